@@ -1,0 +1,53 @@
+#pragma once
+// Base fixture for the suite's tests: each test gets a fresh temporary folder, and the profile store and
+// the install folder are redirected into it, so nothing a test does touches the user's settings or home.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::testing {
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The test's own folder, without a trailing "/".
+  const std::string& TempDir() const { return temp_dir_; }
+  std::string TempPath(std::string_view name) const;
+  // Writes `bytes` to TempPath(name), creating parent folders; returns the path.
+  std::string WriteTempFile(std::string_view name, std::string_view bytes) const;
+  static std::string ReadFileBytes(const std::string& path);
+
+ private:
+  std::string temp_dir_;
+  std::string saved_profile_env_;
+  bool had_profile_env_ = false;
+};
+
+// Captures every line sent to the message sink while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  struct Line {
+    int level;
+    std::string text;
+  };
+  const std::vector<Line>& Lines() const { return lines_; }
+  bool Contains(std::string_view fragment) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<Line> lines_;
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace platform::testing
