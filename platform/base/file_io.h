@@ -1,0 +1,72 @@
+#pragma once
+// Reading text files line by line and writing them with the line end a format asks for.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/atomic_write.h"
+
+namespace platform {
+
+// Reads lines of any length ending in "\n" or "\r\n" (the CR of a CR LF is removed; a lone CR elsewhere
+// is kept). A last line without a line end is still a line. Not thread-safe.
+class CLineReader {
+ public:
+  CLineReader() = default;
+  ~CLineReader();
+  CLineReader(const CLineReader&) = delete;
+  CLineReader& operator=(const CLineReader&) = delete;
+
+  bool Open(const std::string& path, std::string* error = nullptr);
+  // Reads from bytes in memory instead of a file (kept by reference: they must outlive the reader).
+  void OpenText(std::string_view text);
+  void Close();
+
+  // False at the end of the input or on a read error (see Failed()).
+  bool ReadLine(std::string* line);
+  // The number of the line last returned, from 1.
+  int64_t LineNumber() const { return line_number_; }
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  std::string path_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  std::string_view text_;
+  bool from_text_ = false;
+  bool eof_ = false;
+  bool failed_ = false;
+  int64_t line_number_ = 0;
+  std::string error_;
+};
+
+inline constexpr std::string_view kLineEndLf = "\n";
+inline constexpr std::string_view kLineEndCrLf = "\r\n";
+
+// Writes a text file atomically (see CAtomicFile), every line ended with the format's line end.
+class CTextFileWriter {
+ public:
+  bool Open(const std::string& path, std::string_view line_end = kLineEndLf,
+            const AtomicWriteOptions& options = {});
+  bool WriteLine(std::string_view text);                                   // text + line end
+  bool WriteLineF(const char* format, ...) __attribute__((format(printf, 2, 3)));  // C locale
+  bool Write(std::string_view text);                                       // as given
+  // Commits the file; false (with Error()) leaves any old file as it was.
+  bool Close();
+  void Abandon() { file_.Abandon(); }
+  const std::string& Error() const { return file_.Error(); }
+
+ private:
+  bool Flush();
+
+  CAtomicFile file_;
+  std::string line_end_ = "\n";
+  std::string pending_;
+};
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+// Threads and the ways they talk: a worker thread with a stop request, manual- and auto-reset events, and
+// a queue through which workers hand messages to the thread that owns the queue (the user-interface
+// thread), either posted or sent with the sender blocked until the handler has run.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// An event like the system's: Set wakes waiters; a manual-reset event stays set until Reset, an auto-reset
+// event lets exactly one waiter through and resets itself.
+class CEvent {
+ public:
+  explicit CEvent(bool manual_reset, bool initially_set = false)
+      : manual_reset_(manual_reset), set_(initially_set) {}
+  void Set();
+  void Reset();
+  // True when the event was set within `timeout_ms` (< 0: wait forever).
+  bool Wait(int timeout_ms = -1);
+  bool IsSet() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool manual_reset_;
+  bool set_;
+};
+
+// A thread running one function. The function polls StopRequested() to end early. The destructor requests
+// a stop and joins.
+class CWorkerThread {
+ public:
+  CWorkerThread() = default;
+  ~CWorkerThread();
+  CWorkerThread(const CWorkerThread&) = delete;
+  CWorkerThread& operator=(const CWorkerThread&) = delete;
+
+  // False when a thread is still running (not yet joined).
+  bool Start(std::function<void(CWorkerThread&)> body);
+  void RequestStop() { stop_.store(true); }
+  bool StopRequested() const { return stop_.load(); }
+  bool IsRunning() const { return running_.load(); }
+  // Waits for the function to return; no-op when not started.
+  void Join();
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+};
+
+// What a worker hands over: an id and plain values, never pointers to objects the owner may have freed.
+struct QueuedMessage {
+  uint32_t id = 0;
+  int64_t param1 = 0;
+  int64_t param2 = 0;
+  std::string text;
+};
+
+// The owner's handler; its result is returned to a sender.
+using MessageHandler = std::function<int64_t(const QueuedMessage&)>;
+
+// A queue owned by one thread. Any thread posts or sends; the owner runs ProcessPending (from its event
+// loop, woken by the wake function) which calls the handler for every message in arrival order.
+class CMessageQueue {
+ public:
+  explicit CMessageQueue(MessageHandler handler);
+  ~CMessageQueue();  // shuts down
+  CMessageQueue(const CMessageQueue&) = delete;
+  CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+  // Called (from the posting thread) after each message is queued, so an event loop can schedule
+  // ProcessPending. Set it before any thread posts.
+  void SetWakeFunction(std::function<void()> wake);
+
+  // False after Shutdown.
+  bool Post(const QueuedMessage& message);
+  // Blocks until the owner has handled the message; `result` receives the handler's result. False, at
+  // once, when the queue is shut down while waiting or before. Sent from the owner thread itself, the
+  // message is handled directly.
+  bool Send(const QueuedMessage& message, int64_t* result = nullptr);
+
+  // Handles every message queued now; returns how many. Owner thread only.
+  int ProcessPending();
+  // Waits up to `timeout_ms` (< 0: forever) for a message to arrive; true when one is pending.
+  bool WaitForMessage(int timeout_ms);
+  // Drops the pending messages, fails every blocked and later Send, and refuses later Posts.
+  void Shutdown();
+  bool IsShutDown() const;
+  size_t PendingCount() const;
+
+ private:
+  struct Item;
+  MessageHandler handler_;
+  std::function<void()> wake_;
+  std::thread::id owner_;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::condition_variable done_;
+  std::deque<std::shared_ptr<Item>> items_;
+  bool shut_down_ = false;
+};
+
+}  // namespace platform
