@@ -1,0 +1,93 @@
+#pragma once
+// Big-endian items over bytes: a bounds-checked cursor for reading untrusted files and growable byte
+// sinks for writing. Every read checks what remains before it touches a byte; after the first failure
+// every later read fails too, so callers may test once at the end of a record.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+class CBigEndianInput {
+ public:
+  CBigEndianInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  size_t Position() const { return pos_; }
+  size_t Remaining() const { return failed_ ? 0 : size_ - pos_; }
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+
+  bool U8(uint8_t* v);
+  bool I16(int16_t* v);
+  bool U16(uint16_t* v);
+  bool I32(int32_t* v);
+  bool F64(double* v);
+  bool Skip(size_t n);
+  // Reads `n` raw bytes into `out` (replacing it).
+  bool Bytes(size_t n, std::string* out);
+  // Fails when fewer than `count` items of `item_size` bytes remain; consumes nothing.
+  bool Has(uint64_t count, size_t item_size) const;
+  const uint8_t* Cursor() const { return data_ + pos_; }
+  void Advance(size_t n) { pos_ += n; }
+
+ private:
+  bool Need(size_t n);
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+// Where written bytes go. Patch overwrites bytes already written (section boxes filled in afterwards).
+class CByteSink {
+ public:
+  virtual ~CByteSink() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Patch(uint64_t offset, const void* data, size_t size) = 0;
+  virtual uint64_t Position() const = 0;
+};
+
+class CMemorySink : public CByteSink {
+ public:
+  bool Write(const void* data, size_t size) override;
+  bool Patch(uint64_t offset, const void* data, size_t size) override;
+  uint64_t Position() const override { return bytes_.size(); }
+  const std::string& Bytes() const { return bytes_; }
+  std::string TakeBytes() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+// Collects big-endian items in a buffer and hands them to a sink in large blocks.
+class CBigEndianOutput {
+ public:
+  explicit CBigEndianOutput(CByteSink* sink) : sink_(sink) { buffer_.reserve(kBlock); }
+  ~CBigEndianOutput() { Flush(); }
+  CBigEndianOutput(const CBigEndianOutput&) = delete;
+  CBigEndianOutput& operator=(const CBigEndianOutput&) = delete;
+
+  void U8(uint8_t v) { Put(&v, 1); }
+  void I16(int16_t v);
+  void I32(int32_t v);
+  void F64(double v);
+  void Raw(const void* data, size_t size) { Put(data, size); }
+  uint64_t Position() const { return flushed_ + buffer_.size(); }
+  // Overwrites four int32 at `offset` (within what was written).
+  void PatchI32x4(uint64_t offset, const int32_t values[4]);
+  bool Flush();
+  bool Failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kBlock = 1 << 16;
+  void Put(const void* data, size_t size);
+  CByteSink* sink_;
+  std::string buffer_;
+  uint64_t flushed_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace formats

@@ -1,0 +1,791 @@
+#include "formats/cell_file_codec.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/base/text.h"
+
+namespace formats::cell_file {
+
+void Element::Clear() {
+  // Keeps the capacity of the vectors so that a million records cost no allocation each.
+  auto points_keep = std::move(points);
+  auto outline_keep = std::move(outline);
+  auto texts_keep = std::move(texts);
+  auto properties_keep = std::move(properties);
+  *this = Element();
+  points = std::move(points_keep);
+  points.clear();
+  outline = std::move(outline_keep);
+  outline.clear();
+  texts = std::move(texts_keep);
+  texts.clear();
+  properties = std::move(properties_keep);
+  properties.clear();
+}
+
+ReadOptions ReadOptions::Editor() { return ReadOptions(); }
+
+ReadOptions ReadOptions::Converter() {
+  ReadOptions o;
+  o.inverted_box = InvertedBoxMode::kZero;
+  o.allow_missing_body = true;
+  o.section_boxes_need_3000 = false;
+  o.circles_need_3000 = true;
+  o.refuse_empty_lists = false;
+  o.close_path_outline = false;
+  o.short_polygon = ShortPolygonMode::kDrop;
+  o.refuse_negative_values = true;
+  o.refuse_negative_path_width = false;
+  o.strict_layer_name = false;
+  o.require_standard_units = false;
+  return o;
+}
+
+ReadOptions ReadOptions::Engine() {
+  ReadOptions o = Converter();
+  o.inverted_box = InvertedBoxMode::kEmpty;
+  o.section_boxes_need_3000 = true;
+  o.circles_need_3000 = false;
+  o.short_polygon = ShortPolygonMode::kFail;
+  return o;
+}
+
+namespace {
+
+bool IsKnownVersion(int32_t v) { return v == 2000 || v == 2500 || v == 3000 || v == 4000 || v == 5000; }
+
+class CParser {
+ public:
+  CParser(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink)
+      : in_(data, size), options_(options), sink_(sink) {}
+
+  ReadResult Run() {
+    ReadResult r;
+    r.ok = File();
+    if (!r.ok) {
+      r.offset = error_offset_;
+      r.error = platform::StrFormat("%s at byte %zu", error_.empty() ? "cut short" : error_.c_str(),
+                                    error_offset_);
+    }
+    return r;
+  }
+
+ private:
+  bool Fail(const char* what) {
+    if (error_.empty()) {
+      error_ = what;
+      error_offset_ = in_.Position();
+    }
+    in_.Fail();
+    return false;
+  }
+  bool Short() { return Fail("file cut short"); }
+
+  bool ReadTag(uint16_t* tag) {
+    if (!in_.U16(tag)) return Short();
+    return true;
+  }
+  bool Expect(uint16_t tag) {
+    uint16_t t;
+    if (!ReadTag(&t)) return false;
+    if (t != tag) {
+      error_offset_ = in_.Position() - 2;
+      error_ = platform::StrFormat("tag %u where %u belongs", unsigned(t), unsigned(tag));
+      in_.Fail();
+      return false;
+    }
+    return true;
+  }
+  bool U8(uint8_t* v) { return in_.U8(v) || Short(); }
+  bool I16(int16_t* v) { return in_.I16(v) || Short(); }
+  bool I32(int32_t* v) { return in_.I32(v) || Short(); }
+  bool F64(double* v) { return in_.F64(v) || Short(); }
+
+  bool String(std::string* out, bool strict = false) {
+    int16_t length;
+    if (!I16(&length)) return false;
+    if (length < 1) return Fail("string length below 1");
+    if (!in_.Has(uint64_t(length), 1)) return Fail("string longer than the rest of the file");
+    const char* p = reinterpret_cast<const char*>(in_.Cursor());
+    size_t n = 0;
+    while (n < size_t(length) && p[n] != '\0') ++n;
+    if (strict && n + 1 != size_t(length)) return Fail("layer name length does not match its text");
+    out->assign(p, n);
+    in_.Advance(size_t(length));
+    return true;
+  }
+
+  bool BoxValues(Box* box) {
+    int32_t v[4];
+    for (int32_t& x : v)
+      if (!I32(&x)) return false;
+    box->left = v[0];
+    box->bottom = v[1];
+    box->right = v[2];
+    box->top = v[3];
+    if (box->left > box->right || box->bottom > box->top) {
+      switch (options_.inverted_box) {
+        case InvertedBoxMode::kNormalise:
+          if (box->left > box->right) std::swap(box->left, box->right);
+          if (box->bottom > box->top) std::swap(box->bottom, box->top);
+          break;
+        case InvertedBoxMode::kZero:
+          *box = Box();
+          break;
+        case InvertedBoxMode::kEmpty:
+          *box = Box{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                     std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+          break;
+      }
+    }
+    return true;
+  }
+
+  bool BoxRecord(Box* box) { return Expect(kTagBox) && BoxValues(box); }
+
+  // The count is checked against the bytes left before anything is reserved.
+  bool PointList(std::vector<Point>* points) {
+    int32_t n;
+    if (!I32(&n)) return false;
+    if (n < 1) {
+      if (options_.refuse_empty_lists) return Fail("point list with a count below 1");
+      return true;
+    }
+    if (!in_.Has(uint64_t(n), 8)) return Fail("point count larger than the rest of the file");
+    points->resize(size_t(n));
+    const uint8_t* p = in_.Cursor();
+    for (int32_t i = 0; i < n; ++i, p += 8) {
+      (*points)[i].x = int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+      (*points)[i].y = int32_t((uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7]);
+    }
+    in_.Advance(size_t(n) * 8);
+    return true;
+  }
+
+  static void Close(std::vector<Point>* points) {
+    if (!points->empty() && !(points->front() == points->back())) points->push_back(points->front());
+  }
+
+  bool TransformRecord(Transform* t) {
+    if (!Expect(kTagTransform) || !F64(&t->magnification) || !U8(&t->reflection)) return false;
+    if (options_.refuse_negative_values && t->magnification < 0) return Fail("negative magnification");
+    if (version_ < 3000) {
+      int32_t a;
+      if (!I32(&a)) return false;
+      t->angle = a;
+    } else if (!F64(&t->angle)) {
+      return false;
+    }
+    return I32(&t->x) && I32(&t->y);
+  }
+
+  // After tag 5.
+  bool PropertyRecord(Property* p) {
+    if (!Expect(kTagPropName) || !String(&p->name)) return false;
+    p->kind = 48;
+    if (version_ > 2499) {
+      int16_t kind;
+      if (!I16(&kind)) return false;
+      p->kind = (kind >= 48 && kind <= 51) ? kind : 48;
+    }
+    if (!Expect(kTagPropValue) || !String(&p->value)) return false;
+    if (!Expect(kTagPropPosition) || !I32(&p->x) || !I32(&p->y)) return false;
+    for (;;) {
+      uint16_t tag;
+      if (!ReadTag(&tag)) return false;
+      switch (tag) {
+        case kTagPropertyEnd:
+          return true;
+        case kTagPropOrientation:
+          if (!U8(&p->orientation)) return false;
+          if (options_.refuse_negative_values && p->orientation > 1) return Fail("property orientation out of range");
+          break;
+        case kTagPropSize:
+          if (!I32(&p->size)) return false;
+          if (options_.refuse_negative_values && p->size < 0) return Fail("negative property size");
+          break;
+        case kTagPropDisplay:
+          if (!U8(&p->display)) return false;
+          if (options_.refuse_negative_values && p->display != 0 && p->display != 1 && p->display != 16 &&
+              p->display != 17)
+            return Fail("property display out of range");
+          break;
+        default:
+          return FailAt(in_.Position() - 2, "unknown tag in a property");
+      }
+    }
+  }
+
+  bool File() {
+    if (!Expect(kTagFileStart) || !Expect(kTagHeaderStart)) return false;
+    Header header;
+    if (!Expect(kTagVersion) || !I32(&header.version)) return false;
+    if (!IsKnownVersion(header.version)) return Fail("unknown file version");
+    version_ = header.version;
+    if (version_ >= 2500) {
+      header.has_units = true;
+      if (!F64(&header.user_unit) || !F64(&header.metre_unit)) return false;
+      if (options_.require_standard_units && (header.user_unit != kUserUnit || header.metre_unit != kMetreUnit))
+        return Fail("unit pair other than 0.001 and 1e-9");
+    }
+    if (!BoxRecord(&header.box)) return false;
+    for (;;) {
+      uint16_t tag;
+      if (!ReadTag(&tag)) return false;
+      if (tag == kTagHeaderEnd) break;
+      if (tag != kTagProperty) return Fail("unknown tag in the header");
+      header.properties.emplace_back();
+      if (!PropertyRecord(&header.properties.back())) return false;
+    }
+    if (!sink_->OnHeader(header)) return Fail("header refused");
+    uint16_t tag;
+    if (!ReadTag(&tag)) return false;
+    if (tag == kTagFileEnd && options_.allow_missing_body) return true;
+    if (tag != kTagBodyStart) return Fail("no body start");
+    if (!Body()) return false;
+    return Expect(kTagFileEnd);
+  }
+
+  bool Body() {
+    for (;;) {
+      size_t at = in_.Position();
+      uint16_t tag;
+      if (!ReadTag(&tag)) return false;
+      switch (tag) {
+        case kTagBodyEnd:
+          return true;
+        case kTagInstanceSection:
+        case kTagLayerSection: {
+          if (options_.section_boxes_need_3000 && version_ <= 2500) return FailAt(at, "section box in a file below 3000");
+          Box box;
+          if (!BoxValues(&box)) return false;
+          if (!sink_->OnSectionBox(tag, box)) return FailAt(at, "section box refused");
+          break;
+        }
+        case kTagLayer: {
+          std::string name;
+          if (!String(&name, options_.strict_layer_name)) return false;
+          if (!sink_->OnLayer(name)) return FailAt(at, "layer refused");
+          break;
+        }
+        case kTagCircle:
+        case kTagEllipse:
+          if (options_.circles_need_3000 && version_ <= 2500) return FailAt(at, "circle or ellipse in a file below 3000");
+          [[fallthrough]];
+        case kTagBoundary:
+        case kTagPath:
+        case kTagInstance:
+        case kTagArray:
+        case kTagLabel:
+        case kTagPin:
+          if (tag == kTagPin && !options_.accept_pins) return FailAt(at, "pin record");
+          if (!ElementRecord(tag)) return false;
+          if (!sink_->OnElement(element_)) return FailAt(at, "object refused");
+          break;
+        default:
+          return FailAt(at, "unknown tag in the body");
+      }
+    }
+  }
+
+  bool FailAt(size_t at, const char* what) {
+    if (error_.empty()) {
+      error_ = what;
+      error_offset_ = at;
+    }
+    in_.Fail();
+    return false;
+  }
+
+  static uint16_t EndTag(uint16_t begin) {
+    switch (begin) {
+      case kTagBoundary: return kTagBoundaryEnd;
+      case kTagPath: return kTagPathEnd;
+      case kTagInstance: return kTagInstanceEnd;
+      case kTagArray: return kTagArrayEnd;
+      case kTagLabel: return kTagLabelEnd;
+      case kTagPin: return kTagPinEnd;
+      case kTagCircle: return kTagCircleEnd;
+      default: return kTagEllipseEnd;
+    }
+  }
+
+  static ElementKind KindOf(uint16_t begin) {
+    switch (begin) {
+      case kTagBoundary: return ElementKind::kBoundary;
+      case kTagPath: return ElementKind::kPath;
+      case kTagInstance: return ElementKind::kInstance;
+      case kTagArray: return ElementKind::kArray;
+      case kTagLabel: return ElementKind::kLabel;
+      case kTagPin: return ElementKind::kPin;
+      case kTagCircle: return ElementKind::kCircle;
+      default: return ElementKind::kEllipse;
+    }
+  }
+
+  bool Geometry(uint16_t begin) {
+    Element& e = element_;
+    switch (begin) {
+      case kTagBoundary:
+      case kTagCircle:
+      case kTagEllipse:
+        if (!Expect(kTagPoints) || !PointList(&e.points)) return false;
+        Close(&e.points);
+        return true;
+      case kTagPath:
+        if (!Expect(kTagPoints) || !PointList(&e.points)) return false;
+        if (!Expect(kTagWidth) || !I32(&e.width)) return false;
+        if (options_.refuse_negative_path_width && e.width < 0) return Fail("negative path width");
+        if (!Expect(kTagOutline) || !PointList(&e.outline)) return false;
+        if (options_.close_path_outline) Close(&e.outline);
+        return true;
+      case kTagInstance:
+        return Expect(kTagCellName) && String(&e.cell_name) && TransformRecord(&e.transform);
+      case kTagArray:
+        return Expect(kTagCellName) && String(&e.cell_name) && Expect(kTagArrayShape) && I32(&e.columns) &&
+               I32(&e.rows) && I32(&e.column_spacing) && I32(&e.row_spacing) && TransformRecord(&e.transform);
+      case kTagLabel:
+        return Expect(kTagOrigin) && I32(&e.origin.x) && I32(&e.origin.y) && TransformRecord(&e.transform);
+      default:  // pin
+        if (!Expect(kTagPinName) || !String(&e.pin_name)) return false;
+        if (version_ == 4000) {
+          if (!Expect(kTagPinDirection) || !U8(&e.direction) || !Expect(kTagPinAccess) || !U8(&e.access))
+            return false;
+          if (!Expect(kTagPoints) || !PointList(&e.points)) return false;
+        } else {
+          if (!Expect(kTagPoints) || !PointList(&e.points)) return false;
+          if (!I32(&e.location.x) || !I32(&e.location.y)) return false;
+        }
+        Close(&e.points);
+        return true;
+    }
+  }
+
+  // A kind's own optional record; false with no failure recorded when the tag is not one of them.
+  bool KindRecord(uint16_t begin, uint16_t tag, bool* known) {
+    Element& e = element_;
+    *known = true;
+    if (begin == kTagPath) {
+      if (tag == kTagPathType) return (e.has_path_type = true, U8(&e.path_type));
+      if (tag == kTagExtensions) return (e.has_extensions = true, I32(&e.begin_extension) && I32(&e.end_extension));
+    } else if (begin == kTagLabel) {
+      if (tag == kTagJustification) return (e.has_justification = true, U8(&e.justification));
+      if (tag == kTagText) {
+        e.texts.emplace_back();
+        return String(&e.texts.back());
+      }
+      if (tag == kTagFont) return (e.has_font = true, String(&e.font));
+      if (tag == kTagTextWidth) {
+        e.has_text_width = true;
+        if (!I32(&e.text_width)) return false;
+        if (options_.refuse_negative_values && e.text_width < 0) return Fail("negative text width");
+        return true;
+      }
+      if (tag == kTagTextType) return (e.has_text_type = true, U8(&e.text_type));
+    } else if (begin == kTagCircle || begin == kTagEllipse) {
+      const uint16_t base = begin == kTagCircle ? kTagCircleEdges : kTagEllipseEdges;
+      if (tag == base) return (e.has_edges = true, I32(&e.edge_count));
+      if (tag == base + 1) return (e.has_centre = true, I32(&e.centre.x) && I32(&e.centre.y));
+      if (tag == base + 2) return (e.has_radii = true, I32(&e.radius1) && I32(&e.radius2));
+      if (tag == base + 3) {
+        e.has_angles = true;
+        if (!F64(&e.angle1)) return false;
+        return begin == kTagEllipse || F64(&e.angle2);
+      }
+    }
+    *known = false;
+    return false;
+  }
+
+  bool ElementRecord(uint16_t begin) {
+    Element& e = element_;
+    e.Clear();
+    e.kind = KindOf(begin);
+    if (version_ > 2499 && !I32(&e.id)) return false;
+    if (!BoxRecord(&e.box) || !Geometry(begin)) return false;
+    const uint16_t end = EndTag(begin);
+    const bool instance = begin == kTagInstance || begin == kTagArray;
+    for (;;) {
+      size_t at = in_.Position();
+      uint16_t tag;
+      if (!ReadTag(&tag)) return false;
+      if (tag == end) break;
+      if (tag == kTagDatatype && !instance) {
+        e.has_datatype = true;
+        if (!I16(&e.datatype)) return false;
+        if (options_.refuse_negative_values && e.datatype < 0) return Fail("negative datatype");
+      } else if (tag == kTagProperty) {
+        e.properties.emplace_back();
+        if (!PropertyRecord(&e.properties.back())) return false;
+      } else if (tag == kTagGroup) {
+        e.has_group = true;
+        if (!I32(&e.group)) return false;
+      } else {
+        bool known;
+        bool ok = KindRecord(begin, tag, &known);
+        if (!known) return FailAt(at, "record not allowed in this object");
+        if (!ok) return false;
+      }
+    }
+    const bool polygon = begin == kTagBoundary || begin == kTagCircle || begin == kTagEllipse || begin == kTagPin;
+    if (polygon && int(e.points.size()) < options_.min_polygon_points) {
+      // A short pin fails where short polygons are dropped: the converter cannot place its name.
+      const bool fail = options_.short_polygon == ShortPolygonMode::kFail ||
+                        (begin == kTagPin && options_.short_polygon == ShortPolygonMode::kDrop);
+      if (fail) return Fail("polygon with too few vertices");
+      if (options_.short_polygon == ShortPolygonMode::kDrop) e.dropped = true;
+    }
+    return true;
+  }
+
+  CBigEndianInput in_;
+  const ReadOptions& options_;
+  CReadSink* sink_;
+  int32_t version_ = 5000;
+  Element element_;
+  std::string error_;
+  size_t error_offset_ = 0;
+};
+
+}  // namespace
+
+ReadResult ReadCellFile(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink) {
+  CParser parser(data, size, options, sink);
+  return parser.Run();
+}
+
+// ---- Writer ----
+
+CCellFileWriter::CCellFileWriter(CByteSink* sink, const WriteOptions& options) : out_(sink), options_(options) {}
+
+bool CCellFileWriter::Fail(std::string text) {
+  if (error_.empty()) error_ = std::move(text);
+  return false;
+}
+
+void CCellFileWriter::String(std::string_view text) {
+  out_.I16(int16_t(text.size() + 1));
+  out_.Raw(text.data(), text.size());
+  out_.U8(0);
+}
+
+void CCellFileWriter::BoxRecord(const Box& box) {
+  out_.I16(kTagBox);
+  out_.I32(std::min(box.left, box.right));
+  out_.I32(std::min(box.bottom, box.top));
+  out_.I32(std::max(box.left, box.right));
+  out_.I32(std::max(box.bottom, box.top));
+}
+
+void CCellFileWriter::PointList(uint16_t tag, const std::vector<Point>& points) {
+  out_.I16(int16_t(tag));
+  out_.I32(int32_t(points.size()));
+  for (const Point& p : points) {
+    out_.I32(p.x);
+    out_.I32(p.y);
+  }
+}
+
+void CCellFileWriter::TransformRecord(const Transform& t) {
+  out_.I16(kTagTransform);
+  out_.F64(t.magnification);
+  out_.U8(t.reflection);
+  if (options_.version < 3000)
+    out_.I32(int32_t(std::lround(t.angle)));
+  else
+    out_.F64(t.angle);
+  out_.I32(t.x);
+  out_.I32(t.y);
+}
+
+void CCellFileWriter::PropertyRecord(const Property& p) {
+  out_.I16(kTagProperty);
+  out_.I16(kTagPropName);
+  String(p.name);
+  if (options_.version > 2499) out_.I16(p.kind >= 48 && p.kind <= 51 ? p.kind : 48);
+  out_.I16(kTagPropValue);
+  String(p.value);
+  out_.I16(kTagPropPosition);
+  out_.I32(p.x);
+  out_.I32(p.y);
+  out_.I16(kTagPropOrientation);
+  out_.U8(p.orientation);
+  out_.I16(kTagPropSize);
+  out_.I32(p.size);
+  out_.I16(kTagPropDisplay);
+  out_.U8(p.display);
+  out_.I16(kTagPropertyEnd);
+}
+
+bool CCellFileWriter::Begin(const Box& box, const std::vector<Property>& properties) {
+  out_.I16(kTagFileStart);
+  out_.I16(kTagHeaderStart);
+  out_.I16(kTagVersion);
+  out_.I32(options_.version);
+  if (options_.version >= 2500) {
+    out_.F64(kUserUnit);
+    out_.F64(kMetreUnit);
+  }
+  BoxRecord(box);
+  for (const Property& p : properties) PropertyRecord(p);
+  out_.I16(kTagHeaderEnd);
+  out_.I16(kTagBodyStart);
+  return !out_.Failed();
+}
+
+void CCellFileWriter::BeginSection(uint16_t tag) {
+  out_.I16(int16_t(tag));
+  section_at_ = out_.Position();
+  const int32_t zero[4] = {0, 0, 0, 0};
+  for (int32_t v : zero) out_.I32(v);
+}
+
+void CCellFileWriter::EndSection(const Box& box) {
+  const int32_t v[4] = {box.left, box.bottom, box.right, box.top};
+  out_.PatchI32x4(section_at_, v);
+}
+
+void CCellFileWriter::Layer(std::string_view name) {
+  out_.I16(kTagLayer);
+  String(name);
+}
+
+bool CCellFileWriter::WriteElement(const Element& e) {
+  static const uint16_t kBegin[] = {kTagBoundary, kTagPath, kTagInstance, kTagArray,
+                                    kTagLabel,    kTagPin,  kTagCircle,   kTagEllipse};
+  const uint16_t begin = kBegin[int(e.kind)];
+  const bool polygon = e.kind == ElementKind::kBoundary || e.kind == ElementKind::kCircle ||
+                       e.kind == ElementKind::kEllipse || e.kind == ElementKind::kPin;
+  if (polygon && e.points.empty()) return Fail(platform::StrFormat("object %d has no points", e.id));
+  if (e.kind == ElementKind::kPath && (e.points.empty() || e.outline.empty()))
+    return Fail(platform::StrFormat("path %d has no centre line or outline", e.id));
+  const bool placed = e.kind == ElementKind::kInstance || e.kind == ElementKind::kArray || e.kind == ElementKind::kLabel;
+  if (placed && e.transform.reflection > 1)
+    return Fail(platform::StrFormat("object %d has a reflection other than +1 and -1", e.id));
+  out_.I16(int16_t(begin));
+  if (options_.version >= 2500) out_.I32(e.id);
+  BoxRecord(e.box);
+  switch (e.kind) {
+    case ElementKind::kBoundary:
+      PointList(kTagPoints, e.points);
+      break;
+    case ElementKind::kCircle:
+    case ElementKind::kEllipse: {
+      const bool circle = e.kind == ElementKind::kCircle;
+      const uint16_t base = circle ? kTagCircleEdges : kTagEllipseEdges;
+      PointList(kTagPoints, e.points);
+      out_.I16(int16_t(base));
+      out_.I32(e.edge_count);
+      out_.I16(int16_t(base + 1));
+      out_.I32(e.centre.x);
+      out_.I32(e.centre.y);
+      out_.I16(int16_t(base + 2));
+      out_.I32(e.radius1);
+      out_.I32(e.radius2);
+      out_.I16(int16_t(base + 3));
+      out_.F64(e.angle1);
+      if (circle) out_.F64(e.angle2);
+      break;
+    }
+    case ElementKind::kPath:
+      PointList(kTagPoints, e.points);
+      out_.I16(kTagWidth);
+      out_.I32(e.width);
+      PointList(kTagOutline, e.outline);
+      out_.I16(kTagPathType);
+      out_.U8(e.path_type);
+      out_.I16(kTagExtensions);
+      out_.I32(e.begin_extension);
+      out_.I32(e.end_extension);
+      break;
+    case ElementKind::kLabel:
+      out_.I16(kTagOrigin);
+      out_.I32(e.origin.x);
+      out_.I32(e.origin.y);
+      TransformRecord(e.transform);
+      out_.I16(kTagJustification);
+      out_.U8(e.justification);
+      for (const std::string& t : e.texts) {
+        out_.I16(kTagText);
+        String(t);
+      }
+      break;
+    case ElementKind::kInstance:
+      out_.I16(kTagCellName);
+      String(e.cell_name);
+      TransformRecord(e.transform);
+      break;
+    case ElementKind::kArray:
+      out_.I16(kTagCellName);
+      String(e.cell_name);
+      out_.I16(kTagArrayShape);
+      out_.I32(e.columns);
+      out_.I32(e.rows);
+      out_.I32(e.column_spacing);
+      out_.I32(e.row_spacing);
+      TransformRecord(e.transform);
+      break;
+    case ElementKind::kPin:
+      out_.I16(kTagPinName);
+      String(e.pin_name);
+      if (options_.version == 4000) {
+        out_.I16(kTagPinDirection);
+        out_.U8(e.direction);
+        out_.I16(kTagPinAccess);
+        out_.U8(e.access);
+        PointList(kTagPoints, e.points);
+      } else {
+        PointList(kTagPoints, e.points);
+        out_.I32(e.location.x);
+        out_.I32(e.location.y);
+      }
+      break;
+  }
+  if (!placed || e.kind == ElementKind::kLabel) {
+    out_.I16(kTagDatatype);
+    out_.I16(e.datatype);
+  }
+  for (const Property& p : e.properties) PropertyRecord(p);
+  if (e.has_group) {
+    out_.I16(kTagGroup);
+    out_.I32(e.group);
+  }
+  if (e.kind == ElementKind::kLabel && options_.write_label_extras) {
+    if (e.has_text_width) {
+      out_.I16(kTagTextWidth);
+      out_.I32(e.text_width);
+    }
+    if (e.has_text_type) {
+      out_.I16(kTagTextType);
+      out_.U8(e.text_type);
+    }
+  }
+  static const uint16_t kEnd[] = {kTagBoundaryEnd, kTagPathEnd, kTagInstanceEnd, kTagArrayEnd,
+                                  kTagLabelEnd,    kTagPinEnd,  kTagCircleEnd,   kTagEllipseEnd};
+  out_.I16(int16_t(kEnd[int(e.kind)]));
+  return !out_.Failed() || Fail("write failed");
+}
+
+bool CCellFileWriter::End() {
+  out_.I16(kTagBodyEnd);
+  out_.I16(kTagFileEnd);
+  if (!out_.Flush()) return Fail("write failed");
+  return error_.empty();
+}
+
+// ---- Whole-file model ----
+
+bool operator==(const Element& a, const Element& b) {
+  return a.kind == b.kind && a.id == b.id && a.box == b.box && a.points == b.points && a.outline == b.outline &&
+         a.width == b.width && a.path_type == b.path_type && a.begin_extension == b.begin_extension &&
+         a.end_extension == b.end_extension && a.origin == b.origin && a.transform == b.transform &&
+         a.justification == b.justification && a.texts == b.texts && a.text_width == b.text_width &&
+         a.text_type == b.text_type && a.cell_name == b.cell_name && a.columns == b.columns && a.rows == b.rows &&
+         a.column_spacing == b.column_spacing && a.row_spacing == b.row_spacing && a.edge_count == b.edge_count &&
+         a.centre == b.centre && a.radius1 == b.radius1 && a.radius2 == b.radius2 && a.angle1 == b.angle1 &&
+         a.angle2 == b.angle2 && a.pin_name == b.pin_name && a.direction == b.direction && a.access == b.access &&
+         a.location == b.location && a.datatype == b.datatype && a.properties == b.properties &&
+         a.has_group == b.has_group && a.group == b.group;
+}
+
+bool CellFileModel::operator==(const CellFileModel& o) const {
+  if (header.version != o.header.version || !(header.box == o.header.box) || header.properties != o.header.properties)
+    return false;
+  if (instances != o.instances || layers.size() != o.layers.size()) return false;
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i].name != o.layers[i].name || layers[i].elements != o.layers[i].elements) return false;
+  return true;
+}
+
+namespace {
+
+class CModelSink : public CReadSink {
+ public:
+  explicit CModelSink(CellFileModel* model) : model_(model) {}
+  bool OnHeader(const Header& header) override {
+    model_->header = header;
+    return true;
+  }
+  bool OnLayer(std::string_view name) override {
+    model_->layers.push_back({std::string(name), {}});
+    return true;
+  }
+  bool OnElement(Element& e) override {
+    if (e.dropped) return true;
+    if (e.kind == ElementKind::kInstance || e.kind == ElementKind::kArray) {
+      model_->instances.push_back(e);
+      return true;
+    }
+    if (model_->layers.empty()) return false;  // an object before any layer record
+    model_->layers.back().elements.push_back(e);
+    return true;
+  }
+
+ private:
+  CellFileModel* model_;
+};
+
+void Grow(Box* u, bool* any, const Box& b) {
+  if (!*any) {
+    *u = b;
+    *any = true;
+    return;
+  }
+  u->left = std::min(u->left, b.left);
+  u->bottom = std::min(u->bottom, b.bottom);
+  u->right = std::max(u->right, b.right);
+  u->top = std::max(u->top, b.top);
+}
+
+}  // namespace
+
+ReadResult ReadCellFileModel(const uint8_t* data, size_t size, const ReadOptions& options, CellFileModel* model) {
+  *model = CellFileModel();
+  CModelSink sink(model);
+  return ReadCellFile(data, size, options, &sink);
+}
+
+bool WriteCellFileModel(const CellFileModel& model, const WriteOptions& options, std::string* bytes,
+                        std::string* error) {
+  CMemorySink sink;
+  bool ok = true;
+  {
+    CCellFileWriter w(&sink, options);
+    w.Begin(model.header.box, model.header.properties);
+    auto instances = [&] {
+      Box u;
+      bool any = false;
+      for (const Element& e : model.instances) {
+        ok = ok && w.WriteElement(e);
+        Grow(&u, &any, e.box);
+      }
+      return u;
+    };
+    const bool sections = options.version >= 3000;
+    if (sections && !model.instances.empty()) {
+      w.BeginSection(kTagInstanceSection);
+      w.EndSection(instances());
+    }
+    if (!model.layers.empty()) {
+      if (sections) w.BeginSection(kTagLayerSection);
+      Box u{std::numeric_limits<int32_t>::min(), 0, 0, 0};
+      bool any = false;
+      for (const auto& layer : model.layers) {
+        w.Layer(layer.name);
+        for (const Element& e : layer.elements) {
+          ok = ok && w.WriteElement(e);
+          Grow(&u, &any, e.box);
+        }
+      }
+      if (sections) w.EndSection(u);
+    }
+    if (!sections && !model.instances.empty()) instances();
+    ok = w.End() && ok;
+    if (!ok && error) *error = w.Error();
+  }
+  *bytes = sink.TakeBytes();
+  return ok;
+}
+
+}  // namespace formats::cell_file

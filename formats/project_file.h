@@ -1,0 +1,80 @@
+#pragma once
+// The project file ".prj" (and the library file ".lib", same lines): a [CHIP] section with the technology
+// path and the bound libraries, a [COMMON] section with one CELL line per cell. This codec parses and
+// formats the text; the programs differ in how they match section heads and read LIB lines, which the
+// options switch. Lines are read whole ("\r\n" accepted); sections other than the two are kept verbatim
+// and written back, so a rewrite loses nothing another program put there.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats::project_file {
+
+struct LibraryLine {
+  int32_t number = 0;
+  std::string path;  // '?' already turned back into spaces
+  bool has_time = false;
+  int64_t time = 0;  // seconds since 1970, 0 when absent
+};
+
+struct CellLine {
+  std::string name;
+  std::string folder;
+};
+
+struct ProjectFileData {
+  bool has_chip = false;
+  bool has_common = false;
+  bool has_tech = false;
+  std::string tech_file;              // the last TECH_FILE value, trimmed, '?' turned into spaces
+  std::vector<LibraryLine> libraries;  // in file order
+  std::vector<CellLine> cells;         // in file order
+  // Lines before the first section head and whole unknown sections (head included), in file order.
+  std::vector<std::string> other_lines;
+};
+
+struct ParseOptions {
+  // Editor: a head is '[' + name + ']' compared without case over the name's length plus two, brackets
+  // removed ("[chip] x" opens CHIP, "[CHIPS]" does not). Converter: '[' followed by the name as a
+  // case-sensitive prefix ("[CHIPS]" opens CHIP).
+  bool prefix_heads = false;
+  // Converter: "PRJ" lines are library lines too; double quotes are removed from CELL fields.
+  bool accept_prj_lines = false;
+  bool strip_quotes = false;
+  // Converter: a LIB path loses trailing digits (its time column) instead of a blank-separated time.
+  bool strip_trailing_digits = false;
+
+  static ParseOptions Editor() { return ParseOptions(); }
+  static ParseOptions Converter() { return ParseOptions{true, true, true, true}; }
+};
+
+struct ParseResult {
+  bool ok = false;
+  std::string error;  // the editor's own message text, with its prefix and line end
+  int64_t line = 0;
+};
+
+// Fails on a missing [CHIP] or [COMMON] section (unless `require_sections` is false) and on a LIB number
+// below 1. Duplicate numbers are the caller's to refuse (it decides what to keep).
+ParseResult ParseProjectFile(std::string_view text, const ParseOptions& options, ProjectFileData* data,
+                             bool require_sections = true);
+
+struct FormatOptions {
+  bool write_lib_times = true;  // the editor's "LIB\t\t%d\t%s\t%d"
+};
+
+// The editor's lines: "[CHIP]", "TECH_FILE\t%s", "LIB\t\t%d\t%s\t%d" (spaces written as '?'), "[COMMON]",
+// "CELL\t%s\t%s", each ended by "\n"; the kept other lines come first. A path holding '?' cannot be
+// written (it would read back as a space): false.
+bool FormatProjectFile(const ProjectFileData& data, const FormatOptions& options, std::string* text,
+                       std::string* error);
+
+// A cell folder named in a project file must be one plain component inside the project folder: not
+// empty, not "." or "..", no "/" or "\", no NUL, no blanks (the line format splits at them).
+bool IsSafeCellFolderName(std::string_view folder);
+// The same, and on disk the folder (when it exists) is not a link, so it cannot lead out of the project.
+bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error);
+
+}  // namespace formats::project_file

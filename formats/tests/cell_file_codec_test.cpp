@@ -1,0 +1,336 @@
+#include "formats/cell_file_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace formats::cell_file {
+namespace {
+
+// Raw big-endian bytes, for files the writer would never make.
+struct Bytes {
+  std::string b;
+  Bytes& T(int tag) { return I16(int16_t(tag)); }
+  Bytes& U8(int v) { b += char(v); return *this; }
+  Bytes& I16(int16_t v) { b += char(uint16_t(v) >> 8); b += char(v & 0xFF); return *this; }
+  Bytes& I32(int32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b += char((uint32_t(v) >> s) & 0xFF);
+    return *this;
+  }
+  Bytes& F64(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    for (int s = 56; s >= 0; s -= 8) b += char((u >> s) & 0xFF);
+    return *this;
+  }
+  Bytes& S(const std::string& s) { I16(int16_t(s.size() + 1)); b += s; b += '\0'; return *this; }
+  Bytes& Box(int l, int bo, int r, int t) { return T(4).I32(l).I32(bo).I32(r).I32(t); }
+  // Header of a file of `version` with the standard units.
+  Bytes& Head(int version, double u1 = kUserUnit, double u2 = kMetreUnit) {
+    T(1).T(2).T(3).I32(version);
+    if (version >= 2500) F64(u1).F64(u2);
+    return Box(0, 0, 0, 0).T(42);
+  }
+  Bytes& Polygon(int version, int n, int dt = 0) {
+    T(7);
+    if (version >= 2500) I32(1);
+    Box(0, 0, 10, 10).T(21).I32(n);
+    for (int i = 0; i < n; ++i) I32(i * 10).I32(i % 2 * 10);
+    return T(18).I16(int16_t(dt)).T(35);
+  }
+};
+
+ReadResult Read(const std::string& bytes, const ReadOptions& o, CellFileModel* m) {
+  return ReadCellFileModel(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), o, m);
+}
+
+Element Poly(int id, std::vector<Point> pts) {
+  Element e;
+  e.kind = ElementKind::kBoundary;
+  e.id = id;
+  e.points = std::move(pts);
+  e.box = {0, 0, 100, 50};
+  return e;
+}
+
+CellFileModel EveryKind() {
+  CellFileModel m;
+  m.header.box = {-5, -5, 200, 200};
+  m.header.properties.push_back({"owner", 49, "me", 1, 2, 500, 1, 2});
+  Element inst;
+  inst.kind = ElementKind::kInstance;
+  inst.id = 0;
+  inst.cell_name = "via";
+  inst.transform = {2.0, 1, 90.0, 10, 20};
+  inst.box = {0, 0, 10, 10};
+  inst.properties.push_back({"p", 48, "v", 0, 0, 1000, 0, 3});
+  Element arr = inst;
+  arr.kind = ElementKind::kArray;
+  arr.id = 1;
+  arr.columns = 3;
+  arr.rows = 2;
+  arr.column_spacing = 20;
+  arr.row_spacing = -30;
+  arr.has_group = true;
+  arr.group = 16777217;
+  m.instances = {inst, arr};
+
+  CellFileModel::LayerGroup metal{"metal1", {}};
+  Element box = Poly(2, {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}});
+  box.datatype = 7;
+  box.properties.push_back({"a", 48, "1", 0, 0, 1000, 0, 3});
+  box.properties.push_back({"b", 51, "2", 3, 4, 2000, 1, 1});
+  Element path;
+  path.kind = ElementKind::kPath;
+  path.id = 3;
+  path.points = {{0, 0}, {100, 0}};
+  path.width = 10;
+  path.outline = {{0, -5}, {100, -5}, {100, 5}, {0, 5}, {0, -5}};
+  path.path_type = 2;
+  path.begin_extension = 3;
+  path.end_extension = 4;
+  Element label;
+  label.kind = ElementKind::kLabel;
+  label.id = 4;
+  label.origin = {5, 6};
+  label.transform = {1.5, 0, 45.5, 5, 6};
+  label.justification = 9;
+  label.texts = {"a", "b"};
+  Element circle;
+  circle.kind = ElementKind::kCircle;
+  circle.id = 5;
+  circle.points = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}};
+  circle.edge_count = 4;
+  circle.centre = {0, 0};
+  circle.radius1 = 0;
+  circle.radius2 = 10;
+  circle.angle1 = 0;
+  circle.angle2 = 360;
+  Element ellipse = circle;
+  ellipse.kind = ElementKind::kEllipse;
+  ellipse.id = 6;
+  ellipse.angle1 = 30;
+  ellipse.angle2 = 0;
+  Element pin = Poly(7, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+  pin.kind = ElementKind::kPin;
+  pin.pin_name = "VDD";
+  pin.location = {3, 4};
+  metal.elements = {box, path, label, circle, ellipse, pin};
+  m.layers = {metal, {"poly", {Poly(8, {{0, 0}, {5, 9}, {9, 0}, {0, 0}})}}};
+  return m;
+}
+
+TEST(CellFileCodec, EmptyCellIsTheFiftyTwoBytes) {
+  CellFileModel m;
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(m, WriteOptions(), &bytes, &error)) << error;
+  const unsigned char expected[52] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x13, 0x88, 0x3F, 0x50, 0x62,
+                                      0x4D, 0xD2, 0xF1, 0xA9, 0xFC, 0x3E, 0x11, 0x2E, 0x0B, 0xE8, 0x26, 0xD6, 0x95,
+                                      0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0x00, 0x2A, 0x00, 0x06, 0x00, 0x29, 0x00, 0xFF};
+  ASSERT_EQ(bytes.size(), 52u);
+  EXPECT_EQ(0, std::memcmp(bytes.data(), expected, 52));
+  CellFileModel back;
+  EXPECT_TRUE(Read(bytes, ReadOptions::Editor(), &back).ok);
+  EXPECT_EQ(back, m);
+}
+
+TEST(CellFileCodec, EveryKindRoundTripsToIdenticalBytes) {
+  for (int version : {5000, 4000}) {
+    SCOPED_TRACE(version);
+    CellFileModel m = EveryKind();
+    m.header.version = version;
+    WriteOptions w;
+    w.version = version;
+    std::string first, second, error;
+    ASSERT_TRUE(WriteCellFileModel(m, w, &first, &error)) << error;
+    CellFileModel back;
+    ReadResult r = Read(first, ReadOptions::Editor(), &back);
+    ASSERT_TRUE(r.ok) << r.error;
+    if (version == 5000) {
+      EXPECT_EQ(back, m);
+    }
+    ASSERT_TRUE(WriteCellFileModel(back, w, &second, &error));
+    EXPECT_EQ(first, second);
+  }
+}
+
+TEST(CellFileCodec, SectionBoxesAreTheUnionsAndEmptyLayersReadMinimum) {
+  CellFileModel m;
+  m.layers.push_back({"empty", {}});
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(m, WriteOptions(), &bytes, &error));
+  struct : CReadSink {
+    Box seen;
+    bool OnHeader(const Header&) override { return true; }
+    bool OnSectionBox(uint16_t, const Box& b) override { seen = b; return true; }
+    bool OnLayer(std::string_view) override { return true; }
+    bool OnElement(Element&) override { return true; }
+  } sink;
+  ASSERT_TRUE(ReadCellFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ReadOptions::Editor(), &sink).ok);
+  EXPECT_EQ(sink.seen, (Box{std::numeric_limits<int32_t>::min(), 0, 0, 0}));
+}
+
+TEST(CellFileCodec, Release2000HasNoIdsUnitsOrKindsAndIntegerAngles) {
+  Bytes f;
+  f.T(1).T(2).T(3).I32(2000).Box(0, 0, 0, 0);
+  f.T(5).T(12).S("n").T(13).S("v").T(14).I32(1).I32(2).T(40).T(42).T(6);
+  f.T(9).Box(0, 0, 5, 5).T(26).S("sub").T(27).F64(1.0).U8(0).I32(90).I32(7).I32(8).T(37);
+  f.T(20).S("metal").T(7).Box(0, 0, 5, 5).T(21).I32(4).I32(0).I32(0).I32(5).I32(0).I32(5).I32(5).I32(0).I32(5);
+  f.T(35).T(41).T(255);
+  CellFileModel m;
+  ReadResult r = Read(f.b, ReadOptions::Editor(), &m);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(m.header.properties.size(), 1u);
+  EXPECT_EQ(m.header.properties[0].kind, 48);
+  ASSERT_EQ(m.instances.size(), 1u);
+  EXPECT_EQ(m.instances[0].transform.angle, 90.0);
+  EXPECT_EQ(m.instances[0].transform.x, 7);
+  ASSERT_EQ(m.layers.size(), 1u);
+  EXPECT_EQ(m.layers[0].elements[0].points.size(), 5u);  // closed
+}
+
+TEST(CellFileCodec, Release2500WritesRoundedIntegerAngles) {
+  for (auto [angle, want] : {std::pair{89.5, 90}, {-89.5, -90}, {10.2, 10}}) {
+    CellFileModel m;
+    Element inst;
+    inst.kind = ElementKind::kInstance;
+    inst.cell_name = "x";
+    inst.transform.angle = angle;
+    m.instances.push_back(inst);
+    WriteOptions w;
+    w.version = 2500;
+    std::string bytes, error;
+    ASSERT_TRUE(WriteCellFileModel(m, w, &bytes, &error));
+    CellFileModel back;
+    ASSERT_TRUE(Read(bytes, ReadOptions::Converter(), &back).ok);
+    EXPECT_EQ(back.instances.at(0).transform.angle, want);
+  }
+}
+
+// The same file against the three readers: which accept it.
+TEST(CellFileCodec, OptionSetsDecideWhatIsAccepted) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool editor, converter, engine;
+  };
+  auto body = [](Bytes b) { return b.T(41).T(255).b; };
+  Bytes head2500;
+  head2500.Head(2500).T(6);
+  Bytes head5000;
+  head5000.Head(5000).T(6).T(20).S("m");
+  std::vector<Case> cases = {
+      {"section box in 2500", body(Bytes(head2500).T(43).I32(0).I32(0).I32(0).I32(0)), true, true, false},
+      {"circle in 2500",
+       body(Bytes(head2500).T(20).S("m").T(80).I32(1).Box(0, 0, 1, 1).T(21).I32(4).I32(0).I32(0).I32(1).I32(0).I32(1)
+                .I32(1).I32(0).I32(1).T(85)),
+       true, false, true},
+      {"header then file end", Bytes().Head(5000).T(255).b, false, true, true},
+      {"negative datatype", body(Bytes(head5000).Polygon(5000, 4, -1)), true, false, false},
+      {"other units", body(Bytes().Head(5000, 0.01, 1e-8).T(6)), false, true, true},
+      {"boundary of two points", body(Bytes(head5000).Polygon(5000, 2)), true, true, false},
+      {"path with an empty centre line",
+       body(Bytes(head5000).T(8).I32(1).Box(0, 0, 1, 1).T(21).I32(0).T(23).I32(1).T(22).I32(0).T(36)), false, true,
+       true},
+      {"pin", body(Bytes(head5000).T(45).I32(1).Box(0, 0, 1, 1).T(46).S("p").T(21).I32(4).I32(0).I32(0).I32(1).I32(0)
+                       .I32(1).I32(1).I32(0).I32(1).I32(9).I32(9).T(47)),
+       true, true, true},
+      {"unknown body tag", body(Bytes(head5000).T(77)), false, false, false},
+      {"datatype in an instance",
+       body(Bytes(head5000).T(9).I32(1).Box(0, 0, 1, 1).T(26).S("c").T(27).F64(1).U8(0).F64(0).I32(0).I32(0).T(18)
+                .I16(0).T(37)),
+       false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CellFileModel m;
+    EXPECT_EQ(Read(c.bytes, ReadOptions::Editor(), &m).ok, c.editor);
+    EXPECT_EQ(Read(c.bytes, ReadOptions::Converter(), &m).ok, c.converter);
+    EXPECT_EQ(Read(c.bytes, ReadOptions::Engine(), &m).ok, c.engine);
+  }
+}
+
+TEST(CellFileCodec, InvertedBoxesPerReader) {
+  Bytes f;
+  f.T(1).T(2).T(3).I32(5000).F64(kUserUnit).F64(kMetreUnit).Box(10, 20, 0, 5).T(42).T(6).T(41).T(255);
+  const int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct {
+    ReadOptions o;
+    Box want;
+  } cases[] = {{ReadOptions::Editor(), {0, 5, 10, 20}}, {ReadOptions::Converter(), {0, 0, 0, 0}},
+               {ReadOptions::Engine(), {kMax, kMax, kMin, kMin}}};
+  for (const auto& c : cases) {
+    CellFileModel m;
+    ASSERT_TRUE(Read(f.b, c.o, &m).ok);
+    EXPECT_EQ(m.header.box, c.want);
+  }
+}
+
+TEST(CellFileCodec, StringsAreReadWholeAndShortLengthsRefused) {
+  Bytes ok;
+  ok.Head(5000).T(6);
+  ok.T(9).I32(0).Box(0, 0, 1, 1).T(26).I16(3).U8('a').U8('b').U8('c');  // no NUL: all three bytes
+  ok.T(27).F64(1).U8(0).F64(0).I32(0).I32(0).T(37).T(41).T(255);
+  CellFileModel m;
+  ASSERT_TRUE(Read(ok.b, ReadOptions::Editor(), &m).ok);
+  EXPECT_EQ(m.instances.at(0).cell_name, "abc");
+
+  Bytes zero;
+  zero.Head(5000).T(6).T(20).I16(0).T(41).T(255);
+  EXPECT_FALSE(Read(zero.b, ReadOptions::Converter(), &m).ok);
+  Bytes padded;  // "m\0x" counted as 3: the editor insists on the exact length
+  padded.Head(5000).T(6).T(20).I16(3).U8('m').U8(0).U8('x').T(41).T(255);
+  EXPECT_FALSE(Read(padded.b, ReadOptions::Editor(), &m).ok);
+  EXPECT_TRUE(Read(padded.b, ReadOptions::Converter(), &m).ok);
+}
+
+TEST(CellFileCodec, DamagedFilesFailWithAnOffset) {
+  CellFileModel good = EveryKind();
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(good, WriteOptions(), &bytes, &error));
+  CellFileModel m;
+  // Every cut fails cleanly, never reading past the end.
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    ReadResult r = Read(bytes.substr(0, n), ReadOptions::Editor(), &m);
+    ASSERT_FALSE(r.ok) << n;
+    EXPECT_LE(r.offset, n);
+  }
+  // A huge point count.
+  Bytes huge;
+  huge.Head(5000).T(6).T(20).S("m").T(7).I32(0).Box(0, 0, 1, 1).T(21).I32(0x7FFFFFFF).I32(0).I32(0);
+  ReadResult r = Read(huge.b, ReadOptions::Editor(), &m);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("point count"), std::string::npos) << r.error;
+  // A huge string length.
+  Bytes longstr;
+  longstr.Head(5000).T(6).T(20).I16(30000).U8('m');
+  EXPECT_FALSE(Read(longstr.b, ReadOptions::Editor(), &m).ok);
+  // Every single-byte change either reads or fails; none may crash.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::string bad = bytes;
+    bad[i] = char(bad[i] ^ 0x5A);
+    (void)Read(bad, ReadOptions::Editor(), &m);
+    (void)Read(bad, ReadOptions::Engine(), &m);
+  }
+}
+
+TEST(CellFileCodec, WriterRefusesBrokenStructures) {
+  struct Case {
+    const char* what;
+    Element e;
+  } cases[] = {{"no points", Poly(1, {})}, {"bad reflection", Element()}};
+  cases[1].e.kind = ElementKind::kInstance;
+  cases[1].e.transform.reflection = 2;
+  for (const Case& c : cases) {
+    CMemorySink sink;
+    CCellFileWriter w(&sink, WriteOptions());
+    w.Begin({}, {});
+    EXPECT_FALSE(w.WriteElement(c.e)) << c.what;
+    EXPECT_FALSE(w.Error().empty());
+  }
+}
+
+}  // namespace
+}  // namespace formats::cell_file
