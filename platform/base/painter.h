@@ -5,9 +5,11 @@
 //
 // Coordinates are device pixels, y downwards. Conventions follow the classic device context: Rectangle and
 // FillRect exclude the right and bottom edges, LineTo leaves out its end point and moves the current
-// position there, polygons close themselves.
+// position there, polygons close themselves. A pixel belongs to a filled shape or a clip polygon when its
+// centre (x + 0.5, y + 0.5) lies inside under the fill mode.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,9 @@ struct PixRect {
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
+  bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+  // The common part; an empty rectangle when they do not overlap.
+  PixRect Intersected(const PixRect& o) const;
 };
 
 enum class PenStyle { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull };
@@ -59,7 +64,10 @@ enum class BrushStyle { kNull, kSolid, kPattern };
 struct Pattern16 {
   uint16_t rows[16] = {};
   bool operator==(const Pattern16&) const = default;
+  // Whether pixel (x, y) is ink; both coordinates are taken modulo 16 (negative ones too).
   bool IsInk(int x, int y) const;
+  // Builds the in-memory rows from the file form, where a set bit of each word marks ink.
+  static Pattern16 FromInkWords(const uint16_t ink[16]);
 };
 
 struct Brush {
@@ -71,6 +79,19 @@ struct Brush {
 
 // Raster operations between the pen or brush colour P and the destination D.
 enum class RasterOp { kCopy, kMask /* D & P */, kMerge /* D | P */, kXor /* D ^ P */, kBlack, kWhite, kNot, kNop };
+
+// A Qt-free picture in 0x00BBGGRR pixels, row by row from the top.
+struct Bitmap {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<Color> pixels;  // width * height
+  Bitmap() = default;
+  Bitmap(int32_t w, int32_t h, Color fill = 0)
+      : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(static_cast<size_t>(width) * height, fill) {}
+  Color At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  void Set(int32_t x, int32_t y, Color c) { pixels[static_cast<size_t>(y) * width + x] = c; }
+  bool operator==(const Bitmap&) const = default;
+};
 
 enum class FillMode { kAlternate, kWinding };
 enum class ClipMode { kIntersect, kReplace };
@@ -91,6 +112,7 @@ enum TextFlags : unsigned {
   kTextVCenter = 1u << 1,
   kTextEndEllipsis = 1u << 2,
   kTextSingleLine = 1u << 3,
+  kTextRight = 1u << 4,
 };
 
 class Painter {
@@ -123,7 +145,9 @@ class Painter {
   virtual void ResetClip() = 0;
   virtual PixRect ClipBox() const = 0;
 
-  // Lines in the current pen and raster op.
+  // Lines in the current pen and raster op. LineTo draws from the current position up to, but not
+  // including, (x, y). Polyline draws its segments the same way (the last point is left out, every inner
+  // vertex drawn once) and neither uses nor moves the current position; fewer than 2 points draw nothing.
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
   virtual PixPoint CurrentPosition() const = 0;
@@ -137,11 +161,40 @@ class Painter {
   virtual void FillRect(const PixRect& r, const Brush& brush) = 0;
   virtual void SetPixel(int x, int y, Color c) = 0;
   virtual void SetPixels(const std::vector<PixPoint>& pts, Color c) = 0;
+  // Pixels in the current pen colour combined by the current raster op, inside the clip (the batch form
+  // of one-pixel line pieces; the pen style is not applied, a null pen draws nothing).
+  virtual void PlotPixels(const std::vector<PixPoint>& pts) = 0;
 
   // Text in the current font and text colour; opaque mode fills the text box with the background.
   virtual void TextOut(int x, int y, std::string_view text) = 0;
   virtual void DrawText(const PixRect& box, std::string_view text, unsigned flags) = 0;
   virtual PixPoint TextExtent(std::string_view text) = 0;
+
+  // Pictures. DrawBitmap combines each pixel of `bmp` placed at (x, y) with the destination by `op`
+  // (kMask ANDs, kMerge ORs, kXor XORs, kCopy replaces), inside the clip. CopyArea moves the pixels of
+  // `src` by (dx, dy) on this surface; source and destination may overlap. GetPixel gives 0 outside
+  // Bounds(); GrabBitmap reads a rectangle (parts outside Bounds() read 0).
+  virtual void DrawBitmap(int x, int y, const Bitmap& bmp, RasterOp op) = 0;
+  virtual void CopyArea(const PixRect& src, int dx, int dy) = 0;
+  virtual Color GetPixel(int x, int y) const = 0;
+  virtual Bitmap GrabBitmap(const PixRect& r) const = 0;
+  // A new off-screen surface of the same family (an image of the given size, kind kImage, this painter's
+  // pixels per inch), cleared to white; nullptr when the size is not positive.
+  virtual std::unique_ptr<Painter> CreateCompatible(int width, int height) const = 0;
+
+  // Masked copy: the destination ANDed with `mask` (black where the picture shows, white elsewhere), then
+  // ORed with `colour` (which must be black where the mask is white). Both have the same size.
+  void DrawMaskedBitmap(int x, int y, const Bitmap& colour, const Bitmap& mask) {
+    DrawBitmap(x, y, mask, RasterOp::kMask);
+    DrawBitmap(x, y, colour, RasterOp::kMerge);
+  }
 };
+
+// Applies `op` to destination `d` with source `p` (0x00BBGGRR values; the top byte stays 0).
+Color ApplyRasterOp(RasterOp op, Color d, Color p);
+
+// The pixels of a one-pixel line from (x0, y0) towards (x1, y1), the end point left out, in drawing
+// order (Bresenham, ties rounded away from the start). A zero-length line gives none.
+std::vector<PixPoint> LinePixels(int x0, int y0, int x1, int y1);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,36 +20,65 @@ enum PromptAnswer : int {
   IDYESTOALL = 20, IDNOTOALL = 21,
 };
 
+// Answers of the Save Cell dialog (Yes, Yes All, No, No All, Cancel): plain modal results, -1 when the
+// dialog could not be made.
+enum SaveCellAnswer : int { kSaveYes = 1, kSaveYesAll = 2, kSaveNo = 3, kSaveNoAll = 4, kSaveCancel = 5 };
+
 enum class MessageIcon { kNone, kStop, kQuestion, kExclamation, kInformation };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesYesAllNoNoAllCancel };
 
 struct FileDialogRequest {
   bool save = false;
   std::string title;
-  // The "Name (*.ext)|*.ext|All Files (*.*)|*.*||" form.
+  // The "Name (*.ext)|*.ext|All Files (*.*)|*.*||" form; see ParseFileFilter.
   std::string filter;
-  std::string default_extension;  // without the dot
+  std::string default_extension;  // without the dot; a leading dot is dropped
   std::string initial_name;       // a file name or a path
   std::string initial_folder;
+  int filter_index = 1;           // the filter shown first, counted from 1
   bool must_exist = false;
   bool overwrite_prompt = false;
 };
+
+// One entry of a filter string: its title and its patterns ("*.lst"). "*.*" also matches names without
+// a dot.
+struct FileFilter {
+  std::string title;
+  std::vector<std::string> patterns;
+  bool operator==(const FileFilter&) const = default;
+};
+
+// Splits "Title|patterns|Title|patterns||" into entries. Blanks around titles and patterns are trimmed,
+// patterns are split at ";", empty patterns dropped, and an entry left without patterns is dropped. A
+// trailing title without its pattern field takes "*.*".
+std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+// Whether the file name (no folder) matches one of the entry's patterns ("*" and "?" wildcards, case
+// ignored).
+bool FilterMatches(const FileFilter& entry, std::string_view file_name);
+// Appends ".ext" to a name that has no extension; an empty extension leaves it alone.
+std::string WithDefaultExtension(const std::string& path, const std::string& default_extension);
 
 class PromptHandler {
  public:
   virtual ~PromptHandler() = default;
   virtual int MessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                          MessageButtons buttons) = 0;
-  // The chosen path, or nullopt when cancelled.
-  virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+  // The chosen path, or nullopt when cancelled. When `chosen_filter` is given it receives the index
+  // (from 1) of the filter in force when the dialog closed, so a caller can keep it for next time.
+  virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request, int* chosen_filter) = 0;
+  std::optional<std::string> ChooseFile(const FileDialogRequest& request) { return ChooseFile(request, nullptr); }
   virtual std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initial) = 0;
   // 0x00BBGGRR, or nullopt when cancelled.
   virtual std::optional<uint32_t> ChooseColor(uint32_t initial) = 0;
+  // The Save Cell dialog: the prompt text with a question icon; a SaveCellAnswer, or -1.
+  virtual int AskSaveCell(const std::string& text) = 0;
+  // Nests: the cursor shows busy while more calls with true than with false were made.
   virtual void SetWaitCursor(bool on) = 0;
 };
 
 // The handler in force. Without one installed, a non-interactive handler answers: message boxes get their
-// default (OK, or the first button) and are written to the message sink; choosers are cancelled.
+// default (the first button: IDOK or IDYES) and are written to the message sink; choosers are cancelled;
+// the Save Cell dialog answers kSaveCancel.
 PromptHandler& Prompts();
 // Installs `handler` (not owned) and returns the previous one; nullptr restores the default.
 PromptHandler* SetPromptHandler(PromptHandler* handler);
