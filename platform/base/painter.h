@@ -137,6 +137,8 @@ class Painter {
   virtual void SetFont(const FontSpec& font) = 0;
   virtual void SaveState() = 0;
   virtual void RestoreState() = 0;
+  virtual const Pen& CurrentPen() const = 0;
+  virtual RasterOp CurrentRasterOp() const = 0;
 
   // Clipping: combine with (kIntersect) or replace (kReplace) the current clip. An empty polygon or
   // rectangle clips everything away.

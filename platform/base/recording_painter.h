@@ -30,9 +30,9 @@ class RecordingPainter : public Painter {
   std::string Text() const;
   void Clear() { lines_.clear(); }
 
-  const Pen& CurrentPen() const { return state_.pen; }
+  const Pen& CurrentPen() const override { return state_.pen; }
   const Brush& CurrentBrush() const { return state_.brush; }
-  RasterOp CurrentRasterOp() const { return state_.op; }
+  RasterOp CurrentRasterOp() const override { return state_.op; }
   const FontSpec& CurrentFont() const { return state_.font; }
   Color TextColor() const { return state_.text_color; }
   Color BackgroundColor() const { return state_.background; }

@@ -1,0 +1,88 @@
+#include "platform/base/painter.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(Pattern16Test, RowWordBitOrderAndInkPolarity) {
+  // File words (set bit = ink) as a stipple list writes them, low 16 bits only.
+  struct Case {
+    uint16_t ink_word;
+    std::vector<int> inked_x;
+  } cases[] = {
+      {0x0080, {0}}, {0x8000, {8}}, {0x0001, {7}}, {0x0100, {15}}, {0xffff, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {0x0000, {}},
+  };
+  for (const Case& c : cases) {
+    uint16_t words[16] = {};
+    words[0] = c.ink_word;
+    const Pattern16 p = Pattern16::FromInkWords(words);
+    EXPECT_EQ(p.rows[0], static_cast<uint16_t>(~c.ink_word));
+    for (int x = 0; x < 16; ++x) {
+      const bool expected = std::find(c.inked_x.begin(), c.inked_x.end(), x) != c.inked_x.end();
+      EXPECT_EQ(p.IsInk(x, 0), expected) << std::hex << c.ink_word << " x=" << std::dec << x;
+    }
+    EXPECT_FALSE(p.IsInk(0, 1));
+  }
+}
+
+TEST(Pattern16Test, CoordinatesWrapModulo16IncludingNegative) {
+  uint16_t words[16] = {};
+  words[15] = 0x0100;  // pixel 15 of the last row
+  const Pattern16 p = Pattern16::FromInkWords(words);
+  EXPECT_TRUE(p.IsInk(15, 15));
+  EXPECT_TRUE(p.IsInk(-1, -1));
+  EXPECT_TRUE(p.IsInk(31, 47));
+  EXPECT_FALSE(p.IsInk(-2, -1));
+}
+
+TEST(RasterOpTest, CombinesSourceAndDestination) {
+  const Color d = 0x00f0f0f0, p = 0x003c3c3c;
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kCopy, d, p), p);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kMask, d, p), 0x00303030u);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kMerge, d, p), 0x00fcfcfcu);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kXor, d, p), 0x00ccccccu);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kBlack, d, p), 0u);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kWhite, d, p), 0x00ffffffu);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kNot, d, p), 0x000f0f0fu);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kNop, d, p), d);
+  EXPECT_EQ(ApplyRasterOp(RasterOp::kXor, ApplyRasterOp(RasterOp::kXor, d, p), p), d);
+}
+
+TEST(LinePixelsTest, LeavesOutTheEndPointInEveryDirection) {
+  struct Case {
+    int x0, y0, x1, y1;
+    std::vector<PixPoint> expected;
+  } cases[] = {
+      {0, 0, 3, 0, {{0, 0}, {1, 0}, {2, 0}}},
+      {3, 0, 0, 0, {{3, 0}, {2, 0}, {1, 0}}},
+      {0, 0, 0, -2, {{0, 0}, {0, -1}}},
+      {0, 0, 2, 2, {{0, 0}, {1, 1}}},
+      {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+      {5, 5, 5, 5, {}},
+      {0, 0, 1, 0, {{0, 0}}},  // a one-pixel stub: LineTo(x + 1)
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinePixels(c.x0, c.y0, c.x1, c.y1), c.expected) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+  }
+}
+
+TEST(LinePixelsTest, ChainedSegmentsCoverSharedVerticesOnce) {
+  // A closed XOR chain must touch each vertex exactly once, or it flips twice and vanishes.
+  const std::vector<PixPoint> chain = {{0, 0}, {7, 3}, {2, 9}, {0, 0}};
+  std::vector<PixPoint> all;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    auto seg = LinePixels(chain[i - 1].x, chain[i - 1].y, chain[i].x, chain[i].y);
+    all.insert(all.end(), seg.begin(), seg.end());
+  }
+  for (const PixPoint& v : chain) EXPECT_EQ(std::count(all.begin(), all.end(), v), 1) << v.x << "," << v.y;
+}
+
+TEST(PixRectTest, IntersectionOfDisjointRectanglesIsEmpty) {
+  EXPECT_EQ((PixRect{0, 0, 10, 10}.Intersected({5, 5, 20, 20})), (PixRect{5, 5, 10, 10}));
+  EXPECT_TRUE((PixRect{0, 0, 10, 10}.Intersected({10, 0, 20, 10})).IsEmpty());
+}
+
+}  // namespace
+}  // namespace platform
