@@ -7,7 +7,7 @@
 namespace platform {
 
 // The reserved names in upper case.
-extern const std::string_view kReservedDeviceNames[22];
+extern const std::string_view kReservedDeviceNames[23];
 
 // True when `name` equals a reserved name without regard to ASCII case. With `ignore_extension`, only the
 // part before the first "." is compared ("con.txt" is then reserved too).

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,15 +97,11 @@ class CMessageQueue {
   size_t PendingCount() const;
 
  private:
-  struct Item;
+  // Shared with blocked senders, so a sender woken by the shutdown never touches a destroyed queue.
+  struct State;
   MessageHandler handler_;
-  std::function<void()> wake_;
   std::thread::id owner_;
-  mutable std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::condition_variable done_;
-  std::deque<std::shared_ptr<Item>> items_;
-  bool shut_down_ = false;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/base/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+
+namespace platform {
+namespace {
+constexpr size_t kReadChunk = 1 << 16;
+constexpr size_t kWriteChunk = 1 << 16;
+}  // namespace
+
+CLineReader::~CLineReader() { Close(); }
+
+bool CLineReader::Open(const std::string& path, std::string* error) {
+  Close();
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = FileErrorText("Cannot open", path, errno);
+    failed_ = true;
+    if (error) *error = error_;
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+void CLineReader::OpenText(std::string_view text) {
+  Close();
+  text_ = text;
+  from_text_ = true;
+}
+
+void CLineReader::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  pos_ = 0;
+  text_ = {};
+  from_text_ = false;
+  eof_ = false;
+  failed_ = false;
+  line_number_ = 0;
+  error_.clear();
+}
+
+bool CLineReader::Fill() {
+  if (fd_ < 0) {
+    eof_ = true;
+    return false;
+  }
+  size_t old = buffer_.size();
+  buffer_.resize(old + kReadChunk);
+  for (;;) {
+    ssize_t n = read(fd_, buffer_.data() + old, kReadChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = FileErrorText("Cannot read", path_, errno);
+      failed_ = true;
+      eof_ = true;
+      buffer_.resize(old);
+      return false;
+    }
+    buffer_.resize(old + static_cast<size_t>(n));
+    if (n == 0) eof_ = true;
+    return n > 0;
+  }
+}
+
+bool CLineReader::ReadLine(std::string* line) {
+  std::string_view data;
+  size_t scan = pos_;
+  for (;;) {
+    data = from_text_ ? text_ : std::string_view(buffer_);
+    size_t nl = data.find('\n', scan);
+    if (nl != std::string_view::npos) {
+      size_t end = nl;
+      if (end > pos_ && data[end - 1] == '\r') --end;
+      line->assign(data.substr(pos_, end - pos_));
+      pos_ = nl + 1;
+      ++line_number_;
+      return true;
+    }
+    if (from_text_ || eof_) break;
+    // Keep only the unread part, then read more.
+    if (pos_ > 0) {
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+    }
+    scan = buffer_.size();
+    Fill();
+  }
+  if (failed_ || pos_ >= data.size()) return false;
+  line->assign(data.substr(pos_));
+  pos_ = data.size();
+  ++line_number_;
+  return true;
+}
+
+bool CTextFileWriter::Open(const std::string& path, std::string_view line_end, const AtomicWriteOptions& options) {
+  line_end_ = std::string(line_end);
+  pending_.clear();
+  return file_.Open(path, options);
+}
+
+bool CTextFileWriter::Flush() {
+  if (pending_.empty()) return true;
+  bool ok = file_.Write(pending_);
+  pending_.clear();
+  return ok;
+}
+
+bool CTextFileWriter::Write(std::string_view text) {
+  if (!file_.IsOpen()) return false;
+  pending_ += text;
+  return pending_.size() < kWriteChunk || Flush();
+}
+
+bool CTextFileWriter::WriteLine(std::string_view text) {
+  if (!Write(text)) return false;
+  return Write(line_end_);
+}
+
+bool CTextFileWriter::WriteLineF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = StrFormatV(format, args);
+  va_end(args);
+  return WriteLine(text);
+}
+
+bool CTextFileWriter::Close() {
+  if (!Flush()) {
+    file_.Abandon();
+    return false;
+  }
+  return file_.Commit();
+}
+
+}  // namespace platform

@@ -1,0 +1,382 @@
+#include "platform/base/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/atomic_write.h"
+#include "platform/base/paths.h"
+#include "platform/base/text.h"
+
+namespace platform {
+namespace {
+
+bool SetError(std::string* error, std::string_view what, const std::string& path, int err) {
+  if (error) *error = FileErrorText(what, path, err);
+  return false;
+}
+
+PathKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::kFile;
+  if (S_ISDIR(mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+class ScopedDir {
+ public:
+  explicit ScopedDir(DIR* dir) : dir_(dir) {}
+  ~ScopedDir() {
+    if (dir_) closedir(dir_);
+  }
+  ScopedDir(const ScopedDir&) = delete;
+  ScopedDir& operator=(const ScopedDir&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Deletes everything inside the folder open as `fd` (which it takes over), never following links.
+bool RemoveContents(int fd, const std::string& shown_path, std::string* error) {
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    int err = errno;
+    close(fd);
+    return SetError(error, "Cannot read folder", shown_path, err);
+  }
+  ScopedDir guard(dir);
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = readdir(dir)) {
+    if (!IsDotOrDotDot(e->d_name)) names.emplace_back(e->d_name);
+  }
+  for (const std::string& name : names) {
+    std::string child_path = shown_path + "/" + name;
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return SetError(error, "Cannot examine", child_path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) return SetError(error, "Cannot open folder", child_path, errno);
+      if (!RemoveContents(child, child_path, error)) return false;
+      if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return SetError(error, "Cannot delete folder", child_path, errno);
+    } else if (unlinkat(dirfd(dir), name.c_str(), 0) != 0 && errno != ENOENT) {
+      return SetError(error, "Cannot delete", child_path, errno);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FileErrorText(std::string_view what, const std::string& path, int err) {
+  return StrFormat("%.*s '%s': %s", static_cast<int>(what.size()), what.data(), path.c_str(),
+                   std::strerror(err));
+}
+
+PathKind GetPathKind(const std::string& path, bool follow_links) {
+  struct stat st;
+  int rc = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (rc != 0) return PathKind::kMissing;
+  return KindOfMode(st.st_mode);
+}
+
+bool FileExists(const std::string& path) { return GetPathKind(path) == PathKind::kFile; }
+bool FolderExists(const std::string& path) { return GetPathKind(path) == PathKind::kFolder; }
+
+LookupResult FindEntryNoCase(const std::string& folder, std::string_view name, std::string* found) {
+  ScopedDir dir(opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir.get()) return LookupResult::kNotFound;
+  int matches = 0;
+  std::string match;
+  while (dirent* e = readdir(dir.get())) {
+    std::string_view entry(e->d_name);
+    if (entry == name) {
+      if (found) *found = std::string(entry);
+      return LookupResult::kFound;
+    }
+    if (EqualsNoCase(entry, name)) {
+      ++matches;
+      match = entry;
+    }
+  }
+  if (matches == 0) return LookupResult::kNotFound;
+  if (matches > 1) return LookupResult::kAmbiguous;
+  if (found) *found = match;
+  return LookupResult::kFound;
+}
+
+CreateResult CreateFolder(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), 0777) == 0) return CreateResult::kCreated;
+  if (errno == EEXIST) {
+    SetError(error, "Name already taken", path, EEXIST);
+    return CreateResult::kExists;
+  }
+  SetError(error, "Cannot create folder", path, errno);
+  return CreateResult::kError;
+}
+
+bool CreateFolders(const std::string& path, std::string* error) {
+  std::string norm = StripTrailingSeparators(path);
+  if (norm.empty()) return SetError(error, "Cannot create folder", path, ENOENT);
+  size_t pos = 1;
+  for (;;) {
+    size_t slash = norm.find('/', pos);
+    std::string part = norm.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      return SetError(error, "Cannot create folder", part, errno);
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  if (!FolderExists(norm)) return SetError(error, "Cannot create folder", norm, ENOTDIR);
+  return true;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ListFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>* entries,
+                std::string* error) {
+  entries->clear();
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SetError(error, "Cannot read folder", folder, errno);
+  DIR* raw = fdopendir(fd);
+  if (!raw) {
+    int err = errno;
+    close(fd);
+    return SetError(error, "Cannot read folder", folder, err);
+  }
+  ScopedDir dir(raw);
+  while (dirent* e = readdir(raw)) {
+    if (IsDotOrDotDot(e->d_name) || !MatchWildcard(pattern, e->d_name)) continue;
+    PathKind kind = PathKind::kOther;
+    if (e->d_type == DT_REG) kind = PathKind::kFile;
+    else if (e->d_type == DT_DIR) kind = PathKind::kFolder;
+    else if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(raw), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      kind = KindOfMode(st.st_mode);
+    }
+    entries->push_back({e->d_name, kind});
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool RemoveFolderTree(const std::string& root, const std::string& path, std::string* error) {
+  std::string norm_root = LexicallyNormal(root);
+  std::string norm_path = LexicallyNormal(path);
+  if (!IsAbsolutePath(norm_root) || !IsPathInside(norm_root, norm_path) || norm_path == norm_root) {
+    if (error) *error = StrFormat("Refusing to delete '%s': it is not inside '%s'", path.c_str(), root.c_str());
+    return false;
+  }
+  // Walk from the root by descriptor, so no component on the way may be a link that leads elsewhere.
+  std::string rest = norm_path.substr(norm_root == "/" ? 1 : norm_root.size() + 1);
+  ScopedFd parent(open(norm_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.get() < 0) return SetError(error, "Cannot open folder", norm_root, errno);
+  std::string shown = norm_root;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = rest.find('/', start);
+    std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (slash == std::string::npos) {
+      std::string full = shown + "/" + part;
+      struct stat st;
+      if (fstatat(parent.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        return SetError(error, "Cannot examine", full, errno);
+      }
+      if (!S_ISDIR(st.st_mode)) {
+        if (unlinkat(parent.get(), part.c_str(), 0) != 0) return SetError(error, "Cannot delete", full, errno);
+        return true;
+      }
+      int fd = openat(parent.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return SetError(error, "Cannot open folder", full, errno);
+      if (!RemoveContents(fd, full, error)) return false;
+      if (unlinkat(parent.get(), part.c_str(), AT_REMOVEDIR) != 0)
+        return SetError(error, "Cannot delete folder", full, errno);
+      return true;
+    }
+    shown += "/" + part;
+    int next = openat(parent.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ENOENT) return true;
+      return SetError(error, "Cannot open folder", shown, errno);
+    }
+    parent.reset(next);
+    start = slash + 1;
+  }
+}
+
+bool RemoveFile(const std::string& path, std::string* error) {
+  if (unlink(path.c_str()) != 0) return SetError(error, "Cannot delete", path, errno);
+  return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
+  if (rename(from.c_str(), to.c_str()) != 0)
+    return SetError(error, "Cannot rename to '" + to + "'", from, errno);
+  return true;
+}
+
+bool MoveFile(const std::string& from, const std::string& to, std::string* error) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return SetError(error, "Cannot move to '" + to + "'", from, errno);
+  if (!CopyFile(from, to, true, error)) return false;
+  return RemoveFile(from, error);
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool overwrite, std::string* error) {
+  ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return SetError(error, "Cannot open", from, errno);
+  struct stat st;
+  if (fstat(in.get(), &st) != 0) return SetError(error, "Cannot examine", from, errno);
+  if (!S_ISREG(st.st_mode)) return SetError(error, "Not a regular file", from, EINVAL);
+  if (!overwrite && GetPathKind(to, false) != PathKind::kMissing)
+    return SetError(error, "Cannot copy over", to, EEXIST);
+  AtomicWriteOptions options;
+  options.mode = st.st_mode & 07777;
+  CAtomicFile out;
+  if (!out.Open(to, options)) {
+    if (error) *error = out.Error();
+    return false;
+  }
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    ssize_t n = read(in.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SetError(error, "Cannot read", from, errno);
+    if (n == 0) break;
+    if (!out.Write(buffer.data(), static_cast<size_t>(n))) {
+      if (error) *error = out.Error();
+      return false;
+    }
+  }
+  if (!out.Commit()) {
+    if (error) *error = out.Error();
+    return false;
+  }
+  return true;
+}
+
+bool GetFileInfo(const std::string& path, FileInfo* info, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *info = FileInfo();
+    return SetError(error, "Cannot examine", path, errno);
+  }
+  info->size = static_cast<int64_t>(st.st_size);
+  info->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info->mode = st.st_mode & 07777;
+  info->kind = KindOfMode(st.st_mode);
+  return true;
+}
+
+bool SetFileTime(const std::string& path, int64_t mtime_ns, std::string* error) {
+  timespec times[2];
+  times[0].tv_sec = mtime_ns / 1000000000;
+  times[0].tv_nsec = mtime_ns % 1000000000;
+  if (times[0].tv_nsec < 0) {
+    times[0].tv_nsec += 1000000000;
+    --times[0].tv_sec;
+  }
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return SetError(error, "Cannot set the time of", path, errno);
+  return true;
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool read_only, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return SetError(error, "Cannot examine", path, errno);
+  mode_t mode = st.st_mode & 07777;
+  mode = read_only ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (chmod(path.c_str(), mode) != 0) return SetError(error, "Cannot change the rights of", path, errno);
+  return true;
+}
+
+std::optional<uint64_t> GetFreeSpace(const std::string& path, std::string* error) {
+  struct statvfs vfs;
+  if (statvfs(path.c_str(), &vfs) != 0) {
+    SetError(error, "Cannot measure the free space of", path, errno);
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+  bytes->clear();
+  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return SetError(error, "Cannot open", path, errno);
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return SetError(error, "Cannot read", path, EISDIR);
+  if (st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SetError(error, "Cannot read", path, errno);
+    if (n == 0) return true;
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
+  return AtomicWriteFile(path, bytes, error);
+}
+
+}  // namespace platform
