@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace platform {
 namespace {
@@ -28,26 +27,6 @@ int32_t TClipBox(HatchDraw* dc, HatchRect* box) {
 }
 
 using Runs = std::vector<std::pair<int32_t, int32_t>>;
-
-// Runs of the pixels in row y whose centres lie inside the polygon (alternate rule).
-Runs PolygonRuns(const std::vector<PixPoint>& poly, int32_t y) {
-  const double yc = y + 0.5;
-  std::vector<double> xs;
-  for (size_t i = 0, n = poly.size(); i < n; ++i) {
-    const PixPoint& a = poly[i];
-    const PixPoint& b = poly[(i + 1) % n];
-    if ((a.y > yc) == (b.y > yc)) continue;
-    xs.push_back(a.x + (yc - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
-  }
-  std::sort(xs.begin(), xs.end());
-  Runs runs;
-  for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-    const auto x0 = static_cast<int32_t>(std::ceil(xs[i] - 0.5));
-    const auto x1 = static_cast<int32_t>(std::ceil(xs[i + 1] - 0.5));
-    if (x1 > x0) runs.emplace_back(x0, x1);
-  }
-  return runs;
-}
 
 Runs IntersectRuns(const Runs& a, const Runs& b) {
   Runs out;
@@ -108,20 +87,21 @@ void CHatchDrawHost::Rebuild(State& s) const {
     }
   }
   // Visible runs per row, then the box tightened to them.
+  std::vector<Runs> rows(static_cast<size_t>(s.box.Height()), Runs{{s.box.left, s.box.right}});
+  for (const auto& poly : s.polygons) {
+    std::vector<Runs> poly_rows(rows.size());
+    for (const PixSpan& span : ScanPolygon(poly, FillMode::kAlternate, s.box))
+      poly_rows[span.y - s.box.top].emplace_back(span.x0, span.x1);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = IntersectRuns(rows[i], poly_rows[i]);
+  }
   PixRect tight{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  std::vector<Runs> rows(static_cast<size_t>(s.box.Height()));
-  for (int32_t y = s.box.top; y < s.box.bottom; ++y) {
-    Runs runs{{s.box.left, s.box.right}};
-    for (const auto& poly : s.polygons) {
-      runs = IntersectRuns(runs, PolygonRuns(poly, y));
-      if (runs.empty()) break;
-    }
-    if (runs.empty()) continue;
-    tight.left = std::min(tight.left, runs.front().first);
-    tight.right = std::max(tight.right, runs.back().second);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].empty()) continue;
+    const int32_t y = s.box.top + static_cast<int32_t>(i);
+    tight.left = std::min(tight.left, rows[i].front().first);
+    tight.right = std::max(tight.right, rows[i].back().second);
     tight.top = std::min(tight.top, y);
     tight.bottom = y + 1;
-    rows[y - s.box.top] = std::move(runs);
   }
   if (tight.IsEmpty()) {
     s.everything_clipped = true;

@@ -195,6 +195,18 @@ class Painter {
 // Applies `op` to destination `d` with source `p` (0x00BBGGRR values; the top byte stays 0).
 Color ApplyRasterOp(RasterOp op, Color d, Color p);
 
+// One run of pixels [x0, x1) in row y.
+struct PixSpan {
+  int32_t y = 0;
+  int32_t x0 = 0;
+  int32_t x1 = 0;
+  bool operator==(const PixSpan&) const = default;
+};
+
+// The pixels whose centres lie inside the closed polygon under `mode`, within `limit`, as spans sorted
+// by row and then by x, disjoint and not touching within a row. Fewer than 3 points give none.
+std::vector<PixSpan> ScanPolygon(const std::vector<PixPoint>& pts, FillMode mode, const PixRect& limit);
+
 // The pixels of a one-pixel line from (x0, y0) towards (x1, y1), the end point left out, in drawing
 // order (Bresenham, ties rounded away from the start). A zero-length line gives none.
 std::vector<PixPoint> LinePixels(int x0, int y0, int x1, int y1);

@@ -86,3 +86,26 @@ TEST(PixRectTest, IntersectionOfDisjointRectanglesIsEmpty) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ScanPolygonTest, PixelCentresInsideUnderTheFillMode) {
+  const PixRect limit{-100, -100, 100, 100};
+  // A 4x3 rectangle covers exactly its pixels, right and bottom edges excluded.
+  auto rect = ScanPolygon({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, FillMode::kAlternate, limit);
+  EXPECT_EQ(rect, (std::vector<PixSpan>{{0, 0, 4}, {1, 0, 4}, {2, 0, 4}}));
+  // Two overlapping squares drawn as one self-overlapping outline: the overlap is a hole only when
+  // alternating.
+  const std::vector<PixPoint> twice = {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  EXPECT_EQ(ScanPolygon(twice, FillMode::kAlternate, limit), (std::vector<PixSpan>{{0, 2, 4}, {1, 2, 4}}));
+  EXPECT_EQ(ScanPolygon(twice, FillMode::kWinding, limit), (std::vector<PixSpan>{{0, 0, 4}, {1, 0, 4}}));
+  // Limit and degenerate input.
+  EXPECT_EQ(ScanPolygon({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, FillMode::kAlternate, {1, 1, 3, 2}),
+            (std::vector<PixSpan>{{1, 1, 3}}));
+  EXPECT_TRUE(ScanPolygon({{0, 0}, {4, 4}}, FillMode::kAlternate, limit).empty());
+  EXPECT_TRUE(ScanPolygon({{0, 0}, {4, 0}, {8, 0}}, FillMode::kAlternate, limit).empty());
+}
+
+}  // namespace
+}  // namespace platform
