@@ -1,0 +1,234 @@
+// The pattern table of a technology and its file, the stipple list: one pattern a line, the name, the
+// sixteen row words and the hatch part.
+#include <string_view>
+
+#include "editor/technology/tech_file.h"
+#include "editor/technology/tech_services.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace {
+
+bool IsListSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\b' || c == '\r'; }
+
+// Next token of `line` from `*pos`; empty at the end.
+std::string_view NextToken(std::string_view line, size_t* pos) {
+  size_t p = *pos;
+  while (p < line.size() && IsListSeparator(line[p])) ++p;
+  size_t start = p;
+  while (p < line.size() && !IsListSeparator(line[p])) ++p;
+  *pos = p;
+  return line.substr(start, p - start);
+}
+
+// One to eight hexadecimal digits; only the low 16 bits count.
+bool ParseRowWord(std::string_view token, uint16_t* row) {
+  if (token.empty() || token.size() > 8) return false;
+  uint32_t value = 0;
+  for (char c : token) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  *row = static_cast<uint16_t>(value & 0xffff);
+  return true;
+}
+
+}  // namespace
+
+CStipple* CTechFile::Stipple(int slot) const {
+  if (slot < 0 || slot >= kStippleSlots) return nullptr;
+  return stipples_[static_cast<size_t>(slot)].get();
+}
+
+std::unique_ptr<CStipple> CTechFile::NewPattern(const std::string& name, CHatchModule* module) const {
+  auto pattern = std::make_unique<CStipple>();
+  pattern->SetName(name);
+  pattern->hatch = std::make_unique<CHatchBinding>();
+  pattern->hatch->Create(module);
+  return pattern;
+}
+
+void CTechFile::ReleaseStipples() {
+  for (auto& slot : stipples_) slot.reset();
+}
+
+void CTechFile::InitStippleTable() {
+  ReleaseStipples();
+  auto empty = NewPattern("empty", hatch_manager_.PlainModule());
+  empty->has_bitmap = true;
+  for (uint16_t& row : empty->bitmap.rows) row = 0xffff;  // no ink
+  auto solid = NewPattern("solid", hatch_manager_.SolidModule());
+  solid->has_bitmap = true;  // all ink: every bit 0
+  stipples_[0] = std::move(empty);
+  stipples_[1] = std::move(solid);
+  pattern_count_ = 2;
+}
+
+int CTechFile::FindStippleSlot(const std::string& name) const {
+  if (name.empty()) return -1;
+  std::string key = name.substr(0, kStippleNameMax);
+  for (int i = 0; i < pattern_count_ && i < kStippleSlots; ++i) {
+    const CStipple* s = stipples_[static_cast<size_t>(i)].get();
+    if (s && !s->name.empty() && s->name == key) return i;
+  }
+  for (int i = 0; i < kStippleSlots; ++i)
+    if (!stipples_[static_cast<size_t>(i)]) return i;
+  return -1;
+}
+
+void CTechFile::SetStipplePattern(int slot, const uint16_t rows[16]) {
+  CStipple* s = Stipple(slot);
+  if (!s) return;
+  for (int i = 0; i < 16; ++i) s->bitmap.rows[i] = rows[i];
+  s->has_bitmap = true;
+}
+
+std::string CTechFile::ResolveInTechFolder(const std::string& path) const {
+  std::string normal = platform::NormalizeSeparators(path);
+  if (platform::IsAbsolutePath(normal) || tech_folder_.empty()) return normal;
+  return platform::JoinPath(tech_folder_, normal);
+}
+
+int CTechFile::ReadPatternFile(const char* path) {
+  if (!path) {
+    platform::LogMessage(1, "ERROR>  Missing stpple file name\r\n");
+    return 0;
+  }
+  if (!*path) {
+    platform::LogMessage(1, "ERROR>  Invalid stpple file name\r\n");
+    return 0;
+  }
+  platform::LogMessage(0, ">  Read pattern file from '%s'\r\n", path);
+  stipple_file_ = ResolveInTechFolder(path);
+  if (!TechFileExists(stipple_file_)) {
+    std::string text = "Couldn't find stipple file\n" + stipple_file_ +
+                       "\nSelect Yes to browse stipple file or No to load default file";
+    int answer = platform::ShowMessageBox(text, "Stipple not found", platform::MessageIcon::kQuestion,
+                                          platform::MessageButtons::kOkCancel);
+    std::optional<std::string> chosen;
+    if (answer == platform::IDOK) {
+      platform::FileDialogRequest request;
+      request.title = "Choose Stipple File";
+      request.default_extension = "lst";
+      request.filter = "Stipple File (*.lst)|*.lst";
+      request.initial_folder = tech_folder_;
+      chosen = platform::Prompts().ChooseFile(request);
+    }
+    if (chosen) {
+      stipple_file_ = *chosen;
+      platform::LogMessage(1, ">>  Select new stipple file %s\r\n", stipple_file_.c_str());
+      modified_ = 1;
+    } else {
+      platform::LogMessage(1, "ERROR>  Failed to read pattern file '%s'\r\n", stipple_file_.c_str());
+      std::string fallback = TechDataFile("stipple.lst");
+      platform::LogMessage(0, ">>  Read default pattern file '%s'\r\n", fallback.c_str());
+      if (!TechFileExists(fallback)) {
+        platform::LogMessage(1, "ERROR>  Failed to read default pattern file '%s'\r\n", fallback.c_str());
+        platform::LogMessage(1, ">> Check your Orvek home directory '%s/data/vantrix'\r\n",
+                             TechHomeDirectory().c_str());
+        return 0;
+      }
+      stipple_file_ = fallback;
+      modified_ = 1;
+    }
+  }
+  std::vector<std::string> lines;
+  if (!TechReadLines(stipple_file_, &lines)) {
+    platform::LogMessage(1, "ERROR>  Failed to open stipple '%s'\r\n", stipple_file_.c_str());
+    stipple_file_.clear();
+    return 0;
+  }
+  // The list fills slots from 2 on; whatever a previous list left there goes.
+  for (int i = 2; i < kStippleSlots; ++i) stipples_[static_cast<size_t>(i)].reset();
+  pattern_count_ = 2;
+  for (const std::string& line : lines) {
+    size_t pos = 0;
+    std::string_view name = NextToken(line, &pos);
+    uint16_t rows[16];
+    bool complete = !name.empty();
+    for (int r = 0; complete && r < 16; ++r) {
+      uint16_t word = 0;
+      complete = ParseRowWord(NextToken(line, &pos), &word);
+      rows[r] = static_cast<uint16_t>(~word);
+    }
+    if (!complete) continue;
+    std::string pattern_name(name);
+    int slot = FindStippleSlot(pattern_name);
+    if (slot < 0) {
+      platform::LogMessage(1, "Too many stipple patterns. Ignoring stipple '%s'.", pattern_name.c_str());
+      continue;
+    }
+    std::string_view word = NextToken(line, &pos);
+    CHatchModule* module = hatch_manager_.PlainModule();
+    bool kept = false;
+    if (!word.empty()) {
+      int plugin = hatch_manager_.FindByIdentifier(std::string(word));
+      kept = plugin < 0;
+      module = kept ? hatch_manager_.KeeperModule() : hatch_manager_.PluginModule(plugin);
+    }
+    stipples_[static_cast<size_t>(slot)].reset();
+    auto pattern = NewPattern(pattern_name, module);
+    pattern->from_list = true;
+    stipples_[static_cast<size_t>(slot)] = std::move(pattern);
+    SetStipplePattern(slot, rows);
+    CStipple* s = stipples_[static_cast<size_t>(slot)].get();
+    if (!word.empty()) {
+      while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+      s->hatch->Melt(line.substr(pos) + "\n");
+      if (kept) s->kept_hatch_word = std::string(word);
+    }
+    pattern_count_ = std::max(pattern_count_, slot + 1);
+  }
+  return 1;
+}
+
+std::string CTechFile::BuildPatternList() const {
+  std::string out;
+  auto write_slot = [&](const CStipple& s) {
+    out += s.name;
+    out += '\t';
+    for (int r = 0; r < 16; ++r) out += platform::StrFormat("%04x\t", ~static_cast<uint32_t>(s.bitmap.rows[r]));
+    std::string identifier = s.hatch ? s.hatch->GetIdentifier() : "";
+    if (identifier.empty()) {
+      out += "Hollow";
+    } else {
+      const CHatchModule* m = s.hatch->Module();
+      bool keeper = m && m->BuiltInType() == 0;
+      out += keeper && !s.kept_hatch_word.empty() ? s.kept_hatch_word : identifier;
+      out += ' ';
+      out += s.hatch->Freeze();
+    }
+    out += "\r\n";
+  };
+  // A list line named "empty" or "solid" replaced a built-in; it belongs to the list and goes back.
+  for (int slot = 0; slot < 2; ++slot)
+    if (stipples_[static_cast<size_t>(slot)] && stipples_[static_cast<size_t>(slot)]->from_list)
+      write_slot(*stipples_[static_cast<size_t>(slot)]);
+  for (int slot = 2; slot < pattern_count_ && slot < kStippleSlots; ++slot)
+    if (stipples_[static_cast<size_t>(slot)]) write_slot(*stipples_[static_cast<size_t>(slot)]);
+  return out;
+}
+
+int CTechFile::WritePatternFile(const std::string& path) {
+  if (WriteRefused()) return 0;
+  std::string error;
+  if (!TechWriteFiles({{path, BuildPatternList()}}, &error)) {
+    platform::ShowMessageBox("Can't write stipple file '" + path + "'.\n" + error, "",
+                             platform::MessageIcon::kStop, platform::MessageButtons::kOk);
+    return 0;
+  }
+  return 1;
+}
+
+bool CTechFile::WriteRefused() const {
+  if (!TechTempChangeEnabled()) return false;
+  platform::ShowMessageBox("Temporary technology change enable. So can't save.", "",
+                           platform::MessageIcon::kStop, platform::MessageButtons::kOk);
+  return true;
+}

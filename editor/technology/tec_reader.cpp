@@ -1,0 +1,427 @@
+// Reading the technology file ".tec" (both forms) and the colour map ".lcm" of the old form.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+#include "editor/technology/tech_file.h"
+#include "editor/technology/tech_services.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+using platform::LogMessage;
+
+namespace {
+
+bool IsFieldBreak(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Fields of a data line, separated by blanks or tabs.
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t p = 0;
+  while (p < line.size()) {
+    while (p < line.size() && IsFieldBreak(line[p])) ++p;
+    size_t start = p;
+    while (p < line.size() && !IsFieldBreak(line[p])) ++p;
+    if (p > start) fields.push_back(line.substr(start, p - start));
+  }
+  return fields;
+}
+
+// The text after the first field, trimmed at both ends.
+std::string_view RestAfterFirst(std::string_view line) {
+  std::string_view t = platform::TrimBlanks(line);
+  size_t p = 0;
+  while (p < t.size() && !IsFieldBreak(t[p])) ++p;
+  return platform::TrimBlanks(t.substr(p));
+}
+
+std::optional<int> FieldInt(const std::vector<std::string_view>& f, size_t i) {
+  if (i >= f.size()) return std::nullopt;
+  auto v = platform::ParseInt32(f[i]);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+std::optional<double> FieldReal(const std::vector<std::string_view>& f, size_t i) {
+  if (i >= f.size()) return std::nullopt;
+  auto v = platform::ParseDouble(f[i]);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+// Micrometres to database units, rounded half away from zero; empty when out of the int32 range.
+std::optional<int> ToDbu(double micrometres) {
+  double x = micrometres * 1000.0;
+  double r = x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+  if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) return std::nullopt;
+  return static_cast<int>(r);
+}
+
+// Up to three components after the first field; missing ones (and those after one that does not
+// read) count as 0.
+RGBValue FieldRgb(const std::vector<std::string_view>& f) {
+  int c[3] = {0, 0, 0};
+  for (size_t i = 0; i < 3; ++i) {
+    auto v = FieldInt(f, i + 1);
+    if (!v) break;
+    c[i] = *v;
+  }
+  return {c[0], c[1], c[2]};
+}
+
+enum class Section {
+  kNone, kUnknown, kDefinition, kColormap, kStipple, kCif, kDxf, kGds, kColor, kFillStyle, kLineColor,
+  kLineStyle, kLineWidth, kColorSel, kFillStyleSel, kLineColorSel, kLineStyleSel, kLineWidthSel, kPath,
+  kDatatype, kTextSize, kPriority, kRule, kSysColor
+};
+
+Section SectionOf(std::string_view keyword) {
+  static const struct {
+    const char* word;
+    Section section;
+  } kSections[] = {
+      {"definition", Section::kDefinition}, {"colormap_file", Section::kColormap},
+      {"stipple_file", Section::kStipple},  {"cif_name", Section::kCif},
+      {"dxf_name", Section::kDxf},          {"gds_num", Section::kGds},
+      {"color", Section::kColor},           {"fill_style", Section::kFillStyle},
+      {"line_color", Section::kLineColor},  {"line_style", Section::kLineStyle},
+      {"line_width", Section::kLineWidth},  {"color_sel", Section::kColorSel},
+      {"fill_style_sel", Section::kFillStyleSel}, {"line_color_sel", Section::kLineColorSel},
+      {"line_style_sel", Section::kLineStyleSel}, {"line_width_sel", Section::kLineWidthSel},
+      {"path", Section::kPath},             {"datatype", Section::kDatatype},
+      {"textsize", Section::kTextSize},     {"priority", Section::kPriority},
+      {"rule", Section::kRule},             {"sys_color", Section::kSysColor},
+  };
+  if (keyword.empty()) return Section::kNone;
+  for (const auto& s : kSections)
+    if (platform::EqualsNoCase(keyword, s.word)) return s.section;
+  return Section::kUnknown;
+}
+
+// The keyword of a section line: the first word after "%".
+std::string_view SectionKeyword(std::string_view line) {
+  std::vector<std::string_view> f = SplitFields(line.substr(1));
+  return f.empty() ? std::string_view() : f[0];
+}
+
+std::string AbsoluteFolderOf(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(platform::NormalizeSeparators(path), ec).string();
+  if (ec) absolute = platform::NormalizeSeparators(path);
+  std::string folder = platform::PathFolder(absolute);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+bool CTechFile::ReadTech(const char* path) {
+  if (!path) {
+    LogMessage(1, "ERROR>  Missing technology file name\r\n");
+    return false;
+  }
+  if (!*path) {
+    LogMessage(1, "ERROR>  ReadTech::Invalid technology file name\r\n");
+    return false;
+  }
+  std::vector<std::string> lines;
+  if (!TechReadLines(path, &lines)) {
+    LogMessage(1, "ERROR>  Failed to open technology file '%s'\r\n", path);
+    return false;
+  }
+  tech_folder_ = AbsoluteFolderOf(path);
+  tech_file_ = path;
+  modified_ = 0;
+
+  // First pass: an old-form file names its colour map before anything needs a colour.
+  bool map_read = false;
+  bool in_map = false;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (!line.empty() && line[0] == '%') {
+      if (in_map) {
+        LogMessage(2, "ERROR>  Missing colormap file definition\r\n");
+        break;
+      }
+      if (SectionOf(SectionKeyword(line)) == Section::kColormap) {
+        old_form_ = 1;
+        platform::ShowMessageBox(std::string("Current technology file '") + path +
+                                     "'\nis old version. It is STRONGLY recommended that\t\nconverting to "
+                                     "the new version. You can convert file\t\nusing Technology Editor",
+                                 "Old Version Converting Information", platform::MessageIcon::kInformation,
+                                 platform::MessageButtons::kOk);
+        in_map = true;
+      }
+      continue;
+    }
+    if (!in_map) continue;
+    std::string map_path(platform::TrimBlanks(line));
+    if (map_path.empty()) continue;
+    LogMessage(0, ">>  Read colormap file '%s'\r\n", map_path.c_str());
+    if (ReadColorMapFile(map_path.c_str())) map_read = true;
+    else LogMessage(2, "ERROR>  Failed to create colormap\r\n");
+    break;
+  }
+  bool old_form = old_form_ != 0;
+
+  // Second pass.
+  Section section = Section::kNone;
+  bool stipple_section_seen = false;
+  bool stipple_line_seen = false;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (!line.empty() && line[0] == '%') {
+      section = SectionOf(SectionKeyword(line));
+      if (section == Section::kStipple) stipple_section_seen = true;
+      if (section == Section::kCif && stipple_section_seen && !stipple_line_seen) {
+        stipple_line_seen = true;
+        AskForPatternList();
+      }
+      continue;
+    }
+    if (section == Section::kStipple) {
+      std::string list(platform::TrimBlanks(line));
+      // A blank line names no list; it does not undo one an earlier line gave.
+      if (!list.empty() || !stipple_line_seen) stipple_file_ = list;
+      stipple_line_seen = true;
+      if (!list.empty() && !ReadPatternFile(list.c_str())) LogMessage(2, "ERROR>  Failed to create patterns\r\n");
+      continue;
+    }
+    std::vector<std::string_view> f = SplitFields(line);
+    if (f.empty()) continue;
+    std::string name(f[0]);
+    switch (section) {
+      case Section::kNone:
+      case Section::kUnknown:
+      case Section::kColormap:
+      case Section::kStipple:
+        break;
+      case Section::kDefinition:
+        InsertLayerDef(name);
+        break;
+      case Section::kCif:
+        if (f.size() > 1) SetLayerCif(name, std::string(f[1]).c_str());
+        break;
+      case Section::kDxf:
+        if (f.size() > 1) SetLayerDxf(name, std::string(f[1]).c_str());
+        break;
+      case Section::kGds:
+        if (auto v = FieldInt(f, 1)) SetLayerGds(name, *v);
+        break;
+      case Section::kColor:
+        if (!old_form) {
+          RGBValue c = FieldRgb(f);
+          SetLayerColor(name, c);
+          SetLayerLineColor(name, c);
+        } else if (!map_read) {
+          SetLayerColor(name, RGBValue{0, 0, 0});
+        } else if (auto v = FieldInt(f, 1)) {
+          SetLayerColor(name, *v);
+          SetLayerLineColor(name, *v);
+        }
+        break;
+      case Section::kFillStyle:
+        if (f.size() > 1) SetLayerFillStyle(name, std::string(f[1]));
+        break;
+      case Section::kLineColor:
+        if (!old_form) SetLayerLineColor(name, FieldRgb(f));
+        else if (!map_read) SetLayerLineColor(name, RGBValue{255, 255, 255});
+        else if (auto v = FieldInt(f, 1)) SetLayerLineColor(name, *v);
+        break;
+      case Section::kLineStyle:
+        if (auto v = FieldInt(f, 1)) SetLayerLineStyle(name, *v);
+        break;
+      case Section::kLineWidth:
+        if (auto v = FieldInt(f, 1)) SetLayerLineWidth(name, *v);
+        break;
+      case Section::kColorSel:
+        if (!old_form) {
+          RGBValue c = FieldRgb(f);
+          SetLayerColorSel(name, c);
+          SetLayerLineColorSel(name, c);
+        } else if (!map_read) {
+          SetLayerColorSel(name, RGBValue{255, 0, 0});
+        } else if (auto v = FieldInt(f, 1)) {
+          SetLayerColorSel(name, *v);
+          SetLayerLineColorSel(name, *v);
+        }
+        break;
+      case Section::kFillStyleSel:
+        if (f.size() > 1) SetLayerFillStyleSel(name, std::string(f[1]).c_str());
+        break;
+      case Section::kLineColorSel:
+        if (!old_form) SetLayerLineColorSel(name, FieldRgb(f));
+        else if (!map_read) SetLayerLineColorSel(name, RGBValue{255, 0, 0});
+        else if (auto v = FieldInt(f, 1)) SetLayerLineColorSel(name, *v);
+        break;
+      case Section::kLineStyleSel:
+        if (auto v = FieldInt(f, 1)) SetLayerLineStyleSel(name, *v);
+        break;
+      case Section::kLineWidthSel:
+        if (auto v = FieldInt(f, 1)) SetLayerLineWidthSel(name, *v);
+        break;
+      case Section::kPath: {
+        auto width = FieldReal(f, 1);
+        if (!width) break;
+        auto type = FieldInt(f, 2);
+        auto ext1 = type ? FieldReal(f, 3) : std::nullopt;
+        auto ext2 = ext1 ? FieldReal(f, 4) : std::nullopt;
+        auto w = ToDbu(*width);
+        auto e1 = ToDbu(ext2 ? *ext1 : 0.0);
+        auto e2 = ToDbu(ext2 ? *ext2 : 0.0);
+        if (!w || !e1 || !e2) {
+          Diag(2, "CTechFile::ReadTech", platform::StrFormat("Path length out of range for layer %s", name.c_str()));
+          break;
+        }
+        SetLayerPath(name, *w, type ? *type : 0, *e1, *e2);
+        break;
+      }
+      case Section::kDatatype:
+        if (auto v = FieldInt(f, 1)) SetLayerDatatype(name, *v);
+        break;
+      case Section::kTextSize:
+        if (auto v = FieldReal(f, 1)) SetLayerTextSize(name, *v);
+        break;
+      case Section::kPriority:
+        if (auto v = FieldInt(f, 1)) SetLayerPriority(name, *v);
+        break;
+      case Section::kRule: {
+        std::string value(RestAfterFirst(line));
+        if (value.empty()) break;
+        if (platform::EqualsNoCase(name, "drc_rule")) {
+          drc_rule_ = value;
+          LogMessage(0, ">  Set DRC Rule file to '%s'\r\n", value.c_str());
+        } else if (platform::EqualsNoCase(name, "extraction_rule")) {
+          extraction_rule_ = value;
+          LogMessage(0, ">  Set ERC Rule file to '%s'\r\n", value.c_str());
+        }
+        break;
+      }
+      case Section::kSysColor:
+        if (old_form) LogMessage(1, ">  Not available command\r\n");
+        else SetSysColor(name, FieldRgb(f));
+        break;
+    }
+  }
+  if (old_form_ && !map_read) old_form_ = 0;
+  return true;
+}
+
+bool CTechFile::AskForPatternList() {
+  std::string text = "Couldn't find stipple file\n" + stipple_file_ +
+                     "\nSelect Yes to browse stipple file or No to load default file";
+  int answer = platform::ShowMessageBox(text, "Stipple not found", platform::MessageIcon::kQuestion,
+                                        platform::MessageButtons::kYesNo);
+  if (answer == platform::IDYES) {
+    platform::FileDialogRequest request;
+    request.title = "Stipple File Name";
+    request.default_extension = "lst";
+    request.filter = "Stipple Files (*.lst)|*.lst|All Files (*.*; *)|*.*;*||";
+    request.must_exist = true;
+    request.initial_folder = tech_folder_;
+    if (std::optional<std::string> chosen = platform::Prompts().ChooseFile(request)) {
+      if (!TechFileExists(*chosen)) {
+        LogMessage(1, "ERROR>  Failed to read pattern file '%s'\r\n", stipple_file_.c_str());
+      } else {
+        stipple_file_ = *chosen;
+        modified_ = 1;
+      }
+    }
+    if (stipple_file_.empty()) return false;
+    if (ReadPatternFile(stipple_file_.c_str())) return true;
+    LogMessage(2, "ERROR>  Failed to create patterns\r\n");
+    return false;
+  }
+  LogMessage(1, "ERROR>  Failed to read pattern file '%s'\r\n", stipple_file_.c_str());
+  std::string fallback = TechDataFile("stipple.lst");
+  LogMessage(0, ">>  Read default pattern file '%s'\r\n", fallback.c_str());
+  if (TechFileExists(fallback)) {
+    stipple_file_ = fallback;
+  } else {
+    LogMessage(1, "ERROR>  Failed to read default pattern file '%s'\r\n", fallback.c_str());
+    LogMessage(1, ">> Check your Orvek home directory '%s/data/vantrix'\r\n", TechHomeDirectory().c_str());
+  }
+  if (ReadPatternFile(stipple_file_.c_str())) {
+    modified_ = 1;
+    return true;
+  }
+  LogMessage(2, "ERROR>  Failed to create patterns\r\n");
+  return false;
+}
+
+int CTechFile::ReadColorMapFile(const char* path) {
+  if (!path || !*path) {
+    LogMessage(1, "ERROR>  Missing colormap file name\r\n");
+    return 0;
+  }
+  std::string map_path = platform::NormalizeSeparators(path);
+  if (map_path.find('/') == std::string::npos) {
+    map_path = ResolveInTechFolder(map_path);
+    colormap_file_ = map_path;
+    modified_ = 1;
+  }
+  if (!TechFileExists(map_path)) {
+    LogMessage(1, "ERROR>  Failed to read colormap '%s'\r\n", map_path.c_str());
+    std::string text = "Couldn't find colormap file '" + map_path +
+                       "'\nSelect Yes to browse new file or Cancel to read\t\na default colormap file";
+    int answer = platform::ShowMessageBox(text, "Colormap not found", platform::MessageIcon::kQuestion,
+                                          platform::MessageButtons::kOkCancel);
+    std::optional<std::string> chosen;
+    if (answer == platform::IDOK) {
+      platform::FileDialogRequest request;
+      request.title = "Choose Colormap File";
+      request.default_extension = "lcm";
+      request.filter = "Colormap File (*.lcm)|*.lcm";
+      request.initial_folder = tech_folder_;
+      chosen = platform::Prompts().ChooseFile(request);
+    }
+    if (chosen) {
+      map_path = *chosen;
+      colormap_file_ = map_path;
+      LogMessage(1, ">>  Select new colormap file %s\r\n", map_path.c_str());
+      modified_ = 1;
+    } else {
+      std::string fallback = TechDataFile("colormap.lcm");
+      LogMessage(0, ">>  Read default colormap '%s'\r\n", fallback.c_str());
+      if (!TechFileExists(fallback)) {
+        LogMessage(1, "ERROR>  Failed to read default colormap '%s'\r\n", fallback.c_str());
+        LogMessage(1, ">> Check your Orvek home directory '%s/data/vantrix'\r\n", TechHomeDirectory().c_str());
+        return 0;
+      }
+      map_path = fallback;
+      colormap_file_ = map_path;
+      modified_ = 1;
+    }
+  }
+  return ReadColorMapLines(map_path);
+}
+
+int CTechFile::ReadColorMapLines(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!TechReadLines(path, &lines)) {
+    LogMessage(1, "ERROR>  Failed to open colormap '%s'\r\n", path.c_str());
+    colormap_file_.clear();
+    return 0;
+  }
+  color_count_ = 0;
+  for (const std::string& line : lines) {
+    std::vector<std::string_view> f = SplitFields(line);
+    auto index = FieldInt(f, 0);
+    auto r = FieldInt(f, 1), g = FieldInt(f, 2), b = FieldInt(f, 3);
+    if (!index || !r || !g || !b || *index < 0) continue;
+    if (*index >= kColorTableSize) {
+      LogMessage(1, "ERROR>  Color index exceeded limit %d\r\n", kColorTableSize);
+      continue;
+    }
+    RGBValue c{*r, *g, *b};
+    if (c.red < 0 || c.red > 255 || c.green < 0 || c.green > 255 || c.blue < 0 || c.blue > 255) continue;
+    colors_[static_cast<size_t>(*index)] = Rgb(static_cast<uint8_t>(c.red), static_cast<uint8_t>(c.green),
+                                               static_cast<uint8_t>(c.blue));
+    ++color_count_;
+  }
+  colormap_file_ = path;
+  return 1;
+}

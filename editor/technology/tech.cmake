@@ -1,0 +1,13 @@
+# The technology model, its files (".tec", colour map, stipple list) and the hatch module host.
+list(APPEND TECHNOLOGY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tech_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tec_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tec_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stipple.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stipple_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hatch_module.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hatch_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tech_services.cpp)
+list(APPEND TECHNOLOGY_LIBS hatches_common)
+list(APPEND TECHNOLOGY_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/tests/tech_file_test.cpp)

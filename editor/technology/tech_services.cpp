@@ -1,0 +1,76 @@
+#include "editor/technology/tech_services.h"
+
+#include "platform/base/atomic_write.h"
+#include "platform/base/dynamic_library.h"
+#include "platform/base/file_io.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/paths.h"
+#include "platform/base/profile.h"
+
+const char kTechProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
+
+std::string TechHomeDirectory() { return platform::GetHomeDirectory(kTechProfileKey); }
+
+std::string TechDataFile(std::string_view name) { return platform::GetDataFilePath(TechHomeDirectory(), name); }
+
+std::string TechHatchFolder() { return platform::JoinPath(TechHomeDirectory(), "bin", "hatches"); }
+
+bool TechTempChangeEnabled() {
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, kTechProfileKey);
+  return profile.GetInt("TempTechChange", "ChangeEnable", 0) != 0;
+}
+
+bool TechFileExists(const std::string& path) { return platform::FileExists(path); }
+
+bool TechReadLines(const std::string& path, std::vector<std::string>* lines) {
+  platform::CLineReader reader;
+  if (!reader.Open(path)) return false;
+  lines->clear();
+  std::string line;
+  while (reader.ReadLine(&line)) lines->push_back(line);
+  return !reader.Failed();
+}
+
+bool TechWriteFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string* error) {
+  // Every file is written and flushed to its temporary before the first rename.
+  std::vector<platform::CAtomicFile> open(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!open[i].Open(files[i].first) || !open[i].Write(files[i].second)) {
+      if (error) *error = open[i].Error();
+      return false;  // the destructors abandon every temporary
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!open[i].Commit()) {
+      if (error) *error = open[i].Error();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TechListPlugins(const std::string& folder, std::vector<std::string>* names) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ListFolder(folder, "*.so", &entries)) return false;
+  names->clear();
+  for (const platform::FolderEntry& e : entries)
+    if (e.kind == platform::PathKind::kFile) names->push_back(e.name);
+  return true;
+}
+
+CTechLibrary* CTechLibrary::Open(const std::string& path, std::string* error) {
+  auto* library = new platform::CDynamicLibrary;
+  if (!library->Load(path)) {
+    if (error) *error = library->Error();
+    delete library;
+    return nullptr;
+  }
+  return new CTechLibrary(library);
+}
+
+CTechLibrary::~CTechLibrary() { delete static_cast<platform::CDynamicLibrary*>(impl_); }
+
+void* CTechLibrary::Symbol(const char* name) const {
+  return static_cast<platform::CDynamicLibrary*>(impl_)->Symbol(name);
+}

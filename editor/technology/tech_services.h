@@ -1,0 +1,53 @@
+#pragma once
+// The system services the technology model uses, behind one narrow seam: folders of the install, the
+// temporary-change switch of the profile, whole-line reading, atomic replacement of files and plug-in
+// libraries. Everything here is a thin layer over platform/base.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The install folder ("home"): never empty.
+std::string TechHomeDirectory();
+// `name` in the data folder "<home>/data/vantrix".
+std::string TechDataFile(std::string_view name);
+// "<home>/bin/hatches".
+std::string TechHatchFolder();
+
+// True while the profile value "ChangeEnable" of section "TempTechChange" is nonzero (read each call).
+bool TechTempChangeEnabled();
+
+// A regular file exists at `path`.
+bool TechFileExists(const std::string& path);
+
+// Reads the whole file as lines: any length, "\n" or "\r\n" ends (the CR stripped). False when the file
+// cannot be opened or read.
+bool TechReadLines(const std::string& path, std::vector<std::string>* lines);
+
+// Replaces every file of the list with its bytes: all are written to temporaries beside their targets
+// first, then renamed into place, so a failure before the renames leaves every old file as it was. A
+// read-only target refuses. `error` receives the reason.
+bool TechWriteFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string* error);
+
+// The plug-in files of `folder` ("*.so"), sorted by name; false when the folder cannot be read.
+bool TechListPlugins(const std::string& folder, std::vector<std::string>* names);
+
+// A loaded shared library.
+class CTechLibrary {
+ public:
+  // Loads the library at the absolute `path`; null and `error` filled when it does not load.
+  static CTechLibrary* Open(const std::string& path, std::string* error);
+  ~CTechLibrary();
+  CTechLibrary(const CTechLibrary&) = delete;
+  CTechLibrary& operator=(const CTechLibrary&) = delete;
+  // The address of an exported symbol, or null.
+  void* Symbol(const char* name) const;
+
+ private:
+  explicit CTechLibrary(void* impl) : impl_(impl) {}
+  void* impl_;
+};
+
+// The editor's profile key, under which "TempTechChange" lives and the install's "Home" is registered.
+extern const char kTechProfileKey[];
