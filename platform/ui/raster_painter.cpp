@@ -1,0 +1,406 @@
+#include "platform/ui/raster_painter.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+namespace {
+
+QRect ToQRect(const PixRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+PixRect Normalised(const PixRect& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
+}
+
+QRegion RegionOf(const std::vector<PixSpan>& spans) {
+  std::vector<QRect> rects;
+  rects.reserve(spans.size());
+  for (const PixSpan& s : spans) rects.emplace_back(s.x0, s.y, s.x1 - s.x0, 1);
+  QRegion region;
+  if (!rects.empty()) region.setRects(rects.data(), static_cast<int>(rects.size()));
+  return region;
+}
+
+// On/off run lengths of the styled cosmetic pens, in pixels.
+std::vector<int> DashesOf(PenStyle style) {
+  switch (style) {
+    case PenStyle::kDash: return {18, 6};
+    case PenStyle::kDot: return {3, 3};
+    case PenStyle::kDashDot: return {9, 6, 3, 6};
+    case PenStyle::kDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+QColor ToQColor(Color c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+Color FromQRgb(QRgb rgb) { return Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+
+Bitmap ToBitmap(const QImage& image) {
+  const QImage img = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+  Bitmap b(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) b.Set(x, y, FromQRgb(row[x]));
+  }
+  return b;
+}
+
+QImage ToQImage(const Bitmap& bitmap) {
+  QImage img(bitmap.width, bitmap.height, QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < bitmap.width; ++x) {
+      const Color c = bitmap.At(x, y);
+      row[x] = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+    }
+  }
+  return img;
+}
+
+CRasterPainter::CRasterPainter(QImage& image, DeviceKind kind, int pixels_per_inch)
+    : image_(&image), kind_(kind), ppi_(pixels_per_inch) {
+  if (image_->format() != QImage::Format_RGB32) *image_ = image_->convertToFormat(QImage::Format_RGB32);
+  s_.clip = QRegion(0, 0, image_->width(), image_->height());
+}
+
+CRasterPainter::CRasterPainter(int width, int height, Color fill, DeviceKind kind, int pixels_per_inch)
+    : owned_(std::make_unique<QImage>(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32)),
+      image_(owned_.get()), kind_(kind), ppi_(pixels_per_inch) {
+  image_->fill(ToQColor(fill));
+  s_.clip = QRegion(0, 0, image_->width(), image_->height());
+}
+
+CRasterPainter::~CRasterPainter() { End(); }
+
+void CRasterPainter::End() {
+  if (qp_.isActive()) qp_.end();
+}
+
+QPainter& CRasterPainter::P() {
+  if (!qp_.isActive() && !image_->isNull()) {
+    qp_.begin(image_);
+    qp_.setRenderHint(QPainter::Antialiasing, false);
+    qp_.setRenderHint(QPainter::TextAntialiasing, false);
+    ApplyClip();
+  }
+  return qp_;
+}
+
+void CRasterPainter::ApplyClip() {
+  if (qp_.isActive()) qp_.setClipRegion(s_.clip);
+}
+
+bool CRasterPainter::Prepare(RasterOp op, Color& colour) {
+  QPainter& p = P();
+  switch (op) {
+    case RasterOp::kCopy: p.setCompositionMode(QPainter::CompositionMode_Source); return true;
+    case RasterOp::kMask: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); return true;
+    case RasterOp::kMerge: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); return true;
+    case RasterOp::kXor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); return true;
+    case RasterOp::kBlack: colour = 0; p.setCompositionMode(QPainter::CompositionMode_Source); return true;
+    case RasterOp::kWhite: colour = 0xffffff; p.setCompositionMode(QPainter::CompositionMode_Source); return true;
+    case RasterOp::kNot: colour = 0; p.setCompositionMode(QPainter::RasterOp_NotDestination); return true;
+    case RasterOp::kNop: return false;
+  }
+  return false;
+}
+
+void CRasterPainter::SaveState() { saved_.push_back(s_); }
+
+void CRasterPainter::RestoreState() {
+  if (saved_.empty()) return;
+  s_ = std::move(saved_.back());
+  saved_.pop_back();
+  ApplyClip();
+}
+
+void CRasterPainter::ClipRect(const PixRect& r, ClipMode mode) {
+  const QRegion bounds(0, 0, image_->width(), image_->height());
+  const QRegion base = mode == ClipMode::kIntersect ? s_.clip : bounds;
+  const PixRect n = Normalised(r);
+  s_.clip = n.IsEmpty() ? QRegion() : base.intersected(QRegion(ToQRect(n)));
+  ApplyClip();
+}
+
+void CRasterPainter::ClipPolygon(const std::vector<PixPoint>& pts, ClipMode mode) {
+  const QRegion base = mode == ClipMode::kIntersect ? s_.clip : QRegion(0, 0, image_->width(), image_->height());
+  s_.clip = base.intersected(RegionOf(ScanPolygon(pts, s_.fill_mode, Bounds())));
+  ApplyClip();
+}
+
+void CRasterPainter::ResetClip() {
+  s_.clip = QRegion(0, 0, image_->width(), image_->height());
+  ApplyClip();
+}
+
+PixRect CRasterPainter::ClipBox() const {
+  if (s_.clip.isEmpty()) return PixRect{};
+  const QRect b = s_.clip.boundingRect();
+  return {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+}
+
+void CRasterPainter::Points(const std::vector<PixPoint>& pts, Color colour, RasterOp op) {
+  if (pts.empty() || ClippedAway() || !Prepare(op, colour)) return;
+  QPainter& p = P();
+  p.setPen(QPen(ToQColor(colour), 0));
+  std::vector<QPoint> q;
+  q.reserve(pts.size());
+  for (const PixPoint& pt : pts) q.emplace_back(pt.x, pt.y);
+  p.drawPoints(q.data(), static_cast<int>(q.size()));
+}
+
+void CRasterPainter::StrokeSegment(int x0, int y0, int x1, int y1, int& dash_phase) {
+  const Pen& pen = s_.pen;
+  if (pen.style == PenStyle::kNull || ClippedAway()) return;
+  if (pen.width > 1) {
+    Color colour = pen.color;
+    if (!Prepare(s_.op, colour)) return;
+    QPen qpen(ToQColor(colour), pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (pen.style != PenStyle::kSolid) {
+      QList<qreal> dashes;
+      for (int d : DashesOf(pen.style)) dashes << std::max(1.0, double(d) / pen.width);
+      qpen.setDashPattern(dashes);
+    }
+    QPainter& p = P();
+    p.setPen(qpen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(x0 + 0.5, y0 + 0.5), QPointF(x1 + 0.5, y1 + 0.5));
+    return;
+  }
+  std::vector<PixPoint> pixels = LinePixels(x0, y0, x1, y1);
+  if (pen.style == PenStyle::kSolid) {
+    Points(pixels, pen.color, s_.op);
+    return;
+  }
+  // Styled one-pixel pens: the pattern runs on across the segments of one call; gaps take the
+  // background colour when the background is opaque.
+  const std::vector<int> dashes = DashesOf(pen.style);
+  int period = 0;
+  for (int d : dashes) period += d;
+  std::vector<PixPoint> on, off;
+  for (const PixPoint& px : pixels) {
+    int t = dash_phase++ % period;
+    size_t i = 0;
+    while (t >= dashes[i]) t -= dashes[i++];
+    ((i % 2 == 0) ? on : off).push_back(px);
+  }
+  Points(on, pen.color, s_.op);
+  if (s_.opaque) Points(off, s_.background, s_.op);
+}
+
+void CRasterPainter::LineTo(int x, int y) {
+  int phase = 0;
+  StrokeSegment(s_.position.x, s_.position.y, x, y, phase);
+  s_.position = {x, y};
+}
+
+void CRasterPainter::Polyline(const std::vector<PixPoint>& pts) {
+  int phase = 0;
+  for (size_t i = 1; i < pts.size(); ++i) StrokeSegment(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, phase);
+}
+
+void CRasterPainter::StrokeClosed(const std::vector<PixPoint>& pts) {
+  int phase = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const PixPoint& a = pts[i];
+    const PixPoint& b = pts[(i + 1) % pts.size()];
+    StrokeSegment(a.x, a.y, b.x, b.y, phase);
+  }
+}
+
+QBrush CRasterPainter::MakeBrush(const Brush& brush, Color colour) {
+  const bool fixed = s_.op == RasterOp::kBlack || s_.op == RasterOp::kWhite || s_.op == RasterOp::kNot;
+  if (brush.style != BrushStyle::kPattern || fixed) return QBrush(ToQColor(colour));
+  QImage tile(16, 16, QImage::Format_RGB32);
+  const QRgb ink = ToQColor(s_.text_color).rgb(), paper = ToQColor(s_.background).rgb();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) tile.setPixel(x, y, brush.pattern.IsInk(x, y) ? ink : paper);
+  P().setBrushOrigin(((s_.brush_origin.x % 16) + 16) % 16, ((s_.brush_origin.y % 16) + 16) % 16);
+  return QBrush(tile);
+}
+
+void CRasterPainter::FillSpans(const std::vector<PixSpan>& spans, const Brush& brush) {
+  if (spans.empty() || brush.style == BrushStyle::kNull || ClippedAway()) return;
+  Color colour = brush.color;
+  if (!Prepare(s_.op, colour)) return;
+  const QBrush qbrush = MakeBrush(brush, colour);
+  QPainter& p = P();
+  for (const PixSpan& s : spans) p.fillRect(QRect(s.x0, s.y, s.x1 - s.x0, 1), qbrush);
+}
+
+void CRasterPainter::FillBox(const PixRect& r, const Brush& brush) {
+  if (r.IsEmpty() || brush.style == BrushStyle::kNull || ClippedAway()) return;
+  Color colour = brush.color;
+  if (!Prepare(s_.op, colour)) return;
+  const QBrush qbrush = MakeBrush(brush, colour);
+  P().fillRect(ToQRect(r), qbrush);
+}
+
+void CRasterPainter::Rectangle(const PixRect& raw) {
+  const PixRect r = Normalised(raw);
+  if (r.IsEmpty()) return;
+  const bool outline = s_.pen.style != PenStyle::kNull;
+  const int inset = outline ? std::max(1, s_.pen.width) : 0;
+  FillBox({r.left + inset, r.top + inset, r.right - inset, r.bottom - inset}, s_.brush);
+  if (!outline) return;
+  if (s_.pen.width > 1) {
+    // Wide pens lie inside the rectangle.
+    const int w = s_.pen.width, h = w / 2;
+    int phase = 0;
+    const int l = r.left + h, t = r.top + h, rr = r.right - 1 - (w - 1 - h), b = r.bottom - 1 - (w - 1 - h);
+    StrokeSegment(l, t, rr, t, phase);
+    StrokeSegment(rr, t, rr, b, phase);
+    StrokeSegment(rr, b, l, b, phase);
+    StrokeSegment(l, b, l, t, phase);
+    return;
+  }
+  StrokeClosed({{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}});
+}
+
+void CRasterPainter::Polygon(const std::vector<PixPoint>& pts) {
+  if (pts.size() < 2) return;
+  FillSpans(ScanPolygon(pts, s_.fill_mode, Bounds()), s_.brush);
+  StrokeClosed(pts);
+}
+
+void CRasterPainter::Ellipse(const PixRect& raw) {
+  const PixRect r = Normalised(raw);
+  if (r.IsEmpty() || ClippedAway()) return;
+  QPainter& p = P();
+  const QRectF box(r.left, r.top, r.Width(), r.Height());
+  if (s_.brush.style != BrushStyle::kNull) {
+    // The interior as spans of the ellipse through the pixel centres.
+    std::vector<PixSpan> spans;
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double a = r.Width() / 2.0, b = r.Height() / 2.0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const double dy = (y + 0.5 - cy) / b;
+      if (dy * dy >= 1) continue;
+      const double half = a * std::sqrt(1 - dy * dy);
+      const auto x0 = static_cast<int32_t>(std::ceil(cx - half - 0.5));
+      const auto x1 = static_cast<int32_t>(std::ceil(cx + half - 0.5));
+      if (x1 > x0) spans.push_back({y, x0, x1});
+    }
+    FillSpans(spans, s_.brush);
+  }
+  if (s_.pen.style == PenStyle::kNull) return;
+  Color colour = s_.pen.color;
+  if (!Prepare(s_.op, colour)) return;
+  p.setPen(QPen(ToQColor(colour), std::max(0, s_.pen.width > 1 ? s_.pen.width : 0)));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void CRasterPainter::FillRect(const PixRect& r, const Brush& brush) { FillBox(Normalised(r), brush); }
+
+void CRasterPainter::SetPixel(int x, int y, Color c) { Points({{x, y}}, c, RasterOp::kCopy); }
+void CRasterPainter::SetPixels(const std::vector<PixPoint>& pts, Color c) { Points(pts, c, RasterOp::kCopy); }
+
+void CRasterPainter::PlotPixels(const std::vector<PixPoint>& pts) {
+  if (s_.pen.style == PenStyle::kNull) return;
+  Points(pts, s_.pen.color, s_.op);
+}
+
+QFont CRasterPainter::MakeFont(const FontSpec& spec) {
+  QFont font(QString::fromStdString(spec.family));
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 100, 900)));
+  font.setItalic(spec.italic);
+  int height = spec.height == 0 ? -12 : spec.height;
+  if (height < 0) {
+    font.setPixelSize(-height);
+  } else {
+    // A cell height: scale the em so that ascent + descent comes to it.
+    font.setPixelSize(height);
+    const int cell = QFontMetrics(font).height();
+    if (cell > 0 && cell != height) font.setPixelSize(std::max(1, static_cast<int>(std::lround(double(height) * height / cell))));
+  }
+  return font;
+}
+
+PixPoint CRasterPainter::TextExtent(std::string_view text) {
+  const QFontMetrics fm(MakeFont(s_.font));
+  return {fm.horizontalAdvance(FromUtf8(text)), fm.height()};
+}
+
+void CRasterPainter::TextOut(int x, int y, std::string_view text) {
+  if (ClippedAway()) return;
+  QPainter& p = P();
+  const QFont font = MakeFont(s_.font);
+  const QFontMetrics fm(font);
+  const QString qtext = FromUtf8(text);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (s_.opaque) p.fillRect(QRect(x, y, fm.horizontalAdvance(qtext), fm.height()), ToQColor(s_.background));
+  p.setFont(font);
+  p.setPen(ToQColor(s_.text_color));
+  p.drawText(QPoint(x, y + fm.ascent()), qtext);
+}
+
+void CRasterPainter::DrawText(const PixRect& box, std::string_view text, unsigned flags) {
+  if (ClippedAway()) return;
+  QPainter& p = P();
+  const QFont font = MakeFont(s_.font);
+  const QFontMetrics fm(font);
+  QString qtext = FromUtf8(text);
+  const QRect rect = ToQRect(Normalised(box));
+  if (flags & kTextEndEllipsis) qtext = fm.elidedText(qtext, Qt::ElideRight, rect.width());
+  int align = (flags & kTextCenter) ? Qt::AlignHCenter : (flags & kTextRight) ? Qt::AlignRight : Qt::AlignLeft;
+  align |= (flags & kTextVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+  if (!(flags & kTextSingleLine) && !(flags & kTextEndEllipsis)) align |= Qt::TextWordWrap;
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.save();
+  p.setClipRect(rect, Qt::IntersectClip);
+  if (s_.opaque) p.fillRect(p.boundingRect(rect, align, qtext).intersected(rect), ToQColor(s_.background));
+  p.setFont(font);
+  p.setPen(ToQColor(s_.text_color));
+  p.drawText(rect, align, qtext);
+  p.restore();
+}
+
+void CRasterPainter::DrawBitmap(int x, int y, const Bitmap& bmp, RasterOp op) {
+  if (bmp.width <= 0 || bmp.height <= 0 || ClippedAway()) return;
+  Color colour = 0;
+  if (!Prepare(op, colour)) return;
+  QPainter& p = P();
+  if (op == RasterOp::kBlack || op == RasterOp::kWhite || op == RasterOp::kNot) {
+    p.fillRect(QRect(x, y, bmp.width, bmp.height), ToQColor(colour));
+    return;
+  }
+  p.drawImage(QPoint(x, y), ToQImage(bmp));
+}
+
+void CRasterPainter::CopyArea(const PixRect& src, int dx, int dy) {
+  const PixRect r = Normalised(src).Intersected(Bounds());
+  if (r.IsEmpty() || ClippedAway()) return;
+  // A copy first, so that overlapping source and destination read the old pixels.
+  End();
+  const QImage part = image_->copy(ToQRect(r));
+  QPainter& p = P();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPoint(r.left + dx, r.top + dy), part);
+}
+
+Color CRasterPainter::GetPixel(int x, int y) const {
+  if (!image_->valid(x, y)) return 0;
+  return FromQRgb(image_->pixel(x, y));
+}
+
+Bitmap CRasterPainter::GrabBitmap(const PixRect& r) const {
+  const PixRect n = Normalised(r);
+  Bitmap b(n.Width(), n.Height());
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) b.Set(x, y, GetPixel(n.left + x, n.top + y));
+  return b;
+}
+
+std::unique_ptr<Painter> CRasterPainter::CreateCompatible(int width, int height) const {
+  if (width <= 0 || height <= 0) return nullptr;
+  return std::make_unique<CRasterPainter>(width, height, 0xffffff, DeviceKind::kImage, ppi_);
+}
+
+}  // namespace platform::ui

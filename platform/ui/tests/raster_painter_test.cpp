@@ -1,0 +1,215 @@
+#include "platform/ui/raster_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+
+#include "platform/ui/app_start.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr Color kBack = Rgb(0x20, 0x40, 0x60);
+constexpr Color kLayer = Rgb(0xff, 0x99, 0x33);
+const Pen kNullPen{PenStyle::kNull, 0, 0, false};
+
+class RasterPainterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApplication(); }
+  // Pixels of `p` that differ from `c`.
+  static int CountNot(const CRasterPainter& p, Color c) {
+    int n = 0;
+    for (int y = 0; y < p.Image().height(); ++y)
+      for (int x = 0; x < p.Image().width(); ++x) n += p.GetPixel(x, y) != c;
+    return n;
+  }
+};
+
+Pattern16 Diagonal() {
+  uint16_t ink[16];
+  for (int r = 0; r < 16; ++r) ink[r] = r < 8 ? static_cast<uint16_t>(0x80 >> r) : static_cast<uint16_t>(0x8000 >> (r - 8));
+  return Pattern16::FromInkWords(ink);  // pixel (r, r) of each row
+}
+
+TEST_F(RasterPainterTest, TwoPassStippleColoursInkAndKeepsTheBackgroundInTheGaps) {
+  CRasterPainter p(40, 40, kBack);
+  const std::vector<PixPoint> shape = {{2, 2}, {37, 4}, {30, 36}, {4, 30}};
+  Brush brush{BrushStyle::kPattern, 0, Diagonal()};
+  p.SetBrush(brush);
+  p.SetPen(kNullPen);
+  // Mask pass: ink black on white, ANDed.
+  p.SetTextColor(0);
+  p.SetBackgroundColor(0xffffff);
+  p.SetRasterOp(RasterOp::kMask);
+  p.Polygon(shape);
+  // Merge pass: ink in the layer colour on black, ORed.
+  p.SetTextColor(kLayer);
+  p.SetBackgroundColor(0);
+  p.SetRasterOp(RasterOp::kMerge);
+  p.Polygon(shape);
+  const std::vector<PixSpan> inside = ScanPolygon(shape, FillMode::kAlternate, p.Bounds());
+  auto is_inside = [&](int x, int y) {
+    for (const PixSpan& s : inside)
+      if (s.y == y && x >= s.x0 && x < s.x1) return true;
+    return false;
+  };
+  int inked = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool ink = is_inside(x, y) && brush.pattern.IsInk(x, y);
+      inked += ink;
+      ASSERT_EQ(p.GetPixel(x, y), ink ? kLayer : kBack) << x << "," << y;
+    }
+  }
+  EXPECT_GT(inked, 40);
+}
+
+TEST_F(RasterPainterTest, BrushOriginShiftsThePatternModulo16) {
+  uint16_t ink[16] = {0x0080};  // pixel (0, 0) only
+  const Brush brush{BrushStyle::kPattern, 0, Pattern16::FromInkWords(ink)};
+  struct Case {
+    int ox, oy, ink_x, ink_y;
+  } cases[] = {{0, 0, 0, 0}, {3, 5, 3, 5}, {-15, -14, 1, 2}, {19, 16, 3, 0}};
+  for (const Case& c : cases) {
+    CRasterPainter p(16, 16, 0xffffff);
+    p.SetTextColor(0);
+    p.SetBackgroundColor(0xffffff);
+    p.SetBrushOrigin(c.ox, c.oy);
+    p.FillRect({0, 0, 16, 16}, brush);
+    EXPECT_EQ(p.GetPixel(c.ink_x, c.ink_y), 0u) << c.ox << "," << c.oy;
+    EXPECT_EQ(CountNot(p, 0xffffff), 1);
+  }
+}
+
+TEST_F(RasterPainterTest, RasterOpsOnSolidFills) {
+  struct Case {
+    RasterOp op;
+    Color expected;
+  } cases[] = {
+      {RasterOp::kCopy, 0x0f0f0f}, {RasterOp::kMask, 0x0f0f0f & 0x336699}, {RasterOp::kMerge, 0x0f0f0f | 0x336699},
+      {RasterOp::kXor, 0x0f0f0f ^ 0x336699}, {RasterOp::kBlack, 0}, {RasterOp::kWhite, 0xffffff},
+      {RasterOp::kNot, 0x336699 ^ 0xffffff}, {RasterOp::kNop, 0x336699},
+  };
+  for (const Case& c : cases) {
+    CRasterPainter p(4, 4, 0x336699);
+    p.SetRasterOp(c.op);
+    p.FillRect({0, 0, 2, 2}, Brush{BrushStyle::kSolid, 0x0f0f0f, {}});
+    EXPECT_EQ(p.GetPixel(1, 1), c.expected) << static_cast<int>(c.op);
+    EXPECT_EQ(p.GetPixel(2, 2), 0x336699u);
+  }
+}
+
+TEST_F(RasterPainterTest, XorDrawnTwiceRestoresAndClosedChainsKeepTheirVertices) {
+  CRasterPainter p(30, 30, kBack);
+  p.SetPen({PenStyle::kSolid, 1, 0xffffff, false});
+  p.SetRasterOp(RasterOp::kXor);
+  const std::vector<PixPoint> band = {{3, 3}, {25, 3}, {25, 20}, {3, 20}, {3, 3}};
+  p.Polyline(band);
+  EXPECT_EQ(p.GetPixel(3, 3), kBack ^ 0xffffff);  // the shared first/last vertex flipped once
+  EXPECT_EQ(p.GetPixel(25, 20), kBack ^ 0xffffff);
+  p.Polyline(band);
+  EXPECT_EQ(CountNot(p, kBack), 0);
+}
+
+TEST_F(RasterPainterTest, LineToLeavesOutItsEndPoint) {
+  CRasterPainter p(20, 20, 0xffffff);
+  p.SetPen({PenStyle::kSolid, 0, 0, false});
+  p.MoveTo(2, 5);
+  p.LineTo(9, 5);  // a 7-pixel bar
+  EXPECT_EQ(p.CurrentPosition(), (PixPoint{9, 5}));
+  EXPECT_EQ(p.GetPixel(8, 5), 0u);
+  EXPECT_EQ(p.GetPixel(9, 5), 0xffffffu);
+  p.MoveTo(4, 10);
+  p.LineTo(5, 10);  // a one-pixel wing
+  EXPECT_EQ(CountNot(p, 0xffffff), 8);
+}
+
+TEST_F(RasterPainterTest, RectangleExcludesRightAndBottomWithCornersInAnyOrder) {
+  for (PixRect r : {PixRect{2, 2, 6, 5}, PixRect{6, 5, 2, 2}}) {
+    CRasterPainter p(10, 10, 0xffffff);
+    p.SetPen({PenStyle::kSolid, 1, Rgb(255, 0, 0), false});
+    p.SetBrush({BrushStyle::kSolid, Rgb(0, 0, 255), {}});
+    p.Rectangle(r);
+    EXPECT_EQ(p.GetPixel(2, 2), Rgb(255, 0, 0));
+    EXPECT_EQ(p.GetPixel(5, 4), Rgb(255, 0, 0));
+    EXPECT_EQ(p.GetPixel(3, 3), Rgb(0, 0, 255));
+    EXPECT_EQ(p.GetPixel(6, 4), 0xffffffu);
+    EXPECT_EQ(p.GetPixel(5, 5), 0xffffffu);
+    EXPECT_EQ(CountNot(p, 0xffffff), 12);
+  }
+  CRasterPainter q(10, 10, 0xffffff);
+  q.SetPen(kNullPen);
+  q.SetBrush({BrushStyle::kSolid, 0, {}});
+  q.Rectangle({2, 2, 6, 5});
+  EXPECT_EQ(CountNot(q, 0xffffff), 12);
+}
+
+TEST_F(RasterPainterTest, ClipIntersectReplaceSaveRestore) {
+  CRasterPainter p(20, 20, 0xffffff);
+  const Brush black{BrushStyle::kSolid, 0, {}};
+  p.ClipRect({0, 0, 10, 20}, ClipMode::kIntersect);
+  p.SaveState();
+  p.ClipPolygon({{0, 0}, {20, 0}, {0, 20}}, ClipMode::kIntersect);
+  EXPECT_EQ(p.ClipBox(), (PixRect{0, 0, 10, 19}));
+  p.FillRect({0, 0, 20, 20}, black);
+  EXPECT_EQ(p.GetPixel(9, 9), 0u);       // centre 9.5 + 9.5 < 20
+  EXPECT_EQ(p.GetPixel(9, 10), 0xffffffu);
+  EXPECT_EQ(p.GetPixel(12, 0), 0xffffffu);
+  p.ClipRect({15, 15, 18, 18}, ClipMode::kReplace);
+  p.FillRect({0, 0, 20, 20}, black);
+  EXPECT_EQ(p.GetPixel(16, 16), 0u);
+  p.ClipPolygon({{1, 1}, {3, 3}}, ClipMode::kIntersect);
+  EXPECT_TRUE(p.ClipBox().IsEmpty());
+  p.RestoreState();
+  EXPECT_EQ(p.ClipBox(), (PixRect{0, 0, 10, 20}));
+}
+
+TEST_F(RasterPainterTest, MaskedCopyAndOverlappingCopyArea) {
+  CRasterPainter p(8, 4, kBack);
+  Bitmap colour(2, 2, 0), mask(2, 2, 0xffffff);
+  colour.Set(0, 0, kLayer);
+  mask.Set(0, 0, 0);
+  colour.Set(1, 1, 0x000001);  // black-ish picture pixel where the mask shows
+  mask.Set(1, 1, 0);
+  p.DrawMaskedBitmap(1, 1, colour, mask);
+  EXPECT_EQ(p.GetPixel(1, 1), kLayer);
+  EXPECT_EQ(p.GetPixel(2, 1), kBack);
+  EXPECT_EQ(p.GetPixel(2, 2), 0x000001u);
+  // Shift right by 2 over itself.
+  CRasterPainter q(6, 1, 0);
+  for (int x = 0; x < 6; ++x) q.SetPixel(x, 0, static_cast<Color>(x + 1));
+  q.CopyArea({0, 0, 4, 1}, 2, 0);
+  EXPECT_EQ(q.GrabBitmap({0, 0, 6, 1}).pixels, (std::vector<Color>{1, 2, 1, 2, 3, 4}));
+}
+
+TEST_F(RasterPainterTest, FontHeightSignAndTextBoxes) {
+  const QFont em = CRasterPainter::MakeFont({"DejaVu Sans", -20, 400, false});
+  EXPECT_EQ(em.pixelSize(), 20);
+  const QFont cell = CRasterPainter::MakeFont({"DejaVu Sans", 20, 700, false});
+  EXPECT_NEAR(QFontMetrics(cell).height(), 20, 1);
+  EXPECT_LT(cell.pixelSize(), 20);
+  EXPECT_EQ(cell.weight(), QFont::Bold);
+
+  CRasterPainter p(120, 20, 0xffffff);
+  p.SetFont({"DejaVu Sans", -12, 400, false});
+  const PixPoint extent = p.TextExtent("Metal1");
+  EXPECT_GT(extent.x, 20);
+  p.SetBackgroundColor(Rgb(0, 255, 0));
+  p.SetBackgroundOpaque(true);
+  p.TextOut(0, 0, "Metal1");
+  EXPECT_EQ(p.GetPixel(extent.x - 1, 0), Rgb(0, 255, 0));  // opaque box in B
+  EXPECT_EQ(p.GetPixel(extent.x + 1, 0), 0xffffffu);
+  // An ellipsis keeps the text inside its box.
+  CRasterPainter q(120, 20, 0xffffff);
+  q.SetBackgroundOpaque(false);
+  q.DrawText({0, 0, 30, 20}, "A rather long layer name", kTextEndEllipsis | kTextSingleLine);
+  int right = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (q.GetPixel(x, y) != 0xffffff) right = std::max(right, x);
+  EXPECT_GE(right, 5);
+  EXPECT_LT(right, 30);
+}
+
+}  // namespace
+}  // namespace platform::ui
