@@ -1,0 +1,351 @@
+#include "editor/database/cell.h"
+
+#include <new>
+
+#include "editor/database/cell_file.h"
+#include "editor/database/project.h"
+#include "platform/base/files.h"
+#include "platform/base/lock_file.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/text.h"
+
+CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) { selection_.SetGrowBy(1000); }
+
+CCell::~CCell() {
+  FreeObjects();
+  undo_.reset();
+}
+
+void CCell::SetModified(int modified) {
+  if (modified_ == modified) return;
+  modified_ = modified;
+  if (modified)
+    flags_ |= kCellModified;
+  else
+    flags_ &= ~uint32_t(kCellModified);
+}
+
+std::string CCell::GetFolderPath() const {
+  if (!project_) return std::string();
+  return platform::JoinPath(project_->GetFolder(), folder_);
+}
+
+std::string CCell::GetFilePath() const {
+  if (!project_) return std::string();
+  return platform::JoinPath(project_->GetFolder(), folder_, kCellFileName);
+}
+
+void CCell::SetProperties(PropertyNode* list) {
+  if (list != properties_) FreePropertyList(properties_);
+  properties_ = list;
+}
+
+CQuadTree* CCell::TreeFor(const CObj* object, bool create) {
+  std::unique_ptr<CQuadTree>& slot =
+      object->GetKind() == kKindInstance ? instance_tree_ : trees_[object->GetLayer()];
+  if (!slot && create) slot.reset(new (std::nothrow) CQuadTree(kQuadTreeRootBox));
+  return slot.get();
+}
+
+int CCell::AddObject(CObj* object, int grow_box) {
+  if (!object) return 0;
+  CQuadTree* tree = TreeFor(object, true);
+  if (!tree) return 0;
+  const bool numbered = object->GetId() >= 0;
+  if (!numbered) object->SetId(next_id_);
+  // The object must be placeable before it enters the store: one outside the trees' region could be
+  // neither found nor saved.
+  if (!tree->Insert(object, 0)) {
+    if (!numbered) object->SetId(-1);
+    return 0;
+  }
+  if (!objects_.Add(object)) {
+    tree->Remove(object);
+    if (!numbered) object->SetId(-1);
+    return 0;
+  }
+  if (!numbered) ++next_id_;
+  else if (object->GetId() >= next_id_) next_id_ = object->GetId() + 1;
+  if (grow_box) {
+    const Rect& b = object->GetBox();
+    if (box_ == Rect{0, 0, 0, 0})
+      box_ = b;
+    else
+      box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
+              std::max(box_.top, b.top)};
+  }
+  if (object->GetSelected()) selection_.Add(object);
+  return 1;
+}
+
+int CCell::CountObjects() const {
+  int n = 0;
+  for (CObj* o : objects_)
+    if (o) ++n;
+  return n;
+}
+
+CObj* CCell::DetachObject(int index, const Rect* old_box) {
+  CObj* object = objects_.GetAt(index);
+  if (!object) return nullptr;
+  if (CQuadTree* tree = TreeFor(object, false)) {
+    if (old_box)
+      tree->RemoveWithBox(object, *old_box);
+    else
+      tree->Remove(object);
+  }
+  objects_.SetAt(index, nullptr);
+  if (object->GetSelected()) {
+    int at = selection_.Find(object);
+    if (at >= 0) selection_.RemoveAt(at);
+  }
+  return object;
+}
+
+int CCell::AttachObject(int index, CObj* object) {
+  if (!object || index < 0 || index > objects_.GetSize()) return 0;
+  if (index < objects_.GetSize() && objects_.GetAt(index)) return 0;
+  CQuadTree* tree = TreeFor(object, true);
+  if (!tree || !tree->Insert(object, 0)) return 0;
+  if (index == objects_.GetSize()) {
+    if (!objects_.Add(object)) {
+      tree->Remove(object);
+      return 0;
+    }
+  } else {
+    objects_.SetAt(index, object);
+  }
+  if (index >= next_id_) next_id_ = index + 1;
+  const Rect& b = object->GetBox();
+  box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
+          std::max(box_.top, b.top)};
+  if (object->GetSelected()) selection_.Add(object);
+  return 1;
+}
+
+void CCell::FreeObjects() {
+  FreePropertyList(properties_);
+  properties_ = nullptr;
+  for (CObj* o : objects_) delete o;
+  objects_.RemoveAll();
+  selection_.Clear();
+  for (auto& t : trees_) t.reset();
+  instance_tree_.reset();
+}
+
+void CCell::DeleteTrees() {
+  for (auto& t : trees_) t.reset();
+  instance_tree_.reset();
+  box_ = kEmptyBox;
+}
+
+int CCell::UpdateBox(const Rect* new_box, const Rect* old_box) {
+  if (new_box)
+    box_ = {std::min(box_.left, new_box->left), std::min(box_.bottom, new_box->bottom),
+            std::max(box_.right, new_box->right), std::max(box_.top, new_box->top)};
+  if (!old_box) return 1;
+  auto recompute = [&](int32_t* side, int32_t start, auto has_at) {
+    int32_t extreme = start;
+    for (auto& t : trees_)
+      if (t && (t.get()->*has_at)(*side, &extreme)) return;
+    if (instance_tree_ && (instance_tree_.get()->*has_at)(*side, &extreme)) return;
+    *side = extreme;
+  };
+  if (old_box->left == box_.left) recompute(&box_.left, INT32_MAX, &CQuadTree::HasLeftAt);
+  if (old_box->top == box_.top) recompute(&box_.top, INT32_MIN, &CQuadTree::HasTopAt);
+  if (old_box->right == box_.right) recompute(&box_.right, INT32_MIN, &CQuadTree::HasRightAt);
+  if (old_box->bottom == box_.bottom) recompute(&box_.bottom, INT32_MAX, &CQuadTree::HasBottomAt);
+  return 1;
+}
+
+void CCell::RecomputeBox() {
+  Rect b = kEmptyBox;
+  bool any = false;
+  for (CObj* o : objects_) {
+    if (!o) continue;
+    const Rect& r = o->GetBox();
+    b = {std::min(b.left, r.left), std::min(b.bottom, r.bottom), std::max(b.right, r.right),
+         std::max(b.top, r.top)};
+    any = true;
+  }
+  box_ = any ? b : Rect{0, 0, 0, 0};
+}
+
+void CCell::TakeContentsFrom(CCell& other) {
+  FreeObjects();
+  properties_ = other.properties_;
+  other.properties_ = nullptr;
+  std::vector<CObj*> slots(other.objects_.begin(), other.objects_.end());
+  other.objects_.RemoveAll();
+  objects_.SetData(std::move(slots));
+  for (CObj* o : objects_)
+    if (o && o->GetSelected()) selection_.Add(o);
+  for (size_t i = 0; i < trees_.size(); ++i) trees_[i] = std::move(other.trees_[i]);
+  instance_tree_ = std::move(other.instance_tree_);
+  box_ = other.box_;
+  next_id_ = other.next_id_;
+  next_group_ = std::max(next_group_, other.next_group_);
+  for (auto& [a, b] : other.id_map_) id_map_[a] = b;
+  other.id_map_.clear();
+  other.selection_.Clear();
+}
+
+int CCell::ReadFile(bool resolve_instances, bool set_loaded) {
+  const std::string path = GetFilePath();
+  if (path.empty()) return 0;
+  CCell fresh;
+  fresh.SetProject(project_);
+  fresh.SetFolder(folder_);
+  fresh.SetName(name_);
+  fresh.objects_.Reserve(int(std::min<int64_t>(file_size_ / 100, 1 << 26)));
+  fresh.objects_.SetGrowBy(10000);
+  std::string error;
+  CLayerNames* layers = project_ ? project_->GetLayerNames() : nullptr;
+  if (!ReadCellFile(path, &fresh, layers, resolve_instances, &error)) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Failed to read the cell '%s': %s\r\n", name_.c_str(),
+                         error.c_str());
+    return 0;
+  }
+  fresh.objects_.SetGrowBy(10);
+  fresh.objects_.Compact();
+  TakeContentsFrom(fresh);
+  objects_.SetGrowBy(10);
+  if (set_loaded) flags_ |= kCellLoaded;
+  return 1;
+}
+
+int CCell::Load() {
+  if (!project_ && !CurrentProject()) return 0;
+  if (flags_ & kCellLoaded) return 1;
+  if (flags_ & kCellSwapped) return 0;  // the swap image belongs to the swap file, not built here
+  return ReadFile(true, true);
+}
+
+int CCell::LoadFile() { return ReadFile(false, false); }
+
+int CCell::Save() {
+  if (flags_ & kCellSwapped) {
+    if (!Load()) return kSaveWriteFailed;
+    flags_ &= ~uint32_t(kCellSwapped);
+  }
+  // Never replace a file the cell failed to read with an empty cell.
+  if (!(flags_ & kCellLoaded) && platform::FileExists(GetFilePath())) return kSaveWriteFailed;
+  int result = SaveCellFile(*this, true);
+  if (result == kSaveOk) {
+    saved_ = 1;
+    flags_ |= kCellLoaded;
+    // A saved cell's journal has been written into the file.
+    std::string journal = platform::JoinPath(GetFolderPath(), kJournalFileName);
+    if (platform::FileExists(journal)) platform::RemoveFile(journal);
+  }
+  return result;
+}
+
+int CCell::WriteNew() { return SaveCellFile(*this, false) == kSaveOk ? 1 : 0; }
+
+int CCell::Lock() {
+  if (lock_ && lock_->IsLocked()) {
+    ++lock_count_;
+    return 1;
+  }
+  if (!project_ || (CurrentProject() && project_ != CurrentProject())) {
+    read_only_ = read_only_forced_ = 1;
+    flags_ |= kCellReadOnly;
+    return 0;
+  }
+  if (!lock_) lock_ = std::make_unique<platform::CLockFile>();
+  const std::string path = platform::JoinPath(GetFolderPath(), kCellLockName);
+  switch (lock_->TryLock(path)) {
+    case platform::LockResult::kLocked:
+      read_only_forced_ = 0;
+      ++lock_count_;
+      return 1;
+    case platform::LockResult::kHeldByOther:
+      platform::LogMessage(platform::kLogError,
+                           "A different process is using this cell.\nMarking cell '%s' as read-only.\r\n",
+                           name_.c_str());
+      break;
+    case platform::LockResult::kCannotCreate:
+      platform::LogMessage(platform::kLogError, "ERROR>  Failed to lock the cell.\nMarking cell '%s' as read-only.\r\n",
+                           name_.c_str());
+      break;
+  }
+  read_only_ = read_only_forced_ = 1;
+  lock_failed_ = 1;
+  flags_ |= kCellReadOnly;
+  return 0;
+}
+
+int CCell::Unlock() {
+  if (lock_count_ > 0) --lock_count_;
+  if (lock_count_ == 0 && lock_ && lock_->IsLocked()) lock_->Unlock(true);
+  return 1;
+}
+
+int CCell::SetReadOnly(int read_only, int also_file) {
+  if (read_only_forced_) return 0;
+  if (read_only_ == read_only) return 1;
+  if (read_only && modified_) {
+    platform::LogText(platform::kLogError, "ERROR>  Cell must be saved.\r\n");
+    return 0;
+  }
+  if (also_file) {
+    std::string path = GetFilePath();
+    if (path.empty() || !platform::SetReadOnly(path, read_only != 0)) return 0;
+  }
+  read_only_ = read_only;
+  if (read_only)
+    flags_ |= kCellReadOnly;
+  else
+    flags_ &= ~uint32_t(kCellReadOnly);
+  return 1;
+}
+
+int CCell::ForceReadOnly(int value) {
+  read_only_ = read_only_forced_ = value;
+  if (value)
+    flags_ |= kCellReadOnly;
+  else
+    flags_ &= ~uint32_t(kCellReadOnly);
+  return 1;
+}
+
+std::string CCell::MakeFolderName() const {
+  if (!project_) return std::string();
+  for (int n = 0;; ++n) {
+    std::string folder = n <= 9 ? platform::StrFormat("%s._0%d", name_.c_str(), n)
+                                : platform::StrFormat("%s._%d", name_.c_str(), n);
+    if (platform::GetPathKind(platform::JoinPath(project_->GetFolder(), folder), false) == platform::PathKind::kMissing)
+      return folder;
+  }
+}
+
+int32_t CCell::MapJournalId(int32_t id) const {
+  auto it = id_map_.find(id);
+  return it == id_map_.end() ? id : it->second;
+}
+
+int CCell::UndoBeginStepWithView(const Rect& view, int clear_redo, int expected) {
+  return undo_ ? undo_->BeginStepWithView(view, clear_redo, expected) : 0;
+}
+int CCell::UndoBeginStep(int clear_redo, int expected) { return undo_ ? undo_->BeginStep(clear_redo, expected) : 0; }
+int CCell::UndoRecord(int code, int32_t id, CObj* old_copy, int32_t v1, int32_t v2) {
+  if (!undo_) {
+    delete old_copy;
+    return 0;
+  }
+  return undo_->Record(code, id, old_copy, v1, v2);
+}
+int CCell::UndoRecordCount(int32_t count) { return undo_ ? undo_->RecordCount(count) : 0; }
+int CCell::UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids) {
+  return undo_ ? undo_->RecordIdList(count, ids) : 0;
+}
+int CCell::UndoRecordMove(int32_t id, int32_t v1, int32_t v2) { return undo_ ? undo_->RecordMove(id, v1, v2) : 0; }
+int CCell::UndoRecordObjects(int code, const CObjArray* objects) {
+  if (!undo_ || !objects) return 0;
+  CItemArray<int32_t> ids;
+  for (CObj* o : *objects)
+    if (o) ids.Add(o->GetId());
+  return undo_->RecordCode(code, &ids);
+}

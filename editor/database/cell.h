@@ -1,0 +1,211 @@
+#pragma once
+// One cell of a project as the editor holds it: name and folder, state flags, the objects with their
+// spatial index (a quad-tree per layer and one for instances), the selection, the hierarchy links and the
+// per-cell services (undo chain, lock file, journal id map). Objects are owned by the cell; an object's
+// id is its slot in the object array.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "editor/database/item_array.h"
+#include "editor/database/obj.h"
+#include "editor/database/quad_tree.h"
+#include "editor/database/undo_chain.h"
+#include "editor/geometry/geo_types.h"
+
+class CProject;
+class CCellWriterState;
+
+namespace platform {
+class CLockFile;
+}
+
+// Cell state flags.
+enum CellFlag : uint32_t {
+  kCellOpen = 1,
+  kCellModified = 2,
+  kCellReadOnly = 4,
+  kCellShadowed = 8,
+  kCellPlaceholder = 16,
+  kCellLoaded = 0x20,
+  kCellSwapped = 0x40,
+};
+
+// Results of CCell::Save.
+enum CellSaveResult : int {
+  kSaveOk = 1,
+  kSaveCannotCreate = 2,  // "~layout.1" could not be created
+  kSaveWriteFailed = 3,
+  kSaveBackupFailed = 4,  // "layout.bak" could not be made
+  kSaveCommitFailed = 5,  // "~layout.1" could not be moved to "layout.1"
+};
+
+inline constexpr const char* kCellFileName = "layout.1";
+inline constexpr const char* kCellTempName = "~layout.1";
+inline constexpr const char* kCellBackupName = "layout.bak";
+inline constexpr const char* kCellLockName = "layout.lck";
+inline constexpr const char* kJournalFileName = "Journaling.pro";
+
+class CCell {
+ public:
+  CCell();
+  virtual ~CCell();
+  CCell(const CCell&) = delete;
+  CCell& operator=(const CCell&) = delete;
+
+  // --- names, owner, flags ---
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  const std::string& GetFolder() const { return folder_; }
+  void SetFolder(const std::string& folder) { folder_ = folder; }
+  CProject* GetProject() const { return project_; }
+  void SetProject(CProject* project) { project_ = project; }
+  uint32_t GetFlags() const { return flags_; }
+  int HasFlags(uint32_t bits) const { return (flags_ & bits) != 0; }
+  void SetFlags(uint32_t bits) { flags_ |= bits; }
+  void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
+  // Neither shadowed (8) nor a placeholder (16).
+  int IsPlainCell() const { return !HasFlags(kCellShadowed | kCellPlaceholder); }
+  int32_t GetNextObjectId() const { return next_id_; }
+  int32_t GetNextGroup() const { return next_group_; }
+  void SetNextGroup(int32_t group) { next_group_ = group; }
+  int32_t NewGroup() { return next_group_++; }
+  int GetSwapAllowed() const { return swap_allowed_; }
+  void SetSwapAllowed(int allowed) { swap_allowed_ = allowed; }
+  int GetLevel() const { return level_; }
+  void SetLevel(int level) { level_ = level; }
+  int64_t GetFileSize() const { return file_size_; }
+  void SetFileSize(int64_t size) { file_size_ = size; }
+  int IsModified() const { return modified_; }
+  // Stores the state and sets or clears flag 2.
+  void SetModified(int modified);
+  int IsReadOnly() const { return read_only_; }
+  int IsReadOnlyForced() const { return read_only_forced_; }
+  // Set once the cell was saved in this session; never cleared.
+  int WasSaved() const { return saved_; }
+  // Set when a lock could not be taken (the cell then is read-only for as long as it is in memory).
+  int LockFailed() const { return lock_failed_; }
+  int IsLibraryMember() const { return library_member_; }
+  void SetLibraryMember(int member) { library_member_ = member; }
+
+  // "<project folder>/<folder>/layout.1" and "<project folder>/<folder>"; empty without a project.
+  std::string GetFilePath() const;
+  std::string GetFolderPath() const;
+
+  // --- objects ---
+  // Gives an object with a negative id the next id; with `grow_box` the cell box grows (an all-zero box
+  // becomes the object's). The object goes to the end of the object array, the selection when selected,
+  // and the tree of its layer (instances: the instance tree). 0 for null, and when the object lies wholly
+  // outside the trees' region or memory runs out: then the cell is unchanged and the caller keeps the
+  // object.
+  int AddObject(CObj* object, int grow_box);
+  CObj* GetObjectAt(int index) const { return objects_.GetAt(index); }
+  int GetObjectSlots() const { return objects_.GetSize(); }
+  int CountObjects() const;
+  // Takes the object out of its tree (through `old_box` when given) and its slot; returns it or null.
+  CObj* DetachObject(int index, const Rect* old_box = nullptr);
+  // Puts the object into the empty slot `index` (== count appends), its tree and the selection; grows
+  // the box. 0 for a bad index, an occupied slot, or a tree refusal.
+  int AttachObject(int index, CObj* object);
+  // Deletes the properties, every object and the trees.
+  void FreeObjects();
+  // Deletes the trees and resets the box to the empty box; the objects stay.
+  void DeleteTrees();
+  const CObjArray& Objects() const { return objects_; }
+  CObjArray& Selection() { return selection_; }
+
+  // --- trees and box ---
+  CQuadTree* GetLayerTree(int layer) const { return layer < 0 || layer > 255 ? nullptr : trees_[size_t(layer)].get(); }
+  CQuadTree* GetInstanceTree() const { return instance_tree_.get(); }
+  const Rect& GetBox() const { return box_; }
+  void SetBox(const Rect& box) { box_ = box; }
+  // Grows the box by `new_box`; recomputes each side that `old_box` touched from the trees.
+  int UpdateBox(const Rect* new_box, const Rect* old_box);
+  // The union of the objects' boxes; 0,0,0,0 without objects.
+  void RecomputeBox();
+
+  PropertyNode* GetProperties() const { return properties_; }
+  void SetProperties(PropertyNode* list);
+
+  // --- hierarchy links (kept by the project) ---
+  CItemArray<CCell*>& Parents() { return parents_; }
+  CItemArray<CCell*>& Children() { return children_; }
+
+  // --- disk ---
+  // Reads "layout.1" into a fresh store and swaps it in only when the whole file read: a damaged file
+  // leaves the cell as it was. 1 when the objects are in memory (flag 0x20).
+  int Load();
+  // The same without resolving instances to their cells (keeps the stored instance boxes), without 0x20.
+  int LoadFile();
+  // Writes through "~layout.1", keeps the old file as "layout.bak" and renames; 1..5 (CellSaveResult).
+  // A cell whose file exists but did not load is never saved (3): it would overwrite what it failed to
+  // read.
+  int Save();
+  // Writes "layout.1" without a backup; 1 or 0.
+  int WriteNew();
+
+  // The lock on "layout.lck": counted; a lock another process holds makes the cell read-only with a
+  // message. A dead holder frees it.
+  int Lock();
+  int Unlock();
+  int GetLockCount() const { return lock_count_; }
+  int SetReadOnly(int read_only, int also_file);
+  int ForceReadOnly(int value);
+
+  // The first free folder name "<name>._0N" (N 0..9), then "<name>._N".
+  std::string MakeFolderName() const;
+
+  // --- journal id map ---
+  void SetIdMapping(int32_t old_id, int32_t new_id) { id_map_[old_id] = new_id; }
+  int32_t MapJournalId(int32_t id) const;
+  void ClearIdMap() { id_map_.clear(); }
+  size_t IdMapSize() const { return id_map_.size(); }
+
+  // --- undo ---
+  CUndoChain* GetUndoChain() { return undo_.get(); }
+  int UndoBeginStepWithView(const Rect& view, int clear_redo, int expected);
+  int UndoBeginStep(int clear_redo, int expected);
+  int UndoRecord(int code, int32_t id, CObj* old_copy, int32_t v1, int32_t v2);
+  int UndoRecordCount(int32_t count);
+  int UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids);
+  int UndoRecordMove(int32_t id, int32_t v1, int32_t v2);
+  int UndoRecordObjects(int code, const CObjArray* objects);
+
+  // Store swap used by the loader: takes `other`'s objects, trees, box, properties and next ids.
+  void TakeContentsFrom(CCell& other);
+
+ private:
+  CQuadTree* TreeFor(const CObj* object, bool create);
+  int ReadFile(bool resolve_instances, bool set_loaded);
+
+  std::string name_;
+  std::string folder_;
+  CProject* project_ = nullptr;
+  uint32_t flags_ = 0;
+  int32_t next_id_ = 0;
+  int64_t file_size_ = 0;
+  int swap_allowed_ = 1;
+  int level_ = -1;
+  int modified_ = 0;
+  int read_only_ = 0;
+  int read_only_forced_ = 0;
+  int saved_ = 0;
+  int lock_failed_ = 0;
+  int library_member_ = 0;
+  std::unique_ptr<platform::CLockFile> lock_;
+  int lock_count_ = 0;
+  std::unordered_map<int32_t, int32_t> id_map_;
+  int32_t next_group_ = 1;
+  Rect box_ = kEmptyBox;
+  std::array<std::unique_ptr<CQuadTree>, 256> trees_;
+  std::unique_ptr<CQuadTree> instance_tree_;
+  PropertyNode* properties_ = nullptr;
+  CObjArray objects_;
+  CObjArray selection_;
+  CItemArray<CCell*> parents_;
+  CItemArray<CCell*> children_;
+  std::unique_ptr<CUndoChain> undo_;
+};

@@ -1,0 +1,348 @@
+#include "editor/database/project.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+#include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace pf = formats::project_file;
+
+namespace {
+CProject* g_current = nullptr;
+
+bool MatchesMode(const CCell* c, int mode) {
+  switch (mode) {
+    case kFindPlain: return c->IsPlainCell();
+    case kFindShadowed: return c->HasFlags(kCellShadowed);
+    case kFindPlaceholder: return c->HasFlags(kCellPlaceholder);
+    case kFindAny:
+    case kFindAnyNoCase: return true;
+    default: return false;
+  }
+}
+
+void ReportMissing(const std::string& path) {
+  platform::ShowMessageBox("Library - " + path + " Does not exist.", "", platform::MessageIcon::kStop);
+}
+
+int64_t FileTimeSeconds(const std::string& path) {
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(path, &info)) return 0;
+  return info.mtime_ns / 1000000000;
+}
+}  // namespace
+
+CProject* CurrentProject() { return g_current; }
+CProject* SetCurrentProject(CProject* project) {
+  CProject* previous = g_current;
+  g_current = project;
+  return previous;
+}
+
+int ConvertOldCells(const CItemArray<CCell*>&) { return 1; }
+
+CProject::CProject() = default;
+
+CProject::~CProject() {
+  FreeCells();
+  DeleteLibraries();
+  if (g_current == this) g_current = nullptr;
+}
+
+void CProject::FreeCells() {
+  for (CCell* c : cells_) delete c;
+  cells_.RemoveAll();
+  top_cells_.RemoveAll();
+  index_valid_ = false;
+}
+
+void CProject::DeleteLibraries() {
+  for (CProject* p : libraries_) delete p;
+  libraries_.RemoveAll();
+  index_valid_ = false;
+}
+
+void CProject::SetFilePath(const std::string& path) {
+  path_ = path;
+  platform::SplitPath(path, &folder_, &file_name_);
+  folder_ = platform::NormalizeSeparators(folder_);
+  size_t dot = file_name_.rfind('.');
+  base_name_ = dot == std::string::npos ? file_name_ : file_name_.substr(0, dot);
+}
+
+std::string CProject::GetFullPath() const { return platform::JoinPath(folder_, file_name_); }
+
+std::string CProject::GetTechFileFullPath() const {
+  if (tech_path_.empty()) return std::string();
+  return platform::MakeAbsolutePath(folder_, platform::NormalizeSeparators(tech_path_));
+}
+
+CLayerNames* CProject::GetLayerNames() const {
+  if (layer_names_) return layer_names_;
+  return g_current && g_current != this ? g_current->layer_names_ : nullptr;
+}
+
+bool CProject::AddCell(CCell* cell) {
+  if (!cell || cells_.Find(cell) >= 0) return false;
+  if (!cells_.Add(cell)) return false;
+  index_valid_ = false;
+  if (g_current) g_current->index_valid_ = false;
+  return true;
+}
+
+bool CProject::RemoveCell(CCell* cell) {
+  int at = cells_.Find(cell);
+  if (at < 0) return false;
+  cells_.RemoveAt(at);
+  int top = top_cells_.Find(cell);
+  if (top >= 0) top_cells_.RemoveAt(top);
+  index_valid_ = false;
+  if (g_current) g_current->index_valid_ = false;
+  return true;
+}
+
+void CProject::BuildIndex() const {
+  by_name_.clear();
+  by_folded_name_.clear();
+  for (CCell* c : cells_) {
+    by_name_[c->GetName()].push_back(c);
+    by_folded_name_[platform::ToLowerAscii(c->GetName())].push_back(c);
+  }
+  indexed_count_ = cells_.GetSize();
+  index_valid_ = true;
+}
+
+CCell* CProject::FindOwnCell(const std::string& name, int mode) const {
+  if (!index_valid_ || indexed_count_ != cells_.GetSize()) BuildIndex();
+  const bool fold = mode == kFindAnyNoCase;
+  const auto& index = fold ? by_folded_name_ : by_name_;
+  auto it = index.find(fold ? platform::ToLowerAscii(name) : name);
+  if (it == index.end()) return nullptr;
+  for (CCell* c : it->second) {
+    const bool same = fold ? platform::EqualsNoCase(c->GetName(), name) : c->GetName() == name;
+    if (!same) {  // renamed since indexing
+      index_valid_ = false;
+      return FindOwnCell(name, mode);
+    }
+    if (MatchesMode(c, mode)) return c;
+  }
+  return nullptr;
+}
+
+CCell* CProject::FindCell(const std::string& name, int mode) const {
+  if (name.empty() || mode < 0 || mode > 4) return nullptr;
+  if (CCell* c = FindOwnCell(name, mode)) return c;
+  for (CProject* lib : libraries_)
+    if (CCell* c = lib->FindOwnCell(name, mode)) return c;
+  return nullptr;
+}
+
+CCell* CProject::FindCellByPath(const std::string& path) const {
+  for (CCell* c : cells_)
+    if (c->IsPlainCell() && platform::EqualsNoCase(c->GetFilePath(), path)) return c;
+  for (CProject* lib : libraries_)
+    for (CCell* c : lib->cells_)
+      if (platform::EqualsNoCase(c->GetFilePath(), path)) return c;
+  return nullptr;
+}
+
+CProject* CProject::FindLibraryByNumber(int32_t number) {
+  if (library_number_ != 0 || number < 0) return nullptr;
+  if (number == 0) return this;
+  for (CProject* lib : libraries_)
+    if (lib->library_number_ == number) return lib;
+  return nullptr;
+}
+
+CProject* CProject::FindLibraryByPath(const std::string& path) {
+  if (library_number_ != 0 || path.empty()) return nullptr;
+  if (platform::EqualsNoCase(GetFullPath(), path)) return this;
+  for (CProject* lib : libraries_)
+    if (platform::EqualsNoCase(lib->GetFullPath(), path)) return lib;
+  return nullptr;
+}
+
+bool CProject::ReadProjectFile(const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, &text)) {
+    ReportMissing(path);
+    return false;
+  }
+  pf::ProjectFileData data;
+  pf::ParseResult r = pf::ParseProjectFile(text, pf::ParseOptions::Editor(), &data);
+  if (!r.ok) {
+    platform::LogText(platform::kLogError, r.error);
+    return false;
+  }
+  other_lines_ = data.other_lines;
+  return ReadChipSection(data) && ReadCommonSection(data);
+}
+
+bool CProject::ReadChipSection(const pf::ProjectFileData& data) {
+  if (data.has_tech) tech_path_ = data.tech_file;
+  for (const pf::LibraryLine& line : data.libraries) {
+    const std::string path = platform::NormalizeSeparators(line.path);
+    if (!changed_ && line.time != FileTimeSeconds(path)) changed_ = 1;
+    const bool exists = platform::GetPathKind(path) != platform::PathKind::kMissing;
+    if (!exists) ReportMissing(path);
+    int at = 0;
+    while (at < libraries_.GetSize() && libraries_[at]->library_number_ < line.number) ++at;
+    if (at < libraries_.GetSize() && libraries_[at]->library_number_ == line.number) {
+      platform::LogMessage(platform::kLogError, "ERROR>  Library number %d is bound twice.\r\n", line.number);
+      return false;
+    }
+    // A missing library keeps its place (and its line when the file is written again); opening it
+    // reports the failure.
+    CProject* lib = new CProject();
+    lib->library_number_ = line.number;
+    lib->recorded_time_ = line.time;
+    lib->SetFilePath(path);
+    libraries_.InsertAt(at, lib);
+  }
+  return true;
+}
+
+bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
+  CProject* open = g_current;
+  if (!open) return false;
+  for (const pf::CellLine& line : data.cells) {
+    std::string error;
+    if (line.name.empty() || !pf::CheckCellFolder(folder_, line.folder, &error)) {
+      platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' skipped: %s\r\n", line.name.c_str(),
+                           error.empty() ? "no folder" : error.c_str());
+      continue;
+    }
+    CCell* cell = open->FindOwnCell(line.name, kFindPlaceholder);
+    if (cell) {
+      open->RemoveCell(cell);
+      cell->SetFolder(line.folder);
+      cell->ClearFlags(0xFFFFFFFFu);
+    } else {
+      cell = new CCell();
+      cell->SetName(line.name);
+      cell->SetFolder(line.folder);
+      if (CCell* other = open->FindCell(line.name, kFindAnyNoCase); other && !other->HasFlags(kCellPlaceholder)) {
+        const int32_t other_number = other->GetProject() ? other->GetProject()->library_number_ : 0;
+        if (library_number_ >= other_number) {
+          platform::LogMessage(platform::kLogWarning, "WARNING>  Cell '%s' already exists.\r\n", line.name.c_str());
+          cell->SetFlags(kCellShadowed);
+        } else {
+          other->SetFlags(kCellShadowed);
+        }
+      }
+    }
+    cell->SetProject(this);
+    if (library_number_ > 0) {
+      cell->ForceReadOnly(1);
+      cell->SetLibraryMember(1);
+    } else if (platform::FileExists(cell->GetFilePath()) && platform::IsReadOnly(cell->GetFilePath())) {
+      cell->ForceReadOnly(1);
+    }
+    AddCell(cell);
+  }
+  return true;
+}
+
+bool CProject::Open() {
+  if (!ReadProjectFile(path_)) return false;
+  if (library_number_ == 0) read_only_ = platform::IsReadOnly(path_) ? 1 : 0;
+  for (CProject* lib : libraries_) {
+    if (!lib->ReadProjectFile(lib->GetFullPath())) return false;
+    if (!changed_ && lib->recorded_time_ != FileTimeSeconds(lib->GetFullPath())) changed_ = 1;
+  }
+  if (!tech_path_.empty() && !platform::FileExists(GetTechFileFullPath()))
+    platform::LogMessage(platform::kLogWarning, "WARNING>  Technology file '%s' not found.\r\n",
+                         GetTechFileFullPath().c_str());
+  if (!ConvertOldCells(cells_)) return false;
+  RebuildHierarchy();
+  return true;
+}
+
+bool CProject::SaveProjectFile() {
+  pf::ProjectFileData data;
+  data.other_lines = other_lines_;
+  std::string tech_folder, tech_name;
+  platform::SplitPath(tech_path_, &tech_folder, &tech_name);
+  if (!tech_folder.empty() && platform::EqualsNoCase(platform::NormalizeSeparators(tech_folder), folder_))
+    tech_path_ = tech_name;
+  data.tech_file = tech_path_;
+  for (CProject* lib : libraries_)
+    data.libraries.push_back({lib->library_number_, lib->GetFullPath(), true, FileTimeSeconds(lib->GetFullPath())});
+  for (CCell* c : cells_)
+    if (!c->HasFlags(kCellPlaceholder)) data.cells.push_back({c->GetName(), c->GetFolder()});
+  std::string text, error;
+  if (!pf::FormatProjectFile(data, pf::FormatOptions(), &text, &error) ||
+      !platform::AtomicWriteFile(path_, text, &error)) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Failed to write the project file: %s\r\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void CProject::RebuildHierarchy() {
+  std::vector<CProject*> projects{this};
+  for (CProject* lib : libraries_) projects.push_back(lib);
+  for (CProject* p : projects)
+    for (CCell* c : p->cells_) {
+      c->Parents().RemoveAll();
+      c->Children().RemoveAll();
+    }
+  std::vector<CCell*> all;
+  for (CProject* p : projects)
+    for (CCell* c : p->cells_)
+      if (!c->HasFlags(kCellPlaceholder)) all.push_back(c);
+  for (CCell* c : all) {
+    std::vector<std::string> names;
+    Rect box;
+    if (!ReadCellInstanceNames(c->GetFilePath(), &names, &box)) continue;
+    if (!c->HasFlags(kCellLoaded)) c->SetBox(box);
+    for (const std::string& name : names) {
+      CCell* child = FindCell(name, kFindPlain);
+      if (!child) child = FindCell(name, kFindPlaceholder);
+      if (!child) {
+        child = new CCell();
+        child->SetName(name);
+        child->SetFlags(kCellPlaceholder);
+        AddCell(child);
+      }
+      if (c->Children().Find(child) < 0) {
+        c->Children().Add(child);
+        child->Parents().Add(c);
+      }
+    }
+  }
+  top_cells_.RemoveAll();
+  for (CProject* p : projects)
+    for (CCell* c : p->cells_)
+      if (c->IsPlainCell() && c->Parents().GetSize() == 0) top_cells_.Add(c);
+  for (CCell* c : cells_)
+    if (c->IsPlainCell() && c->Parents().GetSize() == 0 && top_cells_.Find(c) < 0) top_cells_.Add(c);
+  ComputeLevels();
+}
+
+void CProject::ComputeLevels() {
+  std::unordered_set<CCell*> visiting;
+  std::function<int(CCell*)> level = [&](CCell* c) -> int {
+    if (c->GetLevel() >= 0) return c->GetLevel();
+    if (!visiting.insert(c).second) return 0;  // a loop: cut it here
+    int l = 0;
+    for (CCell* child : c->Children()) l = std::max(l, level(child) + 1);
+    visiting.erase(c);
+    c->SetLevel(l);
+    return l;
+  };
+  std::vector<CProject*> projects{this};
+  for (CProject* lib : libraries_) projects.push_back(lib);
+  for (CProject* p : projects)
+    for (CCell* c : p->cells_) c->SetLevel(-1);
+  for (CProject* p : projects)
+    for (CCell* c : p->cells_) level(c);
+}

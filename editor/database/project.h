@@ -1,0 +1,120 @@
+#pragma once
+// A project: one ".prj" file, a folder per cell, and the reference libraries it binds (other projects,
+// numbered 1..32767, whose cells may be placed but not edited). The open project owns its libraries and
+// every cell of its list, placeholders of missing cells included.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/database/item_array.h"
+#include "formats/project_file.h"
+
+class CCell;
+class CLayerNames;
+
+// FindCell modes.
+enum FindCellMode : int {
+  kFindPlain = 0,        // neither shadowed nor placeholder
+  kFindShadowed = 1,
+  kFindPlaceholder = 2,
+  kFindAny = 3,
+  kFindAnyNoCase = 4,    // any state, name compared without regard to case
+};
+
+class CProject {
+ public:
+  CProject();
+  virtual ~CProject();
+  CProject(const CProject&) = delete;
+  CProject& operator=(const CProject&) = delete;
+
+  // Stores the opening path; the folder is the part before the last separator ("/" or "\"), empty when
+  // there is none; the base name is the file name up to its last '.'.
+  void SetFilePath(const std::string& path);
+  const std::string& GetFolder() const { return folder_; }
+  const std::string& GetFileName() const { return file_name_; }
+  const std::string& GetOpeningPath() const { return path_; }
+  const std::string& GetBaseName() const { return base_name_; }
+  std::string GetFullPath() const;
+  const std::string& GetTechFilePath() const { return tech_path_; }
+  void SetTechFilePath(const std::string& path) { tech_path_ = path; }
+  // The technology path made absolute against the project folder.
+  std::string GetTechFileFullPath() const;
+  int32_t GetLibraryNumber() const { return library_number_; }
+  void SetLibraryNumber(int32_t number) { library_number_ = number; }
+  int IsChanged() const { return changed_; }
+  void SetChanged(int changed) { changed_ = changed; }
+  int IsReadOnly() const { return read_only_; }
+
+  // The layer names the cell files of this project are read and written through (not owned). Libraries
+  // use the open project's.
+  void SetLayerNames(CLayerNames* names) { layer_names_ = names; }
+  CLayerNames* GetLayerNames() const;
+
+  // Reads the project file, its libraries and their cells, and links the hierarchy. The caller has made
+  // this the current project with its path set and number 0. False leaves nothing written.
+  bool Open();
+  bool ReadProjectFile(const std::string& path);
+  // Writes the project file atomically to the opening path.
+  bool SaveProjectFile();
+
+  // The first cell of the name passing the mode's test, searching this project's cells, then each
+  // library's in library order. Indexed by name; a rename must call ReindexCells.
+  CCell* FindCell(const std::string& name, int mode) const;
+  CCell* FindCellByPath(const std::string& path) const;
+  CProject* FindLibraryByNumber(int32_t number);
+  CProject* FindLibraryByPath(const std::string& path);
+  bool AddCell(CCell* cell);
+  // Takes the cell out of the list without deleting it (the caller owns it then).
+  bool RemoveCell(CCell* cell);
+  void ReindexCells() const { index_valid_ = false; }
+
+  const CItemArray<CCell*>& Cells() const { return cells_; }
+  const CItemArray<CProject*>& Libraries() const { return libraries_; }
+  const CItemArray<CCell*>& TopCells() const { return top_cells_; }
+  // Deletes every library (and its cells).
+  void DeleteLibraries();
+  // Deletes every cell of the list.
+  void FreeCells();
+
+  // Rebuilds every parent and child link from the cell files' instance records, creating placeholders
+  // for names no cell carries, then the top cells and the levels.
+  void RebuildHierarchy();
+  void ComputeLevels();
+
+ private:
+  bool ReadChipSection(const formats::project_file::ProjectFileData& data);
+  bool ReadCommonSection(const formats::project_file::ProjectFileData& data);
+  void BuildIndex() const;
+  CCell* FindOwnCell(const std::string& name, int mode) const;
+
+  std::string folder_;
+  std::string file_name_;
+  std::string path_;
+  std::string base_name_;
+  std::string tech_path_;
+  CItemArray<CProject*> libraries_;
+  CItemArray<CCell*> cells_;
+  CItemArray<CCell*> top_cells_;
+  int32_t library_number_ = -2;
+  int64_t recorded_time_ = 0;  // the LIB line's time, for a library
+  int changed_ = 0;
+  int read_only_ = 0;
+  std::vector<std::string> other_lines_;  // lines of sections this editor does not know
+  CLayerNames* layer_names_ = nullptr;
+
+  mutable bool index_valid_ = false;
+  mutable int indexed_count_ = 0;
+  mutable std::unordered_map<std::string, std::vector<CCell*>> by_name_;
+  mutable std::unordered_map<std::string, std::vector<CCell*>> by_folded_name_;
+};
+
+// The main frame's open project (null when none); not owned.
+CProject* CurrentProject();
+CProject* SetCurrentProject(CProject* project);
+
+// The old-release converter's entry: finds cells in old formats and converts them on confirmation; 0
+// only when the user cancels. Old releases load directly here, so nothing needs converting.
+int ConvertOldCells(const CItemArray<CCell*>& cells);

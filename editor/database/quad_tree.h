@@ -1,0 +1,130 @@
+#pragma once
+// The spatial index of one layer of a cell (and of its instances): a quad-tree over the cell's plane.
+// The tree references objects, never owns them.
+//
+// Each object is stored once, in the deepest node whose region it overlaps alone among the node's
+// children: an object that overlaps two or more children (it crosses a midline) stays in the node
+// itself. So a large object costs one slot wherever it lies, queries hand every object out once without
+// a per-object mark, and many objects sharing one box cannot multiply. A node holding more than 200
+// objects of its own splits while it is shallower than depth 16; deeper nodes just grow.
+//
+// Regions are closed on every side; children share the midlines, so an object touching a midline
+// overlaps both sides. Children are ordered 0 upper right, 1 upper left, 2 lower left, 3 lower right.
+//
+// Walk order, observable by the writer and by pick ties: a node's own objects in slot order, then its
+// children 0 to 3. Removal empties a slot in place and insertion fills the first empty slot, so an
+// unchanged tree walks the same way every time.
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/database/item_array.h"
+#include "editor/geometry/geo_types.h"
+
+class CObj;
+class CDbView;
+class CDbSettings;
+
+// Marks objects by id so that a pass over several trees or placements hands each object out once. A new
+// pass is one counter step, not a cleared array.
+class CIdMarks {
+ public:
+  void NewPass();
+  // True when the id was not yet marked in this pass (and marks it). Negative ids are never marked.
+  bool Mark(int32_t id);
+  bool IsMarked(int32_t id) const;
+
+ private:
+  std::vector<uint32_t> stamps_;
+  uint32_t pass_ = 1;
+};
+
+// The root region every cell tree starts from.
+inline constexpr Rect kQuadTreeRootBox{-1073741824, -1073741824, 1073741823, 1073741823};
+
+class CQuadTree {
+ public:
+  static constexpr int kSplitCount = 200;
+  static constexpr int kMaxDepth = 16;
+
+  CQuadTree() = default;
+  explicit CQuadTree(const Rect& box) : box_(box) {}
+  virtual ~CQuadTree();
+  CQuadTree(const CQuadTree&) = delete;
+  CQuadTree& operator=(const CQuadTree&) = delete;
+
+  const Rect& GetBox() const { return box_; }
+  uint8_t IsSplit() const { return children_[0] != nullptr; }
+  // Number of objects held in this node itself (not its children).
+  int GetCount() const { return count_; }
+  int GetNodeCount() const;
+
+  // 1 on success; 0 when the object's box lies wholly outside the node's region (it would be lost: no
+  // walk could find it) or memory ran out. No duplicate test.
+  int Insert(CObj* object, int depth = 0);
+  // Removes the object found through its current box / through `box` (the box it had when inserted).
+  // Nothing happens when it is not there.
+  void Remove(CObj* object);
+  void RemoveWithBox(CObj* object, const Rect& box);
+
+  // Objects whose kind is in `kind_mask`, whose box overlaps `rect`, that are not selected and not yet
+  // marked (when `marks` is given; they are marked), appended to `list` in walk order.
+  void Query(const Rect& rect, CObjArray* list, int kind_mask, CIdMarks* marks = nullptr) const;
+  // Every object whose box overlaps `rect`, in walk order (no filter).
+  template <typename F>
+  void ForEachInRect(const Rect& rect, F&& f) const;
+  // Every object in walk order.
+  template <typename F>
+  void ForEach(F&& f) const;
+
+  // Nearest object under the pick area by its own PickTest (pick mode). mode 1: unselected only, 2:
+  // selected only, else all. Strictly smaller distances win, so the first met keeps a tie.
+  void PickNearest(const CDbView* view, const Rect& area, int mode, CObj** best, int* best_distance,
+                   int* selected_hit) const;
+  void PickNearestExcept(const CDbView* view, const Rect& area, int mode, CObj** best, int* best_distance,
+                         const CObjArray* excluded) const;
+  // 1 at the first object whose PickTest (no view) answers 1 / whose TouchedByObject answers 1.
+  int AnyPickHit(const Rect& area, const CDbSettings* settings, int mode, int* distance, int depth) const;
+  int AnyOverlap(const CObj* object, const CDbSettings* settings) const;
+
+  // Edge search for shrinking a cell box: 1 when an object's side equals `value`; otherwise 0 and the
+  // extreme updated (minimum for left and bottom, maximum for right and top).
+  int HasLeftAt(int32_t value, int32_t* extreme) const;
+  int HasBottomAt(int32_t value, int32_t* extreme) const;
+  int HasRightAt(int32_t value, int32_t* extreme) const;
+  int HasTopAt(int32_t value, int32_t* extreme) const;
+
+ private:
+  // The child that alone holds `box`, or -1 when the box overlaps several children (or none).
+  int ChildFor(const Rect& box) const;
+  int Split(int depth);
+  void Place(CObj* object);
+  bool RemoveHere(CObj* object);
+  template <typename Side>
+  int HasSideAt(int32_t value, int32_t* extreme, Side side, bool minimum) const;
+
+  Rect box_;
+  CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
+  int count_ = 0;
+  int first_free_ = 0;  // no empty slot below this index
+};
+
+#include "editor/database/obj.h"
+
+template <typename F>
+void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
+  for (CObj* o : slots_)
+    if (o && !RectsApart(o->GetBox(), rect)) f(o);
+  if (!IsSplit()) return;
+  for (CQuadTree* c : children_)
+    if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
+}
+
+template <typename F>
+void CQuadTree::ForEach(F&& f) const {
+  for (CObj* o : slots_)
+    if (o) f(o);
+  if (!IsSplit()) return;
+  for (CQuadTree* c : children_) c->ForEach(f);
+}

@@ -1,0 +1,125 @@
+#include "editor/database/cell.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/database/box.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/project.h"
+#include "platform/base/files.h"
+#include "platform/base/lock_file.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+class CellTest : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    project_.SetFilePath(TempPath("p.prj"));
+    project_.SetLibraryNumber(0);
+    project_.SetLayerNames(&layers_);
+    SetCurrentProject(&project_);
+    cell_ = new CCell();
+    cell_->SetName("INV");
+    cell_->SetProject(&project_);
+    project_.AddCell(cell_);
+    cell_->SetFolder(cell_->MakeFolderName());
+    platform::CreateFolder(cell_->GetFolderPath());
+  }
+  void TearDown() override {
+    SetCurrentProject(nullptr);
+    TempDirTest::TearDown();
+  }
+  CBox* Box(const Rect& r, int layer = 0) {
+    auto* b = new CBox(r);
+    b->SetLayer(uint8_t(layer));
+    return b;
+  }
+
+  CLayerNameList layers_{{"metal1", "poly"}};
+  CProject project_;
+  CCell* cell_ = nullptr;
+};
+
+TEST_F(CellTest, IdsAreSlotsAndSlotsStay) {
+  CBox* a = Box({0, 0, 10, 10});
+  CBox* b = Box({5, 5, 20, 20});
+  ASSERT_TRUE(cell_->AddObject(a, 1));
+  ASSERT_TRUE(cell_->AddObject(b, 1));
+  EXPECT_EQ(a->GetId(), 0);
+  EXPECT_EQ(b->GetId(), 1);
+  EXPECT_EQ(cell_->DetachObject(0), a);
+  EXPECT_EQ(cell_->GetObjectSlots(), 2);
+  EXPECT_EQ(cell_->CountObjects(), 1);
+  EXPECT_EQ(cell_->AttachObject(1, a), 0);  // occupied
+  EXPECT_EQ(cell_->AttachObject(0, a), 1);
+  CBox* c = Box({0, 0, 1, 1});
+  c->SetId(2);
+  EXPECT_EQ(cell_->AttachObject(2, c), 1);  // the slot at the count appends
+  EXPECT_EQ(cell_->GetObjectAt(2), c);
+  EXPECT_EQ(cell_->GetNextObjectId(), 3);
+}
+
+TEST_F(CellTest, BoxShrinksOnlyOnTheSidesTheRemovedBoxTouched) {
+  cell_->RecomputeBox();
+  EXPECT_EQ(cell_->GetBox(), (Rect{0, 0, 0, 0}));
+  cell_->AddObject(Box({-50, 0, 10, 10}), 1);
+  EXPECT_EQ(cell_->GetBox(), (Rect{-50, 0, 10, 10}));
+  cell_->AddObject(Box({-10, -5, 30, 8}, 1), 1);
+  cell_->AddObject(Box({0, 0, 5, 5}), 1);
+  CObj* left = cell_->DetachObject(0);
+  const Rect old = left->GetBox();
+  cell_->UpdateBox(nullptr, &old);
+  EXPECT_EQ(cell_->GetBox(), (Rect{-10, -5, 30, 8}));
+  delete left;
+  CObj* inner = cell_->DetachObject(2);
+  const Rect inner_box = inner->GetBox();
+  cell_->UpdateBox(nullptr, &inner_box);
+  EXPECT_EQ(cell_->GetBox(), (Rect{-10, -5, 30, 8}));
+  delete inner;
+}
+
+TEST_F(CellTest, FolderNamesCountPastNine) {
+  EXPECT_EQ(cell_->GetFolder(), "INV._00");
+  for (int i = 1; i <= 9; ++i) platform::CreateFolder(TempPath("INV._0" + std::to_string(i)));
+  EXPECT_EQ(cell_->MakeFolderName(), "INV._10");
+}
+
+TEST_F(CellTest, LocksCountAndAForeignHolderMakesTheCellReadOnly) {
+  const std::string lock = cell_->GetFolderPath() + "/layout.lck";
+  EXPECT_EQ(cell_->Lock(), 1);
+  EXPECT_EQ(cell_->Lock(), 1);
+  EXPECT_EQ(cell_->GetLockCount(), 2);
+  cell_->Unlock();
+  EXPECT_TRUE(platform::CLockFile::IsHeld(lock));
+  cell_->Unlock();
+  EXPECT_FALSE(platform::FileExists(lock));
+
+  platform::CLockFile other;
+  ASSERT_EQ(other.TryLock(lock), platform::LockResult::kLocked);
+  platform::testing::LogCapture log;
+  EXPECT_EQ(cell_->Lock(), 0);
+  EXPECT_TRUE(log.Contains("A different process is using this cell.\nMarking cell 'INV' as read-only."));
+  EXPECT_TRUE(cell_->IsReadOnly());
+  EXPECT_EQ(cell_->SetReadOnly(0, 0), 0);
+  EXPECT_EQ(cell_->SetReadOnly(1, 0), 0);
+}
+
+TEST_F(CellTest, ModifiedCellCannotBecomeReadOnly) {
+  cell_->SetModified(1);
+  EXPECT_TRUE(cell_->HasFlags(kCellModified));
+  platform::testing::LogCapture log;
+  EXPECT_EQ(cell_->SetReadOnly(1, 0), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  Cell must be saved."));
+  cell_->SetModified(0);
+  EXPECT_EQ(cell_->SetReadOnly(1, 0), 1);
+  EXPECT_TRUE(cell_->HasFlags(kCellReadOnly));
+}
+
+TEST_F(CellTest, JournalIdsMapOrPassThrough) {
+  cell_->SetIdMapping(7, 2);
+  EXPECT_EQ(cell_->MapJournalId(7), 2);
+  EXPECT_EQ(cell_->MapJournalId(8), 8);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "editor/database/undo_chain.h"
+
+#include <atomic>
+#include <new>
+
+#include "editor/database/cell.h"
+#include "editor/database/obj.h"
+
+namespace {
+std::atomic<int> g_default_limit{50};
+}
+
+CUndoAction::~CUndoAction() { delete copy; }
+
+CUndoStep::~CUndoStep() {
+  // Iteratively, so a long chain cannot exhaust the stack.
+  CUndoStep* o = older;
+  older = nullptr;
+  while (o) {
+    CUndoStep* next = o->older;
+    o->older = nullptr;
+    delete o;
+    o = next;
+  }
+}
+
+bool CUndoStep::OnlySelection() const {
+  for (const auto& a : actions)
+    if (a->code != UNDO_DESELECTED && a->code != UNDO_SELECTED) return false;
+  return true;
+}
+
+void CUndoChain::SetDefaultLimit(int limit) { g_default_limit = limit < 0 ? 0 : limit; }
+int CUndoChain::DefaultLimit() { return g_default_limit; }
+
+CUndoChain::CUndoChain(CCell* owner) : owner_(owner), limit_(g_default_limit) {}
+
+CUndoChain::~CUndoChain() {
+  delete undo_top_;
+  delete redo_top_;
+}
+
+void CUndoChain::MarkIfClean(CUndoStep* step) {
+  if (step && (!owner_ || !owner_->IsModified())) step->modified_mark = 1;
+}
+
+int CUndoChain::BeginStep(int clear_redo, int expected) {
+  if (suspended_) return 0;
+  if (count_ >= limit_ && !DropOldest()) return 0;
+  if (clear_redo) ClearRedo();
+  CUndoStep* step = new (std::nothrow) CUndoStep();
+  if (!step) return 0;
+  if (expected > 0) step->actions.reserve(size_t(expected));
+  step->older = undo_top_;
+  if (undo_top_) undo_top_->newer = step;
+  undo_top_ = step;
+  ++count_;
+  MarkIfClean(step);
+  return 1;
+}
+
+int CUndoChain::BeginStepWithView(const Rect& view, int clear_redo, int expected) {
+  if (!BeginStep(clear_redo, expected)) return 0;
+  undo_top_->view = view;
+  return 1;
+}
+
+int CUndoChain::BeginStepSuspended(int clear_redo, int expected) {
+  int opened = BeginStep(clear_redo, expected);
+  suspended_ = 1;
+  return opened;
+}
+
+int CUndoChain::BeginRedoStep(const Rect& view, int expected) {
+  CUndoStep* step = new (std::nothrow) CUndoStep();
+  if (!step) return 0;
+  if (expected > 0) step->actions.reserve(size_t(expected));
+  step->view = view;
+  step->older = redo_top_;
+  if (redo_top_) redo_top_->newer = step;
+  redo_top_ = step;
+  MarkIfClean(step);
+  return 1;
+}
+
+CUndoStep* CUndoChain::PopUndo() {
+  CUndoStep* step = undo_top_;
+  if (!step) return nullptr;
+  undo_top_ = step->older;
+  if (undo_top_) undo_top_->newer = nullptr;
+  step->older = nullptr;
+  if (count_ > 0) --count_;
+  return step;
+}
+
+CUndoStep* CUndoChain::PopRedo() {
+  CUndoStep* step = redo_top_;
+  if (!step) return nullptr;
+  redo_top_ = step->older;
+  if (redo_top_) redo_top_->newer = nullptr;
+  step->older = nullptr;
+  return step;
+}
+
+void CUndoChain::ClearRedo() {
+  delete redo_top_;
+  redo_top_ = nullptr;
+}
+
+int CUndoChain::DropOldest() {
+  if (!undo_top_) return 0;
+  CUndoStep* oldest = undo_top_;
+  while (oldest->older) oldest = oldest->older;
+  if (oldest == undo_top_) {
+    undo_top_ = nullptr;
+  } else {
+    oldest->newer->older = nullptr;
+  }
+  delete oldest;
+  if (count_ > 0) --count_;
+  return 1;
+}
+
+void CUndoChain::SetLimit(int limit) {
+  limit_ = limit < 0 ? 0 : limit;
+  while (count_ > limit_ && DropOldest()) {
+  }
+}
+
+void CUndoChain::ClearModifiedMarks() {
+  for (CUndoStep* s = undo_top_; s; s = s->older) s->modified_mark = 0;
+  for (CUndoStep* s = redo_top_; s; s = s->older) s->modified_mark = 0;
+}
+
+int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
+                       const CItemArray<int32_t>* ids) {
+  std::unique_ptr<CUndoAction> action(new (std::nothrow) CUndoAction());
+  if (!step || !action) {
+    delete copy;
+    return 0;
+  }
+  action->code = code;
+  action->object = id;
+  action->value1 = v1;
+  action->value2 = v2;
+  action->copy = copy;
+  action->count = count;
+  if (ids) {
+    action->ids.reset(ids->Clone());
+    if (!action->ids) return 0;
+  }
+  try {
+    step->actions.push_back(std::move(action));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+int CUndoChain::Record(int code, int32_t id, CObj* copy, int32_t v1, int32_t v2) {
+  return Append(undo_top_, code, id, copy, v1, v2, 0, nullptr);
+}
+int CUndoChain::RedoRecord(int code, int32_t id, CObj* copy, int32_t v1, int32_t v2) {
+  return Append(redo_top_, code, id, copy, v1, v2, 0, nullptr);
+}
+int CUndoChain::RecordMove(int32_t id, int32_t v1, int32_t v2) {
+  return Append(undo_top_, UNDO_MOVED, id, nullptr, v1, v2, 0, nullptr);
+}
+int CUndoChain::RedoRecordMove(int32_t id, int32_t v1, int32_t v2) {
+  return Append(redo_top_, UNDO_MOVED, id, nullptr, v1, v2, 0, nullptr);
+}
+int CUndoChain::RecordCount(int32_t count) {
+  return count > 0 ? Append(undo_top_, UNDO_GROUPED, -1, nullptr, 0, 0, count, nullptr) : 0;
+}
+int CUndoChain::RedoRecordCount(int32_t count) {
+  return count > 0 ? Append(redo_top_, UNDO_GROUPED, -1, nullptr, 0, 0, count, nullptr) : 0;
+}
+int CUndoChain::RecordIdList(int32_t count, const CItemArray<int32_t>& ids) {
+  return count > 0 ? Append(undo_top_, UNDO_UNGROUPED, -1, nullptr, 0, 0, count, &ids) : 0;
+}
+int CUndoChain::RedoRecordIdList(int32_t count, const CItemArray<int32_t>& ids) {
+  return count > 0 ? Append(redo_top_, UNDO_UNGROUPED, -1, nullptr, 0, 0, count, &ids) : 0;
+}
+int CUndoChain::RecordCode(int code, const CItemArray<int32_t>* ids) {
+  const bool list = code == UNDO_DESELECTED || code == UNDO_SELECTED;
+  return Append(undo_top_, code, -1, nullptr, 0, 0, 0, list ? ids : nullptr);
+}
+int CUndoChain::RedoRecordCode(int code, const CItemArray<int32_t>* ids) {
+  const bool list = code == UNDO_DESELECTED || code == UNDO_SELECTED;
+  return Append(redo_top_, code, -1, nullptr, 0, 0, 0, list ? ids : nullptr);
+}
