@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/technology/tech_services.h"
+#include "platform/base/hatch_draw_host.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -295,4 +296,16 @@ void CHatchBinding::Rectangle(HatchDraw* table, int32_t x1, int32_t y1, int32_t 
   if (!module_ || !module_->Table().rectangle || !table) return;
   Select();
   module_->Table().rectangle(table, x1, y1, x2, y2);
+}
+
+void CHatchBinding::Polygon(platform::Painter& painter, const HatchPoint* points, int32_t count) {
+  if (!Draws() || count < 2) return;
+  platform::CHatchDrawHost host(painter);
+  Polygon(host.Table(), points, count);
+}
+
+void CHatchBinding::Rectangle(platform::Painter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!Draws()) return;
+  platform::CHatchDrawHost host(painter);
+  Rectangle(host.Table(), x1, y1, x2, y2);
 }

@@ -9,6 +9,9 @@
 #include "hatches/common/hatch_module.h"
 
 class CTechLibrary;
+namespace platform {
+class Painter;
+}
 
 class CHatchModule {
  public:
@@ -93,6 +96,10 @@ class CHatchBinding {
   HatchOrigin SetOrigin(const HatchOrigin& origin);
   void Polygon(HatchDraw* table, const HatchPoint* points, int32_t count);
   void Rectangle(HatchDraw* table, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The same on a painter, through a drawing table lent for the call: the painter's clip and current
+  // position are as before afterwards, and nothing is drawn outside its clip.
+  void Polygon(platform::Painter& painter, const HatchPoint* points, int32_t count);
+  void Rectangle(platform::Painter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   // True when this binding is on a module that draws (a plug-in).
   bool Draws() const { return module_ && module_->IsPlugin() && state_; }
 

@@ -10,4 +10,7 @@ list(APPEND TECHNOLOGY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tech_services.cpp)
 list(APPEND TECHNOLOGY_LIBS hatches_common)
 list(APPEND TECHNOLOGY_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/tests/tech_file_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/tech_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/tec_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/stipple_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/hatch_host_test.cpp)
