@@ -1,0 +1,15 @@
+# The scan-line boolean engine and its companions.
+set(BOOLEAN_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/bool_edge_list.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/bool_event_heap.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/boolean_engine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/boolean_ops.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/polygon_builder.cpp
+)
+# Results must not depend on whether the compiler fuses multiply-adds.
+set_source_files_properties(${BOOLEAN_SOURCES} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+list(APPEND GEOMETRY_SOURCES ${BOOLEAN_SOURCES})
+list(APPEND GEOMETRY_TESTS
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/boolean_engine_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/polygon_builder_test.cpp
+)
