@@ -5,12 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/install.h"
 #include "platform/base/log.h"
+#include "platform/base/profile.h"
 
 namespace platform::testing {
 
 // The variable that redirects the profile store's folder.
-static const char kProfileEnv[] = "KELVOR_PROFILE_DIR";
+static const char* const kProfileEnv = kProfileDirEnv;
 
 void TempDirTest::SetUp() {
   namespace fs = std::filesystem;
@@ -23,9 +25,15 @@ void TempDirTest::SetUp() {
   if (old) saved_profile_env_ = old;
   fs::create_directories(temp_dir_ + "/profile");
   setenv(kProfileEnv, (temp_dir_ + "/profile").c_str(), 1);
+  ClearProfileCache();
+  // Test programs do not lie in a "bin" folder: the build folder is their home, so the default data
+  // files are found in <build>/data/vantrix.
+  SetHomeOverride(SUITE_BUILD_DIR);
 }
 
 void TempDirTest::TearDown() {
+  SetHomeOverride("");
+  ClearProfileCache();
   if (had_profile_env_) setenv(kProfileEnv, saved_profile_env_.c_str(), 1);
   else unsetenv(kProfileEnv);
   std::error_code ec;

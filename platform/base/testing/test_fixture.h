@@ -1,6 +1,7 @@
 #pragma once
-// Base fixture for the suite's tests: each test gets a fresh temporary folder, and the profile store and
-// the install folder are redirected into it, so nothing a test does touches the user's settings or home.
+// Base fixture for the suite's tests: each test gets a fresh temporary folder and a profile store inside
+// it, so nothing a test does touches the user's settings; the install folder (GetHomeDirectory) is the
+// build folder, whose data/vantrix holds the default data files. A test may call SetHomeOverride itself.
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,162 @@
+#include "platform/base/file_io.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/testing/test_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> ReadAllLines(CLineReader& reader) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(&line)) lines.push_back(line);
+  return lines;
+}
+
+// Removes the write fault hook whatever way the test ends.
+struct ScopedFaultHook {
+  explicit ScopedFaultHook(WriteFaultHook hook) { SetWriteFaultHook(std::move(hook)); }
+  ~ScopedFaultHook() { SetWriteFaultHook({}); }
+};
+
+}  // namespace
+
+class FileIoTest : public platform::testing::TempDirTest {};
+
+TEST_F(FileIoTest, LineReaderAcceptsBothLineEndsAndKeepsOtherCarriageReturns) {
+  struct Case { std::string text; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"SECTION\r\n\r\nlast", {"SECTION", "", "last"}},
+      {"mid\rcr\n", {"mid\rcr"}},
+      {"", {}},
+      {"\n", {""}},
+      {"tail\r", {"tail\r"}},
+  };
+  for (const Case& c : cases) {
+    CLineReader from_text;
+    from_text.OpenText(c.text);
+    EXPECT_EQ(ReadAllLines(from_text), c.lines) << c.text;
+    CLineReader from_file;
+    ASSERT_TRUE(from_file.Open(WriteTempFile("lines.txt", c.text)));
+    EXPECT_EQ(ReadAllLines(from_file), c.lines) << c.text;
+    EXPECT_FALSE(from_file.Failed());
+  }
+}
+
+TEST_F(FileIoTest, LineReaderReturnsWholeLinesOfAnyLength) {
+  // Lines longer than the reader's buffer, and a CR LF split across two reads.
+  std::string long_line(200000, 'x');
+  std::string text = long_line + "\r\n" + std::string(65535, 'y') + "\r\nshort";
+  CLineReader reader;
+  ASSERT_TRUE(reader.Open(WriteTempFile("long.txt", text)));
+  std::vector<std::string> lines = ReadAllLines(reader);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], long_line);
+  EXPECT_EQ(lines[1], std::string(65535, 'y'));
+  EXPECT_EQ(lines[2], "short");
+  EXPECT_EQ(reader.LineNumber(), 3);
+  std::string error;
+  CLineReader missing;
+  EXPECT_FALSE(missing.Open(TempPath("none"), &error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+}
+
+TEST_F(FileIoTest, WriterUsesTheLineEndOfTheFormat) {
+  CTextFileWriter crlf;
+  ASSERT_TRUE(crlf.Open(TempPath("a.tec"), kLineEndCrLf));
+  crlf.WriteLine("[Layers]");
+  crlf.WriteLineF("Scale=%.3f", 0.5);
+  ASSERT_TRUE(crlf.Close());
+  EXPECT_EQ(ReadFileBytes(TempPath("a.tec")), "[Layers]\r\nScale=0.500\r\n");
+  CTextFileWriter lf;
+  ASSERT_TRUE(lf.Open(TempPath("b.log")));
+  lf.WriteLine("one");
+  lf.Write("two");
+  ASSERT_TRUE(lf.Close());
+  EXPECT_EQ(ReadFileBytes(TempPath("b.log")), "one\ntwo");
+}
+
+TEST_F(FileIoTest, AtomicWriteFailingHalfWayLeavesTheOldFileByteIdentical) {
+  std::string old_bytes(100000, '\0');
+  for (size_t i = 0; i < old_bytes.size(); ++i) old_bytes[i] = static_cast<char>(i * 7);
+  std::string path = WriteTempFile("layout.1", old_bytes);
+  std::string new_bytes(300000, 'N');
+  for (size_t limit : {size_t{0}, size_t{1}, size_t{150000}, size_t{299999}}) {
+    // The "disk" fills up after `limit` bytes of the new file.
+    ScopedFaultHook hook([limit](uint64_t offset, size_t size) -> size_t {
+      if (offset >= limit) return 0;
+      return std::min<uint64_t>(size, limit - offset);
+    });
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(path));
+    bool wrote = true;
+    for (size_t at = 0; at < new_bytes.size() && wrote; at += 65536)
+      wrote = file.Write(new_bytes.data() + at, std::min<size_t>(65536, new_bytes.size() - at));
+    EXPECT_FALSE(wrote) << limit;
+    EXPECT_FALSE(file.Commit()) << limit;
+    EXPECT_NE(file.Error().find("layout.1"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(path), old_bytes) << limit;
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(TempDir(), "*", &entries));
+    EXPECT_EQ(entries.size(), 2u) << "a temporary file was left behind";  // layout.1 and profile/
+  }
+  std::string error;
+  ASSERT_TRUE(AtomicWriteFile(path, new_bytes, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(path), new_bytes);
+}
+
+TEST_F(FileIoTest, AtomicWriteRefusesReadOnlyTargetsAndMissingFolders) {
+  std::string path = WriteTempFile("process.tec", "old");
+  chmod(path.c_str(), 0444);
+  std::string error;
+  EXPECT_FALSE(AtomicWriteFile(path, "new", &error));
+  EXPECT_NE(error.find("read-only"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_FALSE(AtomicWriteFile(TempPath("no/folder/x"), "new", &error));
+  EXPECT_NE(error.find("no/folder/x"), std::string::npos);
+  EXPECT_FALSE(AtomicWriteFile(TempDir(), "new", &error));
+}
+
+TEST_F(FileIoTest, AtomicWriteKeepsModeMakesBackupAndPatchesBack) {
+  std::string path = WriteTempFile("layout.1", "old contents");
+  chmod(path.c_str(), 0640);
+  AtomicWriteOptions options;
+  options.backup_path = TempPath("layout.bak");
+  WriteTempFile("layout.bak", "older backup");
+  CAtomicFile file;
+  ASSERT_TRUE(file.Open(path, options));
+  ASSERT_TRUE(file.Write("HDR0body"));
+  ASSERT_TRUE(file.WriteAt(0, "HDR1", 4));
+  EXPECT_FALSE(file.WriteAt(6, "xyz", 3));  // beyond what was written
+  EXPECT_FALSE(file.Commit());  // the failed patch poisons the file
+  EXPECT_EQ(ReadFileBytes(path), "old contents");
+  ASSERT_TRUE(file.Open(path, options));
+  ASSERT_TRUE(file.Write("HDR0body"));
+  ASSERT_TRUE(file.WriteAt(0, "HDR1", 4));
+  ASSERT_TRUE(file.Commit()) << file.Error();
+  EXPECT_EQ(ReadFileBytes(path), "HDR1body");
+  EXPECT_EQ(ReadFileBytes(TempPath("layout.bak")), "old contents");
+  FileInfo info;
+  ASSERT_TRUE(GetFileInfo(path, &info));
+  EXPECT_EQ(info.mode, 0640u);
+}
+
+TEST_F(FileIoTest, AbandonedWriteLeavesNothing) {
+  {
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(TempPath("never")));
+    ASSERT_TRUE(file.Write("x"));
+  }
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(TempDir(), "*", &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "profile");
+}

@@ -1,0 +1,105 @@
+#include "platform/base/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/atomic_write.h"
+#include "platform/base/file_io.h"
+#include "platform/base/files.h"
+#include "platform/base/lock_file.h"
+#include "platform/base/testing/test_fixture.h"
+
+using namespace platform;
+
+class ProcessTest : public platform::testing::TempDirTest {};
+
+TEST_F(ProcessTest, ArgumentsArrivePreciselyWithoutAShell) {
+  const std::vector<std::string> args = {"with space", "$HOME", "a;b|c", "\"quoted\"", "", "*"};
+  std::vector<std::string> all = {"args", TempPath("out")};
+  all.insert(all.end(), args.begin(), args.end());
+  std::string error;
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, all, {}, &error), 0) << error;
+  std::string expected;
+  for (const std::string& a : args) expected += a + "\n";
+  EXPECT_EQ(ReadFileBytes(TempPath("out")), expected);
+}
+
+TEST_F(ProcessTest, ExitStatusWorkingFolderAndOutput) {
+  EXPECT_EQ(RunProcess(BASE_TEST_HELPER, {"exit", "3"}), 3);
+  EXPECT_EQ(RunProcess(BASE_TEST_HELPER, {"exit", "0"}), 0);
+  CreateFolders(TempPath("work"));
+  StartOptions in_work;
+  in_work.working_folder = TempPath("work");
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"cwd", TempPath("cwd")}, in_work), 0);
+  EXPECT_EQ(ReadFileBytes(TempPath("cwd")), TempPath("work"));
+  StartOptions to_file;
+  to_file.output_file = TempPath("stdout.txt");
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"echo", "hello"}, to_file), 0);
+  EXPECT_EQ(ReadFileBytes(TempPath("stdout.txt")), "hello\n");
+}
+
+TEST_F(ProcessTest, StartFailuresAreReportedNotRun) {
+  struct Case { std::string program; StartOptions options; const char* fragment; };
+  StartOptions missing_folder;
+  missing_folder.working_folder = TempPath("nowhere");
+  const Case cases[] = {
+      {"platform_base_test_helper", {}, "not an absolute path"},
+      {TempPath("no-such-program"), {}, "no-such-program"},
+      {WriteTempFile("data.txt", "not a program"), {}, "data.txt"},
+      {BASE_TEST_HELPER, missing_folder, "nowhere"},
+  };
+  for (const Case& c : cases) {
+    int pid = -5;
+    std::string error;
+    EXPECT_FALSE(StartProcess(c.program, {"exit", "0"}, c.options, &pid, &error)) << c.program;
+    EXPECT_EQ(pid, -5);
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+  }
+  EXPECT_EQ(RunProcess(TempPath("no-such-program"), {}), -1);
+}
+
+TEST_F(ProcessTest, ChildrenInheritNoDescriptorsOfThisLayer) {
+  // The test runner may itself pass descriptors down; count those first.
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"fds", TempPath("before")}), 0);
+  CLockFile lock;
+  ASSERT_EQ(lock.TryLock(TempPath("x.lck")), LockResult::kLocked);
+  CLineReader reader;
+  ASSERT_TRUE(reader.Open(WriteTempFile("lines", "a\n")));
+  CAtomicFile file;
+  ASSERT_TRUE(file.Open(TempPath("pending")));
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"fds", TempPath("after")}), 0);
+  EXPECT_EQ(ReadFileBytes(TempPath("after")), ReadFileBytes(TempPath("before")));
+}
+
+TEST_F(ProcessTest, WaitTimesOutAndKillEndsTheChild) {
+  int pid = 0;
+  ASSERT_TRUE(StartProcess(BASE_TEST_HELPER, {"sleep", "20000"}, {}, &pid));
+  int status = -1;
+  EXPECT_EQ(WaitProcess(pid, 0, &status), WaitResult::kTimeout);
+  EXPECT_EQ(WaitProcess(pid, 30, &status), WaitResult::kTimeout);
+  EXPECT_TRUE(ProcessExists(pid));
+  EXPECT_TRUE(KillProcess(pid));
+  EXPECT_EQ(WaitProcess(pid, 5000, &status), WaitResult::kExited);
+  EXPECT_EQ(status, 137);
+  EXPECT_EQ(WaitProcess(pid, 0, &status), WaitResult::kError) << "reaped once";
+  EXPECT_FALSE(KillProcess(0)) << "never the whole process group";
+  EXPECT_FALSE(KillProcess(-1));
+}
+
+TEST_F(ProcessTest, DetachedStartReturnsAtOnceAndNeedsNoReaping) {
+  StartOptions detached;
+  detached.detached = true;
+  int pid = 0;
+  ASSERT_TRUE(StartProcess(BASE_TEST_HELPER, {"args", TempPath("out"), "detached"}, detached, &pid));
+  EXPECT_GT(pid, 0);
+  int status = 0;
+  EXPECT_EQ(WaitProcess(pid, 0, &status), WaitResult::kError) << "not our child";
+  for (int i = 0; i < 500 && ReadFileBytes(TempPath("out")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFileBytes(TempPath("out")), "detached\n");
+  std::string error;
+  EXPECT_FALSE(StartProcess(TempPath("none"), {}, detached, &pid, &error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+}

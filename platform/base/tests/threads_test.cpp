@@ -1,0 +1,104 @@
+#include "platform/base/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+
+TEST(Events, ManualStaysSetAutoLetsOneThrough) {
+  CEvent manual(true);
+  EXPECT_FALSE(manual.Wait(0));
+  manual.Set();
+  EXPECT_TRUE(manual.Wait(0));
+  EXPECT_TRUE(manual.Wait(0));
+  manual.Reset();
+  EXPECT_FALSE(manual.Wait(10));
+
+  CEvent automatic(false, true);
+  EXPECT_TRUE(automatic.Wait(0));
+  EXPECT_FALSE(automatic.Wait(0));
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) waiters.emplace_back([&] { if (automatic.Wait(300)) ++woken; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  automatic.Set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(woken.load(), 1);
+}
+
+TEST(Worker, RunsAndStopsOnRequest) {
+  CEvent started(true);
+  std::atomic<int> loops{0};
+  CWorkerThread worker;
+  ASSERT_TRUE(worker.Start([&](CWorkerThread& self) {
+    while (!self.StopRequested()) {
+      ++loops;
+      started.Set();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }));
+  ASSERT_TRUE(started.Wait(5000));
+  EXPECT_FALSE(worker.Start([](CWorkerThread&) {}));
+  worker.RequestStop();
+  worker.Join();
+  EXPECT_FALSE(worker.IsRunning());
+  EXPECT_GT(loops.load(), 0);
+}
+
+TEST(MessageQueue, PostsArriveInOrderAndSendsGetTheResult) {
+  std::vector<uint32_t> seen;
+  CMessageQueue queue([&](const QueuedMessage& m) -> int64_t {
+    seen.push_back(m.id);
+    return m.param1 * 2;
+  });
+  std::atomic<int> wakes{0};
+  queue.SetWakeFunction([&] { ++wakes; });
+  int64_t result = 0;
+  bool sent = false;
+  std::thread worker([&] {
+    queue.Post({0x6C, 1, 0, ""});
+    queue.Post({0x6D, 2, 0, "text"});
+    sent = queue.Send({0x6E, 21, 0, ""}, &result);
+  });
+  int handled = 0;
+  while (handled < 3) {
+    queue.WaitForMessage(1000);
+    handled += queue.ProcessPending();
+  }
+  worker.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0x6C, 0x6D, 0x6E}));
+  EXPECT_EQ(wakes.load(), 3);
+  // From the owner thread a send is handled at once.
+  EXPECT_TRUE(queue.Send({0x6F, 5, 0, ""}, &result));
+  EXPECT_EQ(result, 10);
+}
+
+TEST(MessageQueue, ShutdownWakesBlockedSendersWithAnError) {
+  auto queue = std::make_unique<CMessageQueue>([](const QueuedMessage&) -> int64_t { return 1; });
+  std::atomic<int> failed{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i)
+    senders.emplace_back([&, q = queue.get()] {
+      if (!q->Send({0x6C, i, 0, ""})) ++failed;
+    });
+  while (queue->PendingCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  queue.reset();  // the owner closes while the senders wait: none may deadlock
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(failed.load(), 3);
+}
+
+TEST(MessageQueue, AfterShutdownNothingIsAccepted) {
+  CMessageQueue queue([](const QueuedMessage&) -> int64_t { return 0; });
+  queue.Post({1, 0, 0, ""});
+  queue.Shutdown();
+  EXPECT_EQ(queue.PendingCount(), 0u);
+  EXPECT_FALSE(queue.Post({2, 0, 0, ""}));
+  bool sent = true;
+  std::thread other([&] { sent = queue.Send({3, 0, 0, ""}); });
+  other.join();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(queue.ProcessPending(), 0);
+}
