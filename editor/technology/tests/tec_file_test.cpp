@@ -41,6 +41,23 @@ TEST_F(TecFile, CurrentFormRoundTripsByteForByte) {
   EXPECT_TRUE(log_.Contains(">  Current technology '" + out + "' updated\r\n"));
 }
 
+TEST_F(TecFile, ShippedDefaultsReadCleanlyAndRoundTrip) {
+  const std::string shipped = std::string(SUITE_TEST_DATA_DIR) + "/../../../../data/vantrix/";
+  for (const char* name : {"default.tec", "stipple.lst", "colormap.lcm"})
+    WriteTempFile(std::string("data/vantrix/") + name, ReadFileBytes(shipped + name));
+  std::string path = TempPath("data/vantrix/default.tec");
+  auto tech = NewTech();
+  ASSERT_TRUE(tech->ReadTech(path.c_str()));
+  EXPECT_GE(tech->GetLayerCount(), 5);
+  EXPECT_GE(tech->GetStippleCount(), 5);
+  EXPECT_FALSE(tech->IsModified());
+  EXPECT_TRUE(tech->Diagnostics().Entries().empty());
+  ASSERT_EQ(tech->WriteTech(TempPath("data/vantrix/again.tec")), 1);
+  EXPECT_EQ(ReadFileBytes(TempPath("data/vantrix/again.tec")), ReadFileBytes(path));
+  EXPECT_EQ(tech->ReadColorMapFile(TempPath("data/vantrix/colormap.lcm").c_str()), 1);
+  EXPECT_EQ(tech->GetColorCount(), 64);
+}
+
 TEST_F(TecFile, SectionsAndDataLines) {
   auto tech = ReadText(
       "metal1 0 0 0\n"  // before any section: ignored
