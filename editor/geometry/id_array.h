@@ -2,6 +2,7 @@
 // A growable array of 32-bit values (edit-in-place id paths, scratch id lists). Growth adds
 // max(4, min(1024, count / 8)) slots when full.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
