@@ -1,0 +1,130 @@
+#include "editor/database/project.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/instance.h"
+#include "platform/base/files.h"
+#include "platform/base/prompts.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+class ProjectTest : public platform::testing::TempDirTest {
+ protected:
+  void TearDown() override {
+    SetCurrentProject(nullptr);
+    TempDirTest::TearDown();
+  }
+  // Opens `prj` (written into the temp folder) as the current project.
+  std::unique_ptr<CProject> Open(const std::string& name, const std::string& text, bool* ok) {
+    auto p = std::make_unique<CProject>();
+    p->SetFilePath(WriteTempFile(name, text));
+    p->SetLibraryNumber(0);
+    p->SetLayerNames(&layers_);
+    SetCurrentProject(p.get());
+    *ok = p->Open();
+    return p;
+  }
+  // A cell file placing `children` by name.
+  void WriteCell(const std::string& folder, const std::vector<std::string>& children) {
+    platform::CreateFolders(TempPath(folder));
+    CProject scratch;
+    scratch.SetFilePath(TempPath("scratch.prj"));
+    CCell cell;
+    cell.SetProject(&scratch);
+    cell.SetFolder(folder);
+    cell.SetFlags(kCellLoaded);
+    for (const auto& child : children) {
+      auto* i = new CInstance();
+      i->SetKind(kKindInstance);
+      i->SetCellName(child);
+      i->SetTransform(new CTransform());
+      cell.AddObject(i, 1);
+    }
+    scratch.SetLayerNames(&layers_);
+    ASSERT_EQ(cell.Save(), kSaveOk);
+  }
+  CLayerNameList layers_{{"metal1"}};
+};
+
+TEST_F(ProjectTest, FindCellModesAndNamesakes) {
+  WriteTempFile("lib/lib.prj", "[CHIP]\nTECH_FILE\tt.tec\n[COMMON]\nCELL\tabc\tabc._00\nCELL\tX\tX._00\n");
+  platform::testing::LogCapture log;
+  bool ok;
+  auto p = Open("p.prj",
+                "[CHIP]\nTECH_FILE\tt.tec\nLIB\t\t1\t" + TempPath("lib/lib.prj") + "\n[COMMON]\nCELL\tABC\tABC._00\n",
+                &ok);
+  ASSERT_TRUE(ok);
+  CCell* own = p->FindCell("ABC", kFindPlain);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->GetProject(), p.get());
+  CCell* lib = p->FindCell("abc", kFindShadowed);
+  ASSERT_TRUE(lib);
+  EXPECT_TRUE(lib->IsLibraryMember());
+  EXPECT_TRUE(lib->IsReadOnly());
+  EXPECT_TRUE(log.Contains("WARNING>  Cell 'abc' already exists."));
+  EXPECT_EQ(p->FindCell("abc", kFindPlain), nullptr);
+  EXPECT_EQ(p->FindCell("abc", kFindAnyNoCase), own);
+  EXPECT_EQ(p->FindCell("X", 5), nullptr);
+  EXPECT_EQ(p->FindCell("X", kFindPlaceholder), nullptr);
+  EXPECT_EQ(p->FindLibraryByNumber(1)->GetLibraryNumber(), 1);
+}
+
+TEST_F(ProjectTest, LibraryLinesAreOrderedAndCheckedAndMissingOnesKept) {
+  WriteTempFile("a.prj", "[CHIP]\n[COMMON]\n");
+  WriteTempFile("b.prj", "[CHIP]\n[COMMON]\n");
+  const std::string a = TempPath("a.prj"), b = TempPath("b.prj");
+  bool ok;
+  auto p = Open("p.prj", "[CHIP]\nLIB\t\t5\t" + b + "\nLIB\t\t2\t" + a + "\n[COMMON]\n", &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(p->Libraries().GetSize(), 2);
+  EXPECT_EQ(p->Libraries()[0]->GetLibraryNumber(), 2);
+  EXPECT_TRUE(p->IsChanged());  // no times recorded
+  ASSERT_TRUE(p->SaveProjectFile());
+  const std::string text = ReadFileBytes(TempPath("p.prj"));
+  EXPECT_LT(text.find("LIB\t\t2\t"), text.find("LIB\t\t5\t"));
+  bool again_ok;
+  auto again = Open("p.prj", text, &again_ok);
+  ASSERT_TRUE(again_ok);
+  EXPECT_FALSE(again->IsChanged());  // times written with the lines
+
+  for (const char* bad : {"LIB\t\t0\tx.prj\n", "LIB\t\t2\ta.prj\nLIB\t\t2\tb.prj\n"}) {
+    bool bad_ok;
+    Open("bad.prj", std::string("[CHIP]\n") + bad + "[COMMON]\n", &bad_ok);
+    EXPECT_FALSE(bad_ok) << bad;
+  }
+}
+
+TEST_F(ProjectTest, CellFoldersOutsideTheProjectAreRefused) {
+  platform::testing::LogCapture log;
+  bool ok;
+  auto p = Open("p.prj", "[CHIP]\n[COMMON]\nCELL\tevil\t../evil\nCELL\tgood\tgood._00\n", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(p->FindCell("evil", kFindAny), nullptr);
+  EXPECT_NE(p->FindCell("good", kFindPlain), nullptr);
+  EXPECT_TRUE(log.Contains("Cell 'evil' skipped"));
+}
+
+TEST_F(ProjectTest, HierarchyWithPlaceholdersTopCellsAndLevels) {
+  WriteCell("top._00", {"mid", "gone"});
+  WriteCell("mid._00", {"leaf", "leaf"});
+  WriteCell("leaf._00", {});
+  bool ok;
+  auto p = Open("p.prj", "[CHIP]\n[COMMON]\nCELL\ttop\ttop._00\nCELL\tmid\tmid._00\nCELL\tleaf\tleaf._00\n", &ok);
+  ASSERT_TRUE(ok);
+  CCell* top = p->FindCell("top", kFindPlain);
+  CCell* mid = p->FindCell("mid", kFindPlain);
+  CCell* gone = p->FindCell("gone", kFindPlaceholder);
+  ASSERT_TRUE(top && mid && gone);
+  EXPECT_EQ(p->TopCells().GetSize(), 1);
+  EXPECT_EQ(p->TopCells()[0], top);
+  EXPECT_EQ(mid->Children().GetSize(), 1);  // each child once
+  EXPECT_EQ(top->GetLevel(), 2);
+  ASSERT_TRUE(p->SaveProjectFile());
+  EXPECT_EQ(ReadFileBytes(TempPath("p.prj")).find("gone"), std::string::npos);  // placeholders not written
+}
+
+}  // namespace
