@@ -192,3 +192,8 @@ Rect DeviceBox(const CDbView& view, const Rect& box);
 int EdgeDirectionClass(double degrees);
 // The slim size in pixels under these settings ("SSlimSize" when "SHideSlim", else 2).
 int SlimSizeOf(const CDbSettings& settings);
+
+// Maps the points through the transform (skipped when null or identity) to device units, shifts them by
+// dx, dy, clips them to the view's clip rectangle and draws them as one polyline in the current pen.
+void DrawPolygonOutline(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
+                        const CTransform* transform, int dx, int dy);

@@ -1,0 +1,115 @@
+#include "editor/database/archive.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+
+void CArchive::WriteI32(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+}
+
+void CArchive::WriteString(std::string_view s) {
+  WriteI32(static_cast<int32_t>(s.size()));
+  out_.append(s);
+}
+
+uint8_t CArchive::ReadU8() {
+  uint8_t v = 0;
+  ReadBytes(&v, 1);
+  return v;
+}
+
+int32_t CArchive::ReadI32() {
+  unsigned char b[4] = {0, 0, 0, 0};
+  if (!ReadBytes(b, 4)) return 0;
+  return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                              (uint32_t(b[3]) << 24));
+}
+
+bool CArchive::ReadBytes(void* data, size_t n) {
+  if (failed_ || n > Remaining()) {
+    failed_ = true;
+    std::memset(data, 0, n);
+    return false;
+  }
+  std::memcpy(data, in_.data() + pos_, n);
+  pos_ += n;
+  return true;
+}
+
+bool CArchive::ReadString(std::string* s, size_t max_length) {
+  int32_t n = ReadI32();
+  if (failed_ || n < 0 || static_cast<size_t>(n) > max_length || static_cast<size_t>(n) > Remaining()) {
+    failed_ = true;
+    return false;
+  }
+  s->assign(in_.data() + pos_, static_cast<size_t>(n));
+  pos_ += static_cast<size_t>(n);
+  return true;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, ObjectFactory>>& Registry() {
+  static std::vector<std::pair<std::string, ObjectFactory>> registry = {
+      {"CBox", &CreateBox},
+      {"CBoundary", &CreateBoundary},
+  };
+  return registry;
+}
+
+}  // namespace
+
+void RegisterObjectClass(std::string_view name, ObjectFactory factory) {
+  for (auto& entry : Registry()) {
+    if (entry.first == name) {
+      entry.second = factory;
+      return;
+    }
+  }
+  Registry().emplace_back(std::string(name), factory);
+}
+
+CObj* CreateObjectByClassName(std::string_view name) {
+  for (const auto& entry : Registry()) {
+    if (entry.first == name) return entry.second();
+  }
+  return nullptr;
+}
+
+void WriteObject(CArchive& ar, const CObj* obj) {
+  if (!obj) {
+    ar.WriteString("");
+    return;
+  }
+  ar.WriteString(obj->GetRuntimeClass());
+  // Storing does not change the object.
+  const_cast<CObj*>(obj)->Serialize(ar);
+}
+
+CObj* ReadObject(CArchive& ar, bool* ok) {
+  if (ok) *ok = false;
+  std::string name;
+  if (!ar.ReadString(&name, 64)) return nullptr;
+  if (name.empty()) {
+    if (ok) *ok = true;
+    return nullptr;
+  }
+  CObj* obj = CreateObjectByClassName(name);
+  if (!obj) {
+    ar.SetFailed();
+    return nullptr;
+  }
+  obj->Serialize(ar);
+  if (ar.Failed()) {
+    delete obj;
+    return nullptr;
+  }
+  if (ok) *ok = true;
+  return obj;
+}

@@ -1,0 +1,90 @@
+#include "editor/database/rect_relations.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "editor/database/boundary.h"
+#include "editor/geometry/planar.h"
+
+int CompareRect(const Rect& a, const Rect& b) {
+  if (RectsApart(a, b)) return 3;
+  if (RectInsideRect(a, b)) return 0;
+  if (RectInsideRect(b, a)) return 1;
+  return 2;
+}
+
+int IsEmptyRect(const Rect& r) { return r.left == 0 && r.bottom == 0 && r.right == 0 && r.top == 0; }
+
+int RectInsidePolygon(const Rect& r, const Point* pts, int n, const Rect* box) {
+  if (!pts) return 0;
+  if (box && !RectInsideRect(r, *box)) return 0;
+  return PointInPolygon(pts, n, r.left, r.top) && PointInPolygon(pts, n, r.left, r.bottom) &&
+         PointInPolygon(pts, n, r.right, r.top) && PointInPolygon(pts, n, r.right, r.bottom);
+}
+
+int RectContainsPoints(const Rect& r, const Point* pts, int n, const Rect* box) {
+  if (!pts) return 0;
+  if (box && !RectInsideRect(*box, r)) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (!PointInRect(r, pts[i].x, pts[i].y)) return 0;
+  }
+  return 1;
+}
+
+int RectTouchesPolygon(const Rect& r, const Point* pts, int n, const Rect* box) {
+  if (!pts) return 0;
+  if (box) {
+    if (RectsApart(*box, r)) return 0;
+    if (RectInsideRect(*box, r)) return 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (PointInRect(r, pts[i].x, pts[i].y)) return 1;
+  }
+  const Point corners[4] = {{r.left, r.top}, {r.left, r.bottom}, {r.right, r.top}, {r.right, r.bottom}};
+  for (const Point& c : corners) {
+    if (PointInPolygon(pts, n, c.x, c.y)) return 1;
+  }
+  const Point sides[4][2] = {
+      {{r.left, r.top}, {r.right, r.top}},
+      {{r.right, r.top}, {r.right, r.bottom}},
+      {{r.left, r.bottom}, {r.right, r.bottom}},
+      {{r.left, r.top}, {r.left, r.bottom}},
+  };
+  for (int i = 1; i < n; ++i) {
+    Rect edge = NormalizedRect({pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y});
+    if (RectsApart(edge, r)) continue;
+    for (const auto& s : sides) {
+      if (IntersectSegments(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, s[0].x, s[0].y, s[1].x, s[1].y,
+                            nullptr, 1)) {
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int RectInsideObject(const Rect& r, const CBoundary* obj) {
+  return obj ? RectInsidePolygon(r, obj->GetVertices(), obj->GetVertexCount(), &obj->GetBox()) : 0;
+}
+
+int RectContainsObject(const Rect& r, const CBoundary* obj) {
+  return obj ? RectContainsPoints(r, obj->GetVertices(), obj->GetVertexCount(), &obj->GetBox()) : 0;
+}
+
+int RectTouchesObject(const Rect& r, const CBoundary* obj) {
+  return obj ? RectTouchesPolygon(r, obj->GetVertices(), obj->GetVertexCount(), &obj->GetBox()) : 0;
+}
+
+int CompareObjectSize(const CObj* a, const CObj* b) {
+  bool instance = a->GetKind() == kKindInstance;
+  assert(instance == (b->GetKind() == kKindInstance) && "instances and shapes sorted together");
+  auto measure = [instance](const CObj* o) {
+    const Rect& r = o->GetBox();
+    int64_t w = int64_t(r.right) - r.left, h = int64_t(r.top) - r.bottom;
+    return instance ? std::min(w, h) : std::max(w, h);
+  };
+  int64_t ma = measure(a), mb = measure(b);
+  if (ma > mb) return -1;
+  if (mb > ma) return 1;
+  return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Test doubles of the editor services the layout objects call.
+
+#include <string_view>
+
+#include "editor/database/db_services.h"
+#include "editor/geometry/clip_rect.h"
+
+struct FakeSettings : CDbSettings {
+  bool dt_visible = true, dt_selectable = true;
+  bool kind_visible[17] = {true, true, true, true, true, true, true, true, true,
+                           true, true, true, true, true, true, true, true};
+  bool kind_selectable[17] = {true, true, true, true, true, true, true, true, true,
+                              true, true, true, true, true, true, true, true};
+  bool include_all = false, hide_slim = false, disable_rr = false;
+  int slim = 2;
+
+  bool IsDatatypeVisible(int) const override { return dt_visible; }
+  bool IsDatatypeSelectable(int) const override { return dt_selectable; }
+  bool IsKindVisible(int f) const override { return f >= 0 && f < 17 && kind_visible[f]; }
+  bool IsKindSelectable(int f) const override { return f >= 0 && f < 17 && kind_selectable[f]; }
+  bool IncludeAll() const override { return include_all; }
+  bool HideSlim() const override { return hide_slim; }
+  int SlimSize() const override { return slim; }
+  bool DisableRemoveRedundantPointsCheck() const override { return disable_rr; }
+};
+
+// One database unit per pixel unless set otherwise; device y = scroll_y - y.
+struct FakeView : CDbView {
+  const CDbSettings* settings = nullptr;
+  double ppu = 1.0;
+  int32_t scroll_x = 0, scroll_y = 0;
+  Rect clip{-100000, -100000, 100000, 100000};
+  double angle = 0;
+  mutable CClipContext ctx;
+
+  const CDbSettings* Settings() const override { return settings; }
+  double PixelsPerUnit() const override { return ppu; }
+  int32_t ScrollX() const override { return scroll_x; }
+  int32_t ScrollY() const override { return scroll_y; }
+  Rect DeviceClipRect() const override { return clip; }
+  CClipContext& ClipContext() const override { return ctx; }
+  double DisplayAngle() const override { return angle; }
+  int DisplayLevel() const override { return 0; }
+};
+
+// A stroke font of 1000 x 1000 units per character when `font` is set.
+struct FakeFrame : CDbFrame {
+  const CDbView* view = nullptr;
+  const CDbSettings* settings = nullptr;
+  bool font = false;
+  const CDbView* ActiveView() const override { return view; }
+  const CDbSettings* Settings() const override { return settings; }
+  bool MeasureStrokeText(std::string_view text, double* w, double* h) const override {
+    if (!font) return false;
+    *w = 1000.0 * static_cast<double>(text.size());
+    *h = text.empty() ? 0 : 1000;
+    return true;
+  }
+};
+
+class ScopedFrame {
+ public:
+  explicit ScopedFrame(CDbFrame* f) : previous_(SetDbFrame(f)) {}
+  ~ScopedFrame() { SetDbFrame(previous_); }
+
+ private:
+  CDbFrame* previous_;
+};
