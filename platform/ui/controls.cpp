@@ -1,0 +1,391 @@
+#include "platform/ui/controls.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+#include "platform/ui/raster_painter.h"
+
+namespace platform::ui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+Color SystemColor(SysColor which) {
+  const QPalette pal = QApplication::palette();
+  switch (which) {
+    case SysColor::kWindow: return FromQRgb(pal.color(QPalette::Base).rgb());
+    case SysColor::kWindowText: return FromQRgb(pal.color(QPalette::Text).rgb());
+    case SysColor::kHighlight: return FromQRgb(pal.color(QPalette::Highlight).rgb());
+    case SysColor::kHighlightText: return FromQRgb(pal.color(QPalette::HighlightedText).rgb());
+    case SysColor::kGrayText: return FromQRgb(pal.color(QPalette::Disabled, QPalette::Text).rgb());
+    case SysColor::kButtonFace: return FromQRgb(pal.color(QPalette::Button).rgb());
+  }
+  return 0;
+}
+
+// --- CCheckBox
+
+int CCheckBox::State() const {
+  switch (checkState()) {
+    case Qt::Unchecked: return 0;
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+  }
+  return 0;
+}
+
+void CCheckBox::SetState(int state) {
+  setCheckState(state == 1 ? Qt::Checked : state == 2 && isTristate() ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void CCheckBox::nextCheckState() {
+  if (!isTristate()) {
+    QCheckBox::nextCheckState();
+    return;
+  }
+  SetState((State() + 1) % 3);
+}
+
+// --- CListItemEdit
+
+CListItemEdit::CListItemEdit(QWidget* parent, int row, int column, const std::string& text, int char_class, Commit commit)
+    : QLineEdit(parent), row_(row), column_(column), char_class_(char_class), commit_(std::move(commit)) {
+  if (parent) setFont(parent->font());
+  setText(Q(text));
+  selectAll();
+}
+
+bool CListItemEdit::Accepts(int char_class, QChar c) {
+  if (c == ' ') return false;
+  const bool digit = c >= '0' && c <= '9';
+  switch (char_class) {
+    case 0: return true;
+    case 1: return digit || c == '.';
+    case 2: return digit;
+    default: return digit || c == '-' || c == '.';
+  }
+}
+
+void CListItemEdit::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      Finish(false);
+      return;
+    case Qt::Key_Escape:
+      event->accept();
+      Finish(true);
+      return;
+    default: {
+      const QString t = event->text();
+      if (!t.isEmpty() && t[0].isPrint()) {
+        if (!Accepts(char_class_, t[0])) {
+          event->accept();
+          return;
+        }
+        QLineEdit::keyPressEvent(event);
+        changed_ = true;
+        // Grow to fit the text, up to the parent's right edge.
+        const int want = fontMetrics().horizontalAdvance(text()) + 8;
+        if (want > width() && parentWidget()) resize(std::min(want, parentWidget()->width() - x()), height());
+        return;
+      }
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+  if (event->key() == Qt::Key_Backspace) changed_ = true;
+}
+
+void CListItemEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason) Finish(false);
+}
+
+void CListItemEdit::EndEdit() { Finish(false); }
+
+void CListItemEdit::Finish(bool cancelled) {
+  if (done_) return;
+  done_ = true;
+  if (commit_) {
+    Commit commit = std::move(commit_);
+    commit(row_, column_, cancelled ? std::nullopt : std::optional<std::string>(text().toStdString()), changed_);
+  }
+  hide();
+  if (parentWidget()) parentWidget()->setFocus();
+  deleteLater();
+}
+
+// --- CInPlaceCombo
+
+CInPlaceCombo::CInPlaceCombo(QWidget* parent, Commit commit) : QComboBox(parent), commit_(std::move(commit)) {
+  if (parent) setFont(parent->font());
+}
+
+void CInPlaceCombo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    event->accept();
+    Finish(event->key() == Qt::Key_Escape);
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void CInPlaceCombo::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  // Opening the popup takes the focus away for a while: that is not the end of the edit.
+  if (event->reason() != Qt::PopupFocusReason) Finish(false);
+}
+
+void CInPlaceCombo::EndEdit() { Finish(false); }
+
+void CInPlaceCombo::Finish(bool cancelled) {
+  if (done_) return;
+  done_ = true;
+  if (commit_) {
+    Commit commit = std::move(commit_);
+    commit(cancelled ? std::nullopt : std::optional<int>(currentIndex()));
+  }
+  hide();
+  deleteLater();
+}
+
+// --- CScrollBarControl
+
+CScrollBarControl::CScrollBarControl(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+  QObject::connect(this, &QAbstractSlider::sliderPressed, this, [this] { last_value_ = value(); });
+  QObject::connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    // sliderPosition already holds the position the action leads to; the value is still the old one.
+    const int step = StepOf(action, sliderPosition() - value());
+    if (step != 0 && on_scroll_) on_scroll_(step);
+    // The owner decides the value: undo Qt's own move.
+    if (on_scroll_) setSliderPosition(value());
+  });
+}
+
+int CScrollBarControl::StepOf(int action, int thumb_delta) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return 1;
+    case QAbstractSlider::SliderSingleStepSub: return -1;
+    case QAbstractSlider::SliderPageStepAdd: return 10;
+    case QAbstractSlider::SliderPageStepSub: return -10;
+    case QAbstractSlider::SliderToMaximum: return 255;
+    case QAbstractSlider::SliderToMinimum: return -255;
+    case QAbstractSlider::SliderMove: return thumb_delta;
+    default: return 0;
+  }
+}
+
+// --- CSpinControl
+
+CSpinControl::CSpinControl(QWidget* parent) : QSpinBox(parent) {}
+
+void CSpinControl::SetRangeAndStep(int first, int last, int step) {
+  setRange(std::min(first, last), std::max(first, last));
+  setSingleStep(step);
+}
+
+void CSpinControl::stepBy(int steps) {
+  if (!on_step_) {
+    QSpinBox::stepBy(steps);
+    return;
+  }
+  const int next = on_step_(value(), steps * singleStep());
+  setValue(std::clamp(next, minimum(), maximum()));
+}
+
+// --- Owner-drawn lists
+
+void COwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!draw_) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const QRect r = option.rect;
+  CRasterPainter rows(r.width(), r.height(), SystemColor(SysColor::kWindow));
+  OwnerDrawRow row;
+  row.row = index.row();
+  row.row_box = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  row.selected = option.state & QStyle::State_Selected;
+  row.focused = option.state & QStyle::State_HasFocus;
+  row.enabled = option.state & QStyle::State_Enabled;
+  row.item_data = index.data(Qt::UserRole).toLongLong();
+  draw_(rows, row);
+  rows.End();
+  painter->drawImage(r.topLeft(), rows.Image());
+}
+
+QSize COwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize s = QStyledItemDelegate::sizeHint(option, index);
+  s.setHeight(row_height_);
+  return s;
+}
+
+CListBox::CListBox(QWidget* parent, int row_height, bool multiple) : QListWidget(parent), row_height_(row_height) {
+  setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setItemDelegate(new COwnerDrawDelegate(this, row_height_, {}));
+}
+
+int CListBox::AddRow(const std::string& text, int64_t item_data) {
+  auto* item = new QListWidgetItem(Q(text));
+  item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item_data));
+  item->setSizeHint(QSize(0, row_height_));
+  addItem(item);
+  return count() - 1;
+}
+
+int64_t CListBox::ItemData(int row) const {
+  const QListWidgetItem* it = item(row);
+  return it ? it->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void CListBox::SetOwnerDraw(OwnerDraw draw) {
+  QAbstractItemDelegate* old = itemDelegate();
+  setItemDelegate(new COwnerDrawDelegate(this, row_height_, std::move(draw)));
+  delete old;
+}
+
+std::vector<int> CListBox::SelectedRows() const {
+  std::vector<int> rows;
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->isSelected()) rows.push_back(i);
+  return rows;
+}
+
+int CListBox::TopRow() const {
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  return top.isValid() ? top.row() : -1;
+}
+
+void CListBox::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  const int row = at.isValid() ? at.row() : -1;
+  if (on_click_ && on_click_(row, event->modifiers())) {
+    event->accept();
+    return;
+  }
+  if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = row;
+  QListWidget::mousePressEvent(event);
+}
+
+// --- CReportList
+
+CReportList::CReportList(QWidget* parent, const std::vector<std::pair<std::string, int>>& columns) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setColumnCount(static_cast<int>(columns.size()));
+  QStringList headers;
+  for (const auto& c : columns) headers << Q(c.first);
+  setHeaderLabels(headers);
+  for (size_t i = 0; i < columns.size(); ++i) setColumnWidth(static_cast<int>(i), columns[i].second);
+}
+
+int CReportList::AddRow(const std::vector<std::string>& cells) {
+  auto* item = new QTreeWidgetItem(this);
+  for (size_t i = 0; i < cells.size(); ++i) item->setText(static_cast<int>(i), Q(cells[i]));
+  return topLevelItemCount() - 1;
+}
+
+std::string CReportList::CellText(int row, int column) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->text(column).toStdString() : "";
+}
+
+void CReportList::SetCellText(int row, int column, const std::string& text) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, Q(text));
+}
+
+CListItemEdit* CReportList::EditCell(int row, int column, int char_class,
+                                     std::function<void(int, int, std::optional<std::string>, bool)> done) {
+  EndEdit();
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return nullptr;
+  scrollToItem(item);
+  const QRect cell = visualItemRect(item).adjusted(columnViewportPosition(column) - visualItemRect(item).left(), 0, 0, 0);
+  auto commit = [this, done](int r, int c, std::optional<std::string> text, bool changed) {
+    editor_ = nullptr;
+    if (text && changed) SetCellText(r, c, *text);
+    if (done) done(r, c, std::move(text), changed);
+  };
+  editor_ = new CListItemEdit(viewport(), row, column, item->text(column).toStdString(), char_class, commit);
+  editor_->setGeometry(cell.left(), cell.top(), columnWidth(column) + 1, cell.height());
+  editor_->show();
+  editor_->setFocus();
+  return editor_;
+}
+
+void CReportList::EndEdit() {
+  if (editor_) editor_->EndEdit();
+}
+
+void CReportList::mousePressEvent(QMouseEvent* event) {
+  EndEdit();
+  QTreeWidget::mousePressEvent(event);
+}
+
+std::vector<QIcon> IconsFromStrip(const QImage& strip, int size, QColor transparent) {
+  std::vector<QIcon> icons;
+  if (size <= 0) return icons;
+  for (int x = 0; x + size <= strip.width(); x += size) {
+    QImage part = strip.copy(x, 0, size, std::min(size, strip.height())).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < part.height(); ++y)
+      for (int i = 0; i < part.width(); ++i)
+        if (QColor(part.pixel(i, y)).rgb() == transparent.rgb()) part.setPixel(i, y, 0);
+    icons.emplace_back(QPixmap::fromImage(part));
+  }
+  return icons;
+}
+
+QTreeWidgetItem* InsertSorted(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& text, const QIcon& icon) {
+  const QString t = Q(text);
+  const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+  int at = 0;
+  while (at < n) {
+    const QTreeWidgetItem* other = parent ? parent->child(at) : tree->topLevelItem(at);
+    if (QString::compare(other->text(0), t, Qt::CaseInsensitive) > 0) break;
+    ++at;
+  }
+  auto* item = new QTreeWidgetItem(QStringList{t});
+  item->setIcon(0, icon);
+  if (parent) parent->insertChild(at, item); else tree->insertTopLevelItem(at, item);
+  return item;
+}
+
+// --- CDrawnControl
+
+CDrawnControl::CDrawnControl(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void CDrawnControl::paintEvent(QPaintEvent*) {
+  if (image_.size() != size()) image_ = QImage(size(), QImage::Format_RGB32);
+  image_.fill(QColor::fromRgb(qRgb(RedOf(SystemColor(SysColor::kButtonFace)), GreenOf(SystemColor(SysColor::kButtonFace)),
+                                   BlueOf(SystemColor(SysColor::kButtonFace)))));
+  {
+    CRasterPainter painter(image_, DeviceKind::kScreen);
+    if (on_paint_) on_paint_(painter);
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, image_);
+}
+
+void CDrawnControl::mousePressEvent(QMouseEvent* e) {
+  if (on_mouse_) on_mouse_(kPress, {int(e->position().x()), int(e->position().y())}, e->buttons());
+}
+void CDrawnControl::mouseMoveEvent(QMouseEvent* e) {
+  if (on_mouse_) on_mouse_(kMove, {int(e->position().x()), int(e->position().y())}, e->buttons());
+}
+void CDrawnControl::mouseReleaseEvent(QMouseEvent* e) {
+  if (on_mouse_) on_mouse_(kRelease, {int(e->position().x()), int(e->position().y())}, e->buttons());
+}
+void CDrawnControl::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (on_mouse_) on_mouse_(kDoubleClick, {int(e->position().x()), int(e->position().y())}, e->buttons());
+}
+
+}  // namespace platform::ui

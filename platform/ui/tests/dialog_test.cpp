@@ -1,0 +1,193 @@
+#include "platform/ui/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "platform/base/scripted_prompts.h"
+#include "platform/ui/app_start.h"
+#include "platform/ui/controls.h"
+
+namespace platform::ui {
+namespace {
+
+enum { kWidthEdit = 1001, kScaleEdit = 1002, kFrame = 1003, kRadioA = 1004, kRadioB = 1005, kList = 1006 };
+
+class CWidthDlg : public CDialog {
+ public:
+  int width = 5;
+  double scale = 0.5;
+  int frame = 0;
+  int choice = -1;
+  bool may_close = true;
+  std::vector<std::string> commits;
+
+ protected:
+  bool Build() override {
+    SetDialogSize(200, 120);
+    AddEdit(kWidthEdit, {10, 10, 60, 12});
+    AddEdit(kScaleEdit, {10, 26, 60, 12});
+    AddCheckBox(kFrame, "Frame", {10, 42, 60, 10}, true);
+    AddRadio(kRadioA, "A", {10, 56, 30, 10});
+    AddRadio(kRadioB, "B", {50, 56, 30, 10});
+    auto* list = new CReportList(nullptr, {{"Layer", 60}, {"Width", 40}});
+    list->AddRow({"metal1", "0.5"});
+    AddWidget(kList, list, {80, 10, 110, 60});
+    AddButton(IDOK, "&Save", {10, 100, 40, 14}, true);
+    AddButton(IDCANCEL, "Cancel", {60, 100, 40, 14});
+    return true;
+  }
+  void DoDataExchange(bool save) override {
+    ExchangeInt(kWidthEdit, width, save, 1, 100);
+    ExchangeDouble(kScaleEdit, scale, save, 0.001, 10.0);
+    ExchangeCheck(kFrame, frame, save);
+    ExchangeRadio({kRadioA, kRadioB}, choice, save);
+  }
+  bool CanClose() override { return may_close; }
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    script_.SetFailureCallback([](const std::string& e) { ADD_FAILURE() << e; });
+  }
+  ScriptedPrompts script_;
+};
+
+TEST_F(DialogTest, OutOfRangeIntShowsTheBoxKeepsTheDialogOpenAndTheCorrectedValueComesBack) {
+  script_.AnswerMessageBox(IDOK);
+  CWidthDlg dlg;
+  bool ran = false;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    ran = true;
+    EXPECT_EQ(d.ItemText(kWidthEdit), "5");
+    EXPECT_EQ(d.ItemText(kScaleEdit), "0.500");
+    d.ItemAs<QLineEdit>(kWidthEdit)->setText("250");
+    d.PressButton(IDOK);
+    ASSERT_EQ(script_.Calls().size(), 1u);
+    EXPECT_EQ(script_.Calls()[0].text, "Please enter an integer between 1 and 100.");
+    EXPECT_EQ(script_.Calls()[0].icon, MessageIcon::kExclamation);
+    EXPECT_EQ(dlg.width, 5);  // nothing taken from a failed pass
+    d.ItemAs<QLineEdit>(kWidthEdit)->setText(" 42 ");
+    d.ItemAs<QLineEdit>(kScaleEdit)->setText("2.25");
+    d.ItemAs<QRadioButton>(kRadioB)->setChecked(true);
+    d.PressButton(IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(dlg.width, 42);
+  EXPECT_DOUBLE_EQ(dlg.scale, 2.25);
+  EXPECT_EQ(dlg.choice, 1);
+  EXPECT_EQ(script_.PendingAnswers(), 0u);
+}
+
+TEST_F(DialogTest, HookThatEndsNothingGivesCancelAndNoRadioPresetReadsMinusOne) {
+  CWidthDlg dlg;
+  CDialog::ScopedModalHook hook([](CDialog& d) {
+    EXPECT_FALSE(d.ItemAs<QRadioButton>(kRadioA)->isChecked());
+    EXPECT_FALSE(d.ItemAs<QRadioButton>(kRadioB)->isChecked());
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, DialogThatMayNotCloseIgnoresOkButCancelsAtOnce) {
+  CWidthDlg dlg;
+  dlg.may_close = false;
+  CDialog::ScopedModalHook hook([](CDialog& d) {
+    d.PressButton(IDOK);
+    EXPECT_EQ(d.Result(), IDCANCEL);  // still the initial value: not ended
+    d.PressButton(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, ThreeStateBoxCyclesClearTickedIndeterminate) {
+  CCheckBox box("x");
+  box.setTristate(true);
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i) {
+    box.click();
+    seen.push_back(box.State());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(DialogTest, EnterInACellEditorCommitsTheCellOnceAndLeavesSaveUnpressed) {
+  CWidthDlg dlg;
+  std::vector<std::string> commits;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    d.show();
+    auto* list = d.ItemAs<CReportList>(kList);
+    CListItemEdit* edit = list->EditCell(0, 1, 3, [&](int, int, std::optional<std::string> text, bool changed) {
+      commits.push_back(text ? *text + (changed ? " changed" : "") : "<cancelled>");
+    });
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, "1 2a-.5");  // the blank and the letter are refused
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(d.Result(), IDCANCEL);  // Save was not pressed
+    EXPECT_EQ(list->CellText(0, 1), "12-.5");
+    // A second editor cancelled with Esc leaves the cell alone; a click on the list after it changes nothing.
+    edit = list->EditCell(0, 1, 3, [&](int, int, std::optional<std::string> text, bool) {
+      commits.push_back(text ? *text : "<cancelled>");
+    });
+    QTest::keyClicks(edit, "7");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton);
+    EXPECT_EQ(list->CellText(0, 1), "12-.5");
+    // A click on the list commits a running editor first.
+    edit = list->EditCell(0, 0, 0, [&](int, int, std::optional<std::string> text, bool) {
+      commits.push_back(text ? *text : "<cancelled>");
+    });
+    QTest::keyClicks(edit, "via");  // replaces the selected text
+    QTest::mouseClick(list->viewport(), Qt::LeftButton);
+    d.hide();
+  });
+  dlg.DoModal();
+  EXPECT_EQ(commits, (std::vector<std::string>{"12-.5 changed", "<cancelled>", "via"}));
+}
+
+TEST_F(DialogTest, ScrollBarReportsSteps) {
+  struct Case {
+    int action, delta, step;
+  } cases[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 0, 1}, {QAbstractSlider::SliderSingleStepSub, 0, -1},
+      {QAbstractSlider::SliderPageStepAdd, 0, 10},  {QAbstractSlider::SliderPageStepSub, 0, -10},
+      {QAbstractSlider::SliderToMaximum, 0, 255},   {QAbstractSlider::SliderToMinimum, 0, -255},
+      {QAbstractSlider::SliderMove, -7, -7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CScrollBarControl::StepOf(c.action, c.delta), c.step) << c.action;
+  CScrollBarControl bar(Qt::Horizontal);
+  bar.setRange(0, 255);
+  bar.setValue(255);
+  std::vector<int> steps;
+  bar.SetOnScroll([&](int step) { steps.push_back(step); });
+  bar.triggerAction(QAbstractSlider::SliderToMaximum);
+  bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(steps, (std::vector<int>{255, -1}));
+  EXPECT_EQ(bar.value(), 255);  // the owner moves it, not the bar
+}
+
+TEST_F(DialogTest, SpinStepsThroughItsHandlerAndToleratesAReversedRange) {
+  CSpinControl spin;
+  spin.SetRangeAndStep(1, 0, 1);  // nothing left to generate
+  EXPECT_EQ(spin.minimum(), 0);
+  spin.SetRangeAndStep(1, 10, 2);
+  spin.setValue(9);
+  spin.SetOnStep([](int current, int delta) { return current + delta; });
+  spin.stepBy(1);
+  EXPECT_EQ(spin.value(), 10);  // clamped
+}
+
+TEST_F(DialogTest, SaveCellAnswersArePlainInts) {
+  script_.AnswerSaveCell(kSaveYesAll);
+  EXPECT_EQ(Prompts().AskSaveCell("Save cell 'top'?"), 2);
+}
+
+}  // namespace
+}  // namespace platform::ui
