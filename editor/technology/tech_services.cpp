@@ -9,8 +9,10 @@
 #include "platform/base/profile.h"
 
 const char kTechProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
+// The key under which the installer registers "Home".
+const char kTechHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
 
-std::string TechHomeDirectory() { return platform::GetHomeDirectory(kTechProfileKey); }
+std::string TechHomeDirectory() { return platform::GetHomeDirectory(kTechHomeKey); }
 
 std::string TechDataFile(std::string_view name) { return platform::GetDataFilePath(TechHomeDirectory(), name); }
 

@@ -49,5 +49,5 @@ class CTechLibrary {
   void* impl_;
 };
 
-// The editor's profile key, under which "TempTechChange" lives and the install's "Home" is registered.
+// The editor's profile key (current user), under which "TempTechChange" lives.
 extern const char kTechProfileKey[];

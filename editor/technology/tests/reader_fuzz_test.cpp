@@ -1,0 +1,53 @@
+// Mutated copies of the fixtures through the three readers: nothing may crash or read out of bounds
+// (run under the sanitizer build to make that visible), and every reader must still answer.
+#include <random>
+
+#include "editor/technology/tests/tech_test_fixture.h"
+
+namespace {
+
+using ReaderFuzz = TechTest;
+
+std::string Mutate(std::string text, std::mt19937& rng) {
+  static const char* const kPieces[] = {"\t", " ", "\r\n", "%", "#", "-", "999999999999", "0x", "[", "]", ",", "\b"};
+  int edits = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < edits && !text.empty(); ++i) {
+    size_t at = rng() % text.size();
+    switch (rng() % 4) {
+      case 0: text[at] = static_cast<char>(rng() % 256); break;
+      case 1: text.erase(at, rng() % 16); break;
+      case 2: text.insert(at, kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])]); break;
+      default: text.insert(at, std::string(rng() % 400, static_cast<char>('a' + rng() % 26))); break;
+    }
+  }
+  return text;
+}
+
+TEST_F(ReaderFuzz, MutatedFilesNeverBreakTheReaders) {
+  platform::ScriptedPrompts lenient;  // unexpected prompts are answered as cancelled
+  std::mt19937 rng(20240601);
+  const std::string tec = ReadFileBytes(FixturePath("current.tec"));
+  const std::string old_tec = ReadFileBytes(FixturePath("old_form.tec"));
+  const std::string lst = ReadFileBytes(FixturePath("stipple.lst"));
+  const std::string lcm = ReadFileBytes(FixturePath("old_form.lcm"));
+  for (int round = 0; round < 150; ++round) {
+    WriteTempFile("stipple.lst", Mutate(lst, rng));
+    WriteTempFile("old_form.lcm", Mutate(lcm, rng));
+    std::string path = WriteTempFile("t.tec", Mutate(round % 2 ? tec : old_tec, rng));
+    auto tech = NewTech();
+    EXPECT_TRUE(tech->ReadTech(path.c_str()));
+    EXPECT_LE(tech->GetLayerCount(), kMaxLayers);
+    EXPECT_GE(tech->GetStippleCount(), 2);
+    for (int i = 0; i < tech->GetLayerCount(); ++i) {
+      LayDrawInfo info;
+      EXPECT_TRUE(tech->GetLayDrawInfo(&info, i));
+      EXPECT_NE(tech->Stipple(tech->Layer(i)->style.fill_style), nullptr);
+    }
+    auto list = NewTech();
+    list->ReadPatternFile(TempPath("stipple.lst").c_str());
+    list->ReadColorMapFile(TempPath("old_form.lcm").c_str());
+    EXPECT_LE(list->GetColorCount(), 250);
+  }
+}
+
+}  // namespace
