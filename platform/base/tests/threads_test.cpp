@@ -81,7 +81,7 @@ TEST(MessageQueue, ShutdownWakesBlockedSendersWithAnError) {
   std::atomic<int> failed{0};
   std::vector<std::thread> senders;
   for (int i = 0; i < 3; ++i)
-    senders.emplace_back([&, q = queue.get()] {
+    senders.emplace_back([&failed, i, q = queue.get()] {
       if (!q->Send({0x6C, i, 0, ""})) ++failed;
     });
   while (queue->PendingCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
