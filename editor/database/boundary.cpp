@@ -545,29 +545,34 @@ int CBoundary::RemoveRedundantVertices() {
   return 1;
 }
 
+namespace {
+
+// Appends the points that replace the corner (an arc of `segments` + 1 points, or the two chamfer cuts in
+// mode 1); false when the corner refuses, nothing appended.
+bool AppendCorner(const Point& prev, const Point& corner, const Point& next, double radius, int segments, int mode,
+                  int* warn, PointBuffer* out) {
+  if (mode == 1) return ChamferCorner(prev.x, prev.y, corner.x, corner.y, next.x, next.y, radius, out);
+  double cx, cy, a1, a2;
+  if (segments < 1 ||
+      !FilletArc(prev.x, prev.y, corner.x, corner.y, next.x, next.y, radius, warn, &cx, &cy, &a1, &a2)) {
+    return false;
+  }
+  bool left = IsLeftTurn(corner.x - prev.x, corner.y - prev.y, next.x - corner.x, next.y - corner.y);
+  AppendArcPoints(out, cx, cy, radius, a1, a2, left ? 1 : 0, segments);
+  return true;
+}
+
+}  // namespace
+
 bool CBoundary::BuildCornerOutline(double radius, int index, int segments, int mode, int* warn,
                                    PointBuffer* out) const {
-  const Point& corner = vertices_[index];
   const Point& prev = index == 0 ? vertices_[count_ - 2] : vertices_[index - 1];
-  const Point& next = vertices_[index + 1];
-  PointBuffer replacement;
-  if (mode == 1) {
-    if (!ChamferCorner(prev.x, prev.y, corner.x, corner.y, next.x, next.y, radius, &replacement)) return false;
-  } else {
-    double cx, cy, a1, a2;
-    if (segments < 1 ||
-        !FilletArc(prev.x, prev.y, corner.x, corner.y, next.x, next.y, radius, warn, &cx, &cy, &a1, &a2)) {
-      return false;
-    }
-    bool left = IsLeftTurn(corner.x - prev.x, corner.y - prev.y, next.x - corner.x, next.y - corner.y);
-    AppendArcPoints(&replacement, cx, cy, radius, a1, a2, left ? 1 : 0, segments);
-  }
   for (int i = 0; i + 1 < count_; ++i) {
     if (i != index) {
       out->Append(vertices_[i]);
-      continue;
+    } else if (!AppendCorner(prev, vertices_[i], vertices_[i + 1], radius, segments, mode, warn, out)) {
+      return false;
     }
-    for (int k = 0; k < replacement.GetSize(); ++k) out->Append(replacement[k]);
   }
   return true;
 }
@@ -592,17 +597,21 @@ int CBoundary::FilletCorners(double radius, int segments, int mode) {
   }
   if (mode == 1) segments = 1;
   if (count_ < 4) return 0;
+  // One pass over the corners, each seeing its neighbours as already rounded: the previous point is the
+  // last one made so far, and the last corner's next point is the first one made for corner 0.
   int warn = 1;  // the helper's message once per call
-  int changed = 0;
-  int limit = count_ - 1;
+  bool changed = false;
   PointBuffer out;
-  for (int i = 0; i < limit; ++i) {
-    out.SetSize(0);
-    if (!BuildCornerOutline(radius, i, segments, mode, &warn, &out)) continue;
-    if (!SetVertices(out.Data(), out.GetSize())) return changed;
-    changed = 1;
-    i += segments;
-    limit += segments;
+  const int last = count_ - 2;
+  for (int i = 0; i <= last; ++i) {
+    const Point prev = i == 0 ? vertices_[last] : out[out.GetSize() - 1];
+    const Point next = i == last ? out[0] : vertices_[i + 1];
+    if (AppendCorner(prev, vertices_[i], next, radius, segments, mode, &warn, &out)) {
+      changed = true;
+    } else {
+      out.Append(vertices_[i]);
+    }
   }
-  return changed;
+  if (!changed) return 0;
+  return SetVertices(out.Data(), out.GetSize());
 }
