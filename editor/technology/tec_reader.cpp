@@ -357,9 +357,8 @@ int CTechFile::ReadColorMapFile(const char* path) {
     LogMessage(1, "ERROR>  Missing colormap file name\r\n");
     return 0;
   }
-  std::string map_path = platform::NormalizeSeparators(path);
-  if (map_path.find('/') == std::string::npos) {
-    map_path = ResolveInTechFolder(map_path);
+  std::string map_path = ResolveInTechFolder(path);
+  if (map_path != path) {
     colormap_file_ = map_path;
     modified_ = 1;
   }

@@ -88,12 +88,30 @@ const LayerDef* CTechFile::Layer(int index) const {
   return layers_[static_cast<size_t>(index)].get();
 }
 
+int CTechFile::FindLayerIndex(const std::string& name) const {
+  if (name.empty()) return -1;
+  std::string key = platform::ToLowerAscii(CutName(name));
+  auto matches = [&](int i) {
+    return i >= 0 && i < GetLayerCount() && platform::EqualsNoCase(layers_[static_cast<size_t>(i)]->name, key);
+  };
+  auto hit = name_index_.find(key);
+  if (hit != name_index_.end() && matches(hit->second)) return hit->second;
+  int found = -1;
+  for (int i = 0; i < GetLayerCount() && found < 0; ++i)
+    if (matches(i)) found = i;
+  if (found < 0) return -1;
+  // The hint was stale: rebuild it (the lowest index of a name wins).
+  name_index_.clear();
+  for (int i = GetLayerCount() - 1; i >= 0; --i) {
+    const std::string& n = layers_[static_cast<size_t>(i)]->name;
+    if (!n.empty()) name_index_[platform::ToLowerAscii(n)] = i;
+  }
+  return found;
+}
+
 LayerDef* CTechFile::FindLayer(const std::string& name) {
-  if (name.empty()) return nullptr;
-  std::string key = CutName(name);
-  for (auto& layer : layers_)
-    if (!layer->name.empty() && platform::EqualsNoCase(layer->name, key)) return layer.get();
-  return nullptr;
+  int index = FindLayerIndex(name);
+  return index < 0 ? nullptr : layers_[static_cast<size_t>(index)].get();
 }
 
 int CTechFile::InsertLayerDef(const std::string& name) {
@@ -140,11 +158,7 @@ int CTechFile::SearchLayer(const std::string& name) {
     Diag(2, "CTechFile::SearchLayer", "Missing layer name");
     return -1;
   }
-  LayerDef* layer = FindLayer(name);
-  if (!layer) return -1;
-  for (int i = 0; i < GetLayerCount(); ++i)
-    if (layers_[static_cast<size_t>(i)].get() == layer) return i;
-  return -1;
+  return FindLayerIndex(name);
 }
 
 bool CTechFile::GetLayerDefPtr(LayerDef** out, int index) {

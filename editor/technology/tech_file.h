@@ -8,6 +8,7 @@
 // before letting it go. Prompts of the readers and writers go through platform/base/prompts.h.
 
 #include <array>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,7 @@ class CTechFile {
   };
 
   LayerDef* FindLayer(const std::string& name);
+  int FindLayerIndex(const std::string& name) const;
   // Step 1 and 4 of every setter: the layer, added when `add` (setting the modified flag when
   // `mark`); null with the diagnostic under `op` when there is none.
   LayerDef* SetterLayer(const char* op, const std::string& name, bool add, bool mark);
@@ -174,4 +176,7 @@ class CTechFile {
   int modified_ = 0;
   TechErrorLog errors_;
   std::array<ColorBackup, kMaxLayers> backup_{};
+  // Lower-cased name to index, so name lookups of big cell files stay cheap. Only a hint: every hit is
+  // checked against the table (callers may rename through GetLayerDefPtr), a miss falls back to a scan.
+  mutable std::unordered_map<std::string, int> name_index_;
 };

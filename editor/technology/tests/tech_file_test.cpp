@@ -131,6 +131,15 @@ TEST_F(Layers, RenameRefusesATakenNameAndMovesStayInside) {
   EXPECT_EQ(tech->MoveLayerDef("poly", "b"), 1);
   EXPECT_EQ(tech->Layer(1)->priority, 5);
   EXPECT_EQ(tech->MoveLayerDef("poly", "none"), -1);
+
+  // Lookups follow every change of the table, a rename through the record included.
+  LayerDef* record = nullptr;
+  ASSERT_TRUE(tech->GetLayerDefPtr(&record, 1));
+  record->name = "renamed";
+  EXPECT_EQ(tech->SearchLayer("Renamed"), 1);
+  EXPECT_EQ(tech->SearchLayer("poly"), -1);
+  EXPECT_EQ(tech->DeleteLayerDef("b"), 1);
+  EXPECT_EQ(tech->SearchLayer("renamed"), 0);
 }
 
 TEST_F(Layers, CopyLayerAttributesRaisesOthers) {
