@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+
+#include "platform/base/testing/test_fixture.h"
+#include "platform/ui/app_start.h"
+#include "platform/ui/bmp_writer.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/command_table.h"
+#include "platform/ui/controls.h"
+
+namespace platform::ui {
+namespace {
+
+TEST(CommandTableTest, PredicatesDriveActionsAndGuardExecution) {
+  TestApplication();
+  CCommandTable table;
+  bool has_selection = false, grid = true;
+  int deleted = 0;
+  table.Add(100, [&] { ++deleted; }, [&] { return has_selection; });
+  table.Add(101, [&] { grid = !grid; }, {}, [&] { return grid; });
+  EXPECT_FALSE(table.Execute(100));
+  EXPECT_FALSE(table.Execute(999));
+  QAction del("Delete"), grid_action("Grid");
+  table.Bind(100, &del);
+  table.Bind(101, &grid_action);
+  EXPECT_FALSE(del.isEnabled());
+  EXPECT_TRUE(grid_action.isChecked());
+  has_selection = true;
+  EXPECT_FALSE(del.isEnabled());  // nobody looked yet
+  table.UpdateActions();
+  EXPECT_TRUE(del.isEnabled());
+  del.trigger();
+  EXPECT_EQ(deleted, 1);
+  grid_action.trigger();
+  EXPECT_FALSE(grid);
+  EXPECT_FALSE(grid_action.isChecked());
+  // A menu refreshes its actions when it is about to show.
+  QMenu menu;
+  menu.addAction(&del);
+  table.AttachMenu(&menu);
+  has_selection = false;
+  emit menu.aboutToShow();
+  EXPECT_FALSE(del.isEnabled());
+}
+
+TEST(ClipboardTest, PrivateBytesRoundTripAndPresenceFollowsChanges) {
+  TestApplication();
+  CClipboard clip("VEDUVAVUDA");
+  const std::string bytes("\x00\x01layout\xff", 9);
+  clip.SetData(bytes);
+  EXPECT_TRUE(clip.HasData());
+  EXPECT_EQ(clip.GetData(), bytes);
+  Bitmap image(3, 2, Rgb(1, 2, 3));
+  image.Set(2, 1, Rgb(255, 0, 0));
+  clip.SetImage(image);
+  EXPECT_FALSE(clip.HasData());
+  EXPECT_FALSE(clip.GetData().has_value());
+  EXPECT_EQ(clip.GetImage(), image);
+}
+
+class BmpTest : public testing::TempDirTest {};
+
+TEST_F(BmpTest, Writes24BitRowsBottomUpPaddedToFourBytes) {
+  Bitmap image(3, 2, Rgb(0x10, 0x20, 0x30));
+  image.Set(0, 0, Rgb(0xff, 0, 0));  // top-left red
+  const std::string bytes = EncodeBmp24(image);
+  ASSERT_EQ(bytes.size(), 54u + 2 * 12);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(bytes[28]), 24);
+  // The top row is stored last: its first pixel is blue 0, green 0, red ff.
+  EXPECT_EQ(bytes.substr(54 + 12, 3), std::string("\x00\x00\xff", 3));
+  EXPECT_EQ(bytes.substr(54, 3), std::string("\x30\x20\x10", 3));
+  EXPECT_EQ(bytes.substr(54 + 9, 3), std::string(3, '\0'));  // padding
+  const std::string path = TempPath("out.bmp");
+  ASSERT_TRUE(WriteBmp24(path, image));
+  QImage read(QString::fromStdString(path));
+  ASSERT_FALSE(read.isNull());
+  EXPECT_EQ(read.pixel(0, 0), qRgb(0xff, 0, 0));
+  EXPECT_EQ(read.pixel(2, 1), qRgb(0x10, 0x20, 0x30));
+  testing::LogCapture log;
+  EXPECT_FALSE(WriteBmp24(TempPath("missing/dir/out.bmp"), image));
+  EXPECT_TRUE(log.Contains("Failed to write bitmap"));
+}
+
+TEST(OwnerDrawTest, IconsFromAStripDropTheMaskColourAndTreesInsertSorted) {
+  TestApplication();
+  QImage strip(32, 16, QImage::Format_RGB32);
+  strip.fill(Qt::white);
+  strip.setPixel(3, 3, qRgb(0, 0, 0));
+  const std::vector<QIcon> icons = IconsFromStrip(strip, 16, Qt::white);
+  ASSERT_EQ(icons.size(), 2u);
+  const QImage first = icons[0].pixmap(16, 16).toImage();
+  EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(first.pixel(3, 3)), 255);
+  QTreeWidget tree;
+  {
+    RedrawSuspender hold(&tree);
+    for (const char* name : {"nwell", "Active", "metal1", "contact"}) InsertSorted(&tree, nullptr, name);
+  }
+  std::vector<std::string> order;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) order.push_back(tree.topLevelItem(i)->text(0).toStdString());
+  EXPECT_EQ(order, (std::vector<std::string>{"Active", "contact", "metal1", "nwell"}));
+}
+
+}  // namespace
+}  // namespace platform::ui
