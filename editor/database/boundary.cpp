@@ -442,9 +442,10 @@ void CBoundary::Scale(double factor) { ScaleXY(factor, factor); }
 
 // --- polygon tests ---
 
-int CBoundary::IsRectangle() const {
-  if (count_ != 5) return 0;
-  const Point* v = vertices_;
+int CBoundary::IsRectangle() const { return IsRectangleOutline(vertices_, count_); }
+
+int IsRectangleOutline(const Point* v, int count) {
+  if (!v || count != 5) return 0;
   bool a = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[4].y;
   bool b = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[4].x;
   return (a || b) ? 1 : 0;

@@ -100,5 +100,9 @@ class CBoundary : public CObj {
   Point* vertices_ = nullptr;
 };
 
+// The rectangle test on a raw vertex list (the cell reader decides box or polygon with it): 5 entries
+// whose sides alternate vertical and horizontal.
+int IsRectangleOutline(const Point* v, int count);
+
 // The creation function of the clipboard: count 0, no array.
 CObj* CreateBoundary();

@@ -130,6 +130,16 @@ class CItemArray {
     }
     if (slots_.capacity() > static_cast<size_t>(capacity_)) slots_.shrink_to_fit();
   }
+  // Drops the last slot: nothing when empty; the last of one item frees the memory as RemoveAll does;
+  // otherwise the capacity stays.
+  void RemoveLast() {
+    if (slots_.empty()) return;
+    if (slots_.size() == 1) {
+      RemoveAll();
+      return;
+    }
+    slots_.pop_back();
+  }
   // Frees the memory; count 0, capacity = grow step. Answers 0.
   int RemoveAll() {
     std::vector<T>().swap(slots_);

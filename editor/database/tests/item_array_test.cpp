@@ -111,6 +111,22 @@ TEST(ItemArrayTest, CopySharesItemsAndClearKeepsCapacity) {
   EXPECT_EQ(arr.GetCapacity(), 7);
 }
 
+TEST(ItemArrayTest, RemoveLast) {
+  CItemArray<int*> arr;
+  arr.RemoveLast();
+  arr.SetGrowBy(4);
+  for (int i = 0; i < 6; ++i) arr.Add(a);
+  arr.RemoveLast();
+  EXPECT_EQ(arr.GetSize(), 5);
+  EXPECT_EQ(arr.GetCapacity(), 10);
+  CItemArray<int*> one;
+  one.Grow(20);
+  one.Add(b);
+  one.RemoveLast();
+  EXPECT_EQ(one.GetSize(), 0);
+  EXPECT_EQ(one.GetCapacity(), 10);
+}
+
 TEST(ItemArrayTest, ObjectTableStoresOnlyInRange) {
   CObjectTable<int*> t(3);
   t.SetAt(2, a);
