@@ -16,7 +16,8 @@ QApplication& TestApplication() {
   static int argc = 1;
   static char arg0[] = "suite_test";
   static char* argv[] = {arg0, nullptr};
-  static std::unique_ptr<QApplication> app = StartApplication(argc, argv, "suite_test");
+  // Never destroyed: Qt's own statics (input devices made by the test helpers) may go first at exit.
+  static QApplication* app = StartApplication(argc, argv, "suite_test").release();
   return *app;
 }
 
