@@ -40,12 +40,9 @@ BoolEdge::BoolEdge(BoolEdge&& other) noexcept {
 }
 
 BoolEdge& BoolEdge::operator=(BoolEdge&& other) noexcept {
-  if (this != &other) {
-    std::free(name);
-    CopyFields(*this, other);
-    name = other.name;
-    other.name = nullptr;
-  }
+  // The moved-from record takes this one's old name, so sorting moves no allocations around.
+  CopyFields(*this, other);
+  std::swap(name, other.name);
   return *this;
 }
 

@@ -5,6 +5,7 @@ set(BOOLEAN_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/boolean_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/boolean_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_builder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/polygon_sizer.cpp
 )
 # Results must not depend on whether the compiler fuses multiply-adds.
 set_source_files_properties(${BOOLEAN_SOURCES} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")

@@ -545,9 +545,17 @@ int BooleanEngine::Order(SweepEdge* p, SweepEdge* q, double x) {
 
 void BooleanEngine::ProcessColumn(double x, bool gather) {
   curX_ = x;
-  ++columnCounter_;
+  const uint32_t column = ++columnCounter_;
   touched_.clear();
-  int net1 = 0, net2 = 0;
+  auto touch = [&](SweepNode* node, int sign) {
+    SweepEdge* e = node->edge;
+    node->touchStamp = column;
+    int d = (e->direction == 1 ? 1 : -1) * sign;
+    node->delta1 = static_cast<int8_t>(e->operand == 2 ? 0 : d);
+    node->delta2 = static_cast<int8_t>(e->operand == 2 ? d : 0);
+    e->touchStamp = column;
+    touched_.push_back(node);
+  };
   if (gather) {
     GatherStarts(x);
     SweepNode* previous = nullptr;
@@ -556,13 +564,11 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
       node->edge = e;
       e->node = node;
       e->columnY = e->y1;
-      e->columnStamp = columnCounter_;
+      e->columnStamp = column;
       InsertGathered(node, previous);
       previous = node;
-      e->touchStamp = columnCounter_;
-      touched_.push_back(node);
+      touch(node, 1);
       PushEnd(e);
-      (e->operand == 2 ? net2 : net1) += e->direction == 1 ? 1 : -1;
     }
   }
   auto later = [](const EndEvent& a, const EndEvent& b) { return a.x > b.x; };
@@ -571,76 +577,94 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
     std::pop_heap(ends_.begin(), ends_.end(), later);
     ends_.pop_back();
     SweepEdge* e = ev.edge;
-    if (e->serial != ev.serial || !e->node || e->x2 != ev.x || e->touchStamp == columnCounter_) continue;
-    e->touchStamp = columnCounter_;
-    touched_.push_back(e->node);
-    (e->operand == 2 ? net2 : net1) -= e->direction == 1 ? 1 : -1;
+    if (e->serial != ev.serial || !e->node || e->x2 != ev.x || e->touchStamp == column) continue;
+    touch(e->node, -1);
   }
   if (touched_.empty()) return;
-
-  // The span of the column that can change: from the lowest to the highest touched node.
-  SweepNode* lo = touched_[0];
-  SweepNode* hi = touched_[0];
-  if (fullScan_) {
-    lo = bottom_;
-    hi = top_;
-  } else if (touched_.size() > 1) {
-    int loRank = Rank(lo), hiRank = loRank;
-    for (size_t i = 1; i < touched_.size(); ++i) {
-      int r = Rank(touched_[i]);
-      if (r < loRank) loRank = r, lo = touched_[i];
-      if (r > hiRank) hiRank = r, hi = touched_[i];
+  if (touched_.size() > 1 && !fullScan_) {
+    // Bottom-to-top order of the touched nodes. Heights that differ clearly follow the list order (the
+    // list is kept in height order up to rounding); only near ties need the ranks in the treap.
+    std::sort(touched_.begin(), touched_.end(),
+              [this](SweepNode* a, SweepNode* b) { return ColumnY(a->edge) < ColumnY(b->edge); });
+    bool clear = true;
+    for (size_t i = 1; i < touched_.size() && clear; ++i) {
+      clear = ColumnY(touched_[i]->edge) - ColumnY(touched_[i - 1]->edge) >= 1e-3;
+    }
+    if (!clear) {
+      ranked_.clear();
+      for (SweepNode* t : touched_) ranked_.push_back({Rank(t), t});
+      std::sort(ranked_.begin(), ranked_.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = 0; i < ranked_.size(); ++i) touched_[i] = ranked_[i].second;
     }
   }
-  // Records at the same height take part in each other's tie rules.
-  while (lo->prev && ColumnY(lo->prev->edge) == ColumnY(lo->edge)) lo = lo->prev;
-  while (hi->next && ColumnY(hi->next->edge) == ColumnY(hi->edge)) hi = hi->next;
-  // Open outlines change the windings of everything above.
-  if (net1 != 0 || net2 != 0) hi = top_;
-  // Inside the result below the span: start at the output piece that bounds it, whose partner in the
-  // start-parity pairing may be in the span.
-  if (lo->prev && lo->prev->edge->parity) {
-    lo = lo->prev;
-    while (lo->prev && !lo->edge->inOutput) lo = lo->prev;
-  }
-  SweepNode* below = lo->prev;
-  w1_ = below ? below->edge->winding1 : 0;
-  w2_ = below ? below->edge->winding2 : 0;
-  endParity_ = startParity_ = 1;
-  pending_ = pendingStart_ = nullptr;
 
-  SweepNode* n = lo;
-  SweepNode* last = lo;
-  bool passedHi = false;
-  while (n) {
-    SweepNode* next = n->next;
-    if (n == hi) passedHi = true;
-    Classify(n, x);
-    if (SweepEdge* e = n->edge) {
-      e->winding1 = w1_;
-      e->winding2 = w2_;
-      e->parity = startParity_ == 2;
+  // Only the stretches around the touched nodes are classified. A stretch ends once the windings are
+  // back to what the nodes above it hold, the start-parity pairing is closed and the next node is not
+  // at the same height (same-height records take part in each other's tie rules). A stretch begins
+  // at the touched node, lowered over same-height records and, when the point below is inside the
+  // result, to the output piece bounding it from below. Untouched nodes between stretches keep their
+  // windings, output state and neighbours, so the column gives what a walk over all nodes would.
+  ranges_.clear();
+  auto processed = [column](const SweepNode* m) { return m->processedStamp == column; };
+  int acc1 = 0, acc2 = 0;
+  for (SweepNode* t : touched_) {
+    if (processed(t)) continue;
+    SweepNode* lo = fullScan_ ? bottom_ : t;
+    while (lo->prev && !processed(lo->prev) && ColumnY(lo->prev->edge) == ColumnY(lo->edge)) lo = lo->prev;
+    if (lo->prev && !processed(lo->prev) && lo->prev->edge->parity) {
+      lo = lo->prev;
+      while (lo->prev && !processed(lo->prev) && !lo->edge->inOutput) lo = lo->prev;
     }
-    last = n;
-    if (passedHi && startParity_ == 1) break;
-    n = next;
+    if (!lo->prev || !processed(lo->prev)) {
+      SweepNode* below = lo->prev;
+      w1_ = below ? below->edge->winding1 : 0;
+      w2_ = below ? below->edge->winding2 : 0;
+      endParity_ = startParity_ = 1;
+      pending_ = pendingStart_ = nullptr;
+      acc1 = acc2 = 0;
+      ranges_.push_back({below, lo});
+    }
+    bool passedTouched = false;
+    for (SweepNode* n = lo; n;) {
+      SweepNode* next = n->next;
+      double y = ColumnY(n->edge);
+      if (n == t) passedTouched = true;
+      if (n->touchStamp == column) acc1 += n->delta1, acc2 += n->delta2;
+      Classify(n, x);
+      n->processedStamp = column;
+      if (SweepEdge* e = n->edge) {
+        e->winding1 = w1_;
+        e->winding2 = w2_;
+        e->parity = startParity_ == 2;
+      }
+      ranges_.back().last = n;
+      if (!fullScan_ && passedTouched && acc1 == 0 && acc2 == 0 && startParity_ == 1 &&
+          (!next || ColumnY(next->edge) != y)) {
+        break;
+      }
+      n = next;
+    }
   }
-  SweepNode* above = last->next;
 
-  for (n = lo; n != above;) {
-    SweepNode* next = n->next;
-    if (!n->edge) {
-      RemoveNode(n);
-    } else if (n->edge->x2 <= x) {
-      PushEnd(n->edge);  // shortened to this column: handled at a repeated column
+  for (const Range& r : ranges_) {
+    SweepNode* above = r.last->next;
+    SweepNode* first = r.below ? r.below->next : bottom_;
+    for (SweepNode* n = first; n != above;) {
+      SweepNode* next = n->next;
+      if (!n->edge) {
+        RemoveNode(n);
+      } else if (n->edge->x2 <= x) {
+        PushEnd(n->edge);  // shortened to this column: handled at a repeated column
+      }
+      n = next;
     }
-    n = next;
-  }
-  for (n = below ? below : bottom_; n; n = n->next) {
-    if (n != below && n->prev) TestCrossing(n->edge, n->prev->edge, x);
-    if (n != above && n->next) TestCrossing(n->edge, n->next->edge, x);
-    n->edge->startsHere = 0;
-    if (n == above) break;
+    for (SweepNode* n = r.below ? r.below : bottom_; n; n = n->next) {
+      if (n != r.below && n->prev) TestCrossing(n->edge, n->prev->edge, x);
+      if (n != above && n->next) TestCrossing(n->edge, n->next->edge, x);
+      n->edge->startsHere = 0;
+      if (n == above) break;
+    }
   }
 }
 

@@ -28,6 +28,9 @@ struct SweepNode {
   SweepNode* parent = nullptr;
   uint32_t priority = 0;
   int32_t size = 1;
+  uint32_t processedStamp = 0;  // column that classified the node
+  uint32_t touchStamp = 0;      // column in which the node's edge starts or ends
+  int8_t delta1 = 0, delta2 = 0;  // winding change the start or end brings to the column
 };
 
 class BooleanEngine {
@@ -182,6 +185,12 @@ class BooleanEngine {
   SweepNode* top_ = nullptr;
   std::vector<EndEvent> ends_;  // min-heap by x
   std::vector<SweepNode*> touched_;
+  struct Range {
+    SweepNode* below;
+    SweepNode* last;
+  };
+  std::vector<Range> ranges_;
+  std::vector<std::pair<int, SweepNode*>> ranked_;
   bool fullScan_ = false;
 };
 
