@@ -15,6 +15,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
+#include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/database/transform.h"
 #include "formats/cell_file_codec.h"
@@ -51,10 +52,37 @@ namespace {
 
 constexpr size_t kMaxLabelText = 2047;
 
+Rect ToRect(const cf::Box& b) { return {b.left, b.bottom, b.right, b.top}; }
+
+std::vector<Point> ToPoints(const std::vector<cf::Point>& in) {
+  std::vector<Point> out(in.size());
+  for (size_t i = 0; i < in.size(); ++i) out[i] = {in[i].x, in[i].y};
+  return out;
+}
+
+void FromPoints(const Point* in, int n, std::vector<cf::Point>* out) {
+  out->resize(size_t(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) (*out)[size_t(i)] = {in[i].x, in[i].y};
+}
+
 // Kinds whose classes the cell file maps besides boxes, polygons, labels and instances.
 CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
-  *error = platform::StrFormat("object %d: this kind of record is not supported", e.id);
-  return nullptr;
+  switch (e.kind) {
+    case cf::ElementKind::kPath: {
+      auto* path = new CPath();
+      path->SetKind(kKindPath);
+      path->SetBox(ToRect(e.box));
+      path->SetCentre(ToPoints(e.points));
+      path->SetWidth(e.width);
+      path->SetOutline(ToPoints(e.outline));
+      path->SetPathType(e.path_type);
+      if (e.has_extensions) path->SetExtensions(std::make_pair(e.begin_extension, e.end_extension));
+      return path;
+    }
+    default:
+      *error = platform::StrFormat("object %d: this kind of record is not supported", e.id);
+      return nullptr;
+  }
 }
 
 PropertyNode* ToPropertyList(const std::vector<cf::Property>& props) {
@@ -81,8 +109,6 @@ CTransform* ToTransform(const cf::Transform& t) {
   x->Set(t.angle, t.magnification, t.reflection ? -1 : 1, t.x, t.y);
   return x;
 }
-
-Rect ToRect(const cf::Box& b) { return {b.left, b.bottom, b.right, b.top}; }
 
 bool IsAxisRectangle(const std::vector<cf::Point>& p) {
   if (p.size() != 5) return false;
@@ -305,10 +331,28 @@ bool ToRecordTransform(const CTransform* t, cf::Transform* out) {
 }
 
 bool ToRecordElement(const CObj* o, cf::Element* e, std::string* why) {
-  (void)o;
-  (void)e;
-  *why = "an object of an unknown kind";
-  return false;
+  switch (o->GetKind()) {
+    case kKindPath: {
+      auto* path = static_cast<const CPath*>(o);
+      if (path->GetVertexCount() < 1 || path->GetOutlineCount() < 1) {
+        *why = "a path without centre line or outline";
+        return false;
+      }
+      e->kind = cf::ElementKind::kPath;
+      FromPoints(path->GetVertices(), path->GetVertexCount(), &e->points);
+      FromPoints(path->GetOutline(), path->GetOutlineCount(), &e->outline);
+      e->width = path->GetWidth();
+      e->path_type = uint8_t(path->GetPathType());
+      if (path->GetExtensions()) {
+        e->begin_extension = path->GetExtensions()->first;
+        e->end_extension = path->GetExtensions()->second;
+      }
+      return true;
+    }
+    default:
+      *why = "an object of an unknown kind";
+      return false;
+  }
 }
 
 // Renumbers groups per file: 1, 2, 3 ... in the order of their first member, which carries bit 24.

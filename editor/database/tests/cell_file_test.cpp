@@ -7,6 +7,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
+#include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "formats/cell_file_codec.h"
 #include "platform/base/files.h"
@@ -89,6 +90,15 @@ class CellFileTest : public platform::testing::TempDirTest {
     arr->SetColumnSpacing(20);
     arr->SetRowSpacing(30);
     c->AddObject(arr, 1);
+    auto* path = new CPath();
+    path->SetKind(kKindPath);
+    path->SetLayer(1);
+    path->SetCentre({{0, 0}, {100, 0}});
+    path->SetWidth(10);
+    path->SetOutline({{0, -5}, {100, -5}, {100, 5}, {0, 5}, {0, -5}});
+    path->SetPathType(2);
+    path->SetBox({0, -5, 100, 5});
+    c->AddObject(path, 1);
     c->SetProperties(Prop("cellprop", "x"));
   }
 
@@ -120,7 +130,7 @@ TEST_F(CellFileTest, EveryKindSavesLoadsAndSavesToIdenticalBytes) {
   ASSERT_EQ(cell_->Save(), kSaveOk);
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  ASSERT_EQ(cell_->CountObjects(), 5);
+  ASSERT_EQ(cell_->CountObjects(), 6);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   const std::string second = Bytes(cell_);
   cell_->ClearFlags(kCellLoaded);
@@ -245,7 +255,7 @@ TEST_F(CellFileTest, JournalTurnsTheIdMapOn) {
   ASSERT_TRUE(platform::WriteWholeFile(cell_->GetFolderPath() + "/Journaling.pro", "x"));
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  EXPECT_EQ(cell_->IdMapSize(), 5u);
+  EXPECT_EQ(cell_->IdMapSize(), 6u);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   EXPECT_FALSE(platform::FileExists(cell_->GetFolderPath() + "/Journaling.pro"));
 }

@@ -1,0 +1,106 @@
+// Writes a cell of 1,000,000 boxes and 100,000 polygons to "layout.1", reads it back into a fresh cell
+// with its quad-trees, and queries 10,000 random windows. Prints each time and the file size.
+// Usage: cell_bench [folder]   (default: a new folder under /tmp)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/project.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  if (argc > 1) {
+    folder = argv[1];
+  } else {
+    char pattern[] = "/tmp/cell_bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    folder = pattern;
+  }
+  CLayerNameList layers({"metal1", "metal2", "poly", "diff"});
+  CProject project;
+  project.SetFilePath(platform::JoinPath(folder, "bench.prj"));
+  project.SetLibraryNumber(0);
+  project.SetLayerNames(&layers);
+  SetCurrentProject(&project);
+
+  auto* cell = new CCell();
+  cell->SetName("big");
+  cell->SetProject(&project);
+  project.AddCell(cell);
+  cell->SetFolder(cell->MakeFolderName());
+  platform::CreateFolders(cell->GetFolderPath());
+  cell->SetFlags(kCellLoaded);
+
+  std::mt19937 rng(12345);
+  const int32_t kSpan = 20000000;  // 20 mm of database units
+  std::uniform_int_distribution<int32_t> pos(0, kSpan), size(100, 5000);
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000000; ++i) {
+    int32_t x = pos(rng), y = pos(rng);
+    auto* b = new CBox(Rect{x, y, x + size(rng), y + size(rng)});
+    b->SetLayer(uint8_t(i % 4));
+    cell->AddObject(b, 1);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    int32_t x = pos(rng), y = pos(rng), s = size(rng);
+    const Point pts[] = {{x, y}, {x + s, y}, {x + s, y + s / 2}, {x + s / 2, y + s}, {x, y + s / 2}, {x, y}};
+    auto* p = new CBoundary();
+    p->SetKind(kKindBoundary);
+    p->SetLayer(uint8_t(i % 4));
+    p->SetVertices(pts, 6);
+    cell->AddObject(p, 1);
+  }
+  std::printf("build   %8.3f s  (%d objects)\n", Seconds(t0), cell->CountObjects());
+
+  t0 = std::chrono::steady_clock::now();
+  int saved = cell->Save();
+  std::printf("write   %8.3f s  (result %d)\n", Seconds(t0), saved);
+  platform::FileInfo info;
+  platform::GetFileInfo(cell->GetFilePath(), &info);
+  std::printf("file    %8.1f MB (%lld bytes)\n", info.size / 1e6, (long long)info.size);
+
+  auto* fresh = new CCell();
+  fresh->SetName("copy");
+  fresh->SetProject(&project);
+  fresh->SetFolder(cell->GetFolder());
+  fresh->SetFileSize(info.size);
+  project.AddCell(fresh);
+  t0 = std::chrono::steady_clock::now();
+  int loaded = fresh->Load();
+  std::printf("read    %8.3f s  (result %d, %d objects)\n", Seconds(t0), loaded, fresh->CountObjects());
+
+  std::uniform_int_distribution<int32_t> wsize(1000, 200000);
+  CObjArray hits;
+  long long total = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (int q = 0; q < 10000; ++q) {
+    int32_t x = pos(rng), y = pos(rng), w = wsize(rng);
+    const Rect window{x, y, x + w, y + w};
+    for (int layer = 0; layer < 4; ++layer) {
+      hits.Clear();
+      fresh->GetLayerTree(layer)->Query(window, &hits, 0xFF);
+      total += hits.GetSize();
+    }
+  }
+  std::printf("query   %8.3f s  (10000 windows, %lld hits)\n", Seconds(t0), total);
+  platform::RemoveFolderTree(folder, cell->GetFolderPath());
+  SetCurrentProject(nullptr);
+  return saved == kSaveOk && loaded == 1 ? 0 : 1;
+}

@@ -1,0 +1,143 @@
+// Writes the demo project into the folder given on the command line: a technology, three cells holding
+// every object kind the database stores, an instance and an array, and the project file. Everything is
+// written through the database itself. Usage: demo_generate <folder>
+
+#include <cstdio>
+#include <string>
+
+#include "demo/tech_layer_names.h"
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/label.h"
+#include "editor/database/path.h"
+#include "editor/database/project.h"
+#include "editor/technology/tech_file.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace {
+
+CCell* NewCell(CProject* project, const std::string& name) {
+  auto* cell = new CCell();
+  cell->SetName(name);
+  cell->SetProject(project);
+  project->AddCell(cell);
+  cell->SetFolder(cell->MakeFolderName());
+  platform::CreateFolders(cell->GetFolderPath());
+  cell->SetFlags(kCellLoaded);
+  return cell;
+}
+
+CObj* Box(int layer, const Rect& r) {
+  auto* b = new CBox(r);
+  b->SetLayer(uint8_t(layer));
+  return b;
+}
+
+CObj* Polygon(int layer, std::initializer_list<Point> pts) {
+  auto* p = new CBoundary();
+  p->SetKind(kKindBoundary);
+  p->SetLayer(uint8_t(layer));
+  p->SetVertices(pts.begin(), int(pts.size()));
+  return p;
+}
+
+CObj* Path(int layer, std::vector<Point> centre, int32_t width) {
+  auto* p = new CPath();
+  p->SetKind(kKindPath);
+  p->SetLayer(uint8_t(layer));
+  p->SetCentre(std::move(centre));
+  p->SetWidth(width);
+  p->Rebuild();
+  return p;
+}
+
+CObj* Label(int layer, const Point& at, const char* text) {
+  auto* t = new CText();
+  t->SetKind(kKindText);
+  t->SetLayer(uint8_t(layer));
+  t->SetOrigin(at);
+  CTransform placement;
+  placement.Set(0, 1, 1, at.x, at.y);
+  t->SetPlacement(&placement);
+  t->SetText(text);
+  t->RecalcBox();
+  return t;
+}
+
+CObj* Place(const char* cell, int32_t x, int32_t y, double angle, int columns = 1, int rows = 1,
+            int32_t dx = 0, int32_t dy = 0) {
+  auto* i = new CInstance();
+  i->SetKind(kKindInstance);
+  i->SetCellName(cell);
+  auto* t = new CTransform();
+  t->Set(angle, 1, 1, x, y);
+  i->SetTransform(t);
+  i->SetColumns(columns);
+  i->SetRows(rows);
+  i->SetColumnSpacing(dx);
+  i->SetRowSpacing(dy);
+  i->RecalcBox();
+  return i;
+}
+
+bool Save(CCell* cell) {
+  int result = cell->Save();
+  if (result != kSaveOk) std::fprintf(stderr, "demo_generate: saving cell %s failed (%d)\n", cell->GetName().c_str(), result);
+  return result == kSaveOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_generate <folder>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  if (!platform::CreateFolders(folder)) return 1;
+
+  CTechFile tech("");
+  for (const char* name : {"metal1", "metal2", "poly", "diff", "contact"}) tech.InsertLayerDef(name);
+  if (!tech.WriteTech(platform::JoinPath(folder, "demo.tec"))) {
+    std::fprintf(stderr, "demo_generate: cannot write the technology\n");
+    return 1;
+  }
+  CTechLayerNames layers(&tech);
+  auto* project = new CProject();
+  project->SetFilePath(platform::JoinPath(folder, "demo.prj"));
+  project->SetLibraryNumber(0);
+  project->SetTechFilePath("demo.tec");
+  project->SetLayerNames(&layers);
+  SetCurrentProject(project);
+
+  // Remove what an earlier run left, so the folder names stay the first free ones.
+  for (const char* name : {"via._00", "row._00", "top._00"})
+    platform::RemoveFolderTree(folder, platform::JoinPath(folder, name));
+
+  CCell* via = NewCell(project, "via");
+  via->AddObject(Box(4, {0, 0, 1000, 1000}), 1);
+  via->AddObject(Box(0, {-500, -500, 1500, 1500}), 1);
+  via->AddObject(Polygon(1, {{-400, -400}, {1400, -400}, {500, 1600}, {-400, -400}}), 1);
+
+  CCell* row = NewCell(project, "row");
+  row->AddObject(Place("via", 0, 0, 0, 4, 1, 3000, 0), 1);
+  row->AddObject(Path(0, {{-1000, 500}, {11000, 500}, {11000, 4000}}, 400), 1);
+  row->AddObject(Label(0, {0, -2000}, "row of vias"), 1);
+
+  CCell* top = NewCell(project, "top");
+  top->AddObject(Place("row", 0, 0, 0, 1, 3, 0, 8000), 1);
+  top->AddObject(Place("via", 20000, 5000, 90), 1);
+  top->AddObject(Box(2, {-2000, -3000, 24000, -2500}), 1);
+  top->AddObject(Polygon(3, {{-3000, -4000}, {26000, -4000}, {26000, 22000}, {-3000, -4000}}), 1);
+  top->AddObject(Path(1, {{-2000, 20000}, {22000, 20000}}, 600), 1);
+  top->AddObject(Label(1, {0, 24000}, "demo top\ncell"), 1);
+
+  bool ok = Save(via) && Save(row) && Save(top) && project->SaveProjectFile();
+  SetCurrentProject(nullptr);
+  delete project;
+  if (ok) std::printf("demo project written to %s\n", platform::JoinPath(folder, "demo.prj").c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+// Opens a project and prints its cells, their object counts by kind and their hierarchy.
+// Usage: demo_listing <project.prj>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "demo/tech_layer_names.h"
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
+#include "editor/technology/tech_file.h"
+
+namespace {
+
+const char* KindName(uint8_t kind) {
+  switch (kind) {
+    case kKindBox: return "boxes";
+    case kKindBoundary: return "polygons";
+    case kKindPath: return "paths";
+    case kKindText: return "labels";
+    case kKindInstance: return "instances";
+    case kKindCircle: return "circles";
+    case kKindEllipse: return "ellipses";
+    default: return "others";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_listing <project.prj>\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the message sink's
+  CTechFile tech("");
+  CTechLayerNames layers(&tech);
+  auto* project = new CProject();
+  project->SetFilePath(argv[1]);
+  project->SetLibraryNumber(0);
+  project->SetLayerNames(&layers);
+  SetCurrentProject(project);
+  bool ok = project->ReadProjectFile(argv[1]);
+  if (ok && !project->GetTechFilePath().empty()) tech.ReadTech(project->GetTechFileFullPath().c_str());
+  // The cells were read with the file; Open's remaining steps link the hierarchy.
+  if (ok) project->RebuildHierarchy();
+  if (!ok) {
+    std::fprintf(stderr, "demo_listing: cannot open %s\n", argv[1]);
+    SetCurrentProject(nullptr);
+    delete project;
+    return 1;
+  }
+  std::printf("Project %s (technology %s, %d layers)\n", project->GetFullPath().c_str(),
+              project->GetTechFilePath().c_str(), tech.GetLayerCount());
+  int failed = 0;
+  for (CCell* cell : project->Cells()) {
+    if (cell->HasFlags(kCellPlaceholder)) {
+      std::printf("  cell %-10s missing\n", cell->GetName().c_str());
+      continue;
+    }
+    if (!cell->Load()) {
+      ++failed;
+      std::printf("  cell %-10s cannot be read\n", cell->GetName().c_str());
+      continue;
+    }
+    std::map<std::string, int> counts;
+    for (CObj* o : cell->Objects())
+      if (o) ++counts[KindName(o->GetKind())];
+    const Rect& b = cell->GetBox();
+    std::printf("  cell %-10s %3d objects, box (%d,%d;%d,%d), level %d:", cell->GetName().c_str(),
+                cell->CountObjects(), b.left, b.bottom, b.right, b.top, cell->GetLevel());
+    for (const auto& [kind, n] : counts) std::printf(" %d %s", n, kind.c_str());
+    std::printf("\n");
+  }
+  std::printf("Hierarchy:\n");
+  std::function<void(CCell*, int)> print = [&](CCell* cell, int depth) {
+    std::printf("  %*s%s\n", depth * 2, "", cell->GetName().c_str());
+    if (depth > 32) return;
+    for (CCell* child : cell->Children()) print(child, depth + 1);
+  };
+  for (CCell* top : project->TopCells()) print(top, 0);
+  SetCurrentProject(nullptr);
+  delete project;
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,23 @@
+# Cells on disk: quad-trees, cells, the cell file, instances, the undo chain and the project. The cell
+# file maps every object class, so these join the library once the label sources are there.
+list(FIND DATABASE_SOURCES label.cpp label_listed)
+list(FIND DATABASE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/label.cpp label_listed_full)
+if(label_listed EQUAL -1 AND label_listed_full EQUAL -1)
+  return()
+endif()
+list(APPEND DATABASE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/quad_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/undo_chain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project.cpp)
+list(APPEND DATABASE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/tests/quad_tree_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/cell_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/cell_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/instance_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/undo_chain_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/project_test.cpp)
+list(APPEND DATABASE_LIBS formats)
+set_property(GLOBAL PROPERTY SUITE_DATABASE_CELLS ON)
