@@ -12,6 +12,10 @@
 namespace platform::testing {
 
 class TempDirTest : public ::testing::Test {
+ public:
+  // The whole file's bytes ("" when it cannot be read).
+  static std::string ReadFileBytes(const std::string& path);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -21,7 +25,6 @@ class TempDirTest : public ::testing::Test {
   std::string TempPath(std::string_view name) const;
   // Writes `bytes` to TempPath(name), creating parent folders; returns the path.
   std::string WriteTempFile(std::string_view name, std::string_view bytes) const;
-  static std::string ReadFileBytes(const std::string& path);
 
  private:
   std::string temp_dir_;
