@@ -191,3 +191,99 @@ TEST_F(DialogTest, SaveCellAnswersArePlainInts) {
 
 }  // namespace
 }  // namespace platform::ui
+
+#include <QSlider>
+#include <QTimer>
+
+#include "platform/ui/slider_setup.h"
+
+namespace platform::ui {
+namespace {
+
+TEST_F(DialogTest, SliderSetupWritesValuesLiveAndCancelPutsThemBack) {
+  int scale = 10, width = 2;
+  const std::vector<SliderSpec> sliders = {{"Scale", 1, 50, 5, &scale}, {"Width", 1, 8, 1, &width}};
+  int previews = 0;
+  for (const bool ok : {false, true}) {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      d.ItemAs<QSlider>(kSliderSetupFirstSlider)->setValue(30);
+      EXPECT_EQ(scale, 30);
+      EXPECT_EQ(d.ItemText(kSliderSetupFirstValue), "30");
+      d.ItemAs<CDrawnControl>(kSliderSetupPreview)->RepaintNow();
+      d.PressButton(ok ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(RunSliderSetup("Crosses", sliders, [&](Painter& p) {
+                ++previews;
+                p.FillRect(p.Bounds(), Brush{BrushStyle::kSolid, 0, {}});
+              }),
+              ok ? 1 : 2);
+    EXPECT_EQ(scale, ok ? 30 : 10);
+    EXPECT_EQ(width, 2);
+  }
+}
+
+class CTickDlg : public CDialog {
+ public:
+  int ticks = 0;
+
+ protected:
+  bool Build() override {
+    AddStatic(2001, "Preparing the temp files", {4, 4, 100, 10});
+    return true;
+  }
+  bool OnInitDialog() override {
+    SetTimer(7, 1);
+    return true;
+  }
+  void OnTimer(int id) override {
+    if (id == 7 && ++ticks == 3) {
+      KillTimer(7);
+      EndDialog(IDOK);
+    }
+  }
+};
+
+TEST_F(DialogTest, ModelessDialogExistsBeforeItsWindowAndTimersCarryTheirIds) {
+  CTickDlg dlg;
+  EXPECT_FALSE(dlg.IsCreated());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.IsCreated());
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.SetItemText(2001, "Wait a moment.");
+  EXPECT_EQ(dlg.ItemText(2001), "Wait a moment.");
+  for (int i = 0; i < 200 && dlg.ticks < 3; ++i) QTest::qWait(5);
+  EXPECT_EQ(dlg.ticks, 3);
+  EXPECT_EQ(dlg.Result(), IDOK);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(DialogTest, OwnerDrawnRowsGetClientBoxesAndItemData) {
+  CListBox list(nullptr, 24, true);
+  list.resize(120, 100);
+  for (int i = 0; i < 6; ++i) list.AddRow("row", 100 + i);
+  std::vector<OwnerDrawRow> drawn;
+  list.SetOwnerDraw([&](Painter& p, const OwnerDrawRow& row) {
+    drawn.push_back(row);
+    EXPECT_EQ(p.Bounds().Height(), row.row_box.Height());
+  });
+  list.show();
+  QCoreApplication::processEvents();
+  list.viewport()->repaint();
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].row_box.top, 0);
+  EXPECT_EQ(drawn[1].row_box.top, 24);
+  EXPECT_EQ(drawn[1].item_data, 101);
+  EXPECT_EQ(list.TopRow(), 0);
+  // The owner may take over the mouse selection.
+  list.SetOnClick([&](int row, Qt::KeyboardModifiers) {
+    list.clearSelection();
+    if (row >= 0) list.item(row)->setSelected(true), list.item(5)->setSelected(true);
+    return true;
+  });
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 30));
+  EXPECT_EQ(list.SelectedRows(), (std::vector<int>{1, 5}));
+  list.hide();
+}
+
+}  // namespace
+}  // namespace platform::ui
