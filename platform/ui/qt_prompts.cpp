@@ -25,11 +25,15 @@ QStringList QtNameFilters(const std::string& filter) {
   for (const FileFilter& entry : ParseFileFilter(filter)) {
     QStringList patterns;
     for (const std::string& p : entry.patterns) {
-      patterns << Q(p);
+      if (!patterns.contains(Q(p))) patterns << Q(p);
       if (p == "*.*" && !patterns.contains("*")) patterns << "*";
     }
-    // Qt reads the patterns from the parentheses at the end of a filter.
-    out << QString("%1 (%2)").arg(Q(entry.title).replace('(', '[').replace(')', ']'), patterns.join(' '));
+    // Qt reads the patterns from the parentheses at the end of a filter: put ours there, in place of
+    // whatever the title showed.
+    QString title = Q(entry.title);
+    if (title.endsWith(')') && title.lastIndexOf('(') >= 0) title = title.left(title.lastIndexOf('(')).trimmed();
+    if (title.isEmpty()) title = "Files";
+    out << QString("%1 (%2)").arg(title, patterns.join(' '));
   }
   if (out.isEmpty()) out << "All Files (*)";
   return out;

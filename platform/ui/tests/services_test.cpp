@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMenu>
 
@@ -10,9 +11,34 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/command_table.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/qt_prompts.h"
 
 namespace platform::ui {
 namespace {
+
+TEST(QtPromptsTest, FilterStringsBecomeQtNameFilters) {
+  EXPECT_EQ(QtNameFilters("Stipple File(*.lst) | *.lst; ||"), QStringList{"Stipple File (*.lst)"});
+  EXPECT_EQ(QtNameFilters("Stipple Files (*.lst)|*.lst|All Files (*.*; *)|*.*;*||"),
+            (QStringList{"Stipple Files (*.lst)", "All Files (*.* *)"}));
+  EXPECT_EQ(QtNameFilters("Technology|*.tec"), QStringList{"Technology (*.tec)"});
+  EXPECT_EQ(QtNameFilters(""), QStringList{"All Files (*)"});
+}
+
+TEST(InPlaceComboTest, PopupFocusLossDoesNotEndTheEditARealOneEndsItOnce) {
+  TestApplication();
+  QWidget parent;
+  std::vector<int> ends;
+  auto* combo = new CInPlaceCombo(&parent, [&](std::optional<int> index) { ends.push_back(index.value_or(-9)); });
+  combo->addItems({"flush", "half", "extended"});
+  combo->setCurrentIndex(2);
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(combo, &popup);
+  EXPECT_TRUE(ends.empty());
+  QFocusEvent away(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(combo, &away);
+  combo->EndEdit();
+  EXPECT_EQ(ends, (std::vector<int>{2}));
+}
 
 TEST(CommandTableTest, PredicatesDriveActionsAndGuardExecution) {
   TestApplication();
