@@ -2,7 +2,12 @@
 
 #include <new>
 
+#include "editor/database/boundary.h"
 #include "editor/database/cell_file.h"
+#include "editor/database/db_services.h"
+#include "editor/database/instance.h"
+#include "editor/database/path.h"
+#include "editor/database/transform.h"
 #include "editor/database/project.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"
@@ -50,9 +55,11 @@ CQuadTree* CCell::TreeFor(const CObj* object, bool create) {
 
 int CCell::AddObject(CObj* object, int grow_box) {
   if (!object) return 0;
+  const bool numbered = object->GetId() >= 0;
+  // An id is a slot: a numbered object enters only at its own slot (AttachObject puts it back elsewhere).
+  if (numbered && object->GetId() != objects_.GetSize()) return 0;
   CQuadTree* tree = TreeFor(object, true);
   if (!tree) return 0;
-  const bool numbered = object->GetId() >= 0;
   if (!numbered) object->SetId(next_id_);
   // The object must be placeable before it enters the store: one outside the trees' region could be
   // neither found nor saved.
@@ -67,6 +74,7 @@ int CCell::AddObject(CObj* object, int grow_box) {
   }
   if (!numbered) ++next_id_;
   else if (object->GetId() >= next_id_) next_id_ = object->GetId() + 1;
+  if (next_id_ < objects_.GetSize()) next_id_ = objects_.GetSize();
   if (grow_box) {
     const Rect& b = object->GetBox();
     if (box_ == Rect{0, 0, 0, 0})
@@ -348,4 +356,79 @@ int CCell::UndoRecordObjects(int code, const CObjArray* objects) {
   for (CObj* o : *objects)
     if (o) ids.Add(o->GetId());
   return undo_->RecordCode(code, &ids);
+}
+
+namespace {
+
+void AddShape(const CObj* o, const Point* pts, int n, const CTransform& t, const std::string& prefix,
+              std::vector<CRtDrcShape>* out) {
+  CRtDrcShape shape;
+  shape.layer = o->GetLayer();
+  shape.points.resize(size_t(std::max(n, 0)));
+  const bool identity = t.IsIdentity();
+  for (int i = 0; i < n; ++i) shape.points[size_t(i)] = identity ? pts[i] : t.Map(pts[i]);
+  shape.name = platform::StrFormat("%s_%d", prefix.c_str(), o->GetId());
+  out->push_back(std::move(shape));
+}
+
+bool KindShown(const CRtDrcScope& scope, int flag) { return !scope.settings || scope.settings->IsKindVisible(flag); }
+
+}  // namespace
+
+void CCell::CollectRtDrcShapes(const Rect& rect, const CTransform& t, const CRtDrcScope& scope,
+                               const std::string& prefix, int level, std::vector<CRtDrcShape>* out) const {
+  const Rect local = t.Inverse().MapRect(rect);
+  auto visit = [&](CObj* o) {
+    if (RectsApart(t.MapRect(o->GetBox()), rect)) return;
+    switch (o->GetKind()) {
+      case kKindBox:
+        if (KindShown(scope, kKindFlagBD)) {
+          const Rect& b = o->GetBox();
+          const Point pts[5] = {{b.left, b.bottom}, {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+          AddShape(o, pts, 5, t, prefix, out);
+        }
+        break;
+      case kKindBoundary:
+      case kKindCircle:
+      case kKindEllipse: {
+        const int flag = o->GetKind() == kKindBoundary ? kKindFlagBD : o->GetKind() == kKindCircle ? kKindFlagCB : kKindFlagEB;
+        auto* p = static_cast<const CBoundary*>(o);
+        if (KindShown(scope, flag)) AddShape(o, p->GetVertices(), p->GetVertexCount(), t, prefix, out);
+        break;
+      }
+      case kKindPath:
+        if (KindShown(scope, kKindFlagPB)) {
+          auto* p = static_cast<const CPath*>(o);
+          AddShape(o, p->GetOutline(), p->GetOutlineCount(), t, prefix, out);
+        }
+        break;
+      case kKindInstance: {
+        auto* inst = static_cast<const CInstance*>(o);
+        CCell* placed = inst->FindPlacedCell();
+        if (!placed || !inst->GetTransform() || level >= scope.depth) break;
+        const CTransform outer = CTransform::Compose(t, *inst->GetTransform());
+        if (!inst->IsArray()) {
+          placed->CollectRtDrcShapes(rect, outer, scope, platform::StrFormat("%s_%d", prefix.c_str(), o->GetId()),
+                                     level + 1, out);
+          break;
+        }
+        for (int r = 0; r < inst->GetRows(); ++r)
+          for (int c = 0; c < inst->GetColumns(); ++c) {
+            CTransform shift;
+            shift.Translate(c * inst->GetColumnSpacing(), r * inst->GetRowSpacing());
+            placed->CollectRtDrcShapes(rect, CTransform::Compose(outer, shift), scope,
+                                       platform::StrFormat("%s_%d[%d%d]", prefix.c_str(), o->GetId(), r, c),
+                                       level + 1, out);
+          }
+        break;
+      }
+      default:
+        break;
+    }
+  };
+  for (int layer = 0; layer < 256; ++layer) {
+    const CQuadTree* tree = trees_[size_t(layer)].get();
+    if (tree && (!scope.visible_layers || scope.visible_layers[layer])) tree->ForEachInRect(local, visit);
+  }
+  if (instance_tree_) instance_tree_->ForEachInRect(local, visit);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/database/item_array.h"
 #include "editor/database/obj.h"
@@ -17,7 +18,25 @@
 #include "editor/geometry/geo_types.h"
 
 class CProject;
-class CCellWriterState;
+class CDbSettings;
+class CTransform;
+
+// One shape handed to the real-time design rule check: a closed polygon in the top cell's frame, named
+// by the instance ids on its way down and its object id ("_12[01]_7": instance 12, row 0, column 1,
+// object 7).
+struct CRtDrcShape {
+  uint8_t layer = 0;
+  std::vector<Point> points;
+  std::string name;
+};
+
+// What the real-time collection sees: the layers shown (all when null), the kind flags of the settings
+// (no kind filter when null), and how deep instances are expanded (the view's display depth).
+struct CRtDrcScope {
+  const bool* visible_layers = nullptr;  // 256 entries
+  const CDbSettings* settings = nullptr;
+  int depth = 0;
+};
 
 namespace platform {
 class CLockFile;
@@ -96,7 +115,7 @@ class CCell {
   std::string GetFolderPath() const;
 
   // --- objects ---
-  // Gives an object with a negative id the next id; with `grow_box` the cell box grows (an all-zero box
+  // Gives an object with a negative id the next id (a numbered object must carry the next slot's id); with `grow_box` the cell box grows (an all-zero box
   // becomes the object's). The object goes to the end of the object array, the selection when selected,
   // and the tree of its layer (instances: the instance tree). 0 for null, and when the object lies wholly
   // outside the trees' region or memory runs out: then the cell is unchanged and the caller keeps the
@@ -173,6 +192,11 @@ class CCell {
   int UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids);
   int UndoRecordMove(int32_t id, int32_t v1, int32_t v2);
   int UndoRecordObjects(int code, const CObjArray* objects);
+
+  // Appends the shapes of every object whose mapped box overlaps `rect` (in the frame `placement` maps
+  // into), expanding instances while `level` is below the scope's depth.
+  void CollectRtDrcShapes(const Rect& rect, const CTransform& placement, const CRtDrcScope& scope,
+                          const std::string& prefix, int level, std::vector<CRtDrcShape>* out) const;
 
   // Store swap used by the loader: takes `other`'s objects, trees, box, properties and next ids.
   void TakeContentsFrom(CCell& other);

@@ -13,6 +13,8 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
@@ -65,6 +67,13 @@ void FromPoints(const Point* in, int n, std::vector<cf::Point>* out) {
   for (int i = 0; i < n; ++i) (*out)[size_t(i)] = {in[i].x, in[i].y};
 }
 
+void AdoptPoints(CBoundary* poly, const cf::Element& e) {
+  Point* pts = new Point[e.points.size()];
+  for (size_t i = 0; i < e.points.size(); ++i) pts[i] = {e.points[i].x, e.points[i].y};
+  poly->AdoptVertices(pts, int(e.points.size()));
+  poly->SetBox(ToRect(e.box));
+}
+
 // Kinds whose classes the cell file maps besides boxes, polygons, labels and instances.
 CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
   switch (e.kind) {
@@ -78,6 +87,20 @@ CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
       path->SetPathType(e.path_type);
       if (e.has_extensions) path->SetExtensions(std::make_pair(e.begin_extension, e.end_extension));
       return path;
+    }
+    case cf::ElementKind::kCircle: {
+      auto* circle = new CCircle();
+      circle->SetKind(kKindCircle);
+      AdoptPoints(circle, e);
+      circle->SetParameters(e.edge_count, e.radius1, e.radius2, {e.centre.x, e.centre.y}, e.angle1, e.angle2);
+      return circle;
+    }
+    case cf::ElementKind::kEllipse: {
+      auto* ellipse = new CEllipse();
+      ellipse->SetKind(kKindEllipse);
+      AdoptPoints(ellipse, e);
+      ellipse->SetParameters(e.edge_count, e.radius1, e.radius2, {e.centre.x, e.centre.y}, e.angle1);
+      return ellipse;
     }
     default:
       *error = platform::StrFormat("object %d: this kind of record is not supported", e.id);
@@ -201,10 +224,7 @@ class CCellSink : public cf::CReadSink {
     }
     auto poly = std::make_unique<CBoundary>();
     poly->SetKind(kKindBoundary);
-    Point* pts = new Point[e.points.size()];
-    for (size_t i = 0; i < e.points.size(); ++i) pts[i] = {e.points[i].x, e.points[i].y};
-    poly->AdoptVertices(pts, int(e.points.size()));
-    poly->SetBox(ToRect(e.box));
+    AdoptPoints(poly.get(), e);
     return poly;
   }
 
@@ -346,6 +366,34 @@ bool ToRecordElement(const CObj* o, cf::Element* e, std::string* why) {
       if (path->GetExtensions()) {
         e->begin_extension = path->GetExtensions()->first;
         e->end_extension = path->GetExtensions()->second;
+      }
+      return true;
+    }
+    case kKindCircle:
+    case kKindEllipse: {
+      auto* poly = static_cast<const CBoundary*>(o);
+      if (poly->GetVertexCount() < 1) {
+        *why = "a circle or ellipse without points";
+        return false;
+      }
+      FromPoints(poly->GetVertices(), poly->GetVertexCount(), &e->points);
+      if (o->GetKind() == kKindCircle) {
+        auto* c = static_cast<const CCircle*>(o);
+        e->kind = cf::ElementKind::kCircle;
+        e->edge_count = c->GetEdgeCount();
+        e->centre = {c->GetCentre().x, c->GetCentre().y};
+        e->radius1 = c->GetInnerRadius();
+        e->radius2 = c->GetOuterRadius();
+        e->angle1 = c->GetStartAngle();
+        e->angle2 = c->GetEndAngle();
+      } else {
+        auto* el = static_cast<const CEllipse*>(o);
+        e->kind = cf::ElementKind::kEllipse;
+        e->edge_count = el->GetEdgeCount();
+        e->centre = {el->GetCentre().x, el->GetCentre().y};
+        e->radius1 = el->GetRadiusA();
+        e->radius2 = el->GetRadiusB();
+        e->angle1 = el->GetRotation();
       }
       return true;
     }
@@ -567,7 +615,7 @@ int SaveCellFile(const CCell& cell, bool backup) {
   CProject* project = cell.GetProject();
   const CLayerNames* layers = project ? project->GetLayerNames() : nullptr;
 
-  int fd = Faulted(kSaveCannotCreate) ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = Faulted(kSaveCannotCreate) ? (errno = EIO, -1) : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot create '%s': %s\r\n", temp.c_str(), std::strerror(errno));
     return kSaveCannotCreate;

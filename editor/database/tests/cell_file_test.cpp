@@ -5,6 +5,8 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
@@ -99,6 +101,15 @@ class CellFileTest : public platform::testing::TempDirTest {
     path->SetPathType(2);
     path->SetBox({0, -5, 100, 5});
     c->AddObject(path, 1);
+    auto* circle = new CCircle();
+    circle->SetKind(kKindCircle);
+    circle->SetLayer(1);
+    circle->BuildFromParameters(500, 500, 100, 300, 0, 90, 16);
+    c->AddObject(circle, 1);
+    auto* ellipse = new CEllipse();
+    ellipse->SetKind(kKindEllipse);
+    ellipse->Polygonise(-500, 500, 300, 100, 30, 24);
+    c->AddObject(ellipse, 1);
     c->SetProperties(Prop("cellprop", "x"));
   }
 
@@ -130,7 +141,7 @@ TEST_F(CellFileTest, EveryKindSavesLoadsAndSavesToIdenticalBytes) {
   ASSERT_EQ(cell_->Save(), kSaveOk);
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  ASSERT_EQ(cell_->CountObjects(), 6);
+  ASSERT_EQ(cell_->CountObjects(), 8);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   const std::string second = Bytes(cell_);
   cell_->ClearFlags(kCellLoaded);
@@ -255,7 +266,7 @@ TEST_F(CellFileTest, JournalTurnsTheIdMapOn) {
   ASSERT_TRUE(platform::WriteWholeFile(cell_->GetFolderPath() + "/Journaling.pro", "x"));
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  EXPECT_EQ(cell_->IdMapSize(), 6u);
+  EXPECT_EQ(cell_->IdMapSize(), 8u);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   EXPECT_FALSE(platform::FileExists(cell_->GetFolderPath() + "/Journaling.pro"));
 }

@@ -4,6 +4,8 @@
 
 #include "editor/database/box.h"
 #include "editor/database/cell_file.h"
+#include "editor/database/instance.h"
+#include "editor/database/transform.h"
 #include "editor/database/project.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"
@@ -48,6 +50,9 @@ TEST_F(CellTest, IdsAreSlotsAndSlotsStay) {
   ASSERT_TRUE(cell_->AddObject(b, 1));
   EXPECT_EQ(a->GetId(), 0);
   EXPECT_EQ(b->GetId(), 1);
+  CBox stray(Rect{0, 0, 1, 1});
+  stray.SetId(5);
+  EXPECT_EQ(cell_->AddObject(&stray, 1), 0);  // not its slot
   EXPECT_EQ(cell_->DetachObject(0), a);
   EXPECT_EQ(cell_->GetObjectSlots(), 2);
   EXPECT_EQ(cell_->CountObjects(), 1);
@@ -120,6 +125,45 @@ TEST_F(CellTest, JournalIdsMapOrPassThrough) {
   cell_->SetIdMapping(7, 2);
   EXPECT_EQ(cell_->MapJournalId(7), 2);
   EXPECT_EQ(cell_->MapJournalId(8), 8);
+}
+
+TEST_F(CellTest, RealTimeShapesAreNamedByTheirWayDown) {
+  auto* leaf = new CCell();
+  leaf->SetName("leaf");
+  leaf->SetProject(&project_);
+  project_.AddCell(leaf);
+  // Ids are slots: free the slots below the ids the names should carry.
+  auto skip_to = [](CCell* c, int id) {
+    while (c->GetNextObjectId() < id) {
+      c->AddObject(new CBox(Rect{0, 0, 1, 1}), 0);
+      delete c->DetachObject(c->GetNextObjectId() - 1);
+    }
+  };
+  skip_to(leaf, 7);
+  leaf->AddObject(new CBox(Rect{0, 0, 10, 10}), 1);
+  auto* arr = new CInstance();
+  arr->SetKind(kKindInstance);
+  arr->SetCellName("leaf");
+  arr->SetTransform(new CTransform());
+  arr->SetColumns(3);
+  arr->SetRows(2);
+  arr->SetColumnSpacing(100);
+  arr->SetRowSpacing(100);
+  skip_to(cell_, 12);
+  cell_->AddObject(arr, 1);
+  std::vector<CRtDrcShape> shapes;
+  CRtDrcScope scope;
+  scope.depth = 1;
+  cell_->CollectRtDrcShapes({-1000, -1000, 1000, 1000}, CTransform(), scope, "", 0, &shapes);
+  std::vector<std::string> names;
+  for (const auto& s : shapes) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"_12[00]_7", "_12[01]_7", "_12[02]_7", "_12[10]_7", "_12[11]_7", "_12[12]_7"}));
+  ASSERT_EQ(shapes[5].points.size(), 5u);
+  EXPECT_EQ(shapes[5].points[0], (Point{200, 100}));
+  shapes.clear();
+  scope.depth = 0;
+  cell_->CollectRtDrcShapes({-1000, -1000, 1000, 1000}, CTransform(), scope, "", 0, &shapes);
+  EXPECT_TRUE(shapes.empty());
 }
 
 }  // namespace
