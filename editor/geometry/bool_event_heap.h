@@ -20,6 +20,7 @@ struct SweepEdge {
   uint32_t columnStamp = 0;
   uint32_t touchStamp = 0;
   int32_t mark = 0;
+  uint32_t nameBase = 0;  // length of the name the edge entered the sweep with
   int32_t sourceId = -1;
   int32_t loopSize = 1;
   int32_t closedCount = 0;

@@ -255,6 +255,7 @@ SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
   r->operand = e->operand;
   r->slope = e->slope;
   r->classCode = e->classCode;
+  r->nameBase = e->nameBase;
   if (keepNames_) r->name = CopyName(e->name);
   r->startsHere = 1;
   r->columnY = y;
@@ -288,6 +289,7 @@ SweepEdge* BooleanEngine::MakeFromList(const BoolEdge& b, int operand) {
   e->operand = static_cast<uint8_t>(operand);
   e->slope = (b.y2 - b.y1) / (b.x2 - b.x1);
   if (keepNames_) e->name = CopyName(b.name);
+  e->nameBase = b.name ? static_cast<uint32_t>(std::strlen(b.name)) : 0;
   return e;
 }
 
@@ -727,6 +729,7 @@ void BooleanEngine::SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, dou
     r->sourceId = e->sourceId;
     r->operand = e->operand;
     r->slope = e->slope;
+    r->nameBase = e->nameBase;
     if (keepNames_) r->name = CopyName(e->name);
     e->x2 = cx;
     e->y2 = cy;
