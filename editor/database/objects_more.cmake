@@ -1,0 +1,3 @@
+# Paths and their outline, labels, circles, ellipses and pins.
+list(APPEND DATABASE_SOURCES path.cpp path_outline.cpp label.cpp circle.cpp ellipse.cpp pin.cpp)
+list(APPEND DATABASE_TESTS tests/path_test.cpp)

@@ -1,0 +1,123 @@
+#include "editor/database/pin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "editor/database/archive.h"
+#include "editor/database/db_services.h"
+#include "editor/database/label.h"
+#include "platform/base/painter.h"
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (RegisterObjectClass("CPin", &CreatePin), true);
+
+constexpr char kAccessHeading[] = "Access Direction :";
+
+}  // namespace
+
+CObj* CreatePin() { return new (std::nothrow) CPin(); }
+
+void CPin::SetName(const char* name) {
+  if (name) {
+    name_ = std::string(name);
+  } else {
+    name_.reset();
+  }
+}
+
+std::string CPin::DirectionLine() const {
+  switch (direction) {
+    case kNone: return "Direction : NONE";
+    case kInput: return "Direction : INPUT";
+    case kOutput: return "Direction : OUTPUT";
+    default: return "";
+  }
+}
+
+std::string CPin::AccessLine() const {
+  std::string words;
+  if (access & kLeft) words += "LEFT ";
+  if (access & kRight) words += "RIGHT ";
+  if (access & kTop) words += "TOP ";
+  if (access & kBottom) words += "BOTTOM ";
+  if (words.empty()) words = "NONE";
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  const size_t width = sizeof kAccessHeading - 1;
+  if (words.size() < width) {
+    const std::string pad((width - words.size()) / 2, ' ');
+    words = pad + words + pad;
+  }
+  return words;
+}
+
+CObj* CPin::Clone() const {
+  CPin* copy = new (std::nothrow) CPin();
+  if (!copy) return nullptr;
+  CopyBoundaryTo(copy);
+  copy->name_ = name_;
+  copy->direction = direction;
+  copy->access = access;
+  return copy;
+}
+
+CTransform PlacePinTextLine(const CBoundary& pin, std::string_view text, int line) {
+  const Rect& box = pin.GetBox();
+  const int64_t t = box.top, b = box.bottom, h = t - b;
+  double cap = 0;
+  int64_t y = 0;
+  switch (line) {
+    case 0:
+      cap = static_cast<double>(std::llabs(h));
+      y = (t + b) / 2;
+      break;
+    case 1:
+      cap = std::fabs(static_cast<double>(RoundToInt(h / 2.0)));
+      y = RoundToInt((5.0 * t + b) / 6);
+      break;
+    case 2:
+      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      y = RoundToInt((3.0 * t + 5.0 * b) / 8);
+      break;
+    case 3:
+      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      y = RoundToInt((2.0 * t + 6.0 * b) / 8);
+      break;
+    default:
+      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      y = RoundToInt((t + 7.0 * b) / 8);
+      break;
+  }
+  const double width = std::fabs(double(box.right) - box.left);
+  const double magnification = std::min(width / (1000.0 * static_cast<double>(text.size()) + 2000.0), cap * 0.001);
+  const int32_t x = static_cast<int32_t>((int64_t(box.left) + box.right) / 2);
+  CTransform placement;
+  if (!placement.Set(0.0, magnification, 1, x, static_cast<int32_t>(y))) placement.Translate(x, static_cast<int32_t>(y));
+  return placement;
+}
+
+void CPin::Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int depth,
+                const CTransform* transform) const {
+  CBoundary::Draw(dc, view, dx, dy, depth, transform);
+  if (dc && view && transform) DrawText(dc, view, dx, dy, transform);
+}
+
+void CPin::DrawText(platform::Painter* dc, const CDbView* view, int dx, int dy, const CTransform* transform) const {
+  const std::string name = name_.value_or("");
+  const CTransform whole = CTransform::Compose(*transform, PlacePinTextLine(*this, name, 0));
+  if (view->PixelsPerUnit() * whole.GetMagnification() >= 0.004) {
+    const std::string lines[4] = {name, DirectionLine(), kAccessHeading, AccessLine()};
+    for (int k = 0; k < 4; ++k) {
+      const CTransform placed = CTransform::Compose(*transform, PlacePinTextLine(*this, lines[k], k + 1));
+      DrawStrokeText(dc, view, dx, dy, &placed, 9, lines[k]);
+    }
+    return;
+  }
+  const int64_t cx = (int64_t(box_.left) + box_.right) / 2, cy = (int64_t(box_.bottom) + box_.top) / 2;
+  const int64_t g = RoundToInt(0.3 * (double(box_.right) - box_.left));
+  const Point a = transform->Map(Point{static_cast<int32_t>(cx - g), static_cast<int32_t>(cy)});
+  const Point b = transform->Map(Point{static_cast<int32_t>(cx + g), static_cast<int32_t>(cy)});
+  dc->MoveTo(ToDeviceX(*view, a.x) + dx, ToDeviceY(*view, a.y) + dy);
+  dc->LineTo(ToDeviceX(*view, b.x) + dx, ToDeviceY(*view, b.y) + dy);
+}
