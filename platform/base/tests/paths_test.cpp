@@ -53,7 +53,7 @@ TEST(Paths, InsideIsDecidedAfterResolvingDots) {
   for (const Case& c : cases) EXPECT_EQ(IsPathInside(c.root, c.path), c.inside) << c.root << " " << c.path;
   EXPECT_EQ(LexicallyNormal("a/../../b"), "../b");
   EXPECT_EQ(LexicallyNormal("/../x"), "/x");
-  EXPECT_EQ(MakeAbsolutePath("/work", "drc.log"), "/work/drc.log");
+  EXPECT_EQ(MakeAbsolutePath("/proj", "drc.log"), "/proj/drc.log");
   EXPECT_EQ(MakeAbsolutePath("/work", "/tmp/drc.log"), "/tmp/drc.log");
 }
 
