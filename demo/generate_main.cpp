@@ -9,6 +9,8 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
@@ -67,6 +69,23 @@ CObj* Label(int layer, const Point& at, const char* text) {
   return t;
 }
 
+CObj* Circle(int layer, Point centre, int32_t inner, int32_t outer, double start, double end) {
+  auto* c = new CCircle();
+  c->SetKind(kKindCircle);
+  c->SetLayer(uint8_t(layer));
+  // Circle and ellipse parameters are given in micrometres.
+  c->BuildFromParameters(centre.x * 0.001, centre.y * 0.001, inner * 0.001, outer * 0.001, start, end, 32);
+  return c;
+}
+
+CObj* Ellipse(int layer, Point centre, int32_t a, int32_t b, double rotation) {
+  auto* e = new CEllipse();
+  e->SetKind(kKindEllipse);
+  e->SetLayer(uint8_t(layer));
+  e->Polygonise(centre.x * 0.001, centre.y * 0.001, a * 0.001, b * 0.001, rotation, 48);
+  return e;
+}
+
 CObj* Place(const char* cell, int32_t x, int32_t y, double angle, int columns = 1, int rows = 1,
             int32_t dx = 0, int32_t dy = 0) {
   auto* i = new CInstance();
@@ -121,6 +140,7 @@ int main(int argc, char** argv) {
   via->AddObject(Box(4, {0, 0, 1000, 1000}), 1);
   via->AddObject(Box(0, {-500, -500, 1500, 1500}), 1);
   via->AddObject(Polygon(1, {{-400, -400}, {1400, -400}, {500, 1600}, {-400, -400}}), 1);
+  via->AddObject(Circle(4, {500, 500}, 0, 300, 0, 0), 1);
 
   CCell* row = NewCell(project, "row");
   row->AddObject(Place("via", 0, 0, 0, 4, 1, 3000, 0), 1);
@@ -134,6 +154,8 @@ int main(int argc, char** argv) {
   top->AddObject(Polygon(3, {{-3000, -4000}, {26000, -4000}, {26000, 22000}, {-3000, -4000}}), 1);
   top->AddObject(Path(1, {{-2000, 20000}, {22000, 20000}}, 600), 1);
   top->AddObject(Label(1, {0, 24000}, "demo top\ncell"), 1);
+  top->AddObject(Circle(2, {22000, 15000}, 500, 1500, 0, 270), 1);
+  top->AddObject(Ellipse(3, {14000, 15000}, 2500, 1000, 30), 1);
 
   bool ok = Save(via) && Save(row) && Save(top) && project->SaveProjectFile();
   SetCurrentProject(nullptr);

@@ -11,6 +11,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
+#include "platform/base/log.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: demo_listing <project.prj>\n");
     return 2;
   }
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep our lines in order with the message sink's
+  // Messages of the database and the technology go to stderr, one a line, apart from the listing.
+  platform::SetLogReceiver([](int, std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+  });
   CTechFile tech("");
   CTechLayerNames layers(&tech);
   auto* project = new CProject();
