@@ -18,6 +18,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
+#include "editor/database/pin.h"
 #include "editor/database/project.h"
 #include "editor/database/transform.h"
 #include "formats/cell_file_codec.h"
@@ -101,6 +102,16 @@ CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
       AdoptPoints(ellipse, e);
       ellipse->SetParameters(e.edge_count, e.radius1, e.radius2, {e.centre.x, e.centre.y}, e.angle1);
       return ellipse;
+    }
+    case cf::ElementKind::kPin: {
+      // Other programs write pins; they load as polygons with their name so a save keeps them.
+      auto* pin = new CPin();
+      pin->SetKind(kKindBoundary);
+      AdoptPoints(pin, e);
+      pin->SetName(e.pin_name.c_str());
+      pin->direction = e.direction;
+      pin->access = e.access;
+      return pin;
     }
     default:
       *error = platform::StrFormat("object %d: this kind of record is not supported", e.id);
@@ -445,8 +456,14 @@ class CObjectWriter {
         auto* p = static_cast<const CBoundary*>(o);
         if (p->GetVertexCount() < 1) return Fail(o, "a polygon without points");
         e_.kind = cf::ElementKind::kBoundary;
-        e_.points.resize(size_t(p->GetVertexCount()));
-        for (int i = 0; i < p->GetVertexCount(); ++i) e_.points[size_t(i)] = {p->GetVertices()[i].x, p->GetVertices()[i].y};
+        FromPoints(p->GetVertices(), p->GetVertexCount(), &e_.points);
+        if (auto* pin = dynamic_cast<const CPin*>(o)) {
+          e_.kind = cf::ElementKind::kPin;
+          e_.pin_name = pin->GetName() ? pin->GetName() : "";
+          e_.direction = pin->direction;
+          e_.access = pin->access;
+          e_.location = e_.points.front();
+        }
         break;
       }
       case kKindText: {

@@ -10,6 +10,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
+#include "editor/database/pin.h"
 #include "editor/database/project.h"
 #include "formats/cell_file_codec.h"
 #include "platform/base/files.h"
@@ -110,6 +111,12 @@ class CellFileTest : public platform::testing::TempDirTest {
     ellipse->SetKind(kKindEllipse);
     ellipse->Polygonise(-500, 500, 300, 100, 30, 24);
     c->AddObject(ellipse, 1);
+    auto* pin = new CPin();
+    pin->SetKind(kKindBoundary);
+    const Point square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    pin->SetVertices(square, 5);
+    pin->SetName("VDD");
+    c->AddObject(pin, 1);
     c->SetProperties(Prop("cellprop", "x"));
   }
 
@@ -141,7 +148,7 @@ TEST_F(CellFileTest, EveryKindSavesLoadsAndSavesToIdenticalBytes) {
   ASSERT_EQ(cell_->Save(), kSaveOk);
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  ASSERT_EQ(cell_->CountObjects(), 8);
+  ASSERT_EQ(cell_->CountObjects(), 9);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   const std::string second = Bytes(cell_);
   cell_->ClearFlags(kCellLoaded);
@@ -165,6 +172,11 @@ TEST_F(CellFileTest, EveryKindSavesLoadsAndSavesToIdenticalBytes) {
   EXPECT_EQ(*box->GetProperties()->name, "A");
   EXPECT_EQ(*box->GetProperties()->next->name, "B");
   EXPECT_STREQ(label->GetText(), "a\nb\nc");
+  // A pin comes back as a pin (written as a pin record), not as a plain polygon or a box.
+  int pins = 0;
+  for (CObj* o : cell_->Objects())
+    if (auto* pin = dynamic_cast<CPin*>(o)) pins += std::string(pin->GetName()) == "VDD";
+  EXPECT_EQ(pins, 1);
 }
 
 TEST_F(CellFileTest, DamagedFilesAreRefusedAndTheCellStaysAsItWas) {
@@ -266,7 +278,7 @@ TEST_F(CellFileTest, JournalTurnsTheIdMapOn) {
   ASSERT_TRUE(platform::WriteWholeFile(cell_->GetFolderPath() + "/Journaling.pro", "x"));
   cell_->ClearFlags(kCellLoaded);
   ASSERT_EQ(cell_->Load(), 1);
-  EXPECT_EQ(cell_->IdMapSize(), 8u);
+  EXPECT_EQ(cell_->IdMapSize(), 9u);
   ASSERT_EQ(cell_->Save(), kSaveOk);
   EXPECT_FALSE(platform::FileExists(cell_->GetFolderPath() + "/Journaling.pro"));
 }
