@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 
@@ -99,6 +102,96 @@ TEST(UndoChain, RecordersCheckTheirPreconditions) {
   EXPECT_EQ(a[1]->code, UNDO_UNGROUPED);
   EXPECT_EQ(a[1]->ids->GetAt(1), 5);
   EXPECT_FALSE(chain.UndoTop()->OnlySelection());
+}
+
+// What an object store looks like: (id, kind, box) of every occupied slot, plus the cell box.
+std::vector<std::tuple<int, int, Rect>> Snapshot(const CCell& cell) {
+  std::vector<std::tuple<int, int, Rect>> out;
+  for (int i = 0; i < cell.GetObjectSlots(); ++i)
+    if (CObj* o = cell.GetObjectAt(i)) {
+      EXPECT_EQ(o->GetId(), i);  // ids stay slots through every step
+      out.emplace_back(i, o->GetKind(), o->GetBox());
+    }
+  out.emplace_back(-1, 0, cell.GetBox());
+  return out;
+}
+
+// The document's side of Undo and Redo as far as the store goes: applies a popped step newest first
+// and records the inverse into the opposite chain.
+void Apply(CCell& cell, CUndoStep* step, bool undo) {
+  CUndoChain& chain = *cell.GetUndoChain();
+  if (undo)
+    chain.BeginRedoStep(step->view, int(step->actions.size()));
+  else
+    chain.BeginStepWithView(step->view, 0, int(step->actions.size()));
+  auto record = [&](int code, int32_t id, CObj* copy) {
+    undo ? chain.RedoRecord(code, id, copy, 0, 0) : chain.Record(code, id, copy, 0, 0);
+  };
+  for (auto it = step->actions.rbegin(); it != step->actions.rend(); ++it) {
+    CUndoAction& a = **it;
+    switch (a.code) {
+      case UNDO_ADDED: {
+        CObj* gone = cell.DetachObject(a.object);
+        const Rect box = gone->GetBox();
+        cell.UpdateBox(nullptr, &box);
+        record(UNDO_REMOVED, a.object, gone);
+        break;
+      }
+      case UNDO_REMOVED:
+        cell.AttachObject(a.object, a.copy);
+        a.copy = nullptr;
+        record(UNDO_ADDED, a.object, nullptr);
+        break;
+      case UNDO_CHANGED: {
+        CObj* now = cell.DetachObject(a.object);
+        const Rect box = now->GetBox();
+        cell.AttachObject(a.object, a.copy);
+        cell.UpdateBox(nullptr, &box);
+        a.copy = nullptr;
+        record(UNDO_CHANGED, a.object, now);
+        break;
+      }
+    }
+  }
+  delete step;
+}
+
+TEST(UndoChain, ScriptedEditsUndoAndRedoExactly) {
+  CCell cell;
+  cell.GetUndoChain()->SetLimit(10);
+  cell.AddObject(new CBox(Rect{0, 0, 10, 10}), 1);
+  std::vector<std::vector<std::tuple<int, int, Rect>>> states{Snapshot(cell)};
+  // add
+  cell.UndoBeginStep(1, 1);
+  auto* added = new CBox(Rect{20, 20, 40, 30});
+  cell.AddObject(added, 1);
+  cell.UndoRecord(UNDO_ADDED, added->GetId(), nullptr, 0, 0);
+  states.push_back(Snapshot(cell));
+  // change: the commands detach, change and attach at the same index
+  cell.UndoBeginStep(1, 1);
+  CObj* before = cell.GetObjectAt(0)->Clone();
+  CObj* changing = cell.DetachObject(0);
+  changing->Move(-50, 0);
+  cell.AttachObject(0, changing);
+  cell.UndoRecord(UNDO_CHANGED, 0, before, 0, 0);
+  states.push_back(Snapshot(cell));
+  // delete
+  cell.UndoBeginStep(1, 1);
+  CObj* deleted = cell.DetachObject(1);
+  const Rect box = deleted->GetBox();
+  cell.UpdateBox(nullptr, &box);
+  cell.UndoRecord(UNDO_REMOVED, 1, deleted, 0, 0);
+  states.push_back(Snapshot(cell));
+
+  for (int i = int(states.size()) - 2; i >= 0; --i) {
+    Apply(cell, cell.GetUndoChain()->PopUndo(), true);
+    EXPECT_EQ(Snapshot(cell), states[size_t(i)]) << "undo to state " << i;
+  }
+  EXPECT_EQ(cell.GetUndoChain()->PopUndo(), nullptr);
+  for (size_t i = 1; i < states.size(); ++i) {
+    Apply(cell, cell.GetUndoChain()->PopRedo(), false);
+    EXPECT_EQ(Snapshot(cell), states[i]) << "redo to state " << i;
+  }
 }
 
 }  // namespace
