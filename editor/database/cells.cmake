@@ -1,12 +1,4 @@
-# Cells on disk: quad-trees, cells, the cell file, instances, the undo chain and the project. The cell
-# file maps every object class, so these join the library once those classes' sources are listed.
-foreach(needed label.cpp circle.cpp ellipse.cpp)
-  list(FIND DATABASE_SOURCES ${needed} listed)
-  list(FIND DATABASE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${needed} listed_full)
-  if(listed EQUAL -1 AND listed_full EQUAL -1)
-    return()
-  endif()
-endforeach()
+# Cells on disk: quad-trees, cells, the cell file, instances, the undo chain and the project.
 list(APPEND DATABASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/quad_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell.cpp
