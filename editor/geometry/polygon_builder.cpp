@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/geometry/exact_math.h"
+
 namespace {
 
 struct Ends {
@@ -168,7 +170,8 @@ void PolygonBuilder::ClosePolygon(SweepEdge* root) {
   } while (p && p != root);
   Ends first = TraversalOf(root);
   addVertex(first.sx, first.sy);
-  if (obj.points.size() < 2) return;
+  // A region of no area (a sliver between coincident opposite edges) is no object.
+  if (obj.points.size() < 4 || ShoelaceSum(obj.points.data(), static_cast<int>(obj.points.size())) == 0) return;
   const std::vector<Point>& v = obj.points;
   if (v.size() == 5 && ((v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[4].y) ||
                         (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[4].x))) {
