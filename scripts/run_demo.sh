@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The main job on the bundled demo project. The editor's window does not exist yet, so this runs the
-# furthest-along real job: it reports what the build holds.
+# The main job on the bundled demo project. The build writes the demo project through the database into
+# <build>/demo/. The editor's window does not exist yet, so this opens the project in batch form and
+# prints its cells, their object counts and their hierarchy.
 set -euo pipefail
 build=${1:-build}
-if [ -x "$build/bin/kelvorpro" ] && [ -d demo ]; then
-  echo "Opening the demo project with the layout editor (batch listing):"
-  exec "$build/bin/kelvorpro" --list demo/demo.prj
+if [ -x "$build/bin/kelvorpro" ]; then
+  exec "$build/bin/kelvorpro" "$build/demo/demo.prj"
 fi
-echo "The layout editor is not built yet; running the platform self-check instead."
-exec "$build/bin/suite_selfcheck"
+echo "The layout editor's window is not built yet: listing the demo project instead."
+exec "$build/bin/demo_listing" "$build/demo/demo.prj"
