@@ -154,26 +154,30 @@ Rect CText::TextRect() const {
     w = int64_t(e.x) * 1000 / font->GetLinePitch();
     t = int64_t(e.y) * 1000 / font->GetLinePitch();
   }
-  int64_t left, right, bottom, top;
-  if (justification_ & 1) {
-    left = -(w / 2);
-    right = w - w / 2;
-  } else if (justification_ & 2) {
-    left = -w;
-    right = 0;
-  } else {
-    left = 0;
-    right = w;
+  // The same reading of the codes as the drawing (LabelJustifyOffset), so that box and strokes agree
+  // also for the codes 3 and 12.
+  int64_t left = 0, right = w, bottom = 0, top = t;
+  switch (justification_ & 3) {
+    case 1:
+      left = -(w / 2);
+      right = w - w / 2;
+      break;
+    case 2:
+      left = -w;
+      right = 0;
+      break;
+    default: break;
   }
-  if (justification_ & 4) {
-    bottom = -(t / 2);
-    top = t - t / 2;
-  } else if (justification_ & 8) {
-    bottom = -t;
-    top = 0;
-  } else {
-    bottom = 0;
-    top = t;
+  switch (justification_ & 12) {
+    case 4:
+      bottom = -(t / 2);
+      top = t - t / 2;
+      break;
+    case 8:
+      bottom = -t;
+      top = 0;
+      break;
+    default: break;
   }
   const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   return {clamp(left), clamp(bottom), clamp(right), clamp(top)};

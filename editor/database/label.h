@@ -84,7 +84,8 @@ class CText : public CObj {
 
   // The placement with its offset replaced by the origin (the default placement when there is none).
   CTransform PlacementAtOrigin() const;
-  // The text rectangle in text units, before the placement (Rect of left, bottom, right, top).
+  // The text rectangle in text units, before the placement: the font's extent x 1000 / line pitch,
+  // justified as the drawing justifies (horizontal 3 counts as left, vertical 12 as bottom).
   Rect TextRect() const;
   // The box, lowered on the descender side when the last line holds g, p, q or y and the placement is
   // a right angle.
