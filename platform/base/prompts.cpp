@@ -1,5 +1,6 @@
 #include "platform/base/prompts.h"
 
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
 
@@ -47,25 +48,6 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 }  // namespace
 
@@ -104,7 +86,7 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
 bool FilterMatches(const FileFilter& entry, std::string_view file_name) {
   for (const std::string& pattern : entry.patterns) {
     if (pattern == "*.*" || pattern == "*") return true;
-    if (WildcardMatch(pattern, file_name)) return true;
+    if (MatchWildcard(pattern, file_name)) return true;
   }
   return false;
 }
