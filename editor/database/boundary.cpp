@@ -201,8 +201,7 @@ CObj* CBoundary::Clone() const {
 
 void CBoundary::Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int,
                      const CTransform* transform) const {
-  if (!dc || !view || !transform || DrawReduced(dc, view, transform, dx, dy)) return;
-  if (count_ < 1) return;
+  if (!dc || !view || !transform || count_ < 1 || DrawReduced(dc, view, transform, dx, dy)) return;
   DrawPolygonOutline(dc, *view, vertices_, count_, transform, dx, dy);
 }
 
@@ -580,7 +579,7 @@ bool CBoundary::BuildCornerOutline(double radius, int index, int segments, int m
 
 int CBoundary::FilletCorner(double radius, int index, int segments, int mode) {
   int warn = 1;
-  if (radius < 10) {
+  if (!(radius >= 10)) {
     LogRadiusTooSmall();
     return 0;
   }

@@ -13,9 +13,9 @@ CDbFrame* SetDbFrame(CDbFrame* frame) {
 }
 
 int32_t ToDeviceX(const CDbView& view, int32_t x) {
-  return static_cast<int32_t>(RoundToInt32(x * view.PixelsPerUnit()) - int64_t(view.ScrollX()));
+  return RoundToInt32(static_cast<double>(RoundToInt(x * view.PixelsPerUnit())) - view.ScrollX());
 }
 
 int32_t ToDeviceY(const CDbView& view, int32_t y) {
-  return static_cast<int32_t>(int64_t(view.ScrollY()) - RoundToInt32(y * view.PixelsPerUnit()));
+  return RoundToInt32(static_cast<double>(view.ScrollY()) - static_cast<double>(RoundToInt(y * view.PixelsPerUnit())));
 }

@@ -72,6 +72,6 @@ CDbFrame* DbFrame();
 // Installs `frame` (not owned) and returns the previous one.
 CDbFrame* SetDbFrame(CDbFrame* frame);
 
-// Device mapping of the view (rounding half away from zero).
+// Device mapping of the view (rounding half away from zero), saturated to the int32 range.
 int32_t ToDeviceX(const CDbView& view, int32_t x);
 int32_t ToDeviceY(const CDbView& view, int32_t y);

@@ -94,28 +94,112 @@ int EdgeDirectionClass(double degrees) {
 
 int SlimSizeOf(const CDbSettings& settings) { return settings.HideSlim() ? settings.SlimSize() : 2; }
 
-void DrawPolygonOutline(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
-                        const CTransform* transform, int dx, int dy) {
-  if (!dc || n < 1) return;
-  CClipContext& clip = view.ClipContext();
-  clip.SetRect(view.DeviceClipRect());
-  PointBuffer& in = clip.Input();
-  bool identity = !transform || transform->IsIdentity();
-  try {
-    for (int i = 0; i < n; ++i) {
-      Point p = identity ? pts[i] : transform->Map(pts[i]);
-      in.ElementAt(i) = {ToDeviceX(view, p.x) + dx, ToDeviceY(view, p.y) + dy};
+namespace {
+
+// Device coordinates at or beyond this magnitude are first clipped in doubles (very high zoom, far-away
+// vertices): integer device points could not hold them without bending the drawn lines.
+constexpr double kDeviceLimit = 268435456.0;  // 2^28
+// How far outside the view that first clip cuts: far enough that its rounding never shows.
+constexpr double kFarMargin = 1048576.0;  // 2^20 pixels
+
+struct DevicePoint {
+  double x, y;
+  bool operator==(const DevicePoint&) const = default;
+};
+
+bool InsideSide(const DevicePoint& p, int side, double v) {
+  switch (side) {
+    case kClipLeft: return p.x >= v;
+    case kClipTop: return p.y <= v;
+    case kClipRight: return p.x <= v;
+    default: return p.y >= v;
+  }
+}
+
+DevicePoint CrossSide(const DevicePoint& a, const DevicePoint& b, int side, double v) {
+  if (side == kClipLeft || side == kClipRight) return {v, a.y + (b.y - a.y) * ((v - a.x) / (b.x - a.x))};
+  return {a.x + (b.x - a.x) * ((v - a.y) / (b.y - a.y)), v};
+}
+
+// One side of the same rule the integer clip follows, so closed outlines stay closed and open lines open.
+void FarClipPass(std::vector<DevicePoint>& in, std::vector<DevicePoint>& out, int side, double v, bool closed) {
+  out.clear();
+  if (closed && !in.empty() && !(in.back() == in.front())) in.push_back(in.front());
+  for (size_t i = 0; i + 1 < in.size(); ++i) {
+    const DevicePoint a = in[i], b = in[i + 1];
+    const bool ia = InsideSide(a, side, v), ib = InsideSide(b, side, v);
+    if (ia && i == 0) out.push_back(a);
+    if (ia && ib) {
+      out.push_back(b);
+    } else if (ia) {
+      out.push_back(CrossSide(a, b, side, v));
+    } else if (ib) {
+      out.push_back(CrossSide(a, b, side, v));
+      out.push_back(b);
     }
-    int m = clip.Clip(n, CClipContext::kClosed);
-    if (m < 1) return;
+  }
+  if (closed && !out.empty() && !(out.back() == out.front())) out.push_back(out.front());
+}
+
+double DeviceXOf(const CDbView& view, int32_t x) {
+  return static_cast<double>(RoundToInt(x * view.PixelsPerUnit())) - view.ScrollX();
+}
+double DeviceYOf(const CDbView& view, int32_t y) {
+  return static_cast<double>(view.ScrollY()) - static_cast<double>(RoundToInt(y * view.PixelsPerUnit()));
+}
+
+}  // namespace
+
+int DrawClippedPoints(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
+                      const CTransform* transform, int dx, int dy, bool closed) {
+  if (!dc || !pts || n < 1) return 0;
+  CClipContext& clip = view.ClipContext();
+  const Rect c = view.DeviceClipRect();
+  clip.SetRect(c);
+  PointBuffer& in = clip.Input();
+  const bool identity = !transform || transform->IsIdentity();
+  try {
+    bool far = false;
+    for (int i = 0; i < n; ++i) {
+      const Point p = identity ? pts[i] : transform->Map(pts[i]);
+      const double x = DeviceXOf(view, p.x) + dx, y = DeviceYOf(view, p.y) + dy;
+      if (!(std::fabs(x) < kDeviceLimit && std::fabs(y) < kDeviceLimit)) far = true;
+      in.ElementAt(i) = {RoundToInt32(x), RoundToInt32(y)};
+    }
+    int count = n;
+    if (far) {
+      thread_local std::vector<DevicePoint> a, b;
+      a.clear();
+      for (int i = 0; i < n; ++i) {
+        const Point p = identity ? pts[i] : transform->Map(pts[i]);
+        a.push_back({DeviceXOf(view, p.x) + dx, DeviceYOf(view, p.y) + dy});
+      }
+      const double limits[4] = {c.left - kFarMargin, c.top + kFarMargin, c.right + kFarMargin,
+                                c.bottom - kFarMargin};
+      for (int side : {kClipLeft, kClipTop, kClipRight, kClipBottom}) {
+        FarClipPass(a, b, side, limits[side], closed);
+        a.swap(b);
+      }
+      count = static_cast<int>(a.size());
+      for (int i = 0; i < count; ++i) in.ElementAt(i) = {RoundToInt32(a[size_t(i)].x), RoundToInt32(a[size_t(i)].y)};
+    }
+    const int m = ClipPolygonToRect(clip, count, closed ? CClipContext::kClosed : CClipContext::kOpen);
+    if (m < 1) return 0;
     // Reused between draws of this thread so a redraw does not allocate.
     thread_local std::vector<platform::PixPoint> device;
     device.resize(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) device[static_cast<size_t>(i)] = {clip.Result()[i].x, clip.Result()[i].y};
     dc->Polyline(device);
+    return m;
   } catch (const std::bad_alloc&) {
     platform::LogMessage(platform::kLogError, "ERROR>\tA memory problem occurred.\r\n");
+    return 0;
   }
+}
+
+void DrawPolygonOutline(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
+                        const CTransform* transform, int dx, int dy) {
+  DrawClippedPoints(dc, view, pts, n, transform, dx, dy, true);
 }
 
 // --- CObj ---
@@ -232,13 +316,14 @@ int CObj::DrawReduced(platform::Painter* dc, const CDbView* view, const CTransfo
   int64_t w = std::llabs(int64_t(d.right) - d.left), h = std::llabs(int64_t(d.bottom) - d.top);
   if (w <= slim && h <= slim) return 1;
   if (w > 2 && h > 2) return 0;
-  std::vector<platform::PixPoint> line(2);
+  thread_local std::vector<platform::PixPoint> line(2);
+  auto shifted = [](int32_t v, int d) { return RoundToInt32(double(v) + d); };
   if (w <= 2) {
-    line[0] = {d.left + dx, d.top + dy};
-    line[1] = {d.left + dx, d.bottom + dy};
+    line[0] = {shifted(d.left, dx), shifted(d.top, dy)};
+    line[1] = {shifted(d.left, dx), shifted(d.bottom, dy)};
   } else {
-    line[0] = {d.left + dx, d.bottom + dy};
-    line[1] = {d.right + dx, d.bottom + dy};
+    line[0] = {shifted(d.left, dx), shifted(d.bottom, dy)};
+    line[1] = {shifted(d.right, dx), shifted(d.bottom, dy)};
   }
   dc->Polyline(line);
   return 1;

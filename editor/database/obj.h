@@ -194,6 +194,13 @@ int EdgeDirectionClass(double degrees);
 int SlimSizeOf(const CDbSettings& settings);
 
 // Maps the points through the transform (skipped when null or identity) to device units, shifts them by
-// dx, dy, clips them to the view's clip rectangle and draws them as one polyline in the current pen.
+// dx, dy, clips them to the view's clip rectangle (closed: as a polygon, closing it; else as an open
+// polyline) and draws them as one polyline in the current pen. Points far beyond the int32 device range
+// (very high zoom) are cut in doubles first, so the visible part stays on the true lines. Answers the
+// number of points drawn; on allocation failure logs "ERROR>\tA memory problem occurred.\r\n" and draws
+// nothing.
+int DrawClippedPoints(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
+                      const CTransform* transform, int dx, int dy, bool closed);
+// DrawClippedPoints of a closed outline.
 void DrawPolygonOutline(platform::Painter* dc, const CDbView& view, const Point* pts, int n,
                         const CTransform* transform, int dx, int dy);

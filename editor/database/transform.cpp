@@ -48,8 +48,9 @@ CTransform CTransform::Inverse() const {
   t.angle_ = -reflection_ * angle_;
   t.magnification_ = 1 / m;
   t.reflection_ = reflection_;
-  t.dx_ = RoundToInt32((-dx_ * c - dy_ * s) / m);
-  t.dy_ = reflection_ * RoundToInt32((dx_ * s - dy_ * c) / m);
+  const double x = dx_, y = dy_;
+  t.dx_ = RoundToInt32((-x * c - y * s) / m);
+  t.dy_ = RoundToInt32(reflection_ * static_cast<double>(RoundToInt32((x * s - y * c) / m)));
   t.UpdateMatrix();
   return t;
 }

@@ -35,14 +35,17 @@ void SinCosDegrees(double degrees, double* sine, double* cosine) {
 double ParseDecimalText(std::string_view text) {
   size_t point = text.find('.');
   std::string_view whole = text.substr(0, point);
-  // Integer part from its last character to its first; places beyond int64 go through a double.
-  int64_t integer = 0, place = 1;
+  // Integer part from its last character to its first. Any byte may stand where a digit is expected, so
+  // each contributes (code - '0') in [-48, 207]; 128-bit sums hold 18 such places without overflow, and
+  // places beyond them go through a double.
+  __int128 integer = 0;
+  int64_t place = 1;
   double high = 0, high_place = 1e18;
   int k = 0;
   for (size_t i = whole.size(); i-- > 0; ++k) {
-    int digit = whole[i] - '0';
+    int digit = static_cast<unsigned char>(whole[i]) - '0';
     if (k < 18) {
-      integer += digit * place;
+      integer += static_cast<__int128>(digit) * place;
       place *= 10;
     } else {
       high += digit * high_place;
@@ -53,11 +56,11 @@ double ParseDecimalText(std::string_view text) {
   if (point != std::string_view::npos) {
     // The fraction digits as one exact integer over a power of ten; digits past the 18th are below the
     // precision of the result.
-    int64_t numerator = 0;
+    __int128 numerator = 0;
     double denominator = 1;
     int used = 0;
     for (size_t i = point + 1; i < text.size() && used < 18; ++i, ++used) {
-      numerator = numerator * 10 + (text[i] - '0');
+      numerator = numerator * 10 + (static_cast<unsigned char>(text[i]) - '0');
       denominator *= 10;
     }
     fraction = static_cast<double>(numerator) / denominator;

@@ -33,7 +33,7 @@ int ClipSegmentToSide(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int side, 
 
 CClipContext::CClipContext() : buffers_{PointBuffer(2048), PointBuffer(2048)} {}
 
-int CClipContext::Pass(int side, int src, int dst, int mode) {
+int CClipContext::ClipPolygonPass(int side, int src, int dst, int mode) {
   PointBuffer& in = buffers_[src];
   PointBuffer& out = buffers_[dst];
   int32_t value = side == kClipLeft ? rect_.left : side == kClipTop ? rect_.top
@@ -76,7 +76,7 @@ int CClipContext::Clip(int count, int mode) {
   if (count_ > buffers_[0].GetSize()) count_ = buffers_[0].GetSize();
   int src = 0;
   for (int side : {kClipLeft, kClipTop, kClipRight, kClipBottom}) {
-    count_ = Pass(side, src, 1 - src, mode);
+    count_ = ClipPolygonPass(side, src, 1 - src, mode);
     src = 1 - src;
   }
   return count_;

@@ -26,11 +26,16 @@ class CClipContext {
   int ResultCount() const { return count_; }
 
  private:
-  int Pass(int side, int src, int dst, int mode);
+  // One side: reads buffer src, writes buffer dst, answers the number of points written.
+  int ClipPolygonPass(int side, int src, int dst, int mode);
   Rect rect_;
   PointBuffer buffers_[2];
   int count_ = 0;
 };
+
+// The view's clipping stage: Clip on the context the caller filled (its rectangle set, `count` points in
+// Input()); answers the number of result points.
+inline int ClipPolygonToRect(CClipContext& context, int count, int mode) { return context.Clip(count, mode); }
 
 // Side of a clip pass and the crossing rule, exposed for tests: 0 both inside, 1 both outside,
 // 2 leaving (crossing in *cross), 4 entering. Crossings are exact, offsets truncated toward zero.

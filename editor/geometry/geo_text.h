@@ -21,10 +21,12 @@ inline bool IsRealText(std::string_view text) { return IsNumberText(text); }
 bool HasBackslash(std::string_view text);
 // The path up to and including its last backslash; the whole path when it has none.
 std::string GetPathFolder(std::string_view path);
+inline std::string PathFolder(std::string_view path) { return GetPathFolder(path); }
 
 // Deletes the folder and everything under it. Symlinks are removed as links, never followed. false for
 // an empty path or when anything could not be deleted (deletion goes on past a failure).
 bool DeleteFolderTree(const std::string& folder);
+inline bool RemoveFolderTree(const std::string& folder) { return DeleteFolderTree(folder); }
 
 // true when both files open and hold the same bytes; a file that cannot be opened logs
 // "ERROR>  Can't read '%s'\r\n" at level 1 and gives false.

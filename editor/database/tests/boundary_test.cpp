@@ -8,6 +8,8 @@
 #include "editor/database/archive.h"
 #include "editor/database/box.h"
 #include "editor/database/tests/db_fakes.h"
+#include "editor/database/transform.h"
+#include "platform/base/recording_painter.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -267,6 +269,24 @@ TEST_F(BoundaryTest, ParallelNeighbourShiftsPerpendicular) {
   const Point* v = p->GetVertices();
   EXPECT_EQ(v[1], (Point{0, 0}));  // slid along the bottom edge to meet y = x
   EXPECT_EQ(v[2], (Point{15, 15}));  // (20, 10) dropped perpendicular onto y = x
+}
+
+TEST_F(BoundaryTest, FarVerticesAtHighZoomStayOnTheirLines) {
+  // At 1000 pixels per unit the far vertices lie beyond the int32 device range; the visible part of the
+  // slanted edge must still run along device y = -x / 2.
+  view_.ppu = 1000;
+  view_.clip = {-500, -500, 500, 500};
+  auto p = Poly({{0, 0}, {10000000, 5000000}, {0, 5000000}, {0, 0}});
+  platform::RecordingPainter dc;
+  CTransform identity;
+  p->Draw(&dc, &view_, 0, 0, 0, &identity);
+  ASSERT_EQ(dc.Lines().size(), 1u);
+  EXPECT_EQ(dc.Lines()[0], "Polyline 0,0 500,-250 500,-500 0,-500 0,0");
+  // Open lines take the same path: a centre line from the far point back through the view.
+  dc.Clear();
+  const Point line[] = {{10000000, 5000000}, {0, 0}, {0, -100}};
+  EXPECT_EQ(DrawClippedPoints(&dc, view_, line, 3, nullptr, 0, 0, false), 3);
+  EXPECT_EQ(dc.Lines()[0], "Polyline 500,-250 0,0 0,500");
 }
 
 TEST_F(BoundaryTest, ScalingAndCentroidFailure) {

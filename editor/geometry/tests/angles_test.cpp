@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/base/testing/test_fixture.h"
 
@@ -45,6 +46,15 @@ TEST(ParseDecimalTextTest, Table) {
       {"1.2.3", 1.183}, {"-", -3},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseDecimalText(c.text), c.value) << c.text;
+  // Bytes far from the digits at every place neither wrap the sums nor lose the formula.
+  std::string junk(24, '\xff');
+  junk += std::string(20, 'z').insert(0, ".");
+  double expect = 0;
+  for (int k = 0; k < 24; ++k) expect += 207 * std::pow(10.0, k);
+  double fraction = 0;
+  for (int k = 1; k <= 18; ++k) fraction += 74 * std::pow(10.0, -k);
+  EXPECT_NEAR(ParseDecimalText(junk), expect + fraction, expect * 1e-12);
+  EXPECT_NEAR(ParseDecimalText(std::string(".") + std::string(18, 'z')), fraction, 1e-12);
 }
 
 TEST(ParseDecimalTextTest, CheckedRefusesBadText) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/geometry/file_dialog.h"
 #include "editor/geometry/id_array.h"
+#include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -52,6 +54,7 @@ TEST(PathTextTest, BackslashFolders) {
   EXPECT_FALSE(HasBackslash("/a/b"));
   EXPECT_EQ(GetPathFolder("C:\\a\\b.tec"), "C:\\a\\");
   EXPECT_EQ(GetPathFolder("b.tec"), "b.tec");
+  EXPECT_EQ(PathFolder("\\\\srv\\x"), "\\\\srv\\");
 }
 
 TEST(SplitStringTest, Table) {
@@ -103,6 +106,28 @@ TEST_F(FileHelpersTest, DeleteFolderTreeKeepsWhatALinkPointsTo) {
   EXPECT_EQ(stat(keep.c_str(), &st), 0);
   EXPECT_FALSE(DeleteFolderTree(TempPath("tree")));  // gone: reported
   EXPECT_FALSE(DeleteFolderTree(""));
+}
+
+TEST(RunFileDialogTest, KeepsTheLastPickedFilterAndDropsLongNames) {
+  platform::ScriptedPrompts prompts;
+  prompts.AnswerFile("/p/a.tec", 2);
+  prompts.AnswerFile(std::nullopt, 3);
+  prompts.AnswerFile("/p/b.tec", 1);
+  const char* filter = "Tech (*.tec)|*.tec|Old (*.lcm)|*.lcm|All Files (*.*)|*.*||";
+  EXPECT_EQ(RunFileDialog("Open Technology", filter, "tec", "a.tec"), "/p/a.tec");
+  EXPECT_EQ(RunFileDialog("Open Technology", filter, "tec", std::string(260, 'n')), "");
+  EXPECT_EQ(RunFileDialog("Open Technology", filter, "tec", ""), "/p/b.tec");
+  ASSERT_EQ(prompts.Calls().size(), 3u);
+  const platform::FileDialogRequest& first = prompts.Calls()[0].file;
+  EXPECT_FALSE(first.save);
+  EXPECT_TRUE(first.must_exist);
+  EXPECT_EQ(first.title, "Open Technology");
+  EXPECT_EQ(first.default_extension, "tec");
+  EXPECT_EQ(first.initial_name, "a.tec");
+  EXPECT_EQ(prompts.Calls()[1].file.initial_name, "");
+  EXPECT_EQ(prompts.Calls()[1].file.filter_index, 2);  // the one picked last time
+  EXPECT_EQ(prompts.Calls()[2].file.filter_index, 2);  // a cancel keeps it
+  EXPECT_TRUE(prompts.Errors().empty());
 }
 
 TEST(IdArrayTest, AddEqualsRemoveLast) {
