@@ -47,7 +47,7 @@ bool DeleteFolderTree(const std::string& folder) {
   if (folder.empty()) return false;
   struct stat st;
   if (lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) return unlink(folder.c_str()) == 0;
+  if (!S_ISDIR(st.st_mode)) return false;  // a file or a link given as the folder is left alone
   bool ok = true;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {

@@ -23,8 +23,9 @@ bool HasBackslash(std::string_view text);
 std::string GetPathFolder(std::string_view path);
 inline std::string PathFolder(std::string_view path) { return GetPathFolder(path); }
 
-// Deletes the folder and everything under it. Symlinks are removed as links, never followed. false for
-// an empty path or when anything could not be deleted (deletion goes on past a failure).
+// Deletes the folder and everything under it. Symlinks inside are removed as links, never followed; a
+// path that is not a folder itself (a file, a link) is left alone. false for an empty path, a path that
+// is not a folder, or when anything could not be deleted (deletion goes on past a failure).
 bool DeleteFolderTree(const std::string& folder);
 inline bool RemoveFolderTree(const std::string& folder) { return DeleteFolderTree(folder); }
 

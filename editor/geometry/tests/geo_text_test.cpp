@@ -105,6 +105,10 @@ TEST_F(FileHelpersTest, DeleteFolderTreeKeepsWhatALinkPointsTo) {
   EXPECT_NE(lstat(TempPath("tree").c_str(), &st), 0);
   EXPECT_EQ(stat(keep.c_str(), &st), 0);
   EXPECT_FALSE(DeleteFolderTree(TempPath("tree")));  // gone: reported
+  ASSERT_EQ(symlink(TempPath("outside").c_str(), TempPath("root-link").c_str()), 0);
+  EXPECT_FALSE(RemoveFolderTree(TempPath("root-link")));  // not a folder: nothing deleted through it
+  EXPECT_FALSE(DeleteFolderTree(keep));
+  EXPECT_EQ(stat(keep.c_str(), &st), 0);
   EXPECT_FALSE(DeleteFolderTree(""));
 }
 
