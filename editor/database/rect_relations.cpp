@@ -75,16 +75,25 @@ int RectTouchesObject(const Rect& r, const CBoundary* obj) {
   return obj ? RectTouchesPolygon(r, obj->GetVertices(), obj->GetVertexCount(), &obj->GetBox()) : 0;
 }
 
+namespace {
+
+int64_t SizeMeasure(const CObj* o, bool instance) {
+  const Rect& r = o->GetBox();
+  int64_t w = int64_t(r.right) - r.left, h = int64_t(r.top) - r.bottom;
+  return instance ? std::min(w, h) : std::max(w, h);
+}
+
+}  // namespace
+
 int CompareObjectSize(const CObj* a, const CObj* b) {
   bool instance = a->GetKind() == kKindInstance;
   assert(instance == (b->GetKind() == kKindInstance) && "instances and shapes sorted together");
-  auto measure = [instance](const CObj* o) {
-    const Rect& r = o->GetBox();
-    int64_t w = int64_t(r.right) - r.left, h = int64_t(r.top) - r.bottom;
-    return instance ? std::min(w, h) : std::max(w, h);
-  };
-  int64_t ma = measure(a), mb = measure(b);
+  int64_t ma = SizeMeasure(a, instance), mb = SizeMeasure(b, instance);
   if (ma > mb) return -1;
   if (mb > ma) return 1;
   return 0;
+}
+
+bool ObjectSizeBefore(const CObj* a, const CObj* b) {
+  return SizeMeasure(a, a->GetKind() == kKindInstance) > SizeMeasure(b, b->GetKind() == kKindInstance);
 }

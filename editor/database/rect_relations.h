@@ -27,5 +27,6 @@ int RectTouchesObject(const Rect& r, const CBoundary* obj);
 // measure is the box's larger side, or the smaller side when a is an instance; a and b must then both be
 // instances or both not (a mixed pair is no strict weak order).
 int CompareObjectSize(const CObj* a, const CObj* b);
-// A strict "a before b" for std::sort over one kind family.
-inline bool ObjectSizeBefore(const CObj* a, const CObj* b) { return CompareObjectSize(a, b) < 0; }
+// "a before b" for std::sort: the same order as CompareObjectSize within one kind family, and still a
+// strict weak order when instances and shapes are mixed (each measured by its own kind).
+bool ObjectSizeBefore(const CObj* a, const CObj* b);

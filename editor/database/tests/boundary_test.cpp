@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "editor/database/archive.h"
@@ -205,6 +206,32 @@ TEST_F(BoundaryTest, FilletCorners) {
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].level, 1);
   EXPECT_EQ(big->GetVertexCount(), 5);
+}
+
+TEST_F(BoundaryTest, FilletCornersEqualsCornerByCorner) {
+  // Rounding every corner at once must give what rounding them one after the other gives, each corner
+  // seeing its neighbours already rounded.
+  platform::testing::LogCapture log;
+  std::mt19937 rng(7);
+  for (int iter = 0; iter < 300; ++iter) {
+    Pts pts;
+    const int n = 3 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) pts.push_back({static_cast<int32_t>(rng() % 20000), static_cast<int32_t>(rng() % 20000)});
+    pts.push_back(pts[0]);
+    const int mode = static_cast<int>(iter % 2);
+    const int segments = mode == 1 ? 1 : 1 + static_cast<int>(rng() % 5);
+    const double radius = 10 + rng() % 3000;
+    auto all = Poly(pts), each = Poly(pts);
+    all->FilletCorners(radius, segments, mode);
+    int limit = each->GetVertexCount() - 1;
+    for (int i = 0; i < limit; ++i) {
+      if (each->FilletCorner(radius, i, segments, mode)) {
+        i += segments;
+        limit += segments;
+      }
+    }
+    ASSERT_EQ(Text(*all), Text(*each)) << ToText(pts.data(), static_cast<int>(pts.size())) << " r " << radius;
+  }
 }
 
 TEST_F(BoundaryTest, FilletOneCorner) {

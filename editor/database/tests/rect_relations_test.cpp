@@ -79,6 +79,13 @@ TEST(RectRelationsTest, SizeOrderPutsLargerFirst) {
   wide.SetKind(kKindInstance);
   square.SetKind(kKindInstance);
   EXPECT_EQ(CompareObjectSize(&wide, &square), 1);  // instances by their smaller side
+  // Mixed lists still sort (each object measured by its own kind).
+  CBox box(Rect{0, 0, 40, 30});
+  std::vector<CObj*> mixed{&wide, &box, &square};
+  std::sort(mixed.begin(), mixed.end(), ObjectSizeBefore);
+  EXPECT_EQ(mixed[0], &square);
+  EXPECT_EQ(mixed[1], &box);
+  EXPECT_EQ(mixed[2], &wide);
 }
 
 }  // namespace
