@@ -69,20 +69,32 @@ bool DeleteFolderTree(const std::string& folder) {
   return rmdir(folder.c_str()) == 0 && ok;
 }
 
-bool FilesEqual(const std::string& path_a, const std::string& path_b) {
-  FILE* a = std::fopen(path_a.c_str(), "rb");
-  if (!a) {
-    platform::LogMessage(platform::kLogWarning, "ERROR>  Can't read '%s'\r\n", path_a.c_str());
-    return false;
+namespace {
+
+// Opens a file for binary reading; a folder counts as unreadable, as it does where folders cannot be
+// opened as files. Logs the refusal.
+FILE* OpenForCompare(const std::string& path, struct stat* st) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f && (fstat(fileno(f), st) != 0 || S_ISDIR(st->st_mode))) {
+    std::fclose(f);
+    f = nullptr;
   }
-  FILE* b = std::fopen(path_b.c_str(), "rb");
+  if (!f) platform::LogMessage(platform::kLogWarning, "ERROR>  Can't read '%s'\r\n", path.c_str());
+  return f;
+}
+
+}  // namespace
+
+bool FilesEqual(const std::string& path_a, const std::string& path_b) {
+  struct stat sa, sb;
+  FILE* a = OpenForCompare(path_a, &sa);
+  if (!a) return false;
+  FILE* b = OpenForCompare(path_b, &sb);
   if (!b) {
-    platform::LogMessage(platform::kLogWarning, "ERROR>  Can't read '%s'\r\n", path_b.c_str());
     std::fclose(a);
     return false;
   }
-  struct stat sa, sb;
-  bool equal = fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_size == sb.st_size;
+  bool equal = sa.st_size == sb.st_size;
   char ba[65536], bb[65536];
   while (equal) {
     size_t na = std::fread(ba, 1, sizeof ba, a);
@@ -90,6 +102,7 @@ bool FilesEqual(const std::string& path_a, const std::string& path_b) {
     if (na != nb || std::memcmp(ba, bb, na) != 0) equal = false;
     if (na == 0) break;
   }
+  if (std::ferror(a) || std::ferror(b)) equal = false;
   std::fclose(a);
   std::fclose(b);
   return equal;

@@ -93,6 +93,12 @@ TEST_F(FileHelpersTest, FilesEqual) {
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].level, 1);
   EXPECT_EQ(log.Lines()[0].text, "ERROR>  Can't read '" + missing + "'\r\n");
+  // Folders are not files: two of them are not "equal".
+  WriteTempFile("f1/x", "1");
+  WriteTempFile("f2/y", "2");
+  EXPECT_FALSE(FilesEqual(TempPath("f1"), TempPath("f2")));
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines()[1].text, "ERROR>  Can't read '" + TempPath("f1") + "'\r\n");
 }
 
 TEST_F(FileHelpersTest, DeleteFolderTreeKeepsWhatALinkPointsTo) {
