@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "editor/technology/hatch_setup.h"
 #include "editor/technology/tech_services.h"
 #include "platform/base/hatch_draw_host.h"
 #include "platform/base/paths.h"
@@ -270,6 +271,8 @@ int CHatchBinding::Setup(const HatchSetupHost* host) {
   Select();
   return module_->Table().setup(host);
 }
+
+int CHatchBinding::Setup() { return Setup(GetHatchSetupHost()); }
 
 int CHatchBinding::SetScale10(int scale10) {
   if (!module_ || !module_->Table().set_scale10) return 10;

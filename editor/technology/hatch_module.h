@@ -90,6 +90,8 @@ class CHatchBinding {
   int Melt(const std::string& text);
   // The module's settings dialog through `host`; all but HATCH_SETUP_OK is cancel.
   int Setup(const HatchSetupHost* host);
+  // The same through the host the user interface installed (hatch_setup.h); cancel without one.
+  int Setup();
   // Sets the scale in tenths; returns the previous one.
   int SetScale10(int scale10);
   // Sets the origin and returns the state's previous origin (copied out of the module at once).

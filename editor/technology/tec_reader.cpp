@@ -1,6 +1,5 @@
 // Reading the technology file ".tec" (both forms) and the colour map ".lcm" of the old form.
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 
@@ -107,15 +106,6 @@ std::string_view SectionKeyword(std::string_view line) {
   return f.empty() ? std::string_view() : f[0];
 }
 
-std::string AbsoluteFolderOf(const std::string& path) {
-  std::error_code ec;
-  std::string absolute = std::filesystem::absolute(platform::NormalizeSeparators(path), ec).string();
-  if (ec) absolute = platform::NormalizeSeparators(path);
-  std::string folder = platform::PathFolder(absolute);
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 bool CTechFile::ReadTech(const char* path) {
@@ -132,7 +122,7 @@ bool CTechFile::ReadTech(const char* path) {
     LogMessage(1, "ERROR>  Failed to open technology file '%s'\r\n", path);
     return false;
   }
-  tech_folder_ = AbsoluteFolderOf(path);
+  tech_folder_ = TechAbsoluteFolder(path);
   tech_file_ = path;
   modified_ = 0;
 

@@ -46,7 +46,7 @@ int MapIndex(const std::vector<Color>& map, Color c) {
 
 }  // namespace
 
-std::string CTechFile::BuildTec(bool old_form, const std::vector<Color>* map) const {
+std::string CTechFile::BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map) const {
   std::string out;
   auto per_layer = [&](const char* keyword, auto&& line) {
     Section(&out, keyword);
@@ -65,11 +65,12 @@ std::string CTechFile::BuildTec(bool old_form, const std::vector<Color>* map) co
     out += kEol;
   }
   Section(&out, "stipple_file");
-  // A list in the technology's own folder is written by its file name, so the folder can move.
+  // A list in the folder of the file being written is written by its file name, so the folder can move;
+  // the folder is the written file's, so a copy saved elsewhere still finds its list.
   std::string list_folder, list_name;
   platform::SplitPath(stipple_file_, &list_folder, &list_name);
   bool same_folder = !list_folder.empty() && platform::StripTrailingSeparators(list_folder) ==
-                                                 platform::StripTrailingSeparators(tech_folder_);
+                                                 platform::StripTrailingSeparators(TechAbsoluteFolder(path));
   out += same_folder ? list_name : stipple_file_;
   out += kEol;
   per_layer("cif_name", [](const LayerDef& l) { return "\t\t" + l.cif_name; });
@@ -119,7 +120,7 @@ std::string CTechFile::BuildTec(bool old_form, const std::vector<Color>* map) co
 int CTechFile::WriteTech(const std::string& path) {
   if (WriteRefused()) return 0;
   std::string error;
-  if (path.empty() || !TechWriteFiles({{path, BuildTec(false, nullptr)}}, &error)) {
+  if (path.empty() || !TechWriteFiles({{path, BuildTec(path, false, nullptr)}}, &error)) {
     ShowWriteFailure();
     return 0;
   }
@@ -160,7 +161,7 @@ int CTechFile::WriteTechWithColormap(const std::string& path) {
   }
   std::string error;
   if (path.empty() || colormap_file_.empty() ||
-      !TechWriteFiles({{path, BuildTec(true, &map)}, {colormap_file_, map_text}}, &error)) {
+      !TechWriteFiles({{path, BuildTec(path, true, &map)}, {colormap_file_, map_text}}, &error)) {
     ShowWriteFailure();
     return 0;
   }

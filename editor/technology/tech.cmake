@@ -7,6 +7,7 @@ list(APPEND TECHNOLOGY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/stipple_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hatch_module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hatch_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hatch_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tech_services.cpp)
 list(APPEND TECHNOLOGY_LIBS hatches_common)
 list(APPEND TECHNOLOGY_TESTS

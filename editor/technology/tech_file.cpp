@@ -706,6 +706,7 @@ int CTechFile::SetLayerFillStyle(const std::string& name, const std::string& pat
       for (uint16_t& row : blank->bitmap.rows) row = 0xffff;  // no ink
       stipples_[static_cast<size_t>(slot)] = std::move(blank);
       pattern_count_ = std::max(pattern_count_ + 1, slot + 1);
+      modified_ = 1;  // the technology now holds a pattern its file did not have
       if (!stipple_file_.empty()) WritePatternFile(stipple_file_);
     } else {
       platform::LogMessage(1, ">>  Resetting stipple for layer '%s' to 'empty'.\r\n", name.c_str());

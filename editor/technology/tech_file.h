@@ -154,7 +154,7 @@ class CTechFile {
   std::unique_ptr<CStipple> NewPattern(const std::string& name, CHatchModule* module) const;
   std::string ResolveInTechFolder(const std::string& path) const;
   bool AskForPatternList();
-  std::string BuildTec(bool old_form, const std::vector<Color>* map) const;
+  std::string BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map) const;
   std::string BuildPatternList() const;
   int ReadColorMapLines(const std::string& path);
   bool WriteRefused() const;

@@ -1,5 +1,7 @@
 #include "editor/technology/tech_services.h"
 
+#include <filesystem>
+
 #include "platform/base/atomic_write.h"
 #include "platform/base/dynamic_library.h"
 #include "platform/base/file_io.h"
@@ -21,6 +23,15 @@ std::string TechHatchFolder() { return platform::JoinPath(TechHomeDirectory(), "
 bool TechTempChangeEnabled() {
   platform::CProfile profile(platform::ProfileRoot::kCurrentUser, kTechProfileKey);
   return profile.GetInt("TempTechChange", "ChangeEnable", 0) != 0;
+}
+
+std::string TechAbsoluteFolder(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(platform::NormalizeSeparators(path), ec).string();
+  if (ec) absolute = platform::NormalizeSeparators(path);
+  std::string folder = platform::PathFolder(absolute);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
 }
 
 bool TechFileExists(const std::string& path) { return platform::FileExists(path); }

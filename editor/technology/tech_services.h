@@ -18,6 +18,10 @@ std::string TechHatchFolder();
 // True while the profile value "ChangeEnable" of section "TempTechChange" is nonzero (read each call).
 bool TechTempChangeEnabled();
 
+// The absolute folder of the file at `path` (taken from the current directory when relative), with a
+// trailing "/".
+std::string TechAbsoluteFolder(const std::string& path);
+
 // A regular file exists at `path`.
 bool TechFileExists(const std::string& path);
 

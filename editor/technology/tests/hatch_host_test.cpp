@@ -1,5 +1,6 @@
 #include <set>
 
+#include "editor/technology/hatch_setup.h"
 #include "editor/technology/tests/tech_test_fixture.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -149,6 +150,53 @@ TEST_F(HatchHost, DrawsThroughTheTableInsideThePolygonAndTheClip) {
   painter.pixels.clear();
   hatch.Polygon(painter, tri, 1);  // fewer than two points: nothing
   EXPECT_TRUE(painter.pixels.empty());
+}
+
+TEST_F(HatchHost, SetupShowsThePluginsSlidersThroughTheInstalledRunner) {
+  auto tech = TechWithPlugins();
+  std::string path = WriteTempFile("s.lst", ListLine("p", "Testhatch [ Testhatch 3 1 ]"));
+  ASSERT_EQ(tech->ReadPatternFile(path.c_str()), 1);
+  CHatchBinding& hatch = *tech->Stipple(2)->hatch;
+  EXPECT_EQ(hatch.Setup(), HATCH_SETUP_UNAVAILABLE);  // no user interface: nothing shown
+  EXPECT_EQ(tech->Stipple(0)->hatch->Setup(), HATCH_SETUP_CANCEL);  // built-ins have no settings
+
+  struct Case {
+    int answer;
+    int moved_pitch;
+    const char* frozen_after;
+  } cases[] = {{HATCH_SETUP_OK, 6, "[ Testhatch 6 1 ]"}, {HATCH_SETUP_CANCEL, 9, "[ Testhatch 6 1 ]"}};
+  for (const Case& c : cases) {
+    std::string caption;
+    std::vector<std::string> labels;
+    std::vector<int> shown;
+    PixelPainter painter({0, 0, 40, 40});
+    SetHatchSliderRunner([&](const std::string& title, const std::vector<HatchSliderSpec>& sliders,
+                             const std::function<void(platform::Painter&)>& preview) {
+      caption = title;
+      for (const HatchSliderSpec& s : sliders) {
+        labels.push_back(s.label);
+        shown.push_back(*s.value);
+      }
+      int before = *sliders[0].value;
+      *sliders[0].value = c.moved_pitch;
+      preview(painter);
+      if (c.answer != HATCH_SETUP_OK) *sliders[0].value = before;
+      return c.answer;
+    });
+    EXPECT_EQ(hatch.Setup(), c.answer);
+    EXPECT_EQ(caption, "Hatch Setup - Testhatch");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Pitch:", "Offset:"}));
+    EXPECT_EQ(shown[1], 1);
+    EXPECT_EQ(hatch.Freeze(), c.frozen_after) << c.answer;
+    // The preview followed the moved slider, inside the middle of the area.
+    ASSERT_FALSE(painter.pixels.empty());
+    for (const auto& [x, y] : painter.pixels) {
+      EXPECT_TRUE(x >= 5 && x < 35 && y >= 5 && y < 35) << x << "," << y;
+      EXPECT_EQ((y - 1) % c.moved_pitch, 0) << y;
+    }
+  }
+  SetHatchSliderRunner({});
+  EXPECT_EQ(GetHatchSetupHost(), nullptr);
 }
 
 }  // namespace

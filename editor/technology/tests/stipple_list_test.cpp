@@ -114,9 +114,12 @@ TEST_F(StippleList, NewPatternOnRequestRewritesTheList) {
   std::string path = WriteTempFile("s.lst", Line("a", "1"));
   auto tech = NewTech();
   ASSERT_EQ(tech->ReadPatternFile(path.c_str()), 1);
+  tech->InsertLayerDef("m");
+  EXPECT_FALSE(tech->IsModified());
   prompts_.AnswerMessageBox(platform::IDYES);
   EXPECT_EQ(tech->SetLayerFillStyle("m", "fresh"), 1);
   EXPECT_EQ(tech->Layer(0)->style.fill_style, 3);
+  EXPECT_TRUE(tech->IsModified());
   EXPECT_EQ(ReadFileBytes(path), Line("a", "ffff0001") + Line("fresh", "ffff0000"));
 }
 

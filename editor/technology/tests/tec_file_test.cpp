@@ -39,6 +39,11 @@ TEST_F(TecFile, CurrentFormRoundTripsByteForByte) {
   ASSERT_EQ(tech->WriteTech(out), 1);
   EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(path));
   EXPECT_TRUE(log_.Contains(">  Current technology '" + out + "' updated\r\n"));
+
+  // Saved into another folder, the copy names its list in full, so it still finds it.
+  std::string elsewhere = WriteTempFile("elsewhere/t.tec", "");
+  ASSERT_EQ(tech->WriteTech(elsewhere), 1);
+  EXPECT_NE(ReadFileBytes(elsewhere).find("\r\n" + TempPath("stipple.lst") + "\r\n"), std::string::npos);
 }
 
 TEST_F(TecFile, ShippedDefaultsReadCleanlyAndRoundTrip) {

@@ -85,9 +85,30 @@ int32_t HatchModule_Melt(const char* text) {
   return 1;
 }
 
+/* Setup: two sliders, pitch (1..21) and offset (-10..10); the preview is the filled middle of the area. */
+static void SliderChanged(void* context, int32_t index, int32_t position) {
+  State* s = (State*)context;
+  if (index == 0) s->pitch = position < 1 ? 1 : position;
+  if (index == 1) s->offset = position;
+}
+
+static void DrawPreview(void* context, HatchDraw* dc, int32_t width, int32_t height) {
+  (void)context;
+  HatchModule_Rectangle(dc, width / 8, height / 8, width * 7 / 8, height * 7 / 8);
+}
+
 int32_t HatchModule_Setup(const HatchSetupHost* host) {
-  (void)host;
-  return HATCH_SETUP_CANCEL;
+  HatchSlider sliders[2] = {{"Pitch:", 1002, 1, 21, 2, 0}, {"Offset:", 1004, -10, 10, 1, 0}};
+  State saved;
+  int32_t result;
+  if (!g_current || !host || !host->RunSliderDialog) return HATCH_SETUP_UNAVAILABLE;
+  saved = *g_current;
+  sliders[0].position = g_current->pitch;
+  sliders[1].position = g_current->offset;
+  result = host->RunSliderDialog(host->host_context, "Hatch Setup - " TEST_HATCH_ID, sliders, 2, g_current,
+                                 SliderChanged, DrawPreview);
+  if (result != HATCH_SETUP_OK) *g_current = saved;
+  return result;
 }
 
 int32_t HatchModule_GetScale10(void) { return g_current ? g_current->scale10 : 10; }
