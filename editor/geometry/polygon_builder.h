@@ -4,13 +4,15 @@
 // whose outline is an axis-parallel rectangle becomes a rectangle. BuildEdgeLoops returns the same
 // closed boundaries as directed edge loops instead.
 
+#include <memory>
 #include <vector>
 
 #include "editor/geometry/boolean_engine.h"
 
 class PolygonBuilder : public BooleanEngine {
  public:
-  PolygonBuilder() = default;
+  PolygonBuilder();
+  ~PolygonBuilder() override;
 
   // Appends one object per region to `objects`, in the order the regions complete (by the x of their
   // rightmost end). Vertices are rounded half away from zero. The edge list is sorted in place and not
@@ -24,6 +26,9 @@ class PolygonBuilder : public BooleanEngine {
   // Holes of the last Build that no cut could reach. They are left out of their polygon, so a caller
   // that cannot accept that (the outline would cover the hole) tests this count.
   int UnjoinedHoleCount() const { return unjoinedHoles_; }
+  // Regions with more holes than this find their cut targets through an index rather than by walking
+  // the region's pieces per hole (same cuts; tests lower it to compare the two).
+  void SetHoleIndexMinimum(int holes) { holeIndexMinimum_ = holes; }
 
  protected:
   void Classify(SweepNode* node, double x) override { ClassifyLinked(node, x, 1); }
@@ -41,6 +46,15 @@ class PolygonBuilder : public BooleanEngine {
   int loopNumber_ = 0;
   bool loops_ = false;
   int unjoinedHoles_ = 0;
+  int holeIndexMinimum_ = 8;
+  class CutIndex;
+  struct Hole {
+    SweepEdge* entry;
+    int chain;
+  };
+  std::unique_ptr<CutIndex> index_;
+  std::vector<Hole> holes_;
+  std::vector<double> queryXs_;
   // Scratch of the hole joining and the loop output.
   std::vector<int> chainParent_;
   bool hasPrevious_ = false;

@@ -269,4 +269,53 @@ TEST(BooleanRandomTest, ReusedEngineMatchesFreshEngine) {
   }
 }
 
+// Frames with many holes (touching, overlapping, slanted, islands inside holes): the indexed search of
+// cut targets must give exactly the cuts of the walk over the region's pieces.
+TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 400; ++round) {
+    Shapes frame(1), holes(4 + rng() % 20);
+    frame[0].points = {{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}};
+    std::uniform_int_distribution<int> c(1, 55), side(1, 6);
+    for (Shape& h : holes) {
+      int l = c(rng), b = c(rng), r = l + side(rng), t = b + side(rng);
+      if (rng() % 4 == 0) {
+        int dy = static_cast<int>(rng() % 3), dx = static_cast<int>(rng() % 3);
+        h.points = {{l, b}, {r, b + dy}, {l + dx, t}, {l, b}};
+      } else {
+        h.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+      }
+    }
+    Finish(frame[0]);
+    for (Shape& h : holes) Finish(h);
+    BoolEdgeList result;
+    RunOp(kSubtract, frame, holes, false, result);
+    if (round % 3 == 0) {
+      // Islands inside some holes.
+      BoolOutline island;
+      island.kind = kOutlineRectangle;
+      island.box = {holes[0].points[0].x, holes[0].points[0].y, holes[0].points[0].x + 1,
+                    holes[0].points[0].y + 1};
+      BooleanEngine::AddObjectEdges(result, island);
+      BoolEdgeList merged;
+      BooleanOperator op;
+      op.MergeEdges(result, merged);
+      result.TakeFrom(merged);
+    }
+    std::vector<BuiltObject> walked, indexed;
+    for (int minimum : {1 << 30, 0}) {
+      BoolEdgeList copy;
+      copy.AppendFiltered(result, 0);
+      PolygonBuilder builder;
+      builder.SetHoleIndexMinimum(minimum);
+      builder.Build(copy, minimum ? walked : indexed, 0, 0);
+      EXPECT_EQ(builder.UnjoinedHoleCount(), 0) << Describe(frame, holes);
+    }
+    ASSERT_EQ(walked.size(), indexed.size()) << Describe(frame, holes);
+    for (size_t i = 0; i < walked.size(); ++i) {
+      ASSERT_EQ(walked[i].points, indexed[i].points) << Describe(frame, holes);
+    }
+  }
+}
+
 }  // namespace
