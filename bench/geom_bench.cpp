@@ -3,6 +3,8 @@
 //   geom_bench and FILE1 FILE2      intersection of the union of each file
 //   geom_bench size FILE AMOUNT     every box sized alone by AMOUNT um, merged and built, as the Size
 //                                   command does per object
+//   geom_bench holes N [walk]       a square frame minus a grid of N small squares, built into one
+//                                   polygon with N holes joined (walk: without the cut index)
 // Prints "seconds=<op time> polygons=<n> vertices=<n>" on stdout (time after reading the files:
 // edges, sweep and polygon building) and the peak resident memory on stderr.
 #include <sys/resource.h>
@@ -67,7 +69,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: geom_bench merge FILE | and FILE1 FILE2 | size FILE AMOUNT\n");
+  std::fprintf(stderr, "usage: geom_bench merge FILE | and FILE1 FILE2 | size FILE AMOUNT | holes N [walk]\n");
   return 2;
 }
 
@@ -132,6 +134,39 @@ int main(int argc, char** argv) {
       merger.MergeSizedEdges(sized, merged, amount);
       if (merged.GetSize() > 0) builder.Build(merged, objects, 0, 0);
     }
+    Report(Since(start), objects);
+  } else if (std::strcmp(op, "holes") == 0) {
+    long long n = std::atoll(argv[2]);
+    if (n < 1 || n > 25000000) return Usage();
+    bool walk = argc > 3 && std::strcmp(argv[3], "walk") == 0;
+    int side = 1;
+    while (static_cast<long long>(side) * side < n) ++side;
+    const int pitch = 300, hole = 100;
+    BoolOutline frame;
+    frame.kind = kOutlineRectangle;
+    frame.box = {0, 0, side * pitch + pitch, side * pitch + pitch};
+    std::vector<BoolOutline> squares;
+    squares.reserve(static_cast<size_t>(n));
+    for (long long i = 0; i < n; ++i) {
+      BoolOutline o;
+      o.kind = kOutlineRectangle;
+      int x = pitch + static_cast<int>(i % side) * pitch, y = pitch + static_cast<int>(i / side) * pitch;
+      o.box = {x, y, x + hole, y + hole};
+      squares.push_back(o);
+    }
+    BoolOutlineList p{&frame}, q;
+    for (const BoolOutline& o : squares) q.push_back(&o);
+    auto start = std::chrono::steady_clock::now();
+    BoolEdgeList result;
+    {
+      BooleanOperator engine;
+      engine.Subtract(p, q, result);
+    }
+    auto built = std::chrono::steady_clock::now();
+    PolygonBuilder builder;
+    if (walk) builder.SetHoleIndexMinimum(1 << 30);
+    builder.Build(result, objects, 0, 0);
+    std::fprintf(stderr, "build_seconds=%.3f unjoined=%d\n", Since(built), builder.UnjoinedHoleCount());
     Report(Since(start), objects);
   } else {
     return Usage();
