@@ -1,5 +1,6 @@
 #include "editor/database/cell.h"
 
+#include <algorithm>
 #include <new>
 
 #include "editor/database/boundary.h"
@@ -87,6 +88,55 @@ int CCell::AddObject(CObj* object, int grow_box) {
   return 1;
 }
 
+void CCell::RemoveFromSelection(CObj* object) {
+  int at = selection_.Find(object);
+  if (at >= 0) selection_.RemoveAt(at);
+}
+
+int CCell::SelectGroup(int32_t group, CObjArray* target, int state) {
+  const CDbFrame* frame = DbFrame();
+  const CDbSettings* settings = frame ? frame->Settings() : nullptr;
+  if (group == 0 || !settings) return 0;
+  std::vector<CObj*> members;
+  for (CObj* o : objects_) {
+    if (!o || o->GetGroup() != group) continue;
+    if (o->GetKind() != kKindInstance && !o->IsSelectable(settings)) {
+      platform::LogText(platform::kLogWarning, "Warning> Unselectable object(s) within group is(are) unselected\r\n");
+      return 0;
+    }
+    members.push_back(o);
+  }
+  if (members.empty()) return 0;
+  for (CObj* o : members) {
+    if ((o->GetSelected() != 0) == (state != 0)) continue;
+    o->SetSelected(state ? 1 : 0);
+    if (target) target->Add(o);
+    if (!state) RemoveFromSelection(o);
+  }
+  return 1;
+}
+
+void CCell::SortVisibleInstances() {
+  CProject* project = CurrentProject();
+  struct Key {
+    bool loaded;
+    const std::string* name;
+    CObj* object;
+  };
+  std::vector<Key> keys;
+  keys.reserve(size_t(visible_instances_.GetSize()));
+  for (CObj* o : visible_instances_) {
+    auto* inst = static_cast<CInstance*>(o);
+    CCell* cell = project ? project->FindCell(inst->GetCellName(), kFindPlain) : nullptr;
+    keys.push_back({cell && cell->HasFlags(kCellLoaded), &inst->GetCellName(), o});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.loaded != b.loaded) return a.loaded;
+    return *a.name < *b.name;
+  });
+  for (size_t i = 0; i < keys.size(); ++i) visible_instances_.SetAt(int(i), keys[i].object);
+}
+
 int CCell::CountObjects() const {
   int n = 0;
   for (CObj* o : objects_)
@@ -105,8 +155,7 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
   }
   objects_.SetAt(index, nullptr);
   if (object->GetSelected()) {
-    int at = selection_.Find(object);
-    if (at >= 0) selection_.RemoveAt(at);
+    RemoveFromSelection(object);
   }
   return object;
 }
@@ -138,6 +187,7 @@ void CCell::FreeObjects() {
   for (CObj* o : objects_) delete o;
   objects_.RemoveAll();
   selection_.Clear();
+  visible_instances_.Clear();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
 }

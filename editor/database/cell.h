@@ -135,6 +135,18 @@ class CCell {
   void DeleteTrees();
   const CObjArray& Objects() const { return objects_; }
   CObjArray& Selection() { return selection_; }
+  // Takes the object's first occurrence out of the selection (its selected byte is left as it is).
+  void RemoveFromSelection(CObj* object);
+  // Sets every member of the group (objects carrying the group number) whose state differs to `state`,
+  // appending it to `target` (a deselected member also leaves the selection). When a member other than
+  // an instance is not selectable under the main frame's settings: "Warning> Unselectable object(s)
+  // within group is(are) unselected", nothing changed, 0. 0 for group 0, without settings or members.
+  int SelectGroup(int32_t group, CObjArray* target, int state);
+
+  // The instances a view's walk collected for drawing (VisitTransformed), and their drawing order: those
+  // whose placed cell is loaded first, then by cell name, byte-wise.
+  CObjArray& VisibleInstances() { return visible_instances_; }
+  void SortVisibleInstances();
 
   // --- trees and box ---
   CQuadTree* GetLayerTree(int layer) const { return layer < 0 || layer > 255 ? nullptr : trees_[size_t(layer)].get(); }
@@ -229,6 +241,7 @@ class CCell {
   PropertyNode* properties_ = nullptr;
   CObjArray objects_;
   CObjArray selection_;
+  CObjArray visible_instances_;
   CItemArray<CCell*> parents_;
   CItemArray<CCell*> children_;
   std::unique_ptr<CUndoChain> undo_;

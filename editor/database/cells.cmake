@@ -4,6 +4,8 @@ list(APPEND DATABASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instance_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/db_cell_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/undo_chain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project.cpp)
 list(APPEND DATABASE_TESTS
@@ -11,6 +13,7 @@ list(APPEND DATABASE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/instance_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/view_operations_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/undo_chain_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/project_test.cpp)
 list(APPEND DATABASE_LIBS formats)

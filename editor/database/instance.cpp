@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "editor/database/archive.h"
+#include "editor/database/boundary.h"
+#include "editor/database/db_cell_view.h"
 #include "editor/database/cell.h"
 #include "editor/database/db_services.h"
 #include "editor/database/project.h"
@@ -140,27 +142,219 @@ CObj* CInstance::ScaledCopy(double factor, bool has_x, int32_t x, bool has_y, in
   return ScaledCopyXY(factor, factor, has_x, x, has_y, y);
 }
 
-// Picking by the outline; descending into the placed cell is the view's (it knows the display level).
+namespace {
+
+const CDbView* ActiveView() {
+  const CDbFrame* frame = DbFrame();
+  return frame ? frame->ActiveView() : nullptr;
+}
+
+// The main frame's settings; the active view's when the frame keeps none.
+const CDbSettings* FrameSettings() {
+  const CDbFrame* frame = DbFrame();
+  if (!frame) return nullptr;
+  if (frame->Settings()) return frame->Settings();
+  return frame->ActiveView() ? frame->ActiveView()->Settings() : nullptr;
+}
+
+Point Centre(const Rect& a) {
+  return {int32_t((int64_t(a.left) + a.right) / 2), int32_t((int64_t(a.bottom) + a.top) / 2)};
+}
+
+int64_t FloorDiv(int64_t p, int64_t q) {
+  int64_t d = p / q;
+  return (p % q != 0 && ((p < 0) != (q < 0))) ? d - 1 : d;
+}
+
+int64_t CeilDiv(int64_t p, int64_t q) {
+  int64_t d = p / q;
+  return (p % q != 0 && ((p < 0) == (q < 0))) ? d + 1 : d;
+}
+
+// The k in [0, n) for which the interval [lo, hi] shifted by k x s meets [lo_r, hi_r].
+bool IndexRange(int64_t lo, int64_t hi, int64_t lo_r, int64_t hi_r, int64_t s, int32_t n, bool collapse, int* k0,
+                int* k1) {
+  if (n <= 0) return false;
+  int64_t a = 0, b = int64_t(n) - 1;
+  if (s == 0) {
+    if (lo > hi_r || hi < lo_r) return false;
+    if (collapse) b = 0;
+  } else if (s > 0) {
+    a = std::max(a, CeilDiv(lo_r - hi, s));
+    b = std::min(b, FloorDiv(hi_r - lo, s));
+  } else {
+    a = std::max(a, CeilDiv(hi_r - lo, s));
+    b = std::min(b, FloorDiv(lo_r - hi, s));
+  }
+  if (a > b) return false;
+  *k0 = int(a);
+  *k1 = int(b);
+  return true;
+}
+
+bool OriginShown(const CDbSettings& s) { return s.IsKindVisible(kKindFlagSO) && s.IsKindSelectable(kKindFlagSO); }
+
+int32_t OutlineDistance(const Point outline[5], const Point& c) {
+  int32_t best = 0x7FFFFFFF;
+  for (int k = 1; k < 5; ++k)
+    best = std::min(best, PointToSegmentDistance(outline[k - 1].x, outline[k - 1].y, outline[k].x, outline[k].y, c.x, c.y));
+  return best;
+}
+
+}  // namespace
+
+bool CInstance::ElementRange(const Rect& cell_box, const Rect& local, bool collapse, int* i0, int* i1, int* j0,
+                             int* j1) const {
+  if (cell_box.left > cell_box.right || cell_box.bottom > cell_box.top) return false;
+  return IndexRange(cell_box.left, cell_box.right, local.left, local.right, column_spacing_, columns_, collapse, i0, i1) &&
+         IndexRange(cell_box.bottom, cell_box.top, local.bottom, local.top, row_spacing_, rows_, collapse, j0, j1);
+}
+
+CTransform CInstance::ElementInverse(int i, int j) const {
+  CTransform inverse = transform_ ? transform_->Inverse() : CTransform();
+  inverse.Translate(int32_t(-int64_t(i) * column_spacing_), int32_t(-int64_t(j) * row_spacing_));
+  return inverse;
+}
+
+int CInstance::DefaultDepth(int depth) const {
+  if (depth >= 0) return depth;
+  const CDbView* view = ActiveView();
+  return (view ? view->DisplayLevel() : 0) + view_level_;
+}
+
+bool CInstance::OriginSquare(Rect* out) const {
+  const CDbView* view = ActiveView();
+  if (!transform_ || !view) return false;
+  const int32_t sx = ToDeviceX(*view, transform_->GetDx());
+  const int32_t sy = ToDeviceY(*view, transform_->GetDy());
+  *out = DeviceRectToWorld(*view, {sx - 3, sy - 3, sx + 3, sy + 3});
+  return true;
+}
+
+int CInstance::HitOrigin(const Rect& rect) const {
+  Rect square;
+  return OriginSquare(&square) && RectInsideRect(square, rect) ? 1 : 0;
+}
+
+int CInstance::OriginTouchesArea(const Rect& area) const {
+  Rect square;
+  return OriginSquare(&square) && !RectsApart(square, area) ? 1 : 0;
+}
+
+int CInstance::PickInCell(int depth, const Rect& area, int mode, int* distance) const {
+  CCell* cell = FindPlacedCell();
+  if (!cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  const CDbSettings* settings = FrameSettings();
+  for (int layer = 0; layer < 256; ++layer)
+    if (const CQuadTree* t = cell->GetLayerTree(layer); t && t->AnyPickHit(area, settings, mode, distance, depth))
+      return 1;
+  const CQuadTree* t = cell->GetInstanceTree();
+  return t && t->AnyPickHit(area, settings, mode, distance, depth) ? 1 : 0;
+}
+
+int CInstance::OverlapInCell(int depth, const CObj* polygon) const {
+  CCell* cell = FindPlacedCell();
+  if (!cell || !polygon) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  const CDbSettings* settings = FrameSettings();
+  for (int layer = 0; layer < 256; ++layer)
+    if (const CQuadTree* t = cell->GetLayerTree(layer); t && t->AnyOverlap(polygon, settings, depth)) return 1;
+  const CQuadTree* t = cell->GetInstanceTree();
+  return t && t->AnyOverlap(polygon, settings, depth) ? 1 : 0;
+}
+
 int CInstance::PickTest(const CDbView* view, const Rect& area, const CDbSettings* settings, int* mode,
-                        int* distance, int /*depth*/) const {
-  if (!settings) return 0;
-  if (*mode == 0 && IsSlim(view)) return 0;
+                        int* distance, int depth) const {
+  if (!settings || !mode) return 0;
+  const bool pick = *mode == 0;
+  if (pick && IsSlim(view)) return 0;
+  if (!ActiveView()) return 0;
   CInstance* self = const_cast<CInstance*>(this);
-  if (!settings->IsKindSelectable(kKindFlagSE)) return 0;
+  const bool elements_selectable = settings->IsKindSelectable(kKindFlagSE);
+  const Point centre = Centre(area);
+  if (OriginShown(*settings)) {
+    if (!pick && HitOrigin(area)) return 1;
+    if (pick && OriginTouchesArea(area)) {
+      int32_t best = 0x7FFFFFFF;
+      Point outline[5];
+      if (elements_selectable && self->GetCorners(outline)) best = OutlineDistance(outline, centre);
+      best = std::min(best, PointDistanceRounded(centre.x, centre.y, transform_->GetDx(), transform_->GetDy()));
+      if (distance) *distance = best;
+      return 1;
+    }
+  }
+  if (!elements_selectable) return 0;
+  depth = DefaultDepth(depth);
+  if (!settings->IsKindVisible(kKindFlagSE) && depth > 0) {
+    CCell* cell = FindPlacedCell();
+    if (!cell || !transform_) return 0;
+    int i0, i1, j0, j1;
+    if (!ElementRange(cell->GetBox(), transform_->Inverse().MapRect(area), true, &i0, &i1, &j0, &j1)) return 0;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        const CTransform inverse = ElementInverse(i, j);
+        if (pick) {
+          if (PickInCell(depth - 1, inverse.MapRect(area), 0, distance)) return 1;
+        } else if (std::fmod(inverse.GetAngle(), 90.0) != 0.0) {
+          std::unique_ptr<CBoundary> polygon(inverse.MapRectToBoundary(area));
+          if (!polygon) return 0;
+          if (OverlapInCell(depth - 1, polygon.get())) return 1;
+        } else if (PickInCell(depth - 1, inverse.MapRect(area), 1, nullptr)) {
+          return 1;
+        }
+      }
+    return 0;
+  }
   Point outline[5];
   if (!self->GetCorners(outline)) return 0;
-  if (*mode != 0) {
+  if (!pick) {
     if (settings->IncludeAll()) return RectInsideRect(box_, area);
     return self->OutlineTouchesArea(area) && !RectInsidePolygon(area, outline, 5);
   }
   if (!self->OutlineTouchesArea(area)) return 0;
-  const int32_t cx = int32_t((int64_t(area.left) + area.right) / 2);
-  const int32_t cy = int32_t((int64_t(area.bottom) + area.top) / 2);
-  int32_t best = 0x7FFFFFFF;
-  for (int i = 1; i < 5; ++i)
-    best = std::min(best, PointToSegmentDistance(outline[i - 1].x, outline[i - 1].y, outline[i].x, outline[i].y, cx, cy));
-  if (distance) *distance = best;
+  if (distance) *distance = OutlineDistance(outline, centre);
   return 1;
+}
+
+int CInstance::TouchedByObject(const CObj* selecting, const CDbSettings* settings) const {
+  return TouchedByObjectAt(selecting, settings, -1);
+}
+
+int CInstance::TouchedByObjectAt(const CObj* selecting, const CDbSettings* settings, int depth) const {
+  const CBoundary* selector = dynamic_cast<const CBoundary*>(selecting);
+  if (!selector || !settings) return 0;
+  Rect square;
+  if (OriginShown(*settings) && OriginSquare(&square)) {
+    if (settings->IncludeAll() ? RectInsideObject(square, selector) : RectTouchesObject(square, selector)) return 1;
+  }
+  if (!ActiveView()) return 0;
+  depth = DefaultDepth(depth);
+  if (!settings->IsKindSelectable(kKindFlagSE)) return 0;
+  if (!settings->IsKindVisible(kKindFlagSE) && depth > 0) {
+    CCell* cell = FindPlacedCell();
+    if (!cell || !transform_) return 0;
+    int i0, i1, j0, j1;
+    if (!ElementRange(cell->GetBox(), transform_->Inverse().MapRect(selector->GetBox()), true, &i0, &i1, &j0, &j1))
+      return 0;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        std::unique_ptr<CBoundary> copy(static_cast<CBoundary*>(selector->Clone()));
+        if (!copy) return 0;
+        ElementInverse(i, j).MapBoundary(copy.get());
+        if (OverlapInCell(depth - 1, copy.get())) return 1;
+      }
+    return 0;
+  }
+  CInstance* self = const_cast<CInstance*>(this);
+  Point outline[5];
+  if (!self->GetCorners(outline)) return 0;
+  const Point* pts = selector->GetVertices();
+  const int n = selector->GetVertexCount();
+  if (settings->IncludeAll()) return AllPointsInPolygon(outline, 4, pts, n) ? 1 : 0;
+  if (PolygonInsidePolygon(outline, 5, pts, n)) return 0;
+  if (RectsApart(box_, selector->GetBox())) return 0;
+  return PolygonsOverlap(outline, 5, pts, n) ? 1 : 0;
 }
 
 void CInstance::Serialize(CArchive& ar) {

@@ -53,12 +53,38 @@ class CInstance : public CObj {
   int OutlineTouchesArea(const Rect& area);
   int OutlineOverlapsPolygon(const Point* pts, int n, const Rect* rect);
 
+  // The origin square: 6 pixels of the active view around the transform's offset, in database units;
+  // false without a transform or an active view.
+  bool OriginSquare(Rect* out) const;
+  // The origin square lies inside the rectangle / overlaps the area (edges included).
+  int HitOrigin(const Rect& rect) const;
+  int OriginTouchesArea(const Rect& area) const;
+  // Asks the placed cell's layer trees in layer order, then its instance tree, whether an object is hit
+  // by the area (PickTest in `mode`) / touched by the polygon; a swapped-out cell is loaded first. 0 when
+  // the cell is missing.
+  int PickInCell(int depth, const Rect& area, int mode, int* distance) const;
+  int OverlapInCell(int depth, const CObj* polygon) const;
+  // TouchedByObject with a depth: a negative one becomes the active view's display level plus the view
+  // level; above 0 the test descends into the placed cell.
+  int TouchedByObjectAt(const CObj* selecting, const CDbSettings* settings, int depth) const;
+
+  // The elements (columns i0..i1, rows j0..j1, inclusive) whose cell box, shifted to the element, can
+  // meet `local`, a rectangle in the placed cell's frame. False when none can. `collapse` keeps a single
+  // column (row) when the column (row) spacing is 0, where every element is the same.
+  bool ElementRange(const Rect& cell_box, const Rect& local, bool collapse, int* i0, int* i1, int* j0,
+                    int* j1) const;
+
   // --- overrides ---
   const char* GetRuntimeClass() const override { return "CInstance"; }
   void Serialize(CArchive& ar) override;
+  int TouchedByObject(const CObj* selecting, const CDbSettings* settings) const override;
   int PickTest(const CDbView* view, const Rect& area, const CDbSettings* settings, int* mode, int* distance,
                int depth) const override;
   CObj* Clone() const override;
+  // Contents while the view's edit-in-place level count is below `depth`, else the box; arrays by
+  // element, or as a grid when one element is slim on screen; the origin marker when shown.
+  void Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int depth,
+            const CTransform* transform) const override;
   int IsSelectable(const CDbSettings* settings) const override;
   void Move(int32_t dx, int32_t dy) override;
   // The bounding box of the mapped extent corners; unchanged when the cell is missing, has not been read
@@ -69,6 +95,24 @@ class CInstance : public CObj {
 
  private:
   void OutlineOf(const Rect& extent, Point out[5]) const;
+  int DefaultDepth(int depth) const;
+  CTransform ElementInverse(int i, int j) const;
+
+  // The drawing forms (instance_draw.cpp). `composed` places the placed cell in the view's frame.
+  void DrawContents(platform::Painter* dc, const CDbView& view, int dx, int dy, int depth,
+                    const CTransform& composed) const;
+  void DrawBoxForm(platform::Painter* dc, const CDbView& view, int dx, int dy, const CTransform& transform,
+                   const CTransform& composed) const;
+  void DrawLabel(platform::Painter* dc, const CDbView& view, int dx, int dy, const CTransform& transform,
+                 const CTransform& composed) const;
+  void DrawArrayBoxes(platform::Painter* dc, const CDbView& view, int dx, int dy, const CTransform& transform,
+                      const CTransform& composed) const;
+  void DrawArrayContents(platform::Painter* dc, const CDbView& view, int dx, int dy, int depth,
+                         const CTransform& composed) const;
+  void DrawArrayGrid(platform::Painter* dc, const CDbView& view, int dx, int dy, bool contents,
+                     const CTransform& transform, const CTransform& composed) const;
+  void DrawOriginMarker(platform::Painter* dc, const CDbView& view, int dx, int dy,
+                        const CTransform& transform) const;
 
   std::string name_;
   CCell* cell_ = nullptr;
@@ -81,3 +125,18 @@ class CInstance : public CObj {
 };
 
 CObj* CreateInstance();
+
+// The placement of instance label line 0..3 in the view's frame before the holding placement: from the
+// array extent of the placed plain cell; false (out untouched) without a name or such a cell.
+bool GetInstanceLabelPlacement(const CInstance& instance, CTransform* out, int line);
+// The same lines from the instance's own box taken back through its transform (placed cell missing).
+bool GetMissingInstanceLabelPlacement(const CInstance& instance, CTransform* out, int line);
+
+// The instance name colour of the colour settings ("SetInstanceNameColor": "ChangeEnable" and the red,
+// green and blue values), read once and kept; the settings call RefreshInstanceNameColor after a change.
+struct CInstanceNameColor {
+  bool enabled = false;
+  uint32_t color = 0;  // 0x00BBGGRR
+};
+const CInstanceNameColor& InstanceNameColor();
+void RefreshInstanceNameColor();

@@ -1,9 +1,19 @@
 #include "editor/database/quad_tree.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/database/db_cell_view.h"
 #include "editor/database/db_services.h"
+#include "editor/database/instance.h"
 #include "editor/database/obj.h"
+#include "editor/database/path.h"
+#include "editor/database/rect_relations.h"
+#include "editor/database/transform.h"
+#include "editor/geometry/planar.h"
 
 void CIdMarks::NewPass() {
   if (++pass_ == 0) {  // wrapped: old stamps could collide
@@ -180,15 +190,156 @@ int CQuadTree::AnyPickHit(const Rect& area, const CDbSettings* settings, int mod
   return 0;
 }
 
-int CQuadTree::AnyOverlap(const CObj* object, const CDbSettings* settings) const {
+namespace {
+
+int Touched(const CObj* o, const CObj* selecting, const CDbSettings* settings, int depth) {
+  if (o->GetKind() == kKindInstance)
+    return static_cast<const CInstance*>(o)->TouchedByObjectAt(selecting, settings, depth);
+  return o->TouchedByObject(selecting, settings);
+}
+
+const CDbSettings* MainSettings() {
+  const CDbFrame* frame = DbFrame();
+  return frame ? frame->Settings() : nullptr;
+}
+
+// The region searched in a tree whose cell `transform` places: the view rectangle taken back, widened
+// by what the rounding of the inverse mapping may lose.
+Rect LocalRegion(const Rect& view_rect, const CTransform& transform) {
+  Rect r = transform.Inverse().MapRect(view_rect);
+  const double mag = std::fabs(transform.GetMagnification());
+  const int64_t slack = 2 + (mag > 0 && mag < 1 ? int64_t(std::ceil(2 / mag)) : 0);
+  auto clamp = [](int64_t v) { return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); };
+  return {clamp(int64_t(r.left) - slack), clamp(int64_t(r.bottom) - slack), clamp(int64_t(r.right) + slack),
+          clamp(int64_t(r.top) + slack)};
+}
+
+void ChangeState(CObj* o, CObjArray* result, CCell* cell, int state) {
+  if (o->GetGroup() != 0 && cell) {
+    cell->SelectGroup(o->GetGroup(), result, state);
+    return;
+  }
+  o->SetSelected(state ? 1 : 0);
+  if (result) result->Add(o);
+  if (!state && cell) cell->RemoveFromSelection(o);
+}
+
+}  // namespace
+
+int CQuadTree::AnyOverlap(const CObj* object, const CDbSettings* settings, int depth) const {
   if (!object) return 0;
   const Rect& area = object->GetBox();
   for (CObj* o : slots_)
-    if (o && !RectsApart(o->GetBox(), area) && o->TouchedByObject(object, settings)) return 1;
+    if (o && !RectsApart(o->GetBox(), area) && Touched(o, object, settings, depth)) return 1;
   if (IsSplit())
     for (CQuadTree* c : children_)
-      if (!RectsApart(c->box_, area) && c->AnyOverlap(object, settings)) return 1;
+      if (!RectsApart(c->box_, area) && c->AnyOverlap(object, settings, depth)) return 1;
   return 0;
+}
+
+void CQuadTree::QueryTouching(const Rect& rect, int n, const Point* pts, CObjArray* list, CIdMarks* marks) const {
+  Rect region = rect;
+  if (n > 0 && pts) {
+    region = kEmptyBox;
+    for (int i = 0; i < n; ++i) GrowBox(region, pts[i].x, pts[i].y);
+  }
+  const bool polygon = n > 0 && pts;
+  ForEachInRect(region, [&](CObj* o) {
+    if (marks && marks->IsMarked(o->GetId())) return;
+    bool hit = false;
+    switch (o->GetKind()) {
+      case kKindBox:
+        hit = polygon ? RectTouchesPolygon(o->GetBox(), pts, n, &region) : true;
+        break;
+      case kKindBoundary: {
+        auto* b = static_cast<const CBoundary*>(o);
+        hit = polygon ? b->TouchesPolygon(pts, n, &region) : RectTouchesObject(region, b);
+        break;
+      }
+      case kKindPath: {
+        auto* p = static_cast<const CPath*>(o);
+        hit = polygon ? p->GetOutlineCount() > 0 && PolygonsOverlap(p->GetOutline(), p->GetOutlineCount(), pts, n)
+                      : p->OutlineTouchesRect(region);
+        break;
+      }
+      case kKindInstance: {
+        auto* inst = static_cast<CInstance*>(o);
+        hit = polygon ? inst->OutlineOverlapsPolygon(pts, n, &region) : inst->OutlineTouchesArea(region);
+        break;
+      }
+      default:
+        break;
+    }
+    if (!hit) return;
+    if (marks) marks->Mark(o->GetId());
+    list->Add(o);
+  });
+}
+
+void CQuadTree::DrawTransformed(const CDbCellView* view, platform::Painter* dc, const Rect& view_rect,
+                                CIdMarks* marks, const CTransform& transform, int level, int no_cull, int state,
+                                int all_states, int extra) const {
+  if (!view) return;
+  const CDbSettings* settings = view->Settings();
+  auto draw = [&](CObj* o) {
+    if (marks && marks->IsMarked(o->GetId())) return;
+    if (!all_states && (o->GetSelected() != 0) != (state != 0)) return;
+    if (!no_cull) {
+      if (RectsApart(transform.MapRect(o->GetBox()), view_rect)) return;
+      if (o->GetKind() != kKindInstance && settings && !settings->IsDatatypeVisible(o->GetDatatype())) return;
+    }
+    if (!view->DrawSlimMark(dc, *o, transform)) view->DrawObject(dc, *o, transform, level, extra);
+    if (marks) marks->Mark(o->GetId());
+  };
+  if (no_cull)
+    ForEach(draw);
+  else
+    ForEachInNodes(LocalRegion(view_rect, transform), draw);
+}
+
+void CQuadTree::VisitTransformed(const CDbCellView* view, platform::Painter* /*dc*/, CCell* cell,
+                                 const Rect& view_rect, CIdMarks* marks, int /*level*/, const CTransform& transform,
+                                 int no_cull) const {
+  if (!view || !cell) return;
+  auto visit = [&](CObj* o) {
+    if (o->GetKind() != kKindInstance) return;
+    if (marks && marks->IsMarked(o->GetId())) return;
+    auto* inst = static_cast<const CInstance*>(o);
+    if (!no_cull && RectsApart(transform.MapRect(o->GetBox()), view_rect) && !inst->HitOrigin(view_rect)) return;
+    if (view->IsInstanceTooSmall(o->GetBox(), transform.GetMagnification())) return;
+    cell->VisibleInstances().Add(o);
+    if (marks) marks->Mark(o->GetId());
+  };
+  if (no_cull)
+    ForEach(visit);
+  else
+    ForEachInNodes(LocalRegion(view_rect, transform), visit);
+}
+
+void CQuadTree::SelectInRect(const Rect& rect, CObjArray* result, CCell* cell, int state) const {
+  const CDbSettings* settings = MainSettings();
+  if (!settings) return;
+  ForEachInNodes(rect, [&](CObj* o) {
+    if ((o->GetSelected() != 0) == (state != 0)) return;
+    int mode = 1;
+    int distance = kNoDistance;
+    if (o->PickTest(nullptr, rect, settings, &mode, &distance, -1)) ChangeState(o, result, cell, state);
+  });
+}
+
+void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* result, CCell* cell, int state) const {
+  const CDbSettings* settings = MainSettings();
+  const CBoundary* selector = dynamic_cast<const CBoundary*>(selecting);
+  if (!settings || !selector || selector->GetVertexCount() < 1) return;
+  const Point* pts = selector->GetVertices();
+  const int n = selector->GetVertexCount();
+  const Rect& sbox = selector->GetBox();
+  auto node_wanted = [&](const Rect& node) { return RectTouchesPolygon(node, pts, n, &sbox) != 0; };
+  auto change = [&](CObj* o) {
+    if ((o->GetSelected() != 0) == (state != 0)) return;
+    if (o->TouchedByObject(selecting, settings)) ChangeState(o, result, cell, state);
+  };
+  Walk(node_wanted, change);
 }
 
 // Children visited from the searched side first, skipping those that cannot improve the extreme. Every

@@ -22,8 +22,14 @@
 #include "editor/geometry/geo_types.h"
 
 class CObj;
+class CCell;
 class CDbView;
+class CDbCellView;
 class CDbSettings;
+class CTransform;
+namespace platform {
+class Painter;
+}
 
 // Marks objects by id so that a pass over several trees or placements hands each object out once. A new
 // pass is one counter step, not a cleared array.
@@ -70,12 +76,42 @@ class CQuadTree {
   // Objects whose kind is in `kind_mask`, whose box overlaps `rect`, that are not selected and not yet
   // marked (when `marks` is given; they are marked), appended to `list` in walk order.
   void Query(const Rect& rect, CObjArray* list, int kind_mask, CIdMarks* marks = nullptr) const;
+  // Boxes, polygons, paths and instances not yet marked that touch the region, appended in walk order
+  // and marked. With `n` points the region is that polygon (its bounding box prunes); without, `rect`.
+  void QueryTouching(const Rect& rect, int n, const Point* pts, CObjArray* list, CIdMarks* marks = nullptr) const;
   // Every object whose box overlaps `rect`, in walk order (no filter).
   template <typename F>
   void ForEachInRect(const Rect& rect, F&& f) const;
   // Every object in walk order.
   template <typename F>
   void ForEach(F&& f) const;
+  // Every object of every node whose region overlaps `rect` (objects are not filtered by their boxes:
+  // a label's or an instance's origin marker may reach outside the box).
+  template <typename F>
+  void ForEachInNodes(const Rect& rect, F&& f) const {
+    Walk([&](const Rect& node) { return !RectsApart(node, rect); }, f);
+  }
+  // Every object of the nodes that `wanted` accepts; a rejected node's subtree is skipped.
+  template <typename P, typename F>
+  void Walk(P&& wanted, F&& f) const;
+
+  // Draws, through `transform` (this tree's cell placed in the view), every object not yet marked whose
+  // selection state is `state` (any with `all_states`) and, unless `no_cull`, whose mapped box meets
+  // `view_rect` (view frame) and, for other kinds than instances, whose datatype the view's settings show:
+  // the view's slim mark, else DrawObject at `level` with `extra`.
+  void DrawTransformed(const CDbCellView* view, platform::Painter* dc, const Rect& view_rect, CIdMarks* marks,
+                       const CTransform& transform, int level, int no_cull, int state, int all_states,
+                       int extra) const;
+  // Appends to `cell`'s visible instances every instance not yet marked whose mapped box meets
+  // `view_rect` or whose origin square lies in it (unless `no_cull`) and that is not too small to draw.
+  void VisitTransformed(const CDbCellView* view, platform::Painter* dc, CCell* cell, const Rect& view_rect,
+                        CIdMarks* marks, int level, const CTransform& transform, int no_cull) const;
+  // Sets every object under `rect` (rectangle PickTest) / touched by `selecting` (TouchedByObject) whose
+  // state differs to `state`, appending it to `result` (the selection when selecting, a collect list when
+  // deselecting; a deselected object also leaves the cell's selection). A grouped object changes with
+  // its whole group. Nothing without the main frame's settings.
+  void SelectInRect(const Rect& rect, CObjArray* result, CCell* cell, int state) const;
+  void SelectTouching(const CObj* selecting, CObjArray* result, CCell* cell, int state) const;
 
   // Nearest object under the pick area by its own PickTest (pick mode). mode 1: unselected only, 2:
   // selected only, else all. Strictly smaller distances win, so the first met keeps a tie.
@@ -83,9 +119,10 @@ class CQuadTree {
                    int* selected_hit) const;
   void PickNearestExcept(const CDbView* view, const Rect& area, int mode, CObj** best, int* best_distance,
                          const CObjArray* excluded) const;
-  // 1 at the first object whose PickTest (no view) answers 1 / whose TouchedByObject answers 1.
+  // 1 at the first object whose PickTest (no view) answers 1 / whose TouchedByObject answers 1; `depth`
+  // is the descent budget handed to instances.
   int AnyPickHit(const Rect& area, const CDbSettings* settings, int mode, int* distance, int depth) const;
-  int AnyOverlap(const CObj* object, const CDbSettings* settings) const;
+  int AnyOverlap(const CObj* object, const CDbSettings* settings, int depth = -1) const;
 
   // Edge search for shrinking a cell box: 1 when an object's side equals `value`; otherwise 0 and the
   // extreme updated (minimum for left and bottom, maximum for right and top).
@@ -119,6 +156,15 @@ void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
   if (!IsSplit()) return;
   for (CQuadTree* c : children_)
     if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
+}
+
+template <typename P, typename F>
+void CQuadTree::Walk(P&& wanted, F&& f) const {
+  if (!wanted(box_)) return;
+  for (CObj* o : slots_)
+    if (o) f(o);
+  if (!IsSplit()) return;
+  for (CQuadTree* c : children_) c->Walk(wanted, f);
 }
 
 template <typename F>
