@@ -4,7 +4,8 @@
  * Lines are drawn in the host's current pen, colour and raster operation, which the plug-in cannot
  * change; a null pen draws nothing. LineTo leaves out its end point and moves the current position there.
  *
- * Clipping: ClipPolygon narrows the clip to a polygon (pixel centres inside under the alternate rule).
+ * Clipping: ClipPolygon narrows the clip to a polygon (pixel centres inside under the host's polygon fill
+ * rule, the rule the shape itself is filled with).
  * HATCH_CLIP_INTERSECT combines it with the current clip; HATCH_CLIP_REPLACE combines it with the clip the
  * host had when it handed the table over, so a plug-in never draws outside the host's clip. SaveState /
  * RestoreState push and pop the clip together with the current position. Everything a plug-in pushed

@@ -163,16 +163,18 @@ bool CreateFolders(const std::string& path, std::string* error) {
   return true;
 }
 
-bool MatchWildcard(std::string_view pattern, std::string_view name) {
-  if (pattern == "*" || pattern == "*.*") return true;
+namespace {
+
+// "*" any run, "?" one character, everything else itself without regard to ASCII case.
+bool MatchPlain(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++resume;
@@ -182,6 +184,16 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  if (MatchPlain(pattern, name)) return true;
+  // A final ".*" also takes names without an extension ("layout.*" finds "layout").
+  return pattern.size() > 2 && pattern.ends_with(".*") && name.find('.') == std::string_view::npos &&
+         MatchPlain(pattern.substr(0, pattern.size() - 2), name);
 }
 
 bool ListFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>* entries,
@@ -363,7 +375,8 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
   ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return SetError(error, "Cannot open", path, errno);
   struct stat st;
-  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return SetError(error, "Cannot read", path, EISDIR);
+  if (fstat(fd.get(), &st) != 0) return SetError(error, "Cannot examine", path, errno);
+  if (S_ISDIR(st.st_mode)) return SetError(error, "Cannot read", path, EISDIR);
   if (st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {

@@ -42,7 +42,10 @@ Runs IntersectRuns(const Runs& a, const Runs& b) {
 }  // namespace
 
 CHatchDrawHost::CHatchDrawHost(Painter& painter)
-    : painter_(painter), base_(painter.ClipBox()), entry_position_(painter.CurrentPosition()) {
+    : painter_(painter),
+      base_(painter.ClipBox()),
+      fill_mode_(painter.CurrentFillMode()),
+      entry_position_(painter.CurrentPosition()) {
   state_.box = base_;
   state_.everything_clipped = base_.IsEmpty();
   state_.position = entry_position_;
@@ -90,7 +93,7 @@ void CHatchDrawHost::Rebuild(State& s) const {
   std::vector<Runs> rows(static_cast<size_t>(s.box.Height()), Runs{{s.box.left, s.box.right}});
   for (const auto& poly : s.polygons) {
     std::vector<Runs> poly_rows(rows.size());
-    for (const PixSpan& span : ScanPolygon(poly, FillMode::kAlternate, s.box))
+    for (const PixSpan& span : ScanPolygon(poly, fill_mode_, s.box))
       poly_rows[span.y - s.box.top].emplace_back(span.x0, span.x1);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = IntersectRuns(rows[i], poly_rows[i]);
   }

@@ -2,7 +2,8 @@
 // The host side of the hatch drawing table: lends a HatchDraw over a Painter for one plug-in call.
 //
 // The plug-in's clip is kept here, in software, as a stack of polygon lists intersected with the
-// painter's clip box at the time the host was made; the painter's own clip is never changed, so whatever
+// painter's clip box at the time the host was made, each polygon taken under the painter's fill mode of
+// that time (as the shape itself is filled); the painter's own clip is never changed, so whatever
 // shape the caller clipped to still holds. Lines in a solid one-pixel pen are rasterised here and only the
 // pixels inside the plug-in's clip are handed to Painter::PlotPixels; other pens fall back to the
 // painter's own clipping. The painter's current position follows the table's.
@@ -55,6 +56,7 @@ class CHatchDrawHost {
 
   Painter& painter_;
   PixRect base_;
+  FillMode fill_mode_;
   PixPoint entry_position_;
   State state_;
   std::vector<State> saved_;

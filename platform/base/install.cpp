@@ -32,8 +32,10 @@ std::string GetProgramPath() {
 
 std::string GetProgramDirectory() { return PathFolder(GetProgramPath()); }
 
-std::string GetHomeFromProgram() {
-  std::string folder = GetProgramDirectory();
+std::string GetHomeFromProgram() { return HomeFromProgramDirectory(GetProgramDirectory()); }
+
+std::string HomeFromProgramDirectory(std::string_view program_folder) {
+  std::string folder = StripTrailingSeparators(program_folder);
   if (EqualsNoCase(PathFileName(folder), "bin")) {
     std::string parent = PathFolder(folder);
     if (!parent.empty()) return parent;

@@ -15,6 +15,9 @@ std::string GetProgramDirectory();
 // The folder above the program's folder when that is named "bin" (ASCII case ignored), else the program's
 // folder itself. Never empty while /proc is readable.
 std::string GetHomeFromProgram();
+// The same rule on a given folder: "/opt/suite/BIN" gives "/opt/suite"; "/opt/sbin" stays "/opt/sbin".
+// Trailing separators are ignored.
+std::string HomeFromProgramDirectory(std::string_view folder);
 
 // The "Home" value (name given by `value_name`) of `key_path` under the local-machine root, without
 // trailing separators, when it names an existing folder; "" otherwise.

@@ -139,6 +139,8 @@ class Painter {
   virtual void RestoreState() = 0;
   virtual const Pen& CurrentPen() const = 0;
   virtual RasterOp CurrentRasterOp() const = 0;
+  // The rule polygons are filled (and clip polygons taken) with.
+  virtual FillMode CurrentFillMode() const { return FillMode::kAlternate; }
 
   // Clipping: combine with (kIntersect) or replace (kReplace) the current clip. An empty polygon or
   // rectangle clips everything away.

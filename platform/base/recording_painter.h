@@ -33,6 +33,7 @@ class RecordingPainter : public Painter {
   const Pen& CurrentPen() const override { return state_.pen; }
   const Brush& CurrentBrush() const { return state_.brush; }
   RasterOp CurrentRasterOp() const override { return state_.op; }
+  FillMode CurrentFillMode() const override { return state_.fill_mode; }
   const FontSpec& CurrentFont() const { return state_.font; }
   Color TextColor() const { return state_.text_color; }
   Color BackgroundColor() const { return state_.background; }

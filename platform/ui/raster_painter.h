@@ -54,6 +54,7 @@ class CRasterPainter : public Painter {
   void RestoreState() override;
   const Pen& CurrentPen() const override { return s_.pen; }
   RasterOp CurrentRasterOp() const override { return s_.op; }
+  FillMode CurrentFillMode() const override { return s_.fill_mode; }
 
   void ClipRect(const PixRect& r, ClipMode mode) override;
   void ClipPolygon(const std::vector<PixPoint>& pts, ClipMode mode) override;

@@ -67,7 +67,8 @@ class CSliderSetupDlg : public CDialog {
 
 int RunSliderSetup(const std::string& caption, const std::vector<SliderSpec>& sliders, std::function<void(Painter&)> preview) {
   CSliderSetupDlg dlg(caption, sliders, std::move(preview));
-  return dlg.DoModal() == IDOK ? 1 : 2;
+  const int result = dlg.DoModal();
+  return result == IDOK ? 1 : result == -1 ? -1 : 2;
 }
 
 }  // namespace platform::ui

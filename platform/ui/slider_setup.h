@@ -21,7 +21,7 @@ struct SliderSpec {
 // Control ids: sliders 1100 + i, their value texts 1200 + i, the preview 1300.
 enum { kSliderSetupFirstSlider = 1100, kSliderSetupFirstValue = 1200, kSliderSetupPreview = 1300 };
 
-// 1 for OK, 2 for Cancel. `preview` draws into the whole preview box (its painter's Bounds()) with the
+// 1 for OK, 2 for Cancel, -1 when the dialog could not be made. `preview` draws into the whole preview box (its painter's Bounds()) with the
 // values as they stand; it may be empty.
 int RunSliderSetup(const std::string& caption, const std::vector<SliderSpec>& sliders,
                    std::function<void(Painter&)> preview);

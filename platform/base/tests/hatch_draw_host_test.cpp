@@ -42,6 +42,20 @@ TEST(HatchDrawHostTest, LinesKeepToTheClipPolygonByPixelCentres) {
   EXPECT_EQ(dc->GetCurrentPosition(dc).x, 45);
 }
 
+TEST(HatchDrawHostTest, ClipPolygonFollowsTheHostsFillRule) {
+  // A five-pointed star drawn in one stroke: its centre is inside by winding, outside by alternation.
+  const HatchPoint star[] = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
+  for (FillMode mode : {FillMode::kAlternate, FillMode::kWinding}) {
+    PixelSink painter({0, 0, 40, 40});
+    painter.SetFillMode(mode);
+    CHatchDrawHost host(painter);
+    HatchDraw* dc = host.Table();
+    ASSERT_EQ(dc->ClipPolygon(dc, star, 5, HATCH_CLIP_INTERSECT), 1);
+    EXPECT_EQ(host.IsVisible(20, 22), mode == FillMode::kWinding);
+    EXPECT_TRUE(host.IsVisible(20, 5));  // a tip is inside either way
+  }
+}
+
 TEST(HatchDrawHostTest, ReplaceStaysInsideTheHostClipAndRestoreBringsBackClipAndPosition) {
   PixelSink painter({0, 0, 100, 100});
   painter.ClipRect({0, 0, 10, 100}, ClipMode::kIntersect);

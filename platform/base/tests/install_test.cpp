@@ -34,6 +34,16 @@ TEST_F(InstallTest, ProgramPathAndItsHome) {
   EXPECT_EQ(GetHomeDirectory(kKey), GetProgramDirectory());
 }
 
+TEST(InstallHome, OnlyAFolderNamedBinIsCut) {
+  struct Case { const char* folder; const char* home; };
+  const Case cases[] = {
+      {"/opt/suite/bin", "/opt/suite"}, {"/opt/suite/BIN", "/opt/suite"}, {"/opt/suite/bin/", "/opt/suite"},
+      {"/opt/sbin", "/opt/sbin"},       {"/opt/bin2", "/opt/bin2"},       {"/opt/suite", "/opt/suite"},
+      {"/bin", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HomeFromProgramDirectory(c.folder), c.home) << c.folder;
+}
+
 TEST_F(InstallTest, RegisteredHomeWinsOnlyWhenItIsAnExistingFolder) {
   CreateFolders(TempPath("suite"));
   struct Case { std::string value; std::string home; };

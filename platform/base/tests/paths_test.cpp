@@ -75,6 +75,9 @@ TEST(Wildcards, MatchWithoutCaseAndStarDotStarTakesEverything) {
       {"*.*", "Makefile", true}, {"*.*", "a.b", true},       {"*.dll", "CROSS.DLL", true},
       {"*.so", "x.so.1", false}, {"lay?ut.*", "layout.1", true}, {"a*b*c", "aXbYbZc", true},
       {"a*b*c", "aXbYc d", false}, {"", "", true},            {"?", "", false},
+      // A star stays a wildcard even against a name holding a star; a final ".*" takes dotless names.
+      {"*a", "*ba", true},         {"x*", "*x", false},      {"layout.*", "LAYOUT", true},
+      {"layout.*", "layouts", false}, {"a.*", "a.b.c", true}, {"*.lst", "stipple", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
