@@ -1,6 +1,6 @@
 // Writes the demo project into the folder given on the command line: a technology, three cells holding
-// every object kind the database stores, an instance and an array, and the project file. Everything is
-// written through the database itself. Usage: demo_generate <folder>
+// every object kind the database stores (a pin among them), an instance and an array, and the project
+// file. Everything is written through the database itself. Usage: demo_generate <folder>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
+#include "editor/database/pin.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
@@ -102,6 +103,18 @@ CObj* Place(const char* cell, int32_t x, int32_t y, double angle, int columns = 
   return i;
 }
 
+CObj* Pin(int layer, const Rect& r, const char* name, uint8_t direction, uint8_t access) {
+  auto* p = new CPin();
+  p->SetKind(kKindBoundary);
+  p->SetLayer(uint8_t(layer));
+  const Point pts[4] = {{r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top}};
+  p->SetVertices(pts, 4);
+  p->SetName(name);
+  p->direction = direction;
+  p->access = access;
+  return p;
+}
+
 bool Save(CCell* cell) {
   int result = cell->Save();
   if (result != kSaveOk) std::fprintf(stderr, "demo_generate: saving cell %s failed (%d)\n", cell->GetName().c_str(), result);
@@ -146,6 +159,7 @@ int main(int argc, char** argv) {
   row->AddObject(Place("via", 0, 0, 0, 4, 1, 3000, 0), 1);
   row->AddObject(Path(0, {{-1000, 500}, {11000, 500}, {11000, 4000}}, 400), 1);
   row->AddObject(Label(0, {0, -2000}, "row of vias"), 1);
+  row->AddObject(Pin(0, {10500, 3500, 11500, 4500}, "out", CPin::kOutput, CPin::kRight | CPin::kTop), 1);
 
   CCell* top = NewCell(project, "top");
   top->AddObject(Place("row", 0, 0, 0, 1, 3, 0, 8000), 1);

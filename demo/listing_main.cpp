@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "demo/tech_layer_names.h"
 #include "editor/database/cell.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, int> counts;
     for (CObj* o : cell->Objects())
-      if (o) ++counts[KindName(o->GetKind())];
+      if (o) ++counts[std::string_view(o->GetRuntimeClass()) == "CPin" ? "pins" : KindName(o->GetKind())];
     const Rect& b = cell->GetBox();
     std::printf("  cell %-10s %3d objects, box (%d,%d;%d,%d), level %d:", cell->GetName().c_str(),
                 cell->CountObjects(), b.left, b.bottom, b.right, b.top, cell->GetLevel());
