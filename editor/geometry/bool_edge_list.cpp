@@ -245,7 +245,10 @@ void BoolEdgeList::CopyFrom(const BoolEdgeList& other) {
   for (int i = 0; i < other.count_; ++i) {
     BoolEdge& e = data_[count_++];
     CopyFields(e, other.data_[i]);
-    e.name = other.data_[i].name;  // shared; the other list is cleared without freeing names
+    // Each list owns its names: a shared pointer would be freed twice, since records beyond a list's
+    // count keep theirs until they are reused or destroyed.
+    std::free(e.name);
+    e.name = CopyName(other.data_[i].name);
   }
 }
 

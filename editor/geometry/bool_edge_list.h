@@ -80,8 +80,8 @@ class BoolEdgeList {
   // Appends a sweep piece (skipped when x1 == x2) with a copy of its name.
   void AddSweepEdge(const SweepEdge& piece);
   void AddCopy(const BoolEdge& edge);
-  // Replaces the contents with the other's records; the name pointers are shared afterwards (the
-  // caller clears the other list without freeing names).
+  // Replaces the contents with copies of the other's records and of their names (the other list keeps
+  // its own).
   void CopyFrom(const BoolEdgeList& other);
   // Replaces the contents with the other's records and takes their names over.
   void TakeFrom(BoolEdgeList& other);

@@ -93,6 +93,7 @@ int LayerEdgeClassifier::CodeFor(SweepNode* node, int otherWinding, double x, Sw
   *nameFrom = nullptr;
   if (e->x2 <= x) return e->classCode;
   int code = otherWinding < 1 ? 1 : 2;
+  SweepEdge* setter = nullptr;  // the record that decided the code, whose name a change records
   double y = ColumnY(e);
   bool down = e->operand == 1;
   for (SweepNode* n = down ? node->prev : node->next; n; n = down ? n->prev : n->next) {
@@ -100,16 +101,21 @@ int LayerEdgeClassifier::CodeFor(SweepNode* node, int otherWinding, double x, Sw
     if (!o) continue;
     double oy = ColumnY(o);
     if (down ? oy < y : oy > y) {
-      // The polygon this piece lies inside is the other layer's: own-layer records are passed by.
+      // Only a piece that turns inside needs a name. The polygon it lies inside is the other layer's:
+      // own-layer records are passed by on the way to it.
+      if (code != 2 || code == e->classCode) break;
       if (o->operand == e->operand) continue;
-      if (code == 2 && code != e->classCode) *nameFrom = o;
+      setter = o;
       break;
     }
     if (oy == y && o->x2 != x && o->slope == e->slope) {
       code = o->direction == e->direction ? 8 : 4;
-      if (code != e->classCode) *nameFrom = o;
+      setter = o;
     }
   }
+  // A name is added only when the class really changes, so names do not depend on how many columns
+  // unrelated edges make the sweep stop at.
+  if (code != e->classCode) *nameFrom = setter;
   return code;
 }
 

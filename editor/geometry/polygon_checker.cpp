@@ -9,8 +9,11 @@ int PolygonChecker::Check(const BoolOutlineList& objects, int allowTouch) {
   bool ccw = IsPointListCounterClockwise(o.points, o.count);
   first_.Clear(0);
   second_.Clear(0);
-  for (int i = 0; i + 1 < o.count; ++i) {
-    Point a = o.points[i], b = o.points[i + 1];
+  // An unclosed list is checked as closed, as the engine reads it.
+  const bool closed = o.points[o.count - 1] == o.points[0];
+  const int edges = closed ? o.count - 1 : o.count;
+  for (int i = 0; i < edges; ++i) {
+    Point a = o.points[i], b = o.points[(i + 1) % o.count];
     if (!ccw) std::swap(a, b);
     if (a.x == b.x && a.y == b.y) continue;
     if (a.x != b.x) first_.AddEdge(a.x, a.y, b.x, b.y);

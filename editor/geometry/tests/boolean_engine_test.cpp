@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,59 @@ TEST(BooleanEngineTest, CrossingEdgesAreSplit) {
   ASSERT_EQ(op.AndLists({&a}, {&b}, out), 1);
   // The intersection is the triangle (0,10), (10,10), (5,15).
   EXPECT_EQ(Texts(out), (Strings{"0,10-10,10/1", "0,10-5,15/2", "5,15-10,10/2"}));
+}
+
+TEST(BoolEdgeListTest, CopiesOwnTheirNames) {
+  auto copy = std::make_unique<BoolEdgeList>();
+  {
+    BoolEdgeList source;
+    source.AddNamedEdge(0, 0, 10, 0, "a");
+    copy->AddNamedEdge(0, 5, 10, 5, "old");
+    copy->CopyFrom(source);
+    ASSERT_EQ(copy->GetSize(), 1);
+    EXPECT_STREQ(copy->GetAt(0)->Name(), "a");
+    EXPECT_NE(copy->GetAt(0)->Name(), source.GetAt(0)->Name());
+    source.Clear(0);
+  }
+  EXPECT_STREQ(copy->GetAt(0)->Name(), "a");
+}
+
+TEST(BooleanEngineTest, SizingCleanUpModes) {
+  // Mode 2 (after oversizing) drops holes whose pieces all run against their source edges; mode 1
+  // (after undersizing) trims a spike that doubles back on its own line.
+  struct Case {
+    const char* what;
+    double amount;
+    std::vector<std::vector<double>> marked;  // x1, y1, x2, y2, source direction
+    Strings expected;
+  } cases[] = {
+      {"inverted hole dropped", 1,
+       {{0, 0, 30, 0, 1}, {30, 30, 0, 30, 2}, {20, 10, 10, 10, 1}, {10, 20, 20, 20, 2}},
+       {"0,0-30,0/1", "0,30-30,30/2"}},
+      {"hole with an ordinary piece kept", 1,
+       {{0, 0, 30, 0, 1}, {30, 30, 0, 30, 2}, {20, 10, 10, 10, 2}, {10, 20, 20, 20, 2}},
+       {"0,0-30,0/1", "0,30-30,30/2", "10,10-20,10/2", "10,20-20,20/1"}},
+      {"spike trimmed", -1,
+       {{0, 0, 10, 0, 1}, {10, 5, 20, 5, 1}, {20, 5, 10, 5, 2}, {10, 10, 0, 10, 2}},
+       {"0,0-10,0/1", "0,10-10,10/2"}},
+  };
+  for (const Case& c : cases) {
+    BoolEdgeList in, out;
+    for (const auto& m : c.marked) in.AddMarkedEdge(m[0], m[1], m[2], m[3], static_cast<int>(m[4]));
+    BooleanOperator op;
+    ASSERT_EQ(op.MergeSizedEdges(in, out, c.amount), 1) << c.what;
+    EXPECT_EQ(Texts(out), c.expected) << c.what;
+    EXPECT_EQ(op.PostMode(), 4) << c.what;
+  }
+  // The same spike under the plain merge stays.
+  BoolEdgeList in, out;
+  in.AddEdge(0, 0, 10, 0);
+  in.AddEdge(10, 5, 20, 5);
+  in.AddEdge(20, 5, 10, 5);
+  in.AddEdge(10, 10, 0, 10);
+  BooleanOperator op;
+  op.MergeEdges(in, out);
+  EXPECT_EQ(out.GetSize(), 4);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/geometry/exact_math.h"
+#include "editor/geometry/layer_edge_classifier.h"
 #include "editor/geometry/polygon_builder.h"
 #include "editor/geometry/polygon_checker.h"
 #include "platform/base/text.h"
@@ -315,6 +316,57 @@ TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {
     for (size_t i = 0; i < walked.size(); ++i) {
       ASSERT_EQ(walked[i].points, indexed[i].points) << Describe(frame, holes);
     }
+  }
+}
+
+// The checker and the classifier read windings and neighbours of records outside the stretches a
+// column touches; their answers must not depend on it.
+TEST(BooleanRandomTest, CheckerAndClassifierMatchTheFullColumnSweep) {
+  std::mt19937 rng(31337);
+  for (int round = 0; round < 1500; ++round) {
+    Shape s = round % 2 ? RandomSlanted(rng) : RandomRectilinear(rng);
+    Finish(s);
+    for (int allowTouch : {0, 1}) {
+      PolygonChecker stretched, full;
+      full.SetFullColumnScan(true);
+      ASSERT_EQ(stretched.Check({&s.outline}, allowTouch), full.Check({&s.outline}, allowTouch))
+          << ToText(s.points.data(), s.outline.count);
+      ASSERT_EQ(stretched.Flags(), full.Flags()) << ToText(s.points.data(), s.outline.count);
+    }
+    // Two layers of loops as the real-time check hands them over: merged, with vertical sides. Only
+    // rectilinear ones: slanted collinear pieces meet at equal heights by the chance of rounding, and a
+    // sweep that looks at more columns meets them more often.
+    if (round % 2) continue;
+    BoolEdgeList layers[2];
+    for (int l = 0; l < 2; ++l) {
+      Shapes boxes(1 + rng() % 3);
+      for (Shape& b : boxes) b = RandomRectilinear(rng);
+      for (Shape& b : boxes) Finish(b);
+      BoolEdgeList merged;
+      RunOp(kUnion, boxes, {}, false, merged);
+      PolygonBuilder loops;
+      if (merged.GetSize()) loops.BuildEdgeLoops(merged, layers[l]);
+      for (int i = 0; i < layers[l].GetSize(); ++i) {
+        layers[l].GetAt(i)->SetName(platform::StrFormat("%c%d", 'A' + l, layers[l].GetAt(i)->sourceId).c_str());
+      }
+    }
+    auto classify = [&](bool fullScan) {
+      LayerEdgeClassifier classifier;
+      classifier.SetFullColumnScan(fullScan);
+      BoolEdgeList out[2];
+      classifier.ClassifyEdges(layers[0], layers[1], out[0], out[1], 1);
+      std::vector<std::string> texts;
+      for (int l = 0; l < 2; ++l) {
+        for (int i = 0; i < out[l].GetSize(); ++i) {
+          const BoolEdge& e = *out[l].GetAt(i);
+          texts.push_back(platform::StrFormat("%d %.17g,%.17g-%.17g,%.17g/%d c%d %s", l, e.x1, e.y1, e.x2, e.y2,
+                                              e.direction, e.classCode, e.Name() ? e.Name() : "-"));
+        }
+      }
+      std::sort(texts.begin(), texts.end());
+      return texts;
+    };
+    ASSERT_EQ(classify(false), classify(true)) << round;
   }
 }
 
