@@ -7,6 +7,12 @@
 
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
+#include "editor/database/instance.h"
+#include "editor/database/label.h"
+#include "editor/database/path.h"
+#include "editor/database/pin.h"
 
 void CArchive::WriteI32(int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
@@ -59,6 +65,14 @@ std::vector<std::pair<std::string, ObjectFactory>>& Registry() {
   static std::vector<std::pair<std::string, ObjectFactory>> registry = {
       {"CBox", &CreateBox},
       {"CBoundary", &CreateBoundary},
+      // Listed here rather than only by registrars in their own files: a static library may leave
+      // those object files out of a program that never names their classes.
+      {"CPath", []() -> CObj* { return new CPath; }},
+      {"CText", []() -> CObj* { return new CText; }},
+      {"CCircle", []() -> CObj* { return new CCircle; }},
+      {"CEllipse", []() -> CObj* { return new CEllipse; }},
+      {"CPin", []() -> CObj* { return new CPin; }},
+      {"CInstance", []() -> CObj* { return new CInstance; }},
   };
   return registry;
 }
