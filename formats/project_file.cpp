@@ -246,4 +246,13 @@ bool CheckCellFolder(const std::string& project_folder, std::string_view folder,
   return true;
 }
 
+std::string RawTechFileValue(std::string_view text) {
+  for (std::string_view line : SplitLines(text)) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (!platform::EqualsNoCase(Word(line, 0), "TECH_FILE")) continue;
+    return line.size() > 10 ? std::string(line.substr(10)) : std::string();
+  }
+  return std::string();
+}
+
 }  // namespace formats::project_file

@@ -61,6 +61,11 @@ struct ParseResult {
 ParseResult ParseProjectFile(std::string_view text, const ParseOptions& options, ProjectFileData* data,
                              bool require_sections = true);
 
+// The TECH_FILE value as the line holds it: the first line anywhere that does not begin with '#' and whose
+// first word is TECH_FILE (any case), from its 11th character to its end, the line end dropped; empty
+// when there is none.
+std::string RawTechFileValue(std::string_view text);
+
 struct FormatOptions {
   bool write_lib_times = true;  // the editor's "LIB\t\t%d\t%s\t%d"
 };

@@ -17,6 +17,7 @@ namespace pf = formats::project_file;
 
 namespace {
 CProject* g_current = nullptr;
+CProjectCommands* g_commands = nullptr;
 
 bool MatchesMode(const CCell* c, int mode) {
   switch (mode) {
@@ -48,6 +49,24 @@ CProject* SetCurrentProject(CProject* project) {
 }
 
 int ConvertOldCells(const CItemArray<CCell*>&) { return 1; }
+
+CProjectCommands* ProjectCommands() { return g_commands; }
+CProjectCommands* SetProjectCommands(CProjectCommands* commands) {
+  CProjectCommands* previous = g_commands;
+  g_commands = commands;
+  return previous;
+}
+
+int CProject::Close() { return g_commands && g_commands->RunCommand("CloseProject", {}) ? 1 : 0; }
+
+std::string CProject::ReadTechFileName(const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, &text)) {
+    platform::LogText(platform::kLogError, "ERROR>  Failed to open project file.\r\n");
+    return std::string();
+  }
+  return pf::RawTechFileValue(text);
+}
 
 CProject::CProject() = default;
 
@@ -255,14 +274,24 @@ bool CProject::Open() {
   if (!ReadProjectFile(path_)) return false;
   if (library_number_ == 0) read_only_ = platform::IsReadOnly(path_) ? 1 : 0;
   for (CProject* lib : libraries_) {
+    // Reported while the LIB line was read; kept so that saving the project keeps its line.
+    if (platform::GetPathKind(lib->GetFullPath()) == platform::PathKind::kMissing) {
+      platform::LogMessage(platform::kLogWarning, "WARNING>  Library %d '%s' is missing; it has no cells.\r\n",
+                           lib->GetLibraryNumber(), lib->GetFullPath().c_str());
+      continue;
+    }
     if (!lib->ReadProjectFile(lib->GetFullPath())) return false;
     if (!changed_ && lib->recorded_time_ != FileTimeSeconds(lib->GetFullPath())) changed_ = 1;
   }
   if (!tech_path_.empty() && !platform::FileExists(GetTechFileFullPath()))
     platform::LogMessage(platform::kLogWarning, "WARNING>  Technology file '%s' not found.\r\n",
                          GetTechFileFullPath().c_str());
+  else if (g_commands && !g_commands->RunCommand("LoadTech", {GetTechFileFullPath(), folder_}))
+    platform::LogMessage(platform::kLogWarning, "WARNING>  The technology '%s' could not be loaded.\r\n",
+                         GetTechFileFullPath().c_str());
   if (!ConvertOldCells(cells_)) return false;
   RebuildHierarchy();
+  opened_ = 1;
   return true;
 }
 

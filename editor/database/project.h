@@ -23,6 +23,18 @@ enum FindCellMode : int {
   kFindAnyNoCase = 4,    // any state, name compared without regard to case
 };
 
+// The command interpreter as the project sees it: Open runs "LoadTech" (technology path, project folder)
+// and Close runs "CloseProject". 1 when the command succeeded.
+class CProjectCommands {
+ public:
+  virtual ~CProjectCommands() = default;
+  virtual int RunCommand(const std::string& name, const std::vector<std::string>& args) = 0;
+};
+
+// The interpreter in force (not owned), or null (batch programs, tests).
+CProjectCommands* ProjectCommands();
+CProjectCommands* SetProjectCommands(CProjectCommands* commands);
+
 class CProject {
  public:
   CProject();
@@ -55,8 +67,17 @@ class CProject {
 
   // Reads the project file, its libraries and their cells, and links the hierarchy. The caller has made
   // this the current project with its path set and number 0. False leaves nothing written.
+  // A library whose project file is missing keeps its place and its line (it is reported and has no
+  // cells); one that exists but cannot be read fails Open.
   bool Open();
+  // 1 once Open completed: a half-read project must not write its hierarchy cache.
+  int IsOpened() const { return opened_; }
+  // Runs "CloseProject"; 0 without an interpreter or when the command fails.
+  int Close();
   bool ReadProjectFile(const std::string& path);
+  // The TECH_FILE value of a project file as written (untrimmed); empty, with a message, when the file
+  // cannot be read.
+  static std::string ReadTechFileName(const std::string& path);
   // Writes the project file atomically to the opening path.
   bool SaveProjectFile();
 
@@ -102,6 +123,7 @@ class CProject {
   int64_t recorded_time_ = 0;  // the LIB line's time, for a library
   int changed_ = 0;
   int read_only_ = 0;
+  int opened_ = 0;
   std::vector<std::string> other_lines_;  // lines of sections this editor does not know
   CLayerNames* layer_names_ = nullptr;
 

@@ -127,4 +127,66 @@ TEST_F(ProjectTest, HierarchyWithPlaceholdersTopCellsAndLevels) {
   EXPECT_EQ(ReadFileBytes(TempPath("p.prj")).find("gone"), std::string::npos);  // placeholders not written
 }
 
+TEST_F(ProjectTest, MissingLibraryInTheMiddleStaysAndTheOpenGoesOn) {
+  WriteTempFile("a.prj", "[CHIP]\n[COMMON]\nCELL\tx\tx._00\n");
+  WriteTempFile("c.prj", "[CHIP]\n[COMMON]\n");
+  platform::testing::LogCapture log;
+  bool ok;
+  auto p = Open("p.prj",
+                "[CHIP]\nLIB\t\t1\t" + TempPath("a.prj") + "\nLIB\t\t3\t" + TempPath("c.prj") + "\nLIB\t\t2\t" +
+                    TempPath("gone.prj") + "\n[COMMON]\n",
+                &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(p->IsOpened());
+  EXPECT_EQ(p->Libraries().GetSize(), 3);
+  EXPECT_TRUE(log.Contains("WARNING>  Library 2"));
+  EXPECT_NE(p->FindCell("x", kFindPlain), nullptr);
+  ASSERT_TRUE(p->SaveProjectFile());
+  EXPECT_NE(ReadFileBytes(TempPath("p.prj")).find("gone.prj"), std::string::npos);
+}
+
+struct RecordingCommands : CProjectCommands {
+  std::vector<std::string> seen;
+  int answer = 1;
+  int RunCommand(const std::string& name, const std::vector<std::string>& args) override {
+    seen.push_back(name + (args.empty() ? "" : " " + args[0]));
+    return answer;
+  }
+};
+
+TEST_F(ProjectTest, OpenLoadsTheTechnologyAndCloseRunsTheCommand) {
+  WriteTempFile("t.tec", "x");
+  RecordingCommands commands;
+  commands.answer = 0;
+  CProjectCommands* previous = SetProjectCommands(&commands);
+  platform::testing::LogCapture log;
+  bool ok;
+  auto p = Open("p.prj", "[CHIP]\nTECH_FILE\tt.tec\n[COMMON]\n", &ok);
+  EXPECT_TRUE(ok);  // a technology that fails to load is reported, not fatal
+  ASSERT_EQ(commands.seen.size(), 1u);
+  EXPECT_EQ(commands.seen[0], "LoadTech " + TempPath("t.tec"));
+  EXPECT_TRUE(log.Contains("could not be loaded"));
+  commands.answer = 1;
+  EXPECT_EQ(p->Close(), 1);
+  EXPECT_EQ(commands.seen.back(), "CloseProject");
+  SetProjectCommands(previous);
+  if (!previous) {
+    EXPECT_EQ(p->Close(), 0);  // no interpreter
+  }
+}
+
+TEST_F(ProjectTest, TechFileNameIsReadAsWritten) {
+  struct Case {
+    const char* text;
+    const char* value;
+  } cases[] = {{"[CHIP]\nTECH_FILE\t my.tec \n", " my.tec "},
+               {"# TECH_FILE\tno\n[COMMON]\ntech_file\tlate.tec\r\n", "late.tec"},
+               {"[CHIP]\nLIB\t\t1\tx\n", ""},
+               {"TECH_FILE\n", ""}};
+  for (const Case& c : cases) EXPECT_EQ(CProject::ReadTechFileName(WriteTempFile("t.prj", c.text)), c.value) << c.text;
+  platform::testing::LogCapture log;
+  EXPECT_EQ(CProject::ReadTechFileName(TempPath("none.prj")), "");
+  EXPECT_TRUE(log.Contains("ERROR>  Failed to open project file."));
+}
+
 }  // namespace
