@@ -41,10 +41,14 @@ int32_t RunSliderDialog(void*, const char* title, HatchSlider* sliders, int32_t 
     const platform::PixRect box = painter.Bounds();
     painter.FillRect(box, platform::Brush{platform::BrushStyle::kSolid, platform::Rgb(255, 255, 255), {}});
     if (!preview) return;
+    painter.SaveState();
     painter.SetPen(platform::Pen{platform::PenStyle::kSolid, 1, platform::Rgb(0, 0, 0), false});
     painter.SetRasterOp(platform::RasterOp::kCopy);
-    platform::CHatchDrawHost host(painter);
-    preview(plugin_context, host.Table(), box.Width(), box.Height());
+    {
+      platform::CHatchDrawHost host(painter);
+      preview(plugin_context, host.Table(), box.Width(), box.Height());
+    }
+    painter.RestoreState();
   };
   const int result = runner(title ? title : "", specs, draw);
   if (result != HATCH_SETUP_OK) return HATCH_SETUP_CANCEL;

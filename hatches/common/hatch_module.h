@@ -51,8 +51,9 @@ typedef struct HatchSlider {
   int32_t position;   /* in: the position shown first; out: the last position */
 } HatchSlider;
 
-/* Called by the host on every slider move with the slider's index and position; the plug-in stores the
- * value into the current state. */
+/* Called by the host with a slider's index and new position whenever the slider moved since the
+ * plug-in was last told: at the latest before the preview is drawn again and when OK closes the dialog
+ * (several moves may arrive as one). The plug-in stores the value into the state. */
 typedef void (*HatchSliderChanged)(void* plugin_context, int32_t index, int32_t position);
 /* Called by the host whenever the preview must be drawn: the plug-in fills its preview shapes into the
  * table, which is clipped to the preview area of `width` x `height` pixels, origin top-left. */
