@@ -500,8 +500,13 @@ int CPath::SetVertex(int index, const Point& point) {
 int CPath::InsertVertex(int position, const Point& point) {
   const int k = position / 2;
   if (position < 0 || k >= GetVertexCount()) return 0;
+  // The marks stay with their vertices; the new one is unmarked.
+  if (flags_.size() == centre_.size()) {
+    flags_.insert(flags_.begin() + k, 0);
+  } else {
+    flags_.clear();
+  }
   centre_.insert(centre_.begin() + k, point);
-  if (!flags_.empty()) flags_.clear();
   BuildOutline();
   return 1;
 }

@@ -46,7 +46,8 @@ class CPath : public CObj {
   const std::optional<std::pair<int32_t, int32_t>>& GetExtensions() const { return extensions_; }
   void SetExtensions(std::optional<std::pair<int32_t, int32_t>> ext) { extensions_ = ext; }
   // Marks of the path-cutting operations (one per centre vertex, or empty); the path itself neither sets
-  // nor reads them and copies do not carry them.
+  // nor reads them and copies do not carry them. The cleaning and vertex insertion keep each mark with
+  // its vertex (a new vertex is unmarked); marks not one per vertex are dropped by them.
   std::vector<int32_t>& GetVertexFlags() { return flags_; }
   const std::vector<int32_t>& GetVertexFlags() const { return flags_; }
 

@@ -259,19 +259,29 @@ bool LineIntersectionOf(double d1x, double d1y, double d2x, double d2y, double p
   return true;
 }
 
-int AppendPointDroppingRedundant(std::vector<Point>& list, int length) {
+namespace {
+
+// One cleaning step after an append; `flags`, when given, runs beside the points so that every kept
+// vertex keeps its own mark.
+int DropRedundantAfterAppend(std::vector<Point>& list, std::vector<int32_t>* flags, int length) {
   while (length >= 2) {
-    Point& last = list[static_cast<size_t>(length) - 1];
-    if (last == list[static_cast<size_t>(length) - 2]) return length - 1;
-    if (length >= 3 &&
-        Collinear(list[static_cast<size_t>(length) - 3], list[static_cast<size_t>(length) - 2], last)) {
-      list[static_cast<size_t>(length) - 2] = last;
+    const size_t last = static_cast<size_t>(length) - 1;
+    if (list[last] == list[last - 1]) return length - 1;
+    if (length >= 3 && Collinear(list[last - 2], list[last - 1], list[last])) {
+      list[last - 1] = list[last];
+      if (flags) (*flags)[last - 1] = (*flags)[last];
       --length;
       continue;
     }
     break;
   }
   return length;
+}
+
+}  // namespace
+
+int AppendPointDroppingRedundant(std::vector<Point>& list, int length) {
+  return DropRedundantAfterAppend(list, nullptr, length);
 }
 
 // --- CPath ---
@@ -364,17 +374,28 @@ void CPath::BuildOutline() {
 
 int CPath::RemoveRedundantPoints() {
   if (centre_.empty()) return 0;
+  // Marks that do not run beside the points cannot be kept in step; they are dropped.
+  const bool marked = flags_.size() == centre_.size();
+  if (!marked) flags_.clear();
   std::vector<Point> list;
+  std::vector<int32_t> marks;
   list.reserve(centre_.size());
   int length = 0;
-  for (const Point& p : centre_) {
+  for (size_t i = 0; i < centre_.size(); ++i) {
     list.resize(static_cast<size_t>(length));
-    list.push_back(p);
-    length = AppendPointDroppingRedundant(list, length + 1);
+    list.push_back(centre_[i]);
+    if (marked) {
+      marks.resize(static_cast<size_t>(length));
+      marks.push_back(flags_[i]);
+    }
+    length = DropRedundantAfterAppend(list, marked ? &marks : nullptr, length + 1);
   }
   list.resize(static_cast<size_t>(length));
-  if (list.size() != centre_.size()) flags_.clear();
   centre_ = std::move(list);
+  if (marked) {
+    marks.resize(static_cast<size_t>(length));
+    flags_ = std::move(marks);
+  }
   return 1;
 }
 
@@ -420,13 +441,17 @@ int CPath::RemoveSpikes() {
     }
   }
   if (dropped == 0 || n - dropped < 2) return 0;
+  const bool marked = flags_.size() == n;
   std::vector<Point> kept;
+  std::vector<int32_t> marks;
   kept.reserve(n - dropped);
   for (size_t i = 0; i < n; ++i) {
-    if (!drop[i]) kept.push_back(centre_[i]);
+    if (drop[i]) continue;
+    kept.push_back(centre_[i]);
+    if (marked) marks.push_back(flags_[i]);
   }
   centre_ = std::move(kept);
-  flags_.clear();
+  flags_ = std::move(marks);
   return 1;
 }
 

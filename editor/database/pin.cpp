@@ -7,6 +7,7 @@
 #include "editor/database/archive.h"
 #include "editor/database/db_services.h"
 #include "editor/database/label.h"
+#include "editor/geometry/planar.h"
 #include "platform/base/painter.h"
 
 namespace {
@@ -59,7 +60,41 @@ CObj* CPin::Clone() const {
   copy->name_ = name_;
   copy->direction = direction;
   copy->access = access;
+  copy->location_ = location_;
   return copy;
+}
+
+Point CPin::GetLocation() const {
+  if (location_) return *location_;
+  return GetVertexCount() > 0 ? GetVertices()[0] : Point{};
+}
+
+void CPin::Move(int32_t dx, int32_t dy) {
+  CBoundary::Move(dx, dy);
+  if (location_) location_ = Point{location_->x + dx, location_->y + dy};
+}
+
+// The polygon scales about its own centroid when a coordinate is missing; the location follows about
+// the same centre.
+CObj* CPin::ScaledCopyXY(double fx, double fy, bool has_x, int32_t x, bool has_y, int32_t y) const {
+  CObj* copy = CBoundary::ScaledCopyXY(fx, fy, has_x, x, has_y, y);
+  CPin* pin = dynamic_cast<CPin*>(copy);
+  if (!pin || !location_) return copy;
+  if (!has_x || !has_y) {
+    int32_t gx = 0, gy = 0;
+    PolygonCentroid(GetVertexCount(), GetVertices(), &gx, &gy);
+    if (!has_x) x = gx;
+    if (!has_y) y = gy;
+  }
+  pin->location_ = Point{ScaleCoord(location_->x, x, fx), ScaleCoord(location_->y, y, fy)};
+  return copy;
+}
+
+void CPin::ScaleXY(double fx, double fy) {
+  int32_t gx = 0, gy = 0;
+  if (!PolygonCentroid(GetVertexCount(), GetVertices(), &gx, &gy)) return;
+  CBoundary::ScaleXY(fx, fy);
+  if (location_) location_ = Point{ScaleCoord(location_->x, gx, fx), ScaleCoord(location_->y, gy, fy)};
 }
 
 CTransform PlacePinTextLine(const CBoundary& pin, std::string_view text, int line) {

@@ -1,7 +1,11 @@
 #pragma once
 // A pin: a polygon that carries a connection point's name, its signal direction and the sides from which
 // it may be reached, and draws them as text inside its outline. Its clipboard image is the polygon's, so a
-// pasted pin has no name, direction or access sides. A pin made by class name has kind 0.
+// pasted pin has no name, direction, access sides or location. A pin made by class name has kind 0.
+//
+// The location is the connection point the cell file stores after the vertex list; a pin read from a
+// file without one (or never given one) is located at its first vertex. It moves and scales with the
+// polygon; vertex edits leave it where it is.
 
 #include <cstdint>
 #include <optional>
@@ -25,12 +29,21 @@ class CPin : public CBoundary {
   uint8_t direction = kNone;
   uint8_t access = 0;
 
+  // The connection point: the one set, else the first vertex, else (0, 0).
+  Point GetLocation() const;
+  bool HasLocation() const { return location_.has_value(); }
+  void SetLocation(const Point& p) { location_ = p; }
+  void ClearLocation() { location_.reset(); }
+
   // The four text lines drawn under the name: the direction, the heading, the access words.
   std::string DirectionLine() const;
   std::string AccessLine() const;
 
   const char* GetRuntimeClass() const override { return "CPin"; }
   CObj* Clone() const override;
+  void Move(int32_t dx, int32_t dy) override;
+  CObj* ScaledCopyXY(double fx, double fy, bool has_x, int32_t x, bool has_y, int32_t y) const override;
+  void ScaleXY(double fx, double fy) override;
   void Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int depth,
             const CTransform* transform) const override;
 
@@ -38,6 +51,7 @@ class CPin : public CBoundary {
   void DrawText(platform::Painter* dc, const CDbView* view, int dx, int dy, const CTransform* transform) const;
 
   std::optional<std::string> name_;
+  std::optional<Point> location_;
 };
 
 CObj* CreatePin();

@@ -128,6 +128,56 @@ TEST_F(PathTest, CleaningTheCentreLine) {
   EXPECT_EQ(empty.RemoveRedundantPoints(), 0);
 }
 
+TEST_F(PathTest, CleaningKeepsEachMarkWithItsVertex) {
+  CPath p;
+  p.SetCentre({{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 9}});
+  p.GetVertexFlags() = {1, 2, 3, 4, 5};
+  p.RemoveRedundantPoints();
+  EXPECT_EQ(ToText(p.GetVertices(), p.GetVertexCount()), "(0,0;10,0;10,9)");
+  EXPECT_EQ(p.GetVertexFlags(), (std::vector<int32_t>{1, 4, 5}));
+  EXPECT_EQ(p.InsertVertex(2, {5, 5}), 1);
+  EXPECT_EQ(ToText(p.GetVertices(), p.GetVertexCount()), "(0,0;5,5;10,0;10,9)");
+  EXPECT_EQ(p.GetVertexFlags(), (std::vector<int32_t>{1, 0, 4, 5}));
+  p.SetCentre({{0, 0}, {10, 0}, {5, 0}, {5, 9}});
+  p.GetVertexFlags() = {7, 8, 9, 6};
+  EXPECT_EQ(p.RemoveSpikes(), 1);
+  EXPECT_EQ(p.GetVertexFlags(), (std::vector<int32_t>{7, 9, 6}));
+  // Marks that do not run one per vertex cannot be kept in step.
+  p.GetVertexFlags() = {1};
+  p.RemoveRedundantPoints();
+  EXPECT_TRUE(p.GetVertexFlags().empty());
+}
+
+TEST_F(PathTest, MovingSegmentsAndVertices) {
+  struct Case {
+    std::vector<Point> centre;
+    int edge;
+    Point to;
+    const char* moved;
+  } cases[] = {
+      {{{0, 0}, {1000, 0}, {1000, 1000}}, 1, {500, 200}, "(0,200;1000,200;1000,1000)"},   // horizontal
+      {{{0, 0}, {1000, 0}, {1000, 1000}}, 2, {700, 500}, "(0,0;700,0;700,1000)"},         // vertical, towards -x
+      {{{0, 0}, {1000, 500}, {1000, 1500}}, 1, {0, 100}, "(-40,80;1000,600;1000,1500)"},   // slanted, open start
+      {{{0, 0}, {1000, 0}, {2000, 1000}}, 2, {1000, 100}, "(0,0;900,0;1950,1050)"},       // slanted, open end
+  };
+  for (const Case& c : cases) {
+    auto p = MakePath(c.centre, 10, 0);
+    EXPECT_EQ(p->MoveEdgeParallel(c.edge, c.to), 1);
+    EXPECT_EQ(ToText(p->GetVertices(), p->GetVertexCount()), c.moved) << c.edge;
+  }
+  auto p = MakePath({{0, 0}, {1000, 0}, {1000, 1000}}, 10, 0);
+  EXPECT_EQ(p->MoveEdgeParallel(0, {0, 0}), 0);
+  EXPECT_EQ(p->MoveEdgeParallel(3, {0, 0}), 0);
+  // SetVertex drops the spike it makes; SetVertexAt only rebuilds the outline.
+  p->SetVertex(2, {500, 0});
+  EXPECT_EQ(ToText(p->GetVertices(), p->GetVertexCount()), "(0,0;500,0)");
+  EXPECT_EQ(p->GetBox(), (Rect{0, -5, 500, 5}));
+  auto q = MakePath({{0, 0}, {1000, 0}, {1000, 1000}}, 10, 0);
+  q->SetVertexAt(4, {1000, 500});
+  EXPECT_EQ(q->GetVertexCount(), 3);
+  EXPECT_EQ(q->GetBox(), (Rect{0, -5, 1005, 500}));
+}
+
 TEST_F(PathTest, DegenerateCentreLinesKeepTheOldOutline) {
   auto p = MakePath({{0, 0}, {100, 0}}, 10, 0);
   const std::string before = Outline(*p);

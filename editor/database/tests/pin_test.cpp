@@ -70,6 +70,32 @@ TEST(PinTest, CloneKeepsAndPasteDropsTheNames) {
   EXPECT_EQ(by_name->GetKind(), 0);
 }
 
+TEST(PinTest, LocationFollowsMovesAndScales) {
+  auto pin = MakePin({0, 0, 1000, 500}, "IN");
+  EXPECT_FALSE(pin->HasLocation());
+  EXPECT_EQ(pin->GetLocation(), (Point{0, 0}));  // the first vertex stands in
+  EXPECT_EQ(CPin().GetLocation(), (Point{0, 0}));
+  pin->SetLocation({400, 100});
+  std::unique_ptr<CObj> clone(pin->Clone());
+  EXPECT_EQ(static_cast<CPin*>(clone.get())->GetLocation(), (Point{400, 100}));
+  pin->Move(10, -20);
+  EXPECT_EQ(pin->GetLocation(), (Point{410, 80}));
+  std::unique_ptr<CObj> twice(pin->ScaledCopy(2, true, 10, true, -20));
+  ASSERT_NE(dynamic_cast<CPin*>(twice.get()), nullptr);
+  EXPECT_EQ(static_cast<CPin*>(twice.get())->GetLocation(), (Point{810, 180}));
+  EXPECT_EQ(pin->GetLocation(), (Point{410, 80}));
+  pin->Scale(2);  // about the centroid (510, 230)
+  EXPECT_EQ(pin->GetLocation(), (Point{310, -70}));
+  EXPECT_EQ(pin->GetBox(), (Rect{-490, -270, 1510, 730}));
+
+  // The clipboard image is the polygon's: no location comes back.
+  CArchive out;
+  WriteObject(out, pin.get());
+  CArchive in(out.Bytes());
+  std::unique_ptr<CObj> pasted(ReadObject(in));
+  EXPECT_FALSE(static_cast<CPin*>(pasted.get())->HasLocation());
+}
+
 TEST(PinTest, LinePlacements) {
   auto pin = MakePin({0, 0, 12000, 6000}, "A");
   const CTransform whole = PlacePinTextLine(*pin, "A", 0);
