@@ -137,7 +137,10 @@ void RecordingPainter::RestoreState() {
 
 void RecordingPainter::ClipRect(const PixRect& r, ClipMode mode) {
   const PixRect base = mode == ClipMode::kIntersect ? state_.clip : bounds_;
-  state_.clip = r.IsEmpty() ? PixRect{} : base.Intersected(r);
+  // Corners in any order, as the raster painter takes them.
+  const PixRect n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                  std::max(r.top, r.bottom)};
+  state_.clip = n.IsEmpty() ? PixRect{} : base.Intersected(n);
   Log("ClipRect " + RectText(r) + (mode == ClipMode::kIntersect ? " intersect" : " replace"));
 }
 

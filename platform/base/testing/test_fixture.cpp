@@ -1,6 +1,8 @@
 #include "platform/base/testing/test_fixture.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +80,50 @@ bool LogCapture::Contains(std::string_view fragment) const {
   for (const Line& l : lines_)
     if (l.text.find(fragment) != std::string::npos) return true;
   return false;
+}
+
+namespace {
+
+bool HasDecimalComma() {
+  const lconv* conv = std::localeconv();
+  return conv && conv->decimal_point && std::strcmp(conv->decimal_point, ",") == 0;
+}
+
+bool TryCommaLocales(bool with_time) {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE"})
+    if (std::setlocale(LC_NUMERIC, name) && HasDecimalComma())
+      return !with_time || std::setlocale(LC_TIME, name) != nullptr;
+  return false;
+}
+
+}  // namespace
+
+CommaNumericLocale::CommaNumericLocale(bool with_time) {
+  const char* now = std::setlocale(LC_NUMERIC, nullptr);
+  previous_ = now ? now : "C";
+  const char* time_now = std::setlocale(LC_TIME, nullptr);
+  previous_time_ = time_now ? time_now : "C";
+  active_ = TryCommaLocales(with_time);
+#ifdef SUITE_TEST_LOCALE_DIR
+  if (!active_) {
+    // The search path is read at each setlocale call; the system's own folders stay behind it.
+    const char* old = std::getenv("LOCPATH");
+    const std::string saved = old ? old : "";
+    setenv("LOCPATH", SUITE_TEST_LOCALE_DIR, 1);
+    active_ = TryCommaLocales(with_time);
+    if (old) setenv("LOCPATH", saved.c_str(), 1);
+    else unsetenv("LOCPATH");
+  }
+#endif
+  if (!active_) {
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+    std::setlocale(LC_TIME, previous_time_.c_str());
+  }
+}
+
+CommaNumericLocale::~CommaNumericLocale() {
+  std::setlocale(LC_NUMERIC, previous_.c_str());
+  std::setlocale(LC_TIME, previous_time_.c_str());
 }
 
 }  // namespace platform::testing

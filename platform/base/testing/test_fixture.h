@@ -54,4 +54,21 @@ class LogCapture {
   Impl* impl_;
 };
 
+// Switches LC_NUMERIC (and with `with_time` LC_TIME too) to a locale with a decimal comma while it lives:
+// one the system has, else the one the build generates. Active() is false when neither exists (the test
+// should then skip). The previous locales come back at the end.
+class CommaNumericLocale {
+ public:
+  explicit CommaNumericLocale(bool with_time = false);
+  ~CommaNumericLocale();
+  CommaNumericLocale(const CommaNumericLocale&) = delete;
+  CommaNumericLocale& operator=(const CommaNumericLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  std::string previous_;
+  std::string previous_time_;
+};
+
 }  // namespace platform::testing

@@ -45,6 +45,19 @@ TEST(Clock, LocalTimeTextInTheCLocaleWithDaylightSaving) {
   EXPECT_EQ(FormatLocalTime("%Y-%m-%d  %p  %I:%M:%S", 1498912496), "2017-07-01  PM  02:34:56");
   EXPECT_EQ(FormatLocalTime("%H:%M %Z", 1483228800), "01:00 CET");
   EXPECT_EQ(FormatUtcTime("%Y%m%d %H%M%S", 1498912496), "20170701 123456");
+  {
+    // A desktop locale changes what strftime writes for "%p" and the names; ours stays in C.
+    platform::testing::CommaNumericLocale desktop(/*with_time=*/true);
+    if (desktop.Active()) {
+      EXPECT_EQ(FormatLocalTime("%Y-%m-%d  %p  %I:%M:%S %a %b", 1498912496), "2017-07-01  PM  02:34:56 Sat Jul");
+      char plain[64];
+      const time_t t = 1498912496;
+      tm parts{};
+      localtime_r(&t, &parts);
+      std::strftime(plain, sizeof plain, "%p %a", &parts);
+      EXPECT_STRNE(plain, "PM Sat") << "the desktop locale writes its own names";
+    }
+  }
   EXPECT_EQ(FormatLocalTime("", 0), "");
   EXPECT_EQ(FormatLocalTime(std::string(300, 'x'), 0), std::string(300, 'x'));
 }

@@ -1,8 +1,10 @@
 #include "platform/base/prompts.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/scripted_prompts.h"
+#include "platform/base/testing/strict_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace platform {
@@ -104,6 +106,24 @@ TEST(ScriptedPromptsTest, WaitCursorNests) {
   }
   EXPECT_EQ(script.WaitDepth(), 0);
   EXPECT_EQ(script.WaitCount(), 2);
+}
+
+TEST(StrictPromptsTest, UnexpectedPromptsAndUnusedAnswersFailTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        platform::testing::StrictPrompts prompts;
+        EXPECT_EQ(ShowMessageBox("Overwrite?", "Save", MessageIcon::kQuestion, MessageButtons::kYesNo), IDCANCEL);
+      },
+      "unexpected prompt: MessageBox question yesno 'Save' 'Overwrite?'");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        platform::testing::StrictPrompts prompts;
+        prompts.AnswerFile(std::string("a.lst"));
+      },
+      "never asked for");
+  platform::testing::StrictPrompts prompts;
+  prompts.AnswerMessageBox(IDYES);
+  EXPECT_EQ(ShowMessageBox("Overwrite?", "Save", MessageIcon::kQuestion, MessageButtons::kYesNo), IDYES);
 }
 
 }  // namespace

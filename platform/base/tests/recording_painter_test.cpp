@@ -28,6 +28,9 @@ TEST(RecordingPainterTest, LogsCallsAndKeepsPositionAndClipThroughSaveRestore) {
             "MoveTo 3,4\nSaveState\nClipRect 10,10,200,20 intersect\nClipPolygon 0,0 50,0 50,15 intersect\n"
             "ClipPolygon 60,0 90,0 90,40 replace\nSetPen dot 1 0000ff\nLineTo 7,8\nRestoreState\n"
             "ClipPolygon 1,1 2,2 intersect\n");
+  RecordingPainter q({0, 0, 100, 50});
+  q.ClipRect({20, 30, 5, 10}, ClipMode::kIntersect);  // corners in any order, as the raster painter
+  EXPECT_EQ(q.ClipBox(), (PixRect{5, 10, 20, 30}));
 }
 
 }  // namespace

@@ -3,28 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
+#include "platform/base/testing/test_fixture.h"
+
 using namespace platform;
-
-namespace {
-
-// Switches the process locale to one with a decimal comma when the machine has one.
-class CommaLocale {
- public:
-  CommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "nl_NL.UTF-8"}) {
-      if (std::setlocale(LC_NUMERIC, name)) { active_ = true; break; }
-    }
-  }
-  ~CommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
-  bool Active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
-
-}  // namespace
 
 TEST(TextFormat, FormatsAnyLength) {
   std::string long_arg(10000, 'x');
@@ -37,7 +21,11 @@ TEST(TextFormat, FormatsAnyLength) {
 }
 
 TEST(TextFormat, NumbersUseTheCLocaleWhateverTheProcessLocale) {
-  CommaLocale comma;
+  platform::testing::CommaNumericLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  char plain[16];
+  std::snprintf(plain, sizeof plain, "%.1f", 1.5);
+  ASSERT_STREQ(plain, "1,5") << "the process locale really writes a comma";
   EXPECT_EQ(StrFormat("%.3f", 1.5), "1.500");
   EXPECT_EQ(StrFormat("%g", 0.25), "0.25");
   EXPECT_EQ(FormatDouble(0.1), "0.1");

@@ -138,6 +138,7 @@ TEST_F(DialogTest, EnterInACellEditorCommitsTheCellOnceAndLeavesSaveUnpressed) {
     });
     QTest::keyClicks(edit, "7");
     QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible()) << "Esc in the cell editor must not cancel the dialog";
     QTest::mouseClick(list->viewport(), Qt::LeftButton);
     EXPECT_EQ(list->CellText(0, 1), "12-.5");
     // A click on the list commits a running editor first.
