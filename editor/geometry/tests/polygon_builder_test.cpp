@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/geometry/polygon_builder.h"
@@ -108,6 +109,31 @@ TEST(PolygonBuilderTest, EdgeLoopsOfARectangle) {
     EXPECT_STREQ(text, expected[i]);
     EXPECT_EQ(e.sourceId, 0);
   }
+}
+
+TEST(PolygonBuilderTest, EdgeLoopsRunOuterCounterClockwiseThenHolesClockwise) {
+  BoolOutline outer = Box(0, 0, 30, 30), hole = Box(10, 10, 20, 20), apart = Box(40, 0, 50, 10);
+  BooleanOperator op;
+  BoolEdgeList result, loops;
+  op.Subtract({&outer, &apart}, {&hole}, result);
+  PolygonBuilder builder;
+  ASSERT_EQ(builder.BuildEdgeLoops(result, loops), 1);
+  ASSERT_EQ(loops.GetSize(), 12);
+  // Twice the signed area of a run of closed edges, each traversed in its direction.
+  auto area = [&](int from, int to) {
+    double a = 0;
+    for (int i = from; i < to; ++i) {
+      const BoolEdge& e = *loops.GetAt(i);
+      double sx = e.x1, sy = e.y1, ex = e.x2, ey = e.y2;
+      if (e.direction == 2) std::swap(sx, ex), std::swap(sy, ey);
+      a += sx * ey - sy * ex;
+    }
+    return a;
+  };
+  EXPECT_EQ(area(0, 4), 2 * 900.0);
+  EXPECT_EQ(area(4, 8), -2 * 100.0);
+  EXPECT_EQ(area(8, 12), 2 * 100.0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(loops.GetAt(i)->sourceId, i < 8 ? 0 : 1) << i;
 }
 
 }  // namespace
