@@ -16,6 +16,29 @@
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
+namespace {
+CCellEvents* g_events = nullptr;
+}
+
+CCellEvents* CellEvents() { return g_events; }
+CCellEvents* SetCellEvents(CCellEvents* events) {
+  CCellEvents* previous = g_events;
+  g_events = events;
+  return previous;
+}
+
+void CCell::SetFlags(uint32_t bits) {
+  const uint32_t before = flags_;
+  flags_ |= bits;
+  if (flags_ != before && g_events) g_events->CellFlagsChanged(this);
+}
+
+void CCell::ClearFlags(uint32_t bits) {
+  const uint32_t before = flags_;
+  flags_ &= ~bits;
+  if (flags_ != before && g_events) g_events->CellFlagsChanged(this);
+}
+
 CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) { selection_.SetGrowBy(1000); }
 
 CCell::~CCell() {
@@ -27,9 +50,10 @@ void CCell::SetModified(int modified) {
   if (modified_ == modified) return;
   modified_ = modified;
   if (modified)
-    flags_ |= kCellModified;
+    SetFlags(kCellModified);
   else
-    flags_ &= ~uint32_t(kCellModified);
+    ClearFlags(kCellModified);
+  if (g_events) g_events->CellModifiedChanged(this);
 }
 
 std::string CCell::GetFolderPath() const {
@@ -269,7 +293,7 @@ int CCell::ReadFile(bool resolve_instances, bool set_loaded) {
   fresh.objects_.Compact();
   TakeContentsFrom(fresh);
   objects_.SetGrowBy(10);
-  if (set_loaded) flags_ |= kCellLoaded;
+  if (set_loaded) SetFlags(kCellLoaded);
   return 1;
 }
 
@@ -282,17 +306,37 @@ int CCell::Load() {
 
 int CCell::LoadFile() { return ReadFile(false, false); }
 
+int CCell::LoadKeeping(CCell* /*keep*/) { return Load(); }
+
+int CCell::LoadPlain() { return Load(); }
+
+int CCell::SwapOut() { return 0; }
+
+void CCell::UnloadTree(int swap_out) {
+  // Iterative over the child links, so a deep hierarchy cannot exhaust the stack.
+  std::vector<CCell*> pending{this};
+  while (!pending.empty()) {
+    CCell* cell = pending.back();
+    pending.pop_back();
+    if (cell->unload_mark_) continue;
+    if (swap_out || cell != this) cell->SwapOut();
+    cell->unload_mark_ = 1;
+    for (CCell* child : cell->children_)
+      if (child && !child->unload_mark_) pending.push_back(child);
+  }
+}
+
 int CCell::Save() {
   if (flags_ & kCellSwapped) {
     if (!Load()) return kSaveWriteFailed;
-    flags_ &= ~uint32_t(kCellSwapped);
+    ClearFlags(kCellSwapped);
   }
   // Never replace a file the cell failed to read with an empty cell.
   if (!(flags_ & kCellLoaded) && platform::FileExists(GetFilePath())) return kSaveWriteFailed;
   int result = SaveCellFile(*this, true);
   if (result == kSaveOk) {
     saved_ = 1;
-    flags_ |= kCellLoaded;
+    SetFlags(kCellLoaded);
     // A saved cell's journal has been written into the file.
     std::string journal = platform::JoinPath(GetFolderPath(), kJournalFileName);
     if (platform::FileExists(journal)) platform::RemoveFile(journal);
@@ -309,7 +353,7 @@ int CCell::Lock() {
   }
   if (!project_ || (CurrentProject() && project_ != CurrentProject())) {
     read_only_ = read_only_forced_ = 1;
-    flags_ |= kCellReadOnly;
+    SetFlags(kCellReadOnly);
     return 0;
   }
   if (!lock_) lock_ = std::make_unique<platform::CLockFile>();
@@ -331,7 +375,7 @@ int CCell::Lock() {
   }
   read_only_ = read_only_forced_ = 1;
   lock_failed_ = 1;
-  flags_ |= kCellReadOnly;
+  SetFlags(kCellReadOnly);
   return 0;
 }
 
@@ -354,18 +398,18 @@ int CCell::SetReadOnly(int read_only, int also_file) {
   }
   read_only_ = read_only;
   if (read_only)
-    flags_ |= kCellReadOnly;
+    SetFlags(kCellReadOnly);
   else
-    flags_ &= ~uint32_t(kCellReadOnly);
+    ClearFlags(kCellReadOnly);
   return 1;
 }
 
 int CCell::ForceReadOnly(int value) {
   read_only_ = read_only_forced_ = value;
   if (value)
-    flags_ |= kCellReadOnly;
+    SetFlags(kCellReadOnly);
   else
-    flags_ &= ~uint32_t(kCellReadOnly);
+    ClearFlags(kCellReadOnly);
   return 1;
 }
 
@@ -427,6 +471,13 @@ bool KindShown(const CRtDrcScope& scope, int flag) { return !scope.settings || s
 
 void CCell::CollectRtDrcShapes(const Rect& rect, const CTransform& t, const CRtDrcScope& scope,
                                const std::string& prefix, int level, std::vector<CRtDrcShape>* out) const {
+  std::vector<int32_t> path;
+  CollectRtDrcShapesOnPath(rect, t, scope, prefix, level, &path, out);
+}
+
+void CCell::CollectRtDrcShapesOnPath(const Rect& rect, const CTransform& t, const CRtDrcScope& scope,
+                                     const std::string& prefix, int level, std::vector<int32_t>* path,
+                                     std::vector<CRtDrcShape>* out) const {
   const Rect local = t.Inverse().MapRect(rect);
   auto visit = [&](CObj* o) {
     if (RectsApart(t.MapRect(o->GetBox()), rect)) return;
@@ -455,21 +506,31 @@ void CCell::CollectRtDrcShapes(const Rect& rect, const CTransform& t, const CRtD
       case kKindInstance: {
         auto* inst = static_cast<const CInstance*>(o);
         CCell* placed = inst->FindPlacedCell();
-        if (!placed || !inst->GetTransform() || level >= scope.depth) break;
-        const CTransform outer = CTransform::Compose(t, *inst->GetTransform());
-        if (!inst->IsArray()) {
-          placed->CollectRtDrcShapes(rect, outer, scope, platform::StrFormat("%s_%d", prefix.c_str(), o->GetId()),
-                                     level + 1, out);
-          break;
-        }
-        for (int r = 0; r < inst->GetRows(); ++r)
-          for (int c = 0; c < inst->GetColumns(); ++c) {
-            CTransform shift;
-            shift.Translate(c * inst->GetColumnSpacing(), r * inst->GetRowSpacing());
-            placed->CollectRtDrcShapes(rect, CTransform::Compose(outer, shift), scope,
-                                       platform::StrFormat("%s_%d[%d%d]", prefix.c_str(), o->GetId(), r, c),
-                                       level + 1, out);
+        if (!placed || !inst->GetTransform()) break;
+        if (level >= 0) path->push_back(o->GetId());
+        const bool on_edit_path =
+            scope.edit_paths && std::find(scope.edit_paths->begin(), scope.edit_paths->end(), *path) != scope.edit_paths->end();
+        if (level < scope.depth || on_edit_path) {
+          const CTransform outer = CTransform::Compose(t, *inst->GetTransform());
+          if (!inst->IsArray()) {
+            placed->CollectRtDrcShapesOnPath(rect, outer, scope, platform::StrFormat("%s_%d", prefix.c_str(), o->GetId()),
+                                             level + 1, path, out);
+          } else {
+            // Only the elements whose cell box can reach the rectangle.
+            int i0, i1, j0, j1;
+            if (inst->ElementRange(placed->GetBox(), outer.Inverse().MapRect(rect), false, &i0, &i1, &j0, &j1))
+              for (int r = j0; r <= j1; ++r)
+                for (int c = i0; c <= i1; ++c) {
+                  CTransform shift;
+                  shift.Translate(int32_t(int64_t(c) * inst->GetColumnSpacing()),
+                                  int32_t(int64_t(r) * inst->GetRowSpacing()));
+                  placed->CollectRtDrcShapesOnPath(rect, CTransform::Compose(outer, shift), scope,
+                                                   platform::StrFormat("%s_%d[%d%d]", prefix.c_str(), o->GetId(), r, c),
+                                                   level + 1, path, out);
+                }
           }
+        }
+        if (level >= 0) path->pop_back();
         break;
       }
       default:

@@ -36,7 +36,26 @@ struct CRtDrcScope {
   const bool* visible_layers = nullptr;  // 256 entries
   const CDbSettings* settings = nullptr;
   int depth = 0;
+  // The instance id paths (outermost first) of the open edit-in-place levels: an instance on such a path
+  // is expanded whatever the depth.
+  const std::vector<std::vector<int32_t>>* edit_paths = nullptr;
 };
+
+class CCell;
+class CCellDoc;
+
+// What the frame hears from the cells: a change of the state flags (the project pane refreshes the
+// cell's item) and of the modified state (the main frame's title and menus).
+class CCellEvents {
+ public:
+  virtual ~CCellEvents() = default;
+  virtual void CellFlagsChanged(CCell* /*cell*/) {}
+  virtual void CellModifiedChanged(CCell* /*cell*/) {}
+};
+
+// The listener in force (not owned), or null.
+CCellEvents* CellEvents();
+CCellEvents* SetCellEvents(CCellEvents* events);
 
 namespace platform {
 class CLockFile;
@@ -82,10 +101,13 @@ class CCell {
   void SetFolder(const std::string& folder) { folder_ = folder; }
   CProject* GetProject() const { return project_; }
   void SetProject(CProject* project) { project_ = project; }
+  CCellDoc* GetDocument() const { return document_; }
+  void AttachDocument(CCellDoc* document) { document_ = document; }
   uint32_t GetFlags() const { return flags_; }
   int HasFlags(uint32_t bits) const { return (flags_ & bits) != 0; }
-  void SetFlags(uint32_t bits) { flags_ |= bits; }
-  void ClearFlags(uint32_t bits) { flags_ &= ~bits; }
+  // OR in / clear state bits; a change is reported to the cell events.
+  void SetFlags(uint32_t bits);
+  void ClearFlags(uint32_t bits);
   // Neither shadowed (8) nor a placeholder (16).
   int IsPlainCell() const { return !HasFlags(kCellShadowed | kCellPlaceholder); }
   int32_t GetNextObjectId() const { return next_id_; }
@@ -169,8 +191,20 @@ class CCell {
   // Reads "layout.1" into a fresh store and swaps it in only when the whole file read: a damaged file
   // leaves the cell as it was. 1 when the objects are in memory (flag 0x20).
   int Load();
+  // Load that never swaps out `keep` to make room / that makes no room. No cell is swapped out to make
+  // room in this build, so both are Load.
+  int LoadKeeping(CCell* keep);
+  int LoadPlain();
   // The same without resolving instances to their cells (keeps the stored instance boxes), without 0x20.
   int LoadFile();
+  // Writing a swap image needs the swap file, which this build does not keep: the cell stays loaded as
+  // it is (as after a failed image write) and the answer is 0.
+  int SwapOut();
+  // Marks this cell and, through the child links, every cell below it as handled by an unload of the
+  // whole tree, swapping each out when `swap_out` is set.
+  void UnloadTree(int swap_out);
+  int GetUnloadMark() const { return unload_mark_; }
+  void SetUnloadMark(int mark) { unload_mark_ = mark; }
   // Writes through "~layout.1", keeps the old file as "layout.bak" and renames; 1..5 (CellSaveResult).
   // A cell whose file exists but did not load is never saved (3): it would overwrite what it failed to
   // read.
@@ -209,6 +243,11 @@ class CCell {
   // into), expanding instances while `level` is below the scope's depth.
   void CollectRtDrcShapes(const Rect& rect, const CTransform& placement, const CRtDrcScope& scope,
                           const std::string& prefix, int level, std::vector<CRtDrcShape>* out) const;
+  // The same with the instance id path that led here (instance ids appended on the way down, removed on
+  // the way back).
+  void CollectRtDrcShapesOnPath(const Rect& rect, const CTransform& placement, const CRtDrcScope& scope,
+                                const std::string& prefix, int level, std::vector<int32_t>* id_path,
+                                std::vector<CRtDrcShape>* out) const;
 
   // Store swap used by the loader: takes `other`'s objects, trees, box, properties and next ids.
   void TakeContentsFrom(CCell& other);
@@ -220,7 +259,9 @@ class CCell {
   std::string name_;
   std::string folder_;
   CProject* project_ = nullptr;
+  CCellDoc* document_ = nullptr;
   uint32_t flags_ = 0;
+  int unload_mark_ = 0;
   int32_t next_id_ = 0;
   int64_t file_size_ = 0;
   int swap_allowed_ = 1;

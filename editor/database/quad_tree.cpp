@@ -15,6 +15,21 @@
 #include "editor/database/transform.h"
 #include "editor/geometry/planar.h"
 
+namespace {
+
+const CDbSettings* MainSettings() {
+  const CDbFrame* frame = DbFrame();
+  return frame ? frame->Settings() : nullptr;
+}
+
+// Picking answers to the main frame's settings; a view outside a frame (batch, tests) brings its own.
+const CDbSettings* PickSettings(const CDbView* view) {
+  if (const CDbSettings* s = MainSettings()) return s;
+  return view ? view->Settings() : nullptr;
+}
+
+}  // namespace
+
 void CIdMarks::NewPass() {
   if (++pass_ == 0) {  // wrapped: old stamps could collide
     std::fill(stamps_.begin(), stamps_.end(), 0);
@@ -149,7 +164,8 @@ void CQuadTree::Query(const Rect& rect, CObjArray* list, int kind_mask, CIdMarks
 
 void CQuadTree::PickNearest(const CDbView* view, const Rect& area, int mode, CObj** best, int* best_distance,
                             int* selected_hit) const {
-  const CDbSettings* settings = view ? view->Settings() : nullptr;
+  const CDbSettings* settings = PickSettings(view);
+  if (!settings) return;
   ForEachInRect(area, [&](CObj* o) {
     if ((mode == 1 && o->GetSelected()) || (mode == 2 && !o->GetSelected())) return;
     int pick_mode = 0;
@@ -165,7 +181,8 @@ void CQuadTree::PickNearest(const CDbView* view, const Rect& area, int mode, COb
 
 void CQuadTree::PickNearestExcept(const CDbView* view, const Rect& area, int mode, CObj** best,
                                   int* best_distance, const CObjArray* excluded) const {
-  const CDbSettings* settings = view ? view->Settings() : nullptr;
+  const CDbSettings* settings = PickSettings(view);
+  if (!settings) return;
   ForEachInRect(area, [&](CObj* o) {
     if ((mode == 1 && o->GetSelected()) || (mode == 2 && !o->GetSelected())) return;
     if (excluded && excluded->Find(o) >= 0) return;
@@ -196,11 +213,6 @@ int Touched(const CObj* o, const CObj* selecting, const CDbSettings* settings, i
   if (o->GetKind() == kKindInstance)
     return static_cast<const CInstance*>(o)->TouchedByObjectAt(selecting, settings, depth);
   return o->TouchedByObject(selecting, settings);
-}
-
-const CDbSettings* MainSettings() {
-  const CDbFrame* frame = DbFrame();
-  return frame ? frame->Settings() : nullptr;
 }
 
 // The region searched in a tree whose cell `transform` places: the view rectangle taken back, widened

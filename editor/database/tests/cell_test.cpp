@@ -164,6 +164,32 @@ TEST_F(CellTest, RealTimeShapesAreNamedByTheirWayDown) {
   scope.depth = 0;
   cell_->CollectRtDrcShapes({-1000, -1000, 1000, 1000}, CTransform(), scope, "", 0, &shapes);
   EXPECT_TRUE(shapes.empty());
+  // An instance on an open edit-in-place path is expanded at any depth; only elements reaching the
+  // rectangle are collected.
+  const std::vector<std::vector<int32_t>> paths{{12}};
+  scope.edit_paths = &paths;
+  cell_->CollectRtDrcShapes({-5, -5, 50, 150}, CTransform(), scope, "", 0, &shapes);
+  names.clear();
+  for (const auto& s : shapes) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"_12[00]_7", "_12[10]_7"}));
+}
+
+TEST_F(CellTest, StateChangesReachTheCellEvents) {
+  struct Counter : CCellEvents {
+    int flags = 0, modified = 0;
+    void CellFlagsChanged(CCell*) override { ++flags; }
+    void CellModifiedChanged(CCell*) override { ++modified; }
+  } counter;
+  CCellEvents* previous = SetCellEvents(&counter);
+  cell_->SetFlags(kCellOpen);
+  cell_->SetFlags(kCellOpen);  // no change, no report
+  cell_->SetModified(1);
+  cell_->SetModified(1);
+  cell_->ClearFlags(kCellOpen);
+  SetCellEvents(previous);
+  EXPECT_EQ(counter.flags, 3);
+  EXPECT_EQ(counter.modified, 1);
+  EXPECT_TRUE(cell_->HasFlags(kCellModified));
 }
 
 }  // namespace
