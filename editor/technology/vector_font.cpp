@@ -266,8 +266,8 @@ int CVectorFont::Load(const char* name, std::string_view folder) {
   return 0;
 }
 
-int CVectorFont::LoadDefault() {
-  if (!Load("default.mtf")) return 0;
+int CVectorFont::LoadDefault(std::string_view folder) {
+  if (!Load("default.mtf", folder)) return 0;
   BuildGlyphTable();
   return 1;
 }

@@ -45,8 +45,8 @@ class CVectorFont : public CLabelFont {
   CVectorFont(const CVectorFont&) = delete;
   CVectorFont& operator=(const CVectorFont&) = delete;
 
-  // Load("default.mtf"), then BuildGlyphTable; 1 on success, 0 on failure (no glyph table).
-  int LoadDefault();
+  // Load("default.mtf", folder), then BuildGlyphTable; 1 on success, 0 on failure (no glyph table).
+  int LoadDefault(std::string_view folder = {});
   // Tries the named file (a relative name resolves against `folder`, or the current folder when it is
   // empty; the process folder is never changed), then "default.mtf" in the data folder, then the
   // built-in image. A file that loads logs ">  Load font file: '<path>'\r\n" (level 0); the built-in

@@ -7,7 +7,9 @@
 #include "editor/database/archive.h"
 #include "editor/database/ellipse.h"
 #include "editor/database/tests/db_fakes.h"
+#include "platform/base/recording_painter.h"
 #include "platform/base/scripted_prompts.h"
+#include "editor/database/transform.h"
 
 namespace {
 
@@ -127,6 +129,11 @@ TEST(CircleTest, DragHandles) {
   EXPECT_EQ(arc->FindDragHandle({750, 5}), 3);    // the side at 0 degrees
   EXPECT_EQ(arc->FindDragHandle({340, 340}), 1);  // inner arc
   EXPECT_EQ(arc->FindDragHandle({720, 720}), 2);  // outer arc
+  auto quarter = MakeCircle(0.5, 1.0, 0, 90, 4);
+  EXPECT_EQ(quarter->FindDragHandle({700, 0}), 3);
+  // A point on a side equally far from both angles counts as the end side.
+  auto half = MakeCircle(0, 1.0, 0, 180, 4);
+  EXPECT_EQ(half->FindDragHandle({0, 1}), 4);
   EXPECT_EQ(MakeCircle(0, 1.0, 0, 0, 16)->FindDragHandle({5000, 5000}), 0);
   auto donut = MakeCircle(0.5, 1.0, 0, 0, 16);
   EXPECT_EQ(donut->FindDragHandle({750, 0}), -1);  // the slit
@@ -139,6 +146,47 @@ TEST(CircleTest, DragHandles) {
   arc->DragHandle(0, 0, {0, 0}, {0, 300});
   EXPECT_TRUE(arc->IsFullDisc());
   EXPECT_EQ(arc->GetOuterRadius(), 300);
+}
+
+TEST(CircleTest, CursorClassesAndCentreMarker) {
+  FakeSettings settings;
+  FakeView view;
+  view.settings = &settings;
+  auto disc = MakeCircle(0, 1.0, 0, 0, 16);
+  auto donut = MakeCircle(0.5, 1.0, 0, 0, 16);
+  struct Case {
+    const CCircle* shape;
+    Rect area;
+    int answer, index;
+  } cases[] = {
+      {disc.get(), {970, 90, 990, 110}, 4, 1},         // the first edge, nearly vertical
+      {disc.get(), {5000, 5000, 5010, 5010}, 1, -1},   // nowhere near
+      {disc.get(), {-10, -10, 10, 10}, 2, -1},         // inside, away from every edge
+      {donut.get(), {740, -10, 760, 10}, 0, -1},       // the slit offers no handle
+      {donut.get(), {-10, 990, 10, 1010}, 5, 29},      // the outer circle at the top
+  };
+  for (const Case& c : cases) {
+    int index = -1;
+    EXPECT_EQ(c.shape->PickHandle(&view, c.area, &index), c.answer) << c.area.left << "," << c.area.bottom;
+    EXPECT_EQ(index, c.index) << c.area.left << "," << c.area.bottom;
+  }
+  settings.kind_selectable[kKindFlagCB] = false;
+  int index = -1;
+  EXPECT_EQ(disc->PickHandle(&view, Rect{-10, -10, 10, 10}, &index), 1);
+  EXPECT_EQ(disc->PickHandle(nullptr, Rect{-10, -10, 10, 10}, &index), 0);
+
+  // The polygon, then a diamond with a cross at the centre.
+  view.scroll_y = 500;
+  CTransform shift;
+  shift.Translate(100, 0);
+  platform::RecordingPainter dc;
+  disc->Draw(&dc, &view, 0, 0, 0, &shift);
+  const std::vector<std::string> marker = {"MoveTo 100,496", "LineTo 96,500", "LineTo 100,504", "LineTo 104,500",
+                                           "LineTo 100,496", "MoveTo 102,498", "LineTo 98,502", "MoveTo 98,498",
+                                           "LineTo 102,502"};
+  ASSERT_EQ(dc.Lines().size(), marker.size() + 1);
+  EXPECT_EQ(dc.Lines()[0].rfind("Polyline", 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(dc.Lines().begin() + 1, dc.Lines().end()), marker);
 }
 
 TEST(CircleTest, ArchiveAndGeometryCopy) {

@@ -192,6 +192,15 @@ TEST_F(VectorFontLoadTest, FallBackOrder) {
   EXPECT_EQ(log.Lines()[0].text, ">  Load font file: '" + data_file + "'\r\n");
   EXPECT_EQ(fallback.GetFontData()->description[0], 'D');
 
+  // The start-up load builds the glyph table from the folder's "default.mtf".
+  WriteTempFile("default.mtf", WithByte(image, 0, 'S'));
+  CVectorFont startup;
+  EXPECT_EQ(startup.GetGlyph('A'), nullptr);
+  EXPECT_EQ(startup.LoadDefault(TempDir()), 1);
+  EXPECT_EQ(startup.GetGlyphCount(), 96);
+  EXPECT_EQ(startup.GetFontData()->description[0], 'S');
+  EXPECT_NE(startup.GetGlyph('A'), nullptr);
+
   EXPECT_EQ(CVectorFont().Load(""), 0);
   EXPECT_EQ(CVectorFont().Load(nullptr), 0);
   platform::SetHomeOverride("");
