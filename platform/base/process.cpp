@@ -31,9 +31,16 @@ void WriteReport(int fd, int kind, int value) {
   (void)ignored;
 }
 
+// Marks every descriptor above the standard three close-on-exec, so the started program inherits none,
+// whoever opened it (a toolkit, a library) and however. Async-signal-safe.
+void CloseInheritedOnExec(int max_fd) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < max_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // Runs in the child after fork: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, const char* folder, int output_fd,
-                            int report_fd) {
+                            int report_fd, int max_fd) {
   sigset_t all;
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -49,6 +56,7 @@ void WriteReport(int fd, int kind, int value) {
     dup2(output_fd, 1);
     dup2(output_fd, 2);
   }
+  CloseInheritedOnExec(max_fd);
   execv(program, argv);
   WriteReport(report_fd, 2, errno);
   _exit(127);
@@ -84,6 +92,9 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     if (output_fd >= 0) close(output_fd);
     return Fail(error, StrFormat("Cannot start '%s': %s", program.c_str(), strerror(err)));
   }
+  // The fallback's bound, taken before fork (sysconf is not async-signal-safe).
+  long open_max = sysconf(_SC_OPEN_MAX);
+  const int max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
   pid_t child = fork();
   if (child < 0) {
     int err = errno;
@@ -106,7 +117,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         _exit(0);
       }
     }
-    ExecChild(program.c_str(), argv.data(), folder, output_fd, pipe_fds[1]);
+    ExecChild(program.c_str(), argv.data(), folder, output_fd, pipe_fds[1], max_fd);
   }
   close(pipe_fds[1]);
   if (output_fd >= 0) close(output_fd);

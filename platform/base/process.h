@@ -1,6 +1,7 @@
 #pragma once
 // Starting other programs: always an absolute path and an argument vector, never a shell and never a PATH
-// search. The child inherits no descriptor of this layer (all are close-on-exec). Children are reaped by
+// search. The child inherits no descriptor but the standard three: those of this layer are close-on-exec,
+// and every other one above 2 is made so in the child before the program starts. Children are reaped by
 // their own id only, never with waitpid(-1), so a toolkit in the same program may reap its own.
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "platform/base/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,9 +63,13 @@ TEST_F(ProcessTest, StartFailuresAreReportedNotRun) {
   EXPECT_EQ(RunProcess(TempPath("no-such-program"), {}), -1);
 }
 
-TEST_F(ProcessTest, ChildrenInheritNoDescriptorsOfThisLayer) {
-  // The test runner may itself pass descriptors down; count those first.
+TEST_F(ProcessTest, ChildrenInheritNoDescriptorsOfThisLayerNorAnyOther) {
+  // One opened the plain way, as a library might, is not passed on either.
+  const int raw = open(WriteTempFile("raw", "x").c_str(), O_RDONLY);
+  ASSERT_GE(raw, 0);
   ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"fds", TempPath("before")}), 0);
+  EXPECT_EQ(ReadFileBytes(TempPath("before")), "0");
+  close(raw);
   CLockFile lock;
   ASSERT_EQ(lock.TryLock(TempPath("x.lck")), LockResult::kLocked);
   CLineReader reader;
