@@ -178,6 +178,37 @@ TEST_F(ViewOperationsTest, TouchingDescendsIntoElements) {
   EXPECT_EQ(inst->TouchedByObjectAt(selector({143, 123, 160, 160}).get(), &settings_, 0), 1);  // outline
 }
 
+TEST_F(ViewOperationsTest, SelectableThroughOriginOrElements) {
+  struct Case {
+    bool so_visible, so_selectable, se_visible, se_selectable;
+    int expected;
+  } cases[] = {{true, true, false, false, 1}, {false, true, true, true, 1}, {true, false, false, true, 0},
+               {false, false, false, false, 0}};
+  auto inst = Place("leaf", 0, {0, 0});
+  for (const Case& c : cases) {
+    settings_.kind_visible[kKindFlagSO] = c.so_visible;
+    settings_.kind_selectable[kKindFlagSO] = c.so_selectable;
+    settings_.kind_visible[kKindFlagSE] = c.se_visible;
+    settings_.kind_selectable[kKindFlagSE] = c.se_selectable;
+    EXPECT_EQ(inst->IsSelectable(&settings_), c.expected);
+  }
+}
+
+TEST_F(ViewOperationsTest, PickTieKeepsTheObjectMetFirst) {
+  CQuadTree tree(kQuadTreeRootBox);
+  CBox first(Rect{0, 0, 10, 10}), second(Rect{0, 0, 10, 10});
+  first.SetId(0);
+  second.SetId(1);
+  tree.Insert(&first);
+  tree.Insert(&second);
+  CObj* best = nullptr;
+  int distance = kNoDistance, selected_hit = 0;
+  tree.PickNearest(&view_, {4, 4, 6, 6}, 0, &best, &distance, &selected_hit);
+  EXPECT_EQ(best, &first);
+  EXPECT_EQ(distance, 5);
+  EXPECT_EQ(selected_hit, 0);
+}
+
 TEST_F(ViewOperationsTest, OriginSquareIsSixPixelsAtEveryZoom) {
   auto inst = Place("leaf", 0, {100, 100});
   for (double ppu : {0.5, 1.0, 2.0}) {
