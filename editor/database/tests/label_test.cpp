@@ -147,6 +147,45 @@ TEST_F(LabelTest, OriginMarkerAndSelection) {
   EXPECT_EQ(label->PickHandle(&view, Rect{0, 0, 1, 1}, nullptr), 2);
 }
 
+TEST_F(LabelTest, OriginMarkerDrawingAndPolygonSelection) {
+  view.ppu = 1.0;
+  view.scroll_y = 100;
+  auto label = MakeLabel("A", 0, 0, {0, 0});
+  CTransform identity;
+  platform::RecordingPainter dc;
+  label->Draw(&dc, &view, 0, 0, 0, &identity);
+  const std::vector<std::string> marker = {"MoveTo -3,97", "LineTo -3,103", "LineTo 3,103", "LineTo 3,97",
+                                           "LineTo -3,97", "LineTo 3,103", "MoveTo -3,103", "LineTo 3,97"};
+  ASSERT_EQ(dc.Lines().size(), marker.size() + 2);  // then the one stroke of "A"
+  EXPECT_EQ(std::vector<std::string>(dc.Lines().begin(), dc.Lines().begin() + 8), marker);
+
+  const auto square = [](int32_t l, int32_t b, int32_t r, int32_t t) {
+    auto poly = std::make_unique<CBoundary>();
+    const Point pts[5] = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+    poly->SetVertices(pts, 5);
+    return poly;
+  };
+  struct Case {
+    bool origin, enclosed;
+    Rect selector;
+    int hit;
+  } cases[] = {
+      {true, false, {-100, -100, 100, 100}, 1},    // the marker is touched
+      {true, true, {-100, -100, 100, 100}, 1},     // and lies inside
+      {false, false, {-100, -100, 100, 100}, 1},   // the text overlaps
+      {false, true, {-100, -100, 100, 100}, 0},    // but is not inside
+      {false, true, {-100, -100, 1100, 1100}, 1},
+      {false, false, {200, 200, 300, 300}, 0},     // wholly inside the text does not count
+      {true, false, {5000, 5000, 6000, 6000}, 0},
+  };
+  for (const Case& c : cases) {
+    settings.kind_selectable[kKindFlagTO] = c.origin;
+    settings.include_all = c.enclosed;
+    auto sel = square(c.selector.left, c.selector.bottom, c.selector.right, c.selector.top);
+    EXPECT_EQ(label->TouchedByObject(sel.get(), &settings), c.hit) << c.origin << c.enclosed << c.selector.right;
+  }
+}
+
 TEST_F(LabelTest, ArchiveCopiesAndMoves) {
   auto label = MakeLabel("line\r\none", 9, 30, {50, 60});
   EXPECT_STREQ(label->GetText(), "line\none");

@@ -111,6 +111,26 @@ TEST_F(PathTest, JoinsAndDiagonals) {
   EXPECT_EQ(bend->GetBox(), (Rect{-5, -5, 105, 105}));
 }
 
+// Outlines are stored in cell files and checked by the verification engine as stored: keep them exact.
+TEST_F(PathTest, GoldenSlantedOutlines) {
+  struct Case {
+    std::vector<Point> centre;
+    int width, type;
+    const char* outline;
+  } cases[] = {
+      // A diagonal right angle.
+      {{{0, 0}, {1000, 1000}, {2000, 0}}, 100, 0,
+       "(965,1035;-35,35;35,-35;1000,929;1965,-35;2035,35;1035,1035;1000,1071;965,1035)"},
+      // 701/700 of the width on a slant, plain and extended.
+      {{{0, 0}, {1000, 500}}, 100, 0, "(978,545;-22,45;22,-45;1022,455;978,545)"},
+      {{{0, 0}, {1000, 500}}, 100, 2, "(1022,567;-67,22;-22,-67;1067,478;1022,567)"},
+      // Bevelled left and right turns (type 4 without an extension pair has none).
+      {{{0, 0}, {1000, 0}, {300, 80}}, 100, 0, "(0,-50;1050,-50;1055,44;306,130;297,50;0,50;0,-50)"},
+      {{{0, 0}, {1000, 0}, {300, -80}}, 100, 4, "(0,-50;297,-50;306,-130;1055,-44;1050,50;0,50;0,-50)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outline(*MakePath(c.centre, c.width, c.type)), c.outline);
+}
+
 TEST_F(PathTest, CleaningTheCentreLine) {
   CPath p;
   p.SetCentre({{0, 0}, {10, 0}, {5, 0}});
