@@ -66,7 +66,8 @@ struct FileInfo {
   PathKind kind = PathKind::kMissing;
 };
 bool GetFileInfo(const std::string& path, FileInfo* info, std::string* error = nullptr);
-// Sets the modification (and access) time.
+// Sets the modification (and access) time. Linux can neither set a file's creation time nor always report
+// one, so where a format records when a file was made, the suite uses its modification time for both.
 bool SetFileTime(const std::string& path, int64_t mtime_ns, std::string* error = nullptr);
 
 // Read-only means the owner write bit is clear; access() is not asked, because root passes every check.

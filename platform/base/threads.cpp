@@ -33,16 +33,21 @@ bool CEvent::IsSet() const {
 
 CWorkerThread::~CWorkerThread() {
   RequestStop();
+  // Destroyed by its own body: it cannot wait for itself, and a joinable thread must not be dropped.
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
   Join();
 }
 
 bool CWorkerThread::Start(std::function<void(CWorkerThread&)> body) {
-  if (thread_.joinable()) return false;
+  if (thread_.joinable()) {
+    if (running_->load()) return false;
+    thread_.join();  // the last run has ended: reap it and go again
+  }
   stop_.store(false);
-  running_.store(true);
-  thread_ = std::thread([this, body = std::move(body)] {
+  running_->store(true);
+  thread_ = std::thread([this, running = running_, body = std::move(body)] {
     body(*this);
-    running_.store(false);
+    running->store(false);
   });
   return true;
 }

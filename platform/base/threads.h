@@ -42,18 +42,20 @@ class CWorkerThread {
   CWorkerThread(const CWorkerThread&) = delete;
   CWorkerThread& operator=(const CWorkerThread&) = delete;
 
-  // False when a thread is still running (not yet joined).
+  // False while the previous run's function has not returned; a finished run is joined first.
   bool Start(std::function<void(CWorkerThread&)> body);
   void RequestStop() { stop_.store(true); }
   bool StopRequested() const { return stop_.load(); }
-  bool IsRunning() const { return running_.load(); }
+  bool IsRunning() const { return running_->load(); }
   // Waits for the function to return; no-op when not started.
   void Join();
 
  private:
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> running_{false};
+  // Shared with the thread, which clears it after the function returns, even when the function has
+  // destroyed this object.
+  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What a worker hands over: an id and plain values, never pointers to objects the owner may have freed.

@@ -44,6 +44,24 @@ TEST(Worker, RunsAndStopsOnRequest) {
   worker.Join();
   EXPECT_FALSE(worker.IsRunning());
   EXPECT_GT(loops.load(), 0);
+  // A finished run needs no Join before the next Start.
+  CEvent done(true);
+  ASSERT_TRUE(worker.Start([&](CWorkerThread&) { done.Set(); }));
+  ASSERT_TRUE(done.Wait(5000));
+  while (worker.IsRunning()) std::this_thread::yield();
+  CEvent again(true);
+  EXPECT_TRUE(worker.Start([&](CWorkerThread&) { again.Set(); }));
+  EXPECT_TRUE(again.Wait(5000));
+}
+
+TEST(Worker, MayBeDestroyedByItsOwnFunction) {
+  CEvent gone(true);
+  auto* worker = new CWorkerThread;
+  ASSERT_TRUE(worker->Start([&](CWorkerThread& self) {
+    delete &self;
+    gone.Set();
+  }));
+  EXPECT_TRUE(gone.Wait(5000));
 }
 
 TEST(MessageQueue, PostsArriveInOrderAndSendsGetTheResult) {
