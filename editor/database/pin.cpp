@@ -97,35 +97,51 @@ void CPin::ScaleXY(double fx, double fy) {
   if (location_) location_ = Point{ScaleCoord(location_->x, gx, fx), ScaleCoord(location_->y, gy, fy)};
 }
 
-CTransform PlacePinTextLine(const CBoundary& pin, std::string_view text, int line) {
-  const Rect& box = pin.GetBox();
+namespace {
+
+// Cap height and baseline of pin text line 0..4 in the pin's box.
+void PinLineFrame(const Rect& box, int line, double* cap, int64_t* y) {
   const int64_t t = box.top, b = box.bottom, h = t - b;
-  double cap = 0;
-  int64_t y = 0;
   switch (line) {
     case 0:
-      cap = static_cast<double>(std::llabs(h));
-      y = (t + b) / 2;
+      *cap = static_cast<double>(std::llabs(h));
+      *y = (t + b) / 2;
       break;
     case 1:
-      cap = std::fabs(static_cast<double>(RoundToInt(h / 2.0)));
-      y = RoundToInt((5.0 * t + b) / 6);
+      *cap = std::fabs(static_cast<double>(RoundToInt(h / 2.0)));
+      *y = RoundToInt((5.0 * t + b) / 6);
       break;
     case 2:
-      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
-      y = RoundToInt((3.0 * t + 5.0 * b) / 8);
+      *cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      *y = RoundToInt((3.0 * t + 5.0 * b) / 8);
       break;
     case 3:
-      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
-      y = RoundToInt((2.0 * t + 6.0 * b) / 8);
+      *cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      *y = RoundToInt((2.0 * t + 6.0 * b) / 8);
       break;
     default:
-      cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
-      y = RoundToInt((t + 7.0 * b) / 8);
+      *cap = std::fabs(static_cast<double>(RoundToInt(0.1 * h)));
+      *y = RoundToInt((t + 7.0 * b) / 8);
       break;
   }
+}
+
+double PinLineMagnification(const Rect& box, std::string_view text, int line) {
+  double cap = 0;
+  int64_t y = 0;
+  PinLineFrame(box, line, &cap, &y);
   const double width = std::fabs(double(box.right) - box.left);
-  const double magnification = std::min(width / (1000.0 * static_cast<double>(text.size()) + 2000.0), cap * 0.001);
+  return std::min(width / (1000.0 * static_cast<double>(text.size()) + 2000.0), cap * 0.001);
+}
+
+}  // namespace
+
+CTransform PlacePinTextLine(const CBoundary& pin, std::string_view text, int line) {
+  const Rect& box = pin.GetBox();
+  double cap = 0;
+  int64_t y = 0;
+  PinLineFrame(box, line, &cap, &y);
+  const double magnification = PinLineMagnification(box, text, line);
   const int32_t x = static_cast<int32_t>((int64_t(box.left) + box.right) / 2);
   CTransform placement;
   if (!placement.Set(0.0, magnification, 1, x, static_cast<int32_t>(y))) placement.Translate(x, static_cast<int32_t>(y));
@@ -141,9 +157,11 @@ void CPin::Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int 
 void CPin::DrawText(platform::Painter* dc, const CDbView* view, int dx, int dy, const CTransform* transform) const {
   const std::string name = name_.value_or("");
   const CTransform whole = CTransform::Compose(*transform, PlacePinTextLine(*this, name, 0));
-  if (view->PixelsPerUnit() * whole.GetMagnification() >= 0.004) {
+  // A box without height or width has no room for text (a placement cannot hold magnification 0).
+  if (PinLineMagnification(box_, name, 0) > 0 && view->PixelsPerUnit() * whole.GetMagnification() >= 0.004) {
     const std::string lines[4] = {name, DirectionLine(), kAccessHeading, AccessLine()};
     for (int k = 0; k < 4; ++k) {
+      if (!(PinLineMagnification(box_, lines[k], k + 1) > 0)) continue;
       const CTransform placed = CTransform::Compose(*transform, PlacePinTextLine(*this, lines[k], k + 1));
       DrawStrokeText(dc, view, dx, dy, &placed, 9, lines[k]);
     }

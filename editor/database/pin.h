@@ -58,5 +58,6 @@ CObj* CreatePin();
 
 // The placement of pin text line 0..4 (0 the whole box, 1 the name, 2..4 the lines below it): angle 0,
 // the offset at the box's centre x and the line's height, the magnification the smaller of what fits
-// the text (1000 per character plus 2000) into the box width and the line's cap.
+// the text (1000 per character plus 2000) into the box width and the line's cap. A box too flat or too
+// narrow for any text gives magnification 1; the drawing then shows the small-pin line instead.
 CTransform PlacePinTextLine(const CBoundary& pin, std::string_view text, int line);

@@ -153,6 +153,16 @@ TEST(PinTest, LargePinsDrawFourLinesOfText) {
   for (const std::string& l : dc.Lines()) strokes += l.rfind("LineTo", 0) == 0;
   const size_t characters = 3 + std::string("Direction : NONE").size() + std::string("Access Direction :").size() + 18;
   EXPECT_EQ(strokes, static_cast<int>(characters));
+
+  // A box without height has no room for text, whatever the zoom: the small-pin line instead.
+  view.ppu = 1.0;
+  view.scroll_y = 100;
+  auto flat = MakePin({0, 0, 1000, 0}, "P");
+  dc.Clear();
+  flat->Draw(&dc, &view, 0, 0, 0, &identity);
+  ASSERT_EQ(dc.Lines().size(), 3u);  // the reduced polygon's line, then the pin's
+  EXPECT_EQ(dc.Lines()[1], "MoveTo 200,100");
+  EXPECT_EQ(dc.Lines()[2], "LineTo 800,100");
   SetLabelFont(previous);
 }
 
