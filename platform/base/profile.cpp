@@ -77,11 +77,15 @@ struct Signature {
 
 struct CacheEntry {
   bool loaded = false;
+  uint64_t checked_in_scope = 0;  // the read scope generation of the last comparison with the disk
   Signature signature;
   KeyData data;
 };
 
 std::mutex g_cache_mutex;
+// Read scopes, under g_cache_mutex: how many live, and the generation of the outermost one.
+int g_scope_depth = 0;
+uint64_t g_scope_generation = 0;
 std::map<std::string, CacheEntry>& Cache() {
   static std::map<std::string, CacheEntry> cache;
   return cache;
@@ -242,6 +246,8 @@ bool LoadFile(const std::string& path, KeyData* data, Signature* signature, std:
 // The cached contents of `path`, re-read when the file changed. Caller holds g_cache_mutex.
 const KeyData& CachedData(const std::string& path) {
   CacheEntry& entry = Cache()[path];
+  if (entry.loaded && g_scope_depth > 0 && entry.checked_in_scope == g_scope_generation) return entry.data;
+  entry.checked_in_scope = g_scope_generation;
   Signature now = StatSignature(path);
   if (entry.loaded && entry.signature == now) return entry.data;
   KeyData fresh;
@@ -295,7 +301,49 @@ std::string GetProfileRootFolder(ProfileRoot root) {
 
 CProfile::CProfile(ProfileRoot root, std::string_view key_path) : root_(root), key_path_(key_path) {}
 
+namespace {
+
+// The variables the store's folder depends on, as they stand now.
+struct FolderInputs {
+  const char* values[3];
+  FolderInputs() : values{std::getenv(kProfileDirEnv), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")} {}
+};
+
+// The last key path mapped to its file on this thread: drawing reads the same key over and over.
+struct PathMemo {
+  bool valid = false;
+  ProfileRoot root = ProfileRoot::kCurrentUser;
+  std::string key_path;
+  std::string inputs[3];
+  bool has_input[3] = {};
+  std::string file;
+
+  bool Matches(ProfileRoot r, const std::string& key, const FolderInputs& now) const {
+    if (!valid || r != root || key != key_path) return false;
+    for (int i = 0; i < 3; ++i) {
+      if (has_input[i] != (now.values[i] != nullptr)) return false;
+      if (now.values[i] && inputs[i] != now.values[i]) return false;
+    }
+    return true;
+  }
+  void Store(ProfileRoot r, const std::string& key, const FolderInputs& now, const std::string& path) {
+    valid = true;
+    root = r;
+    key_path = key;
+    for (int i = 0; i < 3; ++i) {
+      has_input[i] = now.values[i] != nullptr;
+      inputs[i] = now.values[i] ? now.values[i] : "";
+    }
+    file = path;
+  }
+};
+
+}  // namespace
+
 std::string CProfile::FilePath() const {
+  const FolderInputs inputs;
+  thread_local PathMemo memo;
+  if (memo.Matches(root_, key_path_, inputs)) return memo.file;
   std::string path = GetProfileRootFolder(root_);
   std::string rel;
   size_t i = 0;
@@ -306,7 +354,9 @@ std::string CProfile::FilePath() const {
     ++i;
   }
   if (rel.empty()) rel = "%00root";
-  return JoinPath(path, rel + ".ini");
+  std::string file = JoinPath(path, rel + ".ini");
+  memo.Store(root_, key_path_, inputs, file);
+  return file;
 }
 
 bool CProfile::Exists() const { return FileExists(FilePath()); }
@@ -450,6 +500,16 @@ std::vector<std::string> CProfile::ListValues(std::string_view section) const {
 void ClearProfileCache() {
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   Cache().clear();
+}
+
+CProfileReadScope::CProfileReadScope() {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  if (g_scope_depth++ == 0) ++g_scope_generation;
+}
+
+CProfileReadScope::~CProfileReadScope() {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  --g_scope_depth;
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@
 //
 // Each write is one transaction: lock the key's lock file, re-read the file, apply the one change, write
 // atomically, unlock; so two processes writing different values lose neither. Reads are served from a
-// per-process cache that re-reads the file when its size, time or inode changed. An unreadable or
+// per-process cache that re-reads the file when its size, time or inode changed (one stat per read, or
+// per CProfileReadScope). An unreadable or
 // malformed file keeps the values read before, is reported through the message sink, and is never
 // overwritten by a write (the write fails). Thread-safe.
 
@@ -83,5 +84,17 @@ class CProfile {
 
 // Drops the in-memory cache, so the next read goes to the files (tests use it; writers never need it).
 void ClearProfileCache();
+
+// While one lives (on any thread), each key's file is compared with the disk at most once: a picture
+// that reads the same values for every label it draws needs the store only as it stood when drawing
+// began, and a change made elsewhere then shows at the next picture. Writes of this process are seen at
+// once as always. Scopes nest.
+class CProfileReadScope {
+ public:
+  CProfileReadScope();
+  ~CProfileReadScope();
+  CProfileReadScope(const CProfileReadScope&) = delete;
+  CProfileReadScope& operator=(const CProfileReadScope&) = delete;
+};
 
 }  // namespace platform

@@ -92,6 +92,32 @@ TEST_F(ProfileTest, AValueWrittenByOneProcessIsReadByAnother) {
   EXPECT_EQ(key.GetString("Settings", "Mine"), "before");
 }
 
+TEST_F(ProfileTest, InsideAReadScopeTheStoreStaysAsItWasWhenTheScopeBegan) {
+  CProfile key(ProfileRoot::kCurrentUser, kKey);
+  ASSERT_TRUE(key.WriteInt("SetInstanceNameColor", "InstanceNameRedValue", 10));
+  {
+    CProfileReadScope picture;
+    EXPECT_EQ(key.GetInt("SetInstanceNameColor", "InstanceNameRedValue", 0), 10);
+    // Another program changes the file while the picture is drawn: not seen until the next picture.
+    ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"profile-write", kKey, "SetInstanceNameColor", "InstanceNameRedValue", "20"}), 0);
+    EXPECT_EQ(key.GetInt("SetInstanceNameColor", "InstanceNameRedValue", 0), 10);
+    // Our own writes show at once.
+    ASSERT_TRUE(key.WriteInt("SetInstanceNameColor", "InstanceNameGreenValue", 5));
+    EXPECT_EQ(key.GetInt("SetInstanceNameColor", "InstanceNameGreenValue", 0), 5);
+    EXPECT_EQ(key.GetInt("SetInstanceNameColor", "InstanceNameRedValue", 0), 20) << "the write re-read the file";
+  }
+  ASSERT_EQ(RunProcess(BASE_TEST_HELPER, {"profile-write", kKey, "SetInstanceNameColor", "InstanceNameRedValue", "30"}), 0);
+  {
+    CProfileReadScope next_picture;
+    EXPECT_EQ(key.GetString("SetInstanceNameColor", "InstanceNameRedValue"), "30");
+  }
+  // The file a key maps to follows the store's folder even when the same key was used just before.
+  const std::string before = key.FilePath();
+  setenv(kProfileDirEnv, TempPath("elsewhere").c_str(), 1);
+  EXPECT_NE(key.FilePath(), before);
+  EXPECT_EQ(key.GetString("SetInstanceNameColor", "InstanceNameRedValue", "none"), "none");
+}
+
 TEST_F(ProfileTest, TwoProcessesWritingAtOnceLoseNothing) {
   const int kCount = 40;
   int a = 0, b = 0;
