@@ -131,6 +131,19 @@ TEST_F(PathTest, GoldenSlantedOutlines) {
   for (const Case& c : cases) EXPECT_EQ(Outline(*MakePath(c.centre, c.width, c.type)), c.outline);
 }
 
+TEST_F(PathTest, ArcStepsAreClamped) {
+  for (int steps : {2, -7}) {  // too few (or none) become the fewest that still turn: 4
+    SetPathArcSteps(steps);
+    EXPECT_EQ(PathArcSteps(), 4);
+    auto p = MakePath({{0, 0}, {1000, 0}}, 100, 1);
+    EXPECT_EQ(Corners(*p), (std::vector<std::pair<int, int>>{{-50, 0}, {0, -50}, {0, 50}, {1000, -50}, {1000, 50}, {1050, 0}}));
+  }
+  SetPathArcSteps(20000);
+  EXPECT_EQ(PathArcSteps(), 10000);
+  SetPathArcSteps(0);
+  EXPECT_EQ(PathArcSteps(), 100);
+}
+
 TEST_F(PathTest, CleaningTheCentreLine) {
   CPath p;
   p.SetCentre({{0, 0}, {10, 0}, {5, 0}});
