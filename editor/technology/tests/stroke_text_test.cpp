@@ -55,17 +55,29 @@ TEST_F(StrokeTextTest, RoundLettersStartMidEdge) {
 }
 
 TEST_F(StrokeTextTest, JustificationAndLines) {
-  // Three lines, top: the first cell's top on the anchor, each next line one pitch lower.
-  auto top = Render(8, "I\nI\nI", &def);
-  int lowest = 0, highest = -100000;
-  for (const auto& s : top) {
-    for (int i = 0; i < s->GetVertexCount(); ++i) {
-      lowest = std::min(lowest, s->GetVertices()[i].y);
-      highest = std::max(highest, s->GetVertices()[i].y);
+  // Capitals fill a cell from the baseline (two font units up, 125) to its top; lines are 1000 apart.
+  struct Case {
+    int justification;
+    const char* text;
+    int lowest, highest;
+  } cases[] = {
+      {8, "I\nI\nI", -3000 + 125, 0},      // top: the first cell's top on the anchor
+      {0, "I\nI", 125, 2000},              // bottom: the last cell's bottom on the anchor
+      {4, "I", -500 + 125, 500},            // middle: the block centred
+      {4, "I\nI\nI", -1500 + 125, 1500},
+      {12, "I\nI\nI", -2000 + 125, 1000},  // the first cell's bottom on the anchor
+  };
+  for (const Case& c : cases) {
+    int lowest = 100000, highest = -100000;
+    for (const auto& s : Render(c.justification, c.text, &def)) {
+      for (int i = 0; i < s->GetVertexCount(); ++i) {
+        lowest = std::min(lowest, s->GetVertices()[i].y);
+        highest = std::max(highest, s->GetVertices()[i].y);
+      }
     }
+    EXPECT_EQ(lowest, c.lowest) << c.justification << " " << c.text;
+    EXPECT_EQ(highest, c.highest) << c.justification << " " << c.text;
   }
-  EXPECT_EQ(highest, 0);  // capital height 14 + lift 2 fill the cell
-  EXPECT_EQ(lowest, -3000 + 125);
   // Horizontal 3 is left; centre halves the width.
   EXPECT_EQ(Centre(*Render(3, "A", &def)[1]), Centre(*Render(0, "A", &def)[1]));
   EXPECT_EQ(Render(1, "A", &def)[1]->GetVertices()[0].x, 125 - 500);
