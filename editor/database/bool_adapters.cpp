@@ -6,9 +6,9 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/path.h"
+#include "platform/base/install.h"
 #include "platform/base/profile.h"
 
-const char kBoolSettingsProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
 
 BoolOutline ObjectOutline(const CObj* object) {
   BoolOutline o;
@@ -105,10 +105,10 @@ int AppendBuiltObjects(const std::vector<BuiltObject>& built, CObjArray& out) {
   return added;
 }
 
-CProfileBoolSettings::CProfileBoolSettings() : keyPath_(kBoolSettingsProfileKey) {}
+CProfileBoolSettings::CProfileBoolSettings() : keyPath_(platform::kEditorProfileKey) {}
 
 CProfileBoolSettings::CProfileBoolSettings(const char* keyPath)
-    : keyPath_(keyPath ? keyPath : kBoolSettingsProfileKey) {}
+    : keyPath_(keyPath ? keyPath : platform::kEditorProfileKey) {}
 
 int CProfileBoolSettings::GetProfileInt(const char* section, const char* key, int fallback) const {
   if (!section || !key) return fallback;

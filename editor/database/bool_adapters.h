@@ -46,8 +46,7 @@ CObj* NewObjectFromBuilt(const BuiltObject& built);
 // skipped. Returns the number appended.
 int AppendBuiltObjects(const std::vector<BuiltObject>& built, CObjArray& out);
 
-// The editor's profile key, under the current user, that holds the engine's settings.
-extern const char kBoolSettingsProfileKey[];
+// The engine's settings are read under the editor's profile key (platform::kEditorProfileKey), current user.
 
 // BoolSettings over the profile store. Holds no state of its own, so one object may serve engines on
 // any thread (the store is thread-safe).

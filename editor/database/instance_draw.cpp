@@ -12,11 +12,12 @@
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/project.h"
+#include "platform/base/install.h"
 #include "platform/base/profile.h"
 
 namespace {
 
-constexpr char kAppProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
+constexpr const char* kAppProfileKey = platform::kEditorProfileKey;
 constexpr char kNameColorSection[] = "SetInstanceNameColor";
 
 CInstanceNameColor ReadNameColor() {

@@ -10,9 +10,8 @@
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
 
-const char kTechProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
 // The key under which the installer registers "Home".
-const char kTechHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
+const char* const kTechHomeKey = platform::kSuiteHomeKey;
 
 std::string TechHomeDirectory() { return platform::GetHomeDirectory(kTechHomeKey); }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/install.h"
+
 // The install folder ("home"): never empty.
 std::string TechHomeDirectory();
 // `name` in the data folder "<home>/data/vantrix".
@@ -54,4 +56,4 @@ class CTechLibrary {
 };
 
 // The editor's profile key (current user), under which "TempTechChange" lives.
-extern const char kTechProfileKey[];
+inline constexpr const char* kTechProfileKey = platform::kEditorProfileKey;

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// The profile keys of the suite's programs, shared by every folder that reads or writes them.
+// The layout editor keeps its settings under its application key; its install folder is registered
+// under the suite's key.
+inline constexpr char kEditorProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
+inline constexpr char kSuiteHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
+
 // The program's own file, from /proc/self/exe ("" if it cannot be read).
 std::string GetProgramPath();
 // The folder holding the program.

@@ -13,7 +13,7 @@ int main() {
   using namespace platform;
   LogMessage(kLogNormal, "Platform self-check: %.3f in the C locale", 1.5);
   std::printf("%s\n", StrFormat("numbers: %s %g", FormatDouble(0.1).c_str(), 2.5).c_str());
-  std::string home = GetHomeDirectory("Software\\orvek\\Vantrix Pro 2017");
+  std::string home = GetHomeDirectory(kSuiteHomeKey);
   std::string data = GetDataDirectory(home);
   std::printf("home folder: %s\n", home.c_str());
   std::printf("data folder: %s (%s)\n", data.c_str(), FolderExists(data) ? "present" : "missing");

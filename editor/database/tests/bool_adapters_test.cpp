@@ -1,5 +1,7 @@
 #include "editor/database/bool_adapters.h"
 
+#include "platform/base/install.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,7 +170,7 @@ TEST_F(ProfileBoolSettingsTest, UnlimitUndersizeDecidesMode1) {
     bool kept;
   } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}, {2, 1, false}};
   for (const Case& c : cases) {
-    platform::CProfile profile(platform::ProfileRoot::kCurrentUser, kBoolSettingsProfileKey);
+    platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
     ASSERT_TRUE(profile.WriteInt("OptionSizeSelection", "UnlimitUndersize", c.selection));
     ASSERT_TRUE(profile.WriteInt("SizeOperation", "UnlimitUndersize", c.operation));
     EXPECT_EQ(ProfileBoolSettings().GetProfileInt("SizeOperation", "UnlimitUndersize", 9), c.operation);

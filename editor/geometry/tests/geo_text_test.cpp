@@ -26,11 +26,9 @@ TEST(FormatMicronsTest, Table) {
 }
 
 TEST(FormatMicronsTest, IgnoresTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  platform::testing::CommaNumericLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no decimal-comma locale here";
   EXPECT_EQ(FormatMicrons(1.5), "1.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(NumberTextTest, CharacterTestsOnly) {
