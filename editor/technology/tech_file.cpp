@@ -1,6 +1,7 @@
 #include "editor/technology/tech_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -425,6 +426,24 @@ LayerDef* CTechFile::SetterLayer(const char* op, const std::string& name, bool a
     }                                          \
   } while (0)
 
+namespace {
+
+// The plain setters' last step: the layer SetterLayer found (or null, already reported) takes the value.
+template <class T, class V>
+int StoreInLayer(LayerDef* layer, T LayerDef::*field, V&& value) {
+  if (!layer) return 0;
+  layer->*field = std::forward<V>(value);
+  return 1;
+}
+template <class T, class V>
+int StoreInLayer(LayerDef* layer, T LayerStyle::*field, V&& value) {
+  if (!layer) return 0;
+  layer->style.*field = std::forward<V>(value);
+  return 1;
+}
+
+}  // namespace
+
 int CTechFile::SetRgb(const char* op, const std::string& name, const RGBValue& rgb, const char* invalid,
                       Color LayerStyle::*a, Color LayerStyle::*b) {
   REQUIRE_NAME(op);
@@ -494,19 +513,13 @@ int CTechFile::SetLayerLineColorSel(const std::string& name, int index) {
 int CTechFile::SetLayerLineStyle(const std::string& name, int style) {
   const char* op = "CTechFile::SetLayerLineStyle";
   REQUIRE_NAME(op);
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->style.line_style = style;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerStyle::line_style, style);
 }
 
 int CTechFile::SetLayerLineWidth(const std::string& name, int width) {
   const char* op = "CTechFile::SetLayerLineWidth";
   REQUIRE_NAME(op);
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->style.line_width = width;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerStyle::line_width, width);
 }
 
 int CTechFile::SetLayerLineStyleSel(const std::string& name, int style) {
@@ -516,28 +529,19 @@ int CTechFile::SetLayerLineStyleSel(const std::string& name, int style) {
     Diag(2, op, "Invalid line style");
     return 0;
   }
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->style.line_style_sel = style;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerStyle::line_style_sel, style);
 }
 
 int CTechFile::SetLayerLineWidthSel(const std::string& name, int width) {
   const char* op = "CTechFile::SetLayerLineWidthSel";
   REQUIRE_NAME(op);
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->style.line_width_sel = width;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerStyle::line_width_sel, width);
 }
 
 int CTechFile::SetLayerGds(const std::string& name, int number) {
   const char* op = "CTechFile::SetLayerGds";
   REQUIRE_NAME(op);
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->gds_number = number;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::gds_number, number);
 }
 
 int CTechFile::SetLayerCif(const std::string& name, const char* cif) {
@@ -547,10 +551,8 @@ int CTechFile::SetLayerCif(const std::string& name, const char* cif) {
     Diag(2, op, "Missing cif name");
     return 0;
   }
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->cif_name = std::string(cif).substr(0, kMappingNameMax);
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::cif_name,
+                      std::string(cif).substr(0, kMappingNameMax));
 }
 
 int CTechFile::SetLayerDxf(const std::string& name, const char* dxf) {
@@ -560,10 +562,8 @@ int CTechFile::SetLayerDxf(const std::string& name, const char* dxf) {
     Diag(2, op, "Missing dxf name");
     return 0;
   }
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->dxf_name = std::string(dxf).substr(0, kMappingNameMax);
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::dxf_name,
+                      std::string(dxf).substr(0, kMappingNameMax));
 }
 
 namespace {
@@ -587,10 +587,7 @@ int CTechFile::SetLayerPath(const std::string& name, int width, int type, int ex
 
 int CTechFile::SetLayerPathWidth(const std::string& name, int width) {
   REQUIRE_NAME(kPathOp);
-  LayerDef* layer = SetterLayer(kPathOp, name, false, false);
-  if (!layer) return 0;
-  layer->path_width = width;
-  return 1;
+  return StoreInLayer(SetterLayer(kPathOp, name, false, false), &LayerDef::path_width, width);
 }
 
 int CTechFile::SetLayerPathType(const std::string& name, int type) {
@@ -599,26 +596,17 @@ int CTechFile::SetLayerPathType(const std::string& name, int type) {
     Diag(2, kPathOp, "Invalid path type");
     return 0;
   }
-  LayerDef* layer = SetterLayer(kPathOp, name, false, false);
-  if (!layer) return 0;
-  layer->path_type = type;
-  return 1;
+  return StoreInLayer(SetterLayer(kPathOp, name, false, false), &LayerDef::path_type, type);
 }
 
 int CTechFile::SetLayerPathExt1(const std::string& name, int ext1) {
   REQUIRE_NAME(kPathOp);
-  LayerDef* layer = SetterLayer(kPathOp, name, true, false);
-  if (!layer) return 0;
-  layer->path_ext1 = ext1;
-  return 1;
+  return StoreInLayer(SetterLayer(kPathOp, name, true, false), &LayerDef::path_ext1, ext1);
 }
 
 int CTechFile::SetLayerPathExt2(const std::string& name, int ext2) {
   REQUIRE_NAME(kPathOp);
-  LayerDef* layer = SetterLayer(kPathOp, name, true, false);
-  if (!layer) return 0;
-  layer->path_ext2 = ext2;
-  return 1;
+  return StoreInLayer(SetterLayer(kPathOp, name, true, false), &LayerDef::path_ext2, ext2);
 }
 
 int CTechFile::SetLayerDatatype(const std::string& name, int datatype) {
@@ -628,10 +616,7 @@ int CTechFile::SetLayerDatatype(const std::string& name, int datatype) {
     Diag(0, op, StrFormat("Invalid datatype %d for layer %s", datatype, name.c_str()));
     return 0;
   }
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->datatype = static_cast<uint8_t>(datatype);
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::datatype, static_cast<uint8_t>(datatype));
 }
 
 int CTechFile::SetLayerTextSize(const std::string& name, double size) {
@@ -641,19 +626,13 @@ int CTechFile::SetLayerTextSize(const std::string& name, double size) {
     Diag(0, op, StrFormat("Invalid text size %lg", size));
     return 0;
   }
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->text_size = size;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::text_size, size);
 }
 
 int CTechFile::SetLayerPriority(const std::string& name, int priority) {
   const char* op = "CTechFile::SetLayerPriority";
   REQUIRE_NAME(op);
-  LayerDef* layer = SetterLayer(op, name, true, true);
-  if (!layer) return 0;
-  layer->priority = priority;
-  return 1;
+  return StoreInLayer(SetterLayer(op, name, true, true), &LayerDef::priority, priority);
 }
 
 int CTechFile::SetLayerFillStyleSel(const std::string& name, const char* pattern) {
