@@ -238,67 +238,69 @@ void CHatchBinding::Select() const {
   if (module_ && module_->Table().set_state) module_->Table().set_state(state_);
 }
 
-std::string CHatchBinding::GetIdentifier() const {
-  if (!module_ || !module_->Table().get_identifier) return "";
+template <typename Fn>
+Fn CHatchBinding::Entry(Fn CHatchModule::Entries::*entry) const {
+  if (!module_ || !(module_->Table().*entry)) return nullptr;
   Select();
-  const char* id = module_->Table().get_identifier();
+  return module_->Table().*entry;
+}
+
+std::string CHatchBinding::GetIdentifier() const {
+  auto get_identifier = Entry(&CHatchModule::Entries::get_identifier);
+  if (!get_identifier) return "";
+  const char* id = get_identifier();
   return id ? id : "";
 }
 
 std::string CHatchBinding::Freeze() const {
-  if (!module_ || !module_->Table().freeze) return "";
-  Select();
+  auto freeze = Entry(&CHatchModule::Entries::freeze);
+  if (!freeze) return "";
   char buffer[HATCH_FREEZE_BUFFER];
-  int32_t n = module_->Table().freeze(buffer, sizeof buffer);
+  int32_t n = freeze(buffer, sizeof buffer);
   if (n <= 0) return "";
   if (n < static_cast<int32_t>(sizeof buffer)) return std::string(buffer, static_cast<size_t>(n));
   // A longer form than promised: ask again with room for all of it.
   std::string big(static_cast<size_t>(n) + 1, '\0');
   Select();
-  int32_t m = module_->Table().freeze(big.data(), n + 1);
+  int32_t m = freeze(big.data(), n + 1);
   big.resize(static_cast<size_t>(std::max(0, std::min(m, n))));
   return big;
 }
 
 int CHatchBinding::Melt(const std::string& text) {
-  if (!module_ || !module_->Table().melt) return 0;
-  Select();
-  return module_->Table().melt(text.c_str());
+  auto melt = Entry(&CHatchModule::Entries::melt);
+  return melt ? melt(text.c_str()) : 0;
 }
 
 int CHatchBinding::Setup(const HatchSetupHost* host) {
-  if (!module_ || !module_->Table().setup) return HATCH_SETUP_CANCEL;
-  Select();
-  return module_->Table().setup(host);
+  auto setup = Entry(&CHatchModule::Entries::setup);
+  return setup ? setup(host) : HATCH_SETUP_CANCEL;
 }
 
 int CHatchBinding::Setup() { return Setup(GetHatchSetupHost()); }
 
 int CHatchBinding::SetScale10(int scale10) {
-  if (!module_ || !module_->Table().set_scale10) return 10;
-  Select();
-  return module_->Table().set_scale10(scale10);
+  auto set_scale10 = Entry(&CHatchModule::Entries::set_scale10);
+  return set_scale10 ? set_scale10(scale10) : 10;
 }
 
 HatchOrigin CHatchBinding::SetOrigin(const HatchOrigin& origin) {
   HatchOrigin before = {0, 0};
-  if (!module_ || !module_->Table().set_origin) return before;
-  Select();
-  const HatchOrigin* previous = module_->Table().set_origin(&origin);
+  auto set_origin = Entry(&CHatchModule::Entries::set_origin);
+  if (!set_origin) return before;
+  const HatchOrigin* previous = set_origin(&origin);
   if (previous) before = *previous;
   return before;
 }
 
 void CHatchBinding::Polygon(HatchDraw* table, const HatchPoint* points, int32_t count) {
-  if (!module_ || !module_->Table().polygon || !table || count < 2) return;
-  Select();
-  module_->Table().polygon(table, points, count);
+  if (!table || count < 2) return;
+  if (auto polygon = Entry(&CHatchModule::Entries::polygon)) polygon(table, points, count);
 }
 
 void CHatchBinding::Rectangle(HatchDraw* table, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (!module_ || !module_->Table().rectangle || !table) return;
-  Select();
-  module_->Table().rectangle(table, x1, y1, x2, y2);
+  if (!table) return;
+  if (auto rectangle = Entry(&CHatchModule::Entries::rectangle)) rectangle(table, x1, y1, x2, y2);
 }
 
 void CHatchBinding::Polygon(platform::Painter& painter, const HatchPoint* points, int32_t count) {

@@ -107,6 +107,10 @@ class CHatchBinding {
 
  private:
   void Select() const;
+  // The module's entry with this binding's state made current; null, and nothing selected, when there
+  // is no module or the module lacks the entry.
+  template <typename Fn>
+  Fn Entry(Fn CHatchModule::Entries::*entry) const;
   CHatchModule* module_ = nullptr;
   HatchStateBlackbox* state_ = nullptr;
 };
