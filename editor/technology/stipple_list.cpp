@@ -109,17 +109,8 @@ int CTechFile::ReadPatternFile(const char* path) {
   if (!TechFileExists(stipple_file_)) {
     std::string text = "Couldn't find stipple file\n" + stipple_file_ +
                        "\nSelect Yes to browse stipple file or No to load default file";
-    int answer = platform::ShowMessageBox(text, "Stipple not found", platform::MessageIcon::kQuestion,
-                                          platform::MessageButtons::kOkCancel);
-    std::optional<std::string> chosen;
-    if (answer == platform::IDOK) {
-      platform::FileDialogRequest request;
-      request.title = "Choose Stipple File";
-      request.default_extension = "lst";
-      request.filter = "Stipple File (*.lst)|*.lst";
-      request.initial_folder = tech_folder_;
-      chosen = platform::Prompts().ChooseFile(request);
-    }
+    std::optional<std::string> chosen = TechBrowseForMissing(
+        text, "Stipple not found", "Choose Stipple File", "lst", "Stipple File (*.lst)|*.lst", tech_folder_);
     if (chosen) {
       stipple_file_ = *chosen;
       platform::LogMessage(1, ">>  Select new stipple file %s\r\n", stipple_file_.c_str());

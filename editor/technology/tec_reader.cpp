@@ -356,17 +356,9 @@ int CTechFile::ReadColorMapFile(const char* path) {
     LogMessage(1, "ERROR>  Failed to read colormap '%s'\r\n", map_path.c_str());
     std::string text = "Couldn't find colormap file '" + map_path +
                        "'\nSelect Yes to browse new file or Cancel to read\t\na default colormap file";
-    int answer = platform::ShowMessageBox(text, "Colormap not found", platform::MessageIcon::kQuestion,
-                                          platform::MessageButtons::kOkCancel);
-    std::optional<std::string> chosen;
-    if (answer == platform::IDOK) {
-      platform::FileDialogRequest request;
-      request.title = "Choose Colormap File";
-      request.default_extension = "lcm";
-      request.filter = "Colormap File (*.lcm)|*.lcm";
-      request.initial_folder = tech_folder_;
-      chosen = platform::Prompts().ChooseFile(request);
-    }
+    std::optional<std::string> chosen =
+        TechBrowseForMissing(text, "Colormap not found", "Choose Colormap File", "lcm",
+                             "Colormap File (*.lcm)|*.lcm", tech_folder_);
     if (chosen) {
       map_path = *chosen;
       colormap_file_ = map_path;

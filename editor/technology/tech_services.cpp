@@ -9,6 +9,7 @@
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
+#include "platform/base/prompts.h"
 
 // The key under which the installer registers "Home".
 const char* const kTechHomeKey = platform::kSuiteHomeKey;
@@ -85,4 +86,18 @@ CTechLibrary::~CTechLibrary() { delete static_cast<platform::CDynamicLibrary*>(i
 
 void* CTechLibrary::Symbol(const char* name) const {
   return static_cast<platform::CDynamicLibrary*>(impl_)->Symbol(name);
+}
+
+std::optional<std::string> TechBrowseForMissing(const std::string& text, const char* caption, const char* title,
+                                                const char* extension, const char* filter,
+                                                const std::string& folder) {
+  int answer = platform::ShowMessageBox(text, caption, platform::MessageIcon::kQuestion,
+                                        platform::MessageButtons::kOkCancel);
+  if (answer != platform::IDOK) return std::nullopt;
+  platform::FileDialogRequest request;
+  request.title = title;
+  request.default_extension = extension;
+  request.filter = filter;
+  request.initial_folder = folder;
+  return platform::Prompts().ChooseFile(request);
 }

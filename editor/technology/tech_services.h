@@ -3,6 +3,7 @@
 // temporary-change switch of the profile, whole-line reading, atomic replacement of files and plug-in
 // libraries. Everything here is a thin layer over platform/base.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,13 @@ bool TechTempChangeEnabled();
 // The absolute folder of the file at `path` (taken from the current directory when relative), with a
 // trailing "/".
 std::string TechAbsoluteFolder(const std::string& path);
+
+// Offers to browse for a file the technology could not find: `text` in an OK/Cancel question box
+// titled `caption`, then on OK the open-file dialog titled `title` for `extension` files through
+// `filter`, opened at `folder`. The chosen file, or nothing when the user declines either.
+std::optional<std::string> TechBrowseForMissing(const std::string& text, const char* caption, const char* title,
+                                                const char* extension, const char* filter,
+                                                const std::string& folder);
 
 // A regular file exists at `path`.
 bool TechFileExists(const std::string& path);
