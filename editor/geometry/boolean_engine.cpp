@@ -24,6 +24,26 @@ char* CopyName(const char* text) {
   return copy;
 }
 
+// Pool blocks start small (a sizer per box must not pay for a large block) and double up to 16384.
+int PoolBlockSize(size_t block) { return 64 << std::min<size_t>(block, 8); }
+
+// Takes a free element of a pool, first adding a block (chained through `link`) when none is free.
+template <class T>
+T* TakePooled(std::vector<std::unique_ptr<T[]>>& blocks, T*& free_list, T* T::*link) {
+  if (!free_list) {
+    int n = PoolBlockSize(blocks.size());
+    blocks.emplace_back(new T[n]);
+    T* block = blocks.back().get();
+    for (int i = n - 1; i >= 0; --i) {
+      block[i].*link = free_list;
+      free_list = &block[i];
+    }
+  }
+  T* taken = free_list;
+  free_list = taken->*link;
+  return taken;
+}
+
 bool EndsAtOrBefore(const SweepEdge* e, double x) { return e->x2 <= x; }
 
 }  // namespace
@@ -33,7 +53,7 @@ BooleanEngine::BooleanEngine() = default;
 BooleanEngine::~BooleanEngine() {
   // Records still held (pieces of unjoined holes, an abandoned run) may own names.
   for (size_t b = 0; b < recordBlocks_.size(); ++b) {
-    int n = 64 << std::min<size_t>(b, 8);
+    int n = PoolBlockSize(b);
     for (int i = 0; i < n; ++i) std::free(recordBlocks_[b][i].name);
   }
 }
@@ -59,18 +79,7 @@ void BooleanEngine::AppendName(char** target, const char* other) {
 // ---- pools ----------------------------------------------------------------------------------------
 
 SweepEdge* BooleanEngine::NewRecord() {
-  if (!recordFree_) {
-    // Blocks start small (a sizer per box must not pay for a large block) and double up to 16384.
-    int n = 64 << std::min<size_t>(recordBlocks_.size(), 8);
-    recordBlocks_.emplace_back(new SweepEdge[n]);
-    SweepEdge* block = recordBlocks_.back().get();
-    for (int i = n - 1; i >= 0; --i) {
-      block[i].chainNext = recordFree_;
-      recordFree_ = &block[i];
-    }
-  }
-  SweepEdge* e = recordFree_;
-  recordFree_ = e->chainNext;
+  SweepEdge* e = TakePooled(recordBlocks_, recordFree_, &SweepEdge::chainNext);
   *e = SweepEdge{};
   e->serial = ++serialCounter_;
   e->ringNext = e->ringPrev = e;
@@ -96,17 +105,7 @@ void BooleanEngine::FreeRing(SweepEdge* root) {
 }
 
 SweepNode* BooleanEngine::NewNode() {
-  if (!nodeFree_) {
-    int n = 64 << std::min<size_t>(nodeBlocks_.size(), 8);
-    nodeBlocks_.emplace_back(new SweepNode[n]);
-    SweepNode* block = nodeBlocks_.back().get();
-    for (int i = n - 1; i >= 0; --i) {
-      block[i].next = nodeFree_;
-      nodeFree_ = &block[i];
-    }
-  }
-  SweepNode* n = nodeFree_;
-  nodeFree_ = n->next;
+  SweepNode* n = TakePooled(nodeBlocks_, nodeFree_, &SweepNode::next);
   *n = SweepNode{};
   random_ ^= random_ << 13;
   random_ ^= random_ >> 17;
@@ -423,7 +422,7 @@ void BooleanEngine::SetOperands(BoolEdgeList* first, BoolEdgeList* second) {
 void BooleanEngine::AbandonRun() {
   // Out of memory: forget every record and node of the run and start the pools afresh.
   for (size_t b = 0; b < recordBlocks_.size(); ++b) {
-    int n = 64 << std::min<size_t>(b, 8);
+    int n = PoolBlockSize(b);
     for (int i = 0; i < n; ++i) {
       std::free(recordBlocks_[b][i].name);
       recordBlocks_[b][i].name = nullptr;
