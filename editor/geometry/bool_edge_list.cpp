@@ -8,15 +8,15 @@
 #include "editor/geometry/bool_event_heap.h"
 #include "editor/geometry/exact_math.h"
 
-namespace {
-
-char* CopyName(const char* text) {
+char* CopyEdgeName(const char* text) {
   if (!text) return nullptr;
   size_t n = std::strlen(text) + 1;
   char* copy = static_cast<char*>(std::malloc(n));
   if (copy) std::memcpy(copy, text, n);
   return copy;
 }
+
+namespace {
 
 void CopyFields(BoolEdge& to, const BoolEdge& from) {
   to.x1 = from.x1;
@@ -54,7 +54,7 @@ BoolEdge BoolEdge::Clone() const {
 
 void BoolEdge::SetName(const char* text) {
   std::free(name);
-  name = CopyName(text);
+  name = CopyEdgeName(text);
 }
 
 int BoolEdge::SharesEndPoint(const BoolEdge& o) const {
@@ -190,7 +190,7 @@ void BoolEdgeList::AddEdge(double x1, double y1, double x2, double y2) {
 void BoolEdgeList::AddNamedEdge(double x1, double y1, double x2, double y2, const char* name) {
   int before = count_;
   AddEdge(x1, y1, x2, y2);
-  if (count_ != before) data_[count_ - 1].name = CopyName(name);
+  if (count_ != before) data_[count_ - 1].name = CopyEdgeName(name);
 }
 
 void BoolEdgeList::AddMarkedEdge(double x1, double y1, double x2, double y2, int direction) {
@@ -214,7 +214,7 @@ int BoolEdgeList::AddResultEdge(double x1, double y1, double x2, double y2, int 
   e->sourceId = sourceId;
   e->classCode = 0;
   std::free(e->name);
-  e->name = CopyName(name);
+  e->name = CopyEdgeName(name);
   return 1;
 }
 
@@ -228,7 +228,7 @@ void BoolEdgeList::AddSweepEdge(const SweepEdge& p) {
   e->sourceId = p.sourceId;
   e->classCode = p.classCode;
   std::free(e->name);
-  e->name = CopyName(p.name);
+  e->name = CopyEdgeName(p.name);
 }
 
 void BoolEdgeList::AddCopy(const BoolEdge& edge) {
@@ -236,7 +236,7 @@ void BoolEdgeList::AddCopy(const BoolEdge& edge) {
   if (!e) return;
   CopyFields(*e, edge);
   std::free(e->name);
-  e->name = CopyName(edge.name);
+  e->name = CopyEdgeName(edge.name);
 }
 
 void BoolEdgeList::CopyFrom(const BoolEdgeList& other) {
@@ -248,7 +248,7 @@ void BoolEdgeList::CopyFrom(const BoolEdgeList& other) {
     // Each list owns its names: a shared pointer would be freed twice, since records beyond a list's
     // count keep theirs until they are reused or destroyed.
     std::free(e.name);
-    e.name = CopyName(other.data_[i].name);
+    e.name = CopyEdgeName(other.data_[i].name);
   }
 }
 

@@ -8,6 +8,10 @@
 
 struct SweepEdge;
 
+// The engine's owned copy of an edge name: malloc'd (free with std::free); null for a null name or when
+// memory runs out.
+char* CopyEdgeName(const char* text);
+
 class BoolEdge {
  public:
   BoolEdge() = default;

@@ -16,14 +16,6 @@ constexpr double kTiny = 1e-6;
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-char* CopyName(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
-
 // Pool blocks start small (a sizer per box must not pay for a large block) and double up to 16384.
 int PoolBlockSize(size_t block) { return 64 << std::min<size_t>(block, 8); }
 
@@ -255,7 +247,7 @@ SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
   r->slope = e->slope;
   r->classCode = e->classCode;
   r->nameBase = e->nameBase;
-  if (keepNames_) r->name = CopyName(e->name);
+  if (keepNames_) r->name = CopyEdgeName(e->name);
   r->startsHere = 1;
   r->columnY = y;
   r->columnStamp = columnCounter_;
@@ -287,7 +279,7 @@ SweepEdge* BooleanEngine::MakeFromList(const BoolEdge& b, int operand) {
   e->sourceId = b.sourceId;
   e->operand = static_cast<uint8_t>(operand);
   e->slope = (b.y2 - b.y1) / (b.x2 - b.x1);
-  if (keepNames_) e->name = CopyName(b.name);
+  if (keepNames_) e->name = CopyEdgeName(b.name);
   e->nameBase = b.name ? static_cast<uint32_t>(std::strlen(b.name)) : 0;
   return e;
 }
@@ -729,7 +721,7 @@ void BooleanEngine::SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, dou
     r->operand = e->operand;
     r->slope = e->slope;
     r->nameBase = e->nameBase;
-    if (keepNames_) r->name = CopyName(e->name);
+    if (keepNames_) r->name = CopyEdgeName(e->name);
     e->x2 = cx;
     e->y2 = cy;
     PushEnd(e);
