@@ -145,6 +145,9 @@ class BooleanEngine {
     uint32_t serial;
     SweepEdge* edge;
   };
+  // The subtractions' common run on the loaded first_ and second_: both sorted, `reversed` (one of
+  // them, the subtrahend) turned round, the sweep into `output`, both operands reset. Returns 1.
+  int SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output);
   void ProcessColumn(double x, bool gather);
   void GatherStarts(double x);
   bool SecondOperandFirst(const BoolEdge& a, const BoolEdge& b) const;

@@ -206,17 +206,7 @@ int BooleanEngine::SubtractLast(const BoolOutlineList& objects, BoolEdgeList& ou
   second_.Clear(0);
   AddObjectsEdges(first_, minuend);
   AddObjectsEdges(second_, subtrahend);
-  SortEdges(first_, 0);
-  SortEdges(second_, 0);
-  ReverseDirections(second_);
-  output.ReserveHint(output.GetSize() + first_.GetSize() + second_.GetSize());
-  SetOperands(&first_, &second_);
-  output_ = &output;
-  Run();
-  output_ = nullptr;
-  first_.Reset();
-  second_.Reset();
-  return 1;
+  return SubtractLoaded(second_, output);
 }
 
 int BooleanEngine::SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output) {
@@ -228,17 +218,7 @@ int BooleanEngine::SubtractRest(const BoolOutlineList& objects, BoolEdgeList& ou
   second_.Clear(0);
   AddObjectEdges(first_, *objects[0]);
   AddObjectsEdges(second_, Slice(objects, 1, n));
-  SortEdges(first_, 0);
-  SortEdges(second_, 0);
-  ReverseDirections(second_);
-  output.ReserveHint(output.GetSize() + first_.GetSize() + second_.GetSize());
-  SetOperands(&first_, &second_);
-  output_ = &output;
-  Run();
-  output_ = nullptr;
-  first_.Reset();
-  second_.Reset();
-  return 1;
+  return SubtractLoaded(second_, output);
 }
 
 int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
@@ -247,9 +227,13 @@ int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, 
   second_.Clear(0);
   AddObjectsEdges(first_, q);
   AddObjectsEdges(second_, p);
+  return SubtractLoaded(first_, output);
+}
+
+int BooleanEngine::SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output) {
   SortEdges(first_, 0);
-  ReverseDirections(first_);
   SortEdges(second_, 0);
+  ReverseDirections(reversed);
   output.ReserveHint(output.GetSize() + first_.GetSize() + second_.GetSize());
   SetOperands(&first_, &second_);
   output_ = &output;
