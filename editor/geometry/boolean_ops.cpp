@@ -85,12 +85,7 @@ int BooleanEngine::AndEdges(BoolEdgeList& first, BoolEdgeList& second, BoolEdgeL
   SortEdges(first, 0);
   SortEdges(second, 0);
   output.ReserveHint(output.GetSize() + std::max(first.GetSize(), second.GetSize()));
-  if (postMode_ == 4) postMode_ = 0;
-  SetOperands(&first, &second);
-  output_ = &output;
-  Run();
-  output_ = nullptr;
-  postMode_ = 4;
+  RunDefaultPostMode(&first, &second, output);
   return 1;
 }
 
@@ -99,13 +94,17 @@ int BooleanEngine::MergeEdges(BoolEdgeList& list, BoolEdgeList& output) {
   SetOperation(2);
   SortEdges(list, 0);
   output.ReserveHint(output.GetSize() + list.GetSize());
+  RunDefaultPostMode(&list, nullptr, output);
+  return 1;
+}
+
+void BooleanEngine::RunDefaultPostMode(BoolEdgeList* first, BoolEdgeList* second, BoolEdgeList& output) {
   if (postMode_ == 4) postMode_ = 0;
-  SetOperands(&list, nullptr);
+  SetOperands(first, second);
   output_ = &output;
   Run();
   output_ = nullptr;
   postMode_ = 4;
-  return 1;
 }
 
 int BooleanEngine::MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, double amount) {
