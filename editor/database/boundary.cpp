@@ -16,21 +16,6 @@
 
 namespace {
 
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
-bool Opens(const CObj& o, const CDbSettings* s) {
-  return s && s->IsDatatypeVisible(o.GetDatatype()) && s->IsDatatypeSelectable(o.GetDatatype()) &&
-         s->IsKindVisible(kKindFlagBD) && s->IsKindSelectable(kKindFlagBD);
-}
-
-const CDbSettings* HandleSettings(const CDbView* view) {
-  const CDbFrame* frame = DbFrame();
-  if (frame && frame->Settings()) return frame->Settings();
-  return view ? view->Settings() : nullptr;
-}
-
 int Mod(int64_t a, int c) {
   int64_t r = a % c;
   return static_cast<int>(r < 0 ? r + c : r);
@@ -157,10 +142,10 @@ void CBoundary::Serialize(CArchive& ar) {
   AdoptVertices(v, n);
 }
 
-int CBoundary::IsSelectable(const CDbSettings* settings) const { return Opens(*this, settings) ? 1 : 0; }
+int CBoundary::IsSelectable(const CDbSettings* settings) const { return PolygonKindOpens(*this, settings) ? 1 : 0; }
 
 int CBoundary::TouchedByObject(const CObj* selecting, const CDbSettings* settings) const {
-  if (!Opens(*this, settings)) return 0;
+  if (!PolygonKindOpens(*this, settings)) return 0;
   const CBoundary* sel = dynamic_cast<const CBoundary*>(selecting);
   if (!sel) return 0;
   if (settings->IncludeAll()) return InsideBoundary(sel);
@@ -169,7 +154,7 @@ int CBoundary::TouchedByObject(const CObj* selecting, const CDbSettings* setting
 
 int CBoundary::PickTest(const CDbView* view, const Rect& area, const CDbSettings* settings, int* mode,
                         int* distance, int) const {
-  if (!Opens(*this, settings)) return 0;
+  if (!PolygonKindOpens(*this, settings)) return 0;
   if (mode && *mode != 0) {
     if (settings->IncludeAll()) return RectInsideRect(box_, area) ? 1 : 0;
     return RectTouchesObject(area, this) && !RectInsideObject(area, this);
@@ -289,34 +274,7 @@ int CBoundary::PickHandle(const CDbView* view, const Rect& area, int* index) con
   const CDbSettings* settings = HandleSettings(view);
   if (!settings) return 0;
   if (!RectTouchesObject(area, this)) return 1;
-  Point centre = AreaCentre(area);
-  int best = -1;
-  int32_t best_d = 0;
-  for (int k = 0; k < count_; ++k) {
-    if (!PointInRect(area, vertices_[k].x, vertices_[k].y)) continue;
-    int32_t d = PointDistanceRounded(centre.x, centre.y, vertices_[k].x, vertices_[k].y);
-    if (best < 0 || d < best_d) {
-      best = k;
-      best_d = d;
-    }
-  }
-  if (best >= 0) {
-    if (index) *index = best;
-    return 3;
-  }
-  int32_t limit = PointDistanceRounded(centre.x, centre.y, area.right, area.bottom);
-  for (int k = 1; k < count_; ++k) {
-    int32_t d = PointToSegmentDistanceP(vertices_[k - 1], vertices_[k], centre);
-    if (d < limit && (best < 0 || d < best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  if (best >= 0) {
-    if (index) *index = best;
-    const Point &p = vertices_[best - 1], &q = vertices_[best];
-    return EdgeDirectionClass(SegmentAngleDegrees(p.x, p.y, q.x, q.y) + view->DisplayAngle());
-  }
+  if (int found = PickVertexHandle(vertices_, count_, area, view->DisplayAngle(), index)) return found;
   return settings->IsKindSelectable(kKindFlagBD) ? 2 : 1;
 }
 
@@ -340,29 +298,7 @@ int CBoundary::SetVertexAt(int position, const Point& point) {
 
 int CBoundary::FindHandle(const CDbView* view, const Rect& area, int vertex_mode) const {
   if (IsSlim(view)) return 0;
-  Point centre = AreaCentre(area);
-  int best = -1;
-  int32_t best_d = 0;
-  if (vertex_mode) {
-    for (int k = 0; k < count_; ++k) {
-      if (!PointInRect(area, vertices_[k].x, vertices_[k].y)) continue;
-      int32_t d = PointDistanceRounded(centre.x, centre.y, vertices_[k].x, vertices_[k].y);
-      if (best < 0 || d < best_d) {
-        best = k;
-        best_d = d;
-      }
-    }
-    return best < 0 ? 0 : 2 * best + 1;
-  }
-  int32_t limit = static_cast<int32_t>((int64_t(area.right) - area.left) / 2);
-  for (int k = 1; k < count_; ++k) {
-    int32_t d = PointToSegmentDistanceP(vertices_[k - 1], vertices_[k], centre);
-    if (d <= limit && (best < 0 || d < best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  return best < 0 ? 0 : 2 * best;
+  return FindVertexHandle(vertices_, count_, area, vertex_mode);
 }
 
 void CBoundary::Move(int32_t dx, int32_t dy) {
@@ -504,7 +440,7 @@ int CBoundary::ContainsPolygon(const Point* pts, int n) const {
 }
 
 void CBoundary::NearestEdgeToBoxCentre(const Rect& area, int32_t* distance) const {
-  Point centre = AreaCentre(area);
+  Point centre = RectCentre(area);
   int32_t best = kNoDistance;
   for (int i = 1; i < count_; ++i) best = std::min(best, PointToSegmentDistanceP(vertices_[i - 1], vertices_[i], centre));
   if (distance) *distance = best;

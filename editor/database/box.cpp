@@ -8,25 +8,6 @@
 #include "editor/database/transform.h"
 #include "editor/geometry/planar.h"
 
-namespace {
-
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
-bool Opens(const CObj& o, const CDbSettings* s) {
-  return s && s->IsDatatypeVisible(o.GetDatatype()) && s->IsDatatypeSelectable(o.GetDatatype()) &&
-         s->IsKindVisible(kKindFlagBD) && s->IsKindSelectable(kKindFlagBD);
-}
-
-const CDbSettings* HandleSettings(const CDbView* view) {
-  const CDbFrame* frame = DbFrame();
-  if (frame && frame->Settings()) return frame->Settings();
-  return view ? view->Settings() : nullptr;
-}
-
-}  // namespace
-
 CObj* CreateBox() { return new (std::nothrow) CBox(); }
 
 CBox::CBox(const Rect& r) {
@@ -44,10 +25,10 @@ void CBox::Outline(Point out[5]) const {
 
 void CBox::Serialize(CArchive& ar) { CObj::Serialize(ar); }
 
-int CBox::IsSelectable(const CDbSettings* settings) const { return Opens(*this, settings) ? 1 : 0; }
+int CBox::IsSelectable(const CDbSettings* settings) const { return PolygonKindOpens(*this, settings) ? 1 : 0; }
 
 int CBox::TouchedByObject(const CObj* selecting, const CDbSettings* settings) const {
-  if (!Opens(*this, settings)) return 0;
+  if (!PolygonKindOpens(*this, settings)) return 0;
   const CBoundary* sel = dynamic_cast<const CBoundary*>(selecting);
   if (!sel) return 0;
   if (settings->IncludeAll()) return RectInsideObject(box_, sel);
@@ -56,7 +37,7 @@ int CBox::TouchedByObject(const CObj* selecting, const CDbSettings* settings) co
 
 int CBox::PickTest(const CDbView* view, const Rect& area, const CDbSettings* settings, int* mode, int* distance,
                    int) const {
-  if (!Opens(*this, settings)) return 0;
+  if (!PolygonKindOpens(*this, settings)) return 0;
   if (mode && *mode != 0) {
     if (settings->IncludeAll()) return RectInsideRect(box_, area) ? 1 : 0;
     int c = CompareRect(area, box_);
@@ -66,7 +47,7 @@ int CBox::PickTest(const CDbView* view, const Rect& area, const CDbSettings* set
   if (distance) {
     Point o[5];
     Outline(o);
-    Point centre = AreaCentre(area);
+    Point centre = RectCentre(area);
     int32_t best = kNoDistance;
     for (int k = 1; k < 5; ++k) best = std::min(best, PointToSegmentDistanceP(o[k - 1], o[k], centre));
     *distance = best;
@@ -94,35 +75,7 @@ int CBox::PickHandle(const CDbView* view, const Rect& area, int* index) const {
   if (RectsApart(box_, area)) return 1;
   Point o[5];
   Outline(o);
-  Point centre = AreaCentre(area);
-  int best = -1;
-  int32_t best_d = 0;
-  for (int k = 0; k < 5; ++k) {
-    if (!PointInRect(area, o[k].x, o[k].y)) continue;
-    int32_t d = PointDistanceRounded(centre.x, centre.y, o[k].x, o[k].y);
-    if (best < 0 || d < best_d) {
-      best = k;
-      best_d = d;
-    }
-  }
-  if (best >= 0) {
-    if (index) *index = best;
-    return 3;
-  }
-  int32_t limit = PointDistanceRounded(centre.x, centre.y, area.right, area.bottom);
-  best = -1;
-  for (int k = 1; k < 5; ++k) {
-    int32_t d = PointToSegmentDistanceP(o[k - 1], o[k], centre);
-    if (d < limit && (best < 0 || d < best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  if (best >= 0) {
-    if (index) *index = best;
-    return EdgeDirectionClass(SegmentAngleDegrees(o[best - 1].x, o[best - 1].y, o[best].x, o[best].y) +
-                              view->DisplayAngle());
-  }
+  if (int found = PickVertexHandle(o, 5, area, view->DisplayAngle(), index)) return found;
   return settings->IsKindSelectable(kKindFlagBD) ? 2 : 1;
 }
 
@@ -130,29 +83,8 @@ int CBox::FindHandle(const CDbView* view, const Rect& area, int vertex_mode) con
   if (IsSlim(view)) return 0;
   Point o[5];
   Outline(o);
-  Point centre = AreaCentre(area);
-  int best = -1;
-  int32_t best_d = 0;
-  if (vertex_mode) {
-    for (int k = 0; k < 4; ++k) {
-      if (!PointInRect(area, o[k].x, o[k].y)) continue;
-      int32_t d = PointDistanceRounded(centre.x, centre.y, o[k].x, o[k].y);
-      if (best < 0 || d < best_d) {
-        best = k;
-        best_d = d;
-      }
-    }
-    return best < 0 ? 0 : 2 * best + 1;
-  }
-  int32_t limit = static_cast<int32_t>((int64_t(area.right) - area.left) / 2);
-  for (int k = 1; k < 5; ++k) {
-    int32_t d = PointToSegmentDistanceP(o[k - 1], o[k], centre);
-    if (d <= limit && (best < 0 || d < best_d)) {
-      best = k;
-      best_d = d;
-    }
-  }
-  return best < 0 ? 0 : 2 * best;
+  // The closing point repeats the first: the four corners are the handles.
+  return FindVertexHandle(o, vertex_mode ? 4 : 5, area, vertex_mode);
 }
 
 void CBox::Move(int32_t dx, int32_t dy) { CObj::Move(dx, dy); }

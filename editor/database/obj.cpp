@@ -94,6 +94,17 @@ int EdgeDirectionClass(double degrees) {
 
 int SlimSizeOf(const CDbSettings& settings) { return settings.HideSlim() ? settings.SlimSize() : 2; }
 
+bool PolygonKindOpens(const CObj& o, const CDbSettings* s) {
+  return s && s->IsDatatypeVisible(o.GetDatatype()) && s->IsDatatypeSelectable(o.GetDatatype()) &&
+         s->IsKindVisible(kKindFlagBD) && s->IsKindSelectable(kKindFlagBD);
+}
+
+const CDbSettings* HandleSettings(const CDbView* view) {
+  const CDbFrame* frame = DbFrame();
+  if (frame && frame->Settings()) return frame->Settings();
+  return view ? view->Settings() : nullptr;
+}
+
 namespace {
 
 // Device coordinates at or beyond this magnitude are first clipped in doubles (very high zoom, far-away

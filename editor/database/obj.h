@@ -192,6 +192,11 @@ Rect DeviceBox(const CDbView& view, const Rect& box);
 int EdgeDirectionClass(double degrees);
 // The slim size in pixels under these settings ("SSlimSize" when "SHideSlim", else 2).
 int SlimSizeOf(const CDbSettings& settings);
+// Boxes and boundaries take part in selection: their datatype and the boundary kind both visible and
+// selectable under `settings` (false for null).
+bool PolygonKindOpens(const CObj& object, const CDbSettings* settings);
+// The settings handle picking reads: the frame's when it has some, else the view's; null for neither.
+const CDbSettings* HandleSettings(const CDbView* view);
 
 // Maps the points through the transform (skipped when null or identity) to device units, shifts them by
 // dx, dy, clips them to the view's clip rectangle (closed: as a polygon, closing it; else as an open

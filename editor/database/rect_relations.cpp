@@ -97,3 +97,67 @@ int CompareObjectSize(const CObj* a, const CObj* b) {
 bool ObjectSizeBefore(const CObj* a, const CObj* b) {
   return SizeMeasure(a, a->GetKind() == kKindInstance) > SizeMeasure(b, b->GetKind() == kKindInstance);
 }
+
+Point RectCentre(const Rect& a) {
+  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
+}
+
+namespace {
+
+// The vertex of pts[0..n) inside the area nearest `centre` (the first of equals), or -1.
+int NearestVertexInArea(const Point* pts, int n, const Rect& area, const Point& centre) {
+  int best = -1;
+  int32_t best_d = 0;
+  for (int k = 0; k < n; ++k) {
+    if (!PointInRect(area, pts[k].x, pts[k].y)) continue;
+    int32_t d = PointDistanceRounded(centre.x, centre.y, pts[k].x, pts[k].y);
+    if (best < 0 || d < best_d) {
+      best = k;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+// The end vertex k of the edge pts[k - 1]..pts[k] nearest `centre` and closer than `limit` (within it
+// when `inclusive`), or -1.
+int NearestEdgeWithin(const Point* pts, int n, const Point& centre, int32_t limit, bool inclusive) {
+  int best = -1;
+  int32_t best_d = 0;
+  for (int k = 1; k < n; ++k) {
+    int32_t d = PointToSegmentDistanceP(pts[k - 1], pts[k], centre);
+    if ((inclusive ? d <= limit : d < limit) && (best < 0 || d < best_d)) {
+      best = k;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int PickVertexHandle(const Point* pts, int n, const Rect& area, double display_angle, int* index) {
+  Point centre = RectCentre(area);
+  int best = NearestVertexInArea(pts, n, area, centre);
+  if (best >= 0) {
+    if (index) *index = best;
+    return 3;
+  }
+  int32_t limit = PointDistanceRounded(centre.x, centre.y, area.right, area.bottom);
+  best = NearestEdgeWithin(pts, n, centre, limit, false);
+  if (best < 0) return 0;
+  if (index) *index = best;
+  const Point &p = pts[best - 1], &q = pts[best];
+  return EdgeDirectionClass(SegmentAngleDegrees(p.x, p.y, q.x, q.y) + display_angle);
+}
+
+int FindVertexHandle(const Point* pts, int n, const Rect& area, int vertex_mode) {
+  Point centre = RectCentre(area);
+  if (vertex_mode) {
+    int best = NearestVertexInArea(pts, n, area, centre);
+    return best < 0 ? 0 : 2 * best + 1;
+  }
+  int32_t limit = static_cast<int32_t>((int64_t(area.right) - area.left) / 2);
+  int best = NearestEdgeWithin(pts, n, centre, limit, true);
+  return best < 0 ? 0 : 2 * best;
+}

@@ -30,3 +30,15 @@ int CompareObjectSize(const CObj* a, const CObj* b);
 // "a before b" for std::sort: the same order as CompareObjectSize within one kind family, and still a
 // strict weak order when instances and shapes are mixed (each measured by its own kind).
 bool ObjectSizeBefore(const CObj* a, const CObj* b);
+
+// The centre of a pick area (each half rounded toward zero; no overflow).
+Point RectCentre(const Rect& area);
+// Handle picking on a closed vertex list pts[0..n) (the last point repeating the first), measured from
+// the area's centre: 3 with *index the nearest vertex inside the area; else, for the nearest edge closer
+// than the centre's distance to the area's bottom-right corner, its direction class (4..7, from the
+// edge's angle plus `display_angle`) with *index its end vertex; else 0.
+int PickVertexHandle(const Point* pts, int n, const Rect& area, double display_angle, int* index);
+// FindHandle on a closed vertex list pts[0..n): in vertex mode 2 * k + 1 for the nearest vertex k inside
+// the area; else 2 * k for the nearest edge k (ending at vertex k) within half the area's width of the
+// centre; 0 when none.
+int FindVertexHandle(const Point* pts, int n, const Rect& area, int vertex_mode);
