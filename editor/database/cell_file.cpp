@@ -76,7 +76,8 @@ void AdoptPoints(CBoundary* poly, const cf::Element& e) {
 }
 
 // Kinds whose classes the cell file maps besides boxes, polygons, labels and instances.
-CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
+// `version` is the file's release: release 4000 stores no pin location.
+CObj* MakeRecordObject(const cf::Element& e, int version, std::string* error) {
   switch (e.kind) {
     case cf::ElementKind::kPath: {
       auto* path = new CPath();
@@ -111,6 +112,7 @@ CObj* MakeRecordObject(const cf::Element& e, std::string* error) {
       pin->SetName(e.pin_name.c_str());
       pin->direction = e.direction;
       pin->access = e.access;
+      if (version != 4000) pin->SetLocation({e.location.x, e.location.y});
       return pin;
     }
     default:
@@ -188,7 +190,7 @@ class CCellSink : public cf::CReadSink {
         obj = MakeLabel(e);
         break;
       default:
-        obj.reset(MakeRecordObject(e, &error));
+        obj.reset(MakeRecordObject(e, version_, &error));
         if (!obj) return false;
         break;
     }
@@ -462,7 +464,8 @@ class CObjectWriter {
           e_.pin_name = pin->GetName() ? pin->GetName() : "";
           e_.direction = pin->direction;
           e_.access = pin->access;
-          e_.location = e_.points.front();
+          const Point location = pin->GetLocation();
+          e_.location = {location.x, location.y};
         }
         break;
       }

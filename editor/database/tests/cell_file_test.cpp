@@ -116,6 +116,7 @@ class CellFileTest : public platform::testing::TempDirTest {
     const Point square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
     pin->SetVertices(square, 5);
     pin->SetName("VDD");
+    pin->SetLocation({5, 7});
     c->AddObject(pin, 1);
     c->SetProperties(Prop("cellprop", "x"));
   }
@@ -175,7 +176,12 @@ TEST_F(CellFileTest, EveryKindSavesLoadsAndSavesToIdenticalBytes) {
   // A pin comes back as a pin (written as a pin record), not as a plain polygon or a box.
   int pins = 0;
   for (CObj* o : cell_->Objects())
-    if (auto* pin = dynamic_cast<CPin*>(o)) pins += std::string(pin->GetName()) == "VDD";
+    if (auto* pin = dynamic_cast<CPin*>(o)) {
+      pins += std::string(pin->GetName()) == "VDD";
+      // The pin's own location, not its first vertex, comes back.
+      EXPECT_EQ(pin->GetLocation().x, 5);
+      EXPECT_EQ(pin->GetLocation().y, 7);
+    }
   EXPECT_EQ(pins, 1);
 }
 
