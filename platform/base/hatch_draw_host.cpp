@@ -76,14 +76,7 @@ void CHatchDrawHost::Rebuild(State& s) const {
       s.everything_clipped = true;
       return;
     }
-    PixRect b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const PixPoint& p : poly) {
-      b.left = std::min(b.left, p.x);
-      b.top = std::min(b.top, p.y);
-      b.right = std::max(b.right, p.x);
-      b.bottom = std::max(b.bottom, p.y);
-    }
-    s.box = s.box.Intersected(b);
+    s.box = s.box.Intersected(PointsBounds(poly));
     if (s.box.IsEmpty()) {
       s.everything_clipped = true;
       return;

@@ -28,6 +28,17 @@ Color ApplyRasterOp(RasterOp op, Color d, Color p) {
   return d;
 }
 
+PixRect PointsBounds(const std::vector<PixPoint>& pts) {
+  PixRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const PixPoint& p : pts) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x);
+    r.bottom = std::max(r.bottom, p.y);
+  }
+  return r;
+}
+
 std::vector<PixSpan> ScanPolygon(const std::vector<PixPoint>& pts, FillMode mode, const PixRect& limit) {
   std::vector<PixSpan> out;
   if (pts.size() < 3 || limit.IsEmpty()) return out;

@@ -209,6 +209,10 @@ struct PixSpan {
 // by row and then by x, disjoint and not touching within a row. Fewer than 3 points give none.
 std::vector<PixSpan> ScanPolygon(const std::vector<PixPoint>& pts, FillMode mode, const PixRect& limit);
 
+// The box the points span: left and top the least coordinates, right and bottom the greatest (so the
+// last column and row of points lie outside it). Empty (inverted) for no points.
+PixRect PointsBounds(const std::vector<PixPoint>& pts);
+
 // The pixels of a one-pixel line from (x0, y0) towards (x1, y1), the end point left out, in drawing
 // order (Bresenham, ties rounded away from the start). A zero-length line gives none.
 std::vector<PixPoint> LinePixels(int x0, int y0, int x1, int y1);

@@ -1,7 +1,6 @@
 #include "platform/base/recording_painter.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "platform/base/text.h"
 
@@ -18,13 +17,7 @@ std::string PointsText(const std::vector<PixPoint>& pts) {
 
 PixRect BoundsOf(const std::vector<PixPoint>& pts) {
   if (pts.size() < 3) return PixRect{};
-  PixRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const PixPoint& p : pts) {
-    r.left = std::min(r.left, p.x);
-    r.top = std::min(r.top, p.y);
-    r.right = std::max(r.right, p.x);
-    r.bottom = std::max(r.bottom, p.y);
-  }
+  PixRect r = PointsBounds(pts);
   return r.IsEmpty() ? PixRect{} : r;
 }
 
