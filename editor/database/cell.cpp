@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "editor/database/boundary.h"
 #include "editor/database/cell_file.h"
@@ -21,11 +22,7 @@ CCellEvents* g_events = nullptr;
 }
 
 CCellEvents* CellEvents() { return g_events; }
-CCellEvents* SetCellEvents(CCellEvents* events) {
-  CCellEvents* previous = g_events;
-  g_events = events;
-  return previous;
-}
+CCellEvents* SetCellEvents(CCellEvents* events) { return std::exchange(g_events, events); }
 
 void CCell::SetFlags(uint32_t bits) {
   const uint32_t before = flags_;

@@ -1,16 +1,14 @@
 #include "editor/database/db_services.h"
 
+#include <utility>
+
 namespace {
 CDbFrame* g_frame = nullptr;
 }
 
 CDbFrame* DbFrame() { return g_frame; }
 
-CDbFrame* SetDbFrame(CDbFrame* frame) {
-  CDbFrame* previous = g_frame;
-  g_frame = frame;
-  return previous;
-}
+CDbFrame* SetDbFrame(CDbFrame* frame) { return std::exchange(g_frame, frame); }
 
 int32_t ToDeviceX(const CDbView& view, int32_t x) {
   return RoundToInt32(static_cast<double>(RoundToInt(x * view.PixelsPerUnit())) - view.ScrollX());
