@@ -234,7 +234,7 @@ double BooleanEngine::NextEndX() {
   return kNone;
 }
 
-SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
+SweepEdge* BooleanEngine::CutTail(SweepEdge* e, double x, double y) {
   SweepEdge* r = NewRecord();
   r->x1 = x;
   r->y1 = y;
@@ -245,14 +245,19 @@ SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
   r->sourceId = e->sourceId;
   r->operand = e->operand;
   r->slope = e->slope;
-  r->classCode = e->classCode;
   r->nameBase = e->nameBase;
   if (keepNames_) r->name = CopyEdgeName(e->name);
+  e->x2 = x;
+  e->y2 = y;
+  return r;
+}
+
+SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
+  SweepEdge* r = CutTail(e, x, y);
+  r->classCode = e->classCode;
   r->startsHere = 1;
   r->columnY = y;
   r->columnStamp = columnCounter_;
-  e->x2 = x;
-  e->y2 = y;
   return r;
 }
 
@@ -710,20 +715,7 @@ void BooleanEngine::SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, dou
     bool farStart = std::fabs(cx - e->x1) >= kTiny || std::fabs(cy - e->y1) >= kTiny;
     bool farEnd = std::fabs(cx - e->x2) >= kTiny || std::fabs(cy - e->y2) >= kTiny;
     if (!farStart || !farEnd) continue;
-    SweepEdge* r = NewRecord();
-    r->x1 = cx;
-    r->y1 = cy;
-    r->x2 = e->x2;
-    r->y2 = e->y2;
-    r->direction = e->direction;
-    r->mark = e->mark;
-    r->sourceId = e->sourceId;
-    r->operand = e->operand;
-    r->slope = e->slope;
-    r->nameBase = e->nameBase;
-    if (keepNames_) r->name = CopyEdgeName(e->name);
-    e->x2 = cx;
-    e->y2 = cy;
+    SweepEdge* r = CutTail(e, cx, cy);
     PushEnd(e);
     if (r->x1 == r->x2) {
       FreeRecord(r);

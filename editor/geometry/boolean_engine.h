@@ -148,6 +148,9 @@ class BooleanEngine {
   // The subtractions' common run on the loaded first_ and second_: both sorted, `reversed` (one of
   // them, the subtrahend) turned round, the sweep into `output`, both operands reset. Returns 1.
   int SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output);
+  // Cuts e at (x, y): a new record carries e's attributes (name copied when names are kept) from there
+  // to e's old end, and e now ends at the cut. The new record.
+  SweepEdge* CutTail(SweepEdge* e, double x, double y);
   // The sweep of the edge-list operations into `output`: post mode 4 (the default) runs as 0 and is
   // the mode afterwards whatever was set.
   void RunDefaultPostMode(BoolEdgeList* first, BoolEdgeList* second, BoolEdgeList& output);
