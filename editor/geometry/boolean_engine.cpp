@@ -113,6 +113,16 @@ void BooleanEngine::FreeNode(SweepNode* n) {
 
 // ---- active treap -----------------------------------------------------------------------------------
 
+void BooleanEngine::ReplaceChild(SweepNode* parent, SweepNode* from, SweepNode* to) {
+  if (!parent) {
+    root_ = to;
+  } else if (parent->left == from) {
+    parent->left = to;
+  } else {
+    parent->right = to;
+  }
+}
+
 void BooleanEngine::RotateUp(SweepNode* n) {
   SweepNode* p = n->parent;
   SweepNode* g = p->parent;
@@ -127,13 +137,7 @@ void BooleanEngine::RotateUp(SweepNode* n) {
   }
   p->parent = n;
   n->parent = g;
-  if (!g) {
-    root_ = n;
-  } else if (g->left == p) {
-    g->left = n;
-  } else {
-    g->right = n;
-  }
+  ReplaceChild(g, p, n);
   p->size = 1 + SizeOf(p->left) + SizeOf(p->right);
   n->size = 1 + SizeOf(n->left) + SizeOf(n->right);
 }
@@ -155,13 +159,7 @@ void BooleanEngine::RemoveNode(SweepNode* n) {
   SweepNode* child = n->left ? n->left : n->right;
   SweepNode* p = n->parent;
   if (child) child->parent = p;
-  if (!p) {
-    root_ = child;
-  } else if (p->left == n) {
-    p->left = child;
-  } else {
-    p->right = child;
-  }
+  ReplaceChild(p, n, child);
   for (SweepNode* a = p; a; a = a->parent) --a->size;
   if (n->prev) n->prev->next = n->next; else bottom_ = n->next;
   if (n->next) n->next->prev = n->prev; else top_ = n->prev;

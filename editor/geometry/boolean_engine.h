@@ -171,6 +171,8 @@ class BooleanEngine {
   int Rank(SweepNode* n) const;
   void RemoveNode(SweepNode* n);
   void RotateUp(SweepNode* n);
+  // Puts `to` where `from` hung below `parent` (the root when parent is null).
+  void ReplaceChild(SweepNode* parent, SweepNode* from, SweepNode* to);
   static int SizeOf(SweepNode* n) { return n ? n->size : 0; }
 
   SweepEdge* recordFree_ = nullptr;
