@@ -64,14 +64,22 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Deletes everything inside the folder open as `fd` (which it takes over), never following links.
-bool RemoveContents(int fd, const std::string& shown_path, std::string* error) {
+// A listing stream over the folder open as `fd`, which it takes over: on failure fd is closed, the error
+// set and null returned.
+DIR* AdoptFolder(int fd, const std::string& shown_path, std::string* error) {
   DIR* dir = fdopendir(fd);
   if (!dir) {
     int err = errno;
     close(fd);
-    return SetError(error, "Cannot read folder", shown_path, err);
+    SetError(error, "Cannot read folder", shown_path, err);
   }
+  return dir;
+}
+
+// Deletes everything inside the folder open as `fd` (which it takes over), never following links.
+bool RemoveContents(int fd, const std::string& shown_path, std::string* error) {
+  DIR* dir = AdoptFolder(fd, shown_path, error);
+  if (!dir) return false;
   ScopedDir guard(dir);
   std::vector<std::string> names;
   errno = 0;
@@ -201,12 +209,8 @@ bool ListFolder(const std::string& folder, std::string_view pattern, std::vector
   entries->clear();
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return SetError(error, "Cannot read folder", folder, errno);
-  DIR* raw = fdopendir(fd);
-  if (!raw) {
-    int err = errno;
-    close(fd);
-    return SetError(error, "Cannot read folder", folder, err);
-  }
+  DIR* raw = AdoptFolder(fd, folder, error);
+  if (!raw) return false;
   ScopedDir dir(raw);
   while (dirent* e = readdir(raw)) {
     if (IsDotOrDotDot(e->d_name) || !MatchWildcard(pattern, e->d_name)) continue;
