@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <latch>
 
 namespace platform {
 
@@ -45,10 +46,15 @@ bool CWorkerThread::Start(std::function<void(CWorkerThread&)> body) {
   }
   stop_.store(false);
   running_->store(true);
-  thread_ = std::thread([this, running = running_, body = std::move(body)] {
+  // The body may destroy this object: it must not run before thread_ holds the new thread, or the
+  // destructor would find nothing to detach and the assignment would write into freed memory.
+  auto assigned = std::make_shared<std::latch>(1);
+  thread_ = std::thread([this, running = running_, assigned, body = std::move(body)] {
+    assigned->wait();
     body(*this);
     running->store(false);
   });
+  assigned->count_down();
   return true;
 }
 
