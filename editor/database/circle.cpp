@@ -25,10 +25,6 @@ Point ArcPoint(double r, double a, int32_t cx, int32_t cy) {
   return {RoundToInt32(r * std::cos(a) + cx), RoundToInt32(r * std::sin(a) + cy)};
 }
 
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
 int32_t StoredLength(double micrometres) { return RoundToInt32(std::fabs(micrometres * 1000)); }
 
 double DirectionDegrees(const Point& centre, const Point& p) {
@@ -292,7 +288,7 @@ int CCircle::PickHandle(const CDbView* view, const Rect& area, int* index) const
   const CDbSettings* settings = RoundShapeSettings(view);
   if (!settings) return 0;
   if (!RectTouchesObject(area, this)) return 1;
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   const int32_t limit = PointDistanceRounded(c.x, c.y, area.right, area.bottom);
   const Point* v = GetVertices();
   int best = 0;

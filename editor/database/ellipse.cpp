@@ -17,10 +17,6 @@ namespace {
 
 [[maybe_unused]] const bool kRegistered = (RegisterObjectClass("CEllipse", &CreateEllipse), true);
 
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
 // Turns about (cx, cy) by `degrees`.
 CTransform RotationAbout(int32_t cx, int32_t cy, double degrees) {
   CTransform to, turn, back;
@@ -210,7 +206,7 @@ int CEllipse::PickHandle(const CDbView* view, const Rect& area, int* index) cons
   const CDbSettings* settings = RoundShapeSettings(view);
   if (!settings) return 0;
   if (!RectTouchesObject(area, this)) return 1;
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   Rect wide = area;
   wide.left -= a_ / 10;
   wide.right += a_ / 10;

@@ -29,10 +29,6 @@ bool DatatypeOn(const CObj& o, const CDbSettings& s) {
   return s.IsDatatypeVisible(o.GetDatatype()) && s.IsDatatypeSelectable(o.GetDatatype());
 }
 
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
 const CBoundary* AsPolygon(const CObj* o) {
   const CBoundary* b = dynamic_cast<const CBoundary*>(o);
   return b && b->GetVertexCount() > 0 ? b : nullptr;
@@ -289,7 +285,7 @@ int CText::PolygonInsideText(const CObj* polygon) const {
 }
 
 int32_t CText::PickDistance(const Rect& area, bool box_edges, bool origin) const {
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   int32_t best = kNoDistance;
   if (box_edges) {
     const Point lb{box_.left, box_.bottom}, rb{box_.right, box_.bottom}, rt{box_.right, box_.top}, lt{box_.left, box_.top};

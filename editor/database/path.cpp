@@ -24,10 +24,6 @@ bool DatatypeOn(const CObj& o, const CDbSettings& s) {
 bool BoundaryOn(const CDbSettings& s) { return s.IsKindVisible(kKindFlagPB) && s.IsKindSelectable(kKindFlagPB); }
 bool CentreOn(const CDbSettings& s) { return s.IsKindVisible(kKindFlagPC) && s.IsKindSelectable(kKindFlagPC); }
 
-Point AreaCentre(const Rect& a) {
-  return {static_cast<int32_t>((int64_t(a.left) + a.right) / 2), static_cast<int32_t>((int64_t(a.bottom) + a.top) / 2)};
-}
-
 bool PointWithin(const Rect& r, const Point& p) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.bottom && p.y <= r.top;
 }
@@ -254,7 +250,7 @@ int CPath::CenterLineTouchesPolygon(const CObj* polygon) const {
 }
 
 int32_t CPath::OutlineDistance(const Rect& area, bool with_outline, bool with_centre) const {
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   int32_t best = kNoDistance;
   if (with_outline) {
     for (size_t i = 1; i < outline_.size(); ++i) best = std::min(best, PointToSegmentDistanceP(outline_[i - 1], outline_[i], c));
@@ -316,7 +312,7 @@ int CPath::PickHandle(const CDbView* view, const Rect& area, int* index) const {
   if (!settings || IsSlim(view)) return 0;
   if (!OutlineTouchesRect(area)) return 1;
   if (!CenterLineCrossesRect(area)) return settings->IsKindSelectable(kKindFlagPB) ? 2 : 1;
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   int best = -1;
   int32_t best_d = 0;
   for (size_t k = 0; k < centre_.size(); ++k) {
@@ -350,7 +346,7 @@ int CPath::PickHandle(const CDbView* view, const Rect& area, int* index) const {
 
 int CPath::FindHandle(const CDbView* view, const Rect& area, int vertex_mode) const {
   if (IsSlim(view)) return 0;
-  const Point c = AreaCentre(area);
+  const Point c = RectCentre(area);
   int best = -1;
   int32_t best_d = 0;
   if (vertex_mode) {
