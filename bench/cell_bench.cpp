@@ -20,7 +20,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/recording_painter.h"
-#include "editor/geometry/clip_rect.h"
+#include "geometry/clip_rect.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # Boolean engine benchmark and its random box generator.
-if(TARGET editor_geometry)
+if(TARGET geometry)
   add_executable(geom_bench ${CMAKE_CURRENT_SOURCE_DIR}/geom_bench.cpp)
-  target_link_libraries(geom_bench PRIVATE editor_geometry)
+  target_link_libraries(geom_bench PRIVATE geometry)
   add_executable(geom_boxes ${CMAKE_CURRENT_SOURCE_DIR}/geom_boxes.cpp)
 endif()

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/geometry/boolean_engine.h"
-#include "editor/geometry/polygon_builder.h"
-#include "editor/geometry/polygon_sizer.h"
+#include "geometry/boolean_engine.h"
+#include "geometry/polygon_builder.h"
+#include "geometry/polygon_sizer.h"
 
 namespace {
 

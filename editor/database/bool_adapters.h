@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/database/item_array.h"
-#include "editor/geometry/bool_outline.h"
+#include "geometry/bool_outline.h"
 
 class CObj;
 

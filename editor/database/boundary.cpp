@@ -11,7 +11,7 @@
 #include "editor/database/db_services.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 #include "platform/base/log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "editor/database/db_services.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 
 CObj* CreateBox() { return new (std::nothrow) CBox(); }
 

@@ -15,7 +15,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/quad_tree.h"
 #include "editor/database/undo_chain.h"
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 
 class CProject;
 class CDbSettings;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 #include "formats/big_endian.h"
 
 class CCell;

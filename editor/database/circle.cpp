@@ -10,7 +10,7 @@
 #include "editor/database/ellipse.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 #include "platform/base/painter.h"
 #include "platform/base/prompts.h"
 

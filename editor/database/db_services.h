@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 
 class CClipContext;
 class CTransform;

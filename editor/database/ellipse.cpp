@@ -10,8 +10,8 @@
 #include "editor/database/db_services.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/curve_points.h"
-#include "editor/geometry/planar.h"
+#include "geometry/curve_points.h"
+#include "geometry/planar.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "editor/database/db_services.h"
 #include "editor/database/project.h"
 #include "editor/database/rect_relations.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 
 CInstance::CInstance() = default;
 CInstance::~CInstance() = default;

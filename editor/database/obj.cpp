@@ -7,7 +7,7 @@
 #include "editor/database/archive.h"
 #include "editor/database/db_services.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/clip_rect.h"
+#include "geometry/clip_rect.h"
 #include "platform/base/log.h"
 #include "platform/base/painter.h"
 

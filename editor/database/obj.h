@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 
 namespace platform {
 class Painter;

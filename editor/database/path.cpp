@@ -9,8 +9,8 @@
 #include "editor/database/db_services.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/clip_rect.h"
-#include "editor/geometry/planar.h"
+#include "geometry/clip_rect.h"
+#include "geometry/planar.h"
 #include "platform/base/log.h"
 #include "platform/base/painter.h"
 

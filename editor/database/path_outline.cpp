@@ -8,8 +8,8 @@
 
 #include "editor/database/boundary.h"
 #include "editor/database/path.h"
-#include "editor/geometry/bool_edge_list.h"
-#include "editor/geometry/polygon_builder.h"
+#include "geometry/bool_edge_list.h"
+#include "geometry/polygon_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "editor/database/archive.h"
 #include "editor/database/db_services.h"
 #include "editor/database/label.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 #include "platform/base/painter.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "editor/database/path.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 
 namespace {
 

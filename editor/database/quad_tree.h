@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "editor/database/item_array.h"
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 
 class CObj;
 class CCell;

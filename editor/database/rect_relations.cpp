@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "editor/database/boundary.h"
-#include "editor/geometry/planar.h"
+#include "geometry/planar.h"
 
 int CompareRect(const Rect& a, const Rect& b) {
   if (RectsApart(a, b)) return 3;

@@ -2,7 +2,7 @@
 // Relations between a rectangle and a rectangle or polygon, as the selection and pick tests need them.
 // Rectangles are left, bottom, right, top with edges included; point lists are closed.
 
-#include "editor/geometry/geo_types.h"
+#include "geometry/geo_types.h"
 
 class CBoundary;
 class CObj;

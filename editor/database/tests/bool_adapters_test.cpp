@@ -16,8 +16,8 @@
 #include "editor/database/label.h"
 #include "editor/database/path.h"
 #include "editor/database/tests/db_fakes.h"
-#include "editor/geometry/boolean_engine.h"
-#include "editor/geometry/polygon_builder.h"
+#include "geometry/boolean_engine.h"
+#include "geometry/polygon_builder.h"
 #include "platform/base/profile.h"
 #include "platform/base/testing/test_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "editor/database/db_services.h"
-#include "editor/geometry/clip_rect.h"
+#include "geometry/clip_rect.h"
 
 struct FakeSettings : CDbSettings {
   bool dt_visible = true, dt_selectable = true;

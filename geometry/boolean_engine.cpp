@@ -1,0 +1,724 @@
+#include "geometry/boolean_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "geometry/exact_math.h"
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::infinity();
+constexpr double kTiny = 1e-6;
+
+int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// Pool blocks start small (a sizer per box must not pay for a large block) and double up to 16384.
+int PoolBlockSize(size_t block) { return 64 << std::min<size_t>(block, 8); }
+
+// Takes a free element of a pool, first adding a block (chained through `link`) when none is free.
+template <class T>
+T* TakePooled(std::vector<std::unique_ptr<T[]>>& blocks, T*& free_list, T* T::*link) {
+  if (!free_list) {
+    int n = PoolBlockSize(blocks.size());
+    blocks.emplace_back(new T[n]);
+    T* block = blocks.back().get();
+    for (int i = n - 1; i >= 0; --i) {
+      block[i].*link = free_list;
+      free_list = &block[i];
+    }
+  }
+  T* taken = free_list;
+  free_list = taken->*link;
+  return taken;
+}
+
+bool EndsAtOrBefore(const SweepEdge* e, double x) { return e->x2 <= x; }
+
+}  // namespace
+
+BooleanEngine::BooleanEngine() = default;
+
+BooleanEngine::~BooleanEngine() {
+  // Records still held (pieces of unjoined holes, an abandoned run) may own names.
+  for (size_t b = 0; b < recordBlocks_.size(); ++b) {
+    int n = PoolBlockSize(b);
+    for (int i = 0; i < n; ++i) std::free(recordBlocks_[b][i].name);
+  }
+}
+
+void BooleanEngine::SetOperation(int code) {
+  code_ = code;
+  heap_.SetOperation(code);
+}
+
+void BooleanEngine::AppendName(char** target, const char* other) {
+  const char* a = *target ? *target : "";
+  const char* b = other ? other : "";
+  size_t la = std::strlen(a), lb = std::strlen(b);
+  char* joined = static_cast<char*>(std::malloc(la + lb + 2));
+  if (!joined) return;
+  std::memcpy(joined, a, la);
+  joined[la] = '&';
+  std::memcpy(joined + la + 1, b, lb + 1);
+  std::free(*target);
+  *target = joined;
+}
+
+// ---- pools ----------------------------------------------------------------------------------------
+
+SweepEdge* BooleanEngine::NewRecord() {
+  SweepEdge* e = TakePooled(recordBlocks_, recordFree_, &SweepEdge::chainNext);
+  *e = SweepEdge{};
+  e->serial = ++serialCounter_;
+  e->ringNext = e->ringPrev = e;
+  return e;
+}
+
+void BooleanEngine::FreeRecord(SweepEdge* e) {
+  std::free(e->name);
+  e->name = nullptr;
+  e->node = nullptr;
+  e->serial = ++serialCounter_;
+  e->chainNext = recordFree_;
+  recordFree_ = e;
+}
+
+void BooleanEngine::FreeRing(SweepEdge* root) {
+  SweepEdge* m = root;
+  do {
+    SweepEdge* next = m->ringNext;
+    FreeRecord(m);
+    m = next;
+  } while (m != root);
+}
+
+SweepNode* BooleanEngine::NewNode() {
+  SweepNode* n = TakePooled(nodeBlocks_, nodeFree_, &SweepNode::next);
+  *n = SweepNode{};
+  random_ ^= random_ << 13;
+  random_ ^= random_ >> 17;
+  random_ ^= random_ << 5;
+  n->priority = random_;
+  return n;
+}
+
+void BooleanEngine::FreeNode(SweepNode* n) {
+  n->next = nodeFree_;
+  nodeFree_ = n;
+}
+
+// ---- active treap -----------------------------------------------------------------------------------
+
+void BooleanEngine::ReplaceChild(SweepNode* parent, SweepNode* from, SweepNode* to) {
+  if (!parent) {
+    root_ = to;
+  } else if (parent->left == from) {
+    parent->left = to;
+  } else {
+    parent->right = to;
+  }
+}
+
+void BooleanEngine::RotateUp(SweepNode* n) {
+  SweepNode* p = n->parent;
+  SweepNode* g = p->parent;
+  if (p->left == n) {
+    p->left = n->right;
+    if (n->right) n->right->parent = p;
+    n->right = p;
+  } else {
+    p->right = n->left;
+    if (n->left) n->left->parent = p;
+    n->left = p;
+  }
+  p->parent = n;
+  n->parent = g;
+  ReplaceChild(g, p, n);
+  p->size = 1 + SizeOf(p->left) + SizeOf(p->right);
+  n->size = 1 + SizeOf(n->left) + SizeOf(n->right);
+}
+
+int BooleanEngine::Rank(SweepNode* n) const {
+  int r = SizeOf(n->left);
+  while (n->parent) {
+    if (n == n->parent->right) r += SizeOf(n->parent->left) + 1;
+    n = n->parent;
+  }
+  return r;
+}
+
+void BooleanEngine::RemoveNode(SweepNode* n) {
+  while (n->left && n->right) {
+    SweepNode* c = n->left->priority > n->right->priority ? n->left : n->right;
+    RotateUp(c);
+  }
+  SweepNode* child = n->left ? n->left : n->right;
+  SweepNode* p = n->parent;
+  if (child) child->parent = p;
+  ReplaceChild(p, n, child);
+  for (SweepNode* a = p; a; a = a->parent) --a->size;
+  if (n->prev) n->prev->next = n->next; else bottom_ = n->next;
+  if (n->next) n->next->prev = n->prev; else top_ = n->prev;
+  FreeNode(n);
+}
+
+// Places a gathered node before the first active node that lies above it, never before the node
+// gathered just before it in this column.
+void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
+  int afterRank = afterNode ? Rank(afterNode) : -1;
+  SweepNode* cur = root_;
+  SweepNode* parent = nullptr;
+  SweepNode* pred = nullptr;
+  SweepNode* succ = nullptr;
+  bool left = false;
+  int base = 0;
+  while (cur) {
+    int r = base + SizeOf(cur->left);
+    left = r > afterRank && Order(cur->edge, node->edge, curX_) == 1;
+    parent = cur;
+    if (left) {
+      succ = cur;
+      cur = cur->left;
+    } else {
+      pred = cur;
+      base = r + 1;
+      cur = cur->right;
+    }
+  }
+  node->parent = parent;
+  if (!parent) {
+    root_ = node;
+  } else if (left) {
+    parent->left = node;
+  } else {
+    parent->right = node;
+  }
+  for (SweepNode* a = parent; a; a = a->parent) ++a->size;
+  node->prev = pred;
+  node->next = succ;
+  if (pred) pred->next = node; else bottom_ = node;
+  if (succ) succ->prev = node; else top_ = node;
+  while (node->parent && node->priority > node->parent->priority) RotateUp(node);
+}
+
+// ---- records ----------------------------------------------------------------------------------------
+
+double BooleanEngine::ColumnY(SweepEdge* e) {
+  if (e->columnStamp != columnCounter_) {
+    e->columnStamp = columnCounter_;
+    e->columnY = curX_ == e->x2 ? e->y2 : e->y1 + (e->y2 - e->y1) / (e->x2 - e->x1) * (curX_ - e->x1);
+  }
+  return e->columnY;
+}
+
+void BooleanEngine::PushEnd(SweepEdge* e) {
+  ends_.push_back({e->x2, e->serial, e});
+  std::push_heap(ends_.begin(), ends_.end(),
+                 [](const EndEvent& a, const EndEvent& b) { return a.x > b.x; });
+}
+
+double BooleanEngine::NextEndX() {
+  auto later = [](const EndEvent& a, const EndEvent& b) { return a.x > b.x; };
+  while (!ends_.empty()) {
+    const EndEvent& top = ends_.front();
+    if (top.edge->serial == top.serial && top.edge->node && top.edge->x2 == top.x) return top.x;
+    std::pop_heap(ends_.begin(), ends_.end(), later);
+    ends_.pop_back();
+  }
+  return kNone;
+}
+
+SweepEdge* BooleanEngine::CutTail(SweepEdge* e, double x, double y) {
+  SweepEdge* r = NewRecord();
+  r->x1 = x;
+  r->y1 = y;
+  r->x2 = e->x2;
+  r->y2 = e->y2;
+  r->direction = e->direction;
+  r->mark = e->mark;
+  r->sourceId = e->sourceId;
+  r->operand = e->operand;
+  r->slope = e->slope;
+  r->nameBase = e->nameBase;
+  if (keepNames_) r->name = CopyEdgeName(e->name);
+  e->x2 = x;
+  e->y2 = y;
+  return r;
+}
+
+SweepEdge* BooleanEngine::SplitOff(SweepEdge* e, double x, double y) {
+  SweepEdge* r = CutTail(e, x, y);
+  r->classCode = e->classCode;
+  r->startsHere = 1;
+  r->columnY = y;
+  r->columnStamp = columnCounter_;
+  return r;
+}
+
+void BooleanEngine::RestartPiece(SweepEdge* e, double x, double y) {
+  e->x1 = x;
+  e->y1 = y;
+  e->inOutput = 1;
+  e->startsHere = 1;
+  e->loopSize = 1;
+  e->closedCount = 0;
+  e->ringNext = e->ringPrev = e;
+  e->loopParent = nullptr;
+  e->chainNext = nullptr;
+}
+
+SweepEdge* BooleanEngine::MakeFromList(const BoolEdge& b, int operand) {
+  SweepEdge* e = NewRecord();
+  e->x1 = b.x1;
+  e->y1 = b.y1;
+  e->x2 = b.x2;
+  e->y2 = b.y2;
+  e->direction = b.direction;
+  e->mark = b.mark;
+  e->sourceId = b.sourceId;
+  e->operand = static_cast<uint8_t>(operand);
+  e->slope = (b.y2 - b.y1) / (b.x2 - b.x1);
+  if (keepNames_) e->name = CopyEdgeName(b.name);
+  e->nameBase = b.name ? static_cast<uint32_t>(std::strlen(b.name)) : 0;
+  return e;
+}
+
+// ---- loop sets --------------------------------------------------------------------------------------
+
+SweepEdge* BooleanEngine::FindRoot(SweepEdge* e) {
+  SweepEdge* r = e;
+  while (r->loopParent) r = r->loopParent;
+  while (e != r) {
+    SweepEdge* next = e->loopParent;
+    e->loopParent = r;
+    e = next;
+  }
+  return r;
+}
+
+void BooleanEngine::Union(SweepEdge* a, SweepEdge* b) {
+  if (!a || !b) return;
+  SweepEdge* ra = FindRoot(a);
+  SweepEdge* rb = FindRoot(b);
+  if (ra == rb) return;
+  bool aHangs = ra->x1 > rb->x1 || (ra->x1 == rb->x1 && ra->y1 >= rb->y1);
+  SweepEdge* child = aHangs ? ra : rb;
+  SweepEdge* parent = aHangs ? rb : ra;
+  parent->loopSize += child->loopSize;
+  parent->closedCount += child->closedCount;
+  child->loopSize = 0;
+  child->closedCount = 0;
+  child->loopParent = parent;
+  SweepEdge* an = ra->ringNext;
+  SweepEdge* bn = rb->ringNext;
+  ra->ringNext = bn;
+  bn->ringPrev = ra;
+  rb->ringNext = an;
+  an->ringPrev = rb;
+}
+
+SweepEdge* BooleanEngine::CountClosed(SweepEdge* piece) {
+  SweepEdge* root = FindRoot(piece);
+  ++root->closedCount;
+  return root->closedCount == root->loopSize ? root : nullptr;
+}
+
+void BooleanEngine::Link(SweepEdge* record, int endsHere, int startsHere) {
+  int ep0 = endParity_, sp0 = startParity_;
+  if (endsHere) endParity_ = endParity_ == 1 ? 2 : 1;
+  if (startsHere) {
+    if (startParity_ == 1) {
+      startParity_ = 2;
+      pendingStart_ = record;
+    } else {
+      startParity_ = 1;
+      Union(pendingStart_, record);
+    }
+  }
+  if (endsHere && startsHere) return;
+  int oddBefore = (ep0 == 2) + (sp0 == 2);
+  int oddAfter = (endParity_ == 2) + (startParity_ == 2);
+  if (oddBefore == 0 && oddAfter == 1) {
+    pending_ = record;
+  } else if (oddBefore == 1 && (oddAfter == 0 || oddAfter == 2)) {
+    if (pending_) {
+      Union(pending_, record);
+      if (sp0 == 2) record->chainNext = pending_;
+      if (ep0 == 2) pending_->chainNext = record;
+    }
+    pending_ = nullptr;
+  } else if (oddBefore == 2 && oddAfter == 1) {
+    pending_ = record;
+  }
+}
+
+void BooleanEngine::ClassifyLinked(SweepNode* node, double x, int target) {
+  SweepEdge* e = node->edge;
+  int d = e->direction == 1 ? 1 : -1;
+  int& own = e->operand == 2 ? w2_ : w1_;
+  auto state = [&] { return Sign(w1_) + Sign(w2_); };
+  auto inOutput = [&](int before, int ownBefore) {
+    int after = state();
+    bool transition = (before == target - 1 && after == target) || (before == target && after == target - 1);
+    return (ownBefore == 0 || own == 0) && transition;
+  };
+  if (e->startsHere) {
+    int before = state(), ownBefore = own;
+    own += d;
+    e->inOutput = inOutput(before, ownBefore);
+    if (e->inOutput) Link(e, 0, 1);
+    return;
+  }
+  if (EndsAtOrBefore(e, x)) {
+    node->edge = nullptr;
+    e->node = nullptr;
+    if (e->inOutput) {
+      Link(e, 1, 0);
+      ClosePiece(e);
+    } else {
+      FreeRecord(e);
+    }
+    return;
+  }
+  bool was = e->inOutput;
+  int before = state(), ownBefore = own;
+  own += d;
+  bool now = inOutput(before, ownBefore);
+  if (!was && now) {
+    RestartPiece(e, x, ColumnY(e));
+    Link(e, 0, 1);
+  } else if (was && !now) {
+    SweepEdge* rest = SplitOff(e, x, ColumnY(e));
+    node->edge = rest;
+    rest->node = node;
+    e->node = nullptr;
+    PushEnd(rest);
+    Link(e, 1, 0);
+    ClosePiece(e);
+  } else if (was && now) {
+    Link(e, 1, 1);
+  }
+}
+
+// ---- the sweep --------------------------------------------------------------------------------------
+
+void BooleanEngine::SetOperands(BoolEdgeList* first, BoolEdgeList* second) {
+  firstRecords_ = first ? first->GetData() : nullptr;
+  firstCount_ = first ? first->GetSize() : 0;
+  secondRecords_ = second ? second->GetData() : nullptr;
+  secondCount_ = second ? second->GetSize() : 0;
+  firstNext_ = secondNext_ = 0;
+}
+
+void BooleanEngine::AbandonRun() {
+  // Out of memory: forget every record and node of the run and start the pools afresh.
+  for (size_t b = 0; b < recordBlocks_.size(); ++b) {
+    int n = PoolBlockSize(b);
+    for (int i = 0; i < n; ++i) {
+      std::free(recordBlocks_[b][i].name);
+      recordBlocks_[b][i].name = nullptr;
+    }
+  }
+  recordBlocks_.clear();
+  nodeBlocks_.clear();
+  recordFree_ = nullptr;
+  nodeFree_ = nullptr;
+  root_ = bottom_ = top_ = nullptr;
+  heap_.Clear();
+  ends_.clear();
+}
+
+void BooleanEngine::Run() {
+  random_ = 0x9E3779B9u;
+  root_ = bottom_ = top_ = nullptr;
+  ends_.clear();
+  heap_.Clear();
+  pending_ = pendingStart_ = nullptr;
+  w1_ = w2_ = 0;
+  endParity_ = startParity_ = 1;
+  unlimitUndersize_ = 0;
+  if (postMode_ == 1 && settings_) {
+    unlimitUndersize_ = settings_->GetProfileInt("OptionSizeSelection", "UnlimitUndersize", 0) == 1 &&
+                        settings_->GetProfileInt("SizeOperation", "UnlimitUndersize", 0) != 0;
+  }
+  try {
+    for (;;) {
+      double start = kNone;
+      if (firstNext_ < firstCount_) start = firstRecords_[firstNext_].x1;
+      if (secondNext_ < secondCount_) start = std::min(start, secondRecords_[secondNext_].x1);
+      if (!heap_.Empty()) start = std::min(start, heap_.Top()->x1);
+      double end = NextEndX();
+      if (start == kNone && end == kNone) break;
+      bool gather = start <= end;
+      ProcessColumn(gather ? start : end, gather);
+    }
+  } catch (const std::bad_alloc&) {
+    AbandonRun();
+  }
+  // A well-formed run leaves nothing behind; return what a malformed input may leave.
+  while (bottom_) {
+    SweepNode* n = bottom_;
+    bottom_ = n->next;
+    if (n->edge && !n->edge->inOutput) FreeRecord(n->edge);
+    FreeNode(n);
+  }
+  root_ = top_ = nullptr;
+  while (!heap_.Empty()) FreeRecord(heap_.Pop());
+  ends_.clear();
+}
+
+bool BooleanEngine::SecondOperandFirst(const BoolEdge& a, const BoolEdge& b) const {
+  if (a.y1 != b.y1) return b.y1 < a.y1;
+  double sa = (a.y2 - a.y1) / (a.x2 - a.x1), sb = (b.y2 - b.y1) / (b.x2 - b.x1);
+  if (sa != sb) return sb < sa;
+  if (code_ == 16) return true;
+  if (code_ == 2) return a.direction != 1;
+  return a.direction == 1;
+}
+
+bool BooleanEngine::ListEdgeFirst(const BoolEdge& l, const SweepEdge& h) const {
+  if (l.x1 != h.x1) return l.x1 < h.x1;
+  if (l.y1 != h.y1) return l.y1 < h.y1;
+  double sl = (l.y2 - l.y1) / (l.x2 - l.x1);
+  if (sl != h.slope) return sl < h.slope;
+  return code_ == 2 ? l.direction == 1 : l.direction == 2;
+}
+
+void BooleanEngine::GatherStarts(double x) {
+  gathered_.clear();
+  for (;;) {
+    const BoolEdge* c1 = firstNext_ < firstCount_ && firstRecords_[firstNext_].x1 == x
+                             ? &firstRecords_[firstNext_] : nullptr;
+    const BoolEdge* c2 = secondNext_ < secondCount_ && secondRecords_[secondNext_].x1 == x
+                             ? &secondRecords_[secondNext_] : nullptr;
+    SweepEdge* h = !heap_.Empty() && heap_.Top()->x1 == x ? heap_.Top() : nullptr;
+    if (!c1 && !c2 && !h) break;
+    const BoolEdge* list = c1;
+    int operand = 1;
+    if (c1 && c2 && SecondOperandFirst(*c1, *c2)) list = c2, operand = 2;
+    if (!c1) list = c2, operand = 2;
+    SweepEdge* taken;
+    if (list && (!h || ListEdgeFirst(*list, *h))) {
+      taken = MakeFromList(*list, operand);
+      if (operand == 1) ++firstNext_; else ++secondNext_;
+    } else {
+      taken = heap_.Pop();
+    }
+    taken->startsHere = 1;
+    taken->loopSize = 1;
+    taken->closedCount = 0;
+    taken->ringNext = taken->ringPrev = taken;
+    taken->chainNext = nullptr;
+    taken->loopParent = nullptr;
+    taken->inOutput = 0;
+    gathered_.push_back(taken);
+  }
+}
+
+int BooleanEngine::Order(SweepEdge* p, SweepEdge* q, double x) {
+  double py = ColumnY(p), qy = ColumnY(q);
+  if (py != qy) return py > qy ? 1 : 2;
+  if (code_ != 16) {
+    if (p->x2 == x && q->x1 == x) {
+      bool rule = p->direction == 1 && q->direction == 2;
+      if (code_ == 2) return rule ? 2 : 1;
+      return rule ? 1 : 2;
+    }
+    if (p->x1 == x && q->x2 == x) return p->direction == 2 && q->direction == 1 ? 2 : 1;
+  }
+  if (p->slope != q->slope) return p->slope > q->slope ? 1 : 2;
+  if (code_ == 16) {
+    if (p->operand != q->operand) return p->operand == 1 ? 1 : 2;
+    return p->direction == 1 ? 2 : 1;
+  }
+  if (code_ == 2) return p->direction == 1 ? 2 : 1;
+  return p->direction == 1 ? 1 : 2;
+}
+
+void BooleanEngine::ProcessColumn(double x, bool gather) {
+  curX_ = x;
+  const uint32_t column = ++columnCounter_;
+  touched_.clear();
+  auto touch = [&](SweepNode* node, int sign) {
+    SweepEdge* e = node->edge;
+    node->touchStamp = column;
+    int d = (e->direction == 1 ? 1 : -1) * sign;
+    node->delta1 = static_cast<int8_t>(e->operand == 2 ? 0 : d);
+    node->delta2 = static_cast<int8_t>(e->operand == 2 ? d : 0);
+    e->touchStamp = column;
+    touched_.push_back(node);
+  };
+  if (gather) {
+    GatherStarts(x);
+    SweepNode* previous = nullptr;
+    for (SweepEdge* e : gathered_) {
+      SweepNode* node = NewNode();
+      node->edge = e;
+      e->node = node;
+      e->columnY = e->y1;
+      e->columnStamp = column;
+      InsertGathered(node, previous);
+      previous = node;
+      touch(node, 1);
+      PushEnd(e);
+    }
+  }
+  auto later = [](const EndEvent& a, const EndEvent& b) { return a.x > b.x; };
+  while (!ends_.empty() && ends_.front().x <= x) {
+    EndEvent ev = ends_.front();
+    std::pop_heap(ends_.begin(), ends_.end(), later);
+    ends_.pop_back();
+    SweepEdge* e = ev.edge;
+    if (e->serial != ev.serial || !e->node || e->x2 != ev.x || e->touchStamp == column) continue;
+    touch(e->node, -1);
+  }
+  if (touched_.empty()) return;
+  if (touched_.size() > 1 && !fullScan_) {
+    // Bottom-to-top order of the touched nodes. Heights that differ clearly follow the list order (the
+    // list is kept in height order up to rounding); only near ties need the ranks in the treap.
+    std::sort(touched_.begin(), touched_.end(),
+              [this](SweepNode* a, SweepNode* b) { return ColumnY(a->edge) < ColumnY(b->edge); });
+    bool clear = true;
+    for (size_t i = 1; i < touched_.size() && clear; ++i) {
+      clear = ColumnY(touched_[i]->edge) - ColumnY(touched_[i - 1]->edge) >= 1e-3;
+    }
+    if (!clear) {
+      ranked_.clear();
+      for (SweepNode* t : touched_) ranked_.push_back({Rank(t), t});
+      std::sort(ranked_.begin(), ranked_.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = 0; i < ranked_.size(); ++i) touched_[i] = ranked_[i].second;
+    }
+  }
+
+  // Only the stretches around the touched nodes are classified. A stretch ends once the windings are
+  // back to what the nodes above it hold, the start-parity pairing is closed and the next node is not
+  // at the same height (same-height records take part in each other's tie rules). A stretch begins
+  // at the touched node, lowered over same-height records and, when the point below is inside the
+  // result, to the output piece bounding it from below. Untouched nodes between stretches keep their
+  // windings, output state and neighbours, so the column gives what a walk over all nodes would.
+  ranges_.clear();
+  auto processed = [column](const SweepNode* m) { return m->processedStamp == column; };
+  int acc1 = 0, acc2 = 0;
+  for (SweepNode* t : touched_) {
+    if (processed(t)) continue;
+    SweepNode* lo = fullScan_ ? bottom_ : t;
+    while (lo->prev && !processed(lo->prev) && ColumnY(lo->prev->edge) == ColumnY(lo->edge)) lo = lo->prev;
+    if (lo->prev && !processed(lo->prev) && lo->prev->edge->parity) {
+      lo = lo->prev;
+      while (lo->prev && !processed(lo->prev) && !lo->edge->inOutput) lo = lo->prev;
+    }
+    if (!lo->prev || !processed(lo->prev)) {
+      SweepNode* below = lo->prev;
+      w1_ = below ? below->edge->winding1 : 0;
+      w2_ = below ? below->edge->winding2 : 0;
+      endParity_ = startParity_ = 1;
+      pending_ = pendingStart_ = nullptr;
+      acc1 = acc2 = 0;
+      ranges_.push_back({below, lo});
+    }
+    bool passedTouched = false;
+    for (SweepNode* n = lo; n;) {
+      SweepNode* next = n->next;
+      double y = ColumnY(n->edge);
+      if (n == t) passedTouched = true;
+      if (n->touchStamp == column) acc1 += n->delta1, acc2 += n->delta2;
+      Classify(n, x);
+      n->processedStamp = column;
+      if (SweepEdge* e = n->edge) {
+        e->winding1 = w1_;
+        e->winding2 = w2_;
+        e->parity = startParity_ == 2;
+      }
+      ranges_.back().last = n;
+      if (!fullScan_ && passedTouched && acc1 == 0 && acc2 == 0 && startParity_ == 1 &&
+          (!next || ColumnY(next->edge) != y)) {
+        break;
+      }
+      n = next;
+    }
+  }
+
+  for (const Range& r : ranges_) {
+    SweepNode* above = r.last->next;
+    SweepNode* first = r.below ? r.below->next : bottom_;
+    for (SweepNode* n = first; n != above;) {
+      SweepNode* next = n->next;
+      if (!n->edge) {
+        RemoveNode(n);
+      } else if (n->edge->x2 <= x) {
+        PushEnd(n->edge);  // shortened to this column: handled at a repeated column
+      }
+      n = next;
+    }
+    for (SweepNode* n = r.below ? r.below : bottom_; n; n = n->next) {
+      if (n != r.below && n->prev) TestCrossing(n->edge, n->prev->edge, x);
+      if (n != above && n->next) TestCrossing(n->edge, n->next->edge, x);
+      n->edge->startsHere = 0;
+      if (n == above) break;
+    }
+  }
+}
+
+void BooleanEngine::TestCrossing(SweepEdge* p, SweepEdge* q, double x) {
+  if (!p || !q) return;
+  if (std::fabs(p->x1 - q->x1) < kTiny && std::fabs(ColumnY(p) - ColumnY(q)) < kTiny) return;
+  auto tiny = [](const SweepEdge* e) { return e->x2 - e->x1 < kTiny && std::fabs(e->y2 - e->y1) < kTiny; };
+  if (tiny(p) || tiny(q)) return;
+  if ((p->x1 == q->x1 && p->y1 == q->y1) || (p->x2 == q->x2 && p->y2 == q->y2)) return;
+  bool ps = p->y1 != p->y2, qs = q->y1 != q->y2;
+  double cx, cy;
+  if (ps && qs) {
+    double pdx = p->x2 - p->x1, pdy = p->y2 - p->y1, qdx = q->x2 - q->x1, qdy = q->y2 - q->y1;
+    if (std::fabs(p->slope - q->slope) >= 1e-12) {
+      int sD = SignOfCross(qdx, pdx, qdy, pdy);
+      if (sD == 0) return;
+      int sNum = SignOfCross(qdx, qdy, q->x1 - p->x1, q->y1 - p->y1);
+      int sRest = SignOfCross(qdx, qdy, q->x1 - p->x2, q->y1 - p->y2);
+      if (sNum * sD < 0 || sRest * sD > 0) return;  // outside 0 <= t <= 1
+      double D = qdx * pdy - pdx * qdy;
+      double t = (qdx * (q->y1 - p->y1) - qdy * (q->x1 - p->x1)) / D;
+      t = std::clamp(t, 0.0, 1.0);
+      cx = p->x1 + t * pdx;
+      cy = p->y1 + t * pdy;
+    } else {
+      if (SignOfCross(qdx, qdy, q->x1 - p->x1, q->y1 - p->y1) != 0) return;
+      if (q->x1 < p->x1 && p->x1 < q->x2) {
+        cx = p->x1, cy = p->y1;
+      } else if (p->x1 < q->x1 && q->x1 < p->x2) {
+        cx = q->x1, cy = q->y1;
+      } else {
+        return;
+      }
+    }
+  } else if (ps) {
+    cy = q->y1;
+    cx = p->x1 + (cy - p->y1) * (p->x2 - p->x1) / (p->y2 - p->y1);
+  } else if (qs) {
+    cy = p->y1;
+    cx = q->x1 + (cy - q->y1) * (q->x2 - q->x1) / (q->y2 - q->y1);
+  } else {
+    return;
+  }
+  SplitAt(p, q, x, cx, cy);
+}
+
+void BooleanEngine::SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy) {
+  if (cx < x || cx < p->x1 || cx > p->x2 || cx < q->x1 || cx > q->x2) return;
+  for (SweepEdge* e : {p, q}) {
+    bool farStart = std::fabs(cx - e->x1) >= kTiny || std::fabs(cy - e->y1) >= kTiny;
+    bool farEnd = std::fabs(cx - e->x2) >= kTiny || std::fabs(cy - e->y2) >= kTiny;
+    if (!farStart || !farEnd) continue;
+    SweepEdge* r = CutTail(e, cx, cy);
+    PushEnd(e);
+    if (r->x1 == r->x2) {
+      FreeRecord(r);
+    } else {
+      heap_.Push(r);
+    }
+  }
+}

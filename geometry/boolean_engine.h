@@ -1,0 +1,216 @@
+#pragma once
+// The scan-line polygon engine. A vertical line sweeps left to right over one or two sorted lists of
+// non-vertical edges, cuts edges where they cross, keeps a winding count per operand, lets the subclass
+// decide which pieces belong to the result and links the chosen pieces into closed loops (one loop set
+// per connected region: its root's chain is the outer boundary, every other chain a hole).
+//
+// Operation codes: 0 intersection, 1 difference, 2 union, 4 none, 16 edge classification.
+// Post modes: 0 and 4 collinear merge, 1 undersize clean-up, 2 drop inverted holes, 3 hole detection.
+//
+// Engines are made per operation, share no state with each other and keep nothing between runs that
+// changes a result: a reused engine gives what a fresh one gives. One thread at a time.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/bool_edge_list.h"
+#include "geometry/bool_event_heap.h"
+#include "geometry/bool_outline.h"
+
+// Active-list node: a treap ordered bottom to top, threaded by prev/next.
+struct SweepNode {
+  SweepEdge* edge = nullptr;  // null once the edge ended in the current column
+  SweepNode* prev = nullptr;
+  SweepNode* next = nullptr;
+  SweepNode* left = nullptr;
+  SweepNode* right = nullptr;
+  SweepNode* parent = nullptr;
+  uint32_t priority = 0;
+  int32_t size = 1;
+  uint32_t processedStamp = 0;  // column that classified the node
+  uint32_t touchStamp = 0;      // column in which the node's edge starts or ends
+  int8_t delta1 = 0, delta2 = 0;  // winding change the start or end brings to the column
+};
+
+class BooleanEngine {
+ public:
+  BooleanEngine();
+  virtual ~BooleanEngine();
+  BooleanEngine(const BooleanEngine&) = delete;
+  BooleanEngine& operator=(const BooleanEngine&) = delete;
+
+  void SetOperation(int code);
+  int Operation() const { return code_; }
+  int SetKeepNames(int flag) { return keepNames_ = flag; }
+  void SetPostMode(int mode) { postMode_ = mode; }
+  int PostMode() const { return postMode_; }
+  // Set to 1 by post mode 3 when a subtrahend lies wholly inside the minuend; only ResetHoleFound or
+  // a new engine clears it.
+  int HoleFound() const { return holeFound_; }
+  void ResetHoleFound() { holeFound_ = 0; }
+  // Settings for post mode 1 ("UnlimitUndersize"); none means both values 0. Read once per run.
+  void SetSettings(const BoolSettings* settings) { settings_ = settings; }
+  // Reference mode: every column reclassifies the whole active list. Same results, slower.
+  void SetFullColumnScan(bool on) { fullScan_ = on; }
+
+  // Counter-clockwise edges of object outlines appended to `list`; labels and instances add nothing.
+  // Returns the number of edges added.
+  static int AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& objects);
+  static int AddObjectEdges(BoolEdgeList& list, const BoolOutline& object);
+  // Number of edges AddObjectEdges would add at most (for reserving).
+  static int CountObjectEdges(const BoolOutline& object);
+  // Rectangles count as counter-clockwise; otherwise the exact shoelace sum must be positive. Fewer
+  // than 2 points: clockwise.
+  static int IsOutlineCounterClockwise(const BoolOutline& object);
+  static int IsPointListCounterClockwise(const Point* points, int count);
+  static void ReverseDirections(BoolEdgeList& list);
+  // Sorts by x1, y1, slope; at equal slope direction 1 first for codes 1, 2 and 4, direction 2 first
+  // for codes 0 and 16 and with checkerOrder. 0 only for a list without storage.
+  int SortEdges(BoolEdgeList& list, int checkerOrder);
+
+  // Edge-list operations; the caller's lists are sorted in place. 0 when there is nothing to do.
+  int AndEdges(BoolEdgeList& first, BoolEdgeList& second, BoolEdgeList& output);
+  int MergeEdges(BoolEdgeList& list, BoolEdgeList& output);
+  int MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, double amount);
+  // Object-list operations (outlines read, never changed).
+  int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output);
+  int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);
+  int AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int SubtractLast(const BoolOutlineList& objects, BoolEdgeList& output);
+  int SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output);
+  int Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+
+  // "%s&%s" of the two names into *target (either may be null).
+  static void AppendName(char** target, const char* other);
+
+ protected:
+  // Classification of one active node at column x; ending records must be taken out of the node.
+  virtual void Classify(SweepNode* node, double x) = 0;
+  // A piece left the result boundary (its edge ended or it stopped being output).
+  virtual void ClosePiece(SweepEdge* piece) { FreeRecord(piece); }
+
+  // The sweep over first/second operands into output_ (set by the caller).
+  void Run();
+  void SetOperands(BoolEdgeList* first, BoolEdgeList* second);
+
+  // Shared classification of the linking engines: a piece is output where the combined state
+  // sign(w1) + sign(w2) crosses between target - 1 and target.
+  void ClassifyLinked(SweepNode* node, double x, int target);
+  void Link(SweepEdge* record, int endsHere, int startsHere);
+  SweepEdge* FindRoot(SweepEdge* e);
+  void Union(SweepEdge* a, SweepEdge* b);
+  // Counts a closed piece towards its set; returns the root when the set is complete, else null.
+  SweepEdge* CountClosed(SweepEdge* piece);
+
+  SweepEdge* NewRecord();
+  void FreeRecord(SweepEdge* e);
+  void FreeRing(SweepEdge* root);
+  // The rest of `e` from (x, y) on, as a new record outside the output, with its own loop set.
+  SweepEdge* SplitOff(SweepEdge* e, double x, double y);
+  void RestartPiece(SweepEdge* e, double x, double y);
+  double ColumnY(SweepEdge* e);  // height at the current column
+  void PushEnd(SweepEdge* e);
+
+  // Post-processing of complete loop sets.
+  void MarkMainChain(SweepEdge* root);
+  void MergeCollinearPieces(SweepEdge* root);
+  bool DropInvertedLoop(SweepEdge* root);
+  void TrimSpikes(SweepEdge* root);
+  void DropInvertedHoles(SweepEdge* root);
+  bool DetectSubtrahendHole(SweepEdge* root);
+  void OutputRing(SweepEdge* root);
+
+  BoolEdgeList first_, second_, scratch_;
+  BoolEdgeList* output_ = nullptr;
+  BoolEdgeList* output2_ = nullptr;
+  BoolEdgeList* output3_ = nullptr;
+  BoolEventHeap heap_;
+  int code_ = 4;
+  int keepNames_ = 0;
+  int postMode_ = 4;
+  int holeFound_ = 0;
+  int w1_ = 0, w2_ = 0;
+  int endParity_ = 1, startParity_ = 1;  // 1 even, 2 odd
+  SweepEdge* pending_ = nullptr;
+  SweepEdge* pendingStart_ = nullptr;
+  int unlimitUndersize_ = 0;  // read at the start of a run for post mode 1
+  const BoolSettings* settings_ = nullptr;
+  double curX_ = 0;
+
+ private:
+  struct EndEvent {
+    double x;
+    uint32_t serial;
+    SweepEdge* edge;
+  };
+  // The subtractions' common run on the loaded first_ and second_: both sorted, `reversed` (one of
+  // them, the subtrahend) turned round, the sweep into `output`, both operands reset. Returns 1.
+  int SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output);
+  // Cuts e at (x, y): a new record carries e's attributes (name copied when names are kept) from there
+  // to e's old end, and e now ends at the cut. The new record.
+  SweepEdge* CutTail(SweepEdge* e, double x, double y);
+  // The sweep of the edge-list operations into `output`: post mode 4 (the default) runs as 0 and is
+  // the mode afterwards whatever was set.
+  void RunDefaultPostMode(BoolEdgeList* first, BoolEdgeList* second, BoolEdgeList& output);
+  void ProcessColumn(double x, bool gather);
+  void GatherStarts(double x);
+  bool SecondOperandFirst(const BoolEdge& a, const BoolEdge& b) const;
+  bool ListEdgeFirst(const BoolEdge& l, const SweepEdge& h) const;
+  SweepEdge* MakeFromList(const BoolEdge& e, int operand);
+  int Order(SweepEdge* p, SweepEdge* q, double x);  // 1 p above q, 2 below
+  void InsertGathered(SweepNode* node, SweepNode* afterNode);
+  void TestCrossing(SweepEdge* p, SweepEdge* q, double x);
+  void SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy);
+  double NextEndX();
+
+  // Treap of active nodes.
+  SweepNode* NewNode();
+  void FreeNode(SweepNode* n);
+  int Rank(SweepNode* n) const;
+  void RemoveNode(SweepNode* n);
+  void RotateUp(SweepNode* n);
+  // Puts `to` where `from` hung below `parent` (the root when parent is null).
+  void ReplaceChild(SweepNode* parent, SweepNode* from, SweepNode* to);
+  static int SizeOf(SweepNode* n) { return n ? n->size : 0; }
+
+  SweepEdge* recordFree_ = nullptr;
+  SweepNode* nodeFree_ = nullptr;
+  std::vector<std::unique_ptr<SweepEdge[]>> recordBlocks_;
+  std::vector<std::unique_ptr<SweepNode[]>> nodeBlocks_;
+  int nextRecordBlock_ = 64;
+  int nextNodeBlock_ = 64;
+  uint32_t serialCounter_ = 0;
+  uint32_t random_ = 1;
+  uint32_t columnCounter_ = 0;
+  std::vector<SweepEdge*> gathered_;
+  void AbandonRun();
+
+  const BoolEdge* firstRecords_ = nullptr;
+  const BoolEdge* secondRecords_ = nullptr;
+  int firstCount_ = 0, secondCount_ = 0, firstNext_ = 0, secondNext_ = 0;
+
+  SweepNode* root_ = nullptr;
+  SweepNode* bottom_ = nullptr;
+  SweepNode* top_ = nullptr;
+  std::vector<EndEvent> ends_;  // min-heap by x
+  std::vector<SweepNode*> touched_;
+  struct Range {
+    SweepNode* below;
+    SweepNode* last;
+  };
+  std::vector<Range> ranges_;
+  std::vector<std::pair<int, SweepNode*>> ranked_;
+  bool fullScan_ = false;
+};
+
+// The two-operand booleans; post mode 4 after construction.
+class BooleanOperator : public BooleanEngine {
+ public:
+  BooleanOperator() { postMode_ = 4; }
+
+ protected:
+  void Classify(SweepNode* node, double x) override;
+  void ClosePiece(SweepEdge* piece) override;
+};

@@ -1,0 +1,440 @@
+// Entry points of the boolean engine and the post-processing of complete loop sets.
+#include <algorithm>
+#include <cstdlib>
+
+#include "geometry/boolean_engine.h"
+#include "geometry/exact_math.h"
+
+// ---- outlines to edges ------------------------------------------------------------------------------
+
+int BooleanEngine::IsPointListCounterClockwise(const Point* points, int count) {
+  if (!points || count < 2) return 0;
+  __int128 sum = ShoelaceSum(points, count);
+  const Point& a = points[count - 1];
+  const Point& b = points[0];
+  if (a.x != b.x || a.y != b.y) sum += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(a.y) * b.x;
+  return sum > 0 ? 1 : 0;
+}
+
+int BooleanEngine::IsOutlineCounterClockwise(const BoolOutline& o) {
+  if (o.kind == kOutlineRectangle) return 1;
+  return IsPointListCounterClockwise(o.points, o.count);
+}
+
+int BooleanEngine::CountObjectEdges(const BoolOutline& o) {
+  if (o.kind == kOutlineRectangle) return 2;
+  if (o.kind == kOutlineLabel || o.kind == kOutlineInstance || !o.points) return 0;
+  return o.count;
+}
+
+int BooleanEngine::AddObjectEdges(BoolEdgeList& list, const BoolOutline& o) {
+  int before = list.GetSize();
+  if (o.kind == kOutlineLabel || o.kind == kOutlineInstance) return 0;
+  if (o.kind == kOutlineRectangle) {
+    list.AddEdge(o.box.left, o.box.bottom, o.box.right, o.box.bottom);
+    list.AddEdge(o.box.right, o.box.top, o.box.left, o.box.top);
+    return list.GetSize() - before;
+  }
+  if (!o.points || o.count < 2) return 0;
+  bool ccw = IsPointListCounterClockwise(o.points, o.count);
+  const Point* p = o.points;
+  auto add = [&](const Point& a, const Point& b) {
+    if (ccw) list.AddEdge(a.x, a.y, b.x, b.y); else list.AddEdge(b.x, b.y, a.x, a.y);
+  };
+  for (int i = 0; i + 1 < o.count; ++i) add(p[i], p[i + 1]);
+  // An unclosed list is closed here rather than left open.
+  if (p[o.count - 1].x != p[0].x || p[o.count - 1].y != p[0].y) add(p[o.count - 1], p[0]);
+  return list.GetSize() - before;
+}
+
+int BooleanEngine::AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& objects) {
+  long long total = 0;
+  for (const BoolOutline* o : objects) if (o) total += CountObjectEdges(*o);
+  list.Reserve(static_cast<int>(std::min<long long>(total, 0x7fffffff)));
+  int added = 0;
+  for (const BoolOutline* o : objects) if (o) added += AddObjectEdges(list, *o);
+  return added;
+}
+
+void BooleanEngine::ReverseDirections(BoolEdgeList& list) {
+  BoolEdge* d = list.GetData();
+  for (int i = 0; i < list.GetSize(); ++i) d[i].direction = d[i].direction == 1 ? 2 : 1;
+}
+
+int BooleanEngine::SortEdges(BoolEdgeList& list, int checkerOrder) {
+  if (!list.GetData()) return 0;
+  if (list.GetSize() < 2) return 1;
+  bool dir2First = checkerOrder || code_ == 0 || code_ == 16;
+  BoolEdge* d = list.GetData();
+  std::sort(d, d + list.GetSize(), [dir2First](const BoolEdge& a, const BoolEdge& b) {
+    if (a.x1 != b.x1) return a.x1 < b.x1;
+    if (a.y1 != b.y1) return a.y1 < b.y1;
+    double sa = EdgeSlope(a), sb = EdgeSlope(b);
+    if (sa != sb) return sa < sb;
+    if (a.direction == b.direction) return false;
+    return dir2First ? a.direction == 2 : a.direction == 1;
+  });
+  return 1;
+}
+
+// ---- edge-list operations ---------------------------------------------------------------------------
+
+int BooleanEngine::AndEdges(BoolEdgeList& first, BoolEdgeList& second, BoolEdgeList& output) {
+  if (first.GetSize() == 0 || second.GetSize() == 0) return 0;
+  SetOperation(0);
+  SortEdges(first, 0);
+  SortEdges(second, 0);
+  output.ReserveHint(output.GetSize() + std::max(first.GetSize(), second.GetSize()));
+  RunDefaultPostMode(&first, &second, output);
+  return 1;
+}
+
+int BooleanEngine::MergeEdges(BoolEdgeList& list, BoolEdgeList& output) {
+  if (list.GetSize() == 0) return 0;
+  SetOperation(2);
+  SortEdges(list, 0);
+  output.ReserveHint(output.GetSize() + list.GetSize());
+  RunDefaultPostMode(&list, nullptr, output);
+  return 1;
+}
+
+void BooleanEngine::RunDefaultPostMode(BoolEdgeList* first, BoolEdgeList* second, BoolEdgeList& output) {
+  if (postMode_ == 4) postMode_ = 0;
+  SetOperands(first, second);
+  output_ = &output;
+  Run();
+  output_ = nullptr;
+  postMode_ = 4;
+}
+
+int BooleanEngine::MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, double amount) {
+  if (list.GetSize() == 0) return 0;
+  postMode_ = amount > 0 ? 2 : 1;
+  MergeEdges(list, output);
+  return 1;
+}
+
+// ---- object-list operations -------------------------------------------------------------------------
+
+int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output) {
+  if (objects.size() < 2) return 0;
+  postMode_ = 0;
+  first_.Clear(0);
+  if (AddObjectsEdges(first_, objects) == 0) {
+    first_.Reset();
+    return 0;
+  }
+  MergeEdges(first_, output);
+  first_.Reset();
+  return 1;
+}
+
+int BooleanEngine::AndAll(const BoolOutlineList& objects, BoolEdgeList& output) {
+  if (objects.size() < 2) return 0;
+  first_.Clear(0);
+  if (objects[0]) AddObjectEdges(first_, *objects[0]);
+  for (size_t i = 1; i < objects.size(); ++i) {
+    second_.Clear(0);
+    if (objects[i]) AddObjectEdges(second_, *objects[i]);
+    postMode_ = 0;
+    scratch_.Clear(1);
+    AndEdges(first_, second_, scratch_);
+    if (scratch_.GetSize() == 0) {
+      first_.Reset();
+      second_.Reset();
+      scratch_.Reset();
+      return 1;
+    }
+    first_.TakeFrom(scratch_);
+    scratch_.Clear(0);
+  }
+  output.TakeFrom(first_);
+  first_.Reset();
+  second_.Reset();
+  scratch_.Reset();
+  return 1;
+}
+
+int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+  first_.Clear(0);
+  second_.Clear(0);
+  AddObjectsEdges(first_, p);
+  AddObjectsEdges(second_, q);
+  postMode_ = 0;
+  AndEdges(first_, second_, output);
+  first_.Reset();
+  second_.Reset();
+  return 1;
+}
+
+int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+  first_.Clear(0);
+  AddObjectsEdges(first_, p);
+  AddObjectsEdges(first_, q);
+  if (first_.GetSize() == 0) {
+    first_.Reset();
+    return 0;
+  }
+  postMode_ = 0;
+  MergeEdges(first_, output);
+  first_.Reset();
+  return 1;
+}
+
+namespace {
+
+BoolOutlineList Slice(const BoolOutlineList& all, size_t from, size_t to) {
+  return BoolOutlineList(all.begin() + from, all.begin() + to);
+}
+
+}  // namespace
+
+int BooleanEngine::SubtractLast(const BoolOutlineList& objects, BoolEdgeList& output) {
+  size_t n = objects.size();
+  if (n < 2) return 0;
+  for (const BoolOutline* o : objects) if (!o) return 0;
+  int group = objects[n - 1]->group;
+  size_t k = n - 1;  // subtrahend = [k, n)
+  if (group >= 1) {
+    while (k > 0 && objects[k - 1]->group == group) --k;
+  }
+  if (k == 0) return 0;
+  BoolOutlineList minuend = Slice(objects, 0, k), subtrahend = Slice(objects, k, n);
+  SetOperation(1);
+  first_.Clear(0);
+  second_.Clear(0);
+  AddObjectsEdges(first_, minuend);
+  AddObjectsEdges(second_, subtrahend);
+  return SubtractLoaded(second_, output);
+}
+
+int BooleanEngine::SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output) {
+  size_t n = objects.size();
+  if (n < 2) return 0;
+  for (const BoolOutline* o : objects) if (!o) return 0;
+  SetOperation(1);
+  first_.Clear(0);
+  second_.Clear(0);
+  AddObjectEdges(first_, *objects[0]);
+  AddObjectsEdges(second_, Slice(objects, 1, n));
+  return SubtractLoaded(second_, output);
+}
+
+int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+  SetOperation(1);
+  first_.Clear(0);
+  second_.Clear(0);
+  AddObjectsEdges(first_, q);
+  AddObjectsEdges(second_, p);
+  return SubtractLoaded(first_, output);
+}
+
+int BooleanEngine::SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output) {
+  SortEdges(first_, 0);
+  SortEdges(second_, 0);
+  ReverseDirections(reversed);
+  output.ReserveHint(output.GetSize() + first_.GetSize() + second_.GetSize());
+  SetOperands(&first_, &second_);
+  output_ = &output;
+  Run();
+  output_ = nullptr;
+  first_.Reset();
+  second_.Reset();
+  return 1;
+}
+
+// ---- post-processing --------------------------------------------------------------------------------
+
+void BooleanEngine::MarkMainChain(SweepEdge* root) {
+  SweepEdge* m = root;
+  do {
+    if (m->visit != 2) m->visit = 0;
+    m = m->ringNext;
+  } while (m != root);
+  m = root;
+  do {
+    if (m->visit != 2) m->visit = 1;
+    m = m->chainNext;
+  } while (m && m != root);
+}
+
+namespace {
+
+bool Touches(const SweepEdge* r, const SweepEdge* q) {
+  if (r->direction == 1) return r->x2 == q->x1 && r->y2 == q->y1;
+  return r->x1 == q->x2 && r->y1 == q->y2;
+}
+
+}  // namespace
+
+void BooleanEngine::MergeCollinearPieces(SweepEdge* root) {
+  SweepEdge* m = root;
+  do {
+    if (m->visit != 2) m->visit = 0;
+    m = m->ringNext;
+  } while (m != root);
+  auto mergeChain = [&](SweepEdge* first) {
+    first->visit = 1;
+    SweepEdge* r = first;
+    SweepEdge* q = first->chainNext;
+    while (q && q != first) {
+      SweepEdge* next = q->chainNext;
+      if (q->visit != 2) q->visit = 1;
+      if (q->direction == r->direction && q->slope == r->slope && Touches(r, q)) {
+        if (r->direction == 1) {
+          r->x2 = q->x2;
+          r->y2 = q->y2;
+        } else {
+          r->x1 = q->x1;
+          r->y1 = q->y1;
+        }
+        r->chainNext = q->chainNext;
+        q->visit = 2;
+        if (keepNames_) AppendName(&r->name, q->name);
+      } else {
+        r = q;
+      }
+      q = next;
+    }
+  };
+  mergeChain(root);
+  m = root->ringNext;
+  while (m != root) {
+    if (m->visit == 0) mergeChain(m);
+    m = m->ringNext;
+  }
+}
+
+bool BooleanEngine::DropInvertedLoop(SweepEdge* root) {
+  int pieces = 0, inverted = 0;
+  SweepEdge* m = root;
+  do {
+    ++pieces;
+    if (m->mark == -1) ++inverted;
+    m = m->chainNext;
+  } while (m && m != root);
+  if (unlimitUndersize_) return inverted == pieces;
+  return inverted > 0;
+}
+
+void BooleanEngine::TrimSpikes(SweepEdge* root) {
+  SweepEdge* s = root;
+  do {
+    SweepEdge* r = s->chainNext;
+    if (s->visit != 2 && r && r->visit != 2 && r->direction != s->direction && r->slope == s->slope) {
+      bool sameLeft = s->x1 == r->x1 && s->y1 == r->y1;
+      bool sameRight = s->x2 == r->x2 && s->y2 == r->y2;
+      if (sameRight) {
+        if (s->x1 == r->x1) {
+          s->visit = r->visit = 2;
+        } else {
+          SweepEdge* keep = s->x1 < r->x1 ? s : r;
+          SweepEdge* drop = keep == s ? r : s;
+          keep->x2 = drop->x1;
+          keep->y2 = drop->y1;
+          drop->visit = 2;
+        }
+      } else if (sameLeft) {
+        if (s->x2 == r->x2) {
+          s->visit = r->visit = 2;
+        } else {
+          SweepEdge* keep = s->x2 > r->x2 ? s : r;
+          SweepEdge* drop = keep == s ? r : s;
+          keep->x1 = drop->x2;
+          keep->y1 = drop->y2;
+          drop->visit = 2;
+        }
+      }
+    }
+    s = s->ringNext;
+  } while (s != root);
+}
+
+void BooleanEngine::DropInvertedHoles(SweepEdge* root) {
+  MarkMainChain(root);
+  for (SweepEdge* m = root->ringNext; m != root; m = m->ringNext) {
+    if (m->visit != 0) continue;
+    bool allInverted = true;
+    SweepEdge* c = m;
+    do {
+      c->visit = 1;
+      if (c->mark != -1) allInverted = false;
+      c = c->chainNext;
+    } while (c && c != m);
+    if (!allInverted) continue;
+    c = m;
+    do {
+      c->visit = 2;
+      c = c->chainNext;
+    } while (c && c != m);
+  }
+}
+
+bool BooleanEngine::DetectSubtrahendHole(SweepEdge* root) {
+  MarkMainChain(root);
+  for (SweepEdge* m = root->ringNext; m != root; m = m->ringNext) {
+    if (m->visit != 0) continue;
+    bool onlySecond = true;
+    SweepEdge* c = m;
+    do {
+      c->visit = 1;
+      if (c->operand != 2) onlySecond = false;
+      c = c->chainNext;
+    } while (c && c != m);
+    if (onlySecond) return true;
+  }
+  return false;
+}
+
+void BooleanEngine::OutputRing(SweepEdge* root) {
+  SweepEdge* m = root;
+  do {
+    if (m->visit != 2) {
+      if (m->direction == 1) {
+        if (keepNames_) output_->AddNamedEdge(m->x1, m->y1, m->x2, m->y2, m->name);
+        else output_->AddEdge(m->x1, m->y1, m->x2, m->y2);
+      } else {
+        if (keepNames_) output_->AddNamedEdge(m->x2, m->y2, m->x1, m->y1, m->name);
+        else output_->AddEdge(m->x2, m->y2, m->x1, m->y1);
+      }
+    }
+    m = m->ringNext;
+  } while (m != root);
+}
+
+// ---- the two-operand booleans -----------------------------------------------------------------------
+
+void BooleanOperator::Classify(SweepNode* node, double x) {
+  ClassifyLinked(node, x, code_ == 1 || code_ == 2 ? 1 : 2);
+}
+
+void BooleanOperator::ClosePiece(SweepEdge* piece) {
+  SweepEdge* root = CountClosed(piece);
+  if (!root) return;
+  switch (postMode_) {
+    case 1:
+      if (DropInvertedLoop(root)) {
+        FreeRing(root);
+        return;
+      }
+      MergeCollinearPieces(root);
+      TrimSpikes(root);
+      break;
+    case 2:
+      DropInvertedHoles(root);
+      break;
+    case 3:
+      if (DetectSubtrahendHole(root)) {
+        holeFound_ = 1;
+        FreeRing(root);
+        return;
+      }
+      MergeCollinearPieces(root);
+      break;
+    default:
+      MergeCollinearPieces(root);
+      break;
+  }
+  if (output_) OutputRing(root);
+  FreeRing(root);
+}

@@ -1,0 +1,400 @@
+#include "geometry/polygon_builder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "geometry/exact_math.h"
+
+namespace {
+
+struct Ends {
+  double sx, sy, ex, ey;
+};
+
+Ends TraversalOf(const SweepEdge* p) {
+  if (p->direction == 1) return {p->x1, p->y1, p->x2, p->y2};
+  return {p->x2, p->y2, p->x1, p->y1};
+}
+
+double HeightAt(const SweepEdge* p, double c) {
+  if (p->y1 == p->y2 || p->x1 == p->x2) return p->y1;
+  return p->y1 + (p->y2 - p->y1) / (p->x2 - p->x1) * (c - p->x1);
+}
+
+}  // namespace
+
+int PolygonBuilder::Build(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group) {
+  unjoinedHoles_ = 0;
+  if (edges.GetSize() == 0) return 1;
+  // The builder always runs under the union order with the event heap in its initial order, whatever
+  // ran on this object before.
+  SetOperation(4);
+  code_ = 2;
+  SortEdges(edges, 0);
+  objects_ = &objects;
+  layer_ = layer;
+  group_ = group;
+  loops_ = false;
+  output_ = nullptr;
+  SetOperands(&edges, nullptr);
+  Run();
+  objects_ = nullptr;
+  return 1;
+}
+
+int PolygonBuilder::BuildEdgeLoops(BoolEdgeList& edges, BoolEdgeList& output) {
+  if (edges.GetSize() == 0) return 1;
+  SetOperation(4);
+  SortEdges(edges, 0);
+  loopNumber_ = 0;
+  loops_ = true;
+  keepNames_ = 1;
+  output_ = &output;
+  SetOperands(&edges, nullptr);
+  Run();
+  keepNames_ = 0;
+  loops_ = false;
+  output_ = nullptr;
+  return 1;
+}
+
+void PolygonBuilder::ClosePiece(SweepEdge* piece) {
+  SweepEdge* root = CountClosed(piece);
+  if (!root) return;
+  if (loops_) {
+    CloseEdgeLoop(root);
+  } else {
+    ClosePolygon(root);
+  }
+  FreeRing(root);
+}
+
+// The cut targets of one region: its direction-1 pieces in a segment tree over their x extents, each
+// node's pieces sorted by height, so that finding the piece below a hole's entry point costs a few
+// binary searches instead of a walk over the whole ring. Queries come in ascending x, so a piece that
+// was cut is represented from then on by its right-hand part.
+class PolygonBuilder::CutIndex {
+ public:
+  struct Entry {
+    SweepEdge* piece;       // the part covering x beyond the last cut
+    SweepEdge* left;        // the part ending at the last cut, first in ring order there
+    double cutX;
+    double x1, y1, x2, y2;  // extent when indexed
+    int seq;                // ring position: the first in ring order wins a tie
+    SweepEdge* At(double c) const { return left && c == cutX ? left : piece; }
+  };
+
+  void Build(SweepEdge* root, const std::vector<double>& queryXs) {
+    entries_.clear();
+    xs_ = queryXs;
+    int seq = 0;
+    SweepEdge* m = root;
+    do {
+      if (m->direction == 1 && m->visit >= 1 && m->visit != 2) {
+        entries_.push_back({m, nullptr, 0, m->x1, m->y1, m->x2, m->y2, seq});
+        xs_.push_back(m->x1);
+        xs_.push_back(m->x2);
+      }
+      ++seq;
+      m = m->ringNext;
+    } while (m != root);
+    std::sort(xs_.begin(), xs_.end());
+    xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
+    const int k = static_cast<int>(xs_.size());
+    start_.assign(4 * static_cast<size_t>(k) + 2, 0);
+    for (int e = 0; e < static_cast<int>(entries_.size()); ++e) {
+      Insert(1, 0, k - 1, IndexOf(entries_[e].x1), IndexOf(entries_[e].x2), e, true);
+    }
+    int total = 0;
+    for (int& n : start_) {
+      int count = n;
+      n = total;
+      total += count;
+    }
+    items_.resize(static_cast<size_t>(total));
+    fill_ = start_;
+    for (int e = 0; e < static_cast<int>(entries_.size()); ++e) {
+      Insert(1, 0, k - 1, IndexOf(entries_[e].x1), IndexOf(entries_[e].x2), e, false);
+    }
+    SortNodes(1, 0, k - 1);
+  }
+
+  // The entry of the highest piece at x = c whose height is not above b (and above the floor), with
+  // `excluded` pieces passed over; -1 when none.
+  template <typename Excluded>
+  int Find(double c, double b, double floor, Excluded excluded) {
+    const int k = static_cast<int>(xs_.size());
+    const int p = IndexOf(c);
+    if (p < 0) return -1;
+    int best = -1;
+    double bestY = floor;
+    int node = 1, lo = 0, hi = k - 1;
+    for (;;) {
+      Search(node, c, b, excluded, &best, &bestY);
+      if (lo == hi) break;
+      int mid = (lo + hi) / 2;
+      if (p <= mid) {
+        node = 2 * node, hi = mid;
+      } else {
+        node = 2 * node + 1, lo = mid + 1;
+      }
+    }
+    return best;
+  }
+
+  Entry& At(int e) { return entries_[static_cast<size_t>(e)]; }
+
+ private:
+  static double Height(double x1, double y1, double x2, double y2, double c) {
+    if (y1 == y2 || x1 == x2) return y1;
+    return y1 + (y2 - y1) / (x2 - x1) * (c - x1);
+  }
+  double OriginalHeight(int e, double c) const {
+    const Entry& n = entries_[static_cast<size_t>(e)];
+    return Height(n.x1, n.y1, n.x2, n.y2, c);
+  }
+  int IndexOf(double x) const {
+    auto it = std::lower_bound(xs_.begin(), xs_.end(), x);
+    return it != xs_.end() && *it == x ? static_cast<int>(it - xs_.begin()) : -1;
+  }
+  void Insert(int node, int lo, int hi, int a, int b, int e, bool counting) {
+    if (b < lo || hi < a) return;
+    if (a <= lo && hi <= b) {
+      if (counting) {
+        ++start_[static_cast<size_t>(node)];
+      } else {
+        items_[static_cast<size_t>(fill_[static_cast<size_t>(node)]++)] = e;
+      }
+      return;
+    }
+    int mid = (lo + hi) / 2;
+    Insert(2 * node, lo, mid, a, b, e, counting);
+    Insert(2 * node + 1, mid + 1, hi, a, b, e, counting);
+  }
+  void SortNodes(int node, int lo, int hi) {
+    int* first = items_.data() + start_[static_cast<size_t>(node)];
+    int* last = items_.data() + start_[static_cast<size_t>(node) + 1];
+    if (last - first > 1) {
+      // Pieces of a node span its whole x range and do not cross inside it, so their order at any x
+      // of the range is their order in its middle.
+      const double x = lo == hi ? xs_[static_cast<size_t>(lo)]
+                                : (xs_[static_cast<size_t>(lo)] + xs_[static_cast<size_t>(hi)]) / 2;
+      std::sort(first, last, [&](int a, int b) {
+        double ha = OriginalHeight(a, x), hb = OriginalHeight(b, x);
+        return ha != hb ? ha < hb : entries_[static_cast<size_t>(a)].seq < entries_[static_cast<size_t>(b)].seq;
+      });
+    }
+    if (lo == hi) return;
+    int mid = (lo + hi) / 2;
+    SortNodes(2 * node, lo, mid);
+    SortNodes(2 * node + 1, mid + 1, hi);
+  }
+  template <typename Excluded>
+  void Search(int node, double c, double b, Excluded& excluded, int* best, double* bestY) {
+    const int* first = items_.data() + start_[static_cast<size_t>(node)];
+    const int* last = items_.data() + start_[static_cast<size_t>(node) + 1];
+    if (first == last) return;
+    const int* pos = std::upper_bound(first, last, b, [&](double v, int e) { return v < OriginalHeight(e, c); });
+    // Downward from the last piece not above b: skip excluded ones, then take the highest (the first
+    // in ring order among equal heights).
+    double found = 0;
+    bool have = false;
+    for (const int* it = pos; it != first;) {
+      --it;
+      const Entry& n = entries_[static_cast<size_t>(*it)];
+      if (have && OriginalHeight(*it, c) < found) break;
+      if (OriginalHeight(*it, c) < *bestY) break;
+      const SweepEdge* piece = n.At(c);
+      if (excluded(piece)) continue;
+      double y = Height(piece->x1, piece->y1, piece->x2, piece->y2, c);
+      if (y > b) continue;
+      if (!have) have = true, found = y;
+      if (y > *bestY || (y == *bestY && *best >= 0 && n.seq < entries_[static_cast<size_t>(*best)].seq)) {
+        *bestY = y;
+        *best = *it;
+      }
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<double> xs_;
+  std::vector<int> start_, fill_, items_;
+};
+
+PolygonBuilder::PolygonBuilder() = default;
+PolygonBuilder::~PolygonBuilder() = default;
+
+// Every hole chain is cut open at its lowest leftmost vertex and joined by a vertical cut to the
+// nearest boundary piece below that point with the region's inside above it. Any piece of the set
+// but the hole's own chain may take the cut (a hole not yet joined as well: its chain then carries
+// this one along). Chains are numbered in `visit` (1 the outer chain, 4.. holes) and merged
+// as they are joined. Regions with many holes find their cut targets through an index.
+void PolygonBuilder::JoinHoles(SweepEdge* root) {
+  MarkMainChain(root);
+  chainParent_.assign(4, 0);
+  for (int i = 0; i < 4; ++i) chainParent_[i] = i;
+  auto find = [&](int c) {
+    while (chainParent_[c] != c) c = chainParent_[c] = chainParent_[chainParent_[c]];
+    return c;
+  };
+  holes_.clear();
+  for (SweepEdge* m = root->ringNext; m != root; m = m->ringNext) {
+    if (m->visit != 0) continue;
+    int id = static_cast<int>(chainParent_.size());
+    chainParent_.push_back(id);
+    SweepEdge* entry = nullptr;
+    SweepEdge* c = m;
+    do {
+      c->visit = id;
+      bool better = !entry || (c->direction == 2 && entry->direction != 2) ||
+                    (c->direction == entry->direction &&
+                     (c->x1 < entry->x1 || (c->x1 == entry->x1 && c->y1 < entry->y1)));
+      if (better) entry = c;
+      c = c->chainNext;
+    } while (c && c != m);
+    holes_.push_back({entry, id});
+  }
+  if (holes_.empty()) return;
+  std::sort(holes_.begin(), holes_.end(), [](const Hole& a, const Hole& b) {
+    if (a.entry->x1 != b.entry->x1) return a.entry->x1 < b.entry->x1;
+    return a.entry->y1 < b.entry->y1;
+  });
+  const bool indexed = static_cast<int>(holes_.size()) > holeIndexMinimum_;
+  if (indexed) {
+    if (!index_) index_ = std::make_unique<CutIndex>();
+    queryXs_.clear();
+    for (const Hole& h : holes_) queryXs_.push_back(h.entry->x1);
+    index_->Build(root, queryXs_);
+  }
+  constexpr double kFloor = -2147483646.0;
+  for (const Hole& h : holes_) {
+    SweepEdge* q = h.entry;
+    double c = q->x1, b = q->y1;
+    int own = find(h.chain);
+    SweepEdge* s = nullptr;
+    double best = kFloor;
+    int entry = -1;
+    if (indexed) {
+      entry = index_->Find(c, b, kFloor, [&](const SweepEdge* m) { return find(m->visit) == own; });
+      if (entry >= 0) {
+        s = index_->At(entry).At(c);
+        best = HeightAt(s, c);
+      }
+    } else {
+      SweepEdge* m = root;
+      do {
+        if (m->direction == 1 && m->visit >= 1 && m->visit != 2 && find(m->visit) != own && m->x1 <= c &&
+            c <= m->x2) {
+          double y = HeightAt(m, c);
+          if (y <= b && y > best) best = y, s = m;
+        }
+        m = m->ringNext;
+      } while (m != root);
+    }
+    if (!s) {
+      ++unjoinedHoles_;
+      continue;
+    }
+    SweepEdge* n = NewRecord();
+    *n = *s;
+    n->name = nullptr;
+    n->x1 = c;
+    n->y1 = best;
+    s->x2 = c;
+    s->y2 = best;
+    n->ringNext = s->ringNext;
+    n->ringPrev = s;
+    s->ringNext->ringPrev = n;
+    s->ringNext = n;
+    n->chainNext = s->chainNext;
+    s->chainNext = q->chainNext;
+    q->chainNext = n;
+    chainParent_[own] = find(s->visit);
+    if (entry >= 0) {
+      // Later queries at this x still meet the left part first, as the walk does; beyond it the right.
+      CutIndex::Entry& e = index_->At(entry);
+      if (s == e.piece) {
+        e.left = s;
+        e.piece = n;
+        e.cutX = c;
+      }
+    }
+  }
+}
+
+void PolygonBuilder::ClosePolygon(SweepEdge* root) {
+  JoinHoles(root);
+  BuiltObject obj;
+  obj.layer = layer_;
+  obj.group = group_;
+  obj.box = kEmptyBox;
+  bool havePrevious = false;
+  double px = 0, py = 0;
+  auto addVertex = [&](double x, double y) {
+    if (havePrevious && x == px && y == py) return;
+    havePrevious = true;
+    px = x, py = y;
+    Point v{RoundToInt32(x), RoundToInt32(y)};
+    obj.points.push_back(v);
+    GrowBox(obj.box, v.x, v.y);
+  };
+  SweepEdge* p = root;
+  do {
+    Ends t = TraversalOf(p);
+    addVertex(t.sx, t.sy);
+    addVertex(t.ex, t.ey);
+    p = p->chainNext;
+  } while (p && p != root);
+  Ends first = TraversalOf(root);
+  addVertex(first.sx, first.sy);
+  // A region of no area (a sliver between coincident opposite edges) is no object.
+  if (obj.points.size() < 4 || ShoelaceSum(obj.points.data(), static_cast<int>(obj.points.size())) == 0) return;
+  const std::vector<Point>& v = obj.points;
+  if (v.size() == 5 && ((v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[4].y) ||
+                        (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[4].x))) {
+    obj.kind = kOutlineRectangle;
+    obj.points.clear();
+    obj.points.shrink_to_fit();
+  } else {
+    obj.kind = kOutlinePolygon;
+    obj.points.shrink_to_fit();
+  }
+  objects_->push_back(std::move(obj));
+}
+
+void PolygonBuilder::AddLoopEdge(SweepEdge* piece) {
+  Ends t = TraversalOf(piece);
+  if (t.sx == t.ex && t.sy == t.ey) return;
+  if (hasPrevious_ && (prevX_ != t.sx || prevY_ != t.sy)) {
+    output_->AddResultEdge(prevX_, prevY_, t.sx, t.sy, loopNumber_, piece->name);
+  }
+  output_->AddResultEdge(t.sx, t.sy, t.ex, t.ey, loopNumber_, piece->name);
+  hasPrevious_ = true;
+  prevX_ = t.ex;
+  prevY_ = t.ey;
+}
+
+void PolygonBuilder::CloseEdgeLoop(SweepEdge* root) {
+  SweepEdge* m = root;
+  do {
+    m->visit = 0;
+    m = m->ringNext;
+  } while (m != root);
+  auto emitChain = [&](SweepEdge* first) {
+    hasPrevious_ = false;
+    SweepEdge* p = first;
+    do {
+      p->visit = 1;
+      AddLoopEdge(p);
+      p = p->chainNext;
+    } while (p && p != first);
+    Ends start = TraversalOf(first);
+    if (hasPrevious_) output_->AddResultEdge(prevX_, prevY_, start.sx, start.sy, loopNumber_, first->name);
+  };
+  emitChain(root);
+  for (m = root->ringNext; m != root; m = m->ringNext) {
+    if (m->visit == 0) emitChain(m);
+  }
+  ++loopNumber_;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Turns result edges of the engine into objects: one polygon per connected region, each hole joined to
+// the boundary below it by a vertical cut (the layout database has no polygons with holes); a region
+// whose outline is an axis-parallel rectangle becomes a rectangle. BuildEdgeLoops returns the same
+// closed boundaries as directed edge loops instead.
+
+#include <memory>
+#include <vector>
+
+#include "geometry/boolean_engine.h"
+
+class PolygonBuilder : public BooleanEngine {
+ public:
+  PolygonBuilder();
+  ~PolygonBuilder() override;
+
+  // Appends one object per region to `objects`, in the order the regions complete (by the x of their
+  // rightmost end). Vertices are rounded half away from zero. The edge list is sorted in place and not
+  // cleared. Returns 1 (also for an empty list: callers test the object list).
+  int Build(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group);
+  // Closed loops of edges, vertical sides included, each stored left (or lower) end first with the
+  // direction of its traversal; outer boundary first, then its holes, all with the region's loop number
+  // (from 0) as source id and the names of the pieces. Returns 1.
+  int BuildEdgeLoops(BoolEdgeList& edges, BoolEdgeList& output);
+
+  // Holes of the last Build that no cut could reach. They are left out of their polygon, so a caller
+  // that cannot accept that (the outline would cover the hole) tests this count.
+  int UnjoinedHoleCount() const { return unjoinedHoles_; }
+  // Regions with more holes than this find their cut targets through an index rather than by walking
+  // the region's pieces per hole (same cuts; tests lower it to compare the two).
+  void SetHoleIndexMinimum(int holes) { holeIndexMinimum_ = holes; }
+
+ protected:
+  void Classify(SweepNode* node, double x) override { ClassifyLinked(node, x, 1); }
+  void ClosePiece(SweepEdge* piece) override;
+
+ private:
+  void ClosePolygon(SweepEdge* root);
+  void CloseEdgeLoop(SweepEdge* root);
+  void JoinHoles(SweepEdge* root);
+  void AddLoopEdge(SweepEdge* piece);
+
+  std::vector<BuiltObject>* objects_ = nullptr;
+  int layer_ = 0;
+  int group_ = 0;
+  int loopNumber_ = 0;
+  bool loops_ = false;
+  int unjoinedHoles_ = 0;
+  int holeIndexMinimum_ = 8;
+  class CutIndex;
+  struct Hole {
+    SweepEdge* entry;
+    int chain;
+  };
+  std::unique_ptr<CutIndex> index_;
+  std::vector<Hole> holes_;
+  std::vector<double> queryXs_;
+  // Scratch of the hole joining and the loop output.
+  std::vector<int> chainParent_;
+  bool hasPrevious_ = false;
+  double prevX_ = 0, prevY_ = 0;
+};

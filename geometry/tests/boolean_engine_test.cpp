@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/boolean_engine.h"
+#include "platform/base/text.h"
+
+namespace {
+
+BoolOutline Box(int l, int b, int r, int t, int group = 0) {
+  BoolOutline o;
+  o.kind = kOutlineRectangle;
+  o.box = {l, b, r, t};
+  o.group = group;
+  return o;
+}
+
+// Sorted "x1,y1-x2,y2/d" texts of a list.
+std::vector<std::string> Texts(const BoolEdgeList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const BoolEdge& e = *list.GetAt(i);
+    out.push_back(platform::StrFormat("%g,%g-%g,%g/%d", e.x1, e.y1, e.x2, e.y2, e.direction));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(BoolEdgeListTest, AdditionsNormaliseAndSkip) {
+  BoolEdgeList list;
+  list.AddEdge(5, 0, 5, 9);  // vertical
+  list.AddEdge(3, 3, 3, 3);  // point
+  EXPECT_EQ(list.GetSize(), 0);
+  list.AddEdge(10, 5, 0, 7);
+  list.AddMarkedEdge(10, 0, 0, 0, 1);
+  list.AddMarkedEdge(0, 0, 10, 0, 1);
+  ASSERT_EQ(list.GetSize(), 3);
+  EXPECT_EQ(Texts(list), (Strings{"0,0-10,0/1", "0,0-10,0/2", "0,7-10,5/2"}));
+  EXPECT_EQ(list.GetAt(1)->mark, -1);
+  EXPECT_EQ(list.GetAt(2)->mark, 0);
+  EXPECT_EQ(list.GetAt(-1), nullptr);
+  EXPECT_EQ(list.GetAt(3), nullptr);
+
+  BoolEdgeList result;
+  EXPECT_EQ(result.AddResultEdge(4, 9, 4, 1, 7, "n"), 1);
+  EXPECT_EQ(result.AddResultEdge(2, 2, 2, 2, 7, nullptr), 1);
+  ASSERT_EQ(result.GetSize(), 1);
+  EXPECT_EQ(Texts(result), (Strings{"4,1-4,9/2"}));
+  EXPECT_EQ(result.GetAt(0)->sourceId, 7);
+  EXPECT_STREQ(result.GetAt(0)->Name(), "n");
+}
+
+TEST(BoolEdgeListTest, GrowthClearAndSlotReuse) {
+  BoolEdgeList list;
+  for (int i = 0; i < 11; ++i) list.AddEdge(0, i, 1, i);
+  EXPECT_EQ(list.GetCapacity(), 20);
+  for (int i = 0; i < 10; ++i) list.AddEdge(0, i, 1, i);
+  EXPECT_EQ(list.GetCapacity(), 30);
+  BoolEdgeList hinted;
+  hinted.ReserveHint(100);
+  hinted.AddEdge(0, 0, 1, 0);
+  EXPECT_EQ(hinted.GetCapacity(), 100);
+
+  BoolEdgeList named;
+  named.AddResultEdge(0, 0, 1, 0, 42, "a");
+  named.GetData()[0].classCode = 8;
+  EXPECT_EQ(named.Clear(0), 1);
+  named.AddEdge(0, 0, 2, 0);  // reused slot: source id and class code stay, name replaced
+  EXPECT_EQ(named.GetAt(0)->sourceId, 42);
+  EXPECT_EQ(named.GetAt(0)->classCode, 8);
+  EXPECT_EQ(named.GetAt(0)->Name(), nullptr);
+  named.AddNamedEdge(0, 0, 3, 0, "b");
+  EXPECT_EQ(named.Clear(1), 2);
+}
+
+TEST(BoolEdgeTest, Predicates) {
+  BoolEdgeList l;
+  l.AddEdge(0, 0, 10, 0);
+  l.AddEdge(12, 5, 20, 5);
+  l.AddEdge(-8, 3, -1, 9);
+  l.AddEdge(10, 5, 20, 5);
+  l.AddEdge(20, 0, 10, 0);
+  const BoolEdge& h = *l.GetAt(0);
+  EXPECT_EQ(h.ProjectionsOverlap(*l.GetAt(1)), 0);
+  EXPECT_EQ(h.ProjectionsOverlap(*l.GetAt(2)), 0);
+  EXPECT_EQ(h.ProjectionsOverlap(*l.GetAt(3)), 1);
+  EXPECT_EQ(h.SharesEndPoint(*l.GetAt(4)), 1);
+  EXPECT_EQ(l.GetAt(4)->SharesEndPoint(h), 1);
+  EXPECT_EQ(h.SharesEndPoint(*l.GetAt(1)), 0);
+  EXPECT_EQ(BoolEdge::OrientationSign(3, 2, 1, 1), 0);
+  EXPECT_EQ(BoolEdge::OrientationSign(1, 2, 3, 1), 1);
+  EXPECT_EQ(BoolEdge::OrientationSign(2147483647.0, 2147483646.0, 2147483647.0, 2147483646.0), 2);
+}
+
+TEST(BoolEdgeTest, AcuteTurns) {
+  BoolEdgeList l;
+  l.AddEdge(0, 0, 10, 0);   // traversed to (10,0)
+  l.AddEdge(10, 0, 2, 3);   // back left and up: a sharp left turn
+  l.AddEdge(10, 0, 2, -3);  // a sharp right turn
+  l.AddEdge(10, 0, 20, 5);  // a gentle turn
+  EXPECT_EQ(l.GetAt(1)->IsAcuteLeftTurn(*l.GetAt(0)), 1);
+  EXPECT_EQ(l.GetAt(2)->IsAcuteRightTurn(*l.GetAt(0)), 1);
+  EXPECT_EQ(l.GetAt(2)->IsAcuteLeftTurn(*l.GetAt(0)), 0);
+  EXPECT_EQ(l.GetAt(3)->IsAcuteLeftTurn(*l.GetAt(0)), 0);
+}
+
+TEST(BoolEventHeapTest, TieOrderFollowsOperation) {
+  SweepEdge a, b;
+  for (SweepEdge* e : {&a, &b}) e->x1 = 0, e->x2 = 10;
+  a.direction = 2;
+  b.direction = 1;
+  for (int code : {2, 0}) {
+    BoolEventHeap heap;
+    heap.SetOperation(code);
+    heap.Push(&a);
+    heap.Push(&b);
+    EXPECT_EQ(heap.Pop()->direction, code == 2 ? 1 : 2) << code;
+    EXPECT_EQ(heap.Pop()->direction, code == 2 ? 2 : 1) << code;
+    EXPECT_EQ(heap.Pop(), nullptr);
+  }
+}
+
+struct TwoBoxCase {
+  const char* what;
+  int code;
+  Strings expected;
+};
+
+class TwoBoxTest : public ::testing::TestWithParam<TwoBoxCase> {};
+
+TEST_P(TwoBoxTest, OverlappingBoxes) {
+  const TwoBoxCase& c = GetParam();
+  BoolOutline a = Box(0, 0, 10, 10), b = Box(5, 5, 15, 15);
+  BooleanOperator op;
+  BoolEdgeList out;
+  if (c.code == 2) {
+    ASSERT_EQ(op.MergeObjects({&a, &b}, out), 1);
+  } else if (c.code == 0) {
+    ASSERT_EQ(op.AndLists({&a}, {&b}, out), 1);
+  } else {
+    ASSERT_EQ(op.SubtractLast({&a, &b}, out), 1);
+  }
+  EXPECT_EQ(Texts(out), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TwoBoxTest,
+    ::testing::Values(
+        TwoBoxCase{"union", 2, {"0,0-10,0/1", "0,10-5,10/2", "10,5-15,5/1", "5,15-15,15/2"}},
+        TwoBoxCase{"and", 0, {"5,10-10,10/2", "5,5-10,5/1"}},
+        TwoBoxCase{"subtract", 1, {"0,0-10,0/1", "0,10-5,10/2", "5,5-10,5/2"}}));
+
+TEST(BooleanEngineTest, InnerRectangleBecomesHoleInOneSet) {
+  BoolOutline outer = Box(0, 0, 30, 30), inner = Box(10, 10, 20, 20);
+  BooleanOperator op;
+  BoolEdgeList out;
+  ASSERT_EQ(op.SubtractLast({&outer, &inner}, out), 1);
+  EXPECT_EQ(Texts(out), (Strings{"0,0-30,0/1", "0,30-30,30/2", "10,10-20,10/2", "10,20-20,20/1"}));
+}
+
+TEST(BooleanEngineTest, SharedEdgeVanishesAndOrientationDoesNotMatter) {
+  const Point cw[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+  BoolOutline a;
+  a.points = cw;
+  a.count = 5;
+  a.box = {0, 0, 10, 10};
+  BoolOutline b = Box(0, 10, 10, 20);
+  BooleanOperator op;
+  BoolEdgeList out;
+  ASSERT_EQ(op.MergeObjects({&a, &b}, out), 1);
+  EXPECT_EQ(Texts(out), (Strings{"0,0-10,0/1", "0,20-10,20/2"}));
+}
+
+TEST(BooleanEngineTest, VerticalOnlyInputGivesNothing) {
+  BoolEdgeList in, out;
+  in.AddEdge(0, 0, 0, 10);
+  BooleanOperator op;
+  EXPECT_EQ(op.MergeEdges(in, out), 0);
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(BooleanEngineTest, SubtractLastGroups) {
+  // The subtrahend is the last object and the ones before it in its group (when that is >= 1).
+  BoolOutline a = Box(0, 0, 30, 10), b = Box(0, 0, 10, 10), c = Box(20, 0, 30, 10);
+  struct Case {
+    int ga, gb, gc, result;
+    Strings expected;
+  } cases[] = {
+      {0, 5, 5, 1, {"10,0-20,0/1", "10,10-20,10/2"}},
+      {5, 0, 5, 1, {"0,0-20,0/1", "0,10-20,10/2"}},
+      {5, 5, 5, 0, {}},
+  };
+  for (const Case& k : cases) {
+    a.group = k.ga, b.group = k.gb, c.group = k.gc;
+    BooleanOperator op;
+    BoolEdgeList out;
+    EXPECT_EQ(op.SubtractLast({&a, &b, &c}, out), k.result);
+    EXPECT_EQ(Texts(out), k.expected) << k.ga << k.gb << k.gc;
+  }
+  BooleanOperator op;
+  BoolEdgeList out;
+  EXPECT_EQ(op.SubtractLast({&a, nullptr}, out), 0);
+}
+
+TEST(BooleanEngineTest, AndAllStopsAtEmptyIntersection) {
+  BoolOutline a = Box(0, 0, 10, 10), b = Box(20, 0, 30, 10), c = Box(0, 0, 30, 10);
+  BooleanOperator op;
+  BoolEdgeList out;
+  EXPECT_EQ(op.AndAll({&a, &b, &c}, out), 1);
+  EXPECT_EQ(out.GetSize(), 0);
+  BoolOutline d = Box(5, 0, 25, 10);
+  EXPECT_EQ(op.AndAll({&a, &d, &c}, out), 1);
+  EXPECT_EQ(Texts(out), (Strings{"5,0-10,0/1", "5,10-10,10/2"}));
+}
+
+TEST(BooleanEngineTest, PostMode3DetectsEnclosedSubtrahend) {
+  BoolOutline outer = Box(0, 0, 30, 30), inner = Box(10, 10, 20, 20);
+  BooleanOperator op;
+  op.SetPostMode(3);
+  BoolEdgeList out;
+  ASSERT_EQ(op.SubtractRest({&outer, &inner}, out), 1);
+  EXPECT_EQ(out.GetSize(), 0);
+  EXPECT_EQ(op.HoleFound(), 1);
+  op.ResetHoleFound();
+  op.SetPostMode(0);
+  ASSERT_EQ(op.SubtractRest({&outer, &inner}, out), 1);
+  EXPECT_EQ(out.GetSize(), 4);
+  EXPECT_EQ(op.HoleFound(), 0);
+}
+
+TEST(BooleanEngineTest, CollinearPiecesMergeWithJoinedNames) {
+  // One boundary given in three collinear bottom pieces a, b, c.
+  BoolEdgeList in, out;
+  in.AddNamedEdge(0, 0, 10, 0, "a");
+  in.AddNamedEdge(10, 0, 20, 0, "b");
+  in.AddNamedEdge(20, 0, 30, 0, "c");
+  in.AddNamedEdge(30, 10, 0, 10, "t");
+  BooleanOperator op;
+  op.SetKeepNames(1);
+  ASSERT_EQ(op.MergeEdges(in, out), 1);
+  ASSERT_EQ(out.GetSize(), 2);
+  Strings names;
+  for (int i = 0; i < out.GetSize(); ++i) names.push_back(out.GetAt(i)->Name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Strings{"a&b&c", "t"}));
+  EXPECT_EQ(Texts(out), (Strings{"0,0-30,0/1", "0,10-30,10/2"}));
+}
+
+TEST(BooleanEngineTest, CrossingEdgesAreSplit) {
+  // Two triangles whose slanted sides cross.
+  const Point t1[] = {{0, 0}, {20, 0}, {0, 20}, {0, 0}};
+  const Point t2[] = {{0, 10}, {20, 10}, {20, 30}, {0, 10}};
+  BoolOutline a, b;
+  a.points = t1, a.count = 4;
+  b.points = t2, b.count = 4;
+  BooleanOperator op;
+  BoolEdgeList out;
+  ASSERT_EQ(op.AndLists({&a}, {&b}, out), 1);
+  // The intersection is the triangle (0,10), (10,10), (5,15).
+  EXPECT_EQ(Texts(out), (Strings{"0,10-10,10/1", "0,10-5,15/2", "5,15-10,10/2"}));
+}
+
+TEST(BoolEdgeListTest, CopiesOwnTheirNames) {
+  auto copy = std::make_unique<BoolEdgeList>();
+  {
+    BoolEdgeList source;
+    source.AddNamedEdge(0, 0, 10, 0, "a");
+    copy->AddNamedEdge(0, 5, 10, 5, "old");
+    copy->CopyFrom(source);
+    ASSERT_EQ(copy->GetSize(), 1);
+    EXPECT_STREQ(copy->GetAt(0)->Name(), "a");
+    EXPECT_NE(copy->GetAt(0)->Name(), source.GetAt(0)->Name());
+    source.Clear(0);
+  }
+  EXPECT_STREQ(copy->GetAt(0)->Name(), "a");
+}
+
+TEST(BooleanEngineTest, SizingCleanUpModes) {
+  // Mode 2 (after oversizing) drops holes whose pieces all run against their source edges; mode 1
+  // (after undersizing) trims a spike that doubles back on its own line.
+  struct Case {
+    const char* what;
+    double amount;
+    std::vector<std::vector<double>> marked;  // x1, y1, x2, y2, source direction
+    Strings expected;
+  } cases[] = {
+      {"inverted hole dropped", 1,
+       {{0, 0, 30, 0, 1}, {30, 30, 0, 30, 2}, {20, 10, 10, 10, 1}, {10, 20, 20, 20, 2}},
+       {"0,0-30,0/1", "0,30-30,30/2"}},
+      {"hole with an ordinary piece kept", 1,
+       {{0, 0, 30, 0, 1}, {30, 30, 0, 30, 2}, {20, 10, 10, 10, 2}, {10, 20, 20, 20, 2}},
+       {"0,0-30,0/1", "0,30-30,30/2", "10,10-20,10/2", "10,20-20,20/1"}},
+      {"spike trimmed", -1,
+       {{0, 0, 10, 0, 1}, {10, 5, 20, 5, 1}, {20, 5, 10, 5, 2}, {10, 10, 0, 10, 2}},
+       {"0,0-10,0/1", "0,10-10,10/2"}},
+  };
+  for (const Case& c : cases) {
+    BoolEdgeList in, out;
+    for (const auto& m : c.marked) in.AddMarkedEdge(m[0], m[1], m[2], m[3], static_cast<int>(m[4]));
+    BooleanOperator op;
+    ASSERT_EQ(op.MergeSizedEdges(in, out, c.amount), 1) << c.what;
+    EXPECT_EQ(Texts(out), c.expected) << c.what;
+    EXPECT_EQ(op.PostMode(), 4) << c.what;
+  }
+  // The same spike under the plain merge stays.
+  BoolEdgeList in, out;
+  in.AddEdge(0, 0, 10, 0);
+  in.AddEdge(10, 5, 20, 5);
+  in.AddEdge(20, 5, 10, 5);
+  in.AddEdge(10, 10, 0, 10);
+  BooleanOperator op;
+  op.MergeEdges(in, out);
+  EXPECT_EQ(out.GetSize(), 4);
+}
+
+}  // namespace

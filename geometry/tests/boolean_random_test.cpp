@@ -1,0 +1,373 @@
+// Random small inputs against independent oracles: per-pixel windings of the inputs for rectilinear
+// shapes on a coarse grid (shared edges, collinear overlaps, touching corners, zero-width boxes and
+// self-crossing outlines come up all the time there), area identities for slanted shapes, and the
+// stretch-wise sweep against the reference sweep that classifies every active edge at every column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/exact_math.h"
+#include "geometry/layer_edge_classifier.h"
+#include "geometry/polygon_builder.h"
+#include "geometry/polygon_checker.h"
+#include "platform/base/text.h"
+
+namespace {
+
+constexpr int kGrid = 8;
+
+struct Shape {
+  std::vector<Point> points;  // closed
+  BoolOutline outline;
+};
+
+using Shapes = std::vector<Shape>;
+
+void Finish(Shape& s) {
+  s.outline.kind = kOutlinePolygon;
+  s.outline.points = s.points.data();
+  s.outline.count = static_cast<int>(s.points.size());
+}
+
+// A box (possibly of zero width or height) or a closed rectilinear walk that may cross itself, in
+// either orientation.
+Shape RandomRectilinear(std::mt19937& rng) {
+  std::uniform_int_distribution<int> c(0, kGrid);
+  Shape s;
+  if (rng() % 2) {
+    int l = c(rng), b = c(rng), r = c(rng), t = c(rng);
+    s.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+  } else {
+    int n = 2 + rng() % 3;
+    Point p{c(rng), c(rng)};
+    s.points.push_back(p);
+    for (int i = 0; i < n; ++i) {
+      Point q{c(rng), p.y};
+      s.points.push_back(q);
+      p = {q.x, c(rng)};
+      s.points.push_back(p);
+    }
+    s.points.push_back({s.points[0].x, p.y});
+    s.points.push_back(s.points[0]);
+  }
+  if (rng() % 2) std::reverse(s.points.begin(), s.points.end());
+  return s;
+}
+
+Shape RandomSlanted(std::mt19937& rng) {
+  std::uniform_int_distribution<int> c(0, 40);
+  Shape s;
+  int n = 3 + rng() % 3;
+  for (int i = 0; i < n; ++i) s.points.push_back({c(rng), c(rng)});
+  s.points.push_back(s.points[0]);
+  return s;
+}
+
+// Winding of a closed list at (px, py), the list normalised counter-clockwise as the engine does.
+int Winding(const std::vector<Point>& pts, double px, double py) {
+  int w = 0;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Point& a = pts[i];
+    const Point& b = pts[i + 1];
+    if ((a.y <= py) != (b.y <= py)) {
+      double x = a.x + (py - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+      if (x > px) w += b.y > a.y ? 1 : -1;
+    }
+  }
+  return BooleanEngine::IsPointListCounterClockwise(pts.data(), static_cast<int>(pts.size())) ? w : -w;
+}
+
+// Winding of result edges at a point: direction-1 edges below count +1, direction-2 edges -1.
+int ResultWinding(const BoolEdgeList& list, double px, double py) {
+  int w = 0;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const BoolEdge& e = *list.GetAt(i);
+    if (!(e.x1 < px && px < e.x2)) continue;
+    double y = e.y1 + (e.y2 - e.y1) * (px - e.x1) / (e.x2 - e.x1);
+    if (y < py) w += e.direction == 1 ? 1 : -1;
+  }
+  return w;
+}
+
+int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+enum Op { kUnion, kAnd, kSubtract };
+
+bool OracleInside(Op op, const Shapes& a, const Shapes& b, double px, double py) {
+  int w1 = 0, w2 = 0;
+  for (const Shape& s : a) w1 += Winding(s.points, px, py);
+  for (const Shape& s : b) w2 += Winding(s.points, px, py);
+  // The engine's rule: the combined state sign(w1) + sign(w2) (the subtrahend counted negative) at or
+  // above 1 (union, difference) or 2 (intersection); so negatively wound parts of a self-crossing
+  // operand count as outside, except in a subtrahend, where they add.
+  if (op == kUnion) return w1 + w2 > 0;
+  if (op == kAnd) return Sign(w1) + Sign(w2) >= 2;
+  return Sign(w1) + Sign(-w2) >= 1;
+}
+
+BoolOutlineList Outlines(const Shapes& s) {
+  BoolOutlineList out;
+  for (const Shape& x : s) out.push_back(&x.outline);
+  return out;
+}
+
+void RunOp(Op op, const Shapes& a, const Shapes& b, bool fullScan, BoolEdgeList& out) {
+  BooleanOperator engine;
+  engine.SetFullColumnScan(fullScan);
+  if (op == kUnion) {
+    engine.OrLists(Outlines(a), Outlines(b), out);
+  } else if (op == kAnd) {
+    engine.AndLists(Outlines(a), Outlines(b), out);
+  } else {
+    engine.Subtract(Outlines(a), Outlines(b), out);
+  }
+}
+
+std::vector<std::string> Texts(const BoolEdgeList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const BoolEdge& e = *list.GetAt(i);
+    out.push_back(platform::StrFormat("%.17g,%.17g-%.17g,%.17g/%d", e.x1, e.y1, e.x2, e.y2, e.direction));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Area enclosed by result edges: inside lies above direction-1 edges and below direction-2 edges.
+double ResultArea(const BoolEdgeList& list) {
+  double area = 0;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const BoolEdge& e = *list.GetAt(i);
+    area += (e.direction == 2 ? 1 : -1) * (e.x2 - e.x1) * (e.y1 + e.y2) / 2;
+  }
+  return area;
+}
+
+std::string Describe(const Shapes& a, const Shapes& b) {
+  std::string text = "A:";
+  for (const Shape& s : a) text += " " + ToText(s.points.data(), static_cast<int>(s.points.size()));
+  text += " B:";
+  for (const Shape& s : b) text += " " + ToText(s.points.data(), static_cast<int>(s.points.size()));
+  return text;
+}
+
+TEST(BooleanRandomTest, RectilinearAgainstPixelWindings) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 3000; ++round) {
+    Shapes a(1 + rng() % 3), b(1 + rng() % 2);
+    for (Shape& s : a) s = RandomRectilinear(rng);
+    for (Shape& s : b) s = RandomRectilinear(rng);
+    for (Shape& s : a) Finish(s);
+    for (Shape& s : b) Finish(s);
+    Op op = static_cast<Op>(round % 3);
+    // Built polygons of proper boxes must be valid; degenerate inputs may leave spikes.
+    bool properBoxes = true;
+    for (const Shapes* list : {&a, &b}) {
+      for (const Shape& s : *list) {
+        const auto& p = s.points;
+        properBoxes = properBoxes && p.size() == 5 && p[0].x != p[1].x && p[1].y != p[2].y;
+      }
+    }
+    BoolEdgeList out, reference;
+    RunOp(op, a, b, false, out);
+    RunOp(op, a, b, true, reference);
+    ASSERT_EQ(Texts(out), Texts(reference)) << "op " << op << " " << Describe(a, b);
+
+    PolygonBuilder builder;
+    std::vector<BuiltObject> objects;
+    BoolEdgeList copy;
+    copy.AppendFiltered(out, 0);
+    builder.Build(copy, objects, 0, 0);
+    ASSERT_EQ(builder.UnjoinedHoleCount(), 0) << Describe(a, b);
+    std::vector<std::vector<Point>> polygons;
+    for (const BuiltObject& o : objects) {
+      if (o.kind == kOutlineRectangle) {
+        polygons.push_back({{o.box.left, o.box.bottom}, {o.box.right, o.box.bottom}, {o.box.right, o.box.top},
+                            {o.box.left, o.box.top}, {o.box.left, o.box.bottom}});
+      } else {
+        polygons.push_back(o.points);
+        BoolOutline view;
+        view.points = o.points.data();
+        view.count = static_cast<int>(o.points.size());
+        PolygonChecker checker;
+        if (properBoxes) {
+          EXPECT_EQ(checker.Check({&view}, 1), 0)
+            << "op " << op << " " << Describe(a, b) << " built " << ToText(view.points, view.count);
+        }
+      }
+    }
+    for (int i = 0; i < kGrid; ++i) {
+      for (int j = 0; j < kGrid; ++j) {
+        double px = i + 0.5, py = j + 0.5;
+        int expected = OracleInside(op, a, b, px, py) ? 1 : 0;
+        ASSERT_EQ(ResultWinding(out, px, py), expected)
+            << "op " << op << " at " << px << "," << py << " " << Describe(a, b);
+        int covered = 0;
+        for (const auto& p : polygons) covered += Winding(p, px, py) != 0;
+        ASSERT_EQ(covered, expected) << "built, op " << op << " at " << px << "," << py << " " << Describe(a, b);
+      }
+    }
+  }
+}
+
+TEST(BooleanRandomTest, SlantedAreaIdentities) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 1500; ++round) {
+    Shapes a(1), b(1);
+    a[0] = RandomSlanted(rng);
+    b[0] = RandomSlanted(rng);
+    // Simple outlines only, so that each operand's area is its shoelace area.
+    Finish(a[0]);
+    Finish(b[0]);
+    PolygonChecker checker;
+    if (checker.Check({&a[0].outline}, 0) || checker.Check({&b[0].outline}, 0)) continue;
+    BoolEdgeList u, n, d, ua, ub;
+    RunOp(kUnion, a, b, false, u);
+    RunOp(kAnd, a, b, false, n);
+    RunOp(kSubtract, a, b, false, d);
+    RunOp(kUnion, a, {}, false, ua);
+    RunOp(kUnion, b, {}, false, ub);
+    double areaA = ResultArea(ua), areaB = ResultArea(ub);
+    double shoelace = std::fabs(static_cast<double>(ShoelaceSum(a[0].points.data(), a[0].outline.count))) / 2;
+    EXPECT_NEAR(areaA, shoelace, 1e-6) << Describe(a, b);
+    EXPECT_NEAR(ResultArea(u) + ResultArea(n), areaA + areaB, 1e-6) << Describe(a, b);
+    EXPECT_NEAR(ResultArea(d) + ResultArea(n), areaA, 1e-6) << Describe(a, b);
+    BoolEdgeList reference;
+    RunOp(kUnion, a, b, true, reference);
+    EXPECT_EQ(Texts(u), Texts(reference)) << Describe(a, b);
+  }
+}
+
+TEST(BooleanRandomTest, ReusedEngineMatchesFreshEngine) {
+  std::mt19937 rng(99);
+  BooleanOperator reused;
+  PolygonBuilder reusedBuilder;
+  for (int round = 0; round < 300; ++round) {
+    Shapes a(2), b(1);
+    for (Shape& s : a) s = RandomRectilinear(rng);
+    b[0] = RandomSlanted(rng);
+    for (Shape& s : a) Finish(s);
+    Finish(b[0]);
+    BoolEdgeList fresh, again;
+    RunOp(static_cast<Op>(round % 3), a, b, false, fresh);
+    Op op = static_cast<Op>(round % 3);
+    if (op == kUnion) reused.OrLists(Outlines(a), Outlines(b), again);
+    else if (op == kAnd) reused.AndLists(Outlines(a), Outlines(b), again);
+    else reused.Subtract(Outlines(a), Outlines(b), again);
+    ASSERT_EQ(Texts(again), Texts(fresh));
+    std::vector<BuiltObject> one, two;
+    PolygonBuilder freshBuilder;
+    BoolEdgeList loops;
+    freshBuilder.Build(fresh, one, 0, 0);
+    reusedBuilder.BuildEdgeLoops(again, loops);  // runs under another order before the build
+    reusedBuilder.Build(again, two, 0, 0);
+    ASSERT_EQ(one.size(), two.size());
+    for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(one[i].points, two[i].points);
+  }
+}
+
+// Frames with many holes (touching, overlapping, slanted, islands inside holes): the indexed search of
+// cut targets must give exactly the cuts of the walk over the region's pieces.
+TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 400; ++round) {
+    Shapes frame(1), holes(4 + rng() % 20);
+    frame[0].points = {{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}};
+    std::uniform_int_distribution<int> c(1, 55), side(1, 6);
+    for (Shape& h : holes) {
+      int l = c(rng), b = c(rng), r = l + side(rng), t = b + side(rng);
+      if (rng() % 4 == 0) {
+        int dy = static_cast<int>(rng() % 3), dx = static_cast<int>(rng() % 3);
+        h.points = {{l, b}, {r, b + dy}, {l + dx, t}, {l, b}};
+      } else {
+        h.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+      }
+    }
+    Finish(frame[0]);
+    for (Shape& h : holes) Finish(h);
+    BoolEdgeList result;
+    RunOp(kSubtract, frame, holes, false, result);
+    if (round % 3 == 0) {
+      // Islands inside some holes.
+      BoolOutline island;
+      island.kind = kOutlineRectangle;
+      island.box = {holes[0].points[0].x, holes[0].points[0].y, holes[0].points[0].x + 1,
+                    holes[0].points[0].y + 1};
+      BooleanEngine::AddObjectEdges(result, island);
+      BoolEdgeList merged;
+      BooleanOperator op;
+      op.MergeEdges(result, merged);
+      result.TakeFrom(merged);
+    }
+    std::vector<BuiltObject> walked, indexed;
+    for (int minimum : {1 << 30, 0}) {
+      BoolEdgeList copy;
+      copy.AppendFiltered(result, 0);
+      PolygonBuilder builder;
+      builder.SetHoleIndexMinimum(minimum);
+      builder.Build(copy, minimum ? walked : indexed, 0, 0);
+      EXPECT_EQ(builder.UnjoinedHoleCount(), 0) << Describe(frame, holes);
+    }
+    ASSERT_EQ(walked.size(), indexed.size()) << Describe(frame, holes);
+    for (size_t i = 0; i < walked.size(); ++i) {
+      ASSERT_EQ(walked[i].points, indexed[i].points) << Describe(frame, holes);
+    }
+  }
+}
+
+// The checker and the classifier read windings and neighbours of records outside the stretches a
+// column touches; their answers must not depend on it.
+TEST(BooleanRandomTest, CheckerAndClassifierMatchTheFullColumnSweep) {
+  std::mt19937 rng(31337);
+  for (int round = 0; round < 1500; ++round) {
+    Shape s = round % 2 ? RandomSlanted(rng) : RandomRectilinear(rng);
+    Finish(s);
+    for (int allowTouch : {0, 1}) {
+      PolygonChecker stretched, full;
+      full.SetFullColumnScan(true);
+      ASSERT_EQ(stretched.Check({&s.outline}, allowTouch), full.Check({&s.outline}, allowTouch))
+          << ToText(s.points.data(), s.outline.count);
+      ASSERT_EQ(stretched.Flags(), full.Flags()) << ToText(s.points.data(), s.outline.count);
+    }
+    // Two layers of loops as the real-time check hands them over: merged, with vertical sides. Only
+    // rectilinear ones: slanted collinear pieces meet at equal heights by the chance of rounding, and a
+    // sweep that looks at more columns meets them more often.
+    if (round % 2) continue;
+    BoolEdgeList layers[2];
+    for (int l = 0; l < 2; ++l) {
+      Shapes boxes(1 + rng() % 3);
+      for (Shape& b : boxes) b = RandomRectilinear(rng);
+      for (Shape& b : boxes) Finish(b);
+      BoolEdgeList merged;
+      RunOp(kUnion, boxes, {}, false, merged);
+      PolygonBuilder loops;
+      if (merged.GetSize()) loops.BuildEdgeLoops(merged, layers[l]);
+      for (int i = 0; i < layers[l].GetSize(); ++i) {
+        layers[l].GetAt(i)->SetName(platform::StrFormat("%c%d", 'A' + l, layers[l].GetAt(i)->sourceId).c_str());
+      }
+    }
+    auto classify = [&](bool fullScan) {
+      LayerEdgeClassifier classifier;
+      classifier.SetFullColumnScan(fullScan);
+      BoolEdgeList out[2];
+      classifier.ClassifyEdges(layers[0], layers[1], out[0], out[1], 1);
+      std::vector<std::string> texts;
+      for (int l = 0; l < 2; ++l) {
+        for (int i = 0; i < out[l].GetSize(); ++i) {
+          const BoolEdge& e = *out[l].GetAt(i);
+          texts.push_back(platform::StrFormat("%d %.17g,%.17g-%.17g,%.17g/%d c%d %s", l, e.x1, e.y1, e.x2, e.y2,
+                                              e.direction, e.classCode, e.Name() ? e.Name() : "-"));
+        }
+      }
+      std::sort(texts.begin(), texts.end());
+      return texts;
+    };
+    ASSERT_EQ(classify(false), classify(true)) << round;
+  }
+}
+
+}  // namespace
