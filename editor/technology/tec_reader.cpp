@@ -5,6 +5,7 @@
 
 #include "editor/technology/tech_file.h"
 #include "editor/technology/tech_services.h"
+#include "formats/tec_lines.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
@@ -14,28 +15,11 @@ using platform::LogMessage;
 
 namespace {
 
-bool IsFieldBreak(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+using formats::tec::SplitTecFields;
+using formats::tec::TecLine;
+using formats::tec::TecLineKind;
 
-// Fields of a data line, separated by blanks or tabs.
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t p = 0;
-  while (p < line.size()) {
-    while (p < line.size() && IsFieldBreak(line[p])) ++p;
-    size_t start = p;
-    while (p < line.size() && !IsFieldBreak(line[p])) ++p;
-    if (p > start) fields.push_back(line.substr(start, p - start));
-  }
-  return fields;
-}
-
-// The text after the first field, trimmed at both ends.
-std::string_view RestAfterFirst(std::string_view line) {
-  std::string_view t = platform::TrimBlanks(line);
-  size_t p = 0;
-  while (p < t.size() && !IsFieldBreak(t[p])) ++p;
-  return platform::TrimBlanks(t.substr(p));
-}
+const formats::tec::TecLineOptions kTecRule = formats::tec::TecLineOptions::Editor();
 
 std::optional<int> FieldInt(const std::vector<std::string_view>& f, size_t i) {
   if (i >= f.size()) return std::nullopt;
@@ -77,6 +61,7 @@ enum class Section {
   kDatatype, kTextSize, kPriority, kRule, kSysColor
 };
 
+// The section a head names, matched in full without regard to case.
 Section SectionOf(std::string_view keyword) {
   static const struct {
     const char* word;
@@ -96,14 +81,8 @@ Section SectionOf(std::string_view keyword) {
   };
   if (keyword.empty()) return Section::kNone;
   for (const auto& s : kSections)
-    if (platform::EqualsNoCase(keyword, s.word)) return s.section;
+    if (formats::tec::TecSectionIs(keyword, s.word, kTecRule)) return s.section;
   return Section::kUnknown;
-}
-
-// The keyword of a section line: the first word after "%".
-std::string_view SectionKeyword(std::string_view line) {
-  std::vector<std::string_view> f = SplitFields(line.substr(1));
-  return f.empty() ? std::string_view() : f[0];
 }
 
 }  // namespace
@@ -118,7 +97,7 @@ bool CTechFile::ReadTech(const char* path) {
     return false;
   }
   std::vector<std::string> lines;
-  if (!TechReadLines(path, &lines)) {
+  if (!formats::tec::ReadTecFileLines(path, kTecRule, &lines)) {
     LogMessage(1, "ERROR>  Failed to open technology file '%s'\r\n", path);
     return false;
   }
@@ -130,13 +109,14 @@ bool CTechFile::ReadTech(const char* path) {
   bool map_read = false;
   bool in_map = false;
   for (const std::string& line : lines) {
-    if (!line.empty() && line[0] == '#') continue;
-    if (!line.empty() && line[0] == '%') {
+    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+    if (tl.kind == TecLineKind::kComment) continue;
+    if (tl.kind == TecLineKind::kSection) {
       if (in_map) {
         LogMessage(2, "ERROR>  Missing colormap file definition\r\n");
         break;
       }
-      if (SectionOf(SectionKeyword(line)) == Section::kColormap) {
+      if (SectionOf(tl.section) == Section::kColormap) {
         old_form_ = 1;
         platform::ShowMessageBox(std::string("Current technology file '") + path +
                                      "'\nis old version. It is STRONGLY recommended that\t\nconverting to "
@@ -162,9 +142,10 @@ bool CTechFile::ReadTech(const char* path) {
   bool stipple_section_seen = false;
   bool stipple_line_seen = false;
   for (const std::string& line : lines) {
-    if (!line.empty() && line[0] == '#') continue;
-    if (!line.empty() && line[0] == '%') {
-      section = SectionOf(SectionKeyword(line));
+    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+    if (tl.kind == TecLineKind::kComment) continue;
+    if (tl.kind == TecLineKind::kSection) {
+      section = SectionOf(tl.section);
       if (section == Section::kStipple) stipple_section_seen = true;
       if (section == Section::kCif && stipple_section_seen && !stipple_line_seen) {
         stipple_line_seen = true;
@@ -180,8 +161,8 @@ bool CTechFile::ReadTech(const char* path) {
       if (!list.empty() && !ReadPatternFile(list.c_str())) LogMessage(2, "ERROR>  Failed to create patterns\r\n");
       continue;
     }
-    std::vector<std::string_view> f = SplitFields(line);
-    if (f.empty()) continue;
+    if (tl.kind != TecLineKind::kEntry) continue;
+    const std::vector<std::string_view>& f = tl.fields;
     std::string name(f[0]);
     switch (section) {
       case Section::kNone:
@@ -279,7 +260,7 @@ bool CTechFile::ReadTech(const char* path) {
         if (auto v = FieldInt(f, 1)) SetLayerPriority(name, *v);
         break;
       case Section::kRule: {
-        std::string value(RestAfterFirst(line));
+        std::string value(formats::tec::TecRestAfterFirstWord(line));
         if (value.empty()) break;
         if (platform::EqualsNoCase(name, "drc_rule")) {
           drc_rule_ = value;
@@ -389,7 +370,7 @@ int CTechFile::ReadColorMapLines(const std::string& path) {
   }
   color_count_ = 0;
   for (const std::string& line : lines) {
-    std::vector<std::string_view> f = SplitFields(line);
+    std::vector<std::string_view> f = SplitTecFields(line);
     auto index = FieldInt(f, 0);
     auto r = FieldInt(f, 1), g = FieldInt(f, 2), b = FieldInt(f, 3);
     if (!index || !r || !g || !b || *index < 0) continue;
