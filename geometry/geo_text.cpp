@@ -35,6 +35,12 @@ bool AllOf(std::string_view text, bool allow_point) {
 bool IsIntegerText(std::string_view text) { return AllOf(text, false); }
 bool IsNumberText(std::string_view text) { return AllOf(text, true); }
 
+bool IsRealText(std::string_view text) {
+  if (text == "@") return true;
+  if (!text.empty() && text.front() == '@') text.remove_prefix(1);
+  return IsNumberText(text);
+}
+
 bool HasBackslash(std::string_view text) { return text.find('\\') != std::string_view::npos; }
 
 std::string GetPathFolder(std::string_view path) {

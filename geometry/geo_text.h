@@ -15,7 +15,9 @@ std::string FormatMicrons(double microns);
 // '.'. false for empty text. Convert with a checked parser.
 bool IsIntegerText(std::string_view text);
 bool IsNumberText(std::string_view text);
-inline bool IsRealText(std::string_view text) { return IsNumberText(text); }
+// The command language's real text: IsNumberText after an optional leading '@' (a relative coordinate);
+// "@" alone passes.
+bool IsRealText(std::string_view text);
 
 // Backslash paths as stored files write them.
 bool HasBackslash(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "editor/database/boundary.h"
 #include "editor/database/cell_file.h"
+#include "editor/database/cell_journal.h"
 #include "editor/database/db_services.h"
 #include "editor/database/instance.h"
 #include "editor/database/path.h"
@@ -36,9 +37,22 @@ void CCell::ClearFlags(uint32_t bits) {
   if (flags_ != before && g_events) g_events->CellFlagsChanged(this);
 }
 
-CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) { selection_.SetGrowBy(1000); }
+namespace {
+CCellJournalFactory* g_journal_factory = nullptr;
+}  // namespace
+
+CCellJournalFactory* CellJournalFactory() { return g_journal_factory; }
+CCellJournalFactory* SetCellJournalFactory(CCellJournalFactory* factory) {
+  return std::exchange(g_journal_factory, factory);
+}
+
+CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) {
+  selection_.SetGrowBy(1000);
+  if (CCellJournalFactory* factory = CellJournalFactory()) journal_ = factory->MakeJournal(this);
+}
 
 CCell::~CCell() {
+  journal_.reset();
   FreeObjects();
   undo_.reset();
 }
@@ -335,10 +349,34 @@ int CCell::Save() {
     saved_ = 1;
     SetFlags(kCellLoaded);
     // A saved cell's journal has been written into the file.
-    std::string journal = platform::JoinPath(GetFolderPath(), kJournalFileName);
-    if (platform::FileExists(journal)) platform::RemoveFile(journal);
+    RenewJournal();
   }
   return result;
+}
+
+void CCell::SetFolder(const std::string& folder) {
+  folder_ = folder;
+  PointJournal();
+}
+
+void CCell::SetProject(CProject* project) {
+  project_ = project;
+  PointJournal();
+}
+
+void CCell::PointJournal() {
+  if (journal_ && project_ && !folder_.empty()) journal_->SetPath(GetFilePath());
+}
+
+void CCell::RenewJournal() {
+  journal_.reset();
+  // Without a journal object the file is still stale: it no longer matches "layout.1".
+  std::string journal = platform::JoinPath(GetFolderPath(), kJournalFileName);
+  if (project_ && !folder_.empty() && platform::FileExists(journal)) platform::RemoveFile(journal);
+  if (CCellJournalFactory* factory = CellJournalFactory()) {
+    journal_ = factory->MakeJournal(this);
+    PointJournal();
+  }
 }
 
 int CCell::WriteNew() { return SaveCellFile(*this, false) == kSaveOk ? 1 : 0; }

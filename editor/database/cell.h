@@ -18,6 +18,7 @@
 #include "geometry/geo_types.h"
 
 class CProject;
+class CCellJournal;
 class CDbSettings;
 class CTransform;
 
@@ -98,9 +99,10 @@ class CCell {
   const std::string& GetName() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
   const std::string& GetFolder() const { return folder_; }
-  void SetFolder(const std::string& folder) { folder_ = folder; }
+  // Both re-point the journal at the cell's folder.
+  void SetFolder(const std::string& folder);
   CProject* GetProject() const { return project_; }
-  void SetProject(CProject* project) { project_ = project; }
+  void SetProject(CProject* project);
   CCellDoc* GetDocument() const { return document_; }
   void AttachDocument(CCellDoc* document) { document_ = document; }
   uint32_t GetFlags() const { return flags_; }
@@ -223,6 +225,14 @@ class CCell {
   // The first free folder name "<name>._0N" (N 0..9), then "<name>._N".
   std::string MakeFolderName() const;
 
+  // --- journal ---
+  // The cell's journal, made by the installed factory (null without one).
+  CCellJournal* GetJournal() const { return journal_.get(); }
+  // Replaces the journal by a fresh one pointed at the folder (the old one deletes its file); without a
+  // factory only the stale file is removed. A successful Save, closing and saving under a new name
+  // renew it.
+  void RenewJournal();
+
   // --- journal id map ---
   void SetIdMapping(int32_t old_id, int32_t new_id) { id_map_[old_id] = new_id; }
   int32_t MapJournalId(int32_t id) const;
@@ -254,6 +264,7 @@ class CCell {
 
  private:
   CQuadTree* TreeFor(const CObj* object, bool create);
+  void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
 
   std::string name_;
@@ -286,4 +297,5 @@ class CCell {
   CItemArray<CCell*> parents_;
   CItemArray<CCell*> children_;
   std::unique_ptr<CUndoChain> undo_;
+  std::unique_ptr<CCellJournal> journal_;
 };

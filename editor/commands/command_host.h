@@ -1,0 +1,119 @@
+#pragma once
+// The main frame as the commands see it: the open project, the active cell window, the interpreter, the
+// layer pane, the editor settings the commands read, the snap mode and the status texts. The editor's
+// frame implements it; command_console's headless host implements it for scripts and tests. Every
+// member may be absent (null), and the commands then refuse as their contracts say.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "geometry/geo_types.h"
+
+class CCell;
+class CCellDoc;
+class CCommand;
+class CCommandInterpreter;
+class CProject;
+
+// "Not set" in a reference point's x.
+inline constexpr int32_t kNoReferencePoint = INT32_MIN;
+
+// The active cell window.
+class CCommandView {
+ public:
+  virtual ~CCommandView() = default;
+  // In database units; x == kNoReferencePoint when the user set none.
+  virtual Point GetReferencePoint() const = 0;
+  // The cell edited in the window (the top cell or the one entered by edit in place), or null.
+  virtual CCell* GetEditCell() const = 0;
+  // The window's document; null until documents exist.
+  virtual CCellDoc* GetDocument() const { return nullptr; }
+};
+
+// The layer pane: the technology's layers with their display flags and the current drawing layer.
+class CCommandLayerPane {
+ public:
+  virtual ~CCommandLayerPane() = default;
+  // Name of the current drawing layer; empty when none.
+  virtual std::string GetCurrentLayerName() const = 0;
+  // Technology index of the current layer, -1 when none.
+  virtual int GetCurrentLayerIndex() const = 0;
+  // Makes the named layer current; false for an unknown name.
+  virtual bool SetCurrentLayer(std::string_view name) = 0;
+  virtual int SearchLayer(std::string_view name) const = 0;
+  // Adds a layer the technology lacks; -1 when it cannot.
+  virtual int GetOrCreateLayer(std::string_view name) = 0;
+  // Layer slots 0..LayerSlots()-1; an empty name marks a slot without a layer.
+  virtual int LayerSlots() const = 0;
+  virtual std::string LayerName(int index) const = 0;
+  virtual bool IsLayerVisible(int index) const = 0;
+  virtual bool IsLayerSelectable(int index) const = 0;
+  virtual void SetLayerVisible(int index, bool visible) = 0;
+  virtual void SetLayerSelectable(int index, bool selectable) = 0;
+};
+
+// Object-part flags of "VKind" and "SKind": 17 positions, named by two-letter codes.
+inline constexpr int kKindSlots = 17;
+
+// The editor settings the command core reads and the journal's snapshot writes; defaults as the
+// settings object's constructor sets them.
+struct CCommandSettings {
+  int disable_journaling = 1;
+  int show_error_message = 1;
+  int circle_size = 50;
+  double grid_scale_x = 0.1;
+  double grid_scale_y = 0.1;
+  int grid_minor = 1;
+  int grid_major = 5;
+  int auto_group = 0;
+  int auto_deselect = 1;
+  int allow_invalid_polygon = 0;
+  int keep = 0;
+  int undo_history = 50;
+  int undo_selection = 1;
+  std::array<uint8_t, kKindSlots> visible_kinds = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0};
+  std::array<uint8_t, kKindSlots> selectable_kinds = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0};
+  bool operator==(const CCommandSettings&) const = default;
+};
+
+// Snap modes of the main frame.
+enum SnapMode : int { kSnapStraight = 0, kSnapVertFirst = 1, kSnapHorFirst = 2, kSnapOneSeg = 3, kSnapTwoSeg = 4 };
+
+class CCommandHost {
+ public:
+  virtual ~CCommandHost() = default;
+  // False while the main window does not exist: the accessors then return null silently.
+  virtual bool HasMainWindow() const { return true; }
+  virtual CProject* GetProject() const = 0;
+  virtual CCommandView* GetActiveView() const = 0;
+  virtual CCommandInterpreter* GetInterpreter() const = 0;
+  virtual CCommandLayerPane* GetLayerPane() const = 0;
+  virtual CCommandSettings* GetSettings() const = 0;
+  virtual int GetSnapMode() const = 0;
+  virtual void SetSnapMode(int mode) = 0;
+  // The message pane of the status bar, and its second pane (the selection count).
+  virtual void SetWindowText(std::string_view /*text*/) {}
+  virtual void SetStatusText(std::string_view /*text*/) {}
+};
+
+// The host in force (not owned), or null.
+CCommandHost* CommandHost();
+CCommandHost* SetCommandHost(CCommandHost* host);
+
+// The active cell window; null with "ERROR>  No cell is opened.\r\n" (a project is open) or
+// "ERROR>  No project is opened.\r\n" at level 2, and null silently without host or main window.
+CCommandView* GetActiveCellView();
+// The window's document, or null (with the message of GetActiveCellView when there is no window).
+CCellDoc* GetActiveDocument();
+// The window's edit cell, or null (with the message of GetActiveCellView when there is no window).
+CCell* GetActiveEditCell();
+// The edit cell of the active window without any message, or null.
+CCell* ActiveEditCellQuiet();
+
+// Echoes "Command>  %s\r\n" and runs the bare word; 0 without echo when there is no interpreter.
+int RunCommandWord(const char* word);
+// Hands a command that succeeded to the edit cell's journal: 1 when handed over, 0 without edit cell or
+// journal. The document takes this over once it exists.
+int RecordCommand(const CCommand& command);
