@@ -1,5 +1,7 @@
 // The pattern table of a technology and its file, the stipple list: one pattern a line, the name, the
 // sixteen row words and the hatch part.
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "editor/technology/tech_file.h"
@@ -95,7 +97,33 @@ std::string CTechFile::ResolveInTechFolder(const std::string& path) const {
   return platform::JoinPath(tech_folder_, normal);
 }
 
+// The technology editor's way to a list: every failure is a message box, an unreadable list falls back
+// to the data folder's without asking, and the path stays the one the technology names.
+bool CTechFile::OpenListQuietly(const char* path, std::vector<std::string>* lines) {
+  if (!path) {
+    platform::ShowMessageBox("ERROR>  Missing stpple file name");
+    return false;
+  }
+  if (!*path) {
+    platform::ShowMessageBox("Invalid stpple file name");
+    return false;
+  }
+  stipple_file_ = ResolveInTechFolder(path);
+  if (TechReadLines(stipple_file_, lines)) return true;
+  platform::ShowMessageBox(">  Failed to open pattern file");
+  platform::ShowMessageBox(">  Read default pattern file");
+  if (TechReadLines(TechDataFile("stipple.lst", options_), lines)) return true;
+  platform::ShowMessageBox("Failed to open default pattern file");
+  platform::ShowMessageBox(">  Check you Orvek home directory");
+  return false;
+}
+
 int CTechFile::ReadPatternFile(const char* path) {
+  std::vector<std::string> lines;
+  if (options_.reader_messages_as_boxes) {
+    if (!OpenListQuietly(path, &lines)) return 0;
+    return ReadPatternLines(lines);
+  }
   if (!path) {
     platform::LogMessage(1, "ERROR>  Missing stpple file name\r\n");
     return 0;
@@ -129,30 +157,44 @@ int CTechFile::ReadPatternFile(const char* path) {
       modified_ = 1;
     }
   }
-  std::vector<std::string> lines;
   if (!TechReadLines(stipple_file_, &lines)) {
     platform::LogMessage(1, "ERROR>  Failed to open stipple '%s'\r\n", stipple_file_.c_str());
     stipple_file_.clear();
     return 0;
   }
-  // The list fills slots from 2 on; whatever a previous list left there goes.
+  return ReadPatternLines(lines);
+}
+
+int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
+  // The list fills slots from 2 on; whatever a previous list left there goes, bindings included.
   for (int i = 2; i < kStippleSlots; ++i) stipples_[static_cast<size_t>(i)].reset();
   pattern_count_ = 2;
   for (const std::string& line : lines) {
     size_t pos = 0;
     std::string_view name = NextToken(line, &pos);
     uint16_t rows[16];
+    std::fill(std::begin(rows), std::end(rows), static_cast<uint16_t>(0xffff));  // rows not given: no ink
+    int given = 0;
     bool complete = !name.empty();
     for (int r = 0; complete && r < 16; ++r) {
+      size_t before = pos;
       uint16_t word = 0;
-      complete = ParseRowWord(NextToken(line, &pos), &word);
+      if (!ParseRowWord(NextToken(line, &pos), &word)) {
+        // A short line ends its rows at the first word that is no row (the line's end or its hatch part).
+        complete = options_.short_stipple_lines && given > 0;
+        pos = before;
+        break;
+      }
       rows[r] = static_cast<uint16_t>(~word);
+      ++given;
     }
     if (!complete) continue;
     std::string pattern_name(name);
     int slot = FindStippleSlot(pattern_name);
     if (slot < 0) {
-      platform::LogMessage(1, "Too many stipple patterns. Ignoring stipple '%s'.", pattern_name.c_str());
+      std::string text = "Too many stipple patterns. Ignoring stipple '" + pattern_name + "'.";
+      if (options_.reader_messages_as_boxes) Diag(0, "CTechFile::ReadPatternFile", text);
+      else platform::LogMessage(1, "%s", text.c_str());
       continue;
     }
     std::string_view word = NextToken(line, &pos);
@@ -218,7 +260,7 @@ int CTechFile::WritePatternFile(const std::string& path) {
 }
 
 bool CTechFile::WriteRefused() const {
-  if (!TechTempChangeEnabled()) return false;
+  if (!options_.temp_change_refuses_saves || !TechTempChangeEnabled()) return false;
   platform::ShowMessageBox("Temporary technology change enable. So can't save.", "",
                            platform::MessageIcon::kStop, platform::MessageButtons::kOk);
   return true;

@@ -1,6 +1,7 @@
 // Writing the technology file: the current form (colours as red, green, blue) and the old form (colours
 // as indexes into a 64-entry colour map written beside it).
 #include <algorithm>
+#include <filesystem>
 
 #include "editor/technology/tech_file.h"
 #include "editor/technology/tech_services.h"
@@ -31,22 +32,40 @@ std::string Components(const char* format, Color c) {
   return StrFormat(format, platform::RedOf(c), platform::GreenOf(c), platform::BlueOf(c));
 }
 
-void ShowWriteFailure() {
-  platform::ShowMessageBox(
-      "This technology file is used by other program or read-only.\nSo can't save. Please check other "
-      "program and file properties.",
-      "", platform::MessageIcon::kStop, platform::MessageButtons::kOk);
-}
-
 int MapIndex(const std::vector<Color>& map, Color c) {
   for (size_t i = 0; i < map.size(); ++i)
     if (map[i] == c) return static_cast<int>(i);
   return 0;
 }
 
+// Lexically normal form of an absolute path, for comparing two spellings of one file.
+std::string NormalPath(const std::string& path) {
+  return std::filesystem::path(platform::NormalizeSeparators(path)).lexically_normal().string();
+}
+
 }  // namespace
 
-std::string CTechFile::BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map) const {
+void CTechFile::ShowWriteFailure(bool blank_for_line_feed) const {
+  bool blank = blank_for_line_feed && options_.failure_box_blank_for_save_as;
+  platform::ShowMessageBox(std::string("This technology file is used by other program or read-only.") +
+                               (blank ? " " : "\n") +
+                               "So can't save. Please check other program and file properties.",
+                           "", platform::MessageIcon::kStop, platform::MessageButtons::kOk);
+}
+
+std::string CTechFile::WrittenPath(const std::string& resolved, const std::string& text,
+                                   const std::string& path) const {
+  if (text.empty() || resolved.empty()) return resolved;
+  std::string normal = platform::NormalizeSeparators(text);
+  std::string from_new_folder =
+      platform::IsAbsolutePath(normal) ? normal : platform::JoinPath(TechAbsoluteFolder(path), normal);
+  // The text still names the same file from where the technology now lies: keep the user's spelling.
+  if (NormalPath(from_new_folder) == NormalPath(resolved)) return text;
+  return resolved;
+}
+
+std::string CTechFile::BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map,
+                                const TecWriteRequest& request) const {
   std::string out;
   auto per_layer = [&](const char* keyword, auto&& line) {
     Section(&out, keyword);
@@ -61,17 +80,21 @@ std::string CTechFile::BuildTec(const std::string& path, bool old_form, const st
   per_layer("definition", [](const LayerDef&) { return std::string(); });
   if (old_form) {
     Section(&out, "colormap_file");
-    out += colormap_file_;
+    out += options_.paths_as_read ? WrittenPath(colormap_file_, colormap_file_text_, path) : colormap_file_;
     out += kEol;
   }
   Section(&out, "stipple_file");
-  // A list in the folder of the file being written is written by its file name, so the folder can move;
-  // the folder is the written file's, so a copy saved elsewhere still finds its list.
-  std::string list_folder, list_name;
-  platform::SplitPath(stipple_file_, &list_folder, &list_name);
-  bool same_folder = !list_folder.empty() && platform::StripTrailingSeparators(list_folder) ==
-                                                 platform::StripTrailingSeparators(TechAbsoluteFolder(path));
-  out += same_folder ? list_name : stipple_file_;
+  if (options_.paths_as_read) {
+    out += WrittenPath(stipple_file_, stipple_file_text_, path);
+  } else {
+    // A list in the folder of the file being written is written by its file name, so the folder can
+    // move; the folder is the written file's, so a copy saved elsewhere still finds its list.
+    std::string list_folder, list_name;
+    platform::SplitPath(stipple_file_, &list_folder, &list_name);
+    bool same_folder = !list_folder.empty() && platform::StripTrailingSeparators(list_folder) ==
+                                                   platform::StripTrailingSeparators(TechAbsoluteFolder(path));
+    out += same_folder ? list_name : stipple_file_;
+  }
   out += kEol;
   per_layer("cif_name", [](const LayerDef& l) { return "\t\t" + l.cif_name; });
   per_layer("dxf_name", [](const LayerDef& l) { return "\t\t" + l.dxf_name; });
@@ -99,7 +122,28 @@ std::string CTechFile::BuildTec(const std::string& path, bool old_form, const st
   });
   per_layer("datatype", [](const LayerDef& l) { return StrFormat("\t\t%d", l.datatype); });
   per_layer("textsize", [](const LayerDef& l) { return StrFormat("\t\t%.1lf", l.text_size); });
-  per_layer("priority", [](const LayerDef& l) { return StrFormat("\t\t%d", l.priority); });
+  if (options_.priority_from_order) {
+    // The top of the priority order gets the layer count, the bottom 1, so reading sorts it back.
+    std::vector<int> position(layers_.size(), -1);
+    std::vector<std::string> sorted;
+    const std::vector<std::string>* order = request.priority_order;
+    if (!order) order = &(sorted = SortedPriorityOrder());
+    int next = 0;
+    for (const std::string& name : *order) {
+      int index = FindLayerIndex(name);
+      if (index >= 0 && position[static_cast<size_t>(index)] < 0) position[static_cast<size_t>(index)] = next++;
+    }
+    for (int& p : position)
+      if (p < 0) p = next++;
+    Section(&out, "priority");
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      out += layers_[i]->name;
+      out += StrFormat("\t\t%d", GetLayerCount() - position[i]);
+      out += kEol;
+    }
+  } else {
+    per_layer("priority", [](const LayerDef& l) { return StrFormat("\t\t%d", l.priority); });
+  }
   if (!old_form) {
     Section(&out, "sys_color");
     for (int i = 0; i < kSysColorCount; ++i) {
@@ -117,19 +161,20 @@ std::string CTechFile::BuildTec(const std::string& path, bool old_form, const st
   return out;
 }
 
-int CTechFile::WriteTech(const std::string& path) {
+int CTechFile::WriteTech(const std::string& path, const TecWriteRequest& request) {
   if (WriteRefused()) return 0;
   std::string error;
-  if (path.empty() || !TechWriteFiles({{path, BuildTec(path, false, nullptr)}}, &error)) {
-    ShowWriteFailure();
+  if (path.empty() || !TechWriteFiles({{path, BuildTec(path, false, nullptr, request)}}, &error)) {
+    ShowWriteFailure(request.save_as);
     return 0;
   }
   modified_ = 0;
+  old_form_ = 0;  // the file on disk is now of the current form
   platform::LogMessage(1, ">  Current technology '%s' updated\r\n", path.c_str());
   return 1;
 }
 
-int CTechFile::WriteTechWithColormap(const std::string& path) {
+int CTechFile::WriteTechWithColormap(const std::string& path, const TecWriteRequest& request) {
   if (WriteRefused()) return 0;
   std::vector<Color> distinct;
   auto add = [&](Color c) {
@@ -145,14 +190,22 @@ int CTechFile::WriteTechWithColormap(const std::string& path) {
         "", platform::MessageIcon::kNone, platform::MessageButtons::kOk);
     return 0;
   }
-  // Entries no colour fills keep what the technology's colour table holds there.
+  // Entries no colour fills keep what the colour map held there when it was read (black without one).
   std::vector<Color> map(kMapEntries);
-  for (int i = 0; i < kMapEntries; ++i) map[static_cast<size_t>(i)] = colors_[static_cast<size_t>(i)];
+  for (int i = 0; i < kMapEntries; ++i) map[static_cast<size_t>(i)] = map_as_read_[static_cast<size_t>(i)];
   for (size_t k = 0; k < distinct.size(); ++k) {
     size_t entry = k < 28 ? k + 1 : k + 5;  // 1..28, then 33 onward
     map[entry] = distinct[k];
   }
   for (int kept : kKeptEntries) map[static_cast<size_t>(kept)] = colors_[static_cast<size_t>(kept)];
+  if (options_.confirmed_system_slots && request.system_colors_confirmed) {
+    // Confirmed system colours go to the slots the old form reads them from ("error", "noselect",
+    // "text", "drag", "grid").
+    static const struct {
+      int slot, system;
+    } kSlots[] = {{29, 7}, {30, 3}, {31, 2}, {32, 6}, {63, 5}};
+    for (const auto& k : kSlots) map[static_cast<size_t>(k.slot)] = colors_[static_cast<size_t>(k.system)];
+  }
   std::string map_text;
   for (int i = 0; i < kMapEntries; ++i) {
     Color c = map[static_cast<size_t>(i)];
@@ -161,8 +214,8 @@ int CTechFile::WriteTechWithColormap(const std::string& path) {
   }
   std::string error;
   if (path.empty() || colormap_file_.empty() ||
-      !TechWriteFiles({{path, BuildTec(path, true, &map)}, {colormap_file_, map_text}}, &error)) {
-    ShowWriteFailure();
+      !TechWriteFiles({{path, BuildTec(path, true, &map, request)}, {colormap_file_, map_text}}, &error)) {
+    ShowWriteFailure(true);
     return 0;
   }
   modified_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/technology/tech_services.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -62,6 +63,18 @@ CTechFile::CTechFile() {
 }
 
 CTechFile::CTechFile(const std::string& hatch_folder) : hatch_manager_(hatch_folder) {
+  InitStippleTable();
+  SetDefaultSysColors();
+}
+
+CTechFile::CTechFile(const TecOptions& options)
+    : options_(options), hatch_manager_(TechHatchFolder(options)) {
+  InitStippleTable();
+  SetDefaultSysColors();
+}
+
+CTechFile::CTechFile(const TecOptions& options, const std::string& hatch_folder)
+    : options_(options), hatch_manager_(hatch_folder) {
   InitStippleTable();
   SetDefaultSysColors();
 }
@@ -294,8 +307,23 @@ void CTechFile::RaisePriorities() {
   for (int i = 0; i + 1 < GetLayerCount(); ++i) ++layers_[static_cast<size_t>(i)]->priority;
 }
 
+std::vector<std::string> CTechFile::SortedPriorityOrder() const {
+  std::vector<const LayerDef*> sorted;
+  sorted.reserve(layers_.size());
+  for (const auto& layer : layers_) sorted.push_back(layer.get());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const LayerDef* a, const LayerDef* b) { return a->priority > b->priority; });
+  std::vector<std::string> names;
+  names.reserve(sorted.size());
+  for (const LayerDef* layer : sorted) names.push_back(layer->name);
+  return names;
+}
+
 void CTechFile::CopyFrom(const CTechFile& source) {
   old_form_ = source.old_form_;
+  stipple_file_text_ = source.stipple_file_text_;
+  colormap_file_text_ = source.colormap_file_text_;
+  map_as_read_ = source.map_as_read_;
   modified_ = source.modified_;
   tech_folder_ = source.tech_folder_;
   tech_file_ = source.tech_file_;
@@ -355,13 +383,22 @@ void CTechFile::SetDefaultSysColors() {
 }
 
 int CTechFile::SetSysColor(const std::string& keyword, const RGBValue& rgb) {
-  if (!IsValidRgb(rgb)) return 0;
+  const char* op = "CTechFile::SetSysColor";
+  if (!IsValidRgb(rgb)) {
+    Diag(2, op, "Invalid RGB value");
+    return 0;
+  }
   for (int i = 0; i < kSysColorCount; ++i)
     if (platform::EqualsNoCase(keyword, kSysColorKeywords[i])) {
       colors_[static_cast<size_t>(i)] = ToColor(rgb);
       return 1;
     }
+  Diag(2, op, "Invalid system color command");
   return 0;
+}
+
+void CTechFile::SetSysColorEntry(int index, Color color) {
+  if (index >= 0 && index < kSysColorCount) colors_[static_cast<size_t>(index)] = color;
 }
 
 void CTechFile::SaveLayerColors() {
@@ -476,6 +513,20 @@ int CTechFile::SetLayerLineColorSel(const std::string& name, const RGBValue& rgb
 }
 
 int CTechFile::SetIndexed(const std::string& name, int index, Color LayerStyle::*a, Color LayerStyle::*b) {
+  if (options_.full_colormap_index_range) {
+    // The technology editor checks against the whole table and keeps its refusals in its own log.
+    const char* op = "CTechFile::SetLayerColor(index)";
+    REQUIRE_NAME(op);
+    if (index < 0 || index >= kColorTableSize) {
+      Diag(2, op, "Invalid colormap index");
+      return 0;
+    }
+    LayerDef* layer = SetterLayer(op, name, true, true);
+    if (!layer) return 0;
+    layer->style.*a = colors_[static_cast<size_t>(index)];
+    if (b) layer->style.*b = colors_[static_cast<size_t>(index)];
+    return 1;
+  }
   if (name.empty()) return 0;
   if (index < 0 || index >= color_count_ || index >= kColorTableSize) {
     platform::LogMessage(1, "WARNING>  Invalid color index '%d' of layer '%s'\r\n", index, name.c_str());
@@ -669,10 +720,10 @@ int CTechFile::SetLayerFillStyle(const std::string& name, const std::string& pat
     modified_ = 1;
   }
   if (slot < 0) {
-    platform::LogMessage(2,
-                         "Stipple '%s' for layer '%s' not found\nThere is no room for more stipples.\n"
-                         "Resetting to an 'empty' stipple.\r\n",
-                         pattern.c_str(), name.c_str());
+    std::string text = "Stipple '" + pattern + "' for layer '" + name +
+                       "' not found\nThere is no room for more stipples.\nResetting to an 'empty' stipple.\r\n";
+    if (options_.fill_style_box_no_write) platform::ShowMessageBox(text);
+    else platform::LogMessage(2, "%s", text.c_str());
     slot = 0;
   } else if (slot >= pattern_count_) {
     std::string text = "Stipple '" + pattern + "' for layer '" + name + "' not found.\n" +
@@ -686,7 +737,9 @@ int CTechFile::SetLayerFillStyle(const std::string& name, const std::string& pat
       stipples_[static_cast<size_t>(slot)] = std::move(blank);
       pattern_count_ = std::max(pattern_count_ + 1, slot + 1);
       modified_ = 1;  // the technology now holds a pattern its file did not have
-      if (!stipple_file_.empty()) WritePatternFile(stipple_file_);
+      // The layout editor keeps the list in step at once; the technology editor leaves files alone
+      // until the user saves.
+      if (!stipple_file_.empty() && !options_.fill_style_box_no_write) WritePatternFile(stipple_file_);
     } else {
       platform::LogMessage(1, ">>  Resetting stipple for layer '%s' to 'empty'.\r\n", name.c_str());
       modified_ = 1;

@@ -16,6 +16,7 @@
 #include "editor/technology/hatch_manager.h"
 #include "editor/technology/layer_def.h"
 #include "editor/technology/stipple.h"
+#include "editor/technology/tec_options.h"
 
 constexpr int kColorTableSize = 250;
 constexpr int kSysColorCount = 11;
@@ -23,12 +24,27 @@ constexpr int kSysColorCount = 11;
 // The system colour keywords by colour-table index.
 extern const char* const kSysColorKeywords[kSysColorCount];
 
+// What a writer takes beyond the path. The layout editor passes none of it.
+struct TecWriteRequest {
+  // Layer names, the top of the priority order first (TecOptions::priority_from_order). Null: the
+  // stored priorities' order (SortedPriorityOrder). Layers it does not name follow in table order.
+  const std::vector<std::string>* priority_order = nullptr;
+  // Save As rather than Save (the failure box's wording).
+  bool save_as = false;
+  // The user confirmed the system colours since the program started (TecOptions::confirmed_system_slots).
+  bool system_colors_confirmed = false;
+};
+
 class CTechFile {
  public:
-  // Loads the hatch plug-ins of the install's hatch folder.
+  // The layout editor's technology; loads the hatch plug-ins of the install's hatch folder.
   CTechFile();
   // Loads the hatch plug-ins of `hatch_folder` instead (empty: none).
   explicit CTechFile(const std::string& hatch_folder);
+  // Read and written as `options` say; the plug-ins of the options' hatch folder.
+  explicit CTechFile(const TecOptions& options);
+  // The same with the plug-ins of `hatch_folder` (empty: none).
+  CTechFile(const TecOptions& options, const std::string& hatch_folder);
   virtual ~CTechFile();
   CTechFile(const CTechFile&) = delete;
   CTechFile& operator=(const CTechFile&) = delete;
@@ -38,13 +54,18 @@ class CTechFile {
   int CloseWithPrompt();
 
   // ---- files (tec_reader.cpp, tec_writer.cpp, stipple_list.cpp)
-  // Reads a ".tec" file into this (fresh) technology; false when it cannot be opened. `path` null means
-  // no path was given.
+  // Reads a ".tec" file into this (fresh) technology; false when it cannot be opened (and, with the
+  // technology editor's options, when a named colour map or stipple list cannot be read). `path` null
+  // means no path was given.
   bool ReadTech(const char* path);
-  // Writes the current form; 1 on success. Atomic: a failure leaves the old file.
-  int WriteTech(const std::string& path);
-  // Writes the old form and its colour map at the colour map path; 1 on success.
-  int WriteTechWithColormap(const std::string& path);
+  // Applies one data line of the section named `section` (a keyword as a section line gives it) with the
+  // reader's own handler, in the form this technology was read in. 0 when no such section exists.
+  int ApplyDataLine(const std::string& section, const std::string& line);
+  // Writes the current form; 1 on success, which also clears the old-form flag. Atomic: a failure
+  // leaves the old file.
+  int WriteTech(const std::string& path, const TecWriteRequest& request = {});
+  // Writes the old form and its colour map at the colour map path; 1 on success. Both files or neither.
+  int WriteTechWithColormap(const std::string& path, const TecWriteRequest& request = {});
   // Writes the technology's own file with the writer its form chooses.
   int WriteOwnForm();
   int ReadColorMapFile(const char* path);
@@ -65,6 +86,8 @@ class CTechFile {
   int RenameLayer(const std::string& old_name, const std::string& new_name);
   int CopyLayerAttributes(const std::string& target, const std::string& source);
   void RaisePriorities();
+  // Layer names by priority, highest first; equal priorities keep table order.
+  std::vector<std::string> SortedPriorityOrder() const;
   // Makes this freshly constructed technology a copy of `source`, patterns copied in memory.
   void CopyFrom(const CTechFile& source);
   int GetLayerCount() const { return static_cast<int>(layers_.size()); }
@@ -72,7 +95,10 @@ class CTechFile {
 
   // ---- colours
   Color GetSysColor(int index) const;
+  // Refuses (0, logged) a component outside 0..255 and a keyword that names no system colour.
   int SetSysColor(const std::string& keyword, const RGBValue& rgb);
+  // Sets entry `index` (0..10) of the system colours directly.
+  void SetSysColorEntry(int index, Color color);
   void SetDefaultSysColors();
   int GetColorCount() const { return color_count_; }
   void SaveLayerColors();
@@ -134,6 +160,10 @@ class CTechFile {
   void SetModified(bool modified) { modified_ = modified ? 1 : 0; }
   bool IsOldForm() const { return old_form_ != 0; }
   const TechErrorLog& Diagnostics() const { return errors_; }
+  const TecOptions& Options() const { return options_; }
+  // The "stipple_file" and "colormap_file" lines as the file gave them ("" when none was read).
+  const std::string& GetStippleFileText() const { return stipple_file_text_; }
+  const std::string& GetColormapFileText() const { return colormap_file_text_; }
 
  private:
   struct ColorBackup {
@@ -154,23 +184,37 @@ class CTechFile {
   std::unique_ptr<CStipple> NewPattern(const std::string& name, CHatchModule* module) const;
   std::string ResolveInTechFolder(const std::string& path) const;
   bool AskForPatternList();
-  std::string BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map) const;
+  bool OpenListQuietly(const char* path, std::vector<std::string>* lines);
+  int ReadPatternLines(const std::vector<std::string>& lines);
+  std::string BuildTec(const std::string& path, bool old_form, const std::vector<Color>* map,
+                       const TecWriteRequest& request) const;
+  std::string WrittenPath(const std::string& resolved, const std::string& text, const std::string& path) const;
+  void ShowWriteFailure(bool blank_for_line_feed) const;
+  bool AskForMissingList(const std::string& shown);
+  void Tell(int level, const std::string& text);
   std::string BuildPatternList() const;
   int ReadColorMapLines(const std::string& path);
   bool WriteRefused() const;
 
-  // Members: the hatch manager is constructed before and destroyed after the pattern table.
+  // Members: the options come first (the hatch manager's folder follows from them); the hatch manager is
+  // constructed before and destroyed after the pattern table.
+  TecOptions options_;
   CHatchManager hatch_manager_;
   int old_form_ = 0;
   std::string tech_folder_;  // absolute folder of the technology file, with its trailing "/"
   std::string tech_file_;
   std::string stipple_file_;
   std::string colormap_file_;
+  std::string stipple_file_text_;
+  std::string colormap_file_text_;
   std::string extraction_rule_;
   std::string drc_rule_;
   std::vector<std::unique_ptr<LayerDef>> layers_;
   int color_count_ = kSysColorCount;
   std::array<Color, kColorTableSize> colors_{};
+  // The colour table as the colour map left it (black before any map): what the old-form writer puts
+  // in map slots no colour takes.
+  std::array<Color, kColorTableSize> map_as_read_{};
   int pattern_count_ = 2;
   std::array<std::unique_ptr<CStipple>, kStippleSlots> stipples_;
   int modified_ = 0;

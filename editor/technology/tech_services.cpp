@@ -11,14 +11,38 @@
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
 
-// The key under which the installer registers "Home".
-const char* const kTechHomeKey = platform::kSuiteHomeKey;
+TecOptions TecOptions::TechnologyEditor(const std::string& home) {
+  TecOptions o;
+  o.map_path_is_next_data_line = true;
+  o.default_map_without_prompt = true;
+  o.old_colors_index_default_table = true;
+  o.full_colormap_index_range = true;
+  o.missing_list_reads_none = true;
+  o.reader_messages_as_boxes = true;
+  o.short_stipple_lines = true;
+  o.fill_style_box_no_write = true;
+  o.temp_change_refuses_saves = false;
+  o.paths_as_read = true;
+  o.priority_from_order = true;
+  o.confirmed_system_slots = true;
+  o.failure_box_blank_for_save_as = true;
+  o.home_key = platform::kTechEditorHomeKey;
+  o.home = home;
+  return o;
+}
 
-std::string TechHomeDirectory() { return platform::GetHomeDirectory(kTechHomeKey); }
+std::string TechHomeDirectory(const TecOptions& options) {
+  if (!options.home.empty()) return options.home;
+  return platform::GetHomeDirectory(options.home_key);
+}
 
-std::string TechDataFile(std::string_view name) { return platform::GetDataFilePath(TechHomeDirectory(), name); }
+std::string TechDataFile(std::string_view name, const TecOptions& options) {
+  return platform::GetDataFilePath(TechHomeDirectory(options), name);
+}
 
-std::string TechHatchFolder() { return platform::JoinPath(TechHomeDirectory(), "bin", "hatches"); }
+std::string TechHatchFolder(const TecOptions& options) {
+  return platform::JoinPath(TechHomeDirectory(options), "bin", "hatches");
+}
 
 bool TechTempChangeEnabled() {
   platform::CProfile profile(platform::ProfileRoot::kCurrentUser, kTechProfileKey);

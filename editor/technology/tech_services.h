@@ -9,14 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "editor/technology/tec_options.h"
 #include "platform/base/install.h"
 
-// The install folder ("home"): never empty.
-std::string TechHomeDirectory();
+// The install folder ("home") of a technology read and written with `options`: its own home when given,
+// else the one its key registers, else the program's. Never empty. Without options: the layout editor's.
+std::string TechHomeDirectory(const TecOptions& options = TecOptions::Editor());
 // `name` in the data folder "<home>/data/vantrix".
-std::string TechDataFile(std::string_view name);
+std::string TechDataFile(std::string_view name, const TecOptions& options = TecOptions::Editor());
 // "<home>/bin/hatches".
-std::string TechHatchFolder();
+std::string TechHatchFolder(const TecOptions& options = TecOptions::Editor());
 
 // True while the profile value "ChangeEnable" of section "TempTechChange" is nonzero (read each call).
 bool TechTempChangeEnabled();

@@ -13,6 +13,10 @@ namespace platform {
 // under the suite's key.
 inline constexpr char kEditorProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
 inline constexpr char kSuiteHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
+// The technology editor finds its install under the older release key, and keeps its own settings under
+// the maker key and its program name.
+inline constexpr char kTechEditorHomeKey[] = "SOFTWARE\\orvek\\Vantrix Pro 2007";
+inline constexpr char kTechEditorProfileKey[] = "Software\\Orvek\\marlox";
 
 // The program's own file, from /proc/self/exe ("" if it cannot be read).
 std::string GetProgramPath();
