@@ -55,11 +55,17 @@ RGBValue FieldRgb(const std::vector<std::string_view>& f) {
   return {c[0], c[1], c[2]};
 }
 
-enum class Section {
+}  // namespace
+
+enum class TecSection : int {
   kNone, kUnknown, kDefinition, kColormap, kStipple, kCif, kDxf, kGds, kColor, kFillStyle, kLineColor,
   kLineStyle, kLineWidth, kColorSel, kFillStyleSel, kLineColorSel, kLineStyleSel, kLineWidthSel, kPath,
   kDatatype, kTextSize, kPriority, kRule, kSysColor
 };
+
+namespace {
+
+using Section = TecSection;
 
 // The section a head names, matched in full without regard to case.
 Section SectionOf(std::string_view keyword) {
@@ -87,6 +93,14 @@ Section SectionOf(std::string_view keyword) {
 
 }  // namespace
 
+// What the second pass carries from line to line.
+struct CTechFile::TecReadPass {
+  bool old_form = false;  // colour lines give indexes
+  bool map_read = false;  // a colour map filled the table
+  bool stipple_section_seen = false;
+  bool stipple_line_seen = false;
+};
+
 bool CTechFile::ReadTech(const char* path) {
   if (!path) {
     LogMessage(1, "ERROR>  Missing technology file name\r\n");
@@ -107,6 +121,39 @@ bool CTechFile::ReadTech(const char* path) {
 
   // First pass: an old-form file names its colour map before anything needs a colour.
   bool map_read = false;
+  if (options_.map_path_is_next_data_line) {
+    if (!ReadMapOfOldForm(lines, &map_read)) return false;
+  } else {
+    ReadMapWithNotice(lines, path, &map_read);
+  }
+
+  TecReadPass pass;
+  pass.old_form = old_form_ != 0;
+  pass.map_read = map_read;
+  Section section = Section::kNone;
+  for (const std::string& line : lines) {
+    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+    if (tl.kind == TecLineKind::kComment) continue;
+    if (tl.kind == TecLineKind::kSection) {
+      section = SectionOf(tl.section);
+      if (section == Section::kStipple) pass.stipple_section_seen = true;
+      if (section == Section::kCif && pass.stipple_section_seen && !pass.stipple_line_seen) {
+        pass.stipple_line_seen = true;
+        if (!options_.missing_list_reads_none) {
+          AskForPatternList();
+        } else if (AskForMissingList(stipple_file_) && !ReadPatternFile(stipple_file_.c_str())) {
+          return false;
+        }
+      }
+      continue;
+    }
+    if (!ApplyEntry(section, tl, line, pass)) return false;
+  }
+  if (old_form_ && !map_read && !options_.map_path_is_next_data_line) old_form_ = 0;
+  return true;
+}
+
+void CTechFile::ReadMapWithNotice(const std::vector<std::string>& lines, const char* path, bool* map_read) {
   bool in_map = false;
   for (const std::string& line : lines) {
     TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
@@ -130,154 +177,214 @@ bool CTechFile::ReadTech(const char* path) {
     if (!in_map) continue;
     std::string map_path(platform::TrimBlanks(line));
     if (map_path.empty()) continue;
+    colormap_file_text_ = map_path;
     LogMessage(0, ">>  Read colormap file '%s'\r\n", map_path.c_str());
-    if (ReadColorMapFile(map_path.c_str())) map_read = true;
+    if (ReadColorMapFile(map_path.c_str())) *map_read = true;
     else LogMessage(2, "ERROR>  Failed to create colormap\r\n");
     break;
   }
-  bool old_form = old_form_ != 0;
+}
 
-  // Second pass.
-  Section section = Section::kNone;
-  bool stipple_section_seen = false;
-  bool stipple_line_seen = false;
+bool CTechFile::ReadMapOfOldForm(const std::vector<std::string>& lines, bool* map_read) {
+  bool waiting = false;
   for (const std::string& line : lines) {
     TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
     if (tl.kind == TecLineKind::kComment) continue;
     if (tl.kind == TecLineKind::kSection) {
-      section = SectionOf(tl.section);
-      if (section == Section::kStipple) stipple_section_seen = true;
-      if (section == Section::kCif && stipple_section_seen && !stipple_line_seen) {
-        stipple_line_seen = true;
-        AskForPatternList();
-      }
+      // Later section lines do not end the wait: the next data line names the map wherever it stands.
+      if (SectionOf(tl.section) == Section::kColormap) waiting = true;
       continue;
     }
-    if (section == Section::kStipple) {
-      std::string list(platform::TrimBlanks(line));
-      // A blank line names no list; it does not undo one an earlier line gave.
-      if (!list.empty() || !stipple_line_seen) stipple_file_ = list;
-      stipple_line_seen = true;
-      if (!list.empty() && !ReadPatternFile(list.c_str())) LogMessage(2, "ERROR>  Failed to create patterns\r\n");
-      continue;
+    if (!waiting) continue;
+    std::string map_path(platform::TrimBlanks(line));
+    colormap_file_text_ = map_path;
+    if (map_path.empty()) {
+      old_form_ = 1;  // indexes into the table as it stands
+      return true;
     }
-    if (tl.kind != TecLineKind::kEntry) continue;
-    const std::vector<std::string_view>& f = tl.fields;
-    std::string name(f[0]);
-    switch (section) {
-      case Section::kNone:
-      case Section::kUnknown:
-      case Section::kColormap:
-      case Section::kStipple:
-        break;
-      case Section::kDefinition:
-        InsertLayerDef(name);
-        break;
-      case Section::kCif:
-        if (f.size() > 1) SetLayerCif(name, std::string(f[1]).c_str());
-        break;
-      case Section::kDxf:
-        if (f.size() > 1) SetLayerDxf(name, std::string(f[1]).c_str());
-        break;
-      case Section::kGds:
-        if (auto v = FieldInt(f, 1)) SetLayerGds(name, *v);
-        break;
-      case Section::kColor:
-        if (!old_form) {
-          RGBValue c = FieldRgb(f);
-          SetLayerColor(name, c);
-          SetLayerLineColor(name, c);
-        } else if (!map_read) {
-          SetLayerColor(name, RGBValue{0, 0, 0});
-        } else if (auto v = FieldInt(f, 1)) {
-          SetLayerColor(name, *v);
-          SetLayerLineColor(name, *v);
-        }
-        break;
-      case Section::kFillStyle:
-        if (f.size() > 1) SetLayerFillStyle(name, std::string(f[1]));
-        break;
-      case Section::kLineColor:
-        if (!old_form) SetLayerLineColor(name, FieldRgb(f));
-        else if (!map_read) SetLayerLineColor(name, RGBValue{255, 255, 255});
-        else if (auto v = FieldInt(f, 1)) SetLayerLineColor(name, *v);
-        break;
-      case Section::kLineStyle:
-        if (auto v = FieldInt(f, 1)) SetLayerLineStyle(name, *v);
-        break;
-      case Section::kLineWidth:
-        if (auto v = FieldInt(f, 1)) SetLayerLineWidth(name, *v);
-        break;
-      case Section::kColorSel:
-        if (!old_form) {
-          RGBValue c = FieldRgb(f);
-          SetLayerColorSel(name, c);
-          SetLayerLineColorSel(name, c);
-        } else if (!map_read) {
-          SetLayerColorSel(name, RGBValue{255, 0, 0});
-        } else if (auto v = FieldInt(f, 1)) {
-          SetLayerColorSel(name, *v);
-          SetLayerLineColorSel(name, *v);
-        }
-        break;
-      case Section::kFillStyleSel:
-        if (f.size() > 1) SetLayerFillStyleSel(name, std::string(f[1]).c_str());
-        break;
-      case Section::kLineColorSel:
-        if (!old_form) SetLayerLineColorSel(name, FieldRgb(f));
-        else if (!map_read) SetLayerLineColorSel(name, RGBValue{255, 0, 0});
-        else if (auto v = FieldInt(f, 1)) SetLayerLineColorSel(name, *v);
-        break;
-      case Section::kLineStyleSel:
-        if (auto v = FieldInt(f, 1)) SetLayerLineStyleSel(name, *v);
-        break;
-      case Section::kLineWidthSel:
-        if (auto v = FieldInt(f, 1)) SetLayerLineWidthSel(name, *v);
-        break;
-      case Section::kPath: {
-        auto width = FieldReal(f, 1);
-        if (!width) break;
-        auto type = FieldInt(f, 2);
-        auto ext1 = type ? FieldReal(f, 3) : std::nullopt;
-        auto ext2 = ext1 ? FieldReal(f, 4) : std::nullopt;
-        auto w = ToDbu(*width);
-        auto e1 = ToDbu(ext2 ? *ext1 : 0.0);
-        auto e2 = ToDbu(ext2 ? *ext2 : 0.0);
-        if (!w || !e1 || !e2) {
-          Diag(2, "CTechFile::ReadTech", platform::StrFormat("Path length out of range for layer %s", name.c_str()));
-          break;
-        }
-        SetLayerPath(name, *w, type ? *type : 0, *e1, *e2);
-        break;
-      }
-      case Section::kDatatype:
-        if (auto v = FieldInt(f, 1)) SetLayerDatatype(name, *v);
-        break;
-      case Section::kTextSize:
-        if (auto v = FieldReal(f, 1)) SetLayerTextSize(name, *v);
-        break;
-      case Section::kPriority:
-        if (auto v = FieldInt(f, 1)) SetLayerPriority(name, *v);
-        break;
-      case Section::kRule: {
-        std::string value(formats::tec::TecRestAfterFirstWord(line));
-        if (value.empty()) break;
-        if (platform::EqualsNoCase(name, "drc_rule")) {
-          drc_rule_ = value;
-          LogMessage(0, ">  Set DRC Rule file to '%s'\r\n", value.c_str());
-        } else if (platform::EqualsNoCase(name, "extraction_rule")) {
-          extraction_rule_ = value;
-          LogMessage(0, ">  Set ERC Rule file to '%s'\r\n", value.c_str());
-        }
-        break;
-      }
-      case Section::kSysColor:
-        if (old_form) LogMessage(1, ">  Not available command\r\n");
-        else SetSysColor(name, FieldRgb(f));
-        break;
+    colormap_file_ = ResolveInTechFolder(map_path);
+    if (!ReadColorMapFile(map_path.c_str())) {
+      platform::ShowMessageBox("ERROR>  Failed to create colormap");
+      return false;
     }
+    old_form_ = 1;
+    *map_read = true;
+    return true;
   }
-  if (old_form_ && !map_read) old_form_ = 0;
+  return true;
+}
+
+int CTechFile::ApplyDataLine(const std::string& section, const std::string& line) {
+  Section s = SectionOf(platform::TrimBlanks(section));
+  if (s == Section::kNone || s == Section::kUnknown) return 0;
+  TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+  if (tl.kind == TecLineKind::kComment || tl.kind == TecLineKind::kSection) return 0;
+  TecReadPass pass;
+  pass.old_form = old_form_ != 0;
+  pass.map_read = old_form_ != 0;
+  pass.stipple_section_seen = pass.stipple_line_seen = true;
+  return ApplyEntry(s, tl, line, pass) ? 1 : 0;
+}
+
+bool CTechFile::ApplyStippleLine(const std::string& line, TecReadPass& pass) {
+  std::string list(platform::TrimBlanks(line));
+  if (!options_.missing_list_reads_none) {
+    // A blank line names no list; it does not undo one an earlier line gave.
+    if (!list.empty() || !pass.stipple_line_seen) stipple_file_ = list;
+    if (!list.empty() || !pass.stipple_line_seen) stipple_file_text_ = list;
+    pass.stipple_line_seen = true;
+    if (!list.empty() && !ReadPatternFile(list.c_str())) LogMessage(2, "ERROR>  Failed to create patterns\r\n");
+    return true;
+  }
+  pass.stipple_line_seen = true;
+  stipple_file_text_ = list;
+  stipple_file_ = list.empty() ? std::string() : ResolveInTechFolder(list);
+  if (!TechFileExists(stipple_file_) && !AskForMissingList(stipple_file_)) return true;  // no list at all
+  return stipple_file_.empty() || ReadPatternFile(stipple_file_.c_str());
+}
+
+bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, const std::string& line,
+                           TecReadPass& pass) {
+  if (section == Section::kStipple) return ApplyStippleLine(line, pass);
+  if (tl.kind != TecLineKind::kEntry) return true;
+  const bool old_form = pass.old_form;
+  // Without a map the technology editor still reads indexes, into the table as it stands.
+  const bool fixed_fallback = !pass.map_read && !options_.old_colors_index_default_table;
+  const std::vector<std::string_view>& f = tl.fields;
+  std::string name(f[0]);
+  switch (section) {
+    case Section::kNone:
+    case Section::kUnknown:
+    case Section::kColormap:
+    case Section::kStipple:
+      break;
+    case Section::kDefinition:
+      InsertLayerDef(name);
+      break;
+    case Section::kCif:
+      if (f.size() > 1) SetLayerCif(name, std::string(f[1]).c_str());
+      break;
+    case Section::kDxf:
+      if (f.size() > 1) SetLayerDxf(name, std::string(f[1]).c_str());
+      break;
+    case Section::kGds:
+      if (auto v = FieldInt(f, 1)) SetLayerGds(name, *v);
+      break;
+    case Section::kColor:
+      if (!old_form) {
+        RGBValue c = FieldRgb(f);
+        SetLayerColor(name, c);
+        SetLayerLineColor(name, c);
+      } else if (fixed_fallback) {
+        SetLayerColor(name, RGBValue{0, 0, 0});
+      } else if (auto v = FieldInt(f, 1)) {
+        SetLayerColor(name, *v);
+        SetLayerLineColor(name, *v);
+      }
+      break;
+    case Section::kFillStyle:
+      if (f.size() > 1) SetLayerFillStyle(name, std::string(f[1]));
+      break;
+    case Section::kLineColor:
+      if (!old_form) SetLayerLineColor(name, FieldRgb(f));
+      else if (fixed_fallback) SetLayerLineColor(name, RGBValue{255, 255, 255});
+      else if (auto v = FieldInt(f, 1)) SetLayerLineColor(name, *v);
+      break;
+    case Section::kLineStyle:
+      if (auto v = FieldInt(f, 1)) SetLayerLineStyle(name, *v);
+      break;
+    case Section::kLineWidth:
+      if (auto v = FieldInt(f, 1)) SetLayerLineWidth(name, *v);
+      break;
+    case Section::kColorSel:
+      if (!old_form) {
+        RGBValue c = FieldRgb(f);
+        SetLayerColorSel(name, c);
+        SetLayerLineColorSel(name, c);
+      } else if (fixed_fallback) {
+        SetLayerColorSel(name, RGBValue{255, 0, 0});
+      } else if (auto v = FieldInt(f, 1)) {
+        SetLayerColorSel(name, *v);
+        SetLayerLineColorSel(name, *v);
+      }
+      break;
+    case Section::kFillStyleSel:
+      if (f.size() > 1) SetLayerFillStyleSel(name, std::string(f[1]).c_str());
+      break;
+    case Section::kLineColorSel:
+      if (!old_form) SetLayerLineColorSel(name, FieldRgb(f));
+      else if (fixed_fallback) SetLayerLineColorSel(name, RGBValue{255, 0, 0});
+      else if (auto v = FieldInt(f, 1)) SetLayerLineColorSel(name, *v);
+      break;
+    case Section::kLineStyleSel:
+      if (auto v = FieldInt(f, 1)) SetLayerLineStyleSel(name, *v);
+      break;
+    case Section::kLineWidthSel:
+      if (auto v = FieldInt(f, 1)) SetLayerLineWidthSel(name, *v);
+      break;
+    case Section::kPath: {
+      auto width = FieldReal(f, 1);
+      if (!width) break;
+      auto type = FieldInt(f, 2);
+      auto ext1 = type ? FieldReal(f, 3) : std::nullopt;
+      auto ext2 = ext1 ? FieldReal(f, 4) : std::nullopt;
+      auto w = ToDbu(*width);
+      auto e1 = ToDbu(ext2 ? *ext1 : 0.0);
+      auto e2 = ToDbu(ext2 ? *ext2 : 0.0);
+      if (!w || !e1 || !e2) {
+        Diag(2, "CTechFile::ReadTech", platform::StrFormat("Path length out of range for layer %s", name.c_str()));
+        break;
+      }
+      SetLayerPath(name, *w, type ? *type : 0, *e1, *e2);
+      break;
+    }
+    case Section::kDatatype:
+      if (auto v = FieldInt(f, 1)) SetLayerDatatype(name, *v);
+      break;
+    case Section::kTextSize:
+      if (auto v = FieldReal(f, 1)) SetLayerTextSize(name, *v);
+      break;
+    case Section::kPriority:
+      if (auto v = FieldInt(f, 1)) SetLayerPriority(name, *v);
+      break;
+    case Section::kRule: {
+      std::string value(formats::tec::TecRestAfterFirstWord(line));
+      if (value.empty()) break;
+      if (platform::EqualsNoCase(name, "drc_rule")) {
+        drc_rule_ = value;
+        LogMessage(0, ">  Set DRC Rule file to '%s'\r\n", value.c_str());
+      } else if (platform::EqualsNoCase(name, "extraction_rule")) {
+        extraction_rule_ = value;
+        LogMessage(0, ">  Set ERC Rule file to '%s'\r\n", value.c_str());
+      }
+      break;
+    }
+    case Section::kSysColor:
+      if (!old_form) SetSysColor(name, FieldRgb(f));
+      else if (options_.reader_messages_as_boxes) platform::ShowMessageBox(">  Not available command");
+      else LogMessage(1, ">  Not available command\r\n");
+      break;
+  }
+  return true;
+}
+
+bool CTechFile::AskForMissingList(const std::string& shown) {
+  int answer = platform::ShowMessageBox("Couldn't find stipple file\n" + shown + "\nSelect Yes to browse stipple file",
+                                        "Stipple not found", platform::MessageIcon::kQuestion,
+                                        platform::MessageButtons::kYesNo);
+  if (answer != platform::IDYES) return false;
+  platform::FileDialogRequest request;
+  request.title = "Stipple File Name";
+  request.default_extension = "lst";
+  request.filter = "Stipple Files (*.lst)|*.lst|All Files (*.*; *)|*.*;*||";
+  request.must_exist = true;
+  request.overwrite_prompt = true;
+  request.initial_folder = tech_folder_;
+  std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
+  if (!chosen || chosen->empty()) return false;
+  stipple_file_ = *chosen;
+  stipple_file_text_ = *chosen;
+  modified_ = 1;
   return true;
 }
 
@@ -324,6 +431,7 @@ bool CTechFile::AskForPatternList() {
 }
 
 int CTechFile::ReadColorMapFile(const char* path) {
+  if (options_.default_map_without_prompt) return ReadColorMapOrDefault(path);
   if (!path || !*path) {
     LogMessage(1, "ERROR>  Missing colormap file name\r\n");
     return 0;
@@ -361,6 +469,32 @@ int CTechFile::ReadColorMapFile(const char* path) {
   return ReadColorMapLines(map_path);
 }
 
+// The technology editor's map: the default one without asking, every message in the technology's log;
+// the path stays the one the technology names, so a save writes the map there.
+int CTechFile::ReadColorMapOrDefault(const char* path) {
+  const char* op = "CTechFile::ReadColorMapFile";
+  if (!path) {
+    Diag(1, op, "Missing file name");
+    return 0;
+  }
+  if (!*path) {
+    Diag(1, op, "Invalid colormap file name");
+    return 0;
+  }
+  colormap_file_ = ResolveInTechFolder(path);
+  std::vector<std::string> lines;
+  if (!TechReadLines(colormap_file_, &lines)) {
+    Diag(0, op, platform::StrFormat("Faied to open '%s' colormap file", colormap_file_.c_str()));
+    if (!TechReadLines(TechDataFile("colormap.lcm", options_), &lines)) {
+      Diag(1, op, "Cannot open default colormap file");
+      return 0;
+    }
+    Diag(0, op, "Load default colormap file");
+  }
+  ParseColorMapLines(lines);
+  return 1;
+}
+
 int CTechFile::ReadColorMapLines(const std::string& path) {
   std::vector<std::string> lines;
   if (!TechReadLines(path, &lines)) {
@@ -368,6 +502,12 @@ int CTechFile::ReadColorMapLines(const std::string& path) {
     colormap_file_.clear();
     return 0;
   }
+  ParseColorMapLines(lines);
+  colormap_file_ = path;
+  return 1;
+}
+
+void CTechFile::ParseColorMapLines(const std::vector<std::string>& lines) {
   color_count_ = 0;
   for (const std::string& line : lines) {
     std::vector<std::string_view> f = SplitTecFields(line);
@@ -375,7 +515,8 @@ int CTechFile::ReadColorMapLines(const std::string& path) {
     auto r = FieldInt(f, 1), g = FieldInt(f, 2), b = FieldInt(f, 3);
     if (!index || !r || !g || !b || *index < 0) continue;
     if (*index >= kColorTableSize) {
-      LogMessage(1, "ERROR>  Color index exceeded limit %d\r\n", kColorTableSize);
+      if (options_.default_map_without_prompt) Diag(0, "CTechFile::ReadColorMapFile", "Color index exceeded limit");
+      else LogMessage(1, "ERROR>  Color index exceeded limit %d\r\n", kColorTableSize);
       continue;
     }
     RGBValue c{*r, *g, *b};
@@ -384,6 +525,5 @@ int CTechFile::ReadColorMapLines(const std::string& path) {
                                                static_cast<uint8_t>(c.blue));
     ++color_count_;
   }
-  colormap_file_ = path;
-  return 1;
+  map_as_read_ = colors_;
 }

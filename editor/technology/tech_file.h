@@ -18,6 +18,11 @@
 #include "editor/technology/stipple.h"
 #include "editor/technology/tec_options.h"
 
+namespace formats::tec {
+struct TecLine;
+}
+enum class TecSection : int;
+
 constexpr int kColorTableSize = 250;
 constexpr int kSysColorCount = 11;
 
@@ -191,9 +196,16 @@ class CTechFile {
   std::string WrittenPath(const std::string& resolved, const std::string& text, const std::string& path) const;
   void ShowWriteFailure(bool blank_for_line_feed) const;
   bool AskForMissingList(const std::string& shown);
-  void Tell(int level, const std::string& text);
   std::string BuildPatternList() const;
   int ReadColorMapLines(const std::string& path);
+  int ReadColorMapOrDefault(const char* path);
+  void ParseColorMapLines(const std::vector<std::string>& lines);
+  struct TecReadPass;
+  void ReadMapWithNotice(const std::vector<std::string>& lines, const char* path, bool* map_read);
+  bool ReadMapOfOldForm(const std::vector<std::string>& lines, bool* map_read);
+  bool ApplyStippleLine(const std::string& line, TecReadPass& pass);
+  // One data line of `section`; false when a stipple list the technology needs cannot be read.
+  bool ApplyEntry(TecSection section, const formats::tec::TecLine& tl, const std::string& line, TecReadPass& pass);
   bool WriteRefused() const;
 
   // Members: the options come first (the hatch manager's folder follows from them); the hatch manager is
