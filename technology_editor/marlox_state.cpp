@@ -1,0 +1,119 @@
+#include "technology_editor/marlox_state.h"
+
+#include <algorithm>
+
+#include "platform/base/text.h"
+
+const int CMarloxState::kOldFormSystemSlots[kSysColorCount] = {0, 31, 31, 30, 31, 63, 32, 29, 32, 32, 32};
+
+CMarloxState::CMarloxState(std::string home, std::optional<std::string> hatch_folder)
+    : options_(TecOptions::TechnologyEditor(home)), hatch_folder_(std::move(hatch_folder)) {}
+
+std::unique_ptr<CTechFile> CMarloxState::NewTech() const {
+  if (hatch_folder_) return std::make_unique<CTechFile>(options_, *hatch_folder_);
+  return std::make_unique<CTechFile>(options_);
+}
+
+CTechFile& CMarloxState::EnsureTech() {
+  if (!tech_) {
+    tech_ = NewTech();
+    new_file_ = true;
+    priority_order_.clear();
+  }
+  return *tech_;
+}
+
+bool CMarloxState::LoadTechnology(const std::string& path) {
+  // Read aside: a half-read technology must never replace a whole one, or its next save loses the rest.
+  std::unique_ptr<CTechFile> fresh = NewTech();
+  if (!fresh->ReadTech(path.c_str())) return false;
+  if (fresh->IsOldForm()) {
+    Color slots[kSysColorCount];
+    for (int i = 0; i < kSysColorCount; ++i) slots[i] = fresh->GetSysColor(kOldFormSystemSlots[i]);
+    for (int i = 0; i < kSysColorCount; ++i) fresh->SetSysColorEntry(i, slots[i]);
+  }
+  tech_ = std::move(fresh);
+  current_path_ = path;
+  modified_ = tech_->IsModified();  // set only when the read chose another stipple list
+  priority_order_ = tech_->SortedPriorityOrder();
+  return true;
+}
+
+int CMarloxState::Write(const std::string& path, bool old_form, bool save_as) {
+  if (!tech_) return 0;
+  TecWriteRequest request;
+  request.priority_order = &priority_order_;
+  request.save_as = save_as;
+  request.system_colors_confirmed = system_colors_confirmed_;
+  int ok = old_form ? tech_->WriteTechWithColormap(path, request) : tech_->WriteTech(path, request);
+  if (!ok) return 0;
+  current_path_ = path;
+  modified_ = false;
+  new_file_ = false;
+  return 1;
+}
+
+int CMarloxState::WriteTechFile(const std::string& path) { return Write(path, false, false); }
+int CMarloxState::WriteTechFileAs(const std::string& path) { return Write(path, false, true); }
+int CMarloxState::WriteOldTechFile(const std::string& path) { return Write(path, true, false); }
+int CMarloxState::WriteOldTechFileAs(const std::string& path) { return Write(path, true, true); }
+
+int CMarloxState::Changed(int result) {
+  if (result) modified_ = true;
+  return result;
+}
+
+namespace {
+
+std::vector<std::string>::iterator FindName(std::vector<std::string>& order, const std::string& name) {
+  return std::find_if(order.begin(), order.end(),
+                      [&](const std::string& n) { return platform::EqualsNoCase(n, name); });
+}
+
+}  // namespace
+
+int CMarloxState::InsertLayer(const std::string& name) {
+  CTechFile& tech = EnsureTech();
+  int index = tech.InsertLayerDef(name);
+  if (index < 0) return 0;
+  // The new layer keeps priority 0 below every other.
+  tech.RaisePriorities();
+  priority_order_.push_back(tech.Layer(index)->name);
+  return Changed(1);
+}
+
+int CMarloxState::DeleteLayer(const std::string& name) {
+  if (!tech_ || tech_->DeleteLayerDef(name) < 0) return 0;
+  auto it = FindName(priority_order_, name);
+  if (it != priority_order_.end()) priority_order_.erase(it);
+  return Changed(1);
+}
+
+int CMarloxState::RenameLayer(const std::string& old_name, const std::string& new_name) {
+  if (!tech_) return 0;
+  std::string lower = platform::ToLowerAscii(new_name);
+  if (!tech_->RenameLayer(old_name, lower)) return 0;
+  auto it = FindName(priority_order_, old_name);
+  if (it != priority_order_.end()) *it = tech_->Layer(tech_->SearchLayer(lower))->name;
+  return Changed(1);
+}
+
+int CMarloxState::MoveLayer(const std::string& name, int offset) {
+  if (!tech_ || (offset != -1 && offset != 1)) return 0;
+  return Changed(tech_->MoveLayerDef(name, offset) > 0 ? 1 : 0);
+}
+
+int CMarloxState::SetSysColor(const std::string& keyword, const RGBValue& rgb) {
+  if (!tech_) return 0;
+  return Changed(tech_->SetSysColor(keyword, rgb));
+}
+
+int CMarloxState::ApplyDataLine(const std::string& section, const std::string& line) {
+  CTechFile& tech = EnsureTech();
+  int layers = tech.GetLayerCount();
+  int result = tech.ApplyDataLine(section, line);
+  // A new priority, or a layer the line added, takes its place in the order as a fresh read would.
+  if (tech.GetLayerCount() != layers || platform::EqualsNoCase(platform::TrimBlanks(section), "priority"))
+    priority_order_ = tech.SortedPriorityOrder();
+  return Changed(result);
+}
