@@ -15,4 +15,5 @@ list(APPEND TECHNOLOGY_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/tec_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/stipple_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/hatch_host_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/reader_fuzz_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/reader_fuzz_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/tec_options_test.cpp)

@@ -134,6 +134,11 @@ int CTechFile::InsertLayerDef(const std::string& name) {
     Diag(0, op, "Missing layer name");
     return -1;
   }
+  if (name[0] == '#' || name[0] == '%') {
+    // Written back, the layer's lines would read as comments and section heads: the layer would be lost.
+    Diag(0, op, StrFormat("Invalid layer name '%s'", name.c_str()));
+    return -1;
+  }
   if (FindLayer(name)) {
     Diag(0, op, StrFormat("Layer '%s' already defined", name.c_str()));
     return -1;
@@ -274,7 +279,7 @@ int CTechFile::MoveLayerDef(const std::string& name, int offset) {
 }
 
 int CTechFile::RenameLayer(const std::string& old_name, const std::string& new_name) {
-  if (old_name.empty() || new_name.empty()) return 0;
+  if (old_name.empty() || new_name.empty() || new_name[0] == '#' || new_name[0] == '%') return 0;
   LayerDef* layer = FindLayer(old_name);
   if (!layer) return 0;
   // Names are the key that survives reloads: two layers may never share one.

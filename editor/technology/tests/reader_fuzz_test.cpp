@@ -50,4 +50,39 @@ TEST_F(ReaderFuzz, MutatedFilesNeverBreakTheReaders) {
   }
 }
 
+// The technology editor's options answer differently (a map or list that cannot be read fails the
+// read), but damaged files must be as harmless: whatever the answer, the technology stays consistent.
+TEST_F(ReaderFuzz, MutatedFilesUnderTheTechnologyEditorsOptions) {
+  platform::ScriptedPrompts lenient;
+  std::mt19937 rng(20261215);
+  const std::string tec = ReadFileBytes(FixturePath("current.tec"));
+  const std::string old_tec = ReadFileBytes(FixturePath("old_form.tec"));
+  const std::string lst = ReadFileBytes(FixturePath("stipple.lst"));
+  const std::string lcm = ReadFileBytes(FixturePath("old_form.lcm"));
+  const TecOptions options = TecOptions::TechnologyEditor(TempDir());
+  int read = 0;
+  for (int round = 0; round < 150; ++round) {
+    WriteTempFile("stipple.lst", Mutate(lst, rng));
+    WriteTempFile("old_form.lcm", Mutate(lcm, rng));
+    std::string path = WriteTempFile("t.tec", Mutate(round % 2 ? tec : old_tec, rng));
+    CTechFile tech(options, "");
+    read += tech.ReadTech(path.c_str()) ? 1 : 0;
+    EXPECT_LE(tech.GetLayerCount(), kMaxLayers);
+    EXPECT_GE(tech.GetStippleCount(), 2);
+    for (int i = 0; i < tech.GetLayerCount(); ++i) {
+      LayDrawInfo info;
+      EXPECT_TRUE(tech.GetLayDrawInfo(&info, i));
+      EXPECT_NE(tech.Stipple(tech.Layer(i)->style.fill_style), nullptr);
+    }
+    // What was read writes and reads back to the same bytes.
+    if (tech.GetLayerCount() > 0 && tech.WriteTech(TempPath("w.tec")) == 1) {
+      CTechFile again(options, "");
+      if (again.ReadTech(TempPath("w.tec").c_str()) && again.WriteTech(TempPath("w2.tec")) == 1) {
+        EXPECT_EQ(ReadFileBytes(TempPath("w2.tec")), ReadFileBytes(TempPath("w.tec"))) << round;
+      }
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
 }  // namespace
