@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "editor/technology/tech_file.h"
 #include "editor/technology/tech_services.h"
@@ -252,6 +253,21 @@ bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, 
   const bool fixed_fallback = !pass.map_read && !options_.old_colors_index_default_table;
   const std::vector<std::string_view>& f = tl.fields;
   std::string name(f[0]);
+  // A colour line sets one colour, or two from one value; the current form gives red, green and blue, the
+  // old form an index, and an old form without a map the first colour's fixed fallback.
+  auto colours = [&](auto&& first, auto&& second, RGBValue fallback) {
+    constexpr bool kTwo = !std::is_null_pointer_v<std::decay_t<decltype(second)>>;
+    if (!old_form) {
+      RGBValue c = FieldRgb(f);
+      first(c);
+      if constexpr (kTwo) second(c);
+    } else if (fixed_fallback) {
+      first(fallback);
+    } else if (auto v = FieldInt(f, 1)) {
+      first(*v);
+      if constexpr (kTwo) second(*v);
+    }
+  };
   switch (section) {
     case Section::kNone:
     case Section::kUnknown:
@@ -271,24 +287,14 @@ bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, 
       if (auto v = FieldInt(f, 1)) SetLayerGds(name, *v);
       break;
     case Section::kColor:
-      if (!old_form) {
-        RGBValue c = FieldRgb(f);
-        SetLayerColor(name, c);
-        SetLayerLineColor(name, c);
-      } else if (fixed_fallback) {
-        SetLayerColor(name, RGBValue{0, 0, 0});
-      } else if (auto v = FieldInt(f, 1)) {
-        SetLayerColor(name, *v);
-        SetLayerLineColor(name, *v);
-      }
+      colours([&](auto v) { SetLayerColor(name, v); }, [&](auto v) { SetLayerLineColor(name, v); },
+              RGBValue{0, 0, 0});
       break;
     case Section::kFillStyle:
       if (f.size() > 1) SetLayerFillStyle(name, std::string(f[1]));
       break;
     case Section::kLineColor:
-      if (!old_form) SetLayerLineColor(name, FieldRgb(f));
-      else if (fixed_fallback) SetLayerLineColor(name, RGBValue{255, 255, 255});
-      else if (auto v = FieldInt(f, 1)) SetLayerLineColor(name, *v);
+      colours([&](auto v) { SetLayerLineColor(name, v); }, nullptr, RGBValue{255, 255, 255});
       break;
     case Section::kLineStyle:
       if (auto v = FieldInt(f, 1)) SetLayerLineStyle(name, *v);
@@ -297,24 +303,14 @@ bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, 
       if (auto v = FieldInt(f, 1)) SetLayerLineWidth(name, *v);
       break;
     case Section::kColorSel:
-      if (!old_form) {
-        RGBValue c = FieldRgb(f);
-        SetLayerColorSel(name, c);
-        SetLayerLineColorSel(name, c);
-      } else if (fixed_fallback) {
-        SetLayerColorSel(name, RGBValue{255, 0, 0});
-      } else if (auto v = FieldInt(f, 1)) {
-        SetLayerColorSel(name, *v);
-        SetLayerLineColorSel(name, *v);
-      }
+      colours([&](auto v) { SetLayerColorSel(name, v); }, [&](auto v) { SetLayerLineColorSel(name, v); },
+              RGBValue{255, 0, 0});
       break;
     case Section::kFillStyleSel:
       if (f.size() > 1) SetLayerFillStyleSel(name, std::string(f[1]).c_str());
       break;
     case Section::kLineColorSel:
-      if (!old_form) SetLayerLineColorSel(name, FieldRgb(f));
-      else if (fixed_fallback) SetLayerLineColorSel(name, RGBValue{255, 0, 0});
-      else if (auto v = FieldInt(f, 1)) SetLayerLineColorSel(name, *v);
+      colours([&](auto v) { SetLayerLineColorSel(name, v); }, nullptr, RGBValue{255, 0, 0});
       break;
     case Section::kLineStyleSel:
       if (auto v = FieldInt(f, 1)) SetLayerLineStyleSel(name, *v);
