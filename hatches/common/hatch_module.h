@@ -84,7 +84,8 @@ typedef struct HatchSetupHost {
  *   `size` bytes (always terminated when size > 0, cut to fit); returns the characters of the whole text
  *   form without the NUL. 0 without a current state.
  * Melt: parses a text form (identifier without regard to ASCII case, all parameters, "]"); 1 and the
- *   values stored (clamped to ranges that keep drawing finite), or 0 and the state unchanged.
+ *   values stored exactly as read (any int32, so Freeze writes the text back unchanged), or 0 and the
+ *   state unchanged. Drawing holds the lengths it derives to what keeps it finite.
  * GetScale10 / SetScale10: the current state's scale in tenths (10 on screen); Set returns the previous.
  * GetOrigin: pointer to the current state's origin (valid while the state lives).
  * SetOrigin: sets the current state's origin; returns a pointer to a library-wide pair holding the
