@@ -1,6 +1,7 @@
 #include "platform/ui/slider_setup.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include "platform/ui/controls.h"
@@ -46,8 +47,11 @@ class CSliderSetupDlg : public CDialog {
     for (size_t i = 0; i < sliders_.size(); ++i) {
       auto* slider = ItemAs<QSlider>(kSliderSetupFirstSlider + static_cast<int>(i));
       const int v = sliders_[i].value ? *sliders_[i].value : sliders_[i].min;
+      // A value outside the range is shown at the nearest end but kept until the user moves that
+      // slider: the clamping setValue must not write it back.
+      const QSignalBlocker quiet(slider);
       slider->setValue(v);
-      SetItemText(kSliderSetupFirstValue + static_cast<int>(i), std::to_string(slider->value()));
+      SetItemText(kSliderSetupFirstValue + static_cast<int>(i), std::to_string(v));
     }
     return true;
   }

@@ -223,6 +223,21 @@ TEST_F(DialogTest, SliderSetupWritesValuesLiveAndCancelPutsThemBack) {
   }
 }
 
+TEST_F(DialogTest, SliderSetupKeepsValuesOutsideTheRangeUntilMoved) {
+  int row = 30, shear = -40, wing = 3;
+  const std::vector<SliderSpec> sliders = {{"Row", 1, 21, 2, &row}, {"Shear", -10, 10, 2, &shear}, {"Wing", 0, 6, 1, &wing}};
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    EXPECT_EQ(d.ItemAs<QSlider>(kSliderSetupFirstSlider)->value(), 21);  // shown at the end of the range
+    EXPECT_EQ(d.ItemText(kSliderSetupFirstValue), "30");
+    d.ItemAs<QSlider>(kSliderSetupFirstSlider + 2)->setValue(5);
+    d.PressButton(IDOK);
+  });
+  EXPECT_EQ(RunSliderSetup("Crosses", sliders, {}), 1);
+  EXPECT_EQ(row, 30);
+  EXPECT_EQ(shear, -40);
+  EXPECT_EQ(wing, 5);
+}
+
 class CTickDlg : public CDialog {
  public:
   int ticks = 0;
