@@ -1,6 +1,8 @@
 # suite_test(<library-target> SOURCES <files...> [LIBS <targets...>])
 # Builds <library-target>_tests from the module's tests/ folder and registers each GoogleTest case with
 # ctest, labelled with the library's target name. Tests run headless with a private profile store.
+# In the sanitizer build the leak suppressions of cmake/lsan.supp apply (system libraries only), and an
+# undefined-behaviour report ends its test with a stack.
 function(suite_test lib)
   cmake_parse_arguments(ST "" "" "SOURCES;LIBS" ${ARGN})
   set(exe ${lib}_tests)
@@ -12,5 +14,15 @@ function(suite_test lib)
     SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${lib} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    PROPERTIES LABELS ${lib})
+  # The environment goes on in a script of its own that runs after discovery: passed through the
+  # discovery's PROPERTIES, a list of several variables would be split into properties of their own.
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(SUITE_SANITIZER_TEST_ENV)
+    string(APPEND env ";${SUITE_SANITIZER_TEST_ENV}")
+  endif()
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake")
+  file(WRITE "${env_script}"
+    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

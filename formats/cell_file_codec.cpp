@@ -342,9 +342,14 @@ class CParser {
         return true;
       case kTagInstance:
         return Expect(kTagCellName) && String(&e.cell_name) && TransformRecord(&e.transform);
-      case kTagArray:
-        return Expect(kTagCellName) && String(&e.cell_name) && Expect(kTagArrayShape) && I32(&e.columns) &&
-               I32(&e.rows) && I32(&e.column_spacing) && I32(&e.row_spacing) && TransformRecord(&e.transform);
+      case kTagArray: {
+        if (!Expect(kTagCellName) || !String(&e.cell_name) || !Expect(kTagArrayShape)) return false;
+        const size_t counts_at = in_.Position();
+        if (!I32(&e.columns) || !I32(&e.rows)) return false;
+        // No writer makes an array of no element; the extent of one would be meaningless.
+        if (e.columns < 1 || e.rows < 1) return FailAt(counts_at, "array count below 1");
+        return I32(&e.column_spacing) && I32(&e.row_spacing) && TransformRecord(&e.transform);
+      }
       case kTagLabel:
         return Expect(kTagOrigin) && I32(&e.origin.x) && I32(&e.origin.y) && TransformRecord(&e.transform);
       default:  // pin

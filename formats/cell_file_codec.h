@@ -7,7 +7,8 @@
 //
 // Strings are a 16-bit length counting a terminating NUL, then the bytes. The reader takes the text up to
 // the first NUL (all bytes when there is none) and refuses a length below 1. Every count and length is
-// checked against the bytes left before it is used.
+// checked against the bytes left before it is used; an array record with a column or row count below 1
+// fails the read in every preset.
 
 #include <cstdint>
 #include <string>

@@ -57,6 +57,12 @@ inline int64_t RoundToInt(double v) {
   if (v <= -9.2233720368547748e18) return std::numeric_limits<int64_t>::min();
   return std::llround(v);
 }
+// A 64-bit sum or product of coordinates brought back into the int32 range, saturating.
+inline int32_t SaturateToInt32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
 // The same, saturated to the int32 range of coordinates.
 inline int32_t RoundToInt32(double v) {
   int64_t r = RoundToInt(v);

@@ -140,10 +140,11 @@ PropertyNode* ToPropertyList(const std::vector<cf::Property>& props) {
   return head;
 }
 
+// Null when the placement cannot be built (a magnification of 0, or a value that is not a number).
 CTransform* ToTransform(const cf::Transform& t) {
-  auto* x = new CTransform();
-  x->Set(t.angle, t.magnification, t.reflection ? -1 : 1, t.x, t.y);
-  return x;
+  auto x = std::make_unique<CTransform>();
+  if (!x->Set(t.angle, t.magnification, t.reflection ? -1 : 1, t.x, t.y)) return nullptr;
+  return x.release();
 }
 
 bool IsAxisRectangle(const std::vector<cf::Point>& p) {
@@ -203,7 +204,11 @@ class CCellSink : public cf::CReadSink {
       obj->SetGroup(group);
       if (group >= cell_->GetNextGroup()) cell_->SetNextGroup(group + 1);
     }
-    if (placed && resolve_) obj->RecalcBox();
+    if (placed && resolve_) {
+      if (!static_cast<CInstance*>(obj.get())->RecalcBoxFits())
+        return Fail(platform::StrFormat("object %d: the array reaches beyond the coordinate range", e.id));
+      obj->RecalcBox();
+    }
     CObj* raw = obj.get();
     if (!cell_->AddObject(raw, 1))
       return Fail(platform::StrFormat("object %d lies outside the cell's plane", e.id));
@@ -229,6 +234,12 @@ class CCellSink : public cf::CReadSink {
     return true;
   }
 
+  std::unique_ptr<CObj> BadPlacement(const cf::Element& e) {
+    Fail(platform::StrFormat("object %d: a placement with a magnification of 0 or a value that is not a number",
+                             e.id));
+    return nullptr;
+  }
+
   std::unique_ptr<CObj> MakeBoundary(const cf::Element& e) {
     if (IsAxisRectangle(e.points)) {
       auto box = std::make_unique<CBox>(ToRect(e.box));
@@ -246,7 +257,9 @@ class CCellSink : public cf::CReadSink {
     inst->SetKind(kKindInstance);
     inst->SetBox(ToRect(e.box));
     inst->SetCellName(e.cell_name);
-    inst->SetTransform(ToTransform(e.transform));
+    CTransform* placement = ToTransform(e.transform);
+    if (!placement) return BadPlacement(e);
+    inst->SetTransform(placement);
     if (e.kind == cf::ElementKind::kArray) {
       inst->SetColumns(e.columns);
       inst->SetRows(e.rows);
@@ -262,6 +275,7 @@ class CCellSink : public cf::CReadSink {
     label->SetBox(ToRect(e.box));
     label->SetOrigin({e.origin.x, e.origin.y});
     std::unique_ptr<CTransform> t(ToTransform(e.transform));
+    if (!t) return BadPlacement(e);
     label->SetPlacement(t.get());
     label->SetJustification(e.justification);
     std::string text;
@@ -275,6 +289,10 @@ class CCellSink : public cf::CReadSink {
       text.resize(kMaxLabelText);
     }
     label->SetText(text.c_str());
+    if (!label->RecalcBoxFits()) {
+      Fail(platform::StrFormat("object %d: the label reaches beyond the coordinate range", e.id));
+      return nullptr;
+    }
     label->RecalcBox();
     return label;
   }
@@ -294,7 +312,14 @@ class CCellSink : public cf::CReadSink {
 bool ReadCellBytes(const uint8_t* data, size_t size, bool journal, CCell* cell, CLayerNames* layers,
                    bool resolve_instances, std::string* error) {
   CCellSink sink(cell, layers, resolve_instances, journal);
-  cf::ReadResult r = cf::ReadCellFile(data, size, cf::ReadOptions::Editor(), &sink);
+  cf::ReadResult r;
+  try {
+    r = cf::ReadCellFile(data, size, cf::ReadOptions::Editor(), &sink);
+  } catch (const std::bad_alloc&) {
+    // The object being built is freed on the way out; what was added before stays, as on any failure.
+    if (error) *error = "no memory to read the file";
+    return false;
+  }
   if (!r.ok) {
     if (error) *error = sink.error.empty() ? r.error : sink.error + platform::StrFormat(" at byte %zu", r.offset);
     return false;

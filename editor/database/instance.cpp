@@ -28,12 +28,32 @@ CCell* CInstance::FindPlacedCell() const {
   return project && !name_.empty() ? project->FindCell(name_, kFindPlain) : nullptr;
 }
 
+namespace {
+// Left, bottom, right, top of the array extent in 64 bits. Counts and spacings come from files: the span
+// is formed in 64 bits, where (2^31 + 1) x 2^31 still fits.
+struct Extent64 {
+  int64_t left, bottom, right, top;
+};
+Extent64 ArraySpan(const Rect& b, int32_t columns, int32_t rows, int32_t column_spacing, int32_t row_spacing) {
+  const int64_t dx = (int64_t(columns) - 1) * column_spacing;
+  const int64_t dy = (int64_t(rows) - 1) * row_spacing;
+  return {b.left + std::min<int64_t>(0, dx), b.bottom + std::min<int64_t>(0, dy), b.right + std::max<int64_t>(0, dx),
+          b.top + std::max<int64_t>(0, dy)};
+}
+}  // namespace
+
 Rect CInstance::ArrayExtent(const Rect& b) const {
-  const int64_t dx = int64_t(columns_ - 1) * column_spacing_;
-  const int64_t dy = int64_t(rows_ - 1) * row_spacing_;
-  auto clamp = [](int64_t v) { return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); };
-  return {clamp(b.left + std::min<int64_t>(0, dx)), clamp(b.bottom + std::min<int64_t>(0, dy)),
-          clamp(b.right + std::max<int64_t>(0, dx)), clamp(b.top + std::max<int64_t>(0, dy))};
+  const Extent64 e = ArraySpan(b, columns_, rows_, column_spacing_, row_spacing_);
+  return {SaturateToInt32(e.left), SaturateToInt32(e.bottom), SaturateToInt32(e.right), SaturateToInt32(e.top)};
+}
+
+bool CInstance::RecalcBoxFits() const {
+  CCell* cell = FindPlacedCell();
+  if (!cell || !transform_) return true;
+  const Rect& b = cell->GetBox();
+  if (b.left > b.right || b.bottom > b.top) return true;
+  const Extent64 e = ArraySpan(b, columns_, rows_, column_spacing_, row_spacing_);
+  return transform_->MapsIntoInt32(e.left, e.bottom, e.right, e.top);
 }
 
 void CInstance::OutlineOf(const Rect& e, Point out[5]) const {
@@ -389,6 +409,11 @@ void CInstance::Serialize(CArchive& ar) {
   rows_ = ar.ReadI32();
   column_spacing_ = ar.ReadI32();
   row_spacing_ = ar.ReadI32();
+  if (columns_ < 1 || rows_ < 1) {  // no instance of the editor has an empty or negative array
+    columns_ = rows_ = 1;
+    ar.SetFailed();
+    return;
+  }
   int32_t n = ar.ReadI32();
   name_.clear();
   if (n > 0) {

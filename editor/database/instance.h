@@ -44,8 +44,12 @@ class CInstance : public CObj {
 
   // The placed plain cell in the current project, or null.
   CCell* FindPlacedCell() const;
-  // The array extent over `cell_box` (x0, y0, x1, y1 as left, bottom, right, top).
+  // The array extent over `cell_box` (x0, y0, x1, y1 as left, bottom, right, top), saturated to int32:
+  // right for drawing and picking, where only the visible part matters.
   Rect ArrayExtent(const Rect& cell_box) const;
+  // False when the box RecalcBox would store does not fit int32 (counts, spacings or magnification from
+  // a file taking the array beyond the coordinate range); true when the box would stay as it is.
+  bool RecalcBoxFits() const;
   // The outline (x0,y1) (x1,y1) (x1,y0) (x0,y0) (x0,y1) of the mapped extent; with the cell missing the
   // own box in that order. Refreshes the box when the cell is found. 0 without a project, or without a
   // transform while the cell is found.

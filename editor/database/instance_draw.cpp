@@ -67,7 +67,7 @@ Rect VisibleLocal(const CDbView& view, int dx, int dy, const CTransform& placeme
   const double mag = std::fabs(placement.GetMagnification());
   const double upp = view.PixelsPerUnit() > 0 ? 1 / view.PixelsPerUnit() : 1;
   const int64_t slack = 2 + int64_t(std::ceil(2 * upp / (mag > 0 ? mag : 1)));
-  auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const auto clamp = SaturateToInt32;
   return {clamp(r.left - slack), clamp(r.bottom - slack), clamp(r.right + slack), clamp(r.top + slack)};
 }
 
@@ -290,7 +290,7 @@ void CInstance::DrawLabel(platform::Painter* dc, const CDbView& view, int dx, in
   if (inverse.GetAngle() != 0 && plain && !EmptyBox(plain->GetBox())) {
     const double w = double(plain->GetBox().right) - plain->GetBox().left;
     const double s = column_spacing_;
-    width = columns_ == 1 ? w : (columns_ - 1) * std::max(s, w) + std::min(s, w);
+    width = columns_ == 1 ? w : (double(columns_) - 1) * std::max(s, w) + std::min(s, w);
   }
   const int32_t half = RoundToInt32(0.3 * width);
   const int32_t cx = int32_t((int64_t(local.left) + local.right) / 2);

@@ -139,7 +139,7 @@ void CText::SetPlacement(const CTransform* t) {
 
 CTransform CText::PlacementAtOrigin() const {
   CTransform t = placement_ ? *placement_ : CTransform();
-  t.Translate(origin_.x - t.GetDx(), origin_.y - t.GetDy());
+  t.SetOffset(origin_.x, origin_.y);
   return t;
 }
 
@@ -175,8 +175,16 @@ Rect CText::TextRect() const {
       break;
     default: break;
   }
-  const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const auto clamp = SaturateToInt32;
   return {clamp(left), clamp(bottom), clamp(right), clamp(top)};
+}
+
+bool CText::RecalcBoxFits() const {
+  const Rect r = TextRect();
+  if (placement_) return PlacementAtOrigin().MapsIntoInt32(r.left, r.bottom, r.right, r.top);
+  CTransform at_origin;
+  at_origin.SetOffset(origin_.x, origin_.y);
+  return at_origin.MapsIntoInt32(r.left, r.bottom, r.right, r.top);
 }
 
 int CText::RecalcBox() {

@@ -87,6 +87,9 @@ class CText : public CObj {
   // The text rectangle in text units, before the placement: the font's extent x 1000 / line pitch,
   // justified as the drawing justifies (horizontal 3 counts as left, vertical 12 as bottom).
   Rect TextRect() const;
+  // False when the box RecalcBox would compute from the origin does not fit int32 (a file's origin or
+  // magnification taking the text beyond the coordinate range).
+  bool RecalcBoxFits() const;
   // The box, lowered on the descender side when the last line holds g, p, q or y and the placement is
   // a right angle.
   Rect GetTextBox() const;

@@ -33,8 +33,15 @@ void CTransform::UpdateMatrix() {
 }
 
 void CTransform::Translate(int32_t ddx, int32_t ddy) {
-  dx_ += ddx;
-  dy_ += ddy;
+  dx_ = SaturateToInt32(int64_t(dx_) + ddx);
+  dy_ = SaturateToInt32(int64_t(dy_) + ddy);
+  m_[2] = dx_;
+  m_[5] = dy_;
+}
+
+void CTransform::SetOffset(int32_t dx, int32_t dy) {
+  dx_ = dx;
+  dy_ = dy;
   m_[2] = dx_;
   m_[5] = dy_;
 }
@@ -103,6 +110,17 @@ Rect& CTransform::MapRect(Rect& out, const Rect& r) const {
   }
   out = box;
   return out;
+}
+
+bool CTransform::MapsIntoInt32(int64_t left, int64_t bottom, int64_t right, int64_t top) const {
+  const double xs[2] = {double(left), double(right)}, ys[2] = {double(bottom), double(top)};
+  auto fits = [](double v) { return std::llround(v) >= INT32_MIN && std::llround(v) <= INT32_MAX; };
+  for (double x : xs)
+    for (double y : ys) {
+      const double mx = x * m_[0] + y * m_[1] + m_[2], my = x * m_[3] + y * m_[4] + m_[5];
+      if (!(std::fabs(mx) < 4e9 && std::fabs(my) < 4e9) || !fits(mx) || !fits(my)) return false;
+    }
+  return true;
 }
 
 CBoundary* CTransform::MapRectToBoundary(const Rect& r) const {

@@ -21,8 +21,11 @@ class CTransform {
   void Assign(const CTransform& other) { *this = other; }
   // Rebuilds the matrix from angle, magnification and reflection (and tx, ty from the offset).
   void UpdateMatrix();
-  // dx += ddx, dy += ddy; the rotation part is untouched.
+  // dx += ddx, dy += ddy, saturated to int32 (far outside the plane, where the trees refuse the object);
+  // the rotation part is untouched.
   void Translate(int32_t ddx, int32_t ddy);
+  // The offset set to (dx, dy); the rotation part is untouched.
+  void SetOffset(int32_t dx, int32_t dy);
 
   // The placement that undoes this one.
   CTransform Inverse() const;
@@ -39,6 +42,9 @@ class CTransform {
   // mapped corners. Exact multiples: the box of the mapped (left, bottom) and (right, top).
   Rect& MapRect(Rect& out, const Rect& r) const;
   Rect MapRect(const Rect& r) const { Rect o; return MapRect(o, r); }
+  // True when the four corners of the rectangle (given in 64 bits, as a span computed from file values
+  // may need) map to points that int32 holds without saturating.
+  bool MapsIntoInt32(int64_t left, int64_t bottom, int64_t right, int64_t top) const;
 
   // A new polygon of the mapped outline (left, top), (right, top), (right, bottom), (left, bottom),
   // (left, top) with its box; null when it cannot be allocated.

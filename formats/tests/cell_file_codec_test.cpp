@@ -307,12 +307,38 @@ TEST(CellFileCodec, DamagedFilesFailWithAnOffset) {
   Bytes longstr;
   longstr.Head(5000).T(6).T(20).I16(30000).U8('m');
   EXPECT_FALSE(Read(longstr.b, ReadOptions::Editor(), &m).ok);
-  // Every single-byte change either reads or fails; none may crash.
+  // Array counts below 1, in every preset, at the offset of the counts.
+  for (int32_t columns : {0, -1, std::numeric_limits<int32_t>::min()}) {
+    Bytes array;
+    array.Head(5000).T(6).T(43).I32(0).I32(0).I32(0).I32(0).T(10).I32(0).Box(0, 0, 1, 1).T(26).S("c").T(28);
+    const size_t counts_at = array.b.size();
+    array.I32(columns).I32(1).I32(0).I32(0).T(27).F64(1).U8(0).F64(0).I32(0).I32(0).T(38).T(41).T(255);
+    for (const ReadOptions& o : {ReadOptions::Editor(), ReadOptions::Converter(), ReadOptions::Engine()}) {
+      r = Read(array.b, o, &m);
+      EXPECT_FALSE(r.ok) << columns;
+      EXPECT_EQ(r.offset, counts_at) << columns;
+      EXPECT_NE(r.error.find("array count below 1"), std::string::npos) << r.error;
+    }
+  }
+  // Every single-byte change is refused with an offset inside the file, or reads a model that writes
+  // and reads back to itself.
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::string bad = bytes;
     bad[i] = char(bad[i] ^ 0x5A);
-    (void)Read(bad, ReadOptions::Editor(), &m);
-    (void)Read(bad, ReadOptions::Engine(), &m);
+    for (const ReadOptions& o : {ReadOptions::Editor(), ReadOptions::Engine()}) {
+      CellFileModel model;
+      r = Read(bad, o, &model);
+      if (!r.ok) {
+        EXPECT_FALSE(r.error.empty()) << i;
+        EXPECT_LE(r.offset, bad.size()) << i;
+        continue;
+      }
+      std::string again;
+      if (!WriteCellFileModel(model, WriteOptions{model.header.version, true}, &again, &error)) continue;
+      CellFileModel back;
+      ASSERT_TRUE(Read(again, o, &back).ok) << i;
+      EXPECT_TRUE(back == model) << i;
+    }
   }
 }
 

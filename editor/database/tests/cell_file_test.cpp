@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
@@ -276,6 +278,80 @@ TEST_F(CellFileTest, ObjectBeforeAnyLayerRecordFails) {
   EXPECT_FALSE(ReadCellBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, &fresh, &layers_,
                              false, &error));
   EXPECT_NE(error.find("before any layer"), std::string::npos) << error;
+}
+
+// Values no save writes but a damaged file may hold: each is refused with the byte it was found at, or
+// read with every box inside the plane; never arithmetic that overflows (the sanitizer build checks).
+TEST_F(CellFileTest, ExtremeFileValuesAreRefusedOrReadWithinThePlane) {
+  CCell* leaf = NewCell("leaf");
+  leaf->SetBox({0, 0, 100, 100});
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  auto array = [](int32_t columns, int32_t rows, int32_t dx, int32_t dy, const char* name = "leaf") {
+    cf::Element e;
+    e.kind = cf::ElementKind::kArray;
+    e.cell_name = name;
+    e.box = {0, 0, 100, 100};
+    e.columns = columns;
+    e.rows = rows;
+    e.column_spacing = dx;
+    e.row_spacing = dy;
+    return e;
+  };
+  auto label = [](cf::Point origin, cf::Point offset) {
+    cf::Element e;
+    e.kind = cf::ElementKind::kLabel;
+    e.origin = origin;
+    e.transform.x = offset.x;
+    e.transform.y = offset.y;
+    e.texts = {"A"};
+    return e;
+  };
+  cf::Element far_polygon;
+  far_polygon.kind = cf::ElementKind::kBoundary;
+  far_polygon.box = {kMax - 10, kMin, kMax, kMin + 10};
+  far_polygon.points = {{kMax - 10, kMin}, {kMax, kMin + 10}, {kMax, kMin}, {kMax - 10, kMin}};
+  cf::Element nan_placement = array(2, 2, 10, 10);
+  nan_placement.transform.magnification = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    cf::Element element;
+    const char* refusal;  // null: read
+  } cases[] = {
+      {"no columns", array(0, 2, 10, 10), "array count below 1"},
+      {"most negative rows", array(2, kMin, 10, 10), "array count below 1"},
+      {"most negative columns", array(kMin, 1, 1, 1), "array count below 1"},
+      {"largest spacings", array(3, 3, kMax, kMax), "beyond the coordinate range"},
+      {"most negative spacings", array(kMax, 2, -kMax, kMin), "beyond the coordinate range"},
+      {"largest spacings, placed cell missing", array(kMax, kMax, kMax, kMin, "absent"), nullptr},
+      // Beyond the range with a font's text extent, wholly outside the plane without one.
+      {"label at the largest origin", label({kMax, 0}, {0, 0}), "object 0"},
+      {"label at the most negative origin", label({kMin, kMin}, {kMin, kMin}), "outside the cell's plane"},
+      {"label whose placement offset is extreme", label({0, 0}, {kMin, kMax}), nullptr},
+      {"polygon in a corner of the int32 range", far_polygon, "outside the cell's plane"},
+      {"placement magnification not a number", nan_placement, "magnification"},
+      {"ordinary array", array(4, 3, -200, 300), nullptr},
+  };
+  for (const Case& c : cases) {
+    cf::CellFileModel m;
+    const bool placed = c.element.kind == cf::ElementKind::kArray;
+    if (placed) m.instances.push_back(c.element);
+    else m.layers.push_back({"metal1", {c.element}});
+    std::string bytes, error;
+    ASSERT_TRUE(cf::WriteCellFileModel(m, cf::WriteOptions(), &bytes, &error)) << c.what;
+    CCell fresh;
+    const bool read = ReadCellBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, &fresh,
+                                    &layers_, true, &error);
+    if (c.refusal) {
+      EXPECT_FALSE(read) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+      EXPECT_NE(error.find("at byte "), std::string::npos) << c.what << ": " << error;
+      EXPECT_EQ(fresh.CountObjects(), 0) << c.what;
+    } else {
+      ASSERT_TRUE(read) << c.what << ": " << error;
+      ASSERT_EQ(fresh.CountObjects(), 1) << c.what;
+      EXPECT_TRUE(RectInsideRect(fresh.GetObjectAt(0)->GetBox(), kQuadTreeRootBox)) << c.what;
+    }
+  }
 }
 
 TEST_F(CellFileTest, JournalTurnsTheIdMapOn) {

@@ -101,6 +101,37 @@ TEST_F(InstanceTest, CloneAndArchiveKeepEveryField) {
   std::unique_ptr<CObj> back2(ReadObject(in2));
   ASSERT_TRUE(back2);
   EXPECT_EQ(static_cast<CInstance*>(back2.get())->GetTransform(), nullptr);
+  // Another editor's clipboard cannot hand over an array of no element.
+  for (int32_t count : {0, INT32_MIN}) {
+    ip->SetColumns(count);
+    CArchive bad;
+    WriteObject(bad, ip.get());
+    CArchive bad_in(bad.Bytes());
+    bool ok = true;
+    EXPECT_EQ(ReadObject(bad_in, &ok), nullptr) << count;
+    EXPECT_FALSE(ok) << count;
+  }
+}
+
+TEST_F(InstanceTest, ArrayExtentAtTheExtremesOfTheCountsAndSpacings) {
+  auto ip = Make(0, 1, 1);
+  const Rect cell{0, 0, 10, 10};
+  struct Case {
+    int32_t columns, rows, column_spacing, row_spacing;
+    Rect extent;
+  } cases[] = {
+      {3, 2, 20, -30, {0, -30, 50, 10}},
+      {INT32_MAX, 1, INT32_MAX, 0, {0, 0, INT32_MAX, 10}},
+      {INT32_MIN, INT32_MIN, 1, -1, {INT32_MIN, 0, 10, INT32_MAX}},  // only an unchecked caller holds these
+      {2, 2, INT32_MIN, INT32_MAX, {INT32_MIN, 0, 10, INT32_MAX}},
+  };
+  for (const Case& c : cases) {
+    ip->SetColumns(c.columns);
+    ip->SetRows(c.rows);
+    ip->SetColumnSpacing(c.column_spacing);
+    ip->SetRowSpacing(c.row_spacing);
+    EXPECT_EQ(ip->ArrayExtent(cell), c.extent) << c.columns << " x " << c.rows;
+  }
 }
 
 }  // namespace

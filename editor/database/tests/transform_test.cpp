@@ -83,6 +83,14 @@ TEST(TransformTest, TranslateKeepsRotation) {
   Point after = t.Map(Point{3, 4});
   EXPECT_EQ(after, (Point{before.x + 5, before.y - 5}));
   EXPECT_DOUBLE_EQ(t.Matrix()[0], Make(90, 2, 1, 0, 0).Matrix()[0]);
+  // Offsets near the ends of int32 saturate instead of wrapping to the other side of the plane.
+  CTransform far = Make(0, 1, 1, INT32_MAX - 1, INT32_MIN + 1);
+  far.Translate(10, -10);
+  EXPECT_EQ(far.GetDx(), INT32_MAX);
+  EXPECT_EQ(far.GetDy(), INT32_MIN);
+  EXPECT_TRUE(Make(0, 1, 1, 0, 0).MapsIntoInt32(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+  EXPECT_FALSE(Make(0, 1, 1, 1, 0).MapsIntoInt32(0, 0, INT32_MAX, 0));
+  EXPECT_FALSE(Make(0, 1e300, 1, 0, 0).MapsIntoInt32(0, 0, 1, 1));
 }
 
 TEST(TransformTest, PolygonMappings) {
