@@ -107,17 +107,26 @@ TEST_F(Batch, OldFormPairRoundTripsAndConvertsToTheCurrentForm) {
 }
 
 TEST_F(Batch, RefusedSavesTouchNoFile) {
-  // 56 colours for fill and line, and the default selected-line colour: 57 distinct.
-  std::string text = "%definition\n";
-  for (int i = 0; i < 56; ++i) text += "l" + std::to_string(i) + "\n";
+  // An old form over a map of 250 distinct colours: 55 layers take fill and line from entries 1..55, and
+  // the default selected-line colour makes 56 distinct, the most the map holds.
+  std::string map;
+  for (int i = 0; i < 250; ++i) map += std::to_string(i) + "\t" + std::to_string(i) + "\t1\t1\n";
+  std::string lcm = WriteTempFile("many.lcm", map);
+  std::string text = "%colormap_file\nmany.lcm\n%definition\n";
+  for (int i = 0; i < 55; ++i) text += "l" + std::to_string(i) + "\n";
   text += "%color\n";
-  for (int i = 0; i < 56; ++i) text += "l" + std::to_string(i) + " " + std::to_string(i) + " 1 1\n";
+  for (int i = 0; i < 55; ++i) text += "l" + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
   std::string in = WriteTempFile("many.tec", text);
-  std::string target = WriteTempFile("target.tec", "old bytes");
-  EXPECT_EQ(Run({in, "-save-old", target}), 2);
+  ASSERT_EQ(Run({in, "-save-old", in}), 0) << Output();
+  const std::string tec_bytes = ReadFileBytes(in), map_bytes = ReadFileBytes(lcm);
+  EXPECT_NE(map_bytes.find("\r\n60\t255\t0\t0\r\n61\t61\t1\t1\r\n"), std::string::npos);  // slot 60 takes the 56th
+  // Entry 61 of the map written is a colour no layer uses yet: the 57th.
+  EXPECT_EQ(Run({in, "-set", "l0", "line_color_sel", "61", "-save-old", in}), 2);
   EXPECT_TRUE(Printed("box: You set 57 different Color. You should decrease number of colors under 56")) << Output();
-  EXPECT_EQ(ReadFileBytes(target), "old bytes");
+  EXPECT_EQ(ReadFileBytes(in), tec_bytes);
+  EXPECT_EQ(ReadFileBytes(lcm), map_bytes);
 
+  std::string target = WriteTempFile("target.tec", "old bytes");
   std::string shipped = ShippedTech("t");
   chmod(target.c_str(), 0444);
   EXPECT_EQ(Run({shipped, "-set", "poly", "gds_num", "-1", "-save", target}), 2);

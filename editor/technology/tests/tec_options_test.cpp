@@ -373,4 +373,31 @@ TEST_F(TecPresets, SharedMends) {
   }
 }
 
+TEST_F(TecPresets, DamagedFilesKeepWhatTheyCanUnderTheTechnologyEditor) {
+  WriteTempFile("m.lcm", "0 1 1 1\n1 2 2 2 junk\n999 3 3 3\n4 300 0 0\nx y z w\n5\t5\t5\t5\r\n\x01\xff\n");
+  WriteTempFile("s.lst", "good 0080 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 Hollow\n" + std::string(5000, 'q') +
+                             " 1\nbad zz\n,,,\ngood 0001\n");
+  std::string long_list = TempDir() + "/" + std::string(300, 'p') + ".lst";  // one line, however long
+  std::string text = "%colormap_file\nm.lcm\n%definition\n";
+  for (int i = 0; i < 300; ++i) text += "layer" + std::to_string(i) + "\n";
+  text += "%stipple_file\n" + long_list + "\ns.lst\n%color\nlayer0 0\nlayer1 1\nlayer2 999\nlayer3 4\nlayer4 5\n";
+  text += "%fill_style\nlayer0 good\n%\tpath\nlayer6 nan 1\n\x01\x02\xff garbage\n";
+  prompts_.AnswerMessageBox(platform::IDNO);  // the long list path does not exist: no list
+  auto tech = Read(true, text);
+  EXPECT_EQ(prompts_.Calls()[0].text, "Couldn't find stipple file\n" + long_list + "\nSelect Yes to browse stipple file");
+  EXPECT_EQ(tech->GetLayerCount(), 256);
+  EXPECT_TRUE(tech->Diagnostics().Contains("Color index exceeded limit"));
+  EXPECT_TRUE(tech->Diagnostics().Contains("Invalid colormap index"));
+  EXPECT_EQ(tech->Layer(0)->style.fill_color, Rgb(1, 1, 1));
+  EXPECT_EQ(tech->Layer(1)->style.fill_color, Rgb(2, 2, 2));  // extra words after the four are ignored
+  EXPECT_EQ(tech->Layer(3)->style.fill_color, Rgb(0, 0, 0));  // entry 4 keeps the default "cellbound"
+  EXPECT_EQ(tech->Layer(4)->style.fill_color, Rgb(5, 5, 5));
+  // The list given second is read; a name met twice keeps the later pattern in its first slot.
+  EXPECT_EQ(tech->GetStippleFile(), TempPath("s.lst"));
+  EXPECT_EQ(tech->GetStippleCount(), 4);
+  EXPECT_EQ(tech->Stipple(2)->FileRow(0), 0x0001);
+  EXPECT_EQ(tech->Stipple(tech->Layer(0)->style.fill_style)->name, "good");
+  EXPECT_EQ(tech->Stipple(3)->name, std::string(20, 'q'));
+}
+
 }  // namespace
