@@ -120,20 +120,24 @@ bool CTechFile::ReadTech(const char* path) {
   tech_file_ = path;
   modified_ = 0;
 
+  // Each line is classified once for both passes; the views point into `lines`.
+  std::vector<TecLine> parsed;
+  parsed.reserve(lines.size());
+  for (const std::string& line : lines) parsed.push_back(formats::tec::ParseTecLine(line, kTecRule));
+
   // First pass: an old-form file names its colour map before anything needs a colour.
   bool map_read = false;
   if (options_.map_path_is_next_data_line) {
-    if (!ReadMapOfOldForm(lines, &map_read)) return false;
+    if (!ReadMapOfOldForm(parsed, &map_read)) return false;
   } else {
-    ReadMapWithNotice(lines, path, &map_read);
+    ReadMapWithNotice(parsed, path, &map_read);
   }
 
   TecReadPass pass;
   pass.old_form = old_form_ != 0;
   pass.map_read = map_read;
   Section section = Section::kNone;
-  for (const std::string& line : lines) {
-    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+  for (const TecLine& tl : parsed) {
     if (tl.kind == TecLineKind::kComment) continue;
     if (tl.kind == TecLineKind::kSection) {
       section = SectionOf(tl.section);
@@ -148,16 +152,15 @@ bool CTechFile::ReadTech(const char* path) {
       }
       continue;
     }
-    if (!ApplyEntry(section, tl, line, pass)) return false;
+    if (!ApplyEntry(section, tl, pass)) return false;
   }
   if (old_form_ && !map_read && !options_.map_path_is_next_data_line) old_form_ = 0;
   return true;
 }
 
-void CTechFile::ReadMapWithNotice(const std::vector<std::string>& lines, const char* path, bool* map_read) {
+void CTechFile::ReadMapWithNotice(const std::vector<TecLine>& lines, const char* path, bool* map_read) {
   bool in_map = false;
-  for (const std::string& line : lines) {
-    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+  for (const TecLine& tl : lines) {
     if (tl.kind == TecLineKind::kComment) continue;
     if (tl.kind == TecLineKind::kSection) {
       if (in_map) {
@@ -176,7 +179,7 @@ void CTechFile::ReadMapWithNotice(const std::vector<std::string>& lines, const c
       continue;
     }
     if (!in_map) continue;
-    std::string map_path(platform::TrimBlanks(line));
+    std::string map_path(platform::TrimBlanks(tl.text));
     if (map_path.empty()) continue;
     colormap_file_text_ = map_path;
     LogMessage(0, ">>  Read colormap file '%s'\r\n", map_path.c_str());
@@ -186,10 +189,9 @@ void CTechFile::ReadMapWithNotice(const std::vector<std::string>& lines, const c
   }
 }
 
-bool CTechFile::ReadMapOfOldForm(const std::vector<std::string>& lines, bool* map_read) {
+bool CTechFile::ReadMapOfOldForm(const std::vector<TecLine>& lines, bool* map_read) {
   bool waiting = false;
-  for (const std::string& line : lines) {
-    TecLine tl = formats::tec::ParseTecLine(line, kTecRule);
+  for (const TecLine& tl : lines) {
     if (tl.kind == TecLineKind::kComment) continue;
     if (tl.kind == TecLineKind::kSection) {
       // Later section lines do not end the wait: the next data line names the map wherever it stands.
@@ -197,7 +199,7 @@ bool CTechFile::ReadMapOfOldForm(const std::vector<std::string>& lines, bool* ma
       continue;
     }
     if (!waiting) continue;
-    std::string map_path(platform::TrimBlanks(line));
+    std::string map_path(platform::TrimBlanks(tl.text));
     colormap_file_text_ = map_path;
     if (map_path.empty()) {
       old_form_ = 1;  // indexes into the table as it stands
@@ -224,10 +226,10 @@ int CTechFile::ApplyDataLine(const std::string& section, const std::string& line
   pass.old_form = old_form_ != 0;
   pass.map_read = old_form_ != 0;
   pass.stipple_section_seen = pass.stipple_line_seen = true;
-  return ApplyEntry(s, tl, line, pass) ? 1 : 0;
+  return ApplyEntry(s, tl, pass) ? 1 : 0;
 }
 
-bool CTechFile::ApplyStippleLine(const std::string& line, TecReadPass& pass) {
+bool CTechFile::ApplyStippleLine(std::string_view line, TecReadPass& pass) {
   std::string list(platform::TrimBlanks(line));
   if (!options_.missing_list_reads_none) {
     // A blank line names no list; it does not undo one an earlier line gave.
@@ -244,9 +246,8 @@ bool CTechFile::ApplyStippleLine(const std::string& line, TecReadPass& pass) {
   return stipple_file_.empty() || ReadPatternFile(stipple_file_.c_str());
 }
 
-bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, const std::string& line,
-                           TecReadPass& pass) {
-  if (section == Section::kStipple) return ApplyStippleLine(line, pass);
+bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, TecReadPass& pass) {
+  if (section == Section::kStipple) return ApplyStippleLine(tl.text, pass);
   if (tl.kind != TecLineKind::kEntry) return true;
   const bool old_form = pass.old_form;
   // Without a map the technology editor still reads indexes, into the table as it stands.
@@ -344,7 +345,7 @@ bool CTechFile::ApplyEntry(TecSection section, const formats::tec::TecLine& tl, 
       if (auto v = FieldInt(f, 1)) SetLayerPriority(name, *v);
       break;
     case Section::kRule: {
-      std::string value(formats::tec::TecRestAfterFirstWord(line));
+      std::string value(formats::tec::TecRestAfterFirstWord(tl.text));
       if (value.empty()) break;
       if (platform::EqualsNoCase(name, "drc_rule")) {
         drc_rule_ = value;

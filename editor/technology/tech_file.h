@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/technology/hatch_manager.h"
@@ -201,11 +202,11 @@ class CTechFile {
   int ReadColorMapOrDefault(const char* path);
   void ParseColorMapLines(const std::vector<std::string>& lines);
   struct TecReadPass;
-  void ReadMapWithNotice(const std::vector<std::string>& lines, const char* path, bool* map_read);
-  bool ReadMapOfOldForm(const std::vector<std::string>& lines, bool* map_read);
-  bool ApplyStippleLine(const std::string& line, TecReadPass& pass);
+  void ReadMapWithNotice(const std::vector<formats::tec::TecLine>& lines, const char* path, bool* map_read);
+  bool ReadMapOfOldForm(const std::vector<formats::tec::TecLine>& lines, bool* map_read);
+  bool ApplyStippleLine(std::string_view line, TecReadPass& pass);
   // One data line of `section`; false when a stipple list the technology needs cannot be read.
-  bool ApplyEntry(TecSection section, const formats::tec::TecLine& tl, const std::string& line, TecReadPass& pass);
+  bool ApplyEntry(TecSection section, const formats::tec::TecLine& tl, TecReadPass& pass);
   bool WriteRefused() const;
 
   // Members: the options come first (the hatch manager's folder follows from them); the hatch manager is
