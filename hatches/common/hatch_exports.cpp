@@ -9,9 +9,12 @@
 #include "hatches/common/hatch_module.h"
 #include "hatches/common/hatch_plugin.h"
 
-using hatch::CurrentState;
 using hatch::HatchState;
 using hatch::PluginPattern;
+
+namespace {
+HatchState*& CurrentState() { return hatch::Holder().current; }
+}  // namespace
 
 extern "C" {
 
@@ -87,7 +90,7 @@ HatchOrigin* HatchModule_GetOrigin(void) {
 }
 
 const HatchOrigin* HatchModule_SetOrigin(const HatchOrigin* origin) {
-  HatchOrigin& pair = hatch::PreviousOrigin();
+  HatchOrigin& pair = hatch::Holder().previous_origin;
   HatchState* state = CurrentState();
   if (!state) return &pair;
   pair = state->origin;

@@ -6,14 +6,9 @@
 
 namespace hatch {
 
-HatchState*& CurrentState() {
-  static HatchState* current = nullptr;
-  return current;
-}
-
-HatchPoint& PreviousOrigin() {
-  static HatchPoint pair = {0, 0};
-  return pair;
+HatchStateHolder& Holder() {
+  static HatchStateHolder holder;
+  return holder;
 }
 
 namespace {

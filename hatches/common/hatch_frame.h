@@ -9,10 +9,13 @@
 
 namespace hatch {
 
-// The state the host selected last; null before the first selection and after that state was deleted.
-HatchState*& CurrentState();
-// The library-wide pair HatchModule_SetOrigin returns.
-HatchPoint& PreviousOrigin();
+// The library-wide holder: the state the host selected last (null before the first selection and after
+// that state was deleted) and the pair HatchModule_SetOrigin returns.
+struct HatchStateHolder {
+  HatchState* current = nullptr;
+  HatchPoint previous_origin = {0, 0};
+};
+HatchStateHolder& Holder();
 
 // Shows the pattern's sliders through `host` on `state`; every move goes into the state at once. Only
 // HATCH_SETUP_OK keeps the moves: any other result puts back every field the state had. A null host, a

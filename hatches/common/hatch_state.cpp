@@ -141,6 +141,13 @@ bool HatchState::Melt(const PatternDescriptor& pattern, const char* text) {
   return true;
 }
 
+PatternPoint HatchState::TransformPoint(PatternPoint p, bool to_pattern, Rounding rounding) const {
+  const PatternTransform t(*this, rounding);
+  if (to_pattern) return t.ToPattern(p.x, p.y);
+  const HatchPoint d = t.ToDevice(p.x, p.y);
+  return {d.x, d.y};
+}
+
 PatternTransform::PatternTransform(const HatchState& state, Rounding rounding)
     : ox_(state.origin.x),
       oy_(state.origin.y),

@@ -17,6 +17,10 @@ enum class Rounding {
 constexpr int kMaxParameters = 8;
 
 struct HatchState;
+struct PatternPoint {
+  int64_t x;
+  int64_t y;
+};
 
 // Covers the table's clip box with the pattern of `state`, through the table's entries only.
 using DrawRoutine = void (*)(HatchDraw* table, const HatchState& state);
@@ -74,16 +78,15 @@ struct HatchState {
   // "]" (directly behind the last number or after blanks); anything after it is ignored. All or nothing:
   // false leaves the state as it was. scale10 and origin are never touched.
   bool Melt(const PatternDescriptor& pattern, const char* text);
+
+  // Carries a point between device space and pattern space (rotation about the origin) with `rounding`.
+  // Drawing routines make one PatternTransform per call instead.
+  PatternPoint TransformPoint(PatternPoint p, bool to_pattern, Rounding rounding) const;
 };
 
 // A length of the pattern: (scale10 * value * factor) / divisor, truncated toward zero, computed without
 // overflow and held to +-2^40 (far beyond any device), so callers can add and multiply in 64 bits.
 int64_t PatternLength(int32_t scale10, int32_t value, int32_t factor, int32_t divisor);
-
-struct PatternPoint {
-  int64_t x;
-  int64_t y;
-};
 
 // A state's rotation about its origin, with its library's rounding.
 class PatternTransform {

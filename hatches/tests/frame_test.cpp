@@ -88,12 +88,15 @@ TEST(HatchFrame, TransformRoundsPerLibrary) {
       {3, -2, {3, -2}, {3, -2}, {3, -2}, {3, -2}},
   };
   for (const Case& c : cases) {
-    const PatternPoint ap = away.ToPattern(c.x, c.y), cp = cut.ToPattern(c.x, c.y);
+    const PatternPoint ap = state.TransformPoint({c.x, c.y}, true, Rounding::kHalfAwayFromZero);
+    const PatternPoint cp = state.TransformPoint({c.x, c.y}, true, Rounding::kTruncateOffset);
     EXPECT_EQ(ap.x, c.away_pattern.x) << c.x << "," << c.y;
     EXPECT_EQ(ap.y, c.away_pattern.y) << c.x << "," << c.y;
     EXPECT_EQ(cp.x, c.cut_pattern.x) << c.x << "," << c.y;
     EXPECT_EQ(cp.y, c.cut_pattern.y) << c.x << "," << c.y;
     const HatchPoint ad = away.ToDevice(c.x, c.y), cd = cut.ToDevice(c.x, c.y);
+    const PatternPoint back = state.TransformPoint({c.x, c.y}, false, Rounding::kTruncateOffset);
+    EXPECT_TRUE(back.x == cd.x && back.y == cd.y) << c.x << "," << c.y;
     EXPECT_EQ(ad.x, c.away_device.x) << c.x << "," << c.y;
     EXPECT_EQ(ad.y, c.away_device.y) << c.x << "," << c.y;
     EXPECT_EQ(cd.x, c.cut_device.x) << c.x << "," << c.y;
