@@ -75,6 +75,29 @@ inline void PatternDot(HatchDraw* table, const PatternTransform& t, int64_t x, i
   table->LineTo(table, d.x < INT32_MAX ? d.x + 1 : d.x - 1, d.y);
 }
 
+// The first of the lines origin + k * pitch (pitch at least 1) at or after `from`.
+inline int64_t FirstAtOrAfter(int64_t from, int64_t origin, int64_t pitch) {
+  return origin + (FloorDiv(from - origin - 1, pitch) + 1) * pitch;
+}
+
+// On the axes, bars that reach their neighbours (2 * wing + 1 at least the pitch; dots, for a wing of 0
+// or less, at a pitch of 1) join into one line through the whole box: drawing that line once gives the
+// same pixels for far less work.
+inline bool BarsJoin(const PatternTransform& t, int64_t wing, int64_t pitch) {
+  return t.IsAxisAligned() && (wing > 0 ? 2 * wing + 1 >= pitch : pitch <= 1);
+}
+// One line along each lattice row inside the box.
+inline void DrawRowLines(HatchDraw* table, const PatternTransform& t, const PatternBox& box, int64_t row_pitch) {
+  for (int64_t y = FirstAtOrAfter(box.top, t.OriginY(), row_pitch); y < box.bottom; y += row_pitch)
+    PatternLine(table, t, box.left, y, box.right, y);
+}
+// One line along each lattice column inside the box, for rows that are not sheared apart.
+inline void DrawColumnLines(HatchDraw* table, const PatternTransform& t, const PatternBox& box,
+                            int64_t column_pitch) {
+  for (int64_t x = FirstAtOrAfter(box.left, t.OriginX(), column_pitch); x < box.right; x += column_pitch)
+    PatternLine(table, t, x, box.top, x, box.bottom);
+}
+
 // Walks a lattice of rows every `row_pitch` and columns every `column_pitch` (both at least 1) anchored
 // at the origin, row k shifted sideways by k * shear, over pattern x in [left, right) and y in
 // [top, bottom); calls mark(x, y) for each point.
@@ -82,12 +105,13 @@ template <typename Mark>
 void WalkLattice(const PatternTransform& t, int64_t left, int64_t top, int64_t right, int64_t bottom,
                  int64_t row_pitch, int64_t column_pitch, int64_t shear, Mark mark) {
   // The first row at or below the top: a row on the top line itself belongs to the box.
-  int64_t k = FloorDiv(top - t.OriginY() - 1, row_pitch) + 1;
+  const int64_t first = FirstAtOrAfter(top, t.OriginY(), row_pitch);
+  const int64_t k = (first - t.OriginY()) / row_pitch;
   // Only the row offset modulo the column pitch moves a column, so any shear is exact in 64 bits.
   const int64_t step = PositiveMod(shear, column_pitch);
   int64_t offset = static_cast<int64_t>(static_cast<__int128>(k) * step % column_pitch);
   if (offset < 0) offset += column_pitch;
-  for (int64_t y = t.OriginY() + k * row_pitch; y < bottom; y += row_pitch) {
+  for (int64_t y = first; y < bottom; y += row_pitch) {
     const int64_t x0 = t.OriginX() + offset;
     for (int64_t x = FloorToMultiple(left - x0, column_pitch) + x0; x < right; x += column_pitch) mark(x, y);
     offset = (offset + step) % column_pitch;

@@ -40,16 +40,22 @@ void DrawCrosses(HatchDraw* table, const HatchState& state) {
   const int64_t shear = Length(state, kShearDistance);
   const int64_t reach = wing > 0 ? wing : 0;
   const int64_t rise = wing > 0 ? reach + std::llabs(shift) : 0;
+  const bool dots = wing <= 0;
+  const bool rows_join = BarsJoin(t, wing, column_pitch);
+  const bool columns_join = !dots && BarsJoin(t, wing, row_pitch) && PositiveMod(shear, column_pitch) == 0;
   const PatternWindow window(box);
-  WalkLattice(t, box.left - reach, box.top - rise, box.right + reach, box.bottom + rise, row_pitch, column_pitch,
-              shear, [&](int64_t x, int64_t y) {
-                if (wing <= 0) {
-                  PatternDot(table, t, x, y);
-                  return;
-                }
-                window.LineX(table, t, x - wing, x + wing + 1, y);
-                window.LineY(table, t, x, y + shift - wing, y + shift + wing + 1);
-              });
+  if (dots ? !rows_join : !(rows_join && columns_join))
+    WalkLattice(t, box.left - reach, box.top - rise, box.right + reach, box.bottom + rise, row_pitch, column_pitch,
+                shear, [&](int64_t x, int64_t y) {
+                  if (dots) {
+                    PatternDot(table, t, x, y);
+                    return;
+                  }
+                  if (!rows_join) window.LineX(table, t, x - wing, x + wing + 1, y);
+                  if (!columns_join) window.LineY(table, t, x, y + shift - wing, y + shift + wing + 1);
+                });
+  if (rows_join) DrawRowLines(table, t, box, row_pitch);
+  if (columns_join) DrawColumnLines(table, t, box, column_pitch);
 }
 
 const PatternDescriptor kPattern = {"Crosses", kCount, kNames, kDefaults, kRotation,

@@ -102,6 +102,10 @@ TEST_F(PatternDraw, LatticePatternsMatchTheirDefinitionPixelForPixel) {
       {"Crosses", "[ Crosses 10 0 9 13 0 2 -14 ]", 10, {1, 1}, {9, 13, 0, 2, -14, true}},
       {"Crosses", "[ Crosses 10 0 0 7 0 0 0 ]", 10, {0, 0}, {1, 7, 0, 0, 0, true}},  // row distance 0
       {"Crosses", "[ Crosses 20 0 11 11 0 3 0 ]", 10, {2, 3}, {22, 22, 0, 6, 0, true}},
+      // Bars reaching their neighbours: rows and columns unbroken, or rows only under shear.
+      {"Crosses", "[ Crosses 10 0 3 4 0 2 1 ]", 10, {1, 2}, {3, 4, 0, 2, 1, true}},
+      {"Crosses", "[ Crosses 10 0 3 4 1 2 1 ]", 10, {1, 2}, {3, 4, 1, 2, 1, true}},
+      {"Crosses", "[ Crosses 10 0 6 1 0 0 0 ]", 10, {1, 2}, {6, 1, 0, 0, 0, true}},  // dots on every column
       {"Vendrils", "[ Vendrils 10 0 11 11 0 3 ]", 10, {0, 0}, {11, 11, 0, 3, 0, false}},
       {"Vendrils", "[ Vendrils 10 0 11 7 0 3 ]", 10, {4, 4}, {11, 7, 0, 3, 0, false}},  // unbroken rows
       {"Vendrils", "[ Vendrils 10 0 6 10 3 1 ]", 10, {0, 0}, {6, 10, 3, 1, 0, false}},

@@ -32,6 +32,10 @@ void DrawVendrils(HatchDraw* table, const HatchState& state) {
   // As for crosses: a wing past the box and one pitch changes nothing.
   const int64_t wing = std::min(Length(state, kWingSize), Reach(box, column_pitch));
   const int64_t reach = wing > 0 ? wing : 0;
+  if (BarsJoin(t, wing, column_pitch)) {
+    DrawRowLines(table, t, box, row_pitch);
+    return;
+  }
   const PatternWindow window(box);
   WalkLattice(t, box.left - reach, box.top, box.right + reach, box.bottom, row_pitch, column_pitch,
               Length(state, kShearDistance), [&](int64_t x, int64_t y) {
