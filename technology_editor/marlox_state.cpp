@@ -34,7 +34,9 @@ bool CMarloxState::LoadTechnology(const std::string& path) {
   }
   tech_ = std::move(fresh);
   current_path_ = path;
-  modified_ = tech_->IsModified();  // set only when the read chose another stipple list
+  // Reading is no change, except where the user chose another stipple list for a missing one. (The model's
+  // own flag also counts layers its setters added while reading.)
+  modified_ = tech_->ListChosenOnRead();
   priority_order_ = tech_->SortedPriorityOrder();
   return true;
 }

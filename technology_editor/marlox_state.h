@@ -19,7 +19,7 @@ class CMarloxState {
   // Reads `path` into a fresh technology and, only when that succeeds, puts it in place of the held one
   // (a failed read leaves everything as it was). An old-form technology takes its system colours from
   // the slots of its colour map. The priority order becomes the stored priorities, highest first.
-  // Clears the modified flag unless the read itself chose a new file.
+  // Clears the modified flag unless the user chose a stipple list during the read.
   bool LoadTechnology(const std::string& path);
 
   // The writers: 1 on success (the current path becomes `path`, the modified flag clears), 0 after the

@@ -382,6 +382,7 @@ bool CTechFile::AskForMissingList(const std::string& shown) {
   stipple_file_ = *chosen;
   stipple_file_text_ = *chosen;
   modified_ = 1;
+  list_chosen_ = true;
   return true;
 }
 

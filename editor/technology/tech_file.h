@@ -165,6 +165,9 @@ class CTechFile {
   bool IsModified() const { return modified_ != 0; }
   void SetModified(bool modified) { modified_ = modified ? 1 : 0; }
   bool IsOldForm() const { return old_form_ != 0; }
+  // The last read took a stipple list the user chose in place of a missing one (the technology editor's
+  // reader): the file on disk no longer says what the technology holds.
+  bool ListChosenOnRead() const { return list_chosen_; }
   const TechErrorLog& Diagnostics() const { return errors_; }
   const TecOptions& Options() const { return options_; }
   // The "stipple_file" and "colormap_file" lines as the file gave them ("" when none was read).
@@ -231,6 +234,7 @@ class CTechFile {
   int pattern_count_ = 2;
   std::array<std::unique_ptr<CStipple>, kStippleSlots> stipples_;
   int modified_ = 0;
+  bool list_chosen_ = false;
   TechErrorLog errors_;
   std::array<ColorBackup, kMaxLayers> backup_{};
   // Lower-cased name to index, so name lookups of big cell files stay cheap. Only a hint: every hit is

@@ -12,7 +12,8 @@ class State : public MarloxTest {
 
 TEST_F(State, LoadReplacesOnlyOnSuccess) {
   CMarloxState state = NewState();
-  std::string good = WriteTempFile("good.tec", "%definition\nb\na\nc\n%priority\na 5\nb 9\nc 5\n");
+  // A priority line for a layer not defined before adds it; reading is still no change.
+  std::string good = WriteTempFile("good.tec", "%definition\nb\na\n%priority\na 5\nb 9\nc 5\n");
   ASSERT_TRUE(state.LoadTechnology(good));
   EXPECT_EQ(state.CurrentPath(), good);
   EXPECT_FALSE(state.IsModified());
@@ -30,6 +31,15 @@ TEST_F(State, LoadReplacesOnlyOnSuccess) {
   EXPECT_EQ(state.Tech()->GetLayerCount(), 3);
   EXPECT_FALSE(state.LoadTechnology(TempPath("missing.tec")));
   EXPECT_EQ(state.Tech(), held);
+
+  // A stipple list chosen for a missing one is a change to save.
+  std::string list = WriteTempFile("chosen.lst", "d\t0080\n");
+  prompts_.AnswerMessageBox(platform::IDYES);
+  prompts_.AnswerFile(list);
+  ASSERT_TRUE(state.LoadTechnology(WriteTempFile("lost.tec", "%stipple_file\nlost.lst\n")));
+  EXPECT_TRUE(state.IsModified());
+  EXPECT_EQ(state.Tech()->GetStippleFile(), list);
+  EXPECT_EQ(state.Tech()->GetStippleCount(), 3);
 }
 
 TEST_F(State, OldFormTakesItsSystemColoursFromTheMapSlots) {
