@@ -137,6 +137,12 @@ TEST_F(TecPresets, MissingStippleList) {
   auto te_blank = Read(true, "%stipple_file\n%cif_name\n");
   EXPECT_EQ(Texts().back(), "Couldn't find stipple file\n\nSelect Yes to browse stipple file");
   EXPECT_EQ(te_blank->GetStippleCount(), 2);
+  // A blank data line, as a save without a list writes it, asks once, with the empty path.
+  size_t asked = prompts_.Calls().size();
+  prompts_.AnswerMessageBox(platform::IDNO);
+  Read(true, "%stipple_file\n\n%cif_name\n");
+  EXPECT_EQ(prompts_.Calls().size(), asked + 1);
+  EXPECT_EQ(Texts().back(), "Couldn't find stipple file\n\nSelect Yes to browse stipple file");
 
   // Chosen, but neither it nor the default reads: the technology editor's read fails.
   std::remove(TempPath("data/vantrix/stipple.lst").c_str());
