@@ -1,0 +1,347 @@
+#include "editor/commands/journal.h"
+
+#include <algorithm>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/commands/journal_codes.h"
+#include "editor/database/cell.h"
+#include "platform/base/file_io.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace {
+
+constexpr char kVersionLine[] = "[VERSION=PRO]";
+
+const char* OnOff(int flag) { return flag ? "ON" : "OFF"; }
+
+// Object-part codes of VKind and SKind with their kind-flag positions.
+const struct {
+  const char* code;
+  int slot;
+} kKindCodes[] = {{"BD", 1}, {"CB", 3}, {"EB", 5}, {"PB", 7}, {"PC", 8},
+                  {"TX", 10}, {"TO", 11}, {"SE", 13}, {"SO", 14}, {"PR", 16}};
+
+bool IsCreationWord(std::string_view word) {
+  static const char* const words[] = {"rectangle", "polygon", "ellipse", "circle", "arc",
+                                      "donut", "path", "label", "instance"};
+  return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; });
+}
+
+bool NeedsQuotes(std::string_view arg) {
+  return arg.empty() || arg.find_first_of(" \t\"") != std::string_view::npos;
+}
+
+void AppendArg(std::string* line, std::string_view arg) {
+  *line += ' ';
+  if (!NeedsQuotes(arg)) {
+    *line += arg;
+    return;
+  }
+  *line += '"';
+  for (char ch : arg) {
+    if (ch == '"') *line += '"';
+    *line += ch;
+  }
+  *line += '"';
+}
+
+void KindLines(const char* word, const std::array<uint8_t, kKindSlots>& flags, std::vector<std::string>* out) {
+  std::string on = std::string(word) + " ON", off = std::string(word) + " OFF";
+  bool any_on = false, any_off = false;
+  for (const auto& k : kKindCodes) {
+    bool set = flags[size_t(k.slot)] != 0;
+    (set ? on : off) += std::string(" ") + k.code;
+    (set ? any_on : any_off) = true;
+  }
+  if (any_on) out->push_back(on);
+  if (any_off) out->push_back(off);
+}
+
+void LayerLines(const char* word, const CCommandLayerPane& pane, bool selectable, std::vector<std::string>* out) {
+  std::string on, off;
+  for (int i = 0; i < pane.LayerSlots(); ++i) {
+    std::string name = pane.LayerName(i);
+    if (name.empty()) continue;
+    bool set = selectable ? pane.IsLayerSelectable(i) : pane.IsLayerVisible(i);
+    AppendArg(set ? &on : &off, name);
+  }
+  std::string w(word);
+  if (!on.empty() && !off.empty()) {
+    out->push_back(w + " ON" + on);
+    out->push_back(w + " OFF" + off);
+  } else if (!on.empty()) {
+    out->push_back(w + " ON ALL");
+  } else {
+    out->push_back(w + " OFF ALL");
+  }
+}
+
+// What the snapshot's option commands may change, so a replay can put it back.
+struct SettingsState {
+  bool has_settings = false;
+  CCommandSettings settings;
+  int snap = 0;
+  std::string layer;
+  std::vector<std::pair<bool, bool>> layer_flags;
+
+  static SettingsState Capture(const CCommandHost& host) {
+    SettingsState s;
+    if (const CCommandSettings* settings = host.GetSettings()) {
+      s.has_settings = true;
+      s.settings = *settings;
+    }
+    s.snap = host.GetSnapMode();
+    if (const CCommandLayerPane* pane = host.GetLayerPane()) {
+      s.layer = pane->GetCurrentLayerName();
+      for (int i = 0; i < pane->LayerSlots(); ++i) s.layer_flags.emplace_back(pane->IsLayerVisible(i), pane->IsLayerSelectable(i));
+    }
+    return s;
+  }
+  void Restore(CCommandHost& host) const {
+    if (CCommandSettings* settings = host.GetSettings(); settings && has_settings) *settings = this->settings;
+    host.SetSnapMode(snap);
+    if (CCommandLayerPane* pane = host.GetLayerPane()) {
+      if (!layer.empty()) pane->SetCurrentLayer(layer);
+      for (size_t i = 0; i < layer_flags.size() && int(i) < pane->LayerSlots(); ++i) {
+        pane->SetLayerVisible(int(i), layer_flags[i].first);
+        pane->SetLayerSelectable(int(i), layer_flags[i].second);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+CJournal::CJournal(CCell* owner) : owner_(owner), saved_next_id_(owner ? owner->GetNextObjectId() : 0) {}
+
+CJournal::~CJournal() {
+  CloseFile();
+  if (!path_.empty() && platform::FileExists(path_)) platform::RemoveFile(path_);
+}
+
+void CJournal::SetPath(const std::string& cell_file_path) {
+  size_t cut = cell_file_path.find_last_of("/\\");
+  if (cut == std::string::npos) return;
+  std::string folder = cell_file_path.substr(0, cut);
+  std::string path = platform::JoinPath(folder, kJournalFileName);
+  if (path == path_) return;
+  CloseFile();
+  folder_ = std::move(folder);
+  path_ = std::move(path);
+}
+
+std::string CJournal::FormatLine(std::string_view word, const std::vector<std::string>& args) {
+  std::string line = platform::ToLowerAscii(word);
+  for (const std::string& a : args) AppendArg(&line, a);
+  return line;
+}
+
+std::vector<std::string> CJournal::SplitLine(std::string_view line) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string token;
+    if (line[i] == '"') {
+      // A quoted argument ends at a quote not followed by another; "" stands for one quote.
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            token += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        token += line[i];
+      }
+    } else {
+      size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      token.assign(line.substr(start, i - start));
+    }
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+std::vector<std::string> CJournal::SnapshotLines() const {
+  std::vector<std::string> out;
+  CCommandHost* host = CommandHost();
+  if (!host) return out;
+  static const char* const snap_words[] = {"straight", "vert", "hor", "1seg", "2seg"};
+  int snap = host->GetSnapMode();
+  if (snap >= 0 && snap <= 4) out.push_back(std::string("SnapMode ") + snap_words[snap]);
+  const CCommandLayerPane* pane = host->GetLayerPane();
+  if (pane) {
+    std::string current = pane->GetCurrentLayerName();
+    if (!current.empty()) {
+      std::string line = "Layer";
+      AppendArg(&line, current);
+      out.push_back(line);
+    }
+  }
+  if (const CCommandSettings* s = host->GetSettings()) {
+    out.push_back(platform::StrFormat("SCircleSize %d", s->circle_size));
+    out.push_back(platform::StrFormat("SGscale %.3f %.3f", s->grid_scale_x, s->grid_scale_y));
+    out.push_back(platform::StrFormat("SGrid %d %d", s->grid_minor, s->grid_major));
+    out.push_back(std::string("SAutoGroup ") + OnOff(s->auto_group));
+    out.push_back(std::string("SAutoDeselect ") + OnOff(s->auto_deselect));
+    out.push_back(std::string("SAllowInvalidPolygon ") + OnOff(s->allow_invalid_polygon));
+    out.push_back(std::string("SKeep ") + OnOff(s->keep));
+    out.push_back(platform::StrFormat("SUndoHistory %d", s->undo_history));
+    out.push_back(std::string("SUndoSelection ") + OnOff(s->undo_selection));
+    KindLines("VKind", s->visible_kinds, &out);
+    KindLines("SKind", s->selectable_kinds, &out);
+  }
+  if (pane) {
+    LayerLines("VLayer", *pane, false, &out);
+    LayerLines("SLayer", *pane, true, &out);
+  }
+  return out;
+}
+
+void CJournal::CloseFile() { file_.Close(); }
+
+void CJournal::ReportWriteFailure() {
+  if (warned_) return;
+  warned_ = true;
+  platform::LogMessage(platform::kLogWarning, "WARNING>  The journal of cell '%s' cannot be written.\r\n",
+                       owner_ ? owner_->GetName().c_str() : "");
+}
+
+bool CJournal::OpenFile() {
+  if (file_.IsOpen()) {
+    // Someone removed the file under us: start it again with its header.
+    if (platform::FileExists(path_)) return true;
+    CloseFile();
+  }
+  if (path_.empty()) return false;
+  if (platform::FileExists(path_)) return file_.Open("", path_, false);
+  if (!file_.Open("", path_, true)) return false;
+  std::string header = kVersionLine;
+  for (const std::string& line : SnapshotLines()) header += "\n" + line;
+  if (owner_ && owner_->WasSaved()) header += platform::StrFormat("\nsetitemnumber %d", std::max(0, saved_next_id_));
+  return file_.WriteLine(header);
+}
+
+int CJournal::WriteLine(std::string_view line) {
+  if (!OpenFile() || !file_.WriteLine(line)) {
+    ReportWriteFailure();
+    return 0;
+  }
+  return 1;
+}
+
+int CJournal::RecordCommand(const std::string& word, const std::vector<std::string>& args) {
+  replay_offer_ = 0;
+  if (replaying_) return 1;
+  CCommandHost* host = CommandHost();
+  const CCommandSettings* settings = host ? host->GetSettings() : nullptr;
+  if (!settings || settings->disable_journaling) return 1;
+  std::string line = FormatLine(word, args);
+  creation_ = IsCreationWord(std::string_view(line).substr(0, line.find(' '))) ? 1 : 0;
+  return WriteLine(line);
+}
+
+int CJournal::RecordAttributes(const CAttributeChange& change) { return RecordCommand("attribute", FormatAttributeLine(change)); }
+
+void CJournal::Append() {
+  if (replaying_ || path_.empty() || !platform::FileExists(path_)) return;
+  std::vector<std::string> lines = SnapshotLines();
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  if (!text.empty()) WriteLine(text);
+}
+
+bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* command) {
+  command->Reset();
+  std::vector<std::string> tokens = SplitLine(line);
+  if (tokens.empty()) return false;
+  const std::string& word = tokens[0];
+  CUndoChain* undo = owner_ ? owner_->GetUndoChain() : nullptr;
+  if (word == "startnewundo") {
+    // A nested start joins the open bracket.
+    if (!undo_bracket_ && undo) undo->BeginStepSuspended(1, 0);
+    undo_bracket_ = 1;
+    return false;
+  }
+  if (word == "stopnewundo") {
+    if (undo) undo->Resume();
+    undo_bracket_ = 0;
+    return false;
+  }
+  if (word == "setitemnumber") {
+    auto n = tokens.size() > 1 ? platform::ParseInt32(tokens[1]) : std::nullopt;
+    if (n) {
+      base_id_ = *n;
+      id_offset_ = *n - (owner_ ? owner_->GetNextObjectId() : 0);
+      renumbering_ = 1;
+    }
+    return false;
+  }
+  CCommandHost* host = CommandHost();
+  CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
+  if (!interpreter || !IsReplayableCode(interpreter->Resolve(word))) {
+    platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is not an editing command.\r\n",
+                         line_number, word.c_str());
+    return false;
+  }
+  const bool ids = renumbering_ && (word == "selectid" || word == "deselectid");
+  command->SetName(std::string_view(word));
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    if (ids) {
+      if (auto id = platform::ParseInt32(tokens[i])) {
+        int64_t mapped = *id < base_id_ ? (owner_ ? owner_->MapJournalId(*id) : *id) : int64_t(*id) - id_offset_;
+        tokens[i] = std::to_string(mapped);
+      }
+    }
+    command->AddArg(std::string_view(tokens[i]));
+  }
+  return true;
+}
+
+void CJournal::Replay() {
+  replay_offer_ = 0;
+  CCommandHost* host = CommandHost();
+  CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
+  if (!interpreter || path_.empty()) return;
+  platform::CLineReader reader;
+  if (!reader.Open(path_)) return;
+  std::string line;
+  if (!reader.ReadLine(&line) || line != kVersionLine) return;
+  int answer = platform::ShowMessageBox("Will you execute the journaling file?", "", platform::MessageIcon::kQuestion,
+                                        platform::MessageButtons::kOkCancel);
+  if (answer != platform::IDOK) {
+    reader.Close();
+    CloseFile();
+    platform::RemoveFile(path_);
+    if (owner_) owner_->ClearIdMap();
+    return;
+  }
+  SettingsState before = SettingsState::Capture(*host);
+  replaying_ = 1;
+  renumbering_ = 0;
+  undo_bracket_ = 0;
+  while (reader.ReadLine(&line)) {
+    std::string_view text = platform::TrimBlanks(line);
+    CCommand command;
+    if (ParseLine(text, int(reader.LineNumber()), &command)) interpreter->Execute(command);
+  }
+  reader.Close();
+  // A bracket left open must not keep the chain suspended.
+  if (undo_bracket_ && owner_ && owner_->GetUndoChain()) owner_->GetUndoChain()->Resume();
+  undo_bracket_ = 0;
+  replaying_ = 0;
+  before.Restore(*host);
+  Append();
+  if (owner_) owner_->ClearIdMap();
+}
