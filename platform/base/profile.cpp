@@ -462,6 +462,29 @@ bool CProfile::DeleteValue(std::string_view section, std::string_view name) {
   });
 }
 
+bool CProfile::WriteStrings(std::string_view section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+  if (values.empty()) return true;
+  return Modify([&](KeyData& d) {
+    for (const auto& [name, value] : values) d.Set(section, name, ProfileValueType::kString, value);
+    return true;
+  });
+}
+
+bool CProfile::DeleteValues(std::string_view section, const std::vector<std::string>& names) {
+  return Modify([&](KeyData& d) {
+    Section* s = d.FindSection(section);
+    if (!s) return false;
+    size_t before = s->values.size();
+    std::erase_if(s->values, [&](const auto& v) {
+      for (const std::string& n : names)
+        if (EqualsNoCase(v.name, n)) return true;
+      return false;
+    });
+    return s->values.size() != before;
+  });
+}
+
 bool CProfile::DeleteSection(std::string_view section) {
   return Modify([&](KeyData& d) {
     bool changed = false;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -63,6 +64,9 @@ class CProfile {
   bool WriteBinary(std::string_view section, std::string_view name, const void* data, size_t size);
   // Deleting what is not there is success.
   bool DeleteValue(std::string_view section, std::string_view name);
+  // Several string values written, or several values deleted, in one transaction (one file write).
+  bool WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
+  bool DeleteValues(std::string_view section, const std::vector<std::string>& names);
   // Deletes the section, its values and every section nested under it ("A" takes "A\\B" along).
   bool DeleteSection(std::string_view section);
 

@@ -4,6 +4,7 @@ list(APPEND BASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pattern16.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording_painter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_command_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scripted_prompts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hatch_draw_host.cpp)
 list(APPEND BASE_TESTS

@@ -159,3 +159,15 @@ TEST_F(ProfileTest, UnwritableStoreFailsWithAMessage) {
   EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(key.GetInt("Settings", "Grid", 9), 9);
 }
+
+TEST_F(ProfileTest, SeveralValuesGoInOneWrite) {
+  CProfile key(ProfileRoot::kCurrentUser, kKey);
+  ASSERT_TRUE(key.WriteString("History", "Keep", "old"));
+  ASSERT_TRUE(key.WriteStrings("History", {{"Item0", "zoomfit"}, {"Item1", "redraw"}, {"item0", "undo"}}));
+  ASSERT_TRUE(key.DeleteValues("History", {"ITEM1", "Missing"}));
+  ASSERT_TRUE(key.DeleteValues("NoSuchSection", {"Item0"}));
+  ClearProfileCache();
+  CProfile again(ProfileRoot::kCurrentUser, kKey);
+  EXPECT_EQ(again.ListValues("History"), (std::vector<std::string>{"Keep", "Item0"}));
+  EXPECT_EQ(again.GetString("History", "Item0"), "undo");
+}
