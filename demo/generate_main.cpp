@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "demo/tech_layer_names.h"
+#include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "demo/tech_layer_names.h"
+#include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"

@@ -274,19 +274,23 @@ bool CCommandWindow::RecallHistory(std::string* line) {
   return report("This command was not used... ");
 }
 
-void CCommandWindow::EnterLine() {
+int CCommandWindow::EnterLine() {
   std::string line = display_->InputText();
-  if (!RecallHistory(&line)) return;
+  if (!RecallHistory(&line)) return 0;
   CCommand command;
-  if (!command.ParseLine(line)) return;
+  if (!command.ParseLine(line)) {
+    display_->SetInputText("");
+    return 1;
+  }
   AppendOutput("Command>  " + line + "\r\n", kBlack);
   CCommandHost* host = CommandHost();
   CCommandInterpreter* interpreter = interpreter_ ? interpreter_ : host ? host->GetInterpreter() : nullptr;
   if (interpreter && interpreter->IsCommand(command)) combo_.AddToHistory(line);
-  if (interpreter) interpreter->Execute(command);
+  int result = interpreter ? interpreter->Execute(command) : 0;
   combo_.SetCursorToEnd();
   display_->SetInputText("");
   combo_.SaveHistory(1);
+  return result;
 }
 
 bool CCommandWindow::OnKey(CommandKey key) {

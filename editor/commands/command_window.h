@@ -81,8 +81,9 @@ class CCommandWindow {
   void ShowMessage(int level, std::string_view text);
   // Appends with the trim to the newest 100 lines.
   void AppendOutput(std::string_view text, platform::Color color);
-  // Runs the input line: recall, echo, history, execute, clear, store.
-  void EnterLine();
+  // Runs the input line: recall, echo, history, execute, clear, store. The interpreter's result; 1 when
+  // nothing was to run, 0 when a recall found nothing.
+  int EnterLine();
   // Applies the "!" rules to `line`; false (after the recall message) when nothing is to run.
   bool RecallHistory(std::string* line);
   // Appends " x,y" in micrometres to the input line.

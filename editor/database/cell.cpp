@@ -288,6 +288,8 @@ int CCell::ReadFile(bool resolve_instances, bool set_loaded) {
   const std::string path = GetFilePath();
   if (path.empty()) return 0;
   CCell fresh;
+  // A scratch store keeps no journal: destroying it would delete the cell's file.
+  fresh.journal_.reset();
   fresh.SetProject(project_);
   fresh.SetFolder(folder_);
   fresh.SetName(name_);

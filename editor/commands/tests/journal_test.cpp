@@ -147,6 +147,14 @@ TEST_F(JournalTest, SaveRenewsTheJournalWithTheIdsOfTheSave) {
   EXPECT_NE(text.find("SLayer OFF poly\nsetitemnumber 2\nrectangle metal1 0,0 5,5\n"), std::string::npos) << text;
 }
 
+TEST_F(JournalTest, LoadingACellKeepsItsPendingJournal) {
+  ASSERT_EQ(cell_->Save(), kSaveOk);
+  WriteJournal("[VERSION=PRO]\nrectangle metal1 0,0 1,1\n");
+  cell_->ClearFlags(kCellLoaded);
+  ASSERT_EQ(cell_->Load(), 1);
+  EXPECT_TRUE(platform::FileExists(JournalPath()));
+}
+
 TEST_F(JournalTest, DestroyingTheCellDeletesItsJournalAndNoFactoryLeavesFilesAlone) {
   Run("Rectangle metal1 0,0 5,5");
   ASSERT_TRUE(platform::FileExists(JournalPath()));

@@ -1,4 +1,4 @@
-#include "demo/tech_layer_names.h"
+#include "editor/commands/headless/tech_layer_names.h"
 
 #include "editor/technology/tech_file.h"
 

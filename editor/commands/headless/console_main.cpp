@@ -1,0 +1,127 @@
+// command_console: runs a script of command lines as the command window runs typed lines, with the
+// editor's frame replaced by the headless host. Lines starting with "." are directives:
+//   .project <path>            open a project (closing the open one)
+//   .open <cell>               make the cell the edit cell (a pending journal is offered)
+//   .answer ok|cancel|yes|no   queue the answer of the next message box
+//   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y"
+//   .crash                     end at once, leaving every cell (and its journal) as it is
+// Usage: command_console [--record] [script]   (stdin without a script)
+// Exit status: 0 every command succeeded, 1 one failed, 2 bad command line or unreadable script.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/commands/command_window.h"
+#include "editor/commands/headless/headless_host.h"
+#include "editor/commands/headless/record_handlers.h"
+#include "platform/base/file_io.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+
+namespace {
+
+// Output goes to stdout in order, each "\r\n" as "\n".
+class StdoutDisplay : public platform::CNullCommandDisplay {
+ public:
+  void AppendOutput(std::string_view text, platform::Color) override {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+      if (ch != '\r') out += ch;
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: command_console [--record] [script]\n");
+  return 2;
+}
+
+bool RunDirective(CHeadlessHost& host, const std::string& line) {
+  CCommand d;
+  d.ParseLine(std::string_view(line).substr(1));
+  const std::string& name = d.GetName();
+  if (name == "project" && d.GetArgCount() == 1) return host.OpenProject(d.GetArg(0));
+  if (name == "open" && d.GetArgCount() == 1) return host.OpenCell(d.GetArg(0));
+  if (name == "set" && d.GetArgCount() == 2) {
+    if (host.SetValue(d.GetArg(0), d.GetArg(1))) return true;
+    platform::LogMessage(platform::kLogError, "ERROR>  Cannot set '%s' to '%s'.\r\n", d.GetArg(0).c_str(),
+                         d.GetArg(1).c_str());
+    return false;
+  }
+  if (name == "answer" && d.GetArgCount() == 1) {
+    const struct {
+      const char* word;
+      int answer;
+    } answers[] = {{"ok", platform::IDOK}, {"cancel", platform::IDCANCEL}, {"yes", platform::IDYES}, {"no", platform::IDNO}};
+    for (const auto& a : answers) {
+      if (platform::EqualsNoCase(d.GetArg(0), a.word)) {
+        host.Prompts().AnswerMessageBox(a.answer);
+        return true;
+      }
+    }
+  }
+  platform::LogMessage(platform::kLogError, "ERROR>  Bad directive: '%s'.\r\n", line.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool record = false;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--record")
+      record = true;
+    else if (!arg.empty() && arg[0] == '-')
+      return Usage();
+    else if (script.empty())
+      script = arg;
+    else
+      return Usage();
+  }
+  std::string input;
+  platform::CLineReader reader;
+  if (script.empty()) {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    reader.OpenText(input);
+  } else if (!reader.Open(script)) {
+    std::fprintf(stderr, "command_console: cannot read '%s'\n", script.c_str());
+    return 2;
+  }
+
+  StdoutDisplay display;
+  CMemoryHistoryStore history;
+  CHeadlessHost host;
+  CCommandWindow window(&display, &history);
+  platform::ScopedLogReceiver receiver(window.Receiver());
+  window.Combo().LoadHistory("HistoryOfCommand", "HistoryOfItem", 1);
+  // LoadTech and CloseProject keep the host's own handlers.
+  if (record) InstallRecordHandlers(*host.GetInterpreter(), {0xA00, 0x103});
+
+  bool failed = false;
+  std::string line;
+  while (reader.ReadLine(&line)) {
+    if (!line.empty() && line[0] == '.') {
+      if (platform::TrimBlanks(line) == ".crash") {
+        std::fflush(stdout);
+        std::_Exit(failed ? 1 : 0);
+      }
+      failed |= !RunDirective(host, line);
+      continue;
+    }
+    display.SetInputText(line);
+    failed |= window.EnterLine() == 0;
+  }
+  if (reader.Failed()) {
+    std::fprintf(stderr, "command_console: cannot read '%s'\n", script.c_str());
+    return 2;
+  }
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,186 @@
+#include "editor/commands/headless/headless_host.h"
+
+#include "editor/database/cell.h"
+#include "editor/database/project.h"
+#include "editor/technology/tech_file.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/text.h"
+
+// ---------------------------------------------------------------- layer pane
+
+void CHeadlessLayerPane::SetTech(CTechFile* tech) {
+  tech_ = tech;
+  current_ = tech && tech->GetLayerCount() > 0 ? 0 : -1;
+  visible_.fill(true);
+  selectable_.fill(true);
+}
+
+std::string CHeadlessLayerPane::GetCurrentLayerName() const { return LayerName(current_); }
+
+bool CHeadlessLayerPane::SetCurrentLayer(std::string_view name) {
+  int index = SearchLayer(name);
+  if (index < 0) return false;
+  current_ = index;
+  return true;
+}
+
+int CHeadlessLayerPane::SearchLayer(std::string_view name) const {
+  return tech_ ? tech_->SearchLayer(std::string(name)) : -1;
+}
+
+int CHeadlessLayerPane::GetOrCreateLayer(std::string_view name) {
+  if (!tech_) return -1;
+  int index = SearchLayer(name);
+  return index >= 0 ? index : tech_->InsertLayerDef(std::string(name));
+}
+
+int CHeadlessLayerPane::LayerSlots() const { return tech_ ? tech_->GetLayerCount() : 0; }
+
+std::string CHeadlessLayerPane::LayerName(int index) const {
+  const LayerDef* layer = tech_ && index >= 0 ? tech_->Layer(index) : nullptr;
+  return layer ? layer->name : std::string();
+}
+
+bool CHeadlessLayerPane::IsLayerVisible(int index) const { return index >= 0 && index < LayerSlots() && visible_[size_t(index)]; }
+bool CHeadlessLayerPane::IsLayerSelectable(int index) const {
+  return index >= 0 && index < LayerSlots() && selectable_[size_t(index)];
+}
+void CHeadlessLayerPane::SetLayerVisible(int index, bool visible) {
+  if (index >= 0 && index < 256) visible_[size_t(index)] = visible;
+}
+void CHeadlessLayerPane::SetLayerSelectable(int index, bool selectable) {
+  if (index >= 0 && index < 256) selectable_[size_t(index)] = selectable;
+}
+
+// ---------------------------------------------------------------- host
+
+CHeadlessHost::CHeadlessHost() {
+  // Scripts and tests read errors in the output, never in boxes.
+  settings_.show_error_message = 0;
+  prompts_.SetFailureCallback([](const std::string& what) {
+    platform::LogMessage(platform::kLogWarning, "WARNING>  Unanswered prompt: %s\r\n", what.c_str());
+  });
+  previous_host_ = SetCommandHost(this);
+  previous_commands_ = SetProjectCommands(&interpreter_);
+  previous_factory_ = SetCellJournalFactory(&journal_factory_);
+  interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
+    return LoadTech(c.GetArg(0), c.GetArg(1));
+  });
+  interpreter_.SetHandler(0x103, [this](CCommandInterpreter&, int, CCommand&) {
+    CloseProject();
+    return 1;
+  });
+}
+
+CHeadlessHost::~CHeadlessHost() {
+  CloseProject();
+  SetCellJournalFactory(previous_factory_);
+  SetProjectCommands(previous_commands_);
+  SetCommandHost(previous_host_);
+}
+
+CCommandView* CHeadlessHost::GetActiveView() const { return view_.cell ? &view_ : nullptr; }
+
+int CHeadlessHost::LoadTech(const std::string& path, const std::string& folder) {
+  platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
+  auto tech = std::make_unique<CTechFile>("");
+  std::string full = platform::IsAbsolutePath(path) ? path : platform::JoinPath(folder, path);
+  if (!tech->ReadTech(full.c_str())) {
+    platform::LogMessage(platform::kLogNormal, ">  Couldn't find technology file '%s'\r\n", path.c_str());
+    return 0;
+  }
+  pane_.SetTech(nullptr);
+  tech_ = std::move(tech);
+  layer_names_ = std::make_unique<CTechLayerNames>(tech_.get());
+  pane_.SetTech(tech_.get());
+  if (project_) project_->SetLayerNames(layer_names_.get());
+  return 1;
+}
+
+bool CHeadlessHost::OpenProject(const std::string& path) {
+  CloseProject();
+  auto* project = new CProject();
+  project->SetFilePath(path);
+  project->SetLibraryNumber(0);
+  project_ = project;
+  SetCurrentProject(project);
+  if (!project->Open()) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Failed to open project '%s'.\r\n", path.c_str());
+    CloseProject();
+    return false;
+  }
+  if (layer_names_) project->SetLayerNames(layer_names_.get());
+  return true;
+}
+
+void CHeadlessHost::CloseProject() {
+  view_.cell = nullptr;
+  if (!project_) return;
+  CProject* project = project_;
+  project_ = nullptr;
+  SetCurrentProject(nullptr);
+  project->DeleteLibraries();
+  project->FreeCells();
+  delete project;
+  pane_.SetTech(nullptr);
+  layer_names_.reset();
+  tech_.reset();
+}
+
+bool CHeadlessHost::OpenCell(const std::string& name) {
+  if (!project_) {
+    platform::LogText(platform::kLogError, "ERROR>  No project is opened.\r\n");
+    return false;
+  }
+  CCell* cell = project_->FindCell(name, kFindPlain);
+  if (!cell) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' is not found.\r\n", name.c_str());
+    return false;
+  }
+  if (!cell->HasFlags(kCellLoaded) && !cell->Load()) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' cannot be read.\r\n", name.c_str());
+    return false;
+  }
+  view_.cell = cell;
+  // As the first paint of the cell's window does.
+  if (auto* journal = dynamic_cast<CJournal*>(cell->GetJournal()); journal && journal->IsReplayOffered())
+    journal->Replay();
+  return true;
+}
+
+bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) {
+  if (platform::EqualsNoCase(name, "Layer")) return pane_.SetCurrentLayer(value);
+  if (platform::EqualsNoCase(name, "ReferencePoint")) {
+    Point p;
+    if (!CCommandInterpreter::IsPointText(value) || !CCommandInterpreter::ParsePoint(value, &p.x, &p.y, 0, 0))
+      return false;
+    view_.reference = p;
+    return true;
+  }
+  auto number = platform::ParseInt32(value);
+  if (!number) return false;
+  const struct {
+    const char* name;
+    int CCommandSettings::*field;
+  } fields[] = {{"SDisableJournaling", &CCommandSettings::disable_journaling},
+                {"SShowErrorMessage", &CCommandSettings::show_error_message},
+                {"SCircleSize", &CCommandSettings::circle_size},
+                {"SAutoGroup", &CCommandSettings::auto_group},
+                {"SAutoDeselect", &CCommandSettings::auto_deselect},
+                {"SAllowInvalidPolygon", &CCommandSettings::allow_invalid_polygon},
+                {"SKeep", &CCommandSettings::keep},
+                {"SUndoHistory", &CCommandSettings::undo_history},
+                {"SUndoSelection", &CCommandSettings::undo_selection}};
+  for (const auto& f : fields) {
+    if (platform::EqualsNoCase(name, f.name)) {
+      settings_.*f.field = *number;
+      return true;
+    }
+  }
+  if (platform::EqualsNoCase(name, "SnapMode") && *number >= 0 && *number <= 4) {
+    snap_mode_ = *number;
+    return true;
+  }
+  return false;
+}

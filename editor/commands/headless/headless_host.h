@@ -1,0 +1,92 @@
+#pragma once
+// The main frame without a window, for scripts, tests and the bench: the settings at their defaults
+// (error boxes off), a layer pane over the project's technology, one fixed cell view, prompts answered
+// from a queue, and the journal factory. It opens projects as the editor does and answers "LoadTech" and
+// "CloseProject" itself until their command handlers exist.
+
+#include <memory>
+#include <string>
+
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/commands/headless/tech_layer_names.h"
+#include "editor/commands/journal.h"
+#include "platform/base/scripted_prompts.h"
+
+class CTechFile;
+
+// The layer pane over a technology (none loaded: no layers).
+class CHeadlessLayerPane : public CCommandLayerPane {
+ public:
+  void SetTech(CTechFile* tech);
+  std::string GetCurrentLayerName() const override;
+  int GetCurrentLayerIndex() const override { return current_; }
+  bool SetCurrentLayer(std::string_view name) override;
+  int SearchLayer(std::string_view name) const override;
+  int GetOrCreateLayer(std::string_view name) override;
+  int LayerSlots() const override;
+  std::string LayerName(int index) const override;
+  bool IsLayerVisible(int index) const override;
+  bool IsLayerSelectable(int index) const override;
+  void SetLayerVisible(int index, bool visible) override;
+  void SetLayerSelectable(int index, bool selectable) override;
+
+ private:
+  CTechFile* tech_ = nullptr;
+  int current_ = -1;
+  std::array<bool, 256> visible_{};
+  std::array<bool, 256> selectable_{};
+};
+
+class CHeadlessHost : public CCommandHost {
+ public:
+  // Installs itself as the command host, the interpreter as the project's command seam, its prompts
+  // and the journal factory; the destructor closes the project and restores them.
+  CHeadlessHost();
+  ~CHeadlessHost() override;
+  CHeadlessHost(const CHeadlessHost&) = delete;
+  CHeadlessHost& operator=(const CHeadlessHost&) = delete;
+
+  CProject* GetProject() const override { return project_; }
+  CCommandView* GetActiveView() const override;
+  CCommandInterpreter* GetInterpreter() const override { return &interpreter_; }
+  CCommandLayerPane* GetLayerPane() const override { return &pane_; }
+  CCommandSettings* GetSettings() const override { return &settings_; }
+  int GetSnapMode() const override { return snap_mode_; }
+  void SetSnapMode(int mode) override { snap_mode_ = mode; }
+
+  // Closes an open project first. False (with a message) when the project cannot be opened.
+  bool OpenProject(const std::string& path);
+  void CloseProject();
+  // Loads the cell and makes it the edit cell of the view; a pending journal is offered then.
+  bool OpenCell(const std::string& name);
+  // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2": false for an unknown
+  // name or a bad value.
+  bool SetValue(const std::string& name, const std::string& value);
+  platform::ScriptedPrompts& Prompts() { return prompts_; }
+  CTechFile* Tech() const { return tech_.get(); }
+
+ private:
+  struct View : CCommandView {
+    Point reference{kNoReferencePoint, 0};
+    CCell* cell = nullptr;
+    Point GetReferencePoint() const override { return reference; }
+    CCell* GetEditCell() const override { return cell; }
+  };
+
+  int LoadTech(const std::string& path, const std::string& folder);
+
+  mutable CCommandInterpreter interpreter_;
+  mutable CHeadlessLayerPane pane_;
+  mutable CCommandSettings settings_;
+  mutable View view_;
+  int snap_mode_ = 0;
+  CProject* project_ = nullptr;
+  std::unique_ptr<CTechFile> tech_;
+  std::unique_ptr<CTechLayerNames> layer_names_;
+  platform::ScriptedPrompts prompts_;
+  CJournalFactory journal_factory_;
+  CCommandHost* previous_host_ = nullptr;
+  CProjectCommands* previous_commands_ = nullptr;
+  CCellJournalFactory* previous_factory_ = nullptr;
+};
