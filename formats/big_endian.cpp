@@ -1,5 +1,6 @@
 #include "formats/big_endian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace formats {
@@ -131,6 +132,102 @@ void CBigEndianOutput::PatchI32x4(uint64_t offset, const int32_t values[4]) {
     return;
   }
   if (!Flush() || !sink_->Patch(offset, b, 16)) failed_ = true;
+}
+
+CBigEndianStream::CBigEndianStream(CByteSource* source, size_t block)
+    : size_(source ? source->Size() : 0), source_(source), block_(block < 16 ? 16 : block) {
+  window_.resize(block_);
+  data_ = window_.data();
+}
+
+bool CBigEndianStream::Refill(size_t n) {
+  if (failed_) return false;
+  if (!source_ || Position() + n > size_) {
+    failed_ = true;
+    return false;
+  }
+  // Keep the unread bytes, then fill the window up to a block (or to what the item needs).
+  const size_t keep = end_ - pos_;
+  const size_t want = std::max(block_, n);
+  if (window_.size() < want) {
+    std::vector<uint8_t> grown(want);
+    std::memcpy(grown.data(), window_.data() + pos_, keep);
+    window_.swap(grown);
+  } else if (keep > 0) {
+    std::memmove(window_.data(), window_.data() + pos_, keep);
+  }
+  base_ += pos_;
+  pos_ = 0;
+  end_ = keep;
+  const uint64_t left = size_ - base_ - keep;
+  const size_t fill = size_t(std::min<uint64_t>(want - keep, left));
+  size_t got = 0;
+  while (got < fill) {
+    const size_t r = source_->Read(window_.data() + end_ + got, fill - got);
+    if (r == 0) break;
+    got += r;
+  }
+  bytes_read_ += got;
+  end_ += got;
+  data_ = window_.data();
+  if (end_ < n) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CBigEndianStream::Consumed(size_t n) {
+  if (copy_ && !copy_suspended_ && !copy_->Write(data_ + pos_, n)) failed_ = true;
+  pos_ += n;
+}
+
+bool CBigEndianStream::Has(uint64_t count, size_t item_size) const {
+  if (failed_) return false;
+  return count <= (size_ - Position()) / item_size;
+}
+
+const uint8_t* CBigEndianStream::Ensure(size_t n) { return Need(n) ? data_ + pos_ : nullptr; }
+
+void CBigEndianStream::Advance(size_t n) { Consumed(n); }
+
+bool CBigEndianStream::U8(uint8_t* v) {
+  if (!Need(1)) return false;
+  *v = data_[pos_];
+  Consumed(1);
+  return true;
+}
+
+bool CBigEndianStream::U16(uint16_t* v) {
+  if (!Need(2)) return false;
+  *v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
+  Consumed(2);
+  return true;
+}
+
+bool CBigEndianStream::I16(int16_t* v) {
+  uint16_t u;
+  if (!U16(&u)) return false;
+  *v = static_cast<int16_t>(u);
+  return true;
+}
+
+bool CBigEndianStream::I32(int32_t* v) {
+  if (!Need(4)) return false;
+  const uint8_t* p = data_ + pos_;
+  *v = static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                            uint32_t(p[3]));
+  Consumed(4);
+  return true;
+}
+
+bool CBigEndianStream::F64(double* v) {
+  if (!Need(8)) return false;
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | data_[pos_ + i];
+  std::memcpy(v, &u, 8);
+  Consumed(8);
+  return true;
 }
 
 }  // namespace formats

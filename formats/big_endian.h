@@ -62,6 +62,66 @@ class CMemorySink : public CByteSink {
   std::string bytes_;
 };
 
+// Where read bytes come from when a file is read in blocks rather than held whole.
+class CByteSource {
+ public:
+  virtual ~CByteSource() = default;
+  // The total number of bytes the source holds (a file's size when it was opened).
+  virtual uint64_t Size() const = 0;
+  // Reads up to `size` bytes; fewer only at the end or on an error (then Failed()).
+  virtual size_t Read(void* data, size_t size) = 0;
+  virtual bool Failed() const { return false; }
+};
+
+// Big-endian items over a whole buffer or over a source read in blocks of `block` bytes. Lengths and
+// counts are checked against the source's size (Has) before anything is read or reserved; the window
+// grows only as far as one item needs. With a copy sink every byte consumed is passed on unchanged
+// unless copying is suspended.
+class CBigEndianStream {
+ public:
+  CBigEndianStream(const uint8_t* data, size_t size) : data_(data), size_(size), end_(size) {}
+  CBigEndianStream(CByteSource* source, size_t block);
+
+  uint64_t Position() const { return base_ + pos_; }
+  bool Failed() const { return failed_; }
+  void Fail() { failed_ = true; }
+  // Bytes taken from the source so far (the whole size for a buffer).
+  uint64_t BytesRead() const { return source_ ? bytes_read_ : size_; }
+
+  bool U8(uint8_t* v);
+  bool I16(int16_t* v);
+  bool U16(uint16_t* v);
+  bool I32(int32_t* v);
+  bool F64(double* v);
+  // Fails when fewer than `count` items of `item_size` bytes remain in the source; consumes nothing.
+  bool Has(uint64_t count, size_t item_size) const;
+  // The next `n` bytes in the window (null when the source ends first); Advance consumes them.
+  const uint8_t* Ensure(size_t n);
+  void Advance(size_t n);
+
+  void SetCopy(CByteSink* copy) { copy_ = copy; }
+  void SuspendCopy(bool suspend) { copy_suspended_ = suspend; }
+  bool Emit(const void* data, size_t size) { return !copy_ || copy_->Write(data, size) || (failed_ = true, false); }
+
+ private:
+  bool Need(size_t n) { return (!failed_ && end_ - pos_ >= n) || Refill(n); }
+  bool Refill(size_t n);
+  void Consumed(size_t n);
+
+  const uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;   // the whole input
+  size_t end_ = 0;      // bytes present in the window
+  size_t pos_ = 0;      // next byte in the window
+  uint64_t base_ = 0;   // input offset of the window's first byte
+  CByteSource* source_ = nullptr;
+  size_t block_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t bytes_read_ = 0;
+  CByteSink* copy_ = nullptr;
+  bool copy_suspended_ = false;
+  bool failed_ = false;
+};
+
 // Collects big-endian items in a buffer and hands them to a sink in large blocks.
 class CBigEndianOutput {
  public:

@@ -59,10 +59,18 @@ class CParser {
  public:
   CParser(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink)
       : in_(data, size), options_(options), sink_(sink) {}
+  CParser(CByteSource* source, size_t block, const ReadOptions& options, CReadSink* sink, CByteSink* copy,
+          CCopyEdit* edit)
+      : in_(source, block), options_(options), sink_(sink), edit_(edit) {
+    in_.SetCopy(copy);
+    copying_ = copy != nullptr;
+  }
 
   ReadResult Run() {
     ReadResult r;
     r.ok = File();
+    r.ended_early = r.ok && stop_;
+    r.bytes_read = in_.BytesRead();
     if (!r.ok) {
       r.offset = error_offset_;
       r.error = platform::StrFormat("%s at byte %zu", error_.empty() ? "cut short" : error_.c_str(),
@@ -102,21 +110,41 @@ class CParser {
   bool I32(int32_t* v) { return in_.I32(v) || Short(); }
   bool F64(double* v) { return in_.F64(v) || Short(); }
 
-  bool String(std::string* out, bool strict = false) {
+  // `edit_tag` names the string for a copy pass's edit (20 a layer name, 26 a placed cell name).
+  bool String(std::string* out, bool strict = false, uint16_t edit_tag = 0) {
+    const bool editing = edit_ && edit_tag != 0;
+    if (editing) in_.SuspendCopy(true);
     int16_t length;
     if (!I16(&length)) return false;
     if (length < 1) return Fail("string length below 1");
     if (!in_.Has(uint64_t(length), 1)) return Fail("string longer than the rest of the file");
-    const char* p = reinterpret_cast<const char*>(in_.Cursor());
+    const uint8_t* bytes = in_.Ensure(size_t(length));
+    if (!bytes) return Short();
+    const char* p = reinterpret_cast<const char*>(bytes);
     size_t n = 0;
     while (n < size_t(length) && p[n] != '\0') ++n;
     if (strict && n + 1 != size_t(length)) return Fail("layer name length does not match its text");
     out->assign(p, n);
+    if (editing) {
+      std::string replacement;
+      if (edit_->Replace(edit_tag, *out, &replacement)) {
+        if (replacement.size() + 1 > 32767) return Fail("replacement name too long");
+        const uint16_t word = uint16_t(replacement.size() + 1);
+        const uint8_t head[2] = {uint8_t(word >> 8), uint8_t(word)};
+        const uint8_t nul = 0;
+        if (!in_.Emit(head, 2) || !in_.Emit(replacement.data(), replacement.size()) || !in_.Emit(&nul, 1))
+          return Fail("copy failed");
+      } else {
+        const uint8_t head[2] = {uint8_t(uint16_t(length) >> 8), uint8_t(length)};
+        if (!in_.Emit(head, 2) || !in_.Emit(bytes, size_t(length))) return Fail("copy failed");
+      }
+    }
     in_.Advance(size_t(length));
+    if (editing) in_.SuspendCopy(false);
     return true;
   }
 
-  bool BoxValues(Box* box) {
+  bool BoxValues(Box* box, bool* inverted = nullptr, bool* empty_pattern = nullptr) {
     int32_t v[4];
     for (int32_t& x : v)
       if (!I32(&x)) return false;
@@ -124,6 +152,10 @@ class CParser {
     box->bottom = v[1];
     box->right = v[2];
     box->top = v[3];
+    if (inverted) *inverted = box->left > box->right || box->bottom > box->top;
+    if (empty_pattern)
+      *empty_pattern = v[0] == std::numeric_limits<int32_t>::max() && v[1] == std::numeric_limits<int32_t>::max() &&
+                       v[2] == std::numeric_limits<int32_t>::min() && v[3] == std::numeric_limits<int32_t>::min();
     if (box->left > box->right || box->bottom > box->top) {
       switch (options_.inverted_box) {
         case InvertedBoxMode::kNormalise:
@@ -142,7 +174,14 @@ class CParser {
     return true;
   }
 
-  bool BoxRecord(Box* box) { return Expect(kTagBox) && BoxValues(box); }
+  bool BoxRecord(Box* box, bool* inverted = nullptr, bool* empty_pattern = nullptr) {
+    return Expect(kTagBox) && BoxValues(box, inverted, empty_pattern);
+  }
+  // A sink that has what it needs ends the read (never during a copy, which must be whole).
+  bool Stop() {
+    if (!copying_ && sink_->Finished()) stop_ = true;
+    return stop_;
+  }
 
   // The count is checked against the bytes left before anything is reserved.
   bool PointList(std::vector<Point>* points) {
@@ -153,8 +192,9 @@ class CParser {
       return true;
     }
     if (!in_.Has(uint64_t(n), 8)) return Fail("point count larger than the rest of the file");
+    const uint8_t* p = in_.Ensure(size_t(n) * 8);
+    if (!p) return Short();
     points->resize(size_t(n));
-    const uint8_t* p = in_.Cursor();
     for (int32_t i = 0; i < n; ++i, p += 8) {
       (*points)[i].x = int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
       (*points)[i].y = int32_t((uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7]);
@@ -229,7 +269,7 @@ class CParser {
       if (options_.require_standard_units && (header.user_unit != kUserUnit || header.metre_unit != kMetreUnit))
         return Fail("unit pair other than 0.001 and 1e-9");
     }
-    if (!BoxRecord(&header.box)) return false;
+    if (!BoxRecord(&header.box, &header.box_inverted, &header.box_empty_pattern)) return false;
     for (;;) {
       uint16_t tag;
       if (!ReadTag(&tag)) return false;
@@ -239,11 +279,13 @@ class CParser {
       if (!PropertyRecord(&header.properties.back())) return false;
     }
     if (!sink_->OnHeader(header)) return Fail("header refused");
+    if (Stop()) return true;
     uint16_t tag;
     if (!ReadTag(&tag)) return false;
     if (tag == kTagFileEnd && options_.allow_missing_body) return true;
     if (tag != kTagBodyStart) return Fail("no body start");
     if (!Body()) return false;
+    if (stop_) return true;
     return Expect(kTagFileEnd);
   }
 
@@ -261,12 +303,14 @@ class CParser {
           Box box;
           if (!BoxValues(&box)) return false;
           if (!sink_->OnSectionBox(tag, box)) return FailAt(at, "section box refused");
+          if (Stop()) return true;
           break;
         }
         case kTagLayer: {
           std::string name;
-          if (!String(&name, options_.strict_layer_name)) return false;
+          if (!String(&name, options_.strict_layer_name, kTagLayer)) return false;
           if (!sink_->OnLayer(name)) return FailAt(at, "layer refused");
+          if (Stop()) return true;
           break;
         }
         case kTagCircle:
@@ -282,6 +326,7 @@ class CParser {
           if (tag == kTagPin && !options_.accept_pins) return FailAt(at, "pin record");
           if (!ElementRecord(tag)) return false;
           if (!sink_->OnElement(element_)) return FailAt(at, "object refused");
+          if (Stop()) return true;
           break;
         default:
           return FailAt(at, "unknown tag in the body");
@@ -341,9 +386,10 @@ class CParser {
         if (options_.close_path_outline) Close(&e.outline);
         return true;
       case kTagInstance:
-        return Expect(kTagCellName) && String(&e.cell_name) && TransformRecord(&e.transform);
+        return Expect(kTagCellName) && String(&e.cell_name, false, kTagCellName) && TransformRecord(&e.transform);
       case kTagArray: {
-        if (!Expect(kTagCellName) || !String(&e.cell_name) || !Expect(kTagArrayShape)) return false;
+        if (!Expect(kTagCellName) || !String(&e.cell_name, false, kTagCellName) || !Expect(kTagArrayShape))
+          return false;
         const size_t counts_at = in_.Position();
         if (!I32(&e.columns) || !I32(&e.rows)) return false;
         // No writer makes an array of no element; the extent of one would be meaningless.
@@ -408,7 +454,7 @@ class CParser {
     e.Clear();
     e.kind = KindOf(begin);
     if (version_ > 2499 && !I32(&e.id)) return false;
-    if (!BoxRecord(&e.box) || !Geometry(begin)) return false;
+    if (!BoxRecord(&e.box, &e.box_inverted) || !Geometry(begin)) return false;
     const uint16_t end = EndTag(begin);
     const bool instance = begin == kTagInstance || begin == kTagArray;
     for (;;) {
@@ -444,9 +490,12 @@ class CParser {
     return true;
   }
 
-  CBigEndianInput in_;
+  CBigEndianStream in_;
   const ReadOptions& options_;
   CReadSink* sink_;
+  CCopyEdit* edit_ = nullptr;
+  bool copying_ = false;
+  bool stop_ = false;
   int32_t version_ = 5000;
   Element element_;
   std::string error_;
@@ -457,6 +506,17 @@ class CParser {
 
 ReadResult ReadCellFile(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink) {
   CParser parser(data, size, options, sink);
+  return parser.Run();
+}
+
+ReadResult ReadCellFile(CByteSource* source, const ReadOptions& options, CReadSink* sink, size_t block) {
+  CParser parser(source, block, options, sink, nullptr, nullptr);
+  return parser.Run();
+}
+
+ReadResult CopyCellFile(CByteSource* source, const ReadOptions& options, CReadSink* sink, CByteSink* out,
+                        CCopyEdit* edit, size_t block) {
+  CParser parser(source, block, options, sink, out, edit);
   return parser.Run();
 }
 

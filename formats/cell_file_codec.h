@@ -130,6 +130,8 @@ struct Element {
   int32_t group = 0;  // the raw 19 value
   // Set by the reader when a polygon has too few vertices and the options drop it; the sink decides.
   bool dropped = false;
+  // The record's box as stored was not in order (before the options' treatment).
+  bool box_inverted = false;
 
   void Clear();
 };
@@ -140,6 +142,10 @@ struct Header {
   double user_unit = kUserUnit, metre_unit = kMetreUnit;
   Box box;
   std::vector<Property> properties;  // in file order
+  // The box as stored had left > right or bottom > top (before the options' treatment); the empty-box
+  // pattern (INT32_MAX twice, INT32_MIN twice) of an emptied cell is told apart.
+  bool box_inverted = false;
+  bool box_empty_pattern = false;
 };
 
 enum class InvertedBoxMode : uint8_t {
@@ -191,15 +197,37 @@ class CReadSink {
   virtual bool OnSectionBox(uint16_t tag, const Box& box) { (void)tag; (void)box; return true; }
   virtual bool OnLayer(std::string_view name) = 0;
   virtual bool OnElement(Element& element) = 0;
+  // Asked after every answer above: true ends the read there, with success (a scan that has what it
+  // needs reads no further).
+  virtual bool Finished() const { return false; }
+};
+
+// The name edits of a copy pass: asked for each layer record's name (tag 20) and each instance's placed
+// cell name (tag 26); true with `replacement` set writes that name and its new length word instead.
+class CCopyEdit {
+ public:
+  virtual ~CCopyEdit() = default;
+  virtual bool Replace(uint16_t tag, std::string_view name, std::string* replacement) = 0;
 };
 
 struct ReadResult {
   bool ok = false;
   std::string error;  // what failed and at which byte offset
   size_t offset = 0;
+  bool ended_early = false;  // the sink finished the read
+  uint64_t bytes_read = 0;   // taken from the source
 };
 
 ReadResult ReadCellFile(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink);
+// The same over a source read in blocks of `block` bytes (a few kilobytes: a scan that ends early reads
+// little of a large file).
+inline constexpr size_t kReadBlock = 4096;
+ReadResult ReadCellFile(CByteSource* source, const ReadOptions& options, CReadSink* sink,
+                        size_t block = kReadBlock);
+// A copy pass: every byte read is written to `out` unchanged, except the names `edit` replaces. The
+// sink sees the records as in a read (it may not end the read early: the copy must be whole).
+ReadResult CopyCellFile(CByteSource* source, const ReadOptions& options, CReadSink* sink, CByteSink* out,
+                        CCopyEdit* edit, size_t block = kReadBlock);
 
 // What the writer writes. Release 2500 writes angles as rounded int32 (halves away from zero).
 struct WriteOptions {

@@ -47,7 +47,6 @@ CCellJournalFactory* SetCellJournalFactory(CCellJournalFactory* factory) {
 }
 
 CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) {
-  selection_.SetGrowBy(1000);
   if (CCellJournalFactory* factory = CellJournalFactory()) journal_ = factory->MakeJournal(this);
 }
 
@@ -123,34 +122,6 @@ int CCell::AddObject(CObj* object, int grow_box) {
   return 1;
 }
 
-void CCell::RemoveFromSelection(CObj* object) {
-  int at = selection_.Find(object);
-  if (at >= 0) selection_.RemoveAt(at);
-}
-
-int CCell::SelectGroup(int32_t group, CObjArray* target, int state) {
-  const CDbFrame* frame = DbFrame();
-  const CDbSettings* settings = frame ? frame->Settings() : nullptr;
-  if (group == 0 || !settings) return 0;
-  std::vector<CObj*> members;
-  for (CObj* o : objects_) {
-    if (!o || o->GetGroup() != group) continue;
-    if (o->GetKind() != kKindInstance && !o->IsSelectable(settings)) {
-      platform::LogText(platform::kLogWarning, "Warning> Unselectable object(s) within group is(are) unselected\r\n");
-      return 0;
-    }
-    members.push_back(o);
-  }
-  if (members.empty()) return 0;
-  for (CObj* o : members) {
-    if ((o->GetSelected() != 0) == (state != 0)) continue;
-    o->SetSelected(state ? 1 : 0);
-    if (target) target->Add(o);
-    if (!state) RemoveFromSelection(o);
-  }
-  return 1;
-}
-
 void CCell::SortVisibleInstances() {
   CProject* project = CurrentProject();
   struct Key {
@@ -189,9 +160,7 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
       tree->Remove(object);
   }
   objects_.SetAt(index, nullptr);
-  if (object->GetSelected()) {
-    RemoveFromSelection(object);
-  }
+  selection_.Remove(object);
   return object;
 }
 
@@ -219,9 +188,10 @@ int CCell::AttachObject(int index, CObj* object) {
 void CCell::FreeObjects() {
   FreePropertyList(properties_);
   properties_ = nullptr;
+  selection_.Clear();
+  groups_.RemoveAll();
   for (CObj* o : objects_) delete o;
   objects_.RemoveAll();
-  selection_.Clear();
   visible_instances_.Clear();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
@@ -282,6 +252,7 @@ void CCell::TakeContentsFrom(CCell& other) {
   for (auto& [a, b] : other.id_map_) id_map_[a] = b;
   other.id_map_.clear();
   other.selection_.Clear();
+  groups_.Swap(other.groups_);
 }
 
 int CCell::ReadFile(bool resolve_instances, bool set_loaded) {
@@ -349,6 +320,7 @@ int CCell::Save() {
   int result = SaveCellFile(*this, true);
   if (result == kSaveOk) {
     saved_ = 1;
+    SnapshotChildren();
     SetFlags(kCellLoaded);
     // A saved cell's journal has been written into the file.
     RenewJournal();

@@ -11,15 +11,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/database/group_table.h"
 #include "editor/database/item_array.h"
 #include "editor/database/obj.h"
 #include "editor/database/quad_tree.h"
+#include "editor/database/selection.h"
 #include "editor/database/undo_chain.h"
 #include "geometry/geo_types.h"
 
 class CProject;
 class CCellJournal;
 class CDbSettings;
+class CDbView;
+class CEditInPlaceStack;
 class CTransform;
 
 // One shape handed to the real-time design rule check: a closed polygon in the top cell's frame, named
@@ -158,14 +162,42 @@ class CCell {
   // Deletes the trees and resets the box to the empty box; the objects stay.
   void DeleteTrees();
   const CObjArray& Objects() const { return objects_; }
-  CObjArray& Selection() { return selection_; }
-  // Takes the object's first occurrence out of the selection (its selected byte is left as it is).
-  void RemoveFromSelection(CObj* object);
-  // Sets every member of the group (objects carrying the group number) whose state differs to `state`,
-  // appending it to `target` (a deselected member also leaves the selection). When a member other than
-  // an instance is not selectable under the main frame's settings: "Warning> Unselectable object(s)
-  // within group is(are) unselected", nothing changed, 0. 0 for group 0, without settings or members.
+  // The selection: every change of an object's selected state goes through it (or through the
+  // operations below), so that it holds exactly the objects whose selected byte is set.
+  CSelection& Selection() { return selection_; }
+  const CSelection& Selection() const { return selection_; }
+  // Takes the object out of the selection (its selected byte is left as it is).
+  void RemoveFromSelection(CObj* object) { selection_.Remove(object); }
+  CGroupTable& GroupTable() { return groups_; }
+  const CGroupTable& GroupTable() const { return groups_; }
+
+  // --- selection and picking ---
+  // Changes one object's state: a grouped object changes with its whole group (SelectGroup, target the
+  // selection when selecting, `collect` when deselecting); otherwise selecting sets the byte and joins
+  // the selection, deselecting clears it, leaves the selection and is appended to `collect`. 0 when the
+  // group refused.
+  int SetObjectSelected(CObj* object, int select, CObjArray* collect);
+  // Selects or deselects the members of the group (ids from the group table) whose state differs,
+  // appending them to `target`; a selected member always joins the selection, a deselected one leaves
+  // it. A member other than an instance that is not selectable (settings, layer pane) stops it with
+  // "Warning> Unselectable object(s) within group is(are) unselected", nothing changed, 0. 0 without the
+  // group, settings or layer pane.
   int SelectGroup(int32_t group, CObjArray* target, int state);
+  // The candidate nearest to the area's centre on the visible and selectable layers, then the instance
+  // tree (ties: the lower layer; instances only when strictly nearer); candidates in `collect` are
+  // skipped in a first pass. Its state is changed; null when nothing was found or a group refused.
+  CObj* PickObject(const CDbView* view, const Rect& area, int select, CObjArray* collect);
+  CObj* SelectObjectAt(int index, int select, CObjArray* collect);
+  // 1 when the target (the selection when selecting, else `collect`) changed.
+  int SelectInRect(const Rect& area, int select, CObjArray* collect);
+  int SelectByObject(const CObj* selecting, int select, CObjArray* collect);
+  // What lies under the area: 0 nothing, 9 a grouped nearest (with `group_flag`), 2 the nearest is
+  // selected, 8 a selected object lies under an unselected nearest one, 1 otherwise.
+  int HitTest(const CDbView* view, const Rect& area, int group_flag);
+  // Counts (into *count) what a view would draw through `transform`, instances expanded `depth` levels;
+  // stops after 200. 1 when the count exceeds 200.
+  int CountObjectsInView(const CDbView* view, const CTransform* transform, int depth, int* count,
+                         const CDbSettings* settings);
 
   // The instances a view's walk collected for drawing (VisitTransformed), and their drawing order: those
   // whose placed cell is loaded first, then by cell name, byte-wise.
@@ -186,8 +218,57 @@ class CCell {
   void SetProperties(PropertyNode* list);
 
   // --- hierarchy links (kept by the project) ---
+  // Links are mutual: B is among A's children exactly when A is among B's parents. Lists may hold null
+  // slots after unlinking; readers skip them. Every walk below visits a cell once, however many paths
+  // lead to it, and ends on a hierarchy that contains itself (files written elsewhere can).
   CItemArray<CCell*>& Parents() { return parents_; }
   CItemArray<CCell*>& Children() { return children_; }
+  CItemArray<CCell*>& SavedChildren() { return saved_children_; }
+  CItemArray<CCell*>& Dependents() { return dependents_; }
+  int GetTreeMark() const { return tree_mark_; }
+  int GetVisitMark() const { return visit_mark_; }
+  void SetVisitMark(int mark) { visit_mark_ = mark; }
+  int GetRefreshMark() const { return refresh_mark_; }
+  void SetRefreshMark(int mark) { refresh_mark_ = mark; }
+  int GetChangedMark() const { return changed_mark_; }
+  void SetChangedMark(int mark) { changed_mark_ = mark; }
+  // 1 when `cell` lies below this cell; 0 for null.
+  int References(const CCell* cell) const;
+  // 1 + the highest level below, 0 without children, stored in every cell reached. A child that leads
+  // back to a cell still being computed counts 0, so levels stay finite.
+  int ComputeLevel();
+  // Clears the visit mark and sets the tree mark of this cell and every cell below it.
+  void SetTreeMark(int value);
+  // The saved children become the current ones (after every save).
+  int SnapshotChildren();
+  // 0 when a saved child contains this cell.
+  int CheckNoCycle() const;
+  // Back to the links of the last save (closing without saving); 0 without a current project.
+  int RestoreSavedChildren();
+  // Null every child slot / parent slot and drop this cell from the other side; 1 when every other side
+  // listed it.
+  int DetachFromChildren();
+  int DetachFromParents();
+  // This cell takes `other`'s place in the child lists of `other`'s parents.
+  int RelinkReferences(CCell* other, int detach, int replace);
+  // Takes this cell's links from the hierarchy cache of `shadowed`'s project (or its cell file); 1 on
+  // success, else the cache reader's code (2 a cycle, 3 nothing readable, 0 not found).
+  int AdoptShadowRecord(CCell* shadowed, int unlink);
+  // `cell` becomes a dependent of this cell's children, and `levels` levels further down; with an
+  // edit-in-place stack at the top call, also of the children of the open levels' cells from `levels` on.
+  int AddDependent(CCell* cell, int levels, const CEditInPlaceStack* stack, int depth);
+  // Takes `cell` out of the dependents of every cell below this one.
+  int RemoveDependent(CCell* cell);
+  // Appends every cell above this one once, each after every listed cell it contains.
+  int CollectAncestors(CItemArray<CCell*>* list);
+  // Recomputes the box from the current boxes of the placed cells; 1 when it changed.
+  int ReloadInstances();
+  // After this cell changed: the cells above follow as far as their boxes change, and the open views
+  // that show the changed cells are told.
+  void RefreshDependents();
+  void RedrawDependents();
+  // The levels of every cell below the roots, in one walk.
+  static void ComputeLevels(const std::vector<CCell*>& roots);
 
   // --- disk ---
   // Reads "layout.1" into a fresh store and swaps it in only when the whole file read: a damaged file
@@ -259,10 +340,16 @@ class CCell {
                                 const std::string& prefix, int level, std::vector<int32_t>* id_path,
                                 std::vector<CRtDrcShape>* out) const;
 
+  // The same for two areas (the old and new place of a drag), each shape once.
+  void CollectRtDrcShapesInTwoAreas(const Rect& first, const Rect& second, const CTransform& placement,
+                                    const CRtDrcScope& scope, const std::string& prefix, int level,
+                                    std::vector<CRtDrcShape>* out) const;
+
   // Store swap used by the loader: takes `other`'s objects, trees, box, properties and next ids.
   void TakeContentsFrom(CCell& other);
 
  private:
+  friend class CCellWalk;
   CQuadTree* TreeFor(const CObj* object, bool create);
   void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
@@ -292,10 +379,20 @@ class CCell {
   std::unique_ptr<CQuadTree> instance_tree_;
   PropertyNode* properties_ = nullptr;
   CObjArray objects_;
-  CObjArray selection_;
+  CSelection selection_;
+  CGroupTable groups_;
   CObjArray visible_instances_;
   CItemArray<CCell*> parents_;
   CItemArray<CCell*> children_;
+  CItemArray<CCell*> saved_children_;
+  CItemArray<CCell*> dependents_;
+  int tree_mark_ = 0;
+  int visit_mark_ = 0;
+  int refresh_mark_ = 0;
+  int changed_mark_ = 0;
+  // Marks of the hierarchy walks (a new walk is a new stamp, so no walk clears marks).
+  mutable uint32_t walk_ = 0;
+  mutable bool walking_ = false;
   std::unique_ptr<CUndoChain> undo_;
   std::unique_ptr<CCellJournal> journal_;
 };

@@ -213,6 +213,7 @@ class CCellSink : public cf::CReadSink {
     if (!cell_->AddObject(raw, 1))
       return Fail(platform::StrFormat("object %d lies outside the cell's plane", e.id));
     obj.release();
+    if (raw->GetGroup() != 0) cell_->GroupTable().AddToGroup(raw->GetId(), raw->GetGroup());
     if (journal_ && version_ > 2499) cell_->SetIdMapping(e.id, raw->GetId());
     return true;
   }
@@ -341,29 +342,6 @@ bool ReadCellFile(const std::string& path, CCell* cell, CLayerNames* layers, boo
     return false;
   }
   return true;
-}
-
-bool ReadCellInstanceNames(const std::string& path, std::vector<std::string>* names, Rect* box) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes)) return false;
-  struct Sink : cf::CReadSink {
-    std::vector<std::string>* names;
-    Rect* box;
-    bool OnHeader(const cf::Header& h) override {
-      *box = ToRect(h.box);
-      return true;
-    }
-    bool OnLayer(std::string_view) override { return true; }
-    bool OnElement(cf::Element& e) override {
-      if (e.kind == cf::ElementKind::kInstance || e.kind == cf::ElementKind::kArray) names->push_back(e.cell_name);
-      return true;
-    }
-  } sink;
-  sink.names = names;
-  sink.box = box;
-  return cf::ReadCellFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), cf::ReadOptions::Editor(),
-                          &sink)
-      .ok;
 }
 
 // ---- writing ----

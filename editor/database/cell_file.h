@@ -58,7 +58,3 @@ int SaveCellFile(const CCell& cell, bool backup);
 // Test seam: called before each save step (2 create, 3 write, 4 backup, 5 commit); true makes it fail.
 using CellSaveFaultHook = std::function<bool(int step)>;
 void SetCellSaveFaultHook(CellSaveFaultHook hook);
-
-// The placed cell names of the instance records and the header box, without building objects; used to
-// link the hierarchy of unloaded cells. False when the file cannot be read.
-bool ReadCellInstanceNames(const std::string& path, std::vector<std::string>* names, Rect* box);

@@ -7,7 +7,16 @@ list(APPEND DATABASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/instance_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/db_cell_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/undo_chain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/project.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/project.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/selection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/group_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_selection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_links.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_graph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_links.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_side_readers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hierarchy_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edit_in_place.cpp)
 list(APPEND DATABASE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/quad_tree_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_test.cpp

@@ -37,6 +37,10 @@ class CDbSettings {
   virtual bool HideSlim() const = 0;                          // "SHideSlim"
   virtual int SlimSize() const = 0;                           // "SSlimSize", pixels
   virtual bool DisableRemoveRedundantPointsCheck() const = 0;  // "SDisableRemoveRedundantPointsCheck"
+  // "SInstanceImageCache" and "SInstanceSlimSize" (pixels): instances drawn from cached pictures below
+  // that size. Off unless the frame's settings say so.
+  virtual bool InstanceImageCache() const { return false; }
+  virtual int InstanceSlimSize() const { return 0; }
 };
 
 // The fields of a cell view that drawing and picking read. Device x = round(x * PixelsPerUnit()) -

@@ -1,8 +1,6 @@
 #include "editor/database/project.h"
 
 #include <algorithm>
-#include <functional>
-#include <unordered_set>
 
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
@@ -290,7 +288,10 @@ bool CProject::Open() {
     platform::LogMessage(platform::kLogWarning, "WARNING>  The technology '%s' could not be loaded.\r\n",
                          GetTechFileFullPath().c_str());
   if (!ConvertOldCells(cells_)) return false;
-  RebuildHierarchy();
+  // The cache is read (and consumed) only when no library changed since the project file was written.
+  from_cache_ = !changed_ && ReadHierarchyCache() ? 1 : 0;
+  if (!from_cache_) RebuildHierarchy();
+  ComputeLevels();
   opened_ = 1;
   return true;
 }
@@ -314,64 +315,4 @@ bool CProject::SaveProjectFile() {
     return false;
   }
   return true;
-}
-
-void CProject::RebuildHierarchy() {
-  std::vector<CProject*> projects{this};
-  for (CProject* lib : libraries_) projects.push_back(lib);
-  for (CProject* p : projects)
-    for (CCell* c : p->cells_) {
-      c->Parents().RemoveAll();
-      c->Children().RemoveAll();
-    }
-  std::vector<CCell*> all;
-  for (CProject* p : projects)
-    for (CCell* c : p->cells_)
-      if (!c->HasFlags(kCellPlaceholder)) all.push_back(c);
-  for (CCell* c : all) {
-    std::vector<std::string> names;
-    Rect box;
-    if (!ReadCellInstanceNames(c->GetFilePath(), &names, &box)) continue;
-    if (!c->HasFlags(kCellLoaded)) c->SetBox(box);
-    for (const std::string& name : names) {
-      CCell* child = FindCell(name, kFindPlain);
-      if (!child) child = FindCell(name, kFindPlaceholder);
-      if (!child) {
-        child = new CCell();
-        child->SetName(name);
-        child->SetFlags(kCellPlaceholder);
-        AddCell(child);
-      }
-      if (c->Children().Find(child) < 0) {
-        c->Children().Add(child);
-        child->Parents().Add(c);
-      }
-    }
-  }
-  top_cells_.RemoveAll();
-  for (CProject* p : projects)
-    for (CCell* c : p->cells_)
-      if (c->IsPlainCell() && c->Parents().GetSize() == 0) top_cells_.Add(c);
-  for (CCell* c : cells_)
-    if (c->IsPlainCell() && c->Parents().GetSize() == 0 && top_cells_.Find(c) < 0) top_cells_.Add(c);
-  ComputeLevels();
-}
-
-void CProject::ComputeLevels() {
-  std::unordered_set<CCell*> visiting;
-  std::function<int(CCell*)> level = [&](CCell* c) -> int {
-    if (c->GetLevel() >= 0) return c->GetLevel();
-    if (!visiting.insert(c).second) return 0;  // a loop: cut it here
-    int l = 0;
-    for (CCell* child : c->Children()) l = std::max(l, level(child) + 1);
-    visiting.erase(c);
-    c->SetLevel(l);
-    return l;
-  };
-  std::vector<CProject*> projects{this};
-  for (CProject* lib : libraries_) projects.push_back(lib);
-  for (CProject* p : projects)
-    for (CCell* c : p->cells_) c->SetLevel(-1);
-  for (CProject* p : projects)
-    for (CCell* c : p->cells_) level(c);
 }

@@ -100,10 +100,47 @@ class CProject {
   // Deletes every cell of the list.
   void FreeCells();
 
-  // Rebuilds every parent and child link from the cell files' instance records, creating placeholders
-  // for names no cell carries, then the top cells and the levels.
+  // --- hierarchy links (of the open project) ---
+  // Every operation keeps: a child list holds each cell once; B is A's child exactly when A is B's
+  // parent; the top-cell list holds every plain cell without parents and nothing else. The project pane
+  // is told in one batch per operation when there is one; without it the links still change.
+
+  // Top-cell list edits; 1 when the list changed.
+  int AddTopCell(CCell* cell);
+  int RemoveTopCell(CCell* cell);
+  void SetTopCells(const std::vector<CCell*>& cells);
+  // Enters a cell just added to the list: it takes the place of a placeholder of its name (0 when that
+  // placeholder is not in the list), else it becomes a top cell; a donor's children become its children.
+  bool InsertCell(CCell* cell, CCell* donor);
+  // Rebuilds the cell's child links from its instance objects, making placeholders for unknown names;
+  // 0 at an instance naming a shadowed duplicate (the links changed so far stay).
+  bool RelinkChildren(CCell* cell);
+  // Links the plain cells that the instances of `objects` place (no placeholders).
+  bool LinkInstances(CCell* cell, const CObjArray& objects);
+  // Drops the child links that no instance of the cell names any more.
+  bool PruneReferences(CCell* cell);
+  // In each listed cell that has `from` as a child, `to` takes its place.
+  bool ReplaceReferences(const CItemArray<CCell*>& cells, CCell* from, CCell* to);
+  // Recomputes every link by scanning the cell files (one placeholder per missing name); a file the
+  // scan cannot read gets one warning naming the cell and the byte offset, and keeps the links made
+  // before the fault. Then the top cells.
   void RebuildHierarchy();
+  // The top cells again after a library went (placeholders left without parents are deleted); 0 at a
+  // null entry or without a pane (the list is rebuilt all the same).
+  bool RebuildTopCells(CProject* removed_library);
+  // Whether replacing `old_cell` by `new_cell` in the listed cells keeps the hierarchy free of cycles;
+  // the list keeps only the cells that place `old_cell` directly.
+  bool CanReplaceInstances(CItemArray<CCell*>* cells, CCell* old_cell, CCell* new_cell);
+  // The levels of every cell (from the top cells, then any cell on a cycle no top reaches), with one
+  // warning per cycle: "WARNING>  Cell '%s' contains itself through its instances."
   void ComputeLevels();
+
+  // --- hierarchy cache ---
+  // Writes "<base>.mlh" (only for a project that opened); reads it into the links and deletes it.
+  bool WriteHierarchyCache();
+  bool ReadHierarchyCache();
+  // 1 when the last Open took its links from the cache.
+  int HierarchyFromCache() const { return from_cache_; }
 
  private:
   bool ReadChipSection(const formats::project_file::ProjectFileData& data);
@@ -124,6 +161,7 @@ class CProject {
   int changed_ = 0;
   int read_only_ = 0;
   int opened_ = 0;
+  int from_cache_ = 0;
   std::vector<std::string> other_lines_;  // lines of sections this editor does not know
   CLayerNames* layer_names_ = nullptr;
 

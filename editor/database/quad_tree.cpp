@@ -226,14 +226,13 @@ Rect LocalRegion(const Rect& view_rect, const CTransform& transform) {
           clamp(int64_t(r.top) + slack)};
 }
 
-void ChangeState(CObj* o, CObjArray* result, CCell* cell, int state) {
-  if (o->GetGroup() != 0 && cell) {
-    cell->SelectGroup(o->GetGroup(), result, state);
+void ChangeState(CObj* o, CObjArray* collect, CCell* cell, int state) {
+  if (cell) {
+    cell->SetObjectSelected(o, state, collect);
     return;
   }
   o->SetSelected(state ? 1 : 0);
-  if (result) result->Add(o);
-  if (!state && cell) cell->RemoveFromSelection(o);
+  if (collect) collect->Add(o);
 }
 
 }  // namespace
@@ -328,18 +327,18 @@ void CQuadTree::VisitTransformed(const CDbCellView* view, platform::Painter* /*d
     ForEachInNodes(LocalRegion(view_rect, transform), visit);
 }
 
-void CQuadTree::SelectInRect(const Rect& rect, CObjArray* result, CCell* cell, int state) const {
+void CQuadTree::SelectInRect(const Rect& rect, CObjArray* collect, CCell* cell, int state) const {
   const CDbSettings* settings = MainSettings();
   if (!settings) return;
   ForEachInNodes(rect, [&](CObj* o) {
     if ((o->GetSelected() != 0) == (state != 0)) return;
     int mode = 1;
     int distance = kNoDistance;
-    if (o->PickTest(nullptr, rect, settings, &mode, &distance, -1)) ChangeState(o, result, cell, state);
+    if (o->PickTest(nullptr, rect, settings, &mode, &distance, -1)) ChangeState(o, collect, cell, state);
   });
 }
 
-void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* result, CCell* cell, int state) const {
+void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* collect, CCell* cell, int state) const {
   const CDbSettings* settings = MainSettings();
   const CBoundary* selector = dynamic_cast<const CBoundary*>(selecting);
   if (!settings || !selector || selector->GetVertexCount() < 1) return;
@@ -349,7 +348,7 @@ void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* result, CCell* 
   auto node_wanted = [&](const Rect& node) { return RectTouchesPolygon(node, pts, n, &sbox) != 0; };
   auto change = [&](CObj* o) {
     if ((o->GetSelected() != 0) == (state != 0)) return;
-    if (o->TouchedByObject(selecting, settings)) ChangeState(o, result, cell, state);
+    if (o->TouchedByObject(selecting, settings)) ChangeState(o, collect, cell, state);
   };
   Walk(node_wanted, change);
 }

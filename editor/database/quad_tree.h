@@ -107,11 +107,12 @@ class CQuadTree {
   void VisitTransformed(const CDbCellView* view, platform::Painter* dc, CCell* cell, const Rect& view_rect,
                         CIdMarks* marks, int level, const CTransform& transform, int no_cull) const;
   // Sets every object under `rect` (rectangle PickTest) / touched by `selecting` (TouchedByObject) whose
-  // state differs to `state`, appending it to `result` (the selection when selecting, a collect list when
-  // deselecting; a deselected object also leaves the cell's selection). A grouped object changes with
-  // its whole group. Nothing without the main frame's settings.
-  void SelectInRect(const Rect& rect, CObjArray* result, CCell* cell, int state) const;
-  void SelectTouching(const CObj* selecting, CObjArray* result, CCell* cell, int state) const;
+  // state differs to `state` through `cell` (CCell::SetObjectSelected: a selected object joins the
+  // cell's selection, a deselected one leaves it and is appended to `collect`; a grouped object changes
+  // with its whole group). Without a cell only the byte changes and `collect` receives the object.
+  // Nothing without the main frame's settings.
+  void SelectInRect(const Rect& rect, CObjArray* collect, CCell* cell, int state) const;
+  void SelectTouching(const CObj* selecting, CObjArray* collect, CCell* cell, int state) const;
 
   // Nearest object under the pick area by its own PickTest (pick mode). mode 1: unselected only, 2:
   // selected only, else all. Strictly smaller distances win, so the first met keeps a tie.

@@ -1,6 +1,7 @@
 #include "platform/base/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,52 @@ bool CLineReader::Fill() {
     if (n == 0) eof_ = true;
     return n > 0;
   }
+}
+
+CBinaryFileReader::~CBinaryFileReader() { Close(); }
+
+bool CBinaryFileReader::Open(const std::string& path, std::string* error) {
+  Close();
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = fd_ < 0 ? errno : (errno ? errno : EINVAL);
+    error_ = FileErrorText("Cannot open", path, err);
+    failed_ = true;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (error) *error = error_;
+    return false;
+  }
+  path_ = path;
+  size_ = uint64_t(st.st_size);
+  return true;
+}
+
+void CBinaryFileReader::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  size_ = position_ = 0;
+  failed_ = false;
+  error_.clear();
+}
+
+size_t CBinaryFileReader::Read(void* data, size_t size) {
+  if (fd_ < 0 || failed_) return 0;
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd_, static_cast<char*>(data) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = FileErrorText("Cannot read", path_, errno);
+      failed_ = true;
+      break;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  position_ += got;
+  return got;
 }
 
 bool CLineReader::ReadLine(std::string* line) {

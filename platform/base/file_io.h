@@ -45,6 +45,35 @@ class CLineReader {
   std::string error_;
 };
 
+// Reads a binary file from the start in pieces of the caller's size: the size comes from the open
+// file (fstat), so a reader can check every count against it before reading. Closed on exec.
+class CBinaryFileReader {
+ public:
+  CBinaryFileReader() = default;
+  ~CBinaryFileReader();
+  CBinaryFileReader(const CBinaryFileReader&) = delete;
+  CBinaryFileReader& operator=(const CBinaryFileReader&) = delete;
+
+  bool Open(const std::string& path, std::string* error = nullptr);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  uint64_t Size() const { return size_; }
+  // Up to `size` bytes at the current position; fewer only at the end of the file or on an error.
+  size_t Read(void* data, size_t size);
+  // Bytes returned by Read so far.
+  uint64_t Position() const { return position_; }
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
 inline constexpr std::string_view kLineEndLf = "\n";
 inline constexpr std::string_view kLineEndCrLf = "\r\n";
 

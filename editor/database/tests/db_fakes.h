@@ -67,3 +67,27 @@ class ScopedFrame {
  private:
   CDbFrame* previous_;
 };
+
+#include "editor/database/db_frame_seams.h"
+
+// Every layer visible and selectable unless switched off.
+struct FakeLayerPane : CDbLayerPane {
+  bool visible[256];
+  bool selectable[256];
+  FakeLayerPane() {
+    for (int i = 0; i < 256; ++i) visible[i] = selectable[i] = true;
+  }
+  bool IsLayerVisible(int layer) const override { return layer >= 0 && layer < 256 && visible[layer]; }
+  bool IsLayerSelectable(int layer) const override {
+    return layer >= 0 && layer < 256 && visible[layer] && selectable[layer];
+  }
+};
+
+class ScopedLayerPane {
+ public:
+  explicit ScopedLayerPane(CDbLayerPane* pane) : previous_(SetDbLayerPane(pane)) {}
+  ~ScopedLayerPane() { SetDbLayerPane(previous_); }
+
+ private:
+  CDbLayerPane* previous_;
+};

@@ -335,16 +335,20 @@ class TreeWalkTest : public ViewOperationsTest {
     }
     top_->GetObjectAt(1)->SetGroup(4);
     top_->GetObjectAt(2)->SetGroup(4);
+    top_->GroupTable().AddToGroup(1, 4);
+    top_->GroupTable().AddToGroup(2, 4);
     inst_ = Place("leaf", 0, {100, 0}).release();
     top_->AddObject(inst_, 1);
   }
   CCell* top_ = nullptr;
   CInstance* inst_ = nullptr;
+  FakeLayerPane layers_;
+  ScopedLayerPane layer_scope_{&layers_};
 };
 
 TEST_F(TreeWalkTest, SelectInRectTakesWholeGroupsAndDeselectsBack) {
   CQuadTree* tree = top_->GetLayerTree(1);
-  tree->SelectInRect({-5, -5, 35, 15}, &top_->Selection(), top_, 1);
+  tree->SelectInRect({-5, -5, 35, 15}, nullptr, top_, 1);
   EXPECT_EQ(top_->Selection().GetSize(), 3);  // the box, and its neighbour with the far group member
   EXPECT_EQ(top_->GetObjectAt(2)->GetSelected(), 1);
   CObjArray collected;
@@ -364,7 +368,7 @@ TEST_F(TreeWalkTest, SelectTouchingAndQueryTouchingFollowTheSelector) {
   CBoundary selector;
   const Point tri[3] = {{-5, -5}, {40, -5}, {-5, 40}};
   selector.SetVertices(tri, 3);
-  top_->GetLayerTree(1)->SelectTouching(&selector, &top_->Selection(), top_, 1);
+  top_->GetLayerTree(1)->SelectTouching(&selector, nullptr, top_, 1);
   EXPECT_EQ(top_->GetObjectAt(0)->GetSelected(), 1);
   EXPECT_EQ(top_->GetObjectAt(1)->GetSelected(), 1);  // touched, with its group
   EXPECT_EQ(top_->GetObjectAt(2)->GetSelected(), 1);

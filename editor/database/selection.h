@@ -1,0 +1,44 @@
+#pragma once
+// The selection of a cell: its objects in the order they were selected, each at most once. Membership is
+// kept by object id (an object's id is its slot in the cell), so adding, removing and testing cost
+// constant amortised time and deselecting a million objects stays linear. A removal leaves a hole that
+// the next positional read closes, so readers never see one.
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/database/item_array.h"
+
+class CObj;
+
+class CSelection {
+ public:
+  // Number of objects held.
+  int GetSize() const { return int(order_.size()) - holes_; }
+  // The i-th object in selection order, null out of range.
+  CObj* GetAt(int index) const;
+  CObj* operator[](int index) const { return GetAt(index); }
+  // 1 when the object is held.
+  int Contains(const CObj* object) const;
+  // Appends the object; 0 (nothing changed) when it is null, has no id yet, or is held already.
+  int Add(CObj* object);
+  // Takes the object out; 0 when it was not held.
+  int Remove(const CObj* object);
+  // Empties the selection (linear in its size); the objects' selected bytes are the caller's.
+  void Clear();
+  // Appends every object in selection order.
+  void CopyTo(CObjArray* out) const;
+
+  CObj* const* begin() const {
+    Compact();
+    return order_.data();
+  }
+  CObj* const* end() const { return begin() + order_.size(); }
+
+ private:
+  void Compact() const;
+
+  mutable std::vector<CObj*> order_;   // with holes (null) after removals
+  mutable std::vector<int32_t> where_;  // by id: index into order_, -1 when not held
+  mutable int holes_ = 0;
+};
