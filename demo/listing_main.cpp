@@ -1,4 +1,5 @@
-// Opens a project and prints its cells, their object counts by kind and their hierarchy.
+// Opens a project and prints its cells, their object counts by kind and their hierarchy; closing writes
+// the hierarchy cache, so a second listing opens without scanning the cell files.
 // Usage: demo_listing <project.prj>
 
 #include <cstdio>
@@ -48,10 +49,9 @@ int main(int argc, char** argv) {
   project->SetLibraryNumber(0);
   project->SetLayerNames(&layers);
   SetCurrentProject(project);
-  bool ok = project->ReadProjectFile(argv[1]);
+  // Open links the hierarchy from the cache a previous listing left, or scans the cell files.
+  bool ok = project->Open();
   if (ok && !project->GetTechFilePath().empty()) tech.ReadTech(project->GetTechFileFullPath().c_str());
-  // The cells were read with the file; Open's remaining steps link the hierarchy.
-  if (ok) project->RebuildHierarchy();
   if (!ok) {
     std::fprintf(stderr, "demo_listing: cannot open %s\n", argv[1]);
     SetCurrentProject(nullptr);
@@ -80,6 +80,14 @@ int main(int argc, char** argv) {
     for (const auto& [kind, n] : counts) std::printf(" %d %s", n, kind.c_str());
     std::printf("\n");
   }
+  std::printf("hierarchy: %s\n", project->HierarchyFromCache() ? "read from the cache" : "rebuilt from the cell files");
+  for (CCell* cell : project->Cells()) {
+    std::printf("  %-10s level %d, children:", cell->GetName().c_str(), cell->GetLevel());
+    int n = 0;
+    for (CCell* child : cell->Children())
+      if (child) std::printf("%s %s", n++ ? "," : "", child->GetName().c_str());
+    std::printf("%s\n", n ? "" : " none");
+  }
   std::printf("Hierarchy:\n");
   std::function<void(CCell*, int)> print = [&](CCell* cell, int depth) {
     std::printf("  %*s%s\n", depth * 2, "", cell->GetName().c_str());
@@ -87,6 +95,8 @@ int main(int argc, char** argv) {
     for (CCell* child : cell->Children()) print(child, depth + 1);
   };
   for (CCell* top : project->TopCells()) print(top, 0);
+  // Closing leaves the hierarchy cache for the next opening.
+  if (!project->WriteHierarchyCache()) std::fprintf(stderr, "demo_listing: the hierarchy cache was not written\n");
   SetCurrentProject(nullptr);
   delete project;
   return failed ? 1 : 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job on the bundled demo project. The build writes the demo project through the database into
 # <build>/demo/. The editor's window does not exist yet, so this opens the project in batch form and
-# prints its cells, their object counts and their hierarchy. First the technology editor's batch tool
-# reads and writes the shipped default technology and checks the copy is byte for byte the same.
+# prints its cells, their object counts and their hierarchy. Closing writes the hierarchy cache, so the first
+# run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
+# technology editor's batch tool reads and writes the shipped default technology and checks the copy is
+# byte for byte the same.
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"

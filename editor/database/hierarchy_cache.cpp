@@ -16,8 +16,26 @@ namespace {
 enum CacheTag : uint8_t {
   kBegin = 1, kEnd = 2, kProjectTime = 3, kCellCount = 4, kLibraryCount = 5, kLibraryNumber = 6,
   kLibraryTime = 7, kLibraryCellCount = 8, kName = 9, kSize = 10, kReserved = 11, kBox = 12, kCellTime = 13,
-  kChildCount = 14, kNotPlain = 15, kFineTime = 16,
+  kChildCount = 14, kNotPlain = 15, kFineTime = 16, kChecksum = 17,
 };
+
+// FNV-1a over the bytes before the checksum item: a damaged cache is refused as a whole, not read into
+// wrong boxes or links.
+uint64_t Checksum(const char* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
+  return h;
+}
+
+// The bytes before the trailing checksum item when it matches, else false.
+bool CheckedBody(const std::string& bytes, std::string* body) {
+  if (bytes.size() < 9 || uint8_t(bytes[bytes.size() - 9]) != kChecksum) return false;
+  uint64_t stored;
+  std::memcpy(&stored, bytes.data() + bytes.size() - 8, 8);
+  if (stored != Checksum(bytes.data(), bytes.size() - 9)) return false;
+  body->assign(bytes, 0, bytes.size() - 9);
+  return true;
+}
 constexpr int32_t kMaxName = 2047;
 
 // A file's stamp as the cache records it.
@@ -175,6 +193,9 @@ bool CHierarchyCache::Write() {
     for (CCell* c : lib->Cells()) WriteCell(&w, c);
   }
   w.Tag(kEnd);
+  const uint64_t sum = Checksum(w.out.data(), w.out.size());
+  w.Tag(kChecksum);
+  w.I64(int64_t(sum));
   return platform::AtomicWriteFile(PathOf(*open_), w.out);
 }
 
@@ -192,8 +213,8 @@ void CHierarchyCache::ClearLinks() {
 
 bool CHierarchyCache::Read() {
   if (!open_) return false;
-  std::string bytes;
-  if (!platform::ReadWholeFile(PathOf(*open_), &bytes)) return false;
+  std::string file, bytes;
+  if (!platform::ReadWholeFile(PathOf(*open_), &file) || !CheckedBody(file, &bytes)) return false;
   CReader in(bytes);
   Stamp stamp;
   if (!in.Tag(kBegin) || !in.Time(kProjectTime, &stamp) || !(stamp == StampOf(open_->GetFullPath()))) return false;
@@ -285,9 +306,9 @@ int CHierarchyCache::ReadCellFrom(CCell* giving_up, CCell* sought) {
       }
     return 1;
   };
-  std::string bytes;
+  std::string file, bytes;
   int found = 0;  // 1 read, -1 stale or unreadable
-  if (platform::ReadWholeFile(PathOf(*project_), &bytes)) {
+  if (platform::ReadWholeFile(PathOf(*project_), &file) && CheckedBody(file, &bytes)) {
     CReader in(bytes);
     Stamp ignored;
     int32_t n;

@@ -7,8 +7,9 @@
 // Little-endian, one tag byte per item, int32 numbers, names as an int32 length and the bytes. After each
 // modification time (seconds) comes tag 16 with the file's time in nanoseconds and its size (int64 each):
 // a file saved within the second the cache was written still differs. Any difference, any count or
-// length beyond the bytes left, a name not found, or a plain cell without a record rejects the whole
-// cache, and the links read from it are taken back.
+// length beyond the bytes left, a name not found, a plain cell without a record, or a trailing checksum
+// (tag 17, FNV-1a of the bytes before it) that does not match rejects the whole cache, and the links
+// read from it are taken back.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -355,6 +356,128 @@ TEST(CellFileCodec, WriterRefusesBrokenStructures) {
     w.Begin({}, {});
     EXPECT_FALSE(w.WriteElement(c.e)) << c.what;
     EXPECT_FALSE(w.Error().empty());
+  }
+}
+
+// Bytes in memory handed out in reads of at most `chunk` bytes, as a file may.
+struct PieceSource : CByteSource {
+  std::string bytes;
+  size_t chunk = 1 << 20;
+  size_t at = 0;
+  uint64_t Size() const override { return bytes.size(); }
+  size_t Read(void* data, size_t size) override {
+    size_t n = std::min({size, chunk, bytes.size() - at});
+    std::memcpy(data, bytes.data() + at, n);
+    at += n;
+    return n;
+  }
+};
+
+TEST(CellFileCodec, BlockReadsGiveTheWholeFileReadForEveryBlockAndPieceSize) {
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(EveryKind(), WriteOptions(), &bytes, &error)) << error;
+  CellFileModel whole;
+  ASSERT_TRUE(Read(bytes, ReadOptions::Editor(), &whole).ok);
+  struct Case {
+    size_t block, chunk;
+  } cases[] = {{16, 1 << 20}, {17, 3}, {100, 7}, {4096, 1 << 20}, {1 << 20, 1}};
+  for (const Case& c : cases) {
+    PieceSource src;
+    src.bytes = bytes;
+    src.chunk = c.chunk;
+    CellFileModel m;
+    struct : CReadSink {
+      CellFileModel* m;
+      bool OnHeader(const Header& h) override { m->header = h; return true; }
+      bool OnLayer(std::string_view n) override { m->layers.push_back({std::string(n), {}}); return true; }
+      bool OnElement(Element& e) override {
+        if (e.kind == ElementKind::kInstance || e.kind == ElementKind::kArray)
+          m->instances.push_back(e);
+        else
+          m->layers.back().elements.push_back(e);
+        return true;
+      }
+    } sink;
+    sink.m = &m;
+    ReadResult r = ReadCellFile(&src, ReadOptions::Editor(), &sink, c.block);
+    EXPECT_TRUE(r.ok) << c.block << " " << r.error;
+    EXPECT_TRUE(m == whole) << "block " << c.block << " piece " << c.chunk;
+    EXPECT_EQ(r.bytes_read, bytes.size());
+  }
+  // Cut anywhere, a block read fails like the whole read, never reading past the end.
+  for (size_t cut = 0; cut < bytes.size(); cut += 37) {
+    PieceSource src;
+    src.bytes = bytes.substr(0, cut);
+    struct : CReadSink {
+      bool OnHeader(const Header&) override { return true; }
+      bool OnLayer(std::string_view) override { return true; }
+      bool OnElement(Element&) override { return true; }
+    } sink;
+    EXPECT_FALSE(ReadCellFile(&src, ReadOptions::Editor(), &sink, 64).ok) << cut;
+  }
+}
+
+TEST(CellFileCodec, SinkEndsTheReadEarlyWithSuccessAndLittleIsRead) {
+  CellFileModel model = EveryKind();
+  for (int i = 0; i < 2000; ++i) model.layers[0].elements.push_back(Poly(100 + i, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}));
+  PieceSource src;
+  std::string error;
+  ASSERT_TRUE(WriteCellFileModel(model, WriteOptions(), &src.bytes, &error));
+  struct : CReadSink {
+    int instances = 0;
+    bool layer = false;
+    bool OnHeader(const Header&) override { return true; }
+    bool OnLayer(std::string_view) override { return layer = true; }
+    bool OnElement(Element&) override { return ++instances > 0; }
+    bool Finished() const override { return layer; }
+  } sink;
+  ReadResult r = ReadCellFile(&src, ReadOptions::Editor(), &sink, 1024);
+  EXPECT_TRUE(r.ok && r.ended_early);
+  EXPECT_EQ(sink.instances, 2);
+  EXPECT_LE(r.bytes_read, 1024u);
+  EXPECT_GT(src.bytes.size(), 20 * r.bytes_read);
+}
+
+TEST(CellFileCodec, CopyPassKeepsEveryByteAndReplacesOnlyTheNamedKind) {
+  CellFileModel model = EveryKind();
+  model.layers[1].name = "via";  // the same text as the placed cell name
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(model, WriteOptions(), &bytes, &error));
+  struct Edit : CCopyEdit {
+    uint16_t tag;
+    std::string to;
+    bool Replace(uint16_t t, std::string_view name, std::string* out) override {
+      if (t != tag || name != "via") return false;
+      *out = to;
+      return true;
+    }
+  };
+  struct : CReadSink {
+    bool OnHeader(const Header&) override { return true; }
+    bool OnLayer(std::string_view) override { return true; }
+    bool OnElement(Element&) override { return true; }
+  } sink;
+  for (uint16_t tag : {uint16_t(0), uint16_t(kTagLayer), uint16_t(kTagCellName)}) {
+    PieceSource src;
+    src.bytes = bytes;
+    CMemorySink out;
+    Edit edit;
+    edit.tag = tag;
+    edit.to = "v2long";
+    ASSERT_TRUE(CopyCellFile(&src, ReadOptions::Editor(), &sink, &out, &edit, 64).ok);
+    CellFileModel expected = model, copied;
+    if (tag == kTagLayer) expected.layers[1].name = "v2long";
+    if (tag == kTagCellName)
+      for (Element& e : expected.instances) e.cell_name = "v2long";
+    ASSERT_TRUE(Read(out.Bytes(), ReadOptions::Editor(), &copied).ok);
+    EXPECT_TRUE(copied == expected) << tag;
+    if (tag == 0) {
+      EXPECT_EQ(out.Bytes(), bytes);
+    } else {
+      // Each replacement grows the file by the three extra characters, nothing else moves.
+      const size_t count = tag == kTagLayer ? 1 : 2;
+      EXPECT_EQ(out.Bytes().size(), bytes.size() + 3 * count);
+    }
   }
 }
 
