@@ -2,6 +2,7 @@
 // Filling a shape with a pattern through the host's drawing table, and the pattern-space helpers the
 // drawing routines share.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "hatches/common/hatch_draw.h"
@@ -85,6 +86,11 @@ inline int64_t FirstAtOrAfter(int64_t from, int64_t origin, int64_t pitch) {
 // same pixels for far less work.
 inline bool BarsJoin(const PatternTransform& t, int64_t wing, int64_t pitch) {
   return t.IsAxisAligned() && (wing > 0 ? 2 * wing + 1 >= pitch : pitch <= 1);
+}
+// Bars that overlap their neighbours by more than they need to join: the least wing that still joins
+// them (so the walk and every bar stay as long as the pitch, not as the state's wing); others as they are.
+inline int64_t JoinedWing(int64_t wing, int64_t pitch) {
+  return wing > 0 && 2 * wing + 1 >= pitch ? std::max<int64_t>(1, pitch / 2) : wing;
 }
 // One line along each lattice row inside the box.
 inline void DrawRowLines(HatchDraw* table, const PatternTransform& t, const PatternBox& box, int64_t row_pitch) {

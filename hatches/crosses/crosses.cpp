@@ -31,18 +31,23 @@ void DrawCrosses(HatchDraw* table, const HatchState& state) {
   if (!GetPatternBox(table, t, &box)) return;
   const int64_t row_pitch = std::max<int64_t>(1, Length(state, kRowDistance));
   const int64_t column_pitch = std::max<int64_t>(1, Length(state, kColumnDistance));
-  // A wing past the box and one pitch covers the box's rows as the held one does.
-  const int64_t wing = std::min(Length(state, kWingSize), Reach(box, column_pitch));
+  const int64_t wing = Length(state, kWingSize);
   int64_t shift = Length(state, kShiftDistance);
   // A far shift lands a vertical bar on another row; the same phase nearer gives the same pixels when
-  // there is no shear. With shear, only absurd shifts (beyond the box) are drawn differently.
+  // there is no shear. With shear, only absurd shifts and wings (beyond the box) are drawn differently.
   if (std::llabs(shift) > Reach(box, row_pitch)) shift = PositiveMod(shift, row_pitch);
   const int64_t shear = Length(state, kShearDistance);
-  const int64_t reach = wing > 0 ? wing : 0;
-  const int64_t rise = wing > 0 ? reach + std::llabs(shift) : 0;
+  const bool unsheared = PositiveMod(shear, column_pitch) == 0;
   const bool dots = wing <= 0;
-  const bool rows_join = BarsJoin(t, wing, column_pitch);
-  const bool columns_join = !dots && BarsJoin(t, wing, row_pitch) && PositiveMod(shear, column_pitch) == 0;
+  // A wing past the box and one pitch covers the box's rows (columns) as the longer one does, and bars
+  // that reach their neighbours cover them alike at the least wing that still joins them.
+  const int64_t wing_x = JoinedWing(std::min(wing, Reach(box, column_pitch)), column_pitch);
+  int64_t wing_y = std::min(wing, Reach(box, row_pitch));
+  if (unsheared) wing_y = JoinedWing(wing_y, row_pitch);
+  const int64_t reach = dots ? 0 : wing_x;
+  const int64_t rise = dots ? 0 : wing_y + std::llabs(shift);
+  const bool rows_join = BarsJoin(t, dots ? 0 : wing_x, column_pitch);
+  const bool columns_join = !dots && unsheared && BarsJoin(t, wing_y, row_pitch);
   const PatternWindow window(box);
   if (dots ? !rows_join : !(rows_join && columns_join))
     WalkLattice(t, box.left - reach, box.top - rise, box.right + reach, box.bottom + rise, row_pitch, column_pitch,
@@ -51,8 +56,8 @@ void DrawCrosses(HatchDraw* table, const HatchState& state) {
                     PatternDot(table, t, x, y);
                     return;
                   }
-                  if (!rows_join) window.LineX(table, t, x - wing, x + wing + 1, y);
-                  if (!columns_join) window.LineY(table, t, x, y + shift - wing, y + shift + wing + 1);
+                  if (!rows_join) window.LineX(table, t, x - wing_x, x + wing_x + 1, y);
+                  if (!columns_join) window.LineY(table, t, x, y + shift - wing_y, y + shift + wing_y + 1);
                 });
   if (rows_join) DrawRowLines(table, t, box, row_pitch);
   if (columns_join) DrawColumnLines(table, t, box, column_pitch);

@@ -268,6 +268,8 @@ TEST_F(PatternDraw, AbsurdStatesDrawFinitelyInsideTheShape) {
       {"Crosses", "[ Crosses " + std::to_string(big) + " " + std::to_string(big) + " 1 1 1 1 1 ]", 10},
       {"Crosses", "[ Crosses -2147483648 -2147483648 -2147483648 -2147483648 -2147483648 -2147483648 -2147483648 ]",
        10},
+      {"Crosses", "[ Crosses 10 30 1 1 0 2147483647 0 ]", 10},  // bars far longer than they need to join
+      {"Vendrils", "[ Vendrils 10 30 1 1 0 2147483647 ]", 10},
       {"Vendrils", "[ Vendrils 10 0 0 0 0 0 ]", 10},
       {"Vendrils", "[ Vendrils 10 30 11 11 -2147483648 2147483647 ]", 10},
       {"Vendrils", "[ Vendrils 2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 ]", big},

@@ -30,7 +30,8 @@ void DrawVendrils(HatchDraw* table, const HatchState& state) {
   const int64_t row_pitch = std::max<int64_t>(1, Length(state, kRowDistance));
   const int64_t column_pitch = std::max<int64_t>(1, Length(state, kColumnDistance));
   // As for crosses: a wing past the box and one pitch changes nothing.
-  const int64_t wing = std::min(Length(state, kWingSize), Reach(box, column_pitch));
+  // Dashes that overlap by more than they need to join cover their row alike at the least joining wing.
+  const int64_t wing = JoinedWing(std::min(Length(state, kWingSize), Reach(box, column_pitch)), column_pitch);
   const int64_t reach = wing > 0 ? wing : 0;
   if (BarsJoin(t, wing, column_pitch)) {
     DrawRowLines(table, t, box, row_pitch);
