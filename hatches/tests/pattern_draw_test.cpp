@@ -86,13 +86,15 @@ bool LatticePixel(const Lattice& l, HatchPoint origin, int64_t x, int64_t y) {
   return false;
 }
 
-TEST_F(PatternDraw, LatticePatternsMatchTheirDefinitionPixelForPixel) {
+TEST_F(PatternDraw, PatternsAtRightAnglesMatchTheirDefinitionPixelForPixel) {
+  using Model = bool (*)(HatchPoint origin, int64_t x, int64_t y);
   struct Case {
     const char* identifier;
     const char* text;
     int32_t scale10;
     HatchPoint origin;
-    Lattice lattice;
+    Lattice lattice;        // the model of crosses and vendrils
+    Model pixel = nullptr;  // the model of stripes and zigzags
   } cases[] = {
       {"Crosses", "[ Crosses 10 0 11 11 0 3 0 ]", 10, {0, 0}, {11, 11, 0, 3, 0, true}},
       {"Crosses", "[ Crosses 10 0 11 11 0 3 0 ]", 20, {0, 0}, {22, 22, 0, 6, 0, true}},
@@ -109,42 +111,17 @@ TEST_F(PatternDraw, LatticePatternsMatchTheirDefinitionPixelForPixel) {
       {"Vendrils", "[ Vendrils 10 0 11 11 0 3 ]", 10, {0, 0}, {11, 11, 0, 3, 0, false}},
       {"Vendrils", "[ Vendrils 10 0 11 7 0 3 ]", 10, {4, 4}, {11, 7, 0, 3, 0, false}},  // unbroken rows
       {"Vendrils", "[ Vendrils 10 0 6 10 3 1 ]", 10, {0, 0}, {6, 10, 3, 1, 0, false}},
-  };
-  for (const Case& c : cases) {
-    CHatchBinding& b = Bind(c.identifier, c.text);
-    b.SetScale10(c.scale10);
-    b.SetOrigin(c.origin);
-    const Pixels drawn = FillPixels(b, 0, 0, 64, 64);
-    Pixels expected;
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x)
-        if (LatticePixel(c.lattice, c.origin, x, y)) expected.insert({x, y});
-    EXPECT_EQ(drawn, expected) << c.text << " scale " << c.scale10;
-  }
-  // Column distance 7 with wing 3: every pixel of a row line is set.
-  CHatchBinding& dashes = Bind("Vendrils", "[ Vendrils 10 0 11 7 0 3 ]");
-  EXPECT_EQ(FillPixels(dashes, 0, 0, 64, 64).size(), 64u * 6u);  // rows 0, 11, 22, 33, 44, 55
-}
-
-TEST_F(PatternDraw, StripesAndZigzagsMatchTheirDefinitionPixelForPixel) {
-  struct Case {
-    const char* identifier;
-    const char* text;
-    int32_t scale10;
-    HatchPoint origin;
-    bool (*pixel)(HatchPoint origin, int64_t x, int64_t y);
-  } cases[] = {
       // Lines density * scale10 / 10 apart, one through the origin.
-      {"Stripes", "[ Stripes 0 5 ]", 20, {3, 7},
+      {"Stripes", "[ Stripes 0 5 ]", 20, {3, 7}, {},
        [](HatchPoint o, int64_t, int64_t y) { return hatch::PositiveMod(y - o.y, 10) == 0; }},
-      {"Stripes", "[ Stripes 90 3 ]", 10, {5, 0},
+      {"Stripes", "[ Stripes 90 3 ]", 10, {5, 0}, {},
        [](HatchPoint o, int64_t x, int64_t) { return hatch::PositiveMod(x - o.x, 3) == 0; }},
       // Rows 11 apart, turning every 11 units between the row line and 11 units below it.
-      {"Zigzags", "[ Zigzags 0 11 22 11 ]", 10, {0, 0},
+      {"Zigzags", "[ Zigzags 0 11 22 11 ]", 10, {0, 0}, {},
        [](HatchPoint o, int64_t x, int64_t y) {
          return hatch::PositiveMod(y - o.y - std::llabs(hatch::PositiveMod(x - o.x, 22) - 11), 11) == 0;
        }},
-      {"Zigzags", "[ Zigzags 0 7 10 5 ]", 10, {2, 3},
+      {"Zigzags", "[ Zigzags 0 7 10 5 ]", 10, {2, 3}, {},
        [](HatchPoint o, int64_t x, int64_t y) {
          return hatch::PositiveMod(y - o.y - std::llabs(hatch::PositiveMod(x - o.x, 10) - 5), 7) == 0;
        }},
@@ -156,9 +133,12 @@ TEST_F(PatternDraw, StripesAndZigzagsMatchTheirDefinitionPixelForPixel) {
     Pixels expected;
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
-        if (c.pixel(c.origin, x, y)) expected.insert({x, y});
-    EXPECT_EQ(FillPixels(b, 0, 0, 64, 64), expected) << c.text;
+        if (c.pixel ? c.pixel(c.origin, x, y) : LatticePixel(c.lattice, c.origin, x, y)) expected.insert({x, y});
+    EXPECT_EQ(FillPixels(b, 0, 0, 64, 64), expected) << c.text << " scale " << c.scale10;
   }
+  // Column distance 7 with wing 3: every pixel of a row line is set.
+  CHatchBinding& dashes = Bind("Vendrils", "[ Vendrils 10 0 11 7 0 3 ]");
+  EXPECT_EQ(FillPixels(dashes, 0, 0, 64, 64).size(), 64u * 6u);  // rows 0, 11, 22, 33, 44, 55
 }
 
 TEST_F(PatternDraw, StripesAtTheDefaultRotationRiseToTheRight) {
