@@ -6,7 +6,9 @@ const std::string& CCommand::GetArg(int i) const {
 }
 
 bool CCommand::ParseLine(std::string_view line) {
-  Reset();
+  // One object often carries line after line: its strings keep their storage.
+  word_.clear();
+  size_t count = 0;
   size_t i = 0;
   bool first = true;
   while (i < line.size()) {
@@ -14,12 +16,18 @@ bool CCommand::ParseLine(std::string_view line) {
     size_t start = i;
     while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
     if (i == start) break;
-    if (first)
-      word_.assign(line.substr(start, i - start));
-    else
-      args_.emplace_back(line.substr(start, i - start));
+    std::string_view token = line.substr(start, i - start);
+    if (first) {
+      word_.assign(token);
+    } else if (count < args_.size()) {
+      args_[count++].assign(token);
+    } else {
+      args_.emplace_back(token);
+      ++count;
+    }
     first = false;
   }
+  args_.resize(count);
   return !first;
 }
 

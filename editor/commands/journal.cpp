@@ -219,11 +219,8 @@ void CJournal::ReportWriteFailure() {
 }
 
 bool CJournal::OpenFile() {
-  if (file_.IsOpen()) {
-    // Someone removed the file under us: start it again with its header.
-    if (platform::FileExists(path_)) return true;
-    CloseFile();
-  }
+  // The journal alone removes its file, closing it first; so an open file is still in place.
+  if (file_.IsOpen()) return true;
   if (path_.empty()) return false;
   if (platform::FileExists(path_)) return file_.Open("", path_, false);
   if (!file_.Open("", path_, true)) return false;

@@ -1,6 +1,7 @@
 #include "editor/commands/headless/record_handlers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -91,7 +92,14 @@ int RecordHandler(CCommandInterpreter&, int code, CCommand& command) {
       return 0;
     }
   }
-  platform::LogMessage(platform::kLogNormal, "Handled 0x%03X %s\r\n", code, command.ToText().c_str());
+  thread_local std::string line;
+  char head[24];
+  std::snprintf(head, sizeof head, "Handled 0x%03X ", code);
+  line.assign(head);
+  line += command.GetName();
+  for (const std::string& a : command.Args()) (line += ' ') += a;
+  line += "\r\n";
+  platform::LogText(platform::kLogNormal, line);
   if (IsJournaledCode(code)) RecordCommand(command);
   return 1;
 }
