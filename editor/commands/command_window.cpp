@@ -5,6 +5,7 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/database/cell.h"
 #include "geometry/geo_text.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -241,7 +242,21 @@ void CCommandWindow::ShowMessage(int level, std::string_view text) {
 }
 
 platform::LogReceiver CCommandWindow::Receiver() {
-  return [this](int level, std::string_view text) { ShowMessage(level, text); };
+  return [this](int level, std::string_view text) {
+    ShowMessage(level, text);
+    if (level == platform::kLogNormal && text.starts_with("Select> ")) ShowSelectionStatus(text);
+  };
+}
+
+void CCommandWindow::ShowSelectionStatus(std::string_view text) {
+  CCommandHost* host = CommandHost();
+  CCell* cell = ActiveEditCellQuiet();
+  if (!host || !cell) return;
+  std::string status;
+  for (char ch : text.substr(std::string_view("Select> ").size()))
+    if (ch != '\r' && ch != '\n') status += ch;
+  host->SetWindowText(platform::TrimBlanks(status));
+  host->SetStatusText(std::to_string(cell->Selection().GetSize()));
 }
 
 bool CCommandWindow::RecallHistory(std::string* line) {

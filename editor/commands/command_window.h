@@ -15,8 +15,7 @@
 
 class CCommandInterpreter;
 
-// Keys the input line takes before the dialog sees them.
-enum class CommandKey { kUp, kDown, kEscape, kBackspace, kDelete, kEnter, kOther };
+using platform::CommandKey;
 
 class CCommandComboBox {
  public:
@@ -72,7 +71,7 @@ class CCommandComboBox {
   int save_last_ = 0;
 };
 
-class CCommandWindow {
+class CCommandWindow : public platform::CCommandDisplayEvents {
  public:
   // `interpreter` null: the host's interpreter at the time of each line. Neither is owned.
   CCommandWindow(platform::CCommandDisplay* display, CHistoryStore* store, CCommandInterpreter* interpreter = nullptr);
@@ -91,7 +90,14 @@ class CCommandWindow {
   // A key of the command dialog: Enter runs the line; true when the key is used up.
   bool OnKey(CommandKey key);
 
-  // A receiver for the message sink.
+  // The display's events.
+  bool OnInputKey(CommandKey key) override { return OnKey(key); }
+  void OnInputEdited() override { combo_.OnTextEdited(); }
+  void OnEntryChosen(int index) override { combo_.OnEntryChosen(index); }
+  void OnListRightClick() override { combo_.OnRightClick(); }
+
+  // A receiver for the message sink. A "Select> " line at level 0 also goes to the status bar (the text
+  // without its prefix, and the edit cell's selection count).
   platform::LogReceiver Receiver();
   CCommandComboBox& Combo() { return combo_; }
   int OutputLineCount() const { return lines_; }
@@ -99,6 +105,8 @@ class CCommandWindow {
   static constexpr int kMaxOutputLines = 100;
 
  private:
+  void ShowSelectionStatus(std::string_view text);
+
   platform::CCommandDisplay* display_;
   CCommandInterpreter* interpreter_;
   CCommandComboBox combo_;

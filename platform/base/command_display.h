@@ -12,6 +12,23 @@
 
 namespace platform {
 
+// Keys the input line takes before the dialog sees them.
+enum class CommandKey { kUp, kDown, kEscape, kBackspace, kDelete, kEnter, kOther };
+
+// What the user does in the display, handed to the window's logic.
+class CCommandDisplayEvents {
+ public:
+  virtual ~CCommandDisplayEvents() = default;
+  // A key in the input line (before the line edits itself); true when it is used up.
+  virtual bool OnInputKey(CommandKey key) = 0;
+  // The user changed the input line's text.
+  virtual void OnInputEdited() = 0;
+  // The user picked entry `index` of the list.
+  virtual void OnEntryChosen(int index) = 0;
+  // A right-click in the dropped list.
+  virtual void OnListRightClick() = 0;
+};
+
 class CCommandDisplay {
  public:
   virtual ~CCommandDisplay() = default;

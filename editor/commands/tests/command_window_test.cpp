@@ -4,6 +4,7 @@
 
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/tests/fake_host.h"
+#include "editor/database/cell.h"
 #include "platform/base/recording_command_display.h"
 #include "platform/base/testing/strict_prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -224,6 +225,22 @@ TEST_F(CommandWindowTest, RightClickDeletesTheHighlightedEntryEverywhere) {
   restarted.Combo().LoadHistory("HistoryOfCommand", "HistoryOfItem", 1);
   // The line's text went into the store as the newest entry.
   EXPECT_EQ(restarted.Combo().History().Entries(), (std::vector<std::string>{"redraw", "zoomin2"}));
+}
+
+TEST_F(CommandWindowTest, SelectionMessagesReachTheStatusBar) {
+  platform::LogText(0, "Select>  One object selected.\r\n");
+  EXPECT_EQ(host_.window_text, "");  // no cell window
+  CCell cell;
+  commands_test::FakeView view;
+  view.cell = &cell;
+  host_.view = &view;
+  platform::LogText(0, "Command>  Select> 1,1\r\n");
+  platform::LogText(2, "Select>  not at level 2\r\n");
+  EXPECT_EQ(host_.window_text, "");
+  platform::LogText(0, "Select>  One object selected.\r\n");
+  EXPECT_EQ(host_.window_text, "One object selected.");
+  EXPECT_EQ(host_.status_text, "0");
+  host_.view = nullptr;
 }
 
 TEST_F(CommandWindowTest, CoordinatesAppendToTheLine) {

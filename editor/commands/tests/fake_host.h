@@ -67,6 +67,7 @@ struct FakeHost : CCommandHost {
   bool has_pane = true;
   mutable CCommandSettings settings;
   int snap = 0;
+  std::string window_text, status_text;
   CCommandHost* previous;
 
   FakeHost() : previous(SetCommandHost(this)) {}
@@ -78,6 +79,8 @@ struct FakeHost : CCommandHost {
   CCommandSettings* GetSettings() const override { return &settings; }
   int GetSnapMode() const override { return snap; }
   void SetSnapMode(int mode) override { snap = mode; }
+  void SetWindowText(std::string_view text) override { window_text = text; }
+  void SetStatusText(std::string_view text) override { status_text = text; }
 };
 
 }  // namespace commands_test

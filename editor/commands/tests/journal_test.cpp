@@ -229,6 +229,28 @@ TEST_F(JournalTest, ReplayTranslatesIdsAndRunsOnlyEditingCommands) {
   EXPECT_EQ(cell_->IdMapSize(), 0u);
 }
 
+TEST_F(JournalTest, ACellSavedWithGapsReplaysItsSelectionsTranslated) {
+  for (int i = 0; i < 5; ++i) cell_->AddObject(new CBox(Rect{i, 0, i + 1, 1}), 1);
+  delete cell_->DetachObject(1);
+  delete cell_->DetachObject(3);
+  ASSERT_EQ(cell_->Save(), kSaveOk);
+  // A journal left beside the file when the editor stopped; the cell is read again at the next start.
+  WriteJournal("[VERSION=PRO]\nsetitemnumber 5\nselectid 4\nselectid 2\nselectid 0\nrectangle metal1 0,0 1,1\n"
+               "selectid 5\n");
+  cell_->ClearFlags(kCellLoaded);
+  ASSERT_EQ(cell_->Load(), 1);
+  ASSERT_EQ(cell_->GetNextObjectId(), 3);
+  interp_.SetHandler(0x502, [this](CCommandInterpreter&, int, CCommand& c) {
+    ran_.push_back(c.ToText());
+    return cell_->AddObject(new CBox(Rect{0, 0, 1000, 1000}), 1);
+  });
+  StrictPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDOK);
+  Journal()->Replay();
+  EXPECT_EQ(ran_, (std::vector<std::string>{"selectid 2", "selectid 1", "selectid 0", "rectangle metal1 0,0 1,1",
+                                            "selectid 3"}));
+}
+
 TEST_F(JournalTest, ReplayRestoresTheSettingsItFound) {
   WriteJournal("[VERSION=PRO]\nSnapMode 2seg\nLayer poly\nSCircleSize 8\nVLayer OFF ALL\n");
   interp_.SetHandler(0x925, [this](CCommandInterpreter& i, int, CCommand& c) {

@@ -1,0 +1,120 @@
+#include "platform/ui/command_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "platform/ui/app_start.h"
+
+using platform::ui::CCommandPane;
+using platform::CommandKey;
+
+namespace {
+
+// Records what the pane reports; Enter and the arrows are used up as the window's logic does.
+struct Events : platform::CCommandDisplayEvents {
+  std::vector<CommandKey> keys;
+  int edits = 0, right_clicks = 0, chosen = -1;
+  bool OnInputKey(CommandKey key) override {
+    keys.push_back(key);
+    return key == CommandKey::kUp || key == CommandKey::kDown || key == CommandKey::kEscape ||
+           key == CommandKey::kEnter;
+  }
+  void OnInputEdited() override { ++edits; }
+  void OnEntryChosen(int index) override { chosen = index; }
+  void OnListRightClick() override { ++right_clicks; }
+};
+
+}  // namespace
+
+TEST(CommandPane, KeysGoToTheLogicBeforeTheLineEditsItself) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  Events events;
+  pane.SetEvents(&events);
+  pane.resize(400, 200);
+  pane.show();
+  QLineEdit* edit = pane.Input()->lineEdit();
+  QTest::keyClicks(edit, "zo");
+  EXPECT_EQ(pane.InputText(), "zo");
+  EXPECT_EQ(events.edits, 2);
+  for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(edit, key);
+  EXPECT_EQ(events.keys, (std::vector<CommandKey>{CommandKey::kOther, CommandKey::kOther, CommandKey::kUp,
+                                                  CommandKey::kDown, CommandKey::kEscape, CommandKey::kEnter}));
+  // The used-up keys left the line alone; Backspace still edits it.
+  EXPECT_EQ(pane.InputText(), "zo");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(pane.InputText(), "z");
+  EXPECT_EQ(events.keys.back(), CommandKey::kBackspace);
+  // The layout: the output above, the input line in the bottom band.
+  EXPECT_EQ(pane.Output()->geometry(), QRect(0, 0, 400, 200 - CCommandPane::kInputBand));
+  EXPECT_EQ(pane.Input()->y(), 200 - CCommandPane::kInputBand);
+}
+
+TEST(CommandPane, OutputShowsThreeColoursAndLosesWholeLines) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  pane.AppendOutput("Command>  zoomfit\r\n", platform::Rgb(0, 0, 0));
+  pane.AppendOutput("WARNING>  careful\r\n", platform::Rgb(0, 0, 255));
+  pane.AppendOutput("ERROR>  failed\r\n", platform::Rgb(255, 0, 0));
+  QTextDocument* doc = pane.Output()->document();
+  ASSERT_EQ(doc->blockCount(), 4);
+  const QColor colours[] = {QColor(0, 0, 0), QColor(0, 0, 255), QColor(255, 0, 0)};
+  for (int i = 0; i < 3; ++i) {
+    QTextBlock block = doc->findBlockByNumber(i);
+    EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), colours[i]) << i;
+  }
+  EXPECT_EQ(doc->findBlockByNumber(2).text(), "ERROR>  failed");
+  pane.RemoveFirstOutputLines(2);
+  EXPECT_EQ(doc->blockCount(), 2);
+  EXPECT_EQ(doc->firstBlock().text(), "ERROR>  failed");
+  EXPECT_EQ(doc->firstBlock().begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+  pane.RemoveFirstOutputLines(10);
+  EXPECT_TRUE(doc->toPlainText().isEmpty());
+}
+
+TEST(CommandPane, TheListKeepsTheTypedLine) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  pane.SetInputText("zoomin2");
+  pane.SetInputSelection(1, 7);
+  pane.ShowListEntries({"zoomfit", "zoomin2"});
+  EXPECT_EQ(pane.Input()->count(), 2);
+  EXPECT_EQ(pane.InputText(), "zoomin2");
+  int start = 0, end = 0;
+  pane.GetInputSelection(&start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 7);
+  pane.SelectListEntry(0);
+  EXPECT_EQ(pane.Input()->currentIndex(), 0);
+  pane.SetInputText("typed");
+  pane.SelectListEntry(-1);
+  EXPECT_EQ(pane.InputText(), "typed");
+  EXPECT_EQ(pane.HighlightedEntry(), -1);
+}
+
+TEST(CommandPane, ARightClickInTheDroppedListIsReported) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  Events events;
+  pane.SetEvents(&events);
+  pane.resize(400, 200);
+  pane.show();
+  std::vector<std::string> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back("zoomfit " + std::to_string(i));
+  pane.ShowListEntries(entries);
+  pane.SetDropped(true);
+  ASSERT_TRUE(pane.IsDropped());
+  QAbstractItemView* view = pane.Input()->view();
+  view->setCurrentIndex(view->model()->index(19, 0));
+  EXPECT_EQ(pane.HighlightedEntry(), 19);
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->currentIndex()).center());
+  EXPECT_EQ(events.right_clicks, 1);
+  pane.SetDropped(false);
+  EXPECT_FALSE(pane.IsDropped());
+}
