@@ -30,9 +30,19 @@ std::optional<CommandKey> KeyOf(int key) {
 
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// However the list drops, it opens on its newest entries.
+class CNewestFirstCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void showPopup() override {
+    QComboBox::showPopup();
+    view()->scrollToBottom();
+  }
+};
+
 }  // namespace
 
-CCommandPane::CCommandPane(QWidget* parent) : QWidget(parent), output_(new QTextEdit(this)), input_(new QComboBox(this)) {
+CCommandPane::CCommandPane(QWidget* parent) : QWidget(parent), output_(new QTextEdit(this)), input_(new CNewestFirstCombo(this)) {
   output_->setReadOnly(true);
   output_->setLineWrapMode(QTextEdit::NoWrap);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -167,7 +177,6 @@ void CCommandPane::SetDropped(bool dropped) {
   if (dropped == IsDropped()) return;
   if (dropped) {
     input_->showPopup();
-    input_->view()->scrollToBottom();
   } else {
     input_->hidePopup();
   }

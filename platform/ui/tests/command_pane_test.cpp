@@ -111,6 +111,9 @@ TEST(CommandPane, ARightClickInTheDroppedListIsReported) {
   pane.SetDropped(true);
   ASSERT_TRUE(pane.IsDropped());
   QAbstractItemView* view = pane.Input()->view();
+  // It opens on the newest entries.
+  EXPECT_TRUE(view->visualRect(view->model()->index(19, 0)).intersects(view->viewport()->rect()));
+  EXPECT_FALSE(view->visualRect(view->model()->index(0, 0)).intersects(view->viewport()->rect()));
   view->setCurrentIndex(view->model()->index(19, 0));
   EXPECT_EQ(pane.HighlightedEntry(), 19);
   QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->currentIndex()).center());
