@@ -115,6 +115,23 @@ CObj* Pin(int layer, const Rect& r, const char* name, uint8_t direction, uint8_t
   return p;
 }
 
+// A small deck in the suite's own rule language for the demo's layers.
+bool WriteDemoRules(const std::string& path) {
+  static const char kDeck[] =
+      "; Design rules of the demo project (dimensions in micrometres).\n"
+      "*DESCRIPTION\n"
+      "CHECK-MODE = FLAT\n"
+      "*END\n"
+      "*OPERATION\n"
+      "WIDTH METAL1 LT 0.3 \"METAL1 NARROWER THAN 0.3\"\n"
+      "EXT METAL1 LT 0.3 \"METAL1 SPACING BELOW 0.3\"\n"
+      "WIDTH METAL2 LT 0.4 \"METAL2 NARROWER THAN 0.4\"\n"
+      "WIDTH POLY LT 0.2 \"POLY NARROWER THAN 0.2\"\n"
+      "ENC CONTACT METAL1 LT 0.1 \"METAL1 ENCLOSURE OF CONTACT BELOW 0.1\"\n"
+      "*END\n";
+  return platform::WriteWholeFile(path, kDeck);
+}
+
 bool Save(CCell* cell) {
   int result = cell->Save();
   if (result != kSaveOk) std::fprintf(stderr, "demo_generate: saving cell %s failed (%d)\n", cell->GetName().c_str(), result);
@@ -133,6 +150,11 @@ int main(int argc, char** argv) {
 
   CTechFile tech("");
   for (const char* name : {"metal1", "metal2", "poly", "diff", "contact"}) tech.InsertLayerDef(name);
+  tech.SetDrcRuleFile("demo.rul");
+  if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul"))) {
+    std::fprintf(stderr, "demo_generate: cannot write the rule deck\n");
+    return 1;
+  }
   if (!tech.WriteTech(platform::JoinPath(folder, "demo.tec"))) {
     std::fprintf(stderr, "demo_generate: cannot write the technology\n");
     return 1;

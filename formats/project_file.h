@@ -48,6 +48,9 @@ struct ParseOptions {
 
   static ParseOptions Editor() { return ParseOptions(); }
   static ParseOptions Converter() { return ParseOptions{true, true, true, true}; }
+  // Design rule checker: the editor's heads, "PRJ" lines, quoted CELL fields, and a LIB line's last
+  // blank-separated number as its time.
+  static ParseOptions Checker() { return ParseOptions{false, true, true, false}; }
 };
 
 struct ParseResult {

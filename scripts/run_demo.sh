@@ -12,4 +12,15 @@ if [ -x "$build/bin/kelvorpro" ]; then
   exec "$build/bin/kelvorpro" "$build/demo/demo.prj"
 fi
 echo "The layout editor's window is not built yet: listing the demo project instead."
-exec "$build/bin/demo_listing" "$build/demo/demo.prj"
+"$build/bin/demo_listing" "$build/demo/demo.prj"
+
+# The design rule checker on the demo's top cell, without a window, as a script would run it.
+if [ -x "$build/bin/pradexpro" ]; then
+  echo
+  echo "Checking the demo's top cell with pradexpro (no display):"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$build/bin/pradexpro" -ok -p "$build/demo/demo.prj" -s top > /dev/null || status=$?
+  echo "pradexpro exited with status $status; its run log $build/demo/drc.log:"
+  cat "$build/demo/drc.log"
+  exit "$status"
+fi

@@ -17,6 +17,8 @@ inline constexpr char kSuiteHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
 // the maker key and its program name.
 inline constexpr char kTechEditorHomeKey[] = "SOFTWARE\\orvek\\Vantrix Pro 2007";
 inline constexpr char kTechEditorProfileKey[] = "Software\\Orvek\\marlox";
+// The design rule checker's own settings (its dialog's files and window position).
+inline constexpr char kCheckerProfileKey[] = "Software\\Orvek\\Pradex Pro 2017";
 
 // The program's own file, from /proc/self/exe ("" if it cannot be read).
 std::string GetProgramPath();

@@ -1,0 +1,65 @@
+#include "engine/app/batch_run.h"
+
+#include <cstdlib>
+
+#include "engine/app/checker_command_line.h"
+#include "engine/app/checker_inputs.h"
+#include "engine/layers/engine_helpers.h"
+#include "engine/rules/run_entry.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/paths.h"
+
+namespace engine {
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// The signal handlers stay only for the run's length.
+class CAbortSignals {
+ public:
+  CAbortSignals() {
+    platform::ClearAbortRequest();
+    platform::InstallAbortSignalHandlers();
+  }
+  ~CAbortSignals() { platform::RemoveAbortSignalHandlers(); }
+};
+
+}  // namespace
+
+bool NoDisplayAvailable() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
+
+int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::string& start_folder, std::FILE* out,
+                            std::FILE* err) {
+  CUserCommandLineInfo info;
+  info.ParseArguments(args);
+  if (!info.close_after_run || info.project_path.empty() || info.cell_name.empty()) {
+    std::fputs(CheckerUsage(), err);
+    return kRunNotStarted;
+  }
+  const std::string project = ResolveNamedFile(start_folder, info.project_path);
+  std::string rule;
+  if (!info.rule_path.empty()) {
+    rule = ResolveNamedFile(start_folder, info.rule_path);
+  } else {
+    CheckerProject inputs;
+    std::string tech_rule;
+    if (ReadCheckerProject(project, &inputs) && ReadDrcRuleFromTechnology(inputs.tech_path, &tech_rule))
+      rule = ResolveNamedFile(platform::PathFolder(project), tech_rule);
+  }
+  CRunSetup setup;
+  setup.echo = [out](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+  };
+  CAbortSignals signals;
+  try {
+    return RunVerification(setup, project, info.cell_name, rule, 0);
+  } catch (const CRunAborted&) {
+    return kRunAborted;
+  }
+}
+
+}  // namespace engine

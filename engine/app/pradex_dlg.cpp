@@ -1,0 +1,418 @@
+#include "engine/app/pradex_dlg.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "engine/app/checker_inputs.h"
+#include "engine/layers/engine_helpers.h"
+#include "engine/rules/run_entry.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/paths.h"
+#include "platform/base/profile.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace engine {
+namespace {
+
+enum : int {
+  kRunButton = 1001,
+  kProjectEdit = 1002,
+  kRuleEdit = 1003,
+  kCellList = 1004,
+  kProjectBrowse = 1006,
+  kRuleBrowse = 1007,
+  kLogPane = 1008,
+  kOwnRules = 1010,
+  kDraculaRules = 1011,
+  kRuleTypeGroup = 1012,
+  kCloseButton = 8,
+};
+
+constexpr char kRelease[] = "2017";
+constexpr char kFiles[] = "FILES";
+constexpr char kNormalPosition[] = "NormalPosition";
+
+platform::CProfile Settings() {
+  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kCheckerProfileKey);
+}
+
+bool Readable(const std::string& path) { return !path.empty() && platform::FileExists(path); }
+
+}  // namespace
+
+CAboutDlg::CAboutDlg() : CDialog(nullptr, "About Pradex Pro") {}
+
+bool CAboutDlg::Build() {
+  SetDialogSize(220, 60);
+  AddStatic(1000, std::string("Vantrix Station Pradex Pro ") + kRelease, {40, 10, 170, 10});
+  AddStatic(1004, platform::BuildDateDigits(__DATE__, "00000000"), {40, 24, 170, 10});
+  AddButton(platform::IDOK, "OK", {165, 40, 45, 14}, true);
+  return true;
+}
+
+CAbortDlg::CAbortDlg() : CDialog(nullptr, "Pradex Pro Abort") {}
+
+bool CAbortDlg::Build() {
+  SetDialogSize(99, 42);
+  AddStatic(1000, "Really Quit?", {25, 10, 41, 8});
+  AddButton(platform::IDOK, "&Yes", {6, 29, 41, 10}, true);
+  AddButton(platform::IDCANCEL, "&No", {52, 29, 41, 10});
+  return true;
+}
+
+namespace {
+
+void Choose(std::string& text, const char* title, const char* filter, const char* extension) {
+  platform::FileDialogRequest request;
+  request.title = title;
+  request.filter = filter;
+  request.default_extension = extension;
+  request.must_exist = true;
+  if (auto path = platform::Prompts().ChooseFile(request)) text = *path;
+}
+
+}  // namespace
+
+void ChooseProjectFile(std::string& text) { Choose(text, "Open Project", "Projects (*.prj)|*.prj||", "prj"); }
+
+void ChooseRuleFile(std::string& text) {
+  Choose(text, "Open Rule File", "Rule files (*.rul)|*.rul|All files (*.*)|*.*||", "rul");
+}
+
+CPradexDlg::CPradexDlg(std::string start_folder) : CDialog(nullptr, "VERIFICATION"), start_folder_(std::move(start_folder)) {}
+
+CPradexDlg::~CPradexDlg() {
+  // A run still going when the window goes (the program is ending) stops without asking.
+  closing_ = true;
+  if (worker_.IsRunning()) platform::RequestAbort();
+  worker_.Join();
+}
+
+void CPradexDlg::SetCommandLine(const std::string& project, const std::string& cell, const std::string& rule,
+                                int close_after_run, int run_at_start) {
+  project_ = project;
+  cell_ = cell;
+  if (!rule.empty()) {
+    rule_ = rule;
+    rule_from_command_line_ = true;
+  }
+  close_after_run_ = close_after_run;
+  run_at_start_ = run_at_start;
+}
+
+bool CPradexDlg::Build() {
+  SetDialogSize(300, 220);
+  AddStatic(2002, "&Project", {7, 7, 40, 10});
+  AddEdit(kProjectEdit, {50, 5, 190, 12});
+  AddButton(kProjectBrowse, "&Browse", {245, 4, 50, 14});
+  AddStatic(2004, "&Cell", {7, 25, 40, 10});
+  auto* cells = AddComboBox(kCellList, {50, 23, 190, 100}, false);
+  AddStatic(2003, "&Rule", {7, 43, 40, 10});
+  AddEdit(kRuleEdit, {50, 41, 190, 12});
+  AddButton(kRuleBrowse, "&Browse", {245, 40, 50, 14});
+  AddGroupBox(kRuleTypeGroup, "Rule Type", {7, 58, 150, 26});
+  AddRadio(kOwnRules, "Vantrix", {15, 69, 60, 10});
+  AddRadio(kDraculaRules, "DRACULA", {85, 69, 60, 10});
+  AddButton(kRunButton, "&Run", {190, 64, 50, 14}, true);
+  AddButton(kCloseButton, "&Close", {245, 64, 50, 14});
+  auto* pane = AddMultiLineEdit(kLogPane, {7, 90, 288, 125});
+  pane->setReadOnly(true);
+  pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // User edits only: showing the fields must not re-read the project.
+  QObject::connect(ItemAs<QLineEdit>(kProjectEdit), &QLineEdit::textEdited, this, [this] { OnProjectEdited(); });
+  QObject::connect(ItemAs<QLineEdit>(kRuleEdit), &QLineEdit::textEdited, this, [this] { OnRuleEdited(); });
+  QObject::connect(cells, &QComboBox::activated, this, [this](int index) { OnCellSelected(index); });
+  return true;
+}
+
+void CPradexDlg::DoDataExchange(bool save) {
+  ExchangeText(kProjectEdit, project_, save);
+  ExchangeText(kRuleEdit, rule_, save);
+  ExchangeRadio({kOwnRules, kDraculaRules}, rule_type_, save);
+  if (save && rule_type_ < 0) rule_type_ = 0;
+}
+
+bool CPradexDlg::OnInitDialog() {
+  if (!CDialog::OnInitDialog()) return false;
+  SetCaption(std::string("Pradex Pro ") + kRelease);
+  platform::ClearAbortRequest();
+  idle_ = true;
+  LoadDialogSettings();
+  ReadProjectForDialog(project_, false);
+  rule_from_command_line_ = false;
+  ShowFields();
+  UpdateRunButton();
+  if ((close_after_run_ == 1 || run_at_start_ == 1) && Item(kRunButton)->isEnabled())
+    QMetaObject::invokeMethod(this, [this] { OnRunButton(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void CPradexDlg::OnCommand(int id) {
+  switch (id) {
+    case kProjectBrowse: OnBrowseProject(); break;
+    case kRuleBrowse: OnBrowseRule(); break;
+    case kOwnRules:
+    case kDraculaRules:
+      TakeFields();
+      rule_type_ = id == kOwnRules ? 0 : 1;
+      break;
+    case kRunButton: OnRunButton(); break;
+    case kCloseButton: OnCloseButton(); break;
+    default: CDialog::OnCommand(id); break;
+  }
+}
+
+void CPradexDlg::LoadDialogSettings() {
+  platform::CProfile settings = Settings();
+  if (project_.empty()) project_ = settings.GetString(kFiles, "PROJECT");
+  if (cell_.empty()) cell_ = settings.GetString(kFiles, "CELL");
+  if (!rule_from_command_line_) {
+    const std::string stored = settings.GetString(kFiles, "RULE");
+    if (!stored.empty()) rule_ = stored;
+  }
+  rule_type_ = settings.GetInt(kFiles, "RULE_TYPE", 0) == 1 ? 1 : 0;
+  const int64_t left = settings.GetInt(kNormalPosition, "LEFT", -1);
+  const int64_t top = settings.GetInt(kNormalPosition, "TOP", -1);
+  const int64_t right = settings.GetInt(kNormalPosition, "RIGHT", -1);
+  const int64_t bottom = settings.GetInt(kNormalPosition, "BOTTOM", -1);
+  if (left > 0 && top > 0 && right > left && bottom > top)
+    setGeometry(int(left), int(top), int(right - left), int(bottom - top));
+  ShowFields();
+}
+
+void CPradexDlg::SaveDialogSettings() {
+  TakeFields();
+  platform::CProfile settings = Settings();
+  settings.WriteString(kFiles, "PROJECT", project_);
+  settings.WriteString(kFiles, "CELL", cell_);
+  settings.WriteString(kFiles, "RULE", rule_);
+  settings.WriteInt(kFiles, "RULE_TYPE", rule_type_);
+  const QRect g = geometry();
+  settings.WriteInt("MinPosition", "X", -1);
+  settings.WriteInt("MinPosition", "Y", -1);
+  settings.WriteInt("MaxPosition", "X", -1);
+  settings.WriteInt("MaxPosition", "Y", -1);
+  settings.WriteInt(kNormalPosition, "LEFT", g.left());
+  settings.WriteInt(kNormalPosition, "TOP", g.top());
+  settings.WriteInt(kNormalPosition, "RIGHT", g.left() + g.width());
+  settings.WriteInt(kNormalPosition, "BOTTOM", g.top() + g.height());
+}
+
+std::string CPradexDlg::ProjectFile() const { return ResolveNamedFile(start_folder_, project_); }
+
+std::string CPradexDlg::RuleFile() const {
+  return rule_.empty() ? std::string() : ResolveNamedFile(platform::PathFolder(ProjectFile()), rule_);
+}
+
+void CPradexDlg::ReadProjectForDialog(const std::string& project, bool clear_rule) {
+  auto* cells = ItemAs<QComboBox>(kCellList);
+  cells->clear();
+  tech_.clear();
+  CheckerProject inputs;
+  if (project.empty() || !ReadCheckerProject(ResolveNamedFile(start_folder_, project), &inputs)) return;
+  for (const std::string& name : inputs.cells) cells->addItem(QString::fromStdString(name));
+  tech_ = inputs.tech_path;
+  SelectCell(cell_);
+  ReadRuleFromTechnology(tech_, clear_rule);
+  ShowFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::ReadRuleFromTechnology(const std::string& tech, bool clear_rule) {
+  if (rule_from_command_line_) return;
+  if (clear_rule) rule_.clear();
+  std::string rule;
+  if (ReadDrcRuleFromTechnology(tech, &rule)) rule_ = rule;
+  ShowFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::SelectCell(const std::string& name) {
+  auto* cells = ItemAs<QComboBox>(kCellList);
+  for (int i = 0; i < cells->count(); ++i) {
+    if (platform::EqualsNoCase(cells->itemText(i).toStdString(), name)) {
+      cells->setCurrentIndex(i);
+      return;
+    }
+  }
+  if (cells->count() == 0) return;
+  cells->setCurrentIndex(0);
+  cell_ = cells->itemText(0).toStdString();
+}
+
+void CPradexDlg::UpdateRunButton() {
+  const bool ready = !project_.empty() && !cell_.empty() && !rule_.empty() && Readable(ProjectFile()) &&
+                     Readable(RuleFile());
+  EnableItem(kRunButton, ready && idle_ && !run_started_);
+}
+
+void CPradexDlg::OnProjectEdited() {
+  TakeFields();
+  ReadProjectForDialog(project_, true);
+  ShowFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::OnCellSelected(int index) {
+  auto* cells = ItemAs<QComboBox>(kCellList);
+  if (index < 0) {
+    cell_.clear();
+    return;
+  }
+  cell_ = cells->itemText(index).toStdString();
+  TakeFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::OnRuleEdited() {
+  TakeFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::OnBrowseProject() {
+  TakeFields();
+  std::string path = project_;
+  ChooseProjectFile(path);
+  if (path == project_) return;
+  project_ = path;
+  ReadProjectForDialog(project_, true);
+  ShowFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::OnBrowseRule() {
+  TakeFields();
+  std::string path = rule_;
+  ChooseRuleFile(path);
+  if (path == rule_) return;
+  rule_ = path;
+  ShowFields();
+  UpdateRunButton();
+}
+
+void CPradexDlg::DisableInputs() {
+  for (int id : {kProjectEdit, kRuleEdit, kCellList, kProjectBrowse, kRuleBrowse, kRunButton}) EnableItem(id, false);
+}
+
+void CPradexDlg::OnRunButton() {
+  if (run_started_) return;
+  TakeFields();
+  EnableItem(kRunButton, false);
+  if (!platform::AbortRequested()) SetItemText(kCloseButton, "Abort");
+  RunFromDialog();
+}
+
+void CPradexDlg::RunFromDialog() {
+  if (project_.empty() || cell_.empty() || rule_.empty()) {
+    SetItemText(kCloseButton, "&Close");
+    return;
+  }
+  DisableInputs();
+  ClearLogPane();
+  idle_ = false;
+  run_started_ = true;
+  const std::string project = ProjectFile(), rule = RuleFile(), cell = cell_;
+  const int rule_type = rule_type_;
+  QPointer<CPradexDlg> self(this);
+  CRunSetup setup;
+  setup.echo = [self](std::string_view text) {
+    QMetaObject::invokeMethod(self, [self, line = std::string(text)] {
+      if (self) self->AppendLogPaneText(line);
+    }, Qt::QueuedConnection);
+  };
+  setup.confirm_abort = [this] { return ConfirmAbort(); };
+  worker_.Start([self, setup, project, cell, rule, rule_type](platform::CWorkerThread&) {
+    int status = kRunFailed;
+    bool aborted = false;
+    try {
+      status = RunVerification(setup, project, cell, rule, rule_type);
+    } catch (const CRunAborted&) {
+      status = kRunAborted;
+      aborted = true;
+    }
+    QMetaObject::invokeMethod(self, [self, status, aborted] {
+      if (self) self->OnRunFinished(status, aborted);
+    }, Qt::QueuedConnection);
+  });
+}
+
+bool CPradexDlg::ConfirmAbort() {
+  if (closing_) return true;
+  int answer = platform::IDCANCEL;
+  QMetaObject::invokeMethod(this, [this, &answer] { answer = abort_dlg_.DoModal(); }, Qt::BlockingQueuedConnection);
+  return answer == platform::IDOK;
+}
+
+void CPradexDlg::OnRunFinished(int status, bool aborted) {
+  worker_.Join();
+  run_status_ = status;
+  if (aborted) {
+    CloseDialog(platform::IDCANCEL);
+    return;
+  }
+  idle_ = true;
+  platform::ClearAbortRequest();
+  SetItemText(kCloseButton, "&Close");
+  if (close_after_run_ == 1) OnCloseButton();
+}
+
+void CPradexDlg::OnCloseButton() {
+  TakeFields();
+  if (idle_) {
+    CloseDialog(platform::IDOK);
+    return;
+  }
+  platform::RequestAbort();
+}
+
+void CPradexDlg::CloseDialog(int result) {
+  ItemAs<QComboBox>(kCellList)->clear();
+  SaveDialogSettings();
+  EndDialog(result);
+}
+
+std::string CPradexDlg::PaneText() const { return ItemAs<QPlainTextEdit>(kLogPane)->toPlainText().toStdString(); }
+
+void CPradexDlg::ClearLogPane() {
+  ItemAs<QPlainTextEdit>(kLogPane)->clear();
+  pane_chars_ = 0;
+}
+
+void CPradexDlg::AppendLogPaneText(const std::string& text) {
+  auto* pane = ItemAs<QPlainTextEdit>(kLogPane);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      // The pane counts as the edit control did: every line ends in two characters, so the last
+      // (empty) line starts at the total length.
+      if (pane_chars_ > kPaneLimit) ClearLogPane();
+      pane->appendPlainText(QString::fromStdString(text.substr(start, end - start)));
+      pane_chars_ += int(end - start) + 2;
+    }
+    start = end + 1;
+  }
+}
+
+void CPradexDlg::ShowAboutBox() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CPradexDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* about = menu.addAction("&About Pradex Pro...");
+  if (menu.exec(event->globalPos()) == about) ShowAboutBox();
+}
+
+}  // namespace engine

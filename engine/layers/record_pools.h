@@ -1,0 +1,259 @@
+#pragma once
+// The engine's memory layer: block pools for the layout records, free lists refilled ten records at a
+// time for compiled steps and parse records, plain allocations with the one out-of-memory report, five
+// shared growable scratch buffers, and the release functions used between the phases of a run. The
+// state belongs to the current run (run_context.h); ending the run frees all of it.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/layers/layout_records.h"
+
+namespace engine {
+
+struct RuleOperation;  // a parsed statement of the rule deck
+struct EdgeRingRecord;  // an edge of a polygon ring of the sweep
+
+// A block pool of fixed-size plain records threaded through their own `next` link while free.
+// Invariant while the pool exists: the free list is never empty; the last free record is handed out only
+// after a fresh block has been linked behind it.
+template <class T>
+class CBlockPool {
+ public:
+  CBlockPool(const char* kind, int records_per_block, int max_blocks)
+      : kind_(kind), per_block_(records_per_block), max_blocks_(max_blocks) {}
+  ~CBlockPool() { Release(); }
+  CBlockPool(const CBlockPool&) = delete;
+  CBlockPool& operator=(const CBlockPool&) = delete;
+
+  // The directory and the first block; false (after the out-of-memory report) when they cannot be had.
+  bool Create();
+  // A record, not cleared; null when the directory is full (logged once, the run marked failed) or
+  // memory is short.
+  T* Take();
+  // Back on the free list (nothing for null).
+  void Give(T* record);
+  // Frees every block and the directory; later takes answer null. Calling it again frees nothing.
+  void Release();
+  int BlockCount() const { return count_; }
+  bool Exists() const { return directory_ != nullptr; }
+
+ private:
+  T* NewBlock();
+
+  const char* kind_;
+  int per_block_;
+  int max_blocks_;
+  std::unique_ptr<T*[]> directory_;
+  int count_ = 0;
+  T* free_ = nullptr;
+  bool full_reported_ = false;
+};
+
+// A free list refilled with one allocation of ten records when empty. Its blocks live until the run ends.
+template <class T>
+class CRefillList {
+ public:
+  CRefillList() = default;
+  ~CRefillList() {
+    for (void* block : blocks_) std::free(block);
+  }
+  CRefillList(const CRefillList&) = delete;
+  CRefillList& operator=(const CRefillList&) = delete;
+  bool Refill();
+  T* Take(bool zeroed);
+  void Give(T* record);
+
+ private:
+  T* head_ = nullptr;
+  std::vector<void*> blocks_;
+};
+
+// One operand cell of a step payload.
+struct RuleOperand {
+  int32_t kind;  // 0 empty, 1 text, 2 integer, 4 real
+  int32_t integer;
+  double real;
+  char text[256];
+};
+
+// The parameters of one compiled step: cell 0 holds the subtype, cells 1 to 29 the operands.
+struct StepPayload {
+  RuleOperand cells[30];
+  char message[512];
+  StepPayload* next;  // the next payload of the same step; the free-list link while free
+};
+
+struct RuleStep {
+  int32_t type;
+  StepPayload* payload;
+  RuleStep* next;
+};
+
+struct ConnectLayerEntry {
+  int16_t id;
+  int16_t value;
+  char layer[256];
+  ConnectLayerEntry* next;
+};
+
+struct ErcNode {
+  int16_t device_type;
+  int16_t subtype1;
+  int16_t subtype2;
+  char element[4];
+  int32_t kind;
+  RuleOperation* operation;
+  ErcNode* next;
+};
+
+struct WideWorkRecord {
+  int16_t values[3];
+  char element[4];
+  char name1[256];
+  char name2[256];
+  WideWorkRecord* next;
+};
+
+struct WorkRecord {
+  int16_t values[3];
+  char element[4];
+  char name[256];
+  WorkRecord* next;
+};
+
+struct ListNode8 {
+  int32_t value;
+  ListNode8* next;
+};
+
+// A name-list entry (the DELCEL patterns).
+struct NameEntry {
+  char name[256];
+  NameEntry* next;
+};
+
+// An output target of the rule deck.
+struct OutputNameEntry {
+  char name[256];
+  int16_t layer_number;
+  int16_t datatype;
+  OutputNameEntry* next;
+};
+
+// HCELL and NOT-HCELL lists and similar name pairs.
+struct NameNode {
+  char* first;   // owned copy, null for an empty text
+  char* second;  // owned copy, null for an empty text
+  int32_t first_value;
+  int32_t second_value;
+  NameNode* next;
+};
+
+// A contact layer with its master layer and the layers it connects (layer-table indices).
+struct ContactLayerRecord {
+  int16_t contact;
+  int16_t master;
+  int16_t count;
+  int16_t* connects;  // `count` entries
+  ContactLayerRecord* next;
+};
+
+enum ScratchSlot : int { kScratch0 = 0, kScratch1, kScratch2, kScratch3, kScratch4, kScratchSlotCount };
+
+// The granule of every scratch capacity.
+inline constexpr int64_t kScratchStep = 512000;
+// Layout records come in blocks of 1000, at most 10000 blocks a pool.
+inline constexpr int kRecordsPerBlock = 1000;
+inline constexpr int kMaxPoolBlocks = 10000;
+
+struct ScratchBuffer {
+  void* buffer = nullptr;
+  int64_t capacity = 0;  // bytes, a multiple of kScratchStep
+};
+
+// The pools of one run.
+struct CRecordPools {
+  CRecordPools();
+  ~CRecordPools();
+  CBlockPool<ShapeRecord> shapes;
+  CBlockPool<CellRecord> cells;
+  CBlockPool<PlacementRecord> placements;
+  CRefillList<RuleStep> rule_steps;
+  CRefillList<StepPayload> payloads;
+  CRefillList<ConnectLayerEntry> connect_entries;
+  CRefillList<ErcNode> erc_nodes;
+  CRefillList<WideWorkRecord> wide_work_records;
+  CRefillList<WorkRecord> work_records;
+  CRefillList<ListNode8> list_nodes;
+  ScratchBuffer scratch[kScratchSlotCount];
+};
+
+// Resets the run settings the pools own, creates the three block pools, fills the seven free lists and
+// forgets the scratch buffers. False at the first failure (the out-of-memory line is logged).
+bool InitRunPools();
+bool CreateShapePool();
+bool CreateCellPool();
+bool CreatePlacementPool();
+ShapeRecord* AllocShapeRecord();
+CellRecord* AllocCellRecord();
+PlacementRecord* AllocPlacementRecord();
+void ReleaseShapePool();
+void ReleasePlacementPool();
+void FreePlacementRecord(PlacementRecord* record);
+// Frees the variable parts by kind, clears the references and returns the shape to its free list.
+void FreeShapeData(ShapeRecord* shape);
+// FreeShapeData on every shape of the cell, then the cell back to its free list.
+void FreeCellRecord(CellRecord* cell);
+void FreeCellList(CellRecord** head);
+
+RuleStep* AllocRuleStep();          // zeroed
+StepPayload* AllocStepPayload();    // zeroed
+ConnectLayerEntry* AllocConnectLayerEntry();
+ErcNode* AllocErcNode();
+WideWorkRecord* AllocWideWorkRecord();
+WorkRecord* AllocWorkRecord();
+ListNode8* AllocListNode8();
+void FreeListNode8(ListNode8* node);
+// Every chain hanging on the `count` bucket heads goes back to the free list; the buckets are emptied.
+void FreeListNode8Buckets(ListNode8* buckets, int count);
+
+// Plain heap blocks. `report` logs the out-of-memory line on failure.
+void* AllocMemory(size_t size, bool zeroed, bool report);
+void FreeMemory(void* block);
+void FreeMemory2(void* block);
+void FreeBlock(void* block);
+bool ReallocOrAlloc(void** block, size_t size);
+
+NameEntry* NewNameEntry();              // zeroed; null only
+OutputNameEntry* NewOutputNameEntry();  // zeroed; null only
+ListNode8* NewZeroedNode8();            // null only
+ContactLayerRecord* NewContactLayerRecord(int16_t connect_count);  // null only
+// Copies both texts (an empty text is kept as null); null after the out-of-memory report.
+NameNode* NewNameNode(const char* first, const char* second, int32_t first_value, int32_t second_value);
+void FreeNameNodeList(NameNode** head);
+
+// Scratch buffers. Capacities are out in whole elements of `size` bytes.
+// Grows the slot to the next multiple of 512000 strictly above n * size when that reaches the capacity.
+// A failed reallocation frees the old block and leaves the slot empty.
+bool GrowScratchArray(void** buffer, int64_t* capacity, int64_t n, int64_t size, ScratchSlot slot);
+// One step of 512000 bytes more.
+bool GrowScratchArrayStep(void** buffer, int64_t* capacity, int64_t size, ScratchSlot slot);
+// Exactly (n * size / 512000 + 1) * 512000 bytes, growing or shrinking.
+bool ResizeScratchArray(void** buffer, int64_t* capacity, int64_t n, int64_t size, ScratchSlot slot);
+// Frees slots 0 to 3; slot 4 keeps its buffer for the rest of the run.
+void FreeScratchArrays();
+void ResetScratchArrays();
+bool GrowPendingEdgeHeap();
+void FreeCoordinateArrays();
+// The text-sequence table becomes the layer names of the connect-layer sequence, in list order.
+void BuildTextSequenceTable();
+void FreeNameEntryList();
+void FreeParseLists();
+
+// Logs "ERROR> NOT ENOUGH MEMORY..." and marks the run failed.
+void ReportOutOfMemory();
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/layers/run_context.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/base/abort_flag.h"
+#include "platform/base/clock.h"
+#include "platform/base/text.h"
+
+namespace engine {
+namespace {
+
+thread_local CRunContext* g_current_run = nullptr;
+
+}  // namespace
+
+CRunContext::CRunContext(const CRunSetup& s) : setup(s) {}
+
+CRunContext::~CRunContext() {
+  // The library records and the variable parts of the shapes are plain heap blocks outside the pools.
+  CRunScope scope(*this);
+  FreeLibraryList(libraries);
+  libraries = nullptr;
+  FreeScratchArrays();
+  ResetScratchArrays();
+  FreeCoordinateArrays();
+  std::free(pending_edges.entries);
+  FreeNameEntryList();
+  FreeParseLists();
+  if (rule_report) rule_report->Abandon();
+}
+
+CRunContext* CurrentRunOrNull() { return g_current_run; }
+
+CRunContext& CurrentRun() {
+  if (!g_current_run) {
+    std::fprintf(stderr, "engine: a verification function was called outside a run\n");
+    std::abort();
+  }
+  return *g_current_run;
+}
+
+CRunScope::CRunScope(CRunContext& run) : previous_(g_current_run) { g_current_run = &run; }
+
+CRunScope::~CRunScope() { g_current_run = previous_; }
+
+void MarkRunFailed() {
+  if (CRunContext* run = CurrentRunOrNull()) run->failed = true;
+}
+
+void PumpRunDialogMessages() {
+  if (!platform::AbortRequested()) return;
+  CRunContext& run = CurrentRun();
+  const bool abort = run.setup.confirm_abort ? run.setup.confirm_abort() : true;
+  if (abort) throw CRunAborted();
+  platform::ClearAbortRequest();
+}
+
+std::string RunTimeOfDay() {
+  CRunContext* run = CurrentRunOrNull();
+  if (run && run->setup.time_of_day) return run->setup.time_of_day();
+  return platform::FormatLocalTimeNow("%H:%M:%S");
+}
+
+std::string FoldName(std::string_view name) { return platform::ToUpperAscii(name); }
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#pragma once
+// One verification run's state. Everything the engine holds while it runs (folders, log, pools, layer
+// table, open libraries, the deck's settings and the counts) lives in one CRunContext, installed as the
+// current run of the thread that runs it (CRunScope). The engine's functions keep their plain signatures
+// and reach it through CurrentRun(); no engine state is process-wide, and destroying the context frees
+// everything the run took.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/layers/device_table.h"
+#include "engine/layers/layer_table.h"
+#include "engine/layers/layout_records.h"
+#include "engine/layers/record_pools.h"
+#include "platform/base/file_io.h"
+#include "platform/base/memory_status.h"
+#include "platform/base/run_log.h"
+
+namespace engine {
+
+// Thrown by the pump when an abort is confirmed; only the run's starter (the dialog's run handler, the
+// windowless run) catches it. The engine's own objects release what they hold as it unwinds.
+struct CRunAborted {};
+
+// What the starter of a run supplies. Empty members take the defaults named.
+struct CRunSetup {
+  // Receives every log line with its line end: the dialog's pane, standard output. Default: none.
+  std::function<void(std::string_view text)> echo;
+  // The memory figures for the queue sizes. Default: platform::GetMemoryStatus.
+  std::function<bool(platform::MemoryStatus*)> memory_source;
+  // The local time of day as "HH:MM:SS". Default: the clock.
+  std::function<std::string()> time_of_day;
+  // Asked once the abort flag is set; true ends the run. Default: true (a batch run asks nobody).
+  std::function<bool()> confirm_abort;
+  // Replace the rule reader and the run flow (tests, and the stand-ins until those are built).
+  std::function<bool()> parse_rule_file;
+  std::function<bool()> run_flow;
+};
+
+// The settings of the deck and the run that the pool set-up and the rule reader reset.
+struct RunSettings {
+  std::string substrate_layer;
+  bool lumpcap = false;
+  bool shapefile = false;
+  double lambda = 1.0;
+  int32_t connect_layer_id_counter = 0;
+  std::vector<std::string> text_sequence;
+  bool layer_edge_classification = false;
+  int check_mode = 0;  // 0 FLAT, 1 CELL, 2 HIER, 3 COMP
+  OutputNameEntry* output_names = nullptr;
+  ConnectLayerEntry* connect_layers = nullptr;  // the CONNECT-LAYER sequence, in list order
+  ContactLayerRecord* contact_layers = nullptr;
+  NameEntry* delcel_patterns = nullptr;
+  std::vector<std::string> power_nodes;
+  std::vector<std::string> ground_nodes;
+  std::vector<std::string> edtext_files;   // newest statement first
+  std::vector<std::string> hedtext_files;  // newest statement first
+};
+
+struct PendingEdgeHeap {
+  EdgeRingRecord** entries = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+class CRunContext {
+ public:
+  explicit CRunContext(const CRunSetup& setup = {});
+  ~CRunContext();
+  CRunContext(const CRunContext&) = delete;
+  CRunContext& operator=(const CRunContext&) = delete;
+
+  CRunSetup setup;
+
+  // Folders, absolute: the project's (report), the top cell's (result), its "VERIFY" (run work) and the
+  // one the operations work in now.
+  std::string report_dir;
+  std::string result_dir;
+  std::string verify_dir;
+  std::string work_dir;
+  std::string top_cell_name;
+  std::string rule_path;
+  std::string spice_file;
+  std::string netlist_name;
+  int dialect = 0;  // 0 the own rule language, 1 Dracula
+  CellRecord* top_cell = nullptr;
+
+  platform::CRunLog run_log;  // drc.log
+  std::unique_ptr<platform::CTextFileWriter> rule_report;  // DRC.REP while open
+
+  // Set where a write, rename, allocation or work file fails; the run then ends as failed.
+  bool failed = false;
+  int32_t display_count = 0;
+  int32_t output_count = 0;
+
+  CRecordPools pools;
+  CLayerTable layers;
+  RunSettings settings;
+  DeviceDefinitionTable devices;
+  PendingEdgeHeap pending_edges;
+  int32_t* coordinates_x = nullptr;  // the cell reader's shared point buffers
+  int32_t* coordinates_y = nullptr;
+  int64_t coordinates_capacity = 0;
+
+  LibraryRecord* libraries = nullptr;  // the open-library list, the project first
+  LibraryRecord* last_found_library = nullptr;
+  // Cells by case-folded name: every cell of that name in the order appended.
+  std::unordered_map<std::string, std::vector<CellRecord*>> cells_by_name;
+  std::vector<CellRecord*> cells_by_id;  // index id; rebuilt when stale
+  bool cells_by_id_stale = true;
+};
+
+// The run of this thread; CurrentRun() ends the process with a message when there is none, since every
+// engine function needs one.
+CRunContext* CurrentRunOrNull();
+CRunContext& CurrentRun();
+
+class CRunScope {
+ public:
+  explicit CRunScope(CRunContext& run);
+  ~CRunScope();
+  CRunScope(const CRunScope&) = delete;
+  CRunScope& operator=(const CRunScope&) = delete;
+
+ private:
+  CRunContext* previous_;
+};
+
+void MarkRunFailed();
+// Called by the engine's long loops. One relaxed atomic load while no abort is asked for; once it is,
+// the run's confirmation decides: yes throws CRunAborted, no clears the request and the run goes on.
+void PumpRunDialogMessages();
+// The time of day by the run's clock.
+std::string RunTimeOfDay();
+
+// The case-folded key of the name indexes.
+std::string FoldName(std::string_view name);
+
+}  // namespace engine
