@@ -4,7 +4,8 @@
 # prints its cells, their object counts and their hierarchy. Closing writes the hierarchy cache, so the first
 # run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
 # technology editor's batch tool reads and writes the shipped default technology and checks the copy is
-# byte for byte the same.
+# byte for byte the same. Last, the design rule checker checks the top cell without a window and its
+# run log is printed.
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"

@@ -24,7 +24,10 @@ class CAbortSignals {
     platform::ClearAbortRequest();
     platform::InstallAbortSignalHandlers();
   }
-  ~CAbortSignals() { platform::RemoveAbortSignalHandlers(); }
+  ~CAbortSignals() {
+    platform::RemoveAbortSignalHandlers();
+    platform::ClearAbortRequest();
+  }
 };
 
 }  // namespace
@@ -32,7 +35,7 @@ class CAbortSignals {
 bool NoDisplayAvailable() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
 
 int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::string& start_folder, std::FILE* out,
-                            std::FILE* err) {
+                            std::FILE* err, const CRunSetup& hooks) {
   CUserCommandLineInfo info;
   info.ParseArguments(args);
   if (!info.close_after_run || info.project_path.empty() || info.cell_name.empty()) {
@@ -49,7 +52,7 @@ int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::str
     if (ReadCheckerProject(project, &inputs) && ReadDrcRuleFromTechnology(inputs.tech_path, &tech_rule))
       rule = ResolveNamedFile(platform::PathFolder(project), tech_rule);
   }
-  CRunSetup setup;
+  CRunSetup setup = hooks;
   setup.echo = [out](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);

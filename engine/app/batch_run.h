@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/run_context.h"
+
 namespace engine {
 
 // Neither DISPLAY nor WAYLAND_DISPLAY is set.
 bool NoDisplayAvailable();
 
-// `args` are argv[1...]; relative command-line paths resolve against `start_folder`, once.
+// `args` are argv[1...]; relative command-line paths resolve against `start_folder`, once. `hooks` may
+// replace the rule reader and the run flow (tests); its echo is replaced by `out`.
 int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::string& start_folder, std::FILE* out,
-                            std::FILE* err);
+                            std::FILE* err, const CRunSetup& hooks = {});
 
 }  // namespace engine

@@ -14,11 +14,10 @@
 
 namespace engine {
 
-// Text functions. Destinations must hold what is copied into them; the array forms bound the copy.
+// Text functions. Destinations must hold what is copied into them: fixed name fields are filled with
+// StrCopyN and their size.
 size_t StrLenSafe(const char* text);
 char* StrCopySafe(char* destination, const char* source);
-template <size_t N>
-char* StrCopySafe(char (&destination)[N], const char* source);
 char* StrAppendSafe(char* destination, const char* source);
 char* StrAppendChar(char* destination, char c);
 // At most n characters and always terminated: the destination needs n + 1.
@@ -79,10 +78,5 @@ double DotProduct(double a, double b, double c, double d);
 double AngleBetweenVectors(double ax, double ay, double bx, double by);
 bool CornerIsNotAcute(const EdgeRecord& a, const EdgeRecord& b);
 bool CornerIsNotAcuteReversed(const EdgeRecord& a, const EdgeRecord& b);
-
-template <size_t N>
-char* StrCopySafe(char (&destination)[N], const char* source) {
-  return StrCopyN(destination, source, N - 1);
-}
 
 }  // namespace engine

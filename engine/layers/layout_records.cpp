@@ -95,8 +95,8 @@ CellRecord* NewCellRecord(const char* name, const char* directory, int kind, int
   CellRecord* cell = AllocCellRecord();
   if (!cell) return nullptr;
   std::memset(static_cast<void*>(cell), 0, sizeof(CellRecord));
-  StrCopySafe(cell->name, name);
-  StrCopySafe(cell->directory, directory);
+  StrCopyN(cell->name, name, sizeof(cell->name) - 1);
+  StrCopyN(cell->directory, directory, sizeof(cell->directory) - 1);
   cell->library_number = library_number;
   cell->box[0] = cell->box[1] = kEmptyBoxMin;
   cell->box[2] = cell->box[3] = kEmptyBoxMax;
@@ -184,8 +184,8 @@ LibraryRecord* NewLibraryRecord(const char* path, int number) {
     ReportOutOfMemory();
     return nullptr;
   }
-  StrCopySafe(lib->directory, folder.c_str());
-  StrCopySafe(lib->file_name, name.c_str());
+  StrCopyN(lib->directory, folder.c_str(), sizeof(lib->directory) - 1);
+  StrCopyN(lib->file_name, name.c_str(), sizeof(lib->file_name) - 1);
   lib->number = static_cast<int16_t>(number);
   return lib;
 }

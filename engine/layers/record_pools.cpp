@@ -395,9 +395,14 @@ bool StepAbove(int64_t n, int64_t size, int64_t* bytes) {
 bool GrowScratchArray(void** buffer, int64_t* capacity, int64_t n, int64_t size, ScratchSlot slot) {
   ScratchBuffer& s = Pools().scratch[slot];
   bool ok = true;
-  if (n > 0 && size > 0 && n * size >= s.capacity) {
-    int64_t bytes = 0;
-    ok = StepAbove(n, size, &bytes) ? SetSlotCapacity(s, bytes) : (ReportOutOfMemory(), false);
+  int64_t bytes = 0;
+  if (n > 0 && size > 0) {
+    if (!StepAbove(n, size, &bytes)) {
+      ReportOutOfMemory();
+      ok = false;
+    } else if (n * size >= s.capacity) {
+      ok = SetSlotCapacity(s, bytes);
+    }
   }
   return HandOut(s, buffer, capacity, size, ok);
 }

@@ -71,7 +71,7 @@ bool ReadProjectFile(const std::string& path) {
     LogRunMessage("ERROR> INVALID TECH_FILE :INE IN '%s' LIBRARY", lib->file_name);
     return fail(true);
   }
-  StrCopySafe(lib->tech_path, data.tech_file.c_str());
+  StrCopyN(lib->tech_path, data.tech_file.c_str(), sizeof(lib->tech_path) - 1);
   if (!data.has_common) LogRunMessage("WARNING> No [COMMON] section found in LIBRARY '%s'", lib->file_name);
   OpenProjectLibrary(lib);
   if (!AddProjectCells(lib, data)) return false;

@@ -37,7 +37,9 @@ bool IsDirectory(const char* name) {
 bool DeleteDirectoryTree(const char* name) {
   if (!IsDirectory(name)) return false;
   // Removal is rooted at the project folder: nothing outside it goes, and links are removed as links.
-  platform::RemoveFolderTree(ReportDir(), InReport(name));
+  const std::string path = InReport(name);
+  if (path == platform::LexicallyNormal(ReportDir()) || !platform::IsPathInside(ReportDir(), path)) return false;
+  platform::RemoveFolderTree(ReportDir(), path);
   return true;
 }
 

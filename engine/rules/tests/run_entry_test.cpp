@@ -1,1 +1,170 @@
+#include "engine/rules/run_entry.h"
+
 #include <gtest/gtest.h>
+
+#include "engine/layers/run_messages.h"
+#include "engine/layers/work_dirs.h"
+#include "engine/layers/work_files.h"
+#include "engine/layers/tests/project_fixture.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/lock_file.h"
+
+namespace engine {
+namespace {
+
+using testing::LastLines;
+
+class RunEntryTest : public testing::ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    platform::ClearAbortRequest();
+    setup_.time_of_day = [] { return std::string("10:00:00"); };
+    setup_.echo = [this](std::string_view text) { echoed_ += text; };
+  }
+  void TearDown() override {
+    platform::ClearAbortRequest();
+    ProjectTest::TearDown();
+  }
+  int Run(const std::string& cell = "top", int rule_type = 0) {
+    return RunVerification(setup_, WriteProject(), cell, "rules.rul", rule_type);
+  }
+  std::string Log() const { return ProjectFile("drc.log"); }
+
+  CRunSetup setup_;
+  std::string echoed_;
+};
+
+const std::vector<std::string> kBanner = {"************************************", "* DESIGN RULE CHCEKING HAS FAILED. *",
+                                          "************************************"};
+
+TEST_F(RunEntryTest, ACleanRunEndsWithTheTotalsAndTimes) {
+  ASSERT_EQ(Run(), kRunCompleted);
+  const std::vector<std::string> tail = {" ",
+                                         " * TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0] *",
+                                         " ",
+                                         "*************** EXECUTION TIME ***************",
+                                         "START EXECUTION TIME : 10:00:00",
+                                         "END   EXECUTION TIME : 10:00:00",
+                                         "**********************************************"};
+  EXPECT_EQ(LastLines(Log(), 7), tail);
+  EXPECT_NE(Log().find("NOT BUILT YET"), std::string::npos);
+  EXPECT_EQ(echoed_, Log());
+  EXPECT_FALSE(ProjectHas("top._00/VERIFY"));
+  EXPECT_FALSE(ProjectHas(kRunLockFileName));
+  EXPECT_TRUE(ProjectHas("DRC.REP"));
+}
+
+TEST_F(RunEntryTest, CountsWidenPastThreeDigits) {
+  setup_.run_flow = [] {
+    CurrentRun().display_count = 1234;
+    CurrentRun().output_count = 5;
+    return true;
+  };
+  ASSERT_EQ(Run(), kRunCompleted);
+  EXPECT_NE(Log().find(" * TOTAL ERROR(S) : DISPLAY[1234]/OUTPUT[  5] *\n"), std::string::npos);
+}
+
+TEST_F(RunEntryTest, FailuresEndWithTheirLines) {
+  struct Case {
+    const char* what;
+    std::function<bool()> parse, flow;
+    int status;
+    std::vector<std::string> tail;
+    bool verify_left;
+  } cases[] = {
+      {"deck errors", [] { return false; }, nullptr, kRunDeckErrors,
+       {"THERE ARE ERROR(S) IN RULE FILE.", kBanner[0], kBanner[1], kBanner[2]}, true},  // the reader's to remove
+      {"flow fails", nullptr, [] { return false; }, kRunFailed, {kBanner[0], kBanner[1], kBanner[2]}, false},
+      {"failure mark", nullptr, [] {
+         MarkRunFailed();
+         return true;
+       }, kRunFailed, {kBanner[0], kBanner[1], kBanner[2]}, false},
+  };
+  for (const Case& c : cases) {
+    setup_.parse_rule_file = c.parse;
+    setup_.run_flow = c.flow;
+    platform::CreateFolders(TempPath("proj/top._00/VERIFY"));
+    ASSERT_EQ(Run(), c.status) << c.what;
+    EXPECT_EQ(LastLines(Log(), c.tail.size()), c.tail) << c.what;
+    EXPECT_EQ(Log().find("TOTAL ERROR(S)"), std::string::npos) << c.what;
+    EXPECT_EQ(ProjectHas("top._00/VERIFY"), c.verify_left) << c.what;
+  }
+}
+
+TEST_F(RunEntryTest, InputFailuresLogNoBanner) {
+  ASSERT_EQ(Run("nosuch"), kRunFailed);
+  EXPECT_EQ(LastLines(Log(), 1), std::vector<std::string>{"ERROR> THE 'NOSUCH' CELL DOES NOT EXIST."});
+  ASSERT_EQ(RunVerification(setup_, TempPath("elsewhere/none.prj"), "top", "r.rul", 0), kRunFailed);
+  EXPECT_NE(echoed_.find("ERROR> THE PROJECT FOLDER"), std::string::npos);
+}
+
+TEST_F(RunEntryTest, AConfirmedAbortLeavesAtOnce) {
+  setup_.run_flow = [] {
+    platform::RequestAbort();
+    PumpRunDialogMessages();
+    ADD_FAILURE() << "the pump returned";
+    return true;
+  };
+  EXPECT_THROW(Run(), CRunAborted);
+  EXPECT_EQ(LastLines(Log(), 1), std::vector<std::string>{"ERROR> THE RUN WAS ABORTED."});
+  EXPECT_TRUE(ProjectHas("top._00/VERIFY"));  // left for the user to look at, as the run stood
+  EXPECT_FALSE(ProjectHas(kRunLockFileName));
+}
+
+TEST_F(RunEntryTest, AnAbortAnsweredNoGoesOn) {
+  int asked = 0;
+  setup_.confirm_abort = [&asked] {
+    ++asked;
+    return false;
+  };
+  setup_.run_flow = [] {
+    platform::RequestAbort();
+    PumpRunDialogMessages();
+    PumpRunDialogMessages();
+    return true;
+  };
+  EXPECT_EQ(Run(), kRunCompleted);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(platform::AbortRequested());
+}
+
+TEST_F(RunEntryTest, ASecondRunOnTheProjectIsRefused) {
+  const std::string project = WriteProject();
+  WriteTempFile("proj/drc.log", "the other run's log\n");
+  platform::CLockFile other;
+  ASSERT_EQ(other.TryLock(TempPath(std::string("proj/") + kRunLockFileName)), platform::LockResult::kLocked);
+  EXPECT_EQ(RunVerification(setup_, project, "top", "rules.rul", 0), kRunFailed);
+  EXPECT_EQ(Log(), "the other run's log\n");
+  EXPECT_NE(echoed_.find("ANOTHER RUN"), std::string::npos);
+}
+
+TEST_F(RunEntryTest, TheDialectAndTheSpillFolderBeforeTheDeckIsRead) {
+  WriteTempFile("proj/top._00/VERIFY/disks/disk[1]-0.dsk", "stale");
+  int dialect = -1;
+  bool spill_left = true;
+  setup_.parse_rule_file = [&] {
+    dialect = CurrentRun().dialect;
+    spill_left = platform::FolderExists(SpillDirectory());
+    return true;
+  };
+  ASSERT_EQ(Run("top", 1), kRunCompleted);
+  EXPECT_EQ(dialect, 1);
+  EXPECT_FALSE(spill_left);
+  ASSERT_EQ(Run("top", 7), kRunCompleted);
+  EXPECT_EQ(dialect, 0);
+}
+
+TEST_F(RunEntryTest, RepeatedRunsInOneProcessStartAfresh) {
+  setup_.run_flow = [] {
+    // Every run starts with an empty table and fresh pools.
+    EXPECT_EQ(LayerCount(), 2);
+    for (int i = 0; i < 3000; ++i) AllocShapeRecord();
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Run(), kRunCompleted);
+  EXPECT_EQ(CurrentRunOrNull(), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
