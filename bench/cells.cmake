@@ -4,3 +4,9 @@ if(database_cells)
   add_executable(cell_bench ${CMAKE_CURRENT_LIST_DIR}/cell_bench.cpp)
   target_link_libraries(cell_bench PRIVATE editor_database)
 endif()
+
+# Opening a project of many CELL lines: the cell list and its name index.
+if(database_cells)
+  add_executable(project_open_bench ${CMAKE_CURRENT_LIST_DIR}/project_open_bench.cpp)
+  target_link_libraries(project_open_bench PRIVATE editor_database)
+endif()

@@ -231,7 +231,9 @@ bool IsSafeCellFolderName(std::string_view folder) {
   return true;
 }
 
-bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error) {
+bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error,
+                     bool* exists) {
+  if (exists) *exists = false;
   if (!IsSafeCellFolderName(folder)) {
     if (error) *error = platform::StrFormat("The cell folder '%.*s' does not lie inside the project folder.",
                                             int(folder.size()), folder.data());
@@ -239,7 +241,9 @@ bool CheckCellFolder(const std::string& project_folder, std::string_view folder,
   }
   std::string path = project_folder.empty() ? std::string(folder) : project_folder + "/" + std::string(folder);
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool found = lstat(path.c_str(), &st) == 0;
+  if (exists) *exists = found;
+  if (found && S_ISLNK(st.st_mode)) {
     if (error) *error = platform::StrFormat("The cell folder '%s' is a link.", path.c_str());
     return false;
   }

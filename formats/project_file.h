@@ -83,6 +83,8 @@ bool FormatProjectFile(const ProjectFileData& data, const FormatOptions& options
 // empty, not "." or "..", no "/" or "\", no NUL, no blanks (the line format splits at them).
 bool IsSafeCellFolderName(std::string_view folder);
 // The same, and on disk the folder (when it exists) is not a link, so it cannot lead out of the project.
-bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error);
+// `exists` (optional) tells whether something of that name is on disk, sparing the caller a second look.
+bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error,
+                     bool* exists = nullptr);
 
 }  // namespace formats::project_file

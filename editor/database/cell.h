@@ -13,6 +13,7 @@
 
 #include "editor/database/group_table.h"
 #include "editor/database/item_array.h"
+#include "editor/database/layer_tree_table.h"
 #include "editor/database/obj.h"
 #include "editor/database/quad_tree.h"
 #include "editor/database/selection.h"
@@ -375,7 +376,7 @@ class CCell {
   std::unordered_map<int32_t, int32_t> id_map_;
   int32_t next_group_ = 1;
   Rect box_ = kEmptyBox;
-  std::array<std::unique_ptr<CQuadTree>, 256> trees_;
+  CLayerTreeTable trees_;
   std::unique_ptr<CQuadTree> instance_tree_;
   PropertyNode* properties_ = nullptr;
   CObjArray objects_;

@@ -77,6 +77,7 @@ CProject::~CProject() {
 void CProject::FreeCells() {
   for (CCell* c : cells_) delete c;
   cells_.RemoveAll();
+  members_.clear();
   top_cells_.RemoveAll();
   index_valid_ = false;
 }
@@ -108,45 +109,75 @@ CLayerNames* CProject::GetLayerNames() const {
 }
 
 bool CProject::AddCell(CCell* cell) {
-  if (!cell || cells_.Find(cell) >= 0) return false;
-  if (!cells_.Add(cell)) return false;
-  index_valid_ = false;
-  if (g_current) g_current->index_valid_ = false;
+  if (!cell || !members_.insert(cell).second) return false;
+  if (!cells_.Add(cell)) {
+    members_.erase(cell);
+    return false;
+  }
+  // Kept up to date cell by cell: a project file of many CELL lines asks the index once per line.
+  if (index_valid_) IndexCell(cell);
   return true;
 }
 
 bool CProject::RemoveCell(CCell* cell) {
-  int at = cells_.Find(cell);
-  if (at < 0) return false;
-  cells_.RemoveAt(at);
+  if (!cell || !members_.erase(cell)) return false;
+  cells_.RemoveAt(cells_.Find(cell));
   int top = top_cells_.Find(cell);
   if (top >= 0) top_cells_.RemoveAt(top);
-  index_valid_ = false;
-  if (g_current) g_current->index_valid_ = false;
+  if (index_valid_) UnindexCell(cell);
   return true;
 }
 
+bool CProject::RenameCell(CCell* cell, const std::string& name) {
+  if (!cell || !members_.count(cell)) return false;
+  if (index_valid_) UnindexCell(cell);
+  cell->SetName(name);
+  if (index_valid_) IndexCell(cell);
+  return true;
+}
+
+void CProject::IndexCell(CCell* cell) const {
+  index_[cell->GetName()].cells.push_back(cell);
+  folded_index_[platform::ToLowerAscii(cell->GetName())].cells.push_back(cell);
+  if (cell->HasFlags(kCellPlaceholder)) index_[cell->GetName()].placeholders.push_back(cell);
+}
+
+void CProject::UnindexCell(CCell* cell) const {
+  auto drop = [cell](auto& index, const std::string& key) {
+    auto it = index.find(key);
+    if (it == index.end()) return false;
+    IndexEntry& entry = it->second;
+    const size_t before = entry.cells.size();
+    std::erase(entry.cells, cell);
+    std::erase(entry.placeholders, cell);
+    if (entry.cells.empty()) index.erase(it);
+    return entry.cells.size() != before;
+  };
+  // A cell renamed behind the index's back sits under its old name: only a rebuild finds it.
+  if (!drop(index_, cell->GetName()) || !drop(folded_index_, platform::ToLowerAscii(cell->GetName())))
+    index_valid_ = false;
+}
+
 void CProject::BuildIndex() const {
-  by_name_.clear();
-  by_folded_name_.clear();
-  for (CCell* c : cells_) {
-    by_name_[c->GetName()].push_back(c);
-    by_folded_name_[platform::ToLowerAscii(c->GetName())].push_back(c);
-  }
-  indexed_count_ = cells_.GetSize();
+  index_.clear();
+  folded_index_.clear();
   index_valid_ = true;
+  for (CCell* c : cells_) IndexCell(c);
 }
 
 CCell* CProject::FindOwnCell(const std::string& name, int mode) const {
-  if (!index_valid_ || indexed_count_ != cells_.GetSize()) BuildIndex();
+  if (!index_valid_) BuildIndex();
   const bool fold = mode == kFindAnyNoCase;
-  const auto& index = fold ? by_folded_name_ : by_name_;
+  const auto& index = fold ? folded_index_ : index_;
   auto it = index.find(fold ? platform::ToLowerAscii(name) : name);
   if (it == index.end()) return nullptr;
-  for (CCell* c : it->second) {
+  // Placeholders are looked up in a list of their own, so that a name repeated on many lines (one plain
+  // cell and many shadowed ones) costs the same as any other.
+  const IndexEntry& entry = it->second;
+  for (CCell* c : mode == kFindPlaceholder ? entry.placeholders : entry.cells) {
     const bool same = fold ? platform::EqualsNoCase(c->GetName(), name) : c->GetName() == name;
-    if (!same) {  // renamed since indexing
-      index_valid_ = false;
+    if (!same) {  // renamed without RenameCell since indexing
+      BuildIndex();
       return FindOwnCell(name, mode);
     }
     if (MatchesMode(c, mode)) return c;
@@ -232,7 +263,8 @@ bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
   if (!open) return false;
   for (const pf::CellLine& line : data.cells) {
     std::string error;
-    if (line.name.empty() || !pf::CheckCellFolder(folder_, line.folder, &error)) {
+    bool folder_exists = false;
+    if (line.name.empty() || !pf::CheckCellFolder(folder_, line.folder, &error, &folder_exists)) {
       platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' skipped: %s\r\n", line.name.c_str(),
                            error.empty() ? "no folder" : error.c_str());
       continue;
@@ -260,7 +292,7 @@ bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
     if (library_number_ > 0) {
       cell->ForceReadOnly(1);
       cell->SetLibraryMember(1);
-    } else if (platform::FileExists(cell->GetFilePath()) && platform::IsReadOnly(cell->GetFilePath())) {
+    } else if (folder_exists && platform::FileExists(cell->GetFilePath()) && platform::IsReadOnly(cell->GetFilePath())) {
       cell->ForceReadOnly(1);
     }
     AddCell(cell);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/database/item_array.h"
@@ -82,14 +83,20 @@ class CProject {
   bool SaveProjectFile();
 
   // The first cell of the name passing the mode's test, searching this project's cells, then each
-  // library's in library order. Indexed by name; a rename must call ReindexCells.
+  // library's in library order. Indexed by name: constant time.
   CCell* FindCell(const std::string& name, int mode) const;
   CCell* FindCellByPath(const std::string& path) const;
   CProject* FindLibraryByNumber(int32_t number);
   CProject* FindLibraryByPath(const std::string& path);
+  // Appends the cell to the list (false when it is there already); constant time.
   bool AddCell(CCell* cell);
   // Takes the cell out of the list without deleting it (the caller owns it then).
   bool RemoveCell(CCell* cell);
+  // Renames a cell of this project, keeping the name index up to date.
+  bool RenameCell(CCell* cell, const std::string& name);
+  // After a cell of the list was renamed directly (CCell::SetName) or made a placeholder after it was
+  // added: the index is rebuilt at the next lookup. Placeholders are found by the state they had when
+  // they entered the list or the index was last built.
   void ReindexCells() const { index_valid_ = false; }
 
   const CItemArray<CCell*>& Cells() const { return cells_; }
@@ -146,6 +153,8 @@ class CProject {
   bool ReadChipSection(const formats::project_file::ProjectFileData& data);
   bool ReadCommonSection(const formats::project_file::ProjectFileData& data);
   void BuildIndex() const;
+  void IndexCell(CCell* cell) const;
+  void UnindexCell(CCell* cell) const;
   CCell* FindOwnCell(const std::string& name, int mode) const;
 
   std::string folder_;
@@ -165,10 +174,16 @@ class CProject {
   std::vector<std::string> other_lines_;  // lines of sections this editor does not know
   CLayerNames* layer_names_ = nullptr;
 
+  // The cells of the list, for the constant-time membership test of AddCell and RemoveCell.
+  std::unordered_set<const CCell*> members_;
+  // Cells by name in list order, and by ASCII-folded name; placeholders also apart (see FindOwnCell).
+  struct IndexEntry {
+    std::vector<CCell*> cells;
+    std::vector<CCell*> placeholders;
+  };
   mutable bool index_valid_ = false;
-  mutable int indexed_count_ = 0;
-  mutable std::unordered_map<std::string, std::vector<CCell*>> by_name_;
-  mutable std::unordered_map<std::string, std::vector<CCell*>> by_folded_name_;
+  mutable std::unordered_map<std::string, IndexEntry> index_;
+  mutable std::unordered_map<std::string, IndexEntry> folded_index_;
 };
 
 // The main frame's open project (null when none); not owned.

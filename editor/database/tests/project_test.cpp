@@ -73,6 +73,52 @@ TEST_F(ProjectTest, FindCellModesAndNamesakes) {
   EXPECT_EQ(p->FindLibraryByNumber(1)->GetLibraryNumber(), 1);
 }
 
+// The name index follows every change of the list, without a rebuild between lookups: a repeated CELL
+// line is warned about once per repetition, and a placeholder is found behind a crowd of namesakes.
+TEST_F(ProjectTest, TheNameIndexFollowsAddsRenamesAndRemovals) {
+  platform::testing::LogCapture log;
+  std::string text = "[CHIP]\n[COMMON]\n";
+  for (int i = 0; i < 4; ++i) text += "CELL\tsame\tsame._00\n";
+  text += "CELL\tother\tother._00\n";
+  bool ok;
+  auto p = Open("p.prj", text, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(p->Cells().GetSize(), 5);
+  int warnings = 0;
+  for (const auto& line : log.Lines()) warnings += line.text == "WARNING>  Cell 'same' already exists.\r\n";
+  EXPECT_EQ(warnings, 3);
+  CCell* first = p->FindCell("same", kFindPlain);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, p->Cells()[0]);
+  EXPECT_EQ(p->FindCell("same", kFindShadowed), p->Cells()[1]);
+
+  auto* ghost = new CCell();
+  ghost->SetName("same");
+  ghost->SetFlags(kCellPlaceholder);
+  ASSERT_TRUE(p->AddCell(ghost));
+  EXPECT_FALSE(p->AddCell(ghost));  // once in the list
+  EXPECT_EQ(p->FindCell("same", kFindPlaceholder), ghost);
+  EXPECT_EQ(p->FindCell("SAME", kFindAnyNoCase), first);
+
+  CCell* other = p->FindCell("other", kFindPlain);
+  ASSERT_TRUE(p->RenameCell(other, "renamed"));
+  EXPECT_EQ(p->FindCell("other", kFindAny), nullptr);
+  EXPECT_EQ(p->FindCell("RENAMED", kFindAnyNoCase), other);
+  other->SetName("direct");  // behind the index's back: the old name no longer finds it
+  EXPECT_EQ(p->FindCell("renamed", kFindAny), nullptr);
+  p->ReindexCells();
+  EXPECT_EQ(p->FindCell("direct", kFindPlain), other);
+
+  ASSERT_TRUE(p->RemoveCell(first));
+  EXPECT_EQ(p->FindCell("same", kFindAny), p->Cells()[0]);  // the first namesake left
+  EXPECT_EQ(p->FindCell("same", kFindPlain), nullptr);
+  EXPECT_FALSE(p->RemoveCell(first));
+  delete first;
+  ASSERT_TRUE(p->RemoveCell(ghost));
+  EXPECT_EQ(p->FindCell("same", kFindPlaceholder), nullptr);
+  delete ghost;
+}
+
 TEST_F(ProjectTest, LibraryLinesAreOrderedAndCheckedAndMissingOnesKept) {
   WriteTempFile("a.prj", "[CHIP]\n[COMMON]\n");
   WriteTempFile("b.prj", "[CHIP]\n[COMMON]\n");
