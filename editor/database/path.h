@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "editor/database/obj.h"
+#include "geometry/path_edge_loop.h"
 
 class CBoundary;
 
 // One directed edge of a path's outline loop, in database units (not yet rounded).
-struct PathEdge {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-
 class CPath : public CObj {
  public:
   CPath() = default;
@@ -131,11 +128,6 @@ class CPath : public CObj {
 
 CObj* CreatePath();
 
-// The direction of a vector in [0, 2 pi), exact for axis-parallel and diagonal vectors; (0, 0) gives pi.
-double PathDirectionAngle(double x, double y);
-// Where the line through p1 along d1 meets the line through p2 along d2; false (and p1) when parallel.
-bool LineIntersectionOf(double d1x, double d1y, double d2x, double d2y, double p1x, double p1y, double p2x,
-                        double p2y, double* x, double* y);
 // The cleaning step after appending the point at index length - 1: drops a repeat of the point before,
 // and replaces the middle of a collinear last three by the last while that holds. Returns the new length.
 int AppendPointDroppingRedundant(std::vector<Point>& list, int length);

@@ -9,39 +9,13 @@
 #include "editor/database/boundary.h"
 #include "editor/database/path.h"
 #include "geometry/bool_edge_list.h"
+#include "geometry/path_edge_loop.h"
 #include "geometry/polygon_builder.h"
 
 namespace {
 
 constexpr int kDefaultArcSteps = 100;
 int g_arc_steps = kDefaultArcSteps;
-
-// Angles as exact multiples of a quarter turn, so that right-angle turns compare exactly.
-constexpr double kQuarter = 1.5707963267948966;
-constexpr double kHalf = 2 * kQuarter;
-constexpr double kThreeQuarters = 3 * kQuarter;
-constexpr double kFull = 4 * kQuarter;
-constexpr double kEighth = kQuarter / 2;
-// Turn angles within this of a right angle count as one (diagonal right angles come out a few ulps off).
-constexpr double kAngleTolerance = 1e-9;
-
-struct Vec {
-  double x = 0, y = 0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator-(Vec a) { return {-a.x, -a.y}; }
-Vec operator*(double f, Vec a) { return {f * a.x, f * a.y}; }
-Vec ToVec(const Point& p) { return {double(p.x), double(p.y)}; }
-
-// One segment's backward extension e (length h against the direction) and right-hand offset o.
-struct Offsets {
-  Vec d, e, o;
-};
-
-double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-
-bool Near(double a, double b) { return std::fabs(a - b) < kAngleTolerance; }
 
 // Collinear in the outline's sense: both segments vertical, or neither and their atan slopes within
 // 0.005 radians (direction ignored, so a reversal counts).
@@ -55,209 +29,12 @@ bool Collinear(const Point& a, const Point& b, const Point& c) {
 
 double SlopeAngle(double dy, double dx) { return std::atan(dy / dx); }
 
-class OutlineLoop {
- public:
-  OutlineLoop(const CPath& path, double h) : path_(path), h_(h) {}
-
-  std::vector<PathEdge> edges;
-
-  void Add(Vec a, Vec b) { edges.push_back({a.x, a.y, b.x, b.y}); }
-
-  Offsets SegmentOffsets(Vec d) const {
-    Offsets r;
-    r.d = d;
-    CPath::SegmentOffsets(d.x, d.y, h_, &r.e.x, &r.e.y, &r.o.x, &r.o.y);
-    return r;
-  }
-
-  // Extension vector rescaled to `length` (0 when e has no length).
-  static Vec Rescaled(Vec e, double length) {
-    const double n = std::hypot(e.x, e.y);
-    return n > 0 ? (length / n) * e : Vec{};
-  }
-
-  void AddArc(Vec start, Vec end, Vec centre, double s, double t) {
-    if (s == t) return;
-    const double step = kFull / PathArcSteps();
-    Vec prev = start;
-    const auto chain = [&](double u) {
-      Vec p{centre.x + h_ * std::cos(u), centre.y + h_ * std::sin(u)};
-      Add(prev, p);
-      prev = p;
-    };
-    double u = s + step;
-    if (t > s) {
-      for (; u < t; u += step) chain(u);
-    } else {
-      for (; u < kFull; u += step) chain(u);
-      for (u -= kFull; u < t; u += step) chain(u);
-    }
-    Add(prev, end);
-  }
-
-  void StartCap(Vec p, const Offsets& s, int type) {
-    const auto& ext = path_.GetExtensions();
-    switch (type) {
-      case 2:
-        L = p - s.o + s.e;
-        R = p + s.o + s.e;
-        Add(L, R);
-        break;
-      case 4: {
-        const Vec e = Rescaled(s.e, ext ? ext->first : 0);
-        L = p - s.o + e;
-        R = p + s.o + e;
-        Add(L, R);
-        break;
-      }
-      case 1:
-        L = p - s.o;
-        R = p + s.o;
-        AddArc(L, R, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
-        break;
-      default:
-        L = p - s.o;
-        R = p + s.o;
-        Add(L, R);
-        break;
-    }
-  }
-
-  void EndCap(Vec p, const Offsets& s, int type) {
-    const auto& ext = path_.GetExtensions();
-    Vec shift{};
-    if (type == 2) shift = -s.e;
-    if (type == 4) shift = Rescaled(-s.e, ext ? ext->second : 0);
-    if (type == 1) {
-      Add(R, p + s.o);
-      AddArc(p + s.o, p - s.o, p, PathDirectionAngle(s.o.x, s.o.y), PathDirectionAngle(-s.o.x, -s.o.y));
-      Add(p - s.o, L);
-      return;
-    }
-    Add(R, p + s.o + shift);
-    Add(p + s.o + shift, p - s.o + shift);
-    Add(p - s.o + shift, L);
-  }
-
-  void Join(Vec v, const Offsets& prev, const Offsets& next, int type) {
-    double a = PathDirectionAngle(next.e.x, next.e.y) - PathDirectionAngle(-prev.e.x, -prev.e.y);
-    if (a < 0) a += kFull;
-    const Vec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
-    const bool round = type == 1;
-    if (a == 0) return;  // an exact reversal adds nothing
-    if (a == kHalf) {
-      Add(PL, L);
-      Add(R, PR);
-      L = PL;
-      R = PR;
-      return;
-    }
-    if (a > kHalf) {  // left turn: the inner side is the left one
-      const bool square = Near(a, kThreeQuarters) && !round;
-      Vec C = square ? PL + prev.e : PL;
-      Add(C, L);
-      L = NL;
-      if (square) {
-        const Vec B = v + prev.e;
-        Add(B, C);
-        C = B;
-      }
-      Add(v, C);
-      Add(NL, v);
-      Add(R, PR);
-      if (round) {
-        R = NR;
-        AddArc(PR, NR, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
-      } else if (a <= kThreeQuarters + kAngleTolerance) {
-        const Vec M = LineIntersection(prev.d, next.d, PR, NR);
-        Add(PR, M);
-        Add(M, NR);
-        R = NR;
-      } else {
-        const double c = std::cos(a);
-        const Vec X = PR - c * prev.e;
-        R = NR + c * next.e;
-        Add(PR, X);
-        Add(X, R);
-      }
-      return;
-    }
-    // Right turn: the outer side is the left one.
-    Add(PL, L);
-    if (round) {
-      L = NL;
-      AddArc(NL, PL, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
-    } else if (a >= kQuarter - kAngleTolerance) {
-      L = NL;
-      const Vec M = LineIntersection(-next.d, -prev.d, NL, PL);
-      Add(M, PL);
-      Add(NL, M);
-    } else {
-      const double c = std::cos(a);
-      const Vec Y = PL - c * prev.e;
-      L = NL + c * next.e;
-      Add(Y, PL);
-      Add(L, Y);
-    }
-    const bool square = Near(a, kQuarter) && !round;
-    const Vec C = square ? PR + prev.e : PR;
-    Add(R, C);
-    R = NR;
-    if (square) {
-      const Vec B = v + prev.e;
-      Add(C, B);
-      Add(B, v);
-    } else {
-      Add(C, v);
-    }
-    Add(v, NR);
-  }
-
-  static Vec LineIntersection(Vec d1, Vec d2, Vec p1, Vec p2) {
-    Vec out;
-    LineIntersectionOf(d1.x, d1.y, d2.x, d2.y, p1.x, p1.y, p2.x, p2.y, &out.x, &out.y);
-    return out;
-  }
-
-  Vec L, R;
-
- private:
-  const CPath& path_;
-  double h_;
-};
-
 }  // namespace
 
 // --- free helpers ---
 
 int PathArcSteps() { return std::clamp(g_arc_steps, 4, 10000); }
 void SetPathArcSteps(int steps) { g_arc_steps = steps == 0 ? kDefaultArcSteps : steps; }
-
-double PathDirectionAngle(double x, double y) {
-  if (y == 0) return x > 0 ? 0.0 : kHalf;
-  if (x == 0) return y > 0 ? kQuarter : kThreeQuarters;
-  if (std::fabs(x) == std::fabs(y)) {
-    if (x > 0) return y > 0 ? kEighth : 7 * kEighth;
-    return y > 0 ? 3 * kEighth : 5 * kEighth;
-  }
-  double a = std::atan2(y, x);
-  if (a < 0) a += kFull;
-  return a;
-}
-
-bool LineIntersectionOf(double d1x, double d1y, double d2x, double d2y, double p1x, double p1y, double p2x,
-                        double p2y, double* x, double* y) {
-  const double den = d2x * d1y - d2y * d1x;
-  if (den == 0) {
-    *x = p1x;
-    *y = p1y;
-    return false;
-  }
-  const double u = ((p2y - p1y) * d2x - (p2x - p1x) * d2y) / den;
-  *x = p1x + u * d1x;
-  *y = p1y + u * d1y;
-  return true;
-}
 
 namespace {
 
@@ -287,29 +64,7 @@ int AppendPointDroppingRedundant(std::vector<Point>& list, int length) {
 // --- CPath ---
 
 void CPath::SegmentOffsets(double dx, double dy, double h, double* ex, double* ey, double* ox, double* oy) {
-  if (dx == 0) {
-    *ex = 0;
-    *ey = dy > 0 ? -h : h;
-    *ox = dy > 0 ? h : -h;
-    *oy = 0;
-  } else if (dy == 0) {
-    *ex = dx > 0 ? -h : h;
-    *ey = 0;
-    *ox = 0;
-    *oy = dx > 0 ? -h : h;
-  } else if (std::fabs(dx) == std::fabs(dy)) {
-    const double k = 0.708 * h;
-    *ex = -Sign(dx) * k;
-    *ey = -Sign(dy) * k;
-    *ox = Sign(dy) * k;
-    *oy = -Sign(dx) * k;
-  } else {
-    const double s = h / std::sqrt(dx * dx + dy * dy) * 1.0014285714285713;
-    *ex = -s * dx;
-    *ey = -s * dy;
-    *ox = s * dy;
-    *oy = -s * dx;
-  }
+  PathSegmentOffsets(dx, dy, h, PathLoopOptions::Editor().oblique_offset_factor, ex, ey, ox, oy);
 }
 
 std::vector<PathEdge> CPath::OutlineEdges() const {
@@ -321,18 +76,19 @@ std::vector<PathEdge> CPath::OutlineEdges() const {
   // Negative widths are not meaningful; unknown types are built as square ends.
   const double h = std::fabs(static_cast<double>(width_)) / 2;
   const int type = (type_ == 1 || type_ == 2 || type_ == 4) ? type_ : 0;
-  OutlineLoop loop(*this, h);
-  Offsets prev = loop.SegmentOffsets(ToVec(centre_[first + 1]) - ToVec(centre_[first]));
-  loop.StartCap(ToVec(centre_[first]), prev, type);
-  for (size_t i = first + 1; i + 1 < n; ++i) {
-    const Vec d = ToVec(centre_[i + 1]) - ToVec(centre_[i]);
-    if (d.x == 0 && d.y == 0) continue;
-    const Offsets next = loop.SegmentOffsets(d);
-    loop.Join(ToVec(centre_[i]), prev, next, type);
-    prev = next;
+  PathLoopInput in;
+  in.centre = centre_.data() + first;
+  in.count = n - first;
+  in.half_width = h;
+  in.end_type = type;
+  if (extensions_) {
+    in.begin_extension = extensions_->first;
+    in.end_extension = extensions_->second;
   }
-  loop.EndCap(ToVec(centre_[n - 1]), prev, type);
-  return std::move(loop.edges);
+  in.arc_steps = PathArcSteps();
+  std::vector<PathEdge> edges;
+  BuildPathEdgeLoop(in, PathLoopOptions::Editor(), &edges);
+  return edges;
 }
 
 void CPath::BuildOutline() {
