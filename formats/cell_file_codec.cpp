@@ -38,7 +38,8 @@ ReadOptions ReadOptions::Converter() {
   o.refuse_negative_values = true;
   o.refuse_negative_path_width = false;
   o.strict_layer_name = false;
-  o.require_standard_units = false;
+  // A file in other units would need a scale the converter never applies: refused, as in the editor.
+  o.require_standard_units = true;
   return o;
 }
 
@@ -48,6 +49,7 @@ ReadOptions ReadOptions::Engine() {
   o.section_boxes_need_3000 = true;
   o.circles_need_3000 = false;
   o.short_polygon = ShortPolygonMode::kFail;
+  o.require_standard_units = false;
   return o;
 }
 

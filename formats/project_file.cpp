@@ -196,7 +196,7 @@ bool FormatProjectFile(const ProjectFileData& data, const FormatOptions& options
     return false;
   }
   out += "[CHIP]\n";
-  out += platform::StrFormat("TECH_FILE\t%s\n", data.tech_file.c_str());
+  out += platform::StrFormat("TECH_FILE%c%s\n", options.tech_separator, data.tech_file.c_str());
   for (const auto& lib : data.libraries) {
     if (bad(lib.path)) {
       if (error) *error = platform::StrFormat("The library path '%s' cannot be written.", lib.path.c_str());

@@ -43,11 +43,12 @@ struct ParseOptions {
   // Converter: "PRJ" lines are library lines too; double quotes are removed from CELL fields.
   bool accept_prj_lines = false;
   bool strip_quotes = false;
-  // Converter: a LIB path loses trailing digits (its time column) instead of a blank-separated time.
+  // A LIB path loses every trailing digit (its time column) instead of a blank-separated time. No
+  // program uses it: it turns "lib2" into "lib".
   bool strip_trailing_digits = false;
 
   static ParseOptions Editor() { return ParseOptions(); }
-  static ParseOptions Converter() { return ParseOptions{true, true, true, true}; }
+  static ParseOptions Converter() { return ParseOptions{true, true, true, false}; }
   // Design rule checker: the editor's heads, "PRJ" lines, quoted CELL fields, and a LIB line's last
   // blank-separated number as its time.
   static ParseOptions Checker() { return ParseOptions{false, true, true, false}; }
@@ -71,6 +72,11 @@ std::string RawTechFileValue(std::string_view text);
 
 struct FormatOptions {
   bool write_lib_times = true;  // the editor's "LIB\t\t%d\t%s\t%d"
+  // The separator after TECH_FILE: the editor writes a tab, the converter a blank.
+  char tech_separator = '\t';
+
+  static FormatOptions Editor() { return FormatOptions(); }
+  static FormatOptions Converter() { return FormatOptions{false, ' '}; }
 };
 
 // The editor's lines: "[CHIP]", "TECH_FILE\t%s", "LIB\t\t%d\t%s\t%d" (spaces written as '?'), "[COMMON]",

@@ -230,7 +230,7 @@ TEST(CellFileCodec, OptionSetsDecideWhatIsAccepted) {
        true, false, true},
       {"header then file end", Bytes().Head(5000).T(255).b, false, true, true},
       {"negative datatype", body(Bytes(head5000).Polygon(5000, 4, -1)), true, false, false},
-      {"other units", body(Bytes().Head(5000, 0.01, 1e-8).T(6)), false, true, true},
+      {"other units", body(Bytes().Head(5000, 0.01, 1e-8).T(6)), false, false, true},
       {"boundary of two points", body(Bytes(head5000).Polygon(5000, 2)), true, true, false},
       {"path with an empty centre line",
        body(Bytes(head5000).T(8).I32(1).Box(0, 0, 1, 1).T(21).I32(0).T(23).I32(1).T(22).I32(0).T(36)), false, true,

@@ -87,11 +87,18 @@ TEST(ProjectFile, LibraryLines) {
     EXPECT_EQ(d.libraries[0].time, c.time);
   }
   bool ok;
-  ProjectFileData d = Parse("[CHIP]\nPRJ 1 /a/lib12\n[COMMON]\nCELL \"x\" \"x._00\"\n", &ok,
+  ProjectFileData d = Parse("[CHIP]\nPRJ 1 /a/lib12\nLIB 2 lib2 77\n[COMMON]\nCELL \"x\" \"x._00\"\n", &ok,
                             ParseOptions::Converter());
   ASSERT_TRUE(ok);
-  EXPECT_EQ(d.libraries.at(0).path, "/a/lib");  // the converter takes trailing digits for a time column
+  // Digits that belong to the name stay; only a blank-separated column is a time.
+  EXPECT_EQ(d.libraries.at(0).path, "/a/lib12");
+  EXPECT_EQ(d.libraries.at(1).path, "lib2");
+  EXPECT_EQ(d.libraries.at(1).time, 77);
   EXPECT_EQ(d.cells.at(0).name, "x");
+  ParseOptions cut = ParseOptions::Converter();
+  cut.strip_trailing_digits = true;
+  d = Parse("[CHIP]\nLIB 1 lib2\n[COMMON]\n", &ok, cut);
+  EXPECT_EQ(d.libraries.at(0).path, "lib");
 }
 
 TEST(ProjectFile, RewriteKeepsOtherSectionsAndReadsBack) {
