@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/atomic_write.h"
+
 namespace formats {
 
 class CBigEndianInput {
@@ -120,6 +122,18 @@ class CBigEndianStream {
   CByteSink* copy_ = nullptr;
   bool copy_suspended_ = false;
   bool failed_ = false;
+};
+
+// Bytes into a file replaced atomically (the caller commits the file after the last write).
+class CAtomicFileSink : public CByteSink {
+ public:
+  explicit CAtomicFileSink(platform::CAtomicFile* file) : file_(file) {}
+  bool Write(const void* data, size_t size) override { return file_->Write(data, size); }
+  bool Patch(uint64_t offset, const void* data, size_t size) override { return file_->WriteAt(offset, data, size); }
+  uint64_t Position() const override { return file_->Size(); }
+
+ private:
+  platform::CAtomicFile* file_;
 };
 
 // Collects big-endian items in a buffer and hands them to a sink in large blocks.

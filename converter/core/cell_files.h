@@ -1,0 +1,42 @@
+#pragma once
+// The cell file "layout.1" read into and written from the converter's cell database, over the suite's
+// cell-file codec (its Converter preset for reading; releases 5000 and 2500 for writing). A read goes
+// into scratch lists and is added to its cell only when the whole file read, so a damaged file leaves
+// the cell, and the layer table, as they were. Every file is written atomically.
+
+#include <cstdint>
+#include <string>
+
+#include "converter/core/hierarchy.h"
+#include "converter/core/layer_map.h"
+#include "converter/core/model.h"
+#include "converter/core/run_context.h"
+#include "formats/big_endian.h"
+
+namespace converter {
+
+struct CellReadResult {
+  bool ok = false;
+  std::string error;  // what failed, with its byte offset
+  ElementCounters counters;
+};
+
+// Parses one file's bytes into `cell`. Elements on unselected layers are read through and dropped;
+// unknown layers are added to the table with a warning.
+CellReadResult ReadLayoutFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, CellRecord* cell,
+                              const uint8_t* data, size_t size);
+// Reads the wanted cells of the project (and of its reference libraries as the run's options ask).
+// False when a cell file is present but cannot be read.
+bool ReadLayoutCells(CRunContext& run, CCellDatabase& db, CLayerTable& table);
+// Reads a reference-library cell that a read cell places; true only when a cell was newly read.
+bool ReadReferencedCell(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& name);
+
+// Writes one cell's file in the run's release (2500 with the older-release value, else 5000).
+// `counters` receives what was handled. False with `error` set on a structural or write fault.
+bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecord& cell, formats::CByteSink* sink,
+                     ElementCounters* counters, std::string* error);
+// Writes the file of every selected project cell into its folder. A cell that cannot be written is
+// warned about and the others are still written; the result is then false.
+bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);
+
+}  // namespace converter
