@@ -94,7 +94,7 @@ class CChopSweep {
       }
       ++i;
     }
-    if (cut == start) cut = std::min(i, positions_.size() - 1);
+    if (cut == start && ending_[start + 1] == taken_) cut = std::min(i, positions_.size() - 1);
     const double x = positions_[cut];
     *cut_out = x;
     scan_index_ = i;
@@ -153,6 +153,7 @@ double SelectChopSlab(std::vector<BoolEdge>* remaining, std::vector<BoolEdge>* s
   std::vector<BoolEdge>& r = *remaining;
   const double x0 = *scan;
   double x = x0, cut = x0;
+  int first_count = -1;
   for (;;) {
     int count = 0;
     double d = kNoScanPosition;
@@ -161,12 +162,15 @@ double SelectChopSlab(std::vector<BoolEdge>* remaining, std::vector<BoolEdge>* s
       if (e.x1 > x) d = std::min(d, e.x1);
       else if (e.x2 > x) d = std::min(d, e.x2);
     }
+    if (first_count < 0) first_count = count;
     if (count + 1 >= limit) break;
     cut = x;
     x = d;
     if (d == kNoScanPosition) break;
   }
-  if (cut == x0) cut = x;
+  // A cut at the start position that takes no edge would not advance: the cut moves on to where the
+  // search stopped. A start position that takes edges is a cut of its own.
+  if (cut == x0 && first_count == 0) cut = x;
   std::vector<BoolEdge> left;
   for (const BoolEdge& e : r) {
     if (e.x2 <= cut) {

@@ -1,9 +1,9 @@
 #pragma once
 // Cutting a polygon into pieces of few vertices for GDSII boundaries: vertical cut lines split it into
 // slabs along x, each holding fewer counted edges than the limit (a horizontal edge counts twice), and
-// the polygon builder closes each slab's edges into polygons. A slab whose first position already
-// reaches the limit is cut there anyway, so every step makes progress; such a piece can exceed the
-// limit and the caller checks every piece.
+// the polygon builder closes each slab's edges into polygons. Where the next end position alone already
+// reaches the limit, the slab is cut there anyway, so every step makes progress; such a piece can
+// exceed the limit, as can a piece whose slab many edges cross, and the caller checks every piece.
 
 #include <vector>
 

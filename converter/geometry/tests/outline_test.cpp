@@ -1,1 +1,214 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "converter/geometry/path_outline.h"
+#include "converter/geometry/scan_boolean.h"
+#include "geometry/path_edge_loop.h"
+#include "geometry/polygon_builder.h"
+
+namespace converter {
+namespace {
+
+std::string Text(const std::vector<Point>& p) {
+  std::string s;
+  for (const Point& q : p) s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+  return s;
+}
+
+bool Build(std::vector<Point> centre, int32_t width, int type, std::vector<Point>* out, int32_t e1 = 0,
+           int32_t e2 = 0, int steps = 100) {
+  PathShape s{centre.data(), int32_t(centre.size()), width, type, e1, e2, steps};
+  return PathToBoundary(s, out);
+}
+
+bool Has(const std::vector<Point>& p, Point q) { return std::find(p.begin(), p.end(), q) != p.end(); }
+
+TEST(PathOutline, FlushExtendedAndExplicitEnds) {
+  struct Case {
+    int type;
+    int32_t e1, e2;
+    const char* outline;
+  } cases[] = {
+      {0, 0, 0, "(0,-50)(1000,-50)(1000,50)(0,50)(0,-50)"},
+      {2, 0, 0, "(-50,-50)(1050,-50)(1050,50)(-50,50)(-50,-50)"},
+      {4, 20, 30, "(-20,-50)(1030,-50)(1030,50)(-20,50)(-20,-50)"},
+      {4, -20, 0, "(20,-50)(1000,-50)(1000,50)(20,50)(20,-50)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Point> out;
+    ASSERT_TRUE(Build({{0, 0}, {1000, 0}}, 100, c.type, &out, c.e1, c.e2)) << c.type;
+    EXPECT_EQ(Text(out), c.outline) << c.type;
+    std::vector<Point> negative;
+    ASSERT_TRUE(Build({{0, 0}, {1000, 0}}, -100, c.type, &negative, c.e1, c.e2));
+    EXPECT_EQ(negative, out);
+  }
+}
+
+TEST(PathOutline, RoundEndsStepEveryCircleSegment) {
+  for (int steps : {8, 100}) {
+    std::vector<Point> out;
+    ASSERT_TRUE(Build({{0, 0}, {1000, 0}}, 100, 1, &out, 0, 0, steps));
+    for (const Point& q : out) {
+      const double cx = std::clamp<double>(q.x, 0, 1000);
+      EXPECT_NEAR(std::hypot(q.x - cx, q.y), 50, 0.75);
+    }
+    if (steps != 8) continue;  // at 100 segments rounding makes the first arc points collinear with the sides
+    for (Point q : {Point{0, 50}, Point{0, -50}, Point{1000, 50}, Point{1000, -50}, Point{1050, 0}, Point{-50, 0},
+                    Point{1035, 35}})
+      EXPECT_TRUE(Has(out, q)) << Text(out);
+    // Each cap holds the points strictly between its two side points, 360/G degrees apart.
+    EXPECT_EQ(out.size(), size_t(2 * (steps / 2 - 1) + 4 + 1)) << Text(out);
+  }
+}
+
+TEST(PathOutline, WidthZeroTracesTheCentreLine) {
+  std::vector<Point> out;
+  ASSERT_TRUE(Build({{0, 0}, {10, 0}, {10, 10}}, 0, 3, &out));
+  EXPECT_EQ(Text(out), "(0,0)(10,0)(10,10)(10,0)(0,0)");
+}
+
+TEST(PathOutline, DiagonalOffsetsUseTheRoundedFactor) {
+  std::vector<Point> out;
+  ASSERT_TRUE(Build({{0, 0}, {100000, 100000}}, 10000, 0, &out));
+  // 0.708 h, not 0.7071 h (which would give 3536).
+  EXPECT_TRUE(Has(out, Point{3540, -3540})) << Text(out);
+  EXPECT_TRUE(Has(out, Point{-3540, 3540})) << Text(out);
+}
+
+TEST(PathOutline, CornersMitredUpTo90AndCutBeyond) {
+  std::vector<Point> out;
+  ASSERT_TRUE(Build({{0, 0}, {1000, 0}, {1000, 1000}}, 100, 0, &out));
+  EXPECT_EQ(Text(out), "(0,-50)(1050,-50)(1050,1000)(950,1000)(950,50)(0,50)(0,-50)");
+  // Round: the outer corner is a quarter arc about the vertex.
+  ASSERT_TRUE(Build({{0, 0}, {1000, 0}, {1000, 1000}}, 100, 1, &out, 0, 0, 8));
+  EXPECT_TRUE(Has(out, Point{1035, -35})) << Text(out);
+  EXPECT_TRUE(Has(out, Point{950, 50})) << Text(out);
+  // A 135-degree deflection: the outer side runs h cos 45 beyond the vertex.
+  ASSERT_TRUE(Build({{0, 0}, {1000, 0}, {0, 1000}}, 100, 0, &out));
+  EXPECT_TRUE(Has(out, Point{1035, -50})) << Text(out);
+}
+
+TEST(PathOutline, RefusedPaths) {
+  struct Case {
+    std::vector<Point> centre;
+    int32_t width;
+    int type;
+    bool ok;
+  } cases[] = {
+      {{{0, 0}, {1000, 0}, {0, 0}}, 100, 0, false},  // turns exactly back
+      {{{0, 0}, {1000, 0}}, 100, 3, false},
+      {{{0, 0}, {1000, 0}}, 100, 5, false},
+      {{{0, 0}, {1000, 0}}, 0, 3, true},
+      {{{0, 0}}, 100, 0, false},
+      {{{5, 5}, {5, 5}}, 100, 0, false},  // no length, no area
+  };
+  for (const Case& c : cases) {
+    std::vector<Point> out;
+    EXPECT_EQ(Build(c.centre, c.width, c.type, &out), c.ok) << Text(c.centre) << " type " << c.type;
+  }
+}
+
+TEST(PathOutline, CollinearCentrePointsAddNothing) {
+  std::vector<Point> out;
+  ASSERT_TRUE(Build({{0, 0}, {400, 0}, {1000, 0}}, 100, 0, &out));
+  EXPECT_EQ(Text(out), "(0,-50)(1000,-50)(1000,50)(0,50)(0,-50)");
+  std::vector<Point> p{{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}, {0, 0}, {5, 0}};
+  CleanOutlinePolygon(&p);
+  EXPECT_EQ(Text(p), "(10,0)(10,10)(0,10)(0,0)(10,0)");
+}
+
+// The editor and the converter build one loop; these are where their options differ.
+TEST(PathEdgeLoop, EditorAndConverterOptions) {
+  auto loop = [](std::vector<Point> c, const PathLoopOptions& o, std::vector<PathEdge>* edges) {
+    PathLoopInput in;
+    in.centre = c.data();
+    in.count = c.size();
+    in.half_width = 50;
+    edges->clear();
+    return BuildPathEdgeLoop(in, o, edges);
+  };
+  std::vector<PathEdge> ed, cv;
+  // Oblique segment: 701/700 wider in the editor.
+  ASSERT_TRUE(loop({{0, 0}, {3000, 4000}}, PathLoopOptions::Editor(), &ed));
+  ASSERT_TRUE(loop({{0, 0}, {3000, 4000}}, PathLoopOptions::Converter(), &cv));
+  EXPECT_NEAR(ed[0].x1, -40 * 701.0 / 700, 1e-9);
+  EXPECT_NEAR(cv[0].x1, -40, 1e-9);
+  // Exact reversal: nothing added in the editor, a failure in the converter.
+  EXPECT_TRUE(loop({{0, 0}, {100, 0}, {0, 0}}, PathLoopOptions::Editor(), &ed));
+  EXPECT_FALSE(loop({{0, 0}, {100, 0}, {0, 0}}, PathLoopOptions::Converter(), &cv));
+  // Repeated points: passed over in the editor, a segment to -y in the converter.
+  ASSERT_TRUE(loop({{0, 0}, {100, 0}, {100, 0}, {200, 0}}, PathLoopOptions::Editor(), &ed));
+  ASSERT_TRUE(loop({{0, 0}, {100, 0}, {100, 0}, {200, 0}}, PathLoopOptions::Converter(), &cv));
+  EXPECT_LT(ed.size(), cv.size());
+}
+
+// The direct two-point outline is the sweep's polygon.
+TEST(PathOutline, TwoPointPathsMatchTheSweep) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-50000, 50000), width(1, 4000), ext(-500, 2000), pick(0, 3);
+  const int types[] = {0, 1, 2, 4};
+  for (int i = 0; i < 3000; ++i) {
+    Point a{coord(rng), coord(rng)}, b = a;
+    switch (i % 4) {
+      case 0: b.x += coord(rng); break;                    // 0 degrees
+      case 1: {
+        int d = coord(rng);
+        b.x += d;
+        b.y += d;
+        break;  // 45
+      }
+      case 2: b.x += 8660; b.y += 5000; break;             // 30
+      default: b = {coord(rng), coord(rng)}; break;
+    }
+    if (a == b) continue;
+    std::vector<Point> c{a, b};
+    PathShape s{c.data(), 2, width(rng), types[pick(rng)], ext(rng), ext(rng), 8 + 4 * (i % 25)};
+    std::vector<Point> direct, swept;
+    bool d = PathToBoundary(s, &direct);
+    bool w = PathToBoundaryBySweep(s, &swept);
+    ASSERT_EQ(d, w) << Text(c) << " width " << s.width << " type " << s.end_type;
+    if (d) {
+      ASSERT_EQ(Text(direct), Text(swept)) << Text(c) << " width " << s.width << " type " << s.end_type;
+    }
+  }
+}
+
+std::vector<Point> Square(int x, int y, int s, bool ccw = true) {
+  std::vector<Point> p{{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}};
+  if (!ccw) std::reverse(p.begin(), p.end());
+  return p;
+}
+
+TEST(ScanBoolean, MergesJoinsHolesAndIgnoresOrientation) {
+  BoolEdgeList edges;
+  EdgesFromPolygons(edges, {Square(0, 0, 10), Square(5, 5, 10, false)});
+  std::vector<std::vector<Point>> out;
+  ASSERT_TRUE(BuildPolygonsFromEdges(edges, &out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].size(), 9u) << Text(out[0]);  // 8 corners of the union, closed
+  EXPECT_EQ(TwiceSignedArea(out[0]), 2 * 175);
+
+  // A square with a square hole: one closed list through a cut, of the ring's area.
+  BoolEdgeList ring;
+  EdgesFromPolygon(ring, Square(0, 0, 30).data(), 5);
+  std::vector<Point> hole = Square(10, 10, 10, false);
+  for (size_t i = 0; i + 1 < hole.size(); ++i) ring.AddEdge(hole[i].x, hole[i].y, hole[i + 1].x, hole[i + 1].y);
+  ASSERT_TRUE(BuildPolygonsFromEdges(ring, &out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].front(), out[0].back());
+  EXPECT_EQ(TwiceSignedArea(out[0]), 2 * (900 - 100));
+
+  // A rectangle comes back as a closed 5-point list; a triangle stays, a sliver of no area goes.
+  BoolEdgeList r;
+  EdgesFromPolygon(r, Square(0, 0, 7).data(), 5);
+  ASSERT_TRUE(BuildPolygonsFromEdges(r, &out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Text(out[0]), "(0,0)(7,0)(7,7)(0,7)(0,0)");
+}
+
+}  // namespace
+}  // namespace converter

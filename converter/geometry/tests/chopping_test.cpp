@@ -1,0 +1,188 @@
+#include "converter/geometry/chopping.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "converter/geometry/scan_boolean.h"
+
+namespace converter {
+namespace {
+
+std::vector<Point> Rect(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}}; }
+
+// A comb of `teeth` teeth: a spine along the bottom, teeth pointing up.
+std::vector<Point> Comb(int teeth) {
+  std::vector<Point> p{{0, 0}};
+  for (int i = 0; i < teeth; ++i) {
+    const int x = i * 20;
+    p.push_back({x, 100});
+    p.push_back({x + 10, 100});
+    p.push_back({x + 10, 10});
+    p.push_back({x + 20, 10});
+  }
+  p.back() = {teeth * 20, 0};
+  p.push_back({0, 0});
+  return p;
+}
+
+long double AreaOf(const std::vector<std::vector<Point>>& polygons) {
+  long double a = 0;
+  for (const auto& p : polygons) a += TwiceSignedArea(p);
+  return a;
+}
+
+// Twice the area of the union of the pieces: equal to the sum of theirs only when none overlap.
+long double UnionArea(const std::vector<std::vector<Point>>& pieces) {
+  BoolEdgeList edges;
+  EdgesFromPolygons(edges, pieces);
+  std::vector<std::vector<Point>> merged;
+  EXPECT_TRUE(BuildPolygonsFromEdges(edges, &merged));
+  return AreaOf(merged);
+}
+
+// Weight of the polygon's edges ending in each slab between consecutive cuts: fewer than the limit less
+// one, unless every one of them ends at the cut itself (the cut forced to make progress).
+void ExpectSlabsWithinLimit(const std::vector<Point>& polygon, const std::vector<double>& cuts, int limit) {
+  std::vector<std::pair<double, int>> edges;  // right end, weight
+  for (size_t i = 0; i + 1 < polygon.size(); ++i) {
+    const Point& a = polygon[i];
+    const Point& b = polygon[i + 1];
+    if (a.x == b.x) continue;
+    edges.push_back({double(std::max(a.x, b.x)), a.y == b.y ? 2 : 1});
+  }
+  double previous = -1e300;
+  for (double cut : cuts) {
+    int count = 0;
+    bool all_at_cut = true;
+    for (const auto& e : edges) {
+      if (e.first <= previous || e.first > cut) continue;
+      count += e.second;
+      all_at_cut = all_at_cut && e.first == cut;
+    }
+    if (!all_at_cut) {
+      EXPECT_LT(count + 1, limit) << "slab up to " << cut;
+    }
+    previous = cut;
+  }
+}
+
+TEST(Chopping, RectangleComesBackWhole) {
+  for (int limit : {4, 5, 200}) {
+    auto pieces = ChopPolygons(Rect(0, 0, 100, 50), limit);
+    ASSERT_EQ(pieces.size(), 1u) << limit;
+    EXPECT_EQ(pieces[0], Rect(0, 0, 100, 50));
+  }
+}
+
+TEST(Chopping, CombInSlabsRightmostFirst) {
+  const std::vector<Point> comb = Comb(250);  // 1002 points
+  auto pieces = ChopPolygons(comb, 200);
+  ASSERT_GT(pieces.size(), 1u);
+  EXPECT_EQ(AreaOf(pieces), -TwiceSignedArea(comb));  // the comb runs clockwise, the pieces do not
+  EXPECT_EQ(UnionArea(pieces), AreaOf(pieces));
+  const auto& cuts = LastChopCuts();
+  ExpectSlabsWithinLimit(comb, cuts, 200);
+  // The first piece lies right of the last cut but one.
+  int minx = INT32_MAX;
+  for (const Point& q : pieces.front()) minx = std::min(minx, q.x);
+  ASSERT_GE(cuts.size(), 2u);
+  EXPECT_EQ(minx, int(cuts[cuts.size() - 2]));
+}
+
+TEST(Chopping, FirstPositionOverTheLimitStillAdvances) {
+  // Ten edges end at x = 10 at once; with limit 4 the slab is cut there anyway.
+  std::vector<Point> p{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 20}, {10, 20}, {10, 30}, {0, 30}, {0, 40},
+                       {20, 40}, {20, 0}, {0, 0}};
+  std::reverse(p.begin(), p.end());
+  auto pieces = ChopPolygons(p, 4);
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_EQ(AreaOf(pieces), TwiceSignedArea(p) < 0 ? -TwiceSignedArea(p) : TwiceSignedArea(p));
+  EXPECT_EQ(LastChopCuts().front(), 10.0);
+}
+
+TEST(Chopping, RotationsByFortyFive) {
+  EXPECT_EQ(RotatePointPlus45({1, 0}), (Point{1, 1}));
+  EXPECT_EQ(RotatePointMinus45({1, 1}), (Point{1, 0}));
+  EXPECT_EQ(RotatePointPlus45({1000, 0}), (Point{707, 707}));
+  // Odd coordinates do not come back.
+  EXPECT_EQ(RotatePointMinus45(RotatePointPlus45({5, 0})), (Point{6, 0}));
+}
+
+// Random regions of boxes, some turned by 45 degrees, merged and chopped at random limits.
+std::vector<std::vector<Point>> RandomRegion(std::mt19937& rng, bool diagonal) {
+  std::uniform_int_distribution<int> c(0, 200), s(2, 60);
+  std::vector<std::vector<Point>> boxes;
+  for (int i = 0; i < 12; ++i) {
+    int x = c(rng) * 2, y = c(rng) * 2;
+    auto r = Rect(x, y, x + 2 * s(rng), y + 2 * s(rng));
+    if (diagonal && i % 2) {
+      // A diamond whose sides, and so their crossings, lie on even lines x + y and x - y.
+      const int h = 2 * s(rng);
+      r = {{x, y - h}, {x + h, y}, {x, y + h}, {x - h, y}, {x, y - h}};
+    }
+    boxes.push_back(r);
+  }
+  BoolEdgeList edges;
+  EdgesFromPolygons(edges, boxes);
+  std::vector<std::vector<Point>> region;
+  if (!BuildPolygonsFromEdges(edges, &region)) region.clear();
+  return region;
+}
+
+TEST(Chopping, PiecesTileThePolygonWithinTheLimit) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> limits(4, 40);
+  int chopped = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (const auto& polygon : RandomRegion(rng, round % 2 == 1)) {
+      const int limit = limits(rng);
+      auto pieces = ChopPolygons(polygon, limit);
+      ASSERT_FALSE(pieces.empty());
+      long double area = TwiceSignedArea(polygon);
+      if (area < 0) area = -area;
+      ASSERT_EQ(AreaOf(pieces), area) << "round " << round;
+      ASSERT_EQ(UnionArea(pieces), area) << "round " << round;
+      ExpectSlabsWithinLimit(polygon, LastChopCuts(), limit);
+      ++chopped;
+    }
+  }
+  EXPECT_GT(chopped, 150);
+}
+
+// The one-pass cuts are the literal search's cuts.
+TEST(Chopping, OnePassCutsMatchTheLiteralSearch) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 80; ++round) {
+    for (const auto& polygon : RandomRegion(rng, round % 2 == 1)) {
+      const int limit = 4 + round % 30;
+      BoolEdgeList list;
+      EdgesFromPolygon(list, polygon.data(), polygon.size());
+      std::vector<BoolEdge> remaining;
+      for (int i = 0; i < list.GetSize(); ++i) remaining.push_back(list.GetAt(i)->Clone());
+      std::sort(remaining.begin(), remaining.end(), [](const BoolEdge& a, const BoolEdge& b) {
+        return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1;
+      });
+      std::vector<double> literal;
+      double scan = remaining.front().x1;
+      while (!remaining.empty()) {
+        std::vector<BoolEdge> slab;
+        double cut = SelectChopSlab(&remaining, &slab, limit, &scan);
+        if (slab.empty()) break;
+        literal.push_back(cut);
+      }
+      ChopPolygons(polygon, limit);
+      std::vector<double> fast = LastChopCuts();
+      // The literal search marks a last slab that holds everything with the end sentinel.
+      if (!literal.empty() && literal.back() == kNoScanPosition && !fast.empty()) {
+        literal.back() = fast.back();
+      }
+      ASSERT_EQ(fast, literal) << "round " << round << " limit " << limit;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace converter
