@@ -201,6 +201,13 @@ void MarkTopCell(CRunContext& run, CCellDatabase& db, const std::string& name) {
   MarkCellTree(run, db, c);
 }
 
+void ReportPathOutlineFailure(CRunContext& run, const CellRecord& cell, const CLayerTable& table, int layer,
+                              CPoint first) {
+  const char* name = layer >= 0 && layer < table.LayerCount() ? table.At(layer).name.c_str() : "";
+  run.RunLogError("unable to make the boundary of path in %s cell on %s layer at (%d, %d)", cell.name.c_str(), name,
+                  first.x, first.y);
+}
+
 std::string LibraryStem(const std::string& file_name) {
   return file_name.size() > 4 ? file_name.substr(0, file_name.size() - 4) : file_name;
 }

@@ -50,6 +50,10 @@ void WriteCellReport(CRunContext& run, const CellRecord& cell, const ElementCoun
 void WriteCellStatistics(CRunContext& run, const std::string& name, const ElementCounters& counters);
 void WriteChangedNamesReport(CRunContext& run, const CCellDatabase& db);
 
+// The warning of a path whose outline could not be made (the reader drops the path and goes on).
+void ReportPathOutlineFailure(CRunContext& run, const CellRecord& cell, const CLayerTable& table, int layer,
+                              CPoint first);
+
 // Library name without its last four characters (its extension) when longer than four.
 std::string LibraryStem(const std::string& file_name);
 

@@ -1,1 +1,289 @@
+#include "converter/core/model.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "converter/core/hierarchy.h"
+#include "converter/core/values.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace converter {
+namespace {
+
+TEST(ConverterValues, RoundingAnglesAndText) {
+  EXPECT_EQ(RoundHalfAway(2.5), 3);
+  EXPECT_EQ(RoundHalfAway(-2.5), -3);
+  EXPECT_EQ(NumberText(-12), "N12");
+  EXPECT_EQ(NumberText(0), "0");
+  EXPECT_EQ(ReduceAngle(450.0000004), 90.0);
+  EXPECT_EQ(ReduceAngle(-370), -10);
+  EXPECT_EQ(AngleOfVector(-3, 0), 180);
+  EXPECT_EQ(AngleOfVector(0, -3), -90);
+  EXPECT_EQ(AngleOfVector(1, 1), 45);
+  struct Case {
+    int32_t x, y;
+    uint8_t reflection;
+    CPoint want;
+  } cases[] = {
+      {1000, 0, 0, {5, 1005}}, {1000, 0, 1, {5, 1005}}, {0, 1000, 0, {-995, 5}}, {0, 1000, 1, {1005, 5}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TransformPoint(c.x, c.y, CTransform{1.0, c.reflection, 90, 5, 5}), c.want) << c.x << "," << c.y;
+  EXPECT_EQ(BoxToPolygon(1, 4, 2, 10, 10, 0, 1),
+            (std::vector<CPoint>{{11, 8}, {11, 12}, {9, 12}, {9, 8}, {11, 8}}));
+  EXPECT_EQ(CirclePoints(20, 0, 0, 4), (std::vector<CPoint>{{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}}));
+}
+
+TEST(ConverterValues, CollinearInExactArithmetic) {
+  EXPECT_TRUE(IsCollinear(2147483647, 2147483646, -2147483647, -2147483646));  // a turn back
+  EXPECT_FALSE(IsCollinear(2147483647, 2147483646, 2147483646, 2147483645));    // off by a hair
+  EXPECT_TRUE(IsCollinear(0, 0, 5, 7));
+  std::vector<CPoint> p{{0, 0}, {5, 0}, {5, 0}, {10, 0}, {10, 10}, {10, 20}};
+  RemoveCollinearPoints(&p);
+  EXPECT_EQ(p, (std::vector<CPoint>{{0, 0}, {10, 0}, {10, 20}}));
+}
+
+TEST(ConverterValues, TokensOfPropertyTexts) {
+  CTokenizer t("  termName=A \"x y\";[b c$");
+  std::vector<std::string> tokens;
+  std::string s;
+  while (t.Next(&s)) tokens.push_back(s);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"termName", "=", "A", "\"", "x", "y", "\"", ";", "[b", "c", "$"}));
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  CCellDatabase db;
+  LibraryRecord* project = nullptr;
+  void SetUp() override {
+    db.SetProject(CCellDatabase::NewLibraryRecord("/p/chip.prj", 0));
+    project = db.Project();
+  }
+  CellRecord* Cell(const std::string& name, LibraryRecord* lib = nullptr) {
+    return db.AppendCell(lib ? lib : project, CCellDatabase::NewCellRecord(name, name + "._00", 0));
+  }
+  BoundaryElement* Box(int l, int b, int r, int t) {
+    CPoint p[5] = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+    return db.MakeBoundary(p, 5);
+  }
+};
+
+TEST_F(ModelTest, ListsComeOutInReverseOrderAndRefuseLayer1000) {
+  CellRecord* c = Cell("a");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(db.AddBoundary(c, Box(i, 0, i + 1, 1), 7));
+  std::vector<int> lefts;
+  for (auto* e = c->Lists(7)->boundaries; e; e = e->next) lefts.push_back(e->box.left);
+  EXPECT_EQ(lefts, (std::vector<int>{2, 1, 0}));
+  BoundaryElement* b = Box(0, 0, 1, 1);
+  EXPECT_FALSE(db.AddBoundary(c, b, 1000));
+  EXPECT_FALSE(db.AddBoundary(nullptr, b, 1));
+  EXPECT_EQ(c->layers.size(), 1u);
+  db.Free(b);
+}
+
+TEST_F(ModelTest, PathsTakeTheirOutline) {
+  CPoint one[1] = {{5, 5}};
+  PathElement* p = db.MakePath(0, 0, 0, 100, one, 1, nullptr, -1, nullptr);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->outline.Count(), 1);
+  db.Free(p);
+  // A turn back loses its middle point to the collinear removal and leaves a path of no length.
+  CPoint back[3] = {{0, 0}, {100, 0}, {0, 0}};
+  bool failed = false;
+  EXPECT_FALSE(db.MakePath(0, 0, 0, 10, back, 3, nullptr, -1, &failed));
+  EXPECT_TRUE(failed);
+  failed = false;
+  CPoint line[2] = {{0, 0}, {1000, 0}};
+  p = db.MakePath(3, 0, 0, 10, line, 2, nullptr, -1, &failed);
+  EXPECT_FALSE(p);
+  EXPECT_TRUE(failed);
+  p = db.MakePath(2, 0, 0, 100, line, 2, nullptr, -1, &failed);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->box, (CBox{-50, -50, 1050, 50}));
+  db.Free(p);
+}
+
+TEST_F(ModelTest, NumberingAndLookups) {
+  CellRecord* c = Cell("abc");
+  db.AddBoundary(c, Box(0, 0, 1, 1), 0);
+  db.AddBoundary(c, Box(0, 0, 2, 2), 0);
+  CPoint pts[5] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  CircleElement* circle = db.MakeCircle(pts, 5, 0, 0, 0, 1, 0, 360);
+  db.AddCircle(c, circle, 0);
+  db.AddInstance(c, db.MakeInstance("x", -1, CTransform()));
+  db.NumberElements(10);
+  EXPECT_EQ(c->Lists(0)->boundaries->number, 1);
+  EXPECT_EQ(c->Lists(0)->boundaries->next->number, 2);
+  EXPECT_EQ(circle->number, 0);
+  EXPECT_EQ(c->instances->number, 3);
+
+  struct Case {
+    NameCase nc;
+    bool found;
+  } cases[] = {{NameCase::kSensitive, false}, {NameCase::kUpper, true}, {NameCase::kLower, true}};
+  for (const Case& k : cases) {
+    db.SetNameCase(k.nc);
+    EXPECT_EQ(db.FindCell("ABC") != nullptr, k.found) << int(k.nc);
+  }
+  db.SetNameCase(NameCase::kSensitive);
+  auto lib = CCellDatabase::NewLibraryRecord("/p/lib1.lib", 1);
+  LibraryRecord* l = lib.get();
+  ASSERT_TRUE(db.BindReferenceLibrary(std::move(lib), nullptr));
+  Cell("inv", l);
+  Cell("abc", l);
+  EXPECT_EQ(db.FindCell("abc")->library, project);  // the project first
+  LibraryRecord* where = nullptr;
+  EXPECT_EQ(db.FindReferenceLibraryCell("abc", &where)->library, l);
+  EXPECT_EQ(where, l);
+  EXPECT_EQ(db.FindProjectCell("inv"), nullptr);
+  std::string error;
+  EXPECT_FALSE(db.BindReferenceLibrary(CCellDatabase::NewLibraryRecord("/p/other.lib", 1), &error));
+  EXPECT_NE(error.find("already being used"), std::string::npos);
+  EXPECT_EQ(CCellDatabase::NewLibraryRecord("a.pr", 0), nullptr);
+  EXPECT_EQ(CCellDatabase::NewLibraryRecord("chip1", 0)->file_name, "chip1.prj");
+  EXPECT_EQ(CCellDatabase::NewLibraryRecord("chip1", 0)->folder, ".");
+  EXPECT_EQ(CCellDatabase::NewLibraryRecord("chip", 0), nullptr);
+  CellRecord stored;
+  stored.folder = "a\\b";
+  EXPECT_EQ(CCellDatabase::CellFilePath(project, stored), "/p/a/b/layout.1");
+}
+
+TEST_F(ModelTest, SecondRunReusesReleasedRecords) {
+  CellRecord* c = Cell("a");
+  for (int i = 0; i < 1000; ++i) db.AddBoundary(c, Box(0, 0, i + 1, 1), i % 5);
+  const size_t pooled = db.PooledRecords();
+  db.ReleaseRunData();
+  EXPECT_EQ(db.Project(), nullptr);
+  db.SetProject(CCellDatabase::NewLibraryRecord("/p/chip.prj", 0));
+  project = db.Project();
+  c = Cell("b");
+  for (int i = 0; i < 1000; ++i) db.AddBoundary(c, Box(0, 0, i + 1, 1), 3);
+  EXPECT_EQ(db.PooledRecords(), pooled);
+}
+
+// --- hierarchy ---
+
+class HierarchyTest : public ModelTest {
+ protected:
+  CRecordingRunContext run;
+};
+
+TEST_F(HierarchyTest, BoxesThroughInstancesAndArrays) {
+  CellRecord* leaf = Cell("leaf");
+  db.AddBoundary(leaf, Box(0, 0, 10, 10), 0);
+  CPoint pin[5] = {{-100, -100}, {-90, -100}, {-90, -90}, {-100, -90}, {-100, -100}};
+  db.AddPin(leaf, db.MakePin("p", pin, 5), 0);
+  CellRecord* parent = Cell("parent");
+  db.AddInstance(parent, db.MakeInstance("leaf", -1, CTransform{1, 0, 0, 100, 0}));
+  CellRecord* grid = Cell("grid");
+  db.AddArray(grid, db.MakeArray("leaf", CTransform(), 3, 2, 20, 30, 0, 0, 60, 0, 0, 60, false));
+  CellRecord* texts = Cell("texts");
+  db.AddText(texts, db.MakeText(CTransform(), 7, 8, "t"), 0);
+  db.AddInstance(texts, db.MakeInstance("missing", -1, CTransform{1, 0, 0, 3, 4}));
+  ASSERT_TRUE(ComputeBoundingBoxes(run, db, false));
+  EXPECT_EQ(leaf->box, (CBox{0, 0, 10, 10}));  // the pin does not count
+  EXPECT_EQ(parent->box, (CBox{100, 0, 110, 10}));
+  EXPECT_EQ(grid->box, (CBox{0, 0, 50, 40}));
+  EXPECT_EQ(texts->box, (CBox{3, 4, 7, 8}));
+  // With the step flag the steps come from the three points: 60 / 3 and 60 / 2.
+  grid->box_done = 0;
+  ASSERT_TRUE(ComputeCellBox(run, db, grid, true));
+  EXPECT_EQ(grid->arrays->column_step, 20);
+  EXPECT_EQ(grid->arrays->row_step, 30);
+}
+
+TEST_F(HierarchyTest, CyclesFailAndDeepChainsDoNotExhaustTheStack) {
+  CellRecord* a = Cell("A");
+  CellRecord* b = Cell("B");
+  db.AddInstance(a, db.MakeInstance("B", -1, CTransform()));
+  db.AddInstance(b, db.MakeInstance("A", -1, CTransform()));
+  EXPECT_FALSE(ComputeBoundingBoxes(run, db, false));
+  EXPECT_TRUE(run.Contains("references itself"));
+  SetAllCellsSelected(db, false);
+  MarkTopCell(run, db, "A");  // ends on the cycle
+  EXPECT_TRUE(a->selected && b->selected);
+
+  db.ReleaseRunData();
+  db.SetProject(CCellDatabase::NewLibraryRecord("/p/deep.prj", 0));
+  project = db.Project();
+  const int depth = 100000;
+  for (int i = 0; i < depth; ++i) {
+    CellRecord* c = Cell("c" + std::to_string(i));
+    if (i + 1 < depth) db.AddInstance(c, db.MakeInstance("c" + std::to_string(i + 1), -1, CTransform{1, 0, 0, 1, 0}));
+    else db.AddBoundary(c, Box(0, 0, 1, 1), 0);
+  }
+  ASSERT_TRUE(ComputeBoundingBoxes(run, db, false));
+  EXPECT_EQ(project->cells[0]->box, (CBox{depth - 1, 0, depth, 1}));
+  SetAllCellsSelected(db, false);
+  MarkTopCell(run, db, "c0");
+  EXPECT_TRUE(project->cells.back()->selected);
+}
+
+TEST_F(HierarchyTest, UniqueNamesAcrossLibraries) {
+  Cell("inv");
+  Cell("lib1-inv");
+  for (int n = 1; n <= 2; ++n) {
+    auto lib = CCellDatabase::NewLibraryRecord("/p/lib" + std::to_string(n) + ".lib", n);
+    LibraryRecord* l = lib.get();
+    db.BindReferenceLibrary(std::move(lib), nullptr);
+    Cell("INV", l);
+  }
+  MakeUniqueCellName(run, db);
+  const auto& chain = db.Chain();
+  EXPECT_EQ(chain[1]->cells[0]->new_name, "lib1-INV-2");  // "lib1-inv" is taken
+  EXPECT_EQ(chain[2]->cells[0]->new_name, "lib2-INV");
+  int reports = 0;
+  for (const std::string& l : run.Lines()) reports += l.find("is not unique") != std::string::npos;
+  EXPECT_EQ(reports, 2);
+  WriteChangedNamesReport(run, db);
+  EXPECT_TRUE(run.Contains("'INV' cell in 'lib2.lib' library => 'lib2-INV' name"));
+}
+
+TEST_F(HierarchyTest, ReportsWithAndWithoutSize) {
+  CellRecord* c = Cell("top");
+  ElementCounters k;
+  k.boundaries = 2;
+  k.pins = 1;
+  WriteCellReport(run, *c, k, true);
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"[ Cell : top ]", " . # of boundary :     2",
+                                                   " . # of pin      :     1", " . # of total    :     3",
+                                                   "   Cell Size     :    0.000    0.000    0.000    0.000 [um]"}));
+}
+
+TEST_F(HierarchyTest, CellNumbersResolveOrGoAway) {
+  CellRecord* a = Cell("a");
+  a->index = 7;
+  CellRecord* top = Cell("top");
+  db.AddInstance(top, db.MakeInstance("", 7, CTransform()));
+  db.AddInstance(top, db.MakeInstance("", 9, CTransform()));
+  ASSERT_TRUE(ResolveCellNumbers(run, db));
+  ASSERT_TRUE(top->instances);
+  EXPECT_EQ(top->instances->cell_name, "a");
+  EXPECT_EQ(top->instances->next, nullptr);
+  EXPECT_TRUE(run.Contains("unable to find the 9 cell. It is ignored."));
+  NameCellByNumber(db, top);
+  top->index = -3;
+  NameCellByNumber(db, top);
+  EXPECT_EQ(top->name, "CELLN3");
+  EXPECT_EQ(db.FindCell("CELLN3"), top);
+}
+
+class FolderTest : public platform::testing::TempDirTest {};
+
+TEST_F(FolderTest, CellFoldersAreFreshAndPlain) {
+  CCellDatabase db;
+  CRecordingRunContext run;
+  run.Values().work_folder = TempDir();
+  db.SetProject(CCellDatabase::NewLibraryRecord("chip.prj", 0));
+  for (const char* n : {"CON", "a/b", "x", "x", "tab\tname"})
+    db.AppendCell(db.Project(), CCellDatabase::NewCellRecord(n, "", 0));
+  WriteTempFile("x._00", "a file of that name");  // any entry is taken
+  ASSERT_TRUE(MakeCellDirectoryName(run, db, db.Project()));
+  std::vector<std::string> folders;
+  for (const auto& c : db.Project()->cells) folders.push_back(c->folder);
+  EXPECT_EQ(folders, (std::vector<std::string>{"CON%._00", "a%b._00", "x._01", "x._02", "tab%name._00"}));
+  EXPECT_TRUE(platform::testing::TempDirTest::ReadFileBytes(TempPath("x._00")) == "a file of that name");
+}
+
+}  // namespace
+}  // namespace converter
