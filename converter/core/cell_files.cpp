@@ -390,10 +390,12 @@ class CCellWriter {
     Properties(cell_.notes, &notes);
     bool ok = writer_.Begin(Box(cell_.box), notes);
     if (version_ > 2500) {
-      if (cell_.has_instances) {
+      // Instances live inside the 43 section, so it is written whenever the cell places anything, even
+      // when no box computation ran (the section box is then the union of the placements' own boxes).
+      if (cell_.instances || cell_.arrays) {
         writer_.BeginSection(cf::kTagInstanceSection);
         ok = ok && Placements();
-        writer_.EndSection(Box(cell_.instance_box));
+        writer_.EndSection(Box(cell_.has_instances ? cell_.instance_box : PlacementsBox()));
       }
       writer_.BeginSection(cf::kTagLayerSection);
       ok = ok && Layers();
@@ -408,6 +410,14 @@ class CCellWriter {
   }
 
  private:
+  CBox PlacementsBox() const {
+    bool first = true;
+    CBox box;
+    for (const InstanceElement* in = cell_.instances; in; in = in->next, first = false) UniteBox(&box, in->box, first);
+    for (const ArrayElement* a = cell_.arrays; a; a = a->next, first = false) UniteBox(&box, a->box, first);
+    return box;
+  }
+
   static cf::Box Box(const CBox& b) { return cf::Box{b.left, b.bottom, b.right, b.top}; }
 
   void Properties(const PropertyList& from, std::vector<cf::Property>* to) {

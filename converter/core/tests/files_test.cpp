@@ -185,7 +185,9 @@ TEST_F(ConverterFiles, ProjectFaults) {
     run.Clear();
     CCellDatabase d;
     EXPECT_EQ(LoadProjectLibraries(run, d, "chip.prj"), c.ok) << c.text;
-    if (*c.message) EXPECT_TRUE(run.Contains(c.message)) << c.text;
+    if (*c.message) {
+      EXPECT_TRUE(run.Contains(c.message)) << c.text;
+    }
   }
   WriteTempFile("chip.prj", "[CHIP]\nTECH_FILE a?b.tec\n[COMMON]\n");
   CCellDatabase d;
