@@ -32,9 +32,9 @@ class CItemArray {
   // Slots 0..count-1 (the memory may hold more; do not read past the count).
   T* GetData() { return slots_.data(); }
   const T* GetData() const { return slots_.data(); }
-  // Takes over `slots` as slots 0..size-1; the capacity becomes at least their number.
-  void SetData(std::vector<T>&& slots) {
-    slots_ = std::move(slots);
+  // Takes over `items` as slots 0..size-1; the capacity becomes at least their number.
+  void SetData(std::vector<T>&& items) {
+    slots_ = std::move(items);
     capacity_ = std::max(capacity_, GetSize());
   }
 
