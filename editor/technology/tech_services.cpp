@@ -1,6 +1,7 @@
 #include "editor/technology/tech_services.h"
 
 #include <filesystem>
+#include <new>
 
 #include "platform/base/atomic_write.h"
 #include "platform/base/dynamic_library.h"
@@ -65,7 +66,12 @@ bool TechReadLines(const std::string& path, std::vector<std::string>* lines) {
   if (!reader.Open(path)) return false;
   lines->clear();
   std::string line;
-  while (reader.ReadLine(&line)) lines->push_back(line);
+  try {
+    while (reader.ReadLine(&line)) lines->push_back(line);
+  } catch (const std::bad_alloc&) {
+    lines->clear();
+    return false;  // refused like any unreadable file
+  }
   return !reader.Failed();
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "editor/technology/tech_services.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 
@@ -230,15 +230,11 @@ int CVectorFont::ParseFontImage(std::string_view bytes, StrokeFontData* data) {
 }
 
 int CVectorFont::ReadFontFile(const std::string& path, StrokeFontData* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
+  // A regular file only (a FIFO or device named as the font is refused), and none above the bound.
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(path, &info) || info.size > int64_t(kMaxFontFileSize)) return 0;
   std::string bytes;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kMaxFontFileSize) return 0;
-  }
-  if (in.bad()) return 0;
+  if (!platform::ReadWholeFile(path, &bytes) || bytes.size() > kMaxFontFileSize) return 0;
   return ParseFontImage(bytes, data);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <new>
 
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -20,14 +21,15 @@ CLineReader::~CLineReader() { Close(); }
 
 bool CLineReader::Open(const std::string& path, std::string* error) {
   Close();
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  fd_ = OpenRegularFile(path, &size, &error_);
   if (fd_ < 0) {
-    error_ = FileErrorText("Cannot open", path, errno);
     failed_ = true;
     if (error) *error = error_;
     return false;
   }
   path_ = path;
+  file_limit_ = size > 0 ? size : kUnsizedFileLimit;
   return true;
 }
 
@@ -47,7 +49,16 @@ void CLineReader::Close() {
   eof_ = false;
   failed_ = false;
   line_number_ = 0;
+  bytes_read_ = 0;
+  file_limit_ = 0;
   error_.clear();
+}
+
+bool CLineReader::Refuse(std::string text) {
+  error_ = std::move(text);
+  failed_ = true;
+  eof_ = true;
+  return false;
 }
 
 bool CLineReader::Fill() {
@@ -56,7 +67,16 @@ bool CLineReader::Fill() {
     return false;
   }
   size_t old = buffer_.size();
-  buffer_.resize(old + kReadChunk);
+  // What is not yet a whole line stays in the buffer: a line without end (a device, a damaged file)
+  // must not grow it without bound.
+  if (old - pos_ > max_line_)
+    return Refuse(StrFormat("Cannot read '%s': line %lld is longer than %zu bytes", path_.c_str(),
+                            static_cast<long long>(line_number_ + 1), max_line_));
+  try {
+    buffer_.resize(old + kReadChunk);
+  } catch (const std::bad_alloc&) {
+    return Refuse(FileErrorText("Cannot read", path_, ENOMEM));
+  }
   for (;;) {
     ssize_t n = read(fd_, buffer_.data() + old, kReadChunk);
     if (n < 0 && errno == EINTR) continue;
@@ -68,6 +88,8 @@ bool CLineReader::Fill() {
       return false;
     }
     buffer_.resize(old + static_cast<size_t>(n));
+    bytes_read_ += static_cast<uint64_t>(n);
+    if (bytes_read_ > file_limit_) return Refuse("Cannot read '" + path_ + "': it grows while it is read");
     if (n == 0) eof_ = true;
     return n > 0;
   }
@@ -77,19 +99,13 @@ CBinaryFileReader::~CBinaryFileReader() { Close(); }
 
 bool CBinaryFileReader::Open(const std::string& path, std::string* error) {
   Close();
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = fd_ < 0 ? errno : (errno ? errno : EINVAL);
-    error_ = FileErrorText("Cannot open", path, err);
+  fd_ = OpenRegularFile(path, &size_, &error_);
+  if (fd_ < 0) {
     failed_ = true;
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
     if (error) *error = error_;
     return false;
   }
   path_ = path;
-  size_ = uint64_t(st.st_size);
   return true;
 }
 

@@ -18,9 +18,13 @@ class CLineReader {
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
+  // Regular files only (see OpenRegularFile). A line longer than the line bound, or a file that gives
+  // more than the size it had when opened, fails the reading with a message naming the file.
   bool Open(const std::string& path, std::string* error = nullptr);
   // Reads from bytes in memory instead of a file (kept by reference: they must outlive the reader).
   void OpenText(std::string_view text);
+  // The longest line accepted, in bytes (64 MB unless set).
+  void SetMaxLineLength(size_t bytes) { max_line_ = bytes; }
   void Close();
 
   // False at the end of the input or on a read error (see Failed()).
@@ -32,9 +36,13 @@ class CLineReader {
 
  private:
   bool Fill();
+  bool Refuse(std::string text);
 
   int fd_ = -1;
   std::string path_;
+  size_t max_line_ = size_t(64) << 20;
+  uint64_t bytes_read_ = 0;
+  uint64_t file_limit_ = 0;
   std::string buffer_;
   size_t pos_ = 0;
   std::string_view text_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/base/atomic_write.h"
 #include "platform/base/paths.h"
@@ -374,21 +375,51 @@ std::optional<uint64_t> GetFreeSpace(const std::string& path, std::string* error
   return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
+int OpenRegularFile(const std::string& path, uint64_t* size, std::string* error) {
+  // O_NONBLOCK only for the open itself: a FIFO without a writer would otherwise hold the caller forever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return SetError(error, "Cannot open", path, errno), -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return SetError(error, "Cannot examine", path, err), -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (error) *error = "Cannot read '" + path + "': not a regular file";
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size) *size = uint64_t(st.st_size);
+  return fd;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
   bytes->clear();
-  ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return SetError(error, "Cannot open", path, errno);
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return SetError(error, "Cannot examine", path, errno);
-  if (S_ISDIR(st.st_mode)) return SetError(error, "Cannot read", path, EISDIR);
-  if (st.st_size > 0) bytes->reserve(static_cast<size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SetError(error, "Cannot read", path, errno);
-    if (n == 0) return true;
-    bytes->append(buffer, static_cast<size_t>(n));
+  uint64_t size = 0;
+  ScopedFd fd(OpenRegularFile(path, &size, error));
+  if (fd.get() < 0) return false;
+  const uint64_t limit = size > 0 ? size : kUnsizedFileLimit;
+  try {
+    if (size > 0) bytes->reserve(static_cast<size_t>(size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = read(fd.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return SetError(error, "Cannot read", path, errno);
+      if (n == 0) return true;
+      if (bytes->size() + static_cast<size_t>(n) > limit) {
+        bytes->clear();
+        if (error) *error = "Cannot read '" + path + "': it grows while it is read";
+        return false;
+      }
+      bytes->append(buffer, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    std::string().swap(*bytes);
+    return SetError(error, "Cannot read", path, ENOMEM);
   }
 }
 

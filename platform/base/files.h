@@ -78,7 +78,17 @@ bool SetReadOnly(const std::string& path, bool read_only, std::string* error = n
 // Bytes available to an unprivileged user on the file system holding `path` (f_bavail * f_frsize).
 std::optional<uint64_t> GetFreeSpace(const std::string& path, std::string* error = nullptr);
 
-// Whole-file reads and writes. WriteWholeFile is atomic (see atomic_write.h).
+// Opens an existing regular file for reading (closed on exec): a FIFO, device, socket or folder is
+// refused with the file's name, and opening never waits for a FIFO's writer. `size` (optional) gets the
+// file's size. -1 with `error` set on failure.
+int OpenRegularFile(const std::string& path, uint64_t* size, std::string* error = nullptr);
+
+// The most a file that reports no size of its own (a kernel pseudo-file) may give before a read refuses it.
+inline constexpr uint64_t kUnsizedFileLimit = uint64_t(64) << 20;
+
+// Whole-file reads and writes. WriteWholeFile is atomic (see atomic_write.h). ReadWholeFile reads regular
+// files only, and no more than the size the file had when it was opened (kUnsizedFileLimit for one of
+// size 0); a file that grows past it, or that memory cannot hold, is refused.
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error = nullptr);
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 

@@ -69,6 +69,52 @@ TEST_F(FileIoTest, LineReaderReturnsWholeLinesOfAnyLength) {
   EXPECT_NE(error.find("none"), std::string::npos);
 }
 
+// A suite file named by a project or a technology may be anything: only regular files are read, none
+// of the readers waits on a FIFO, and an endless device gives a message instead of growing memory.
+TEST_F(FileIoTest, ReadersOpenRegularFilesOnly) {
+  const std::string fifo = TempPath("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = TempPath("folder");
+  ASSERT_TRUE(CreateFolders(folder));
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero"), std::string("/dev/null")}) {
+    std::string bytes = "old", error;
+    EXPECT_FALSE(ReadWholeFile(path, &bytes, &error)) << path;
+    EXPECT_TRUE(bytes.empty()) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    CLineReader lines;
+    EXPECT_FALSE(lines.Open(path, &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    std::string line;
+    EXPECT_FALSE(lines.ReadLine(&line)) << path;
+    CBinaryFileReader binary;
+    EXPECT_FALSE(binary.Open(path, &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  // Kernel files report no size; they are read to their end all the same.
+  std::string status;
+  EXPECT_TRUE(ReadWholeFile("/proc/self/status", &status));
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+}
+
+TEST_F(FileIoTest, LineReaderRefusesALineBeyondItsBound) {
+  const std::string path = WriteTempFile("long.txt", "short\n" + std::string(300000, 'x') + "\nafter\n");
+  CLineReader reader;
+  reader.SetMaxLineLength(100000);
+  ASSERT_TRUE(reader.Open(path));
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "short");
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_NE(reader.Error().find("line 2 is longer than 100000 bytes"), std::string::npos) << reader.Error();
+  EXPECT_NE(reader.Error().find(path), std::string::npos) << reader.Error();
+  // Within the bound the same line is read whole.
+  CLineReader generous;
+  ASSERT_TRUE(generous.Open(path));
+  EXPECT_EQ(ReadAllLines(generous).size(), 3u);
+  EXPECT_FALSE(generous.Failed());
+}
+
 TEST_F(FileIoTest, WriterUsesTheLineEndOfTheFormat) {
   CTextFileWriter crlf;
   ASSERT_TRUE(crlf.Open(TempPath("a.tec"), kLineEndCrLf));
