@@ -103,6 +103,11 @@ class CRunContext {
   RunSettings settings;
   DeviceDefinitionTable devices;
   PendingEdgeHeap pending_edges;
+  std::vector<uint8_t> shape_flags;  // per shape index: bit 2 marks a self-intersecting polygon
+  int32_t id_range_min = 0;          // the tag range of the last id range table
+  int32_t id_range_max = 0;
+  const struct TextRecord* soft_check_labels = nullptr;  // the node merge table of the soft-check output
+  int64_t soft_check_label_count = 0;
   int32_t* coordinates_x = nullptr;  // the cell reader's shared point buffers
   int32_t* coordinates_y = nullptr;
   int64_t coordinates_capacity = 0;

@@ -1,0 +1,618 @@
+#include "engine/layers/edge_queue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <queue>
+
+#include "engine/layers/record_pools.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/work_dirs.h"
+#include "engine/layers/work_files.h"
+#include "geometry/exact_math.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace engine {
+namespace {
+
+constexpr size_t kRecordSize = sizeof(EdgeRecord);
+// Buffers start small and double up to the capacity rule; reads move at most this many records a chunk.
+constexpr size_t kFirstBufferRecords = 1024;
+constexpr size_t kMaxChunkRecords = 1 << 16;
+
+std::atomic<uint64_t> g_next_queue_unique{1};
+
+bool WriteAll(std::FILE* file, const void* data, size_t records) {
+  return records == 0 || std::fwrite(data, kRecordSize, records, file) == records;
+}
+
+bool WriteCount(std::FILE* file, int32_t count) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &count, 4);
+  return std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+bool ReadCount(std::FILE* file, int32_t* count) { return std::fread(count, 4, 1, file) == 1; }
+
+bool RecordIsSound(const EdgeRecord& r) {
+  return (r.dir == 1 || r.dir == 2) && std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) &&
+         std::isfinite(r.y2);
+}
+
+// Reads one run file in chunks for the merge.
+struct RunReader {
+  std::FILE* file = nullptr;
+  std::vector<EdgeRecord> chunk;
+  size_t next = 0;
+  int32_t left = 0;
+  size_t chunk_size = 1;
+
+  bool Refill() {
+    const size_t n = std::min<size_t>(chunk_size, static_cast<size_t>(left));
+    chunk.resize(n);
+    next = 0;
+    if (n && std::fread(chunk.data(), kRecordSize, n, file) != n) return false;
+    left -= static_cast<int32_t>(n);
+    return true;
+  }
+  bool HasRecord() const { return next < chunk.size(); }
+  const EdgeRecord& Current() const { return chunk[next]; }
+};
+
+}  // namespace
+
+int CompareEdgeSlopes(const EdgeRecord& a, const EdgeRecord& b) {
+  double adx = a.x2 - a.x1, ady = a.y2 - a.y1;
+  double bdx = b.x2 - b.x1, bdy = b.y2 - b.y1;
+  if (adx < 0) adx = -adx, ady = -ady;
+  if (bdx < 0) bdx = -bdx, bdy = -bdy;
+  if (adx == 0 && bdx == 0) return 0;
+  // sign(ady / adx - bdy / bdx) with positive denominators.
+  return SignOfCross(ady, adx, bdy, bdx);
+}
+
+bool EdgeRecordLess(int mode, const EdgeRecord& a, const EdgeRecord& b) {
+  switch (mode) {
+    case kSortByPolygon:
+      return a.polygon < b.polygon;
+    case kSortByAux:
+      return a.aux < b.aux;
+    case kSortByTag:
+      return a.tag < b.tag;
+    default:
+      break;
+  }
+  if (a.x1 != b.x1) return a.x1 < b.x1;
+  if (a.y1 != b.y1) return a.y1 < b.y1;
+  const int slope = CompareEdgeSlopes(a, b);
+  if (slope != 0) return slope < 0;
+  if (a.dir == b.dir) return false;
+  return mode == kSortGeometricDir2First ? a.dir == 2 : a.dir == 1;
+}
+
+CEdgeBufDiskQ::CEdgeBufDiskQ(uint32_t queue_number)
+    : queue_number_(queue_number), unique_(g_next_queue_unique.fetch_add(1)) {}
+
+CEdgeBufDiskQ::~CEdgeBufDiskQ() { DropFiles(); }
+
+void CEdgeBufDiskQ::Fail(const char* message, const std::string& path) {
+  if (path.empty())
+    LogRunMessage("%s", message);
+  else
+    LogRunMessage(message, path.c_str());
+  failed_ = true;
+  MarkRunFailed();
+}
+
+std::string CEdgeBufDiskQ::RunPath(int32_t run) const {
+  return platform::JoinPath(SpillDirectory(), "disk[" + std::to_string(queue_number_) + "." +
+                                                  std::to_string(unique_) + "]-" + std::to_string(run) + ".dsk");
+}
+
+std::string CEdgeBufDiskQ::MergedPath() const {
+  return platform::JoinPath(SpillDirectory(),
+                            "disk[" + std::to_string(queue_number_) + "." + std::to_string(unique_) + "].mgd");
+}
+
+bool CEdgeBufDiskQ::EnsureSpillFolder() {
+  if (VerifyDir().empty() || !platform::CreateFolders(SpillDirectory())) {
+    Fail("ERROR> CANNOT FIND DIRECTORY TO MERGE DISKS...", "");
+    return false;
+  }
+  return true;
+}
+
+void CEdgeBufDiskQ::TrackId(int32_t polygon) {
+  if (!track_id_range_) return;
+  if (id_max_ == 0) {
+    id_min_ = id_max_ = polygon;
+    return;
+  }
+  id_min_ = std::min(id_min_, polygon);
+  id_max_ = std::max(id_max_, polygon);
+}
+
+bool CEdgeBufDiskQ::GrowBuffer() {
+  size_t want = buffer_.capacity() ? buffer_.capacity() * 2 : kFirstBufferRecords;
+  want = std::min<size_t>(want, static_cast<size_t>(capacity_));
+  try {
+    buffer_.reserve(want);
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CEdgeBufDiskQ::SortBuffer() {
+  const int mode = sort_mode_;
+  if (buffer_.size() < 2) return;
+  // Sorting indices keeps the moves of 56-byte records to one permutation pass.
+  std::vector<uint32_t> order(buffer_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return EdgeRecordLess(mode, buffer_[a], buffer_[b]);
+  });
+  std::vector<EdgeRecord> sorted(buffer_.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = buffer_[order[i]];
+  const size_t cap = buffer_.capacity();
+  buffer_.swap(sorted);
+  buffer_.reserve(cap);
+}
+
+bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
+  if (!EnsureSpillFolder()) return false;
+  if (sort) SortBuffer();
+  const std::string path = RunPath(runs_);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
+    return false;
+  }
+  bool ok = WriteCount(file, static_cast<int32_t>(buffer_.size())) && WriteAll(file, buffer_.data(), buffer_.size());
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) {
+    Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+    return false;
+  }
+  ++runs_;
+  buffer_.clear();
+  return true;
+}
+
+bool CEdgeBufDiskQ::Append(const EdgeRecord& record, bool sorted_spill_message) {
+  if (state_ != State::kWrite) {
+    Fail("ERROR> CANNOT WRITE DATA TO A QUEUE THAT IS BEING READ...", "");
+    return false;
+  }
+  if (capacity_ == 0) capacity_ = std::max<int32_t>(1, FreeMemoryRecordCapacity(kRecordSize, 10));
+  if (buffer_.size() >= static_cast<size_t>(capacity_)) {
+    if (!SpillBuffer(sort_on_spill_)) {
+      if (sorted_spill_message && sort_on_spill_) LogRunMessage("ERROR> CANNOT SORT AND WRITE DATA TO DISK...");
+      return false;
+    }
+  }
+  if (buffer_.size() == buffer_.capacity() && !GrowBuffer()) return false;
+  buffer_.push_back(record);
+  ++total_;
+  return true;
+}
+
+bool CEdgeBufDiskQ::AddRecord(const EdgeRecord& record) { return Append(record, true); }
+
+bool CEdgeBufDiskQ::AddEdge(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon) {
+  if (x1 == x2) return true;
+  EdgeRecord r{};
+  if (x1 < x2) {
+    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  } else {
+    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
+  }
+  r.tag = tag;
+  r.polygon = polygon;
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddEdgeRaw(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon, int dir) {
+  if (x1 == x2) return true;
+  EdgeRecord r{};
+  r.dir = static_cast<uint8_t>(dir);
+  r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  r.tag = tag;
+  r.polygon = polygon;
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddEdgeAnyDirection(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon) {
+  if (x1 == x2 && y1 == y2) return true;
+  EdgeRecord r{};
+  const bool forward = x1 != x2 ? x1 < x2 : y1 < y2;
+  if (forward) {
+    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  } else {
+    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
+  }
+  r.tag = tag;
+  r.polygon = polygon;
+  TrackId(polygon);
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddEdgeKeyed(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon, int dir) {
+  if (x1 == x2 && y1 == y2) return true;
+  EdgeRecord r{};
+  r.dir = static_cast<uint8_t>(dir);
+  r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  r.tag = tag;
+  r.polygon = polygon;
+  TrackId(polygon);
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddEdgeTyped(double x1, double y1, double x2, double y2, int type, int32_t aux) {
+  if (x1 == x2) return true;
+  EdgeRecord r{};
+  if (x1 < x2) {
+    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  } else {
+    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
+  }
+  r.tag = r.dir == type ? 0 : -1;
+  r.aux = aux;
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddRecordFrom(const EdgeRecord& record, int32_t tag, int32_t polygon) {
+  EdgeRecord r{};
+  r.dir = record.dir;
+  r.x1 = record.x1, r.y1 = record.y1, r.x2 = record.x2, r.y2 = record.y2;
+  r.tag = tag;
+  r.polygon = polygon;
+  return Append(r, false);
+}
+
+bool CEdgeBufDiskQ::AddPointListEdges(int32_t n, const int32_t* x, const int32_t* y, int orientation, int32_t tag,
+                                      int32_t polygon) {
+  if (!x || !y) return n <= 1;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const bool ok = orientation == 2 ? AddEdge(x[i], y[i], x[i + 1], y[i + 1], tag, polygon)
+                                     : AddEdge(x[i + 1], y[i + 1], x[i], y[i], tag, polygon);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool CEdgeBufDiskQ::MergeRunsInto(const std::string& path, bool number) {
+  const int32_t run_count = runs_;
+  std::vector<RunReader> readers(static_cast<size_t>(run_count));
+  const size_t share = std::max<size_t>(
+      1, std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(std::max(1, capacity_)) / std::max(1, run_count)));
+  bool ok = true;
+  for (int32_t i = 0; i < run_count && ok; ++i) {
+    const std::string run_path = RunPath(i);
+    RunReader& r = readers[static_cast<size_t>(i)];
+    r.file = std::fopen(run_path.c_str(), "rb");
+    if (!r.file || !ReadCount(r.file, &r.left) || r.left < 0) {
+      Fail("ERROR> CANNOT OPEN '%s' DISK TO READ DATA...", run_path);
+      ok = false;
+      break;
+    }
+    r.chunk_size = share;
+    if (!r.Refill()) {
+      Fail("ERROR> CANNOT OPEN '%s' DISK TO READ DATA...", run_path);
+      ok = false;
+    }
+  }
+  std::FILE* out = nullptr;
+  if (ok) {
+    out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+      Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
+      ok = false;
+    }
+  }
+  if (ok) ok = WriteCount(out, total_);
+  if (ok) {
+    const int mode = sort_mode_;
+    // Min-heap of run indices: the smaller record first, a tie to the lower run.
+    auto after = [&](int32_t a, int32_t b) {
+      const EdgeRecord& ra = readers[static_cast<size_t>(a)].Current();
+      const EdgeRecord& rb = readers[static_cast<size_t>(b)].Current();
+      if (EdgeRecordLess(mode, rb, ra)) return true;
+      if (EdgeRecordLess(mode, ra, rb)) return false;
+      return a > b;
+    };
+    std::priority_queue<int32_t, std::vector<int32_t>, decltype(after)> heap(after);
+    for (int32_t i = 0; i < run_count; ++i)
+      if (readers[static_cast<size_t>(i)].HasRecord()) heap.push(i);
+    std::vector<EdgeRecord> pending;
+    pending.reserve(share);
+    int32_t k = 0;
+    while (!heap.empty() && ok) {
+      const int32_t i = heap.top();
+      heap.pop();
+      RunReader& r = readers[static_cast<size_t>(i)];
+      EdgeRecord rec = r.Current();
+      if (number) rec.seq = k;
+      ++k;
+      pending.push_back(rec);
+      if (pending.size() == share) {
+        ok = WriteAll(out, pending.data(), pending.size());
+        pending.clear();
+      }
+      ++r.next;
+      if (!r.HasRecord() && r.left > 0 && !r.Refill()) {
+        Fail("ERROR> CANNOT OPEN '%s' DISK TO READ DATA...", RunPath(i));
+        ok = false;
+      }
+      if (r.HasRecord()) heap.push(i);
+    }
+    if (ok) ok = WriteAll(out, pending.data(), pending.size());
+    if (ok && k != total_) ok = false;
+  }
+  for (RunReader& r : readers)
+    if (r.file) std::fclose(r.file);
+  if (out && std::fclose(out) != 0) ok = false;
+  if (!ok && !failed_) Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+  for (int32_t i = 0; i < run_count; ++i) platform::RemoveFile(RunPath(i), nullptr);
+  runs_ = ok ? 1 : 0;
+  return ok;
+}
+
+bool CEdgeBufDiskQ::ConcatenateInto(const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
+    return false;
+  }
+  bool ok = WriteCount(out, total_);
+  std::vector<EdgeRecord> chunk;
+  for (int32_t i = 0; i < runs_ && ok; ++i) {
+    const std::string run_path = RunPath(i);
+    std::FILE* in = std::fopen(run_path.c_str(), "rb");
+    int32_t left = 0;
+    if (!in || !ReadCount(in, &left) || left < 0) {
+      if (in) std::fclose(in);
+      Fail("ERROR> CANNOT OPEN '%s' DISK TO READ DATA...", run_path);
+      ok = false;
+      break;
+    }
+    while (left > 0 && ok) {
+      const size_t n = std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(left));
+      chunk.resize(n);
+      ok = std::fread(chunk.data(), kRecordSize, n, in) == n && WriteAll(out, chunk.data(), n);
+      left -= static_cast<int32_t>(n);
+    }
+    std::fclose(in);
+  }
+  if (ok) ok = WriteAll(out, buffer_.data(), buffer_.size());
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok && !failed_) Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+  for (int32_t i = 0; i < runs_; ++i) platform::RemoveFile(RunPath(i), nullptr);
+  runs_ = ok ? 1 : 0;
+  return ok;
+}
+
+bool CEdgeBufDiskQ::EndWrite(int number) {
+  if (state_ != State::kWrite) return !failed_;
+  if (runs_ == 0) {
+    if (sort_on_spill_) SortBuffer();
+    if (number == 1)
+      for (size_t i = 0; i < buffer_.size(); ++i) buffer_[i].seq = static_cast<int32_t>(i);
+    state_ = State::kReadMemory;
+    next_ = 0;
+    return !failed_;
+  }
+  bool ok;
+  if (!sort_on_spill_) {
+    ok = ConcatenateInto(MergedPath());
+  } else {
+    ok = SpillBuffer(true) && MergeRunsInto(MergedPath(), number == 1);
+  }
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  state_ = State::kReadFile;
+  file_path_ = MergedPath();
+  file_is_own_ = true;
+  remaining_ = 0;
+  if (!ok) return false;
+  return Rewind(1);
+}
+
+bool CEdgeBufDiskQ::ConcatenateRuns(int to_disk) {
+  if (state_ != State::kWrite) return !failed_;
+  if (runs_ == 0 && to_disk != 1) {
+    state_ = State::kReadMemory;
+    next_ = 0;
+    return true;
+  }
+  if (runs_ == 0 && !EnsureSpillFolder()) return false;
+  const bool ok = ConcatenateInto(MergedPath());
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  state_ = State::kReadFile;
+  file_path_ = MergedPath();
+  file_is_own_ = true;
+  if (!ok) return false;
+  return Rewind(1);
+}
+
+void CEdgeBufDiskQ::Deliver(EdgeRecord* record) const {
+  if (reverse_on_load_) record->dir = record->dir == 1 ? 2 : (record->dir == 2 ? 1 : record->dir);
+  if (id_override_on_) record->tag = id_override_;
+}
+
+bool CEdgeBufDiskQ::LoadChunk() {
+  buffer_.clear();
+  next_ = 0;
+  if (remaining_ <= 0 || !file_) return false;
+  const size_t n = std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(remaining_));
+  buffer_.resize(n);
+  if (std::fread(buffer_.data(), kRecordSize, n, file_) != n) {
+    buffer_.clear();
+    remaining_ = 0;
+    Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+    return false;
+  }
+  for (const EdgeRecord& r : buffer_) {
+    if (!RecordIsSound(r)) {
+      buffer_.clear();
+      remaining_ = 0;
+      Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+      return false;
+    }
+  }
+  remaining_ -= static_cast<int32_t>(n);
+  return true;
+}
+
+const EdgeRecord* CEdgeBufDiskQ::Peek() {
+  if (state_ == State::kWrite) {
+    if (!failed_) Fail("ERROR> CANNOT READ A QUEUE BEFORE ITS WRITING HAS ENDED...", "");
+    return nullptr;
+  }
+  if (next_ >= buffer_.size()) {
+    if (state_ == State::kReadMemory || !LoadChunk()) return nullptr;
+  }
+  current_ = buffer_[next_];
+  Deliver(&current_);
+  return &current_;
+}
+
+void CEdgeBufDiskQ::Advance() {
+  if (state_ != State::kWrite && next_ < buffer_.size()) ++next_;
+}
+
+bool CEdgeBufDiskQ::ReadNext(EdgeRecord* out) {
+  const EdgeRecord* r = Peek();
+  if (!r) return false;
+  *out = *r;
+  Advance();
+  return true;
+}
+
+double CEdgeBufDiskQ::PeekFirstX() {
+  const EdgeRecord* r = Peek();
+  return r ? r->x1 : kNoFurtherEvent;
+}
+
+bool CEdgeBufDiskQ::Rewind(int skip_count) {
+  if (state_ == State::kWrite) return false;
+  next_ = 0;
+  if (state_ == State::kReadMemory) return true;
+  buffer_.clear();
+  remaining_ = 0;
+  if (!file_) file_ = std::fopen(file_path_.c_str(), "rb");
+  if (!file_ || std::fseek(file_, skip_count == 1 ? 4 : 0, SEEK_SET) != 0) {
+    Fail("ERROR> CANNOT WORK TO REWIND DISK...", "");
+    return false;
+  }
+  remaining_ = total_;
+  return true;
+}
+
+bool CEdgeBufDiskQ::WriteTo(const std::string& path) {
+  if (state_ == State::kWrite && runs_ > 0 && !EndWrite(0)) return false;
+  if (state_ == State::kReadFile && file_is_own_) {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    std::string error;
+    if (!platform::MoveFile(file_path_, path, &error)) {
+      Fail("ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA...", path);
+      return false;
+    }
+    // The queue now reads the stored layer, which is no longer its own to delete.
+    file_path_ = path;
+    file_is_own_ = false;
+    return Rewind(1);
+  }
+  // In memory, or a named file stored under another name: written beside the target and renamed over it.
+  const std::string temp = path + ".tmp" + std::to_string(unique_);
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) {
+    Fail("ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);
+    return false;
+  }
+  bool ok = WriteCount(out, total_);
+  if (state_ == State::kReadFile) {
+    std::FILE* in = std::fopen(file_path_.c_str(), "rb");
+    ok = ok && in && std::fseek(in, 4, SEEK_SET) == 0;
+    std::vector<EdgeRecord> chunk;
+    for (int32_t left = total_; ok && left > 0;) {
+      const size_t n = std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(left));
+      chunk.resize(n);
+      ok = std::fread(chunk.data(), kRecordSize, n, in) == n && WriteAll(out, chunk.data(), n);
+      left -= static_cast<int32_t>(n);
+    }
+    if (in) std::fclose(in);
+  } else {
+    ok = ok && WriteAll(out, buffer_.data(), buffer_.size());
+  }
+  if (std::fclose(out) != 0) ok = false;
+  std::string error;
+  if (!ok || !platform::RenameFile(temp, path, &error)) {
+    platform::RemoveFile(temp, nullptr);
+    Fail(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);
+    return false;
+  }
+  return true;
+}
+
+bool CEdgeBufDiskQ::OpenFile(const std::string& path) {
+  Reset();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  int32_t count = 0;
+  bool ok = file && ReadCount(file, &count) && count >= 0;
+  if (ok) {
+    ok = std::fseek(file, 0, SEEK_END) == 0 &&
+         std::ftell(file) == 4 + static_cast<long>(kRecordSize) * static_cast<long>(count);
+  }
+  if (!ok) {
+    if (file) std::fclose(file);
+    total_ = remaining_ = 0;
+    Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+    return false;
+  }
+  file_ = file;
+  file_path_ = path;
+  file_is_own_ = false;
+  opened_from_named_ = true;
+  state_ = State::kReadFile;
+  runs_ = 1;
+  total_ = count;
+  return Rewind(1);
+}
+
+void CEdgeBufDiskQ::DropFiles() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (state_ == State::kWrite) {
+    for (int32_t i = 0; i < runs_; ++i) platform::RemoveFile(RunPath(i), nullptr);
+  } else if (file_is_own_) {
+    platform::RemoveFile(file_path_, nullptr);
+  }
+}
+
+void CEdgeBufDiskQ::Reset() {
+  DropFiles();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  next_ = 0;
+  remaining_ = 0;
+  file_path_.clear();
+  file_is_own_ = false;
+  opened_from_named_ = false;
+  reverse_on_load_ = false;
+  sort_on_spill_ = true;
+  failed_ = false;
+  total_ = 0;
+  runs_ = 0;
+  capacity_ = 0;
+  state_ = State::kWrite;
+}
+
+}  // namespace engine

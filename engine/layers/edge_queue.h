@@ -1,0 +1,140 @@
+#pragma once
+// The disk-backed sorted edge queue every layer operation reads and writes. Records are appended into a
+// buffer that grows geometrically up to the capacity rule (a tenth of the run's free memory); a full
+// buffer is sorted and spilled as a run file into the run's spill folder; ending the writing merges the
+// runs into one sorted file (ties to the lower run, so the order equals a stable sort of the whole
+// input). A queue reads back the same records in the same order, and writes the same bytes, whatever its
+// capacity: spill points never show in a result.
+//
+// Orders are strict weak orders: geometric modes compare x1, y1, the slope by exact cross sign, then the
+// direction (mode 0 direction 1 first, mode 4 direction 2 first); modes 1 to 3 compare polygon, aux or
+// tag. Records equal in every key keep their insertion order.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/layers/edge_record.h"
+
+namespace engine {
+
+enum EdgeSortMode : uint8_t {
+  kSortGeometric = 0,
+  kSortByPolygon = 1,
+  kSortByAux = 2,
+  kSortByTag = 3,
+  kSortGeometricDir2First = 4,
+};
+
+// Strict "a goes before b" of each mode.
+bool EdgeRecordLess(int mode, const EdgeRecord& a, const EdgeRecord& b);
+// Sign of slope(a) - slope(b), exact; a record with x1 = x2 counts as the steepest.
+int CompareEdgeSlopes(const EdgeRecord& a, const EdgeRecord& b);
+
+class CEdgeBufDiskQ {
+ public:
+  explicit CEdgeBufDiskQ(uint32_t queue_number);
+  virtual ~CEdgeBufDiskQ();
+  CEdgeBufDiskQ(const CEdgeBufDiskQ&) = delete;
+  CEdgeBufDiskQ& operator=(const CEdgeBufDiskQ&) = delete;
+
+  // Configuration, before the first append.
+  void SetSortMode(int mode) { sort_mode_ = static_cast<uint8_t>(mode); }
+  void SetSortOnSpill(bool on) { sort_on_spill_ = on; }
+  void SetTrackIdRange(bool on) { track_id_range_ = on; }
+  // Every record handed out from now on gets `tag` = value.
+  void SetLoadTag(int32_t value) {
+    id_override_ = value;
+    id_override_on_ = true;
+  }
+  // Every record handed out from now on has direction 1 and 2 swapped.
+  void SetReverseOnLoad() { reverse_on_load_ = true; }
+  void SetQueueNumber(uint32_t q) { queue_number_ = q; }
+
+  // Appends; true also when the edge is skipped, false after a logged failure.
+  bool AddRecord(const EdgeRecord& record);
+  bool AddEdge(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon);
+  bool AddEdgeRaw(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon, int dir);
+  bool AddEdgeAnyDirection(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon);
+  bool AddEdgeKeyed(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon, int dir);
+  bool AddEdgeTyped(double x1, double y1, double x2, double y2, int type, int32_t aux);
+  bool AddRecordFrom(const EdgeRecord& record, int32_t tag, int32_t polygon);
+  // The n - 1 edges of a closed int point list; orientation 2 = counter-clockwise keeps the order, any
+  // other value turns every edge around.
+  bool AddPointListEdges(int32_t n, const int32_t* x, const int32_t* y, int orientation, int32_t tag,
+                         int32_t polygon);
+
+  // Ends writing: sorts (and merges runs); number 1 writes seq = index in sorted order on every path.
+  bool EndWrite(int number);
+  // Ends writing in insertion order; to_disk 1 also writes a queue that stayed in memory to its file.
+  bool ConcatenateRuns(int to_disk);
+
+  // Reading, after the end of writing or OpenFile. Reading before the end of writing is refused.
+  bool ReadNext(EdgeRecord* out);
+  // The next record (valid until Advance) or null at the end; batches are contiguous.
+  const EdgeRecord* Peek();
+  void Advance();
+  double PeekFirstX();
+  bool Rewind(int skip_count);
+
+  // Stores the queue as a named file (a spilled queue's merged file is renamed there).
+  bool WriteTo(const std::string& path);
+  // Makes a named file the source. A missing file, a size other than 4 + 56 x count, and later a record
+  // with a direction other than 1 or 2 or a non-finite coordinate are refused with the read message and
+  // the run's failure mark.
+  bool OpenFile(const std::string& path);
+  void Reset();
+
+  int32_t Total() const { return total_; }
+  int32_t IdMin() const { return id_min_; }
+  int32_t IdMax() const { return id_max_; }
+  int32_t Runs() const { return runs_; }
+  bool InMemory() const { return state_ == State::kReadMemory; }
+  bool Failed() const { return failed_; }
+
+ private:
+  enum class State { kWrite, kReadMemory, kReadFile };
+
+  bool Append(const EdgeRecord& record, bool sorted_spill_message);
+  bool GrowBuffer();
+  bool SpillBuffer(bool sort);
+  bool MergeRunsInto(const std::string& path, bool number);
+  bool ConcatenateInto(const std::string& path);
+  bool EnsureSpillFolder();
+  std::string RunPath(int32_t run) const;
+  std::string MergedPath() const;
+  void SortBuffer();
+  void TrackId(int32_t polygon);
+  bool LoadChunk();
+  void Deliver(EdgeRecord* record) const;
+  void Fail(const char* message, const std::string& path);
+  void DropFiles();
+
+  uint32_t queue_number_;
+  uint64_t unique_;  // keeps the spill files of live queues apart whatever their numbers
+  uint8_t sort_mode_ = kSortGeometric;
+  bool sort_on_spill_ = true;
+  bool track_id_range_ = false;
+  bool id_override_on_ = false;
+  bool reverse_on_load_ = false;
+  bool opened_from_named_ = false;
+  bool failed_ = false;
+  int32_t id_override_ = 0;
+  int32_t total_ = 0;
+  int32_t id_min_ = 0;
+  int32_t id_max_ = 0;
+  int32_t runs_ = 0;
+  int32_t capacity_ = 0;  // the capacity rule, fixed at the first append
+  State state_ = State::kWrite;
+
+  std::vector<EdgeRecord> buffer_;  // writing: the buffered records; reading: the current chunk
+  size_t next_ = 0;                 // read index into buffer_
+  int32_t remaining_ = 0;           // records on disk behind the chunk
+  std::string file_path_;           // merged or named file being read
+  std::FILE* file_ = nullptr;
+  bool file_is_own_ = false;        // the merged file belongs to the queue and goes with it
+  EdgeRecord current_{};
+};
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include "engine/layers/edge_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/layers/tests/edge_test_support.h"
+#include "engine/layers/tests/run_fixture.h"
+#include "engine/layers/work_dirs.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace engine {
+namespace {
+
+using testing::FileBytes;
+using testing::SetQueueCapacity;
+
+class EdgeQueueTest : public testing::RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    SetVerifyDir(".", "top._00");
+    ASSERT_TRUE(platform::CreateFolders(VerifyDir()));
+  }
+  std::string InVerify(const std::string& name) const { return platform::JoinPath(VerifyDir(), name); }
+
+  static std::vector<EdgeRecord> ReadAll(CEdgeBufDiskQ& q) {
+    std::vector<EdgeRecord> out;
+    for (const EdgeRecord* r = q.Peek(); r; r = q.Peek()) {
+      out.push_back(*r);
+      q.Advance();
+    }
+    return out;
+  }
+
+  // Records with many equal keys in every mode, so stability and tie rules matter.
+  static std::vector<EdgeRecord> RandomRecords(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> c(0, 6), id(0, 3);
+    std::vector<EdgeRecord> out;
+    while (static_cast<int>(out.size()) < n) {
+      EdgeRecord r{};
+      r.x1 = c(rng);
+      r.y1 = c(rng);
+      r.x2 = r.x1 + 1 + c(rng);
+      r.y2 = c(rng);
+      r.dir = static_cast<uint8_t>(1 + (rng() & 1));
+      r.tag = id(rng);
+      r.polygon = id(rng);
+      r.aux = id(rng);
+      r.seq = static_cast<int32_t>(out.size()) * 7;  // recognisable: numbering must not touch it
+      out.push_back(r);
+    }
+    return out;
+  }
+};
+
+TEST_F(EdgeQueueTest, AddersStoreLeftEndFirstAndSkipWhatTheyMust) {
+  CEdgeBufDiskQ q(1);
+  ASSERT_TRUE(q.AddEdge(5, 5, 5, 9, 1, 2));             // vertical: skipped
+  ASSERT_TRUE(q.AddEdge(10, 1, 0, 3, 1, 2));            // right to left: swapped, dir 2
+  ASSERT_TRUE(q.AddEdgeAnyDirection(4, 9, 4, 2, 3, 4)); // vertical: lower end first, dir 2
+  ASSERT_TRUE(q.AddEdgeAnyDirection(4, 4, 4, 4, 3, 4)); // zero length: skipped
+  ASSERT_TRUE(q.AddEdgeTyped(8, 0, 2, 0, 2, 17));       // stored dir 2 = type: tag 0
+  ASSERT_TRUE(q.AddEdgeTyped(2, 1, 8, 1, 2, 18));       // stored dir 1 != type: tag -1
+  ASSERT_TRUE(q.EndWrite(1));
+  const std::vector<EdgeRecord> got = ReadAll(q);
+  ASSERT_EQ(got.size(), 4u);
+  struct Want {
+    uint8_t dir;
+    double x1, y1, x2, y2;
+    int32_t tag, aux, seq;
+  } want[] = {{2, 0, 3, 10, 1, 1, 0, 0}, {2, 2, 0, 8, 0, 0, 17, 1}, {1, 2, 1, 8, 1, -1, 18, 2}, {2, 4, 2, 4, 9, 3, 0, 3}};
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].dir, want[i].dir) << i;
+    EXPECT_EQ(got[i].x1, want[i].x1) << i;
+    EXPECT_EQ(got[i].y1, want[i].y1) << i;
+    EXPECT_EQ(got[i].x2, want[i].x2) << i;
+    EXPECT_EQ(got[i].y2, want[i].y2) << i;
+    EXPECT_EQ(got[i].tag, want[i].tag) << i;
+    EXPECT_EQ(got[i].aux, want[i].aux) << i;
+    EXPECT_EQ(got[i].seq, want[i].seq) << i;
+  }
+}
+
+TEST_F(EdgeQueueTest, GeometricOrderIsStrictAndExact) {
+  EdgeRecord d1{}, d2{};
+  d1.dir = 1, d2.dir = 2;
+  d1.x2 = d2.x2 = 4, d1.y2 = d2.y2 = 4;
+  EXPECT_TRUE(EdgeRecordLess(kSortGeometric, d1, d2));
+  EXPECT_FALSE(EdgeRecordLess(kSortGeometric, d2, d1));
+  EXPECT_TRUE(EdgeRecordLess(kSortGeometricDir2First, d2, d1));
+  EXPECT_FALSE(EdgeRecordLess(kSortGeometric, d1, d1));  // equal records: neither first
+  // Slopes 1e15/(1e15+1) and 1: apart by less than 1e-12, still ordered.
+  EdgeRecord a{}, b{};
+  a.dir = b.dir = 1;
+  a.x2 = 1e15 + 1, a.y2 = 1e15;
+  b.x2 = 1, b.y2 = 1;
+  EXPECT_TRUE(EdgeRecordLess(kSortGeometric, a, b));
+  EXPECT_FALSE(EdgeRecordLess(kSortGeometric, b, a));
+}
+
+TEST_F(EdgeQueueTest, SpillsNeverChangeOrderBytesOrNumbering) {
+  const std::vector<EdgeRecord> input = RandomRecords(600, 7);
+  for (int mode : {0, 1, 2, 3, 4}) {
+    for (int number : {0, 1}) {
+      std::vector<EdgeRecord> expect = input;
+      std::stable_sort(expect.begin(), expect.end(),
+                       [mode](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(mode, x, y); });
+      if (number == 1)
+        for (size_t i = 0; i < expect.size(); ++i) expect[i].seq = static_cast<int32_t>(i);
+      std::string reference;
+      for (uint64_t capacity : {100000u, 200u, 6u}) {  // in memory, 3 runs, 100 runs
+        SetQueueCapacity(Run(), capacity);
+        CEdgeBufDiskQ q(3);
+        q.SetSortMode(mode);
+        for (const EdgeRecord& r : input) ASSERT_TRUE(q.AddRecord(r));
+        ASSERT_TRUE(q.EndWrite(number));
+        EXPECT_EQ(q.InMemory(), capacity == 100000u);
+        const std::vector<EdgeRecord> got = ReadAll(q);
+        ASSERT_EQ(got.size(), expect.size());
+        EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0)
+            << "mode " << mode << " number " << number << " capacity " << capacity;
+        const std::string path = InVerify("OUT.DAT");
+        ASSERT_TRUE(q.WriteTo(path));
+        const std::string bytes = FileBytes(path);
+        if (reference.empty()) reference = bytes;
+        EXPECT_EQ(bytes, reference) << "mode " << mode << " capacity " << capacity;
+      }
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+  // Nothing of the queues is left behind in the spill folder.
+  std::vector<platform::FolderEntry> left;
+  platform::ListFolder(SpillDirectory(), "*", &left);
+  EXPECT_TRUE(left.empty());
+}
+
+TEST_F(EdgeQueueTest, ReversalLoadTagAndInsertionOrderActOnEveryPath) {
+  const std::vector<EdgeRecord> input = RandomRecords(50, 3);
+  for (uint64_t capacity : {1000u, 7u}) {
+    SetQueueCapacity(Run(), capacity);
+    CEdgeBufDiskQ q(4);
+    q.SetSortOnSpill(false);
+    for (const EdgeRecord& r : input) ASSERT_TRUE(q.AddRecord(r));
+    ASSERT_TRUE(q.ConcatenateRuns(1));
+    q.SetReverseOnLoad();
+    q.SetLoadTag(99);
+    const std::vector<EdgeRecord> got = ReadAll(q);
+    ASSERT_EQ(got.size(), input.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].x1, input[i].x1) << capacity;
+      EXPECT_EQ(got[i].dir, 3 - input[i].dir) << capacity;
+      EXPECT_EQ(got[i].tag, 99);
+    }
+  }
+  SetQueueCapacity(Run(), 1000);
+  CEdgeBufDiskQ memory(5);
+  ASSERT_TRUE(memory.AddEdge(0, 0, 1, 0, 0, 0));
+  ASSERT_TRUE(memory.EndWrite(0));
+  memory.SetReverseOnLoad();
+  ASSERT_NE(memory.Peek(), nullptr);
+  EXPECT_EQ(memory.Peek()->dir, 2);
+}
+
+TEST_F(EdgeQueueTest, ReadingBeforeTheEndOfWritingIsRefused) {
+  SetQueueCapacity(Run(), 2);
+  CEdgeBufDiskQ q(6);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(q.AddEdge(i, 0, i + 1, 0, 0, 0));
+  EXPECT_EQ(q.Peek(), nullptr);
+  EXPECT_EQ(q.PeekFirstX(), kNoFurtherEvent);
+  EXPECT_TRUE(Run().failed);
+}
+
+TEST_F(EdgeQueueTest, EmptyQueuesIdRangeAndRewind) {
+  CEdgeBufDiskQ empty(7);
+  ASSERT_TRUE(empty.EndWrite(1));
+  EdgeRecord r;
+  EXPECT_FALSE(empty.ReadNext(&r));
+  ASSERT_TRUE(empty.WriteTo(InVerify("E.DAT")));
+  EXPECT_EQ(FileBytes(InVerify("E.DAT")), std::string(4, '\0'));
+
+  CEdgeBufDiskQ ids(8);
+  ids.SetTrackIdRange(true);
+  for (int p : {0, 5, 2, 9}) ASSERT_TRUE(ids.AddEdgeAnyDirection(0, 0, 1, 1, 0, p));
+  EXPECT_EQ(ids.IdMin(), 2);  // the leading 0 left the range empty
+  EXPECT_EQ(ids.IdMax(), 9);
+
+  SetQueueCapacity(Run(), 3);
+  CEdgeBufDiskQ q(9);
+  for (int i = 9; i >= 0; --i) ASSERT_TRUE(q.AddEdge(i, 0, i + 1, 0, 0, 0));
+  ASSERT_TRUE(q.EndWrite(1));
+  ASSERT_TRUE(q.ReadNext(&r));
+  ASSERT_TRUE(q.ReadNext(&r));
+  EXPECT_EQ(r.x1, 1);
+  ASSERT_TRUE(q.Rewind(1));
+  ASSERT_TRUE(q.ReadNext(&r));
+  EXPECT_EQ(r.x1, 0);
+  EXPECT_EQ(r.seq, 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers of the edge queue and edge file tests: a queue capacity forced through the run's memory
+// source, and whole-file reads.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/layers/run_context.h"
+
+namespace engine::testing {
+
+// Makes every queue created afterwards hold `records` records before it spills.
+inline void SetQueueCapacity(CRunContext& run, uint64_t records) {
+  run.setup.memory_source = [records](platform::MemoryStatus* status) {
+    status->total_bytes = records * 56 * 10;
+    status->available_bytes = status->total_bytes;
+    status->load_percent = 0;
+    return true;
+  };
+}
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace engine::testing
