@@ -99,10 +99,11 @@ CPradexDlg::~CPradexDlg() {
 
 void CPradexDlg::SetCommandLine(const std::string& project, const std::string& cell, const std::string& rule,
                                 int close_after_run, int run_at_start) {
-  project_ = project;
+  // Command-line paths are taken against the starting folder, once; typed ones later against the project's.
+  project_ = project.empty() ? project : ResolveNamedFile(start_folder_, project);
   cell_ = cell;
   if (!rule.empty()) {
-    rule_ = rule;
+    rule_ = ResolveNamedFile(start_folder_, rule);
     rule_from_command_line_ = true;
   }
   close_after_run_ = close_after_run;
@@ -323,7 +324,7 @@ void CPradexDlg::RunFromDialog() {
   const std::string project = ProjectFile(), rule = RuleFile(), cell = cell_;
   const int rule_type = rule_type_;
   QPointer<CPradexDlg> self(this);
-  CRunSetup setup;
+  CRunSetup setup = hooks_;
   setup.echo = [self](std::string_view text) {
     QMetaObject::invokeMethod(self, [self, line = std::string(text)] {
       if (self) self->AppendLogPaneText(line);
@@ -377,6 +378,7 @@ void CPradexDlg::OnCloseButton() {
 void CPradexDlg::CloseDialog(int result) {
   ItemAs<QComboBox>(kCellList)->clear();
   SaveDialogSettings();
+  ended_ = true;
   EndDialog(result);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/layers/run_context.h"
 #include "platform/base/threads.h"
 #include "platform/ui/dialog.h"
 
@@ -42,10 +43,14 @@ class CPradexDlg : public platform::ui::CDialog {
   void SetCommandLine(const std::string& project, const std::string& cell, const std::string& rule,
                       int close_after_run, int run_at_start);
 
+  // Test seam: the rule reader, run flow and clock the runs of this dialog use.
+  void SetRunHooks(const CRunSetup& hooks) { hooks_ = hooks; }
+
   // The exit status: the run's, or 4 when no run happened.
   int RunStatus() const { return run_status_; }
   bool IsIdle() const { return idle_; }
   bool RunStarted() const { return run_started_; }
+  bool Ended() const { return ended_; }
   const std::string& ProjectPath() const { return project_; }
   const std::string& CellName() const { return cell_; }
   const std::string& RulePath() const { return rule_; }
@@ -103,9 +108,11 @@ class CPradexDlg : public platform::ui::CDialog {
   bool rule_from_command_line_ = false;
   bool idle_ = true;
   bool run_started_ = false;
+  bool ended_ = false;
   int run_status_ = 4;
   int pane_chars_ = 0;
   std::atomic<bool> closing_{false};
+  CRunSetup hooks_;
   CAbortDlg abort_dlg_;
   platform::CWorkerThread worker_;
 };
