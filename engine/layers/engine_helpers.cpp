@@ -226,7 +226,7 @@ bool AppendCellToLibrary(LibraryRecord* library, CellRecord* cell) {
   bool open = false;
   for (LibraryRecord* l = run.libraries; l && !open; l = l->next) open = (l == library);
   if (open) {
-    run.cells_by_name[FoldName(cell->name)].push_back(cell);
+    run.cells_by_name.Add(cell);
     run.cells_by_id_stale = true;
   }
   return true;
@@ -236,18 +236,23 @@ CellRecord* FindCellByName(const char* name) {
   CRunContext& run = CurrentRun();
   run.last_found_library = nullptr;
   if (!name || !*name) return nullptr;
-  auto it = run.cells_by_name.find(FoldName(name));
-  if (it == run.cells_by_name.end() || it->second.empty()) return nullptr;
-  const std::vector<CellRecord*>& cells = it->second;
   // Several libraries may list the name: the first open library wins, then the first of its cells.
-  for (LibraryRecord* lib = run.libraries; lib; lib = lib->next) {
-    for (CellRecord* c : cells) {
-      if (c->library_number != lib->number) continue;
-      run.last_found_library = lib;
-      return c;
+  CellRecord* best = nullptr;
+  int best_rank = INT32_MAX;
+  run.cells_by_name.ForEachNamed(name, [&](CellRecord* c) {
+    int rank = 0;
+    for (LibraryRecord* lib = run.libraries; lib; lib = lib->next, ++rank) {
+      if (lib->number != c->library_number) continue;
+      if (rank < best_rank) {
+        best = c;
+        best_rank = rank;
+        run.last_found_library = lib;
+      }
+      break;
     }
-  }
-  return nullptr;
+    return best_rank == 0;  // nothing comes before the project
+  });
+  return best;
 }
 
 LibraryRecord* LastFoundLibrary() { return CurrentRun().last_found_library; }

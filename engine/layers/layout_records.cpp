@@ -200,17 +200,11 @@ CellRecord* FindCellInLibrary(const char* name, const LibraryRecord* library) {
 namespace {
 
 void IndexLibraryCells(CRunContext& run, LibraryRecord* lib) {
-  for (CellRecord* c = lib->cells; c; c = c->next) run.cells_by_name[FoldName(c->name)].push_back(c);
+  for (CellRecord* c = lib->cells; c; c = c->next) run.cells_by_name.Add(c);
 }
 
 void UnindexLibraryCells(CRunContext& run, LibraryRecord* lib) {
-  for (CellRecord* c = lib->cells; c; c = c->next) {
-    auto it = run.cells_by_name.find(FoldName(c->name));
-    if (it == run.cells_by_name.end()) continue;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), c), v.end());
-    if (v.empty()) run.cells_by_name.erase(it);
-  }
+  for (CellRecord* c = lib->cells; c; c = c->next) run.cells_by_name.Remove(c);
   run.cells_by_id_stale = true;
 }
 

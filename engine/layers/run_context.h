@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/layers/cell_name_index.h"
 #include "engine/layers/device_table.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/layout_records.h"
@@ -114,8 +115,8 @@ class CRunContext {
 
   LibraryRecord* libraries = nullptr;  // the open-library list, the project first
   LibraryRecord* last_found_library = nullptr;
-  // Cells by case-folded name: every cell of that name in the order appended.
-  std::unordered_map<std::string, std::vector<CellRecord*>> cells_by_name;
+  // Cells of the open libraries by name, every cell of a name in the order appended.
+  CCellNameIndex cells_by_name;
   std::vector<CellRecord*> cells_by_id;  // index id; rebuilt when stale
   bool cells_by_id_stale = true;
 };
