@@ -128,6 +128,26 @@ namespace {
 
 CRecordPools& Pools() { return CurrentRun().pools; }
 
+// Frees a singly linked list of plain heap records and empties its head.
+template <class T>
+void FreeHeapList(T*& head) {
+  for (T* e = head; e;) {
+    T* next = e->next;
+    std::free(e);
+    e = next;
+  }
+  head = nullptr;
+}
+
+// FreeShapeData on every shape of a chain.
+void FreeShapeChain(ShapeRecord* head) {
+  for (ShapeRecord* s = head; s;) {
+    ShapeRecord* next = s->next;
+    FreeShapeData(s);
+    s = next;
+  }
+}
+
 }  // namespace
 
 bool InitRunPools() {
@@ -166,19 +186,9 @@ void ReleaseShapePool() {
   // The shapes' arrays and texts are heap blocks of their own: free them with the shapes' lists.
   for (LibraryRecord* lib = run.libraries; lib; lib = lib->next) {
     for (CellRecord* cell = lib->cells; cell; cell = cell->next) {
-      for (int i = 0; i < cell->layer_list_count; ++i) {
-        for (ShapeRecord* s = cell->layer_lists[i].head; s;) {
-          ShapeRecord* next = s->next;
-          FreeShapeData(s);
-          s = next;
-        }
-      }
+      for (int i = 0; i < cell->layer_list_count; ++i) FreeShapeChain(cell->layer_lists[i].head);
       ClearCellShapeLists(cell);
-      for (ShapeRecord* s = cell->placements; s;) {
-        ShapeRecord* next = s->next;
-        FreeShapeData(s);
-        s = next;
-      }
+      FreeShapeChain(cell->placements);
       cell->placements = nullptr;
     }
   }
@@ -223,21 +233,9 @@ void FreeShapeData(ShapeRecord* shape) {
 
 void FreeCellRecord(CellRecord* cell) {
   if (!cell) return;
-  for (int i = 0; i < cell->layer_list_count; ++i) {
-    for (ShapeRecord* s = cell->layer_lists[i].head; s;) {
-      ShapeRecord* next = s->next;
-      FreeShapeData(s);
-      s = next;
-    }
-  }
-  std::free(cell->layer_lists);
-  cell->layer_lists = nullptr;
-  cell->layer_list_count = cell->layer_list_capacity = 0;
-  for (ShapeRecord* s = cell->placements; s;) {
-    ShapeRecord* next = s->next;
-    FreeShapeData(s);
-    s = next;
-  }
+  for (int i = 0; i < cell->layer_list_count; ++i) FreeShapeChain(cell->layer_lists[i].head);
+  ClearCellShapeLists(cell);
+  FreeShapeChain(cell->placements);
   cell->placements = nullptr;
   Pools().cells.Give(cell);
 }
@@ -460,23 +458,12 @@ void BuildTextSequenceTable() {
 }
 
 void FreeNameEntryList() {
-  RunSettings& s = CurrentRun().settings;
-  for (NameEntry* e = s.delcel_patterns; e;) {
-    NameEntry* next = e->next;
-    std::free(e);
-    e = next;
-  }
-  s.delcel_patterns = nullptr;
+  FreeHeapList(CurrentRun().settings.delcel_patterns);
 }
 
 void FreeParseLists() {
   RunSettings& s = CurrentRun().settings;
-  for (OutputNameEntry* e = s.output_names; e;) {
-    OutputNameEntry* next = e->next;
-    std::free(e);
-    e = next;
-  }
-  s.output_names = nullptr;
+  FreeHeapList(s.output_names);
   s.text_sequence.clear();
   for (ContactLayerRecord* r = s.contact_layers; r;) {
     ContactLayerRecord* next = r->next;
