@@ -5,6 +5,7 @@
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/sweep_records.h"
 
 namespace engine {
 
@@ -83,6 +84,8 @@ void CBlockPool<T>::Release() {
 template class CBlockPool<ShapeRecord>;
 template class CBlockPool<CellRecord>;
 template class CBlockPool<PlacementRecord>;
+template class CBlockPool<EdgeRingRecord>;
+template class CBlockPool<PolygonNode>;
 
 template <class T>
 bool CRefillList<T>::Refill() {

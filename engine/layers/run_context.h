@@ -63,6 +63,8 @@ struct RunSettings {
   std::vector<std::string> hedtext_files;  // newest statement first
 };
 
+struct SweepPools;  // the sweep's node and piece pools (sweep_records.cpp)
+
 struct PendingEdgeHeap {
   EdgeRingRecord** entries = nullptr;
   int32_t count = 0;
@@ -104,6 +106,8 @@ class CRunContext {
   RunSettings settings;
   DeviceDefinitionTable devices;
   PendingEdgeHeap pending_edges;
+  std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
+  int64_t pending_serial = 0;
   std::vector<uint8_t> shape_flags;  // per shape index: bit 2 marks a self-intersecting polygon
   int32_t id_range_min = 0;          // the tag range of the last id range table
   int32_t id_range_max = 0;

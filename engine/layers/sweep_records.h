@@ -1,0 +1,84 @@
+#pragma once
+// The records of the checker's scan-line sweep: the active-list node, the edge piece that is active and a
+// member of the rings the callbacks build, their run-owned block pools, and the pending-edge heap where
+// the far parts of split edges wait for the stop at their first end.
+//
+// Every order is a strict weak order: start x, start y, slope by exact cross sign, then the direction
+// rule of the sweep's kind (one table for the heap, the event order and the active order), and a serial
+// for pieces equal in every key, so equal pieces leave the heap in the order they were pushed.
+
+#include <cstdint>
+
+#include "engine/layers/edge_record.h"
+#include "engine/layers/record_pools.h"
+
+namespace engine {
+
+struct EdgeRingRecord {
+  double curY;
+  double slope;  // (y2 - y1) / (x2 - x1), 0 when y2 = y1; orders use the ends, not this value
+  double x1, y1, x2, y2;
+  int32_t tag;
+  int32_t polygon;
+  int32_t node;
+  int32_t members;
+  int32_t finished;
+  EdgeRingRecord* parent;
+  EdgeRingRecord* ringNext;
+  EdgeRingRecord* ringTail;
+  EdgeRingRecord* boundaryNext;
+  uint8_t layerBits;
+  uint8_t dir;
+  uint8_t output;
+  uint8_t opened;
+  uint8_t edgeClass;
+  uint8_t segmentClass;
+  uint8_t freeOnExit;
+  int64_t serial;         // push order in the pending heap
+  EdgeRingRecord* next;   // the pool's free-list link while free
+};
+
+struct PolygonNode {
+  uint8_t stateAbove;
+  uint8_t stateBelow;
+  EdgeRingRecord* record;
+  PolygonNode* prev;
+  PolygonNode* next;  // also the pool's free-list link while free
+};
+
+// Whether pieces equal in position and slope enter with direction 1 first in the sweep of this kind.
+bool DirectionOneFirst(int kind);
+// Sign of slope(a) - slope(b) from the ends, exact for integral ends.
+int CompareRingSlopes(const EdgeRingRecord& a, const EdgeRingRecord& b);
+// Does p leave the pending heap before q in the sweep of this kind.
+bool PendingEdgeLess(int kind, const EdgeRingRecord& p, const EdgeRingRecord& q);
+
+// A piece from the run's pool, its sweep fields set as for an edge entering the sweep; null after the
+// out-of-memory report (the run is then marked failed).
+EdgeRingRecord* AllocEdgeRingRecord();
+PolygonNode* AllocPolygonNode();
+void FreePolygonNode(PolygonNode* node);
+void FreeEdgeRingRecord(EdgeRingRecord* record);
+// Returns every record of the ring (along ringNext from `any`) to the pool.
+void FreeEdgeRing(EdgeRingRecord* any);
+// Initialises a piece as a ring of its own.
+void MakeOwnRing(EdgeRingRecord* record);
+
+// The pending heap of the current run, ordered for `kind`. A piece with x1 = x2 is not pushed. A push
+// that cannot grow the heap logs "ERROR >> NOT ENOUGH MEMORY.", marks the run failed and answers false.
+void ClearPendingEdges();
+bool PushPendingEdge(int kind, EdgeRingRecord* piece);
+EdgeRingRecord* PopPendingEdge(int kind);
+const EdgeRingRecord* PendingEdgeTop();
+
+}  // namespace engine
+
+namespace engine {
+
+struct SweepPools {
+  SweepPools();
+  CBlockPool<EdgeRingRecord> pieces;
+  CBlockPool<PolygonNode> nodes;
+};
+
+}  // namespace engine
