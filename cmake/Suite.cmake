@@ -26,3 +26,21 @@ function(suite_test lib)
     "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()
+
+# suite_fuzz_target(<name> NAMESPACE <ns> SOURCES <files...> [LIBS <targets...>])
+# With -DSUITE_FUZZ=ON and clang: a libFuzzer binary build/fuzz/<name>_fuzzer around <ns>::FuzzOne, the
+# entry point that the module's ctest case also drives. Without the option nothing is built.
+function(suite_fuzz_target name)
+  cmake_parse_arguments(SF "" "NAMESPACE" "SOURCES;LIBS" ${ARGN})
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  set(exe ${name}_fuzzer)
+  add_executable(${exe} ${CMAKE_SOURCE_DIR}/platform/base/testing/libfuzzer_main.cpp ${SF_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${SF_LIBS} platform_base_testing)
+  target_compile_definitions(${exe} PRIVATE SUITE_FUZZ_NAMESPACE=${SF_NAMESPACE}
+    SUITE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+endfunction()
