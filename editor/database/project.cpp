@@ -150,8 +150,9 @@ void CProject::UnindexCell(CCell* cell) const {
     const size_t before = entry.cells.size();
     std::erase(entry.cells, cell);
     std::erase(entry.placeholders, cell);
+    const bool found = entry.cells.size() != before;
     if (entry.cells.empty()) index.erase(it);
-    return entry.cells.size() != before;
+    return found;
   };
   // A cell renamed behind the index's back sits under its old name: only a rebuild finds it.
   if (!drop(index_, cell->GetName()) || !drop(folded_index_, platform::ToLowerAscii(cell->GetName())))
