@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/layers/engine_helpers.h"
+#include "engine/layers/rule_records.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/sweep_records.h"
@@ -155,6 +156,8 @@ void FreeShapeChain(ShapeRecord* head) {
 
 bool InitRunPools() {
   CRunContext& run = CurrentRun();
+  // The rule compiler's state starts afresh with every run.
+  run.rule_state.reset();
   RunSettings& s = run.settings;
   s.substrate_layer.clear();
   s.lumpcap = false;
@@ -257,6 +260,8 @@ RuleStep* AllocRuleStep() { return Pools().rule_steps.Take(true); }
 StepPayload* AllocStepPayload() { return Pools().payloads.Take(true); }
 ConnectLayerEntry* AllocConnectLayerEntry() { return Pools().connect_entries.Take(false); }
 ErcNode* AllocErcNode() { return Pools().erc_nodes.Take(false); }
+RuleOperation* NewRuleOperation() { return Pools().rule_operations.Take(true); }
+RuleCheckRecord* NewRuleCheckRecord() { return Pools().check_records.Take(false); }
 WideWorkRecord* AllocWideWorkRecord() { return Pools().wide_work_records.Take(false); }
 WorkRecord* AllocWorkRecord() { return Pools().work_records.Take(false); }
 ListNode8* AllocListNode8() { return Pools().list_nodes.Take(false); }
@@ -313,6 +318,7 @@ ContactLayerRecord* NewContactLayerRecord(int16_t connect_count) {
     return nullptr;
   }
   r->count = connect_count;
+  r->capacity = connect_count;
   return r;
 }
 
@@ -471,10 +477,16 @@ void FreeParseLists() {
   for (ContactLayerRecord* r = s.contact_layers; r;) {
     ContactLayerRecord* next = r->next;
     std::free(r->connects);
+    std::free(r->kinds);
     std::free(r);
     r = next;
   }
   s.contact_layers = nullptr;
+}
+
+const char* InternOperandText(std::string_view text) {
+  if (text.empty()) return "";
+  return Pools().operand_texts.emplace(text).first->c_str();
 }
 
 void ReportOutOfMemory() {

@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/layers/layout_records.h"
 
 namespace engine {
 
-struct RuleOperation;  // a parsed statement of the rule deck
+struct RuleOperation;    // a parsed statement of the rule deck (rule_records.h)
+struct RuleCheckRecord;  // one check of a check group (rule_records.h)
 struct EdgeRingRecord;  // an edge of a polygon ring of the sweep
 
 // A block pool of fixed-size plain records threaded through their own `next` link while free.
@@ -71,12 +75,14 @@ class CRefillList {
   std::vector<void*> blocks_;
 };
 
-// One operand cell of a step payload.
+// One operand cell of a rule record or a step payload. A name cell points at the run's interned copy of
+// the name (at most 255 characters, see InternOperandText), which keeps a record of 30 cells small;
+// null reads as the empty name.
 struct RuleOperand {
   int32_t kind;  // 0 empty, 1 text, 2 integer, 4 real
   int32_t integer;
   double real;
-  char text[256];
+  const char* text;
 };
 
 // The parameters of one compiled step: cell 0 holds the subtype, cells 1 to 29 the operands.
@@ -152,12 +158,15 @@ struct NameNode {
   NameNode* next;
 };
 
-// A contact layer with its master layer and the layers it connects (layer-table indices).
+// A contact layer with its master layer and the layers it connects (layer-table indices), each with the
+// kind of its connection (3 CONNECT, 4 SCONNECT). The entries grow as CONNECT statements add them.
 struct ContactLayerRecord {
   int16_t contact;
   int16_t master;
-  int16_t count;
+  int32_t count;
   int16_t* connects;  // `count` entries
+  int32_t* kinds;     // `count` entries, or null when the record was made with a fixed count
+  int32_t capacity;   // entries the two arrays hold
   ContactLayerRecord* next;
 };
 
@@ -188,6 +197,9 @@ struct CRecordPools {
   CRefillList<WideWorkRecord> wide_work_records;
   CRefillList<WorkRecord> work_records;
   CRefillList<ListNode8> list_nodes;
+  CRefillList<RuleOperation> rule_operations;
+  CRefillList<RuleCheckRecord> check_records;
+  std::unordered_set<std::string> operand_texts;  // nodes keep their texts in place
   ScratchBuffer scratch[kScratchSlotCount];
 };
 
@@ -213,6 +225,11 @@ RuleStep* AllocRuleStep();          // zeroed
 StepPayload* AllocStepPayload();    // zeroed
 ConnectLayerEntry* AllocConnectLayerEntry();
 ErcNode* AllocErcNode();
+// The compiled rule records; they live until the run ends. Null after the out-of-memory report.
+RuleOperation* NewRuleOperation();      // zeroed
+RuleCheckRecord* NewRuleCheckRecord();  // not cleared
+// The run's one copy of `text` (null and "" give ""), valid until the run ends.
+const char* InternOperandText(std::string_view text);
 WideWorkRecord* AllocWideWorkRecord();
 WorkRecord* AllocWorkRecord();
 ListNode8* AllocListNode8();

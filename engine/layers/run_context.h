@@ -105,6 +105,8 @@ class CRunContext {
   CLayerTable layers;
   RunSettings settings;
   DeviceDefinitionTable devices;
+  // The rule compiler's state (engine/rules/rule_state.h), made on first use; InitRunPools drops it.
+  std::shared_ptr<void> rule_state;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
   int64_t pending_serial = 0;
