@@ -1,0 +1,5 @@
+# Rule language: vocabulary and the statement builders.
+if(TARGET engine_rules)
+  add_executable(rule_vocab_bench ${CMAKE_CURRENT_LIST_DIR}/rule_vocab_bench.cpp)
+  target_link_libraries(rule_vocab_bench PRIVATE engine_rules)
+endif()

@@ -1,0 +1,62 @@
+// rule_dump: a test driver that prints what the rule language makes of its input.
+//   rule_dump words DECK [--dracula]
+//   rule_dump build SCRIPT --layers LIST [--dracula]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/layers/run_context.h"
+#include "engine/rules/tests/rule_build_script.h"
+#include "engine/rules/tests/rule_dump_format.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: rule_dump words DECK [--dracula]\n"
+                       "       rule_dump build SCRIPT --layers LIST [--dracula]\n");
+  return 2;
+}
+
+bool ReadText(const char* path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "rule_dump: cannot read %s\n", path);
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const bool words = std::strcmp(argv[1], "words") == 0;
+  const bool build = std::strcmp(argv[1], "build") == 0;
+  if (!words && !build) return Usage();
+  bool dracula = false;
+  const char* layers = nullptr;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dracula") == 0) dracula = true;
+    else if (build && std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) layers = argv[++i];
+    else return Usage();
+  }
+  std::string text;
+  if (!ReadText(argv[2], text)) return 1;
+  if (words) {
+    engine::CRunContext run;
+    engine::CRunScope scope(run);
+    run.dialect = dracula ? 1 : 0;
+    std::fputs(engine::testing::DumpDeckWords(text).c_str(), stdout);
+    return 0;
+  }
+  std::string layer_list;
+  if (!layers) return Usage();
+  if (!ReadText(layers, layer_list)) return 1;
+  std::fputs(engine::testing::RunBuildScript(text, layer_list, dracula ? 1 : 0).c_str(), stdout);
+  return 0;
+}
