@@ -10,3 +10,9 @@ if(database_cells)
   add_executable(project_open_bench ${CMAKE_CURRENT_LIST_DIR}/project_open_bench.cpp)
   target_link_libraries(project_open_bench PRIVATE editor_database)
 endif()
+
+# The converter's core: its cell database, path outlines and chopping.
+if(TARGET converter_core)
+  add_executable(converter_core_bench ${CMAKE_CURRENT_LIST_DIR}/converter_core_bench.cpp)
+  target_link_libraries(converter_core_bench PRIVATE converter_core)
+endif()
