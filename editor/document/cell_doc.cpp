@@ -1,0 +1,378 @@
+#include "editor/document/cell_doc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/database/bool_adapters.h"
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/database/cell_journal.h"
+#include "editor/database/obj.h"
+#include "editor/database/project.h"
+#include "geometry/bool_edge_list.h"
+#include "geometry/boolean_engine.h"
+#include "geometry/polygon_builder.h"
+#include "geometry/polygon_checker.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace {
+CDocFrame* g_frame = nullptr;
+std::vector<CCellDoc*>& DocList() {
+  static std::vector<CCellDoc*> docs;
+  return docs;
+}
+}  // namespace
+
+CDocFrame* DocFrame() { return g_frame; }
+CDocFrame* SetDocFrame(CDocFrame* frame) { return std::exchange(g_frame, frame); }
+
+void RectExpand(Rect& r, const Rect& s) {
+  r = {std::min(r.left, s.left), std::min(r.bottom, s.bottom), std::max(r.right, s.right), std::max(r.top, s.top)};
+}
+
+Rect RectIntersection(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.bottom, b.bottom), std::min(a.right, b.right), std::min(a.top, b.top)};
+  if (r.right < r.left || r.top < r.bottom) return Rect{0, 0, 0, 0};
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Edit step
+
+CEditStep::CEditStep(CCellDoc& doc) : doc_(doc), cell_(doc.GetEditCell()) {
+  if (!cell_) return;
+  if (cell_->HasFlags(kCellSwapped) && !cell_->Load()) {
+    cell_ = nullptr;
+    return;
+  }
+  box_before_ = cell_->GetBox();
+}
+
+bool CEditStep::Begin(int expected, int clear_redo) {
+  if (!cell_ || open_) return open_;
+  open_ = cell_->UndoBeginStepWithView(doc_.EditViewRect(), clear_redo, expected > 0 ? expected : 10) != 0;
+  return open_;
+}
+
+bool CEditStep::Add(CObj* object) {
+  if (!cell_ || !object) return false;
+  object->SetId(-1);
+  if (!cell_->AddObject(object, 1)) return false;
+  if (open_) cell_->UndoRecord(UNDO_ADDED, object->GetId(), nullptr, 0, 0);
+  Touch(object->GetBox());
+  return true;
+}
+
+bool CEditStep::Remove(int32_t id) {
+  if (!cell_) return false;
+  CObj* object = cell_->GetObjectAt(id);
+  if (!object) return false;
+  if (object->GetSelected()) {
+    object->SetSelected(0);
+    cell_->RemoveFromSelection(object);
+  }
+  Rect box = object->GetBox();
+  object = cell_->DetachObject(id);
+  if (!object) return false;
+  removed_boxes_.push_back(box);
+  Touch(box);
+  if (open_)
+    cell_->UndoRecord(UNDO_REMOVED, id, object, 0, 0);
+  else
+    delete object;
+  return true;
+}
+
+void CEditStep::RecordSelection(int code, const CObjArray& objects) {
+  if (cell_ && open_) cell_->UndoRecordObjects(code, &objects);
+}
+
+void CEditStep::Touch(const Rect& area) {
+  if (!has_area_) {
+    area_ = area;
+    has_area_ = true;
+  } else {
+    RectExpand(area_, area);
+  }
+}
+
+int CEditStep::Finish() {
+  if (!cell_) return 0;
+  for (const Rect& b : removed_boxes_) cell_->UpdateBox(nullptr, &b);
+  if (recompute_box_) cell_->RecomputeBox();
+  const Rect& box = cell_->GetBox();
+  if (box.left > box.right || box.bottom > box.top) cell_->SetBox(Rect{0, 0, 0, 0});
+  if (has_area_) {
+    CDocView* view = doc_.GetCellView();
+    Rect shown = view ? view->EditToTop().MapRect(area_) : area_;
+    doc_.InvalidateWorldRect(shown);
+    doc_.QueueRtDrcArea(area_);
+  }
+  doc_.SetModifiedMark(1);
+  if (!(cell_->GetBox() == box_before_)) cell_->RefreshDependents();
+  cell_->RedrawDependents();
+  if (cell_ != doc_.GetTopCell()) cell_->SetChangedMark(1);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Document
+
+CCellDoc::CCellDoc() { DocList().push_back(this); }
+
+CCellDoc::~CCellDoc() {
+  auto& docs = DocList();
+  docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
+}
+
+const std::vector<CCellDoc*>& CCellDoc::Documents() { return DocList(); }
+
+void CCellDoc::RefreshCellTitles(CCell* cell) {
+  if (!cell) return;
+  // A copy: a document's mark change reaches the cell again, which may come back here.
+  std::vector<CCellDoc*> docs = DocList();
+  for (CCellDoc* doc : docs)
+    if (doc->GetEditCell() == cell) doc->SetModifiedMark(cell->IsModified());
+}
+
+int CCellDoc::OnOpenDocument(const std::string& path) {
+  CDocFrame* frame = DocFrame();
+  CProject* project = frame ? frame->GetProject() : CurrentProject();
+  if (!project) return 0;
+  CCell* cell = project->FindCellByPath(path);
+  if (!cell) return 0;
+  return OpenCell(cell);
+}
+
+int CCellDoc::OpenCell(CCell* cell) {
+  if (!cell || !cell->IsPlainCell()) return 0;
+  top_ = cell;
+  cell->AttachDocument(this);
+  edit_ = cell;
+  if (!cell->HasFlags(kCellLoaded) && !cell->Load()) {
+    top_ = edit_ = nullptr;
+    return 0;
+  }
+  cell->Lock();
+  modified_ = cell->IsModified();
+  title_.clear();
+  UpdateTitle(cell->IsReadOnly());
+  return 1;
+}
+
+void CCellDoc::OnCloseDocument() {
+  if (!top_) return;
+  top_->Unlock();
+  top_->ClearFlags(kCellOpen);
+  if (top_->GetDocument() == this) top_->AttachDocument(nullptr);
+  top_ = edit_ = nullptr;
+}
+
+int CCellDoc::RecordCommand(const std::string& word, const std::vector<std::string>& args) {
+  CCellJournal* journal = edit_ ? edit_->GetJournal() : nullptr;
+  if (!journal) return 0;
+  journal->RecordCommand(word, args);
+  return 1;
+}
+
+void CCellDoc::InvalidateWorldRect(const Rect& rect) {
+  if (edit_ && edit_->GetJournal() && edit_->GetJournal()->IsReplaying()) return;
+  CDocView* view = view_;
+  if (!view) return;
+  platform::WaitCursor wait;
+  const double ppu = view->PixelsPerUnit();
+  auto px = [&](int32_t x) { return int64_t(RoundToInt(x * ppu)) - view->ScrollX(); };
+  auto py = [&](int32_t y) { return int64_t(view->ScrollY()) - RoundToInt(y * ppu); };
+  int64_t l = px(rect.left), r = px(rect.right), t = py(rect.top), b = py(rect.bottom);
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  l = std::max<int64_t>(l - 5, 0);
+  t = std::max<int64_t>(t - 5, 0);
+  r = std::min<int64_t>(r + 5, view->ClientWidth());
+  b = std::min<int64_t>(b + 5, view->ClientHeight());
+  view->SetNeedsRedraw(true);
+  if (view->IsEditingInPlace()) {
+    view->Redraw();
+    return;
+  }
+  if (l > r || t > b) return;
+  view->InvalidatePixels(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+}
+
+void CCellDoc::UpdateTitle(int read_only) {
+  if (!edit_) return;
+  title_ = edit_->GetName();
+  if (read_only) title_ += " [R]";
+  if (modified_) title_ += " *";
+  if (CDocFrame* frame = DocFrame()) frame->SetWindowTitle(this, title_);
+}
+
+void CCellDoc::SetModifiedMark(int modified) {
+  modified = modified ? 1 : 0;
+  if (!edit_) return;
+  bool changed = false;
+  if (edit_ != top_ && top_) {
+    if (modified && !modified_) {
+      title_ = platform::StrFormat("%s [%s *]", top_->GetName().c_str(), edit_->GetName().c_str());
+      changed = true;
+    } else if (!modified && modified_) {
+      title_ = platform::StrFormat("%s [%s]", top_->GetName().c_str(), edit_->GetName().c_str());
+      changed = true;
+    }
+  } else if (modified && !modified_) {
+    title_ += " *";
+    changed = true;
+  } else if (!modified && modified_ && title_.size() >= 3) {
+    title_.resize(title_.size() - 2);
+    changed = true;
+  }
+  modified_ = modified;
+  if (changed)
+    if (CDocFrame* frame = DocFrame()) frame->SetWindowTitle(this, title_);
+  // The cell tells the frame, which passes the mark on to the other windows on the cell.
+  edit_->SetModified(modified);
+}
+
+int CCellDoc::BoxOfObjectIds(Rect* rect, const CItemArray<int32_t>* ids) const {
+  if (!ids || !top_ || !edit_ || ids->GetSize() == 0 || !rect) return 0;
+  Rect r{0, 0, 0, 0};
+  bool first = true;
+  for (int32_t id : *ids) {
+    if (id < 0) return 0;
+    CObj* o = edit_->GetObjectAt(id);
+    if (!o) return 0;
+    if (first)
+      r = o->GetBox();
+    else
+      RectExpand(r, o->GetBox());
+    first = false;
+  }
+  *rect = r;
+  return 1;
+}
+
+int CCellDoc::TranslateObject(CObj* object, int32_t dx, int32_t dy) {
+  if (!object) return 0;
+  platform::WaitCursor wait;
+  // Every class moves all of its geometry (a label its origin and its placement together).
+  object->Move(dx, dy);
+  return 1;
+}
+
+void CCellDoc::ReportSelectionCount() const {
+  if (!edit_) return;
+  int n = edit_->Selection().GetSize();
+  if (n == 0)
+    platform::LogText(platform::kLogNormal, "Select>  No object selected.\r\n");
+  else if (n == 1)
+    platform::LogText(platform::kLogNormal, "Select>  One object selected.\r\n");
+  else
+    platform::LogMessage(platform::kLogNormal, "Select>  %d objects selected.\r\n", n);
+}
+
+CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
+  const auto* polygon = dynamic_cast<const CBoundary*>(object);
+  if (!polygon || polygon->GetVertexCount() <= 2) return nullptr;
+  const int datatype = object->GetDatatype();
+  const int32_t group = object->GetGroup();
+  BoolEdgeList edges;
+  {
+    std::unique_ptr<CObj> copy(object->Clone());
+    if (!copy) return nullptr;
+    CBoolOutlines outlines;
+    outlines.Add(object);
+    outlines.Add(copy.get());
+    BooleanOperator engine;
+    if (!engine.AndAll(outlines.List(), edges)) {
+      platform::LogText(platform::kLogError, "ERROR>  Boolean AND operation failed.\r\n");
+      return nullptr;
+    }
+  }
+  PolygonBuilder builder;
+  std::vector<BuiltObject> built;
+  builder.Build(edges, built, object->GetLayer(), group);
+  if (built.size() != 1) return nullptr;
+  std::unique_ptr<CObj> result(NewObjectFromBuilt(built[0]));
+  if (!result) return nullptr;
+  {
+    const CDocSettings* settings = DocFrame() ? DocFrame()->GetSettings() : nullptr;
+    CBoolOutlines check;
+    check.Add(result.get());
+    PolygonChecker checker;
+    if (checker.Check(check.List(), settings ? settings->allow_hole : 0) == 1) return nullptr;
+  }
+  result->SetId(-1);
+  result->SetDatatype(uint8_t(datatype));
+  result->SetGroup(group);
+  if (result->GetKind() == kKindBoundary) static_cast<CBoundary*>(result.get())->RemoveRedundantVertices();
+  return result.release();
+}
+
+Rect CCellDoc::EditViewRect() const {
+  if (!view_) return Rect{0, 0, 0, 0};
+  Rect w = view_->VisibleWorldRect();
+  if (edit_ == top_ || !view_->IsEditingInPlace()) return w;
+  CTransform t = view_->TopToEdit();
+  Point a = t.Map(Point{w.left, w.bottom}), b = t.Map(Point{w.right, w.top});
+  return Rect{a.x, a.y, b.x, b.y};
+}
+
+bool CCellDoc::SelectionBoundingBox(const CObjArray& objects, Rect* out) {
+  bool any = false;
+  Rect r{0, 0, 0, 0};
+  for (CObj* o : objects) {
+    if (!o) continue;
+    if (!any)
+      r = o->GetBox();
+    else
+      RectExpand(r, o->GetBox());
+    any = true;
+  }
+  if (any && out) *out = r;
+  return any;
+}
+
+int CCellDoc::DeselectAllObjects(int record) {
+  CCell* cell = edit_;
+  if (!cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  platform::WaitCursor wait;
+  CObjArray lost;
+  lost.SetGrowBy(std::max(16, cell->Selection().GetSize() / 2));
+  cell->Selection().CopyTo(&lost);
+  Rect area{0, 0, 0, 0};
+  const bool any = SelectionBoundingBox(lost, &area);
+  for (CObj* o : lost) o->SetSelected(0);
+  cell->Selection().Clear();
+  // Only the objects that lost the mark are repainted; the markers of the others did not change.
+  if (any) InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
+  if (view_) view_->SetNeedsRedraw(true);
+  if (any) {
+    cell->RedrawDependents();
+    if (cell != top_) cell->SetChangedMark(1);
+  }
+  if (record) {
+    if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10)) cell->UndoRecordObjects(UNDO_DESELECTED, &lost);
+  }
+  return 1;
+}
+
+void CCellDoc::QueueRtDrcArea(const Rect& area) {
+  if (CDocFrame* frame = DocFrame()) frame->QueueRtDrcArea(this, area);
+}
+
+void CCellDoc::QueueRtDrcObject(int32_t id) {
+  if (CDocFrame* frame = DocFrame()) frame->QueueRtDrcObject(this, id);
+}
+
+int CCellDoc::IsUndoEmpty() const {
+  CUndoChain* chain = edit_ ? edit_->GetUndoChain() : nullptr;
+  return chain && chain->IsEmpty() ? 1 : 0;
+}
+
+int CCellDoc::IsRedoEmpty() const {
+  CUndoChain* chain = edit_ ? edit_->GetUndoChain() : nullptr;
+  return chain && !chain->HasRedo() ? 1 : 0;
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The document of one cell window: links the window's view to one cell of the open project and carries
+// out every editing command on its edit cell. Each command is one undo step, follows the edit-step
+// sequence of CEditStep, and returns 1 when it changed (saved, copied) something, else 0.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/database/item_array.h"
+#include "editor/document/doc_services.h"
+#include "geometry/geo_types.h"
+
+class CCell;
+class CCellDoc;
+class CObj;
+class CUndoStep;
+
+// The union of r and s into r.
+void RectExpand(Rect& r, const Rect& s);
+// The overlap of a and b; all zero when they do not meet.
+Rect RectIntersection(const Rect& a, const Rect& b);
+
+// An arc or donut as the command layer computed it.
+struct CArcRecord {
+  int layer = 0;
+  const Point* points = nullptr;
+  int count = 0;
+  const Point* centre = nullptr;
+  int32_t inner_radius = 0;
+  int32_t outer_radius = 0;
+  double start_angle = 0;
+  double end_angle = 0;
+};
+
+// A circle or an ellipse: the rectangle around it (left, bottom, right, top) and the rotation.
+struct CEllipseRecord {
+  int layer = 0;
+  const Rect* rect = nullptr;
+  double angle = 0;
+};
+
+// The steps every command that changes the edit cell runs, in order: construct (edit cell, load, box
+// snapshot), then the command's checks, Begin (the undo step over the view), the changes through the
+// recorders, and Finish (box, redraw, modified mark, dependents, redraw-pending mark).
+class CEditStep {
+ public:
+  explicit CEditStep(CCellDoc& doc);
+  CEditStep(const CEditStep&) = delete;
+  CEditStep& operator=(const CEditStep&) = delete;
+
+  // The edit cell (loaded), or null: the command then returns 0.
+  CCell* Cell() const { return cell_; }
+  // Opens the undo step with the view's visible rectangle in edit-cell coordinates.
+  bool Begin(int expected, int clear_redo = 1);
+  bool IsOpen() const { return open_; }
+  // Adds a new object (id -1) with box growth and records its creation; false (the caller keeps the
+  // object) when the cell refuses it.
+  bool Add(CObj* object);
+  // Takes the object out and records it; the step owns it.
+  bool Remove(int32_t id);
+  // Records the ids of `objects` as a selection action (9: undo selects them again, 10: deselects).
+  void RecordSelection(int code, const CObjArray& objects);
+  // Grows the redraw area (edit-cell coordinates) and the check area.
+  void Touch(const Rect& area);
+  void NoteBoxShrunk() { recompute_box_ = true; }
+  // Box, redraw, real-time check, modified mark, dependents, redraw-pending mark; returns 1.
+  int Finish();
+
+ private:
+  CCellDoc& doc_;
+  CCell* cell_ = nullptr;
+  Rect box_before_{0, 0, 0, 0};
+  Rect area_{0, 0, 0, 0};
+  bool has_area_ = false;
+  bool open_ = false;
+  bool recompute_box_ = false;
+  std::vector<Rect> removed_boxes_;
+};
+
+class CCellDoc {
+ public:
+  CCellDoc();
+  virtual ~CCellDoc();
+  CCellDoc(const CCellDoc&) = delete;
+  CCellDoc& operator=(const CCellDoc&) = delete;
+
+  // Every open document, oldest first.
+  static const std::vector<CCellDoc*>& Documents();
+  // Sets the mark of every document whose edit cell is `cell` to the cell's modified state.
+  static void RefreshCellTitles(CCell* cell);
+
+  // --- accessors ---
+  CCell* GetTopCell() const { return top_; }
+  CCell* GetEditCell() const { return edit_; }
+  void SetEditCell(CCell* cell) { edit_ = cell; }
+  CDocView* GetCellView() const { return view_; }
+  void AttachView(CDocView* view) { view_ = view; }
+  const std::string& GetTitle() const { return title_; }
+  int IsModified() const { return modified_; }
+  std::string latest_command;
+
+  // --- open and close ---
+  // The plain cell of the frame's project whose layout file is `path` (without regard to case): loads
+  // and locks it. 0 when there is none or it cannot be loaded.
+  int OnOpenDocument(const std::string& path);
+  // Opens on the cell directly (its layout path).
+  int OpenCell(CCell* cell);
+  void OnCloseDocument();
+
+  // --- frame of the commands ---
+  // Hands the command to the edit cell's journal; 0 without cell or journal.
+  int RecordCommand(const std::string& word, const std::vector<std::string>& args);
+  // Redraws a world rectangle (database units), grown by 5 pixels and clamped; nothing during a replay.
+  void InvalidateWorldRect(const Rect& rect);
+  void UpdateTitle(int read_only);
+  void SetModifiedMark(int modified);
+  int BoxOfObjectIds(Rect* rect, const CItemArray<int32_t>* ids) const;
+  // Moves the object's geometry (and box) by the displacement; 0 for null.
+  int TranslateObject(CObj* object, int32_t dx, int32_t dy);
+  void ReportSelectionCount() const;
+  void ClearToolDialogMarks() {}
+  // A new cleaned polygon from a self-intersection of the object, or null.
+  CObj* SelfAndPolygon(const CObj* object) const;
+  // The view's visible rectangle in edit-cell coordinates (a zero rectangle without a view).
+  Rect EditViewRect() const;
+
+  // --- selection ---
+  // Clears the selection and repaints the objects that lost it; with `record` as its own undo step
+  // (code 9). 0 without edit cell.
+  int DeselectAllObjects(int record);
+  // The union of the boxes of the listed objects; false when there is none.
+  static bool SelectionBoundingBox(const CObjArray& objects, Rect* out);
+
+  // --- creation ---
+  bool Rectangle(int layer, const Point& lower_left, const Point& upper_right);
+  bool Polygon(int layer, const Point* points, int count);
+  bool ReplaceWithPolygon(int layer, const Point* points, int count, CObj* old_object);
+  bool TriangleVertices(int32_t x, int32_t y, int32_t size, int type, int fit_grid, Point out[4]) const;
+  bool ArcDonut(const CArcRecord& record);
+  bool CircleOrEllipse(const CEllipseRecord& record);
+
+  // --- groups ---
+  int Group();
+  int Ungroup();
+
+  // --- undo and redo ---
+  int Undo();
+  int Redo();
+  int IsUndoEmpty() const;
+  int IsRedoEmpty() const;
+
+  // --- real-time check queue ---
+  void QueueRtDrcArea(const Rect& area);
+  void QueueRtDrcObject(int32_t id);
+
+ private:
+  friend class CEditStep;
+  // The shared tail of every creation: deselect, add, record, redraw, queue. Owns `object`.
+  bool AddCreated(CObj* object, const CObjArray& previous, const Rect& redraw, const Rect& check);
+  int DefaultDatatype(int layer) const;
+  int ReplayStep(bool undo);
+
+  CCell* top_ = nullptr;
+  CCell* edit_ = nullptr;
+  CDocView* view_ = nullptr;
+  std::string title_;
+  int modified_ = 0;
+};
+
+// Stable text of a cell for tests and the console: objects by id with their geometry, the selection in
+// order, the groups, the box, the next id and group.
+std::string DumpCell(const CCell& cell, bool with_selection = true);

@@ -1,0 +1,135 @@
+#pragma once
+// What a cell document asks of the editor around it, on top of the database's seams (db_services.h):
+// the view of its window, the editor settings the editing commands read, the layer pane and the main
+// frame. The editor's frame implements them; the recording doubles of editor/document/testing stand in
+// for them in tests and in command_console. Every seam may be absent: the document then refuses or takes
+// the defaults its contracts state.
+
+#include <cstdint>
+#include <string>
+
+#include "editor/database/transform.h"
+#include "geometry/geo_types.h"
+
+class CCell;
+class CCellDoc;
+class CDbCellView;
+class CDbSettings;
+class CLayerNames;
+class CProject;
+class CVectorFont;
+struct LayerDef;
+
+// Tool modes a view can run; only the plain select tool exists so far.
+enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1 };
+
+// The view of one cell window. World coordinates are the top cell's; the edit cell's frame differs from
+// it only while editing in place.
+class CDocView {
+ public:
+  virtual ~CDocView() = default;
+  // The fields drawing and picking read; may be null.
+  virtual const CDbCellView* DbView() const { return nullptr; }
+  // The visible world rectangle (left, bottom, right, top).
+  virtual Rect VisibleWorldRect() const = 0;
+  virtual int32_t ClientWidth() const = 0;
+  virtual int32_t ClientHeight() const = 0;
+  // Pixel x = round(x * ppu) - scroll x; pixel y = scroll y - round(y * ppu).
+  virtual double PixelsPerUnit() const = 0;
+  virtual int32_t ScrollX() const = 0;
+  virtual int32_t ScrollY() const = 0;
+  virtual bool IsEditingInPlace() const { return false; }
+  // Edit-cell coordinates into the top cell's, and back.
+  virtual CTransform EditToTop() const { return CTransform(); }
+  virtual CTransform TopToEdit() const { return CTransform(); }
+  // Repaints a pixel rectangle (left, top as bottom/left fields: left, top, right, bottom in pixels).
+  virtual void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  // Repaints the whole client area.
+  virtual void Redraw() = 0;
+  virtual void SetNeedsRedraw(bool needs) = 0;
+  // Shows the world rectangle (pushes the view history).
+  virtual void ZoomToArea(const Rect& world) = 0;
+  // The nearest multiple of the project grid.
+  virtual int32_t SnapX(int32_t x) const = 0;
+  virtual int32_t SnapY(int32_t y) const = 0;
+  virtual int GetToolMode() const { return kToolSelect; }
+  virtual int GetSpareToolMode() const { return kToolSelect; }
+  // Starts an interactive tool; false until the tools exist.
+  virtual bool InstallTool(int /*mode*/) { return false; }
+  // Back to the plain select state (after Undo, Redo).
+  virtual void ResetSelectTool() {}
+};
+
+// The editor settings the document reads.
+struct CDocSettings {
+  const CDbSettings* db = nullptr;  // the objects' settings; may be null
+  int allow_invalid_polygon = 0;    // "SAllowInvalidPolygon"
+  int allow_hole = 0;               // "SAllowHole"
+  int circle_size = 50;             // "SCirclesize"
+  int create_cead_to_polygon = 0;   // "SCreateCEADtoPolygon"
+  int undo_selection = 1;           // "SUndoSelection"
+  int auto_deselect = 1;            // "SAutoDeselect"
+  double grid_x = 0.1;              // micrometres
+  double grid_y = 0.1;
+};
+
+// The layer pane.
+class CDocLayerPane {
+ public:
+  virtual ~CDocLayerPane() = default;
+  virtual const CLayerNames* Names() const { return nullptr; }
+  // The technology's definition of the layer, or null.
+  virtual const LayerDef* GetLayerDef(int index) const = 0;
+  virtual bool IsLayerSelectable(int index) const = 0;
+  // -1 when none.
+  virtual int GetCurrentLayer() const = 0;
+};
+
+// The answers of the save question kept across the cells of one project close ("Yes to all", "No to
+// all", cancelled).
+struct CCloseFlags {
+  int yes_to_all = 0;
+  int no_to_all = 0;
+  int cancelled = 0;
+};
+
+// The path settings the long form of the Path command leaves for the next paths.
+struct CPathOverrides {
+  int active = 0;
+  int32_t width = 0;  // database units
+  int type = 0;
+  int32_t begin_extension = 0;
+  int32_t end_extension = 0;
+};
+
+// The main frame.
+class CDocFrame {
+ public:
+  virtual ~CDocFrame() = default;
+  virtual CProject* GetProject() const = 0;
+  virtual const CDocSettings* GetSettings() const = 0;
+  virtual const CDocLayerPane* GetLayerPane() const = 0;
+  // Opens a window on the plain cell: the document, its frame and view, OnOpenDocument. Null when it
+  // failed.
+  virtual CCellDoc* OpenCellWindow(CCell* cell) = 0;
+  // Closes the document's window and deletes the document.
+  virtual void CloseCellWindow(CCellDoc* doc) = 0;
+  virtual CCloseFlags& CloseFlags() = 0;
+  virtual CPathOverrides& PathOverrides() = 0;
+  virtual int GetGravity() const { return 0; }
+  virtual void SetGravity(int /*on*/) {}
+  virtual int GetSnapMode() const { return 0; }
+  virtual void SetSnapMode(int /*mode*/) {}
+  // The status bar's message pane (0) and selection pane (1).
+  virtual void SetStatusText(int /*pane*/, const std::string& /*text*/) {}
+  virtual void SetWindowTitle(CCellDoc* /*doc*/, const std::string& /*title*/) {}
+  // The real-time check queue.
+  virtual void QueueRtDrcArea(CCellDoc* /*doc*/, const Rect& /*area*/) {}
+  virtual void QueueRtDrcObject(CCellDoc* /*doc*/, int32_t /*id*/) {}
+  virtual void QueueRtDrcMove(CCellDoc* /*doc*/, const Rect& /*from*/, const Rect& /*to*/) {}
+  virtual const CVectorFont* StrokeFont() const { return nullptr; }
+};
+
+// The frame in force (not owned), or null; the setter returns the previous one.
+CDocFrame* DocFrame();
+CDocFrame* SetDocFrame(CDocFrame* frame);

@@ -1,0 +1,270 @@
+// Undo and Redo: the newest step of one chain is reversed action by action (newest first) and its
+// opposite is recorded as one step of the other chain, so the two move back and forth exactly.
+
+#include <memory>
+
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/obj.h"
+#include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace {
+
+bool ChangesData(int code) {
+  return code == UNDO_REMOVED || code == UNDO_ADDED || code == UNDO_MOVED || code == UNDO_UNGROUPED ||
+         code == UNDO_GROUPED || code == UNDO_ORIGIN;
+}
+
+// Puts the object into its slot; an empty cell's box starts from the object's.
+bool PutBack(CCell* cell, int32_t id, CObj* object) {
+  if (cell->GetBox() == Rect{0, 0, 0, 0}) {
+    bool any = false;
+    for (int i = 0; i < cell->GetObjectSlots() && !any; ++i) any = cell->GetObjectAt(i) != nullptr;
+    if (!any) cell->SetBox(kEmptyBox);
+  }
+  const bool ok = cell->AttachObject(id, object) != 0;
+  if (!ok && cell->GetBox() == kEmptyBox) cell->SetBox(Rect{0, 0, 0, 0});
+  return ok;
+}
+
+}  // namespace
+
+int CCellDoc::Undo() { return ReplayStep(true); }
+int CCellDoc::Redo() { return ReplayStep(false); }
+
+int CCellDoc::ReplayStep(bool undo) {
+  if (undo ? IsUndoEmpty() : IsRedoEmpty()) return 0;
+  CCell* cell = edit_;
+  CUndoChain* chain = cell ? cell->GetUndoChain() : nullptr;
+  CDocFrame* frame = DocFrame();
+  CProject* project = frame ? frame->GetProject() : CurrentProject();
+  const CDocSettings* settings = frame ? frame->GetSettings() : nullptr;
+  if (!cell || !chain || !project || !settings) return 0;
+  if (chain->IsSuspended()) {
+    // The newest step is being filled by the macro or journal bracket; taking it would split it.
+    platform::LogText(platform::kLogError, "ERROR>  Undo is not possible while a macro or journal runs.\r\n");
+    return 0;
+  }
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  platform::WaitCursor wait;
+  const bool with_selection = settings->undo_selection != 0;
+  const Rect box_before = cell->GetBox();
+  Rect dirty{0, 0, 0, 0};
+  bool has_dirty = false;
+  auto touch = [&](const Rect& r) {
+    if (!has_dirty)
+      dirty = r;
+    else
+      RectExpand(dirty, r);
+    has_dirty = true;
+  };
+  std::vector<Rect> removed;
+  CObjArray relink;
+  bool hierarchy_problem = false;
+  std::unique_ptr<CUndoStep> step;
+  bool selection_step = false;
+
+  // A selection-only step is skipped (but still moved to the other chain) while selections take no
+  // part in undo: the same command goes on to the next step.
+  for (;;) {
+    step.reset(undo ? chain->PopUndo() : chain->PopRedo());
+    if (!step) return 0;
+    selection_step = step->OnlySelection();
+    const int n = int(step->actions.size());
+    bool opened = false, open_ok = false;
+    auto opposite = [&](int code, int32_t id, CObj* object, int32_t v1, int32_t v2, int32_t count,
+                        const CItemArray<int32_t>* ids) {
+      if (!opened) {
+        opened = true;
+        open_ok = undo ? chain->BeginRedoStep(step->view, n) != 0 : chain->BeginStepWithView(step->view, 0, n) != 0;
+      }
+      if (!open_ok) {
+        delete object;
+        return;
+      }
+      if (code == UNDO_UNGROUPED) {
+        if (ids) undo ? chain->RedoRecordIdList(count, *ids) : chain->RecordIdList(count, *ids);
+      } else if (code == UNDO_GROUPED) {
+        undo ? chain->RedoRecordCount(count) : chain->RecordCount(count);
+      } else if (code == UNDO_DESELECTED || code == UNDO_SELECTED) {
+        undo ? chain->RedoRecordCode(code, ids) : chain->RecordCode(code, ids);
+      } else if (code == UNDO_MOVED) {
+        undo ? chain->RedoRecordMove(id, v1, v2) : chain->RecordMove(id, v1, v2);
+      } else {
+        undo ? chain->RedoRecord(code, id, object, v1, v2) : chain->Record(code, id, object, v1, v2);
+      }
+    };
+    // An instance may go back only where it makes no cycle; one whose cell is gone goes back unlinked.
+    auto placeable = [&](const CObj* object) {
+      const auto* instance = dynamic_cast<const CInstance*>(object);
+      if (!instance) return true;
+      CCell* placed = project->FindCell(instance->GetCellName(), kFindPlain);
+      if (placed && (placed == cell || placed->References(cell))) {
+        platform::LogMessage(platform::kLogError,
+                             "The cell '%s' cannot be created because of the hierarchical problem.\r\n",
+                             placed->GetName().c_str());
+        hierarchy_problem = true;
+        return false;
+      }
+      return true;
+    };
+
+    if (!with_selection && !step->actions.empty() && ChangesData(step->actions.back()->code)) DeselectAllObjects(0);
+
+    for (int i = n - 1; i >= 0; --i) {
+      CUndoAction& a = *step->actions[size_t(i)];
+      switch (a.code) {
+        case UNDO_REMOVED: {
+          if (!a.copy || !placeable(a.copy)) break;
+          CObj* object = a.copy;
+          if (!with_selection) object->SetSelected(0);
+          if (!PutBack(cell, a.object, object)) break;
+          a.copy = nullptr;
+          touch(object->GetBox());
+          if (object->GetKind() == kKindInstance) relink.Add(object);
+          opposite(UNDO_ADDED, a.object, nullptr, 0, 0, 0, nullptr);
+          break;
+        }
+        case UNDO_ADDED: {
+          CObj* object = cell->GetObjectAt(a.object);
+          if (!object) break;
+          Rect box = object->GetBox();
+          object = cell->DetachObject(a.object);
+          touch(box);
+          removed.push_back(box);
+          QueueRtDrcObject(a.object);
+          opposite(UNDO_REMOVED, a.object, object, 0, 0, 0, nullptr);
+          break;
+        }
+        case UNDO_CHANGED: {
+          CObj* current = cell->GetObjectAt(a.object);
+          if (!current || !a.copy || !placeable(a.copy)) break;
+          Rect box = current->GetBox();
+          current = cell->DetachObject(a.object);
+          CObj* object = a.copy;
+          if (!with_selection) object->SetSelected(0);
+          if (!PutBack(cell, a.object, object)) {
+            PutBack(cell, a.object, current);
+            break;
+          }
+          a.copy = nullptr;
+          touch(box);
+          touch(object->GetBox());
+          removed.push_back(box);
+          if (object->GetKind() == kKindInstance) relink.Add(object);
+          QueueRtDrcObject(a.object);
+          opposite(UNDO_CHANGED, a.object, current, 0, 0, 0, nullptr);
+          break;
+        }
+        case UNDO_MOVED: {
+          CObj* object = cell->GetObjectAt(a.object);
+          if (!object) break;
+          Rect box = object->GetBox();
+          object = cell->DetachObject(a.object);
+          TranslateObject(object, a.value1, a.value2);
+          if (!with_selection) object->SetSelected(0);
+          if (!PutBack(cell, a.object, object)) {
+            TranslateObject(object, -a.value1, -a.value2);
+            PutBack(cell, a.object, object);
+            break;
+          }
+          touch(box);
+          touch(object->GetBox());
+          removed.push_back(box);
+          QueueRtDrcObject(a.object);
+          opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
+          break;
+        }
+        case UNDO_INSTANCE_LEVEL: {
+          auto* instance = dynamic_cast<CInstance*>(cell->GetObjectAt(a.object));
+          if (!instance) break;
+          int32_t level = instance->GetViewLevel();
+          instance->SetViewLevel(a.value1);
+          touch(instance->GetBox());
+          opposite(UNDO_INSTANCE_LEVEL, a.object, nullptr, level, 0, 0, nullptr);
+          break;
+        }
+        case UNDO_UNGROUPED: {
+          if (!a.ids) break;
+          auto list = std::make_unique<CIdList>();
+          for (int32_t id : *a.ids) {
+            if (CObj* o = cell->GetObjectAt(id)) o->SetGroup(a.count);
+            list->Add(id);
+          }
+          cell->GroupTable().SetAt(a.count, list.release());
+          opposite(UNDO_GROUPED, -1, nullptr, 0, 0, a.count, nullptr);
+          break;
+        }
+        case UNDO_GROUPED: {
+          CIdList members;
+          if (const CIdList* list = cell->GroupTable().GetAt(a.count))
+            for (int32_t id : *list) members.Add(id);
+          for (int32_t id : members)
+            if (CObj* o = cell->GetObjectAt(id)) o->SetGroup(0);
+          cell->GroupTable().RemoveGroup(a.count);
+          opposite(UNDO_UNGROUPED, -1, nullptr, 0, 0, a.count, &members);
+          break;
+        }
+        case UNDO_ORIGIN:
+          opposite(UNDO_ORIGIN, -1, nullptr, -a.value1, -a.value2, 0, nullptr);
+          break;
+        case UNDO_DESELECTED:
+        case UNDO_SELECTED: {
+          const bool select = a.code == UNDO_DESELECTED;
+          if (with_selection && a.ids)
+            for (int32_t id : *a.ids) {
+              CObj* o = cell->GetObjectAt(id);
+              if (!o) continue;
+              o->SetSelected(select ? 1 : 0);
+              if (select)
+                cell->Selection().Add(o);
+              else
+                cell->RemoveFromSelection(o);
+              touch(o->GetBox());
+            }
+          opposite(select ? UNDO_SELECTED : UNDO_DESELECTED, -1, nullptr, 0, 0, 0, a.ids.get());
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (selection_step && !with_selection) continue;
+    break;
+  }
+
+  if (relink.GetSize() > 0) {
+    project->RelinkChildren(cell);
+    project->LinkInstances(cell, relink);
+  }
+  if (!(undo && hierarchy_problem)) SetModifiedMark(step->modified_mark ? 0 : 1);
+  if (view_) {
+    if (view_->GetToolMode() == kToolSelectVertex) view_->ResetSelectTool();
+    const Rect& v = step->view;
+    if (v.right == v.left) {
+      view_->SetNeedsRedraw(true);
+      view_->Redraw();
+    } else {
+      view_->ZoomToArea(view_->EditToTop().MapRect(v));
+    }
+  }
+  if (!selection_step) {
+    for (const Rect& b : removed) cell->UpdateBox(nullptr, &b);
+    const Rect& box = cell->GetBox();
+    if (box.left > box.right || box.bottom > box.top) cell->SetBox(Rect{0, 0, 0, 0});
+    if (has_dirty) QueueRtDrcArea(dirty);
+    if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
+  }
+  cell->RedrawDependents();
+  if (cell != top_) cell->SetChangedMark(1);
+  latest_command = undo ? "Undo" : "Redo";
+  if (frame) {
+    frame->SetStatusText(0, "Ready");
+    frame->SetStatusText(1, platform::StrFormat("%d", cell->Selection().GetSize()));
+  }
+  return 1;
+}

@@ -1,0 +1,58 @@
+#include "editor/document/testing/recording_doc_services.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/database/cell.h"
+
+int32_t CRecordingDocView::Snap(int32_t v, int32_t step) {
+  if (step <= 0) return v;
+  return int32_t(std::llround(double(v) / step) * step);
+}
+
+const LayerDef* CRecordingLayerPane::GetLayerDef(int index) const {
+  auto it = defs_.find(index);
+  return it == defs_.end() ? nullptr : &it->second;
+}
+
+void CRecordingLayerPane::SetDatatype(int layer, int datatype) { defs_[layer].datatype = uint8_t(datatype); }
+
+CRecordingDocFrame::CRecordingDocFrame()
+    : previous_frame_(SetDocFrame(this)), previous_events_(SetCellEvents(this)) {}
+
+CRecordingDocFrame::~CRecordingDocFrame() {
+  while (!open_.empty()) CloseCellWindow(open_.back());
+  SetCellEvents(previous_events_);
+  SetDocFrame(previous_frame_);
+}
+
+CCellDoc* CRecordingDocFrame::OpenCellWindow(CCell* cell) {
+  auto* doc = new CCellDoc();
+  auto* view = new CRecordingDocView();
+  doc->AttachView(view);
+  if (!cell || !doc->OpenCell(cell)) {
+    delete doc;
+    delete view;
+    return nullptr;
+  }
+  cell->SetFlags(kCellOpen);
+  open_.push_back(doc);
+  views_[doc] = view;
+  return doc;
+}
+
+void CRecordingDocFrame::CloseCellWindow(CCellDoc* doc) {
+  auto it = std::find(open_.begin(), open_.end(), doc);
+  if (it == open_.end()) return;
+  open_.erase(it);
+  doc->OnCloseDocument();
+  delete views_[doc];
+  views_.erase(doc);
+  titles.erase(doc);
+  delete doc;
+}
+
+CRecordingDocView* CRecordingDocFrame::ViewOf(const CCellDoc* doc) const {
+  auto it = views_.find(doc);
+  return it == views_.end() ? nullptr : it->second;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Doubles of the document's seams that record what the document asked: repainted pixel rectangles,
+// zooms, titles, status texts and real-time check requests. The view maps one database unit to
+// `ppu` pixels with the world origin at the client's lower-left corner.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/doc_services.h"
+#include "editor/technology/layer_def.h"
+
+class CRecordingDocView : public CDocView {
+ public:
+  Rect VisibleWorldRect() const override { return visible; }
+  int32_t ClientWidth() const override { return width; }
+  int32_t ClientHeight() const override { return height; }
+  double PixelsPerUnit() const override { return ppu; }
+  int32_t ScrollX() const override { return scroll_x; }
+  int32_t ScrollY() const override { return scroll_y; }
+  bool IsEditingInPlace() const override { return editing_in_place; }
+  CTransform EditToTop() const override { return edit_to_top; }
+  CTransform TopToEdit() const override { return edit_to_top.Inverse(); }
+  void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+    invalidated.push_back(Rect{left, top, right, bottom});
+  }
+  void Redraw() override { ++redraws; }
+  void SetNeedsRedraw(bool needs) override { needs_redraw = needs; }
+  void ZoomToArea(const Rect& world) override { zooms.push_back(world); }
+  int32_t SnapX(int32_t x) const override { return Snap(x, grid); }
+  int32_t SnapY(int32_t y) const override { return Snap(y, grid); }
+  int GetToolMode() const override { return tool_mode; }
+  void ResetSelectTool() override { tool_mode = kToolSelect; }
+
+  static int32_t Snap(int32_t v, int32_t step);
+
+  Rect visible{0, 0, 100000, 100000};
+  int32_t width = 1000;
+  int32_t height = 1000;
+  double ppu = 0.01;
+  int32_t scroll_x = 0;
+  int32_t scroll_y = 1000;
+  int32_t grid = 100;
+  bool editing_in_place = false;
+  CTransform edit_to_top;
+  int tool_mode = kToolSelect;
+  std::vector<Rect> invalidated;  // left, top, right, bottom in pixels
+  std::vector<Rect> zooms;
+  int redraws = 0;
+  bool needs_redraw = false;
+};
+
+// A layer pane over a fixed table: every layer selectable unless listed, datatypes by layer.
+class CRecordingLayerPane : public CDocLayerPane {
+ public:
+  const LayerDef* GetLayerDef(int index) const override;
+  bool IsLayerSelectable(int index) const override { return unselectable.count(index) == 0; }
+  int GetCurrentLayer() const override { return current; }
+  void SetDatatype(int layer, int datatype);
+
+  int current = 1;
+  std::map<int, int> unselectable;
+
+ private:
+  std::map<int, LayerDef> defs_;
+};
+
+// The frame: installed as the document frame while it lives; opens documents on a recording view.
+class CRecordingDocFrame : public CDocFrame, public CCellEvents {
+ public:
+  CRecordingDocFrame();
+  ~CRecordingDocFrame() override;
+
+  CProject* GetProject() const override { return project; }
+  const CDocSettings* GetSettings() const override { return &settings; }
+  const CDocLayerPane* GetLayerPane() const override { return &layers; }
+  CCellDoc* OpenCellWindow(CCell* cell) override;
+  void CloseCellWindow(CCellDoc* doc) override;
+  CCloseFlags& CloseFlags() override { return close_flags; }
+  CPathOverrides& PathOverrides() override { return path_overrides; }
+  int GetGravity() const override { return gravity; }
+  void SetGravity(int on) override { gravity = on; }
+  int GetSnapMode() const override { return snap_mode; }
+  void SetSnapMode(int mode) override { snap_mode = mode; }
+  void SetStatusText(int pane, const std::string& text) override { status[pane] = text; }
+  void SetWindowTitle(CCellDoc* doc, const std::string& title) override { titles[doc] = title; }
+  void QueueRtDrcArea(CCellDoc*, const Rect& area) override { check_areas.push_back(area); }
+  void QueueRtDrcObject(CCellDoc*, int32_t id) override { check_objects.push_back(id); }
+  void QueueRtDrcMove(CCellDoc*, const Rect& from, const Rect& to) override {
+    check_areas.push_back(from);
+    check_areas.push_back(to);
+  }
+  // CCellEvents: the mark of every window on the cell follows the cell.
+  void CellModifiedChanged(CCell* cell) override { CCellDoc::RefreshCellTitles(cell); }
+
+  // The view of a document this frame opened, or null.
+  CRecordingDocView* ViewOf(const CCellDoc* doc) const;
+  const std::vector<CCellDoc*>& Open() const { return open_; }
+
+  CProject* project = nullptr;
+  CDocSettings settings;
+  CRecordingLayerPane layers;
+  CCloseFlags close_flags;
+  CPathOverrides path_overrides;
+  int gravity = 0;
+  int snap_mode = 0;
+  std::map<int, std::string> status;
+  std::map<const CCellDoc*, std::string> titles;
+  std::vector<Rect> check_areas;
+  std::vector<int32_t> check_objects;
+
+ private:
+  CDocFrame* previous_frame_;
+  CCellEvents* previous_events_;
+  std::vector<CCellDoc*> open_;
+  std::map<const CCellDoc*, CRecordingDocView*> views_;
+};

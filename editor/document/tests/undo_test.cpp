@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "editor/database/box.h"
+#include "editor/document/tests/doc_fixture.h"
+
+namespace {
+
+using platform::testing::LogCapture;
+
+// The dump without its counters: an undone creation keeps its slot (and so the next id) for the redo.
+std::string Shapes(const std::string& dump) { return dump.substr(0, dump.rfind("next id")); }
+
+// Every creation form and the group commands: Undo gives back the cell of before, Redo the one after,
+// and the modified mark follows.
+TEST_F(DocTest, UndoAndRedoMoveBetweenTheDumps) {
+  const Point tri[] = {{0, 0}, {1000, 0}, {500, 800}};
+  std::vector<Point> arc_outline = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+  Point centre{0, 0};
+  Rect circle{0, 0, 2000, 2000}, ellipse{0, 0, 3000, 1000};
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"rectangle", [&] { return doc_->Rectangle(1, {0, 0}, {500, 500}); }},
+      {"polygon", [&] { return doc_->Polygon(2, tri, 3); }},
+      {"circle", [&] { return doc_->CircleOrEllipse({1, &circle, 0}); }},
+      {"ellipse", [&] { return doc_->CircleOrEllipse({1, &ellipse, 30}); }},
+      {"arc", [&] { return doc_->ArcDonut({1, arc_outline.data(), 4, &centre, 0, 1000, 0, 90}); }},
+      {"group", [&] { return doc_->Group() == 1; }},
+      {"ungroup", [&] { return doc_->Ungroup() == 1; }},
+  };
+  ASSERT_TRUE(doc_->Rectangle(5, {-5000, -5000}, {-4000, -4000}));
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "group")
+      for (int i = 0; i < top_->GetObjectSlots(); ++i)
+        if (CObj* o = top_->GetObjectAt(i); o && !o->GetSelected()) {
+          o->SetSelected(1);
+          top_->Selection().Add(o);
+        }
+    doc_->SetModifiedMark(0);
+    top_->GetUndoChain()->ClearModifiedMarks();
+    const std::string before = Shapes(Dump());
+    ASSERT_TRUE(c.run()) << c.name;
+    const std::string after = Dump();
+    EXPECT_NE(before, after) << c.name;
+    EXPECT_TRUE(doc_->IsModified()) << c.name;
+    ASSERT_EQ(doc_->Undo(), 1) << c.name;
+    EXPECT_EQ(Shapes(Dump()), before) << c.name;
+    EXPECT_EQ(frame_->titles[doc_], "TOP") << c.name;
+    ASSERT_EQ(doc_->Redo(), 1) << c.name;
+    EXPECT_EQ(Dump(), after) << c.name;
+    EXPECT_EQ(frame_->titles[doc_], "TOP *") << c.name;
+  }
+  // Everything back, then forward again, step by step.
+  // (The test selected the group's members directly, unrecorded: compare without the selection.)
+  const std::string last = Shapes(DumpCell(*top_, false));
+  while (doc_->Undo()) {
+  }
+  EXPECT_EQ(top_->CountObjects(), 0);
+  EXPECT_EQ(top_->GetBox(), (Rect{0, 0, 0, 0}));
+  while (doc_->Redo()) {
+  }
+  EXPECT_EQ(Shapes(DumpCell(*top_, false)), last);
+  EXPECT_EQ(doc_->latest_command, "Redo");
+  EXPECT_EQ(frame_->status[0], "Ready");
+}
+
+TEST_F(DocTest, UndoReturnsTheViewToTheChangedArea) {
+  View().visible = Rect{1, 2, 3000, 4000};
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {500, 500}));
+  View().visible = Rect{0, 0, 100000, 100000};
+  View().tool_mode = kToolSelectVertex;
+  ASSERT_EQ(doc_->Undo(), 1);
+  ASSERT_EQ(View().zooms.size(), 1u);
+  EXPECT_EQ(View().zooms[0], (Rect{1, 2, 3000, 4000}));
+  EXPECT_EQ(View().tool_mode, kToolSelect);
+}
+
+TEST_F(DocTest, WithoutSelectionUndoSkipsSelectionStepsAndRestoresDeselected) {
+  frame_->settings.undo_selection = 0;
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {500, 500}));
+  // A deletion of the selected rectangle.
+  {
+    CEditStep step(*doc_);
+    ASSERT_TRUE(step.Begin(1));
+    ASSERT_TRUE(step.Remove(0));
+    step.Finish();
+  }
+  ASSERT_TRUE(doc_->Rectangle(1, {1000, 0}, {1500, 500}));
+  doc_->DeselectAllObjects(1);  // a selection-only step
+  const int steps = top_->GetUndoChain()->GetStepCount();
+  ASSERT_EQ(doc_->Undo(), 1);  // the selection step and the second rectangle
+  EXPECT_EQ(top_->GetUndoChain()->GetStepCount(), steps - 2);
+  EXPECT_EQ(top_->GetObjectAt(1), nullptr);
+  ASSERT_EQ(doc_->Undo(), 1);  // the deletion
+  ASSERT_NE(top_->GetObjectAt(0), nullptr);
+  EXPECT_EQ(top_->GetObjectAt(0)->GetSelected(), 0);
+  EXPECT_EQ(top_->Selection().GetSize(), 0);
+}
+
+TEST_F(DocTest, UndoWhileTheChainIsSuspendedIsRefused) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {500, 500}));
+  const std::string before = Dump();
+  LogCapture log;
+  {
+    CUndoSuspendGuard guard(top_->GetUndoChain(), 1, 10);
+    EXPECT_EQ(doc_->Undo(), 0);
+    EXPECT_EQ(doc_->Redo(), 0);
+  }
+  EXPECT_TRUE(log.Contains("ERROR>  Undo is not possible while a macro or journal runs.\r\n"));
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(doc_->Undo(), 1);
+}
+
+TEST_F(DocTest, EmptyChainsAndRedoKeptAcrossUndos) {
+  EXPECT_EQ(doc_->IsUndoEmpty(), 1);
+  EXPECT_EQ(doc_->IsRedoEmpty(), 1);
+  EXPECT_EQ(doc_->Undo(), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(doc_->Rectangle(1, {i * 1000, 0}, {i * 1000 + 500, 500}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  ASSERT_EQ(doc_->Undo(), 1);
+  ASSERT_EQ(doc_->Redo(), 1);  // a redo keeps the rest of the redo chain
+  EXPECT_EQ(doc_->IsRedoEmpty(), 0);
+  ASSERT_TRUE(doc_->Rectangle(1, {9000, 0}, {9500, 500}));  // a new edit clears it
+  EXPECT_EQ(doc_->IsRedoEmpty(), 1);
+}
+
+// Dissolving a group clears every member, also one that was not selected, and Undo restores them all.
+TEST_F(DocTest, UngroupClearsUnselectedMembersAndUndoRestoresThem) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(doc_->Rectangle(1, {i * 1000, 0}, {i * 1000 + 500, 500}));
+  for (int i = 0; i < 2; ++i) {
+    CObj* o = top_->GetObjectAt(i);
+    o->SetSelected(1);
+    top_->Selection().Add(o);
+  }
+  LogCapture log;
+  ASSERT_EQ(doc_->Group(), 1);
+  EXPECT_TRUE(log.Contains("Group>  3 objects grouped with ID 1.\r\n"));
+  const std::string grouped = Dump();
+  doc_->DeselectAllObjects(0);
+  CObj* one = top_->GetObjectAt(1);
+  one->SetSelected(1);
+  top_->Selection().Add(one);
+  ASSERT_EQ(doc_->Ungroup(), 1);
+  EXPECT_TRUE(log.Contains("Ungroup>  1 group(s) ungrouped.\r\n"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(top_->GetObjectAt(i)->GetGroup(), 0) << i;
+  EXPECT_EQ(top_->GroupTable().GetAt(1), nullptr);
+  ASSERT_EQ(doc_->Undo(), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(top_->GetObjectAt(i)->GetGroup(), 1) << i;
+  ASSERT_NE(top_->GroupTable().GetAt(1), nullptr);
+  EXPECT_EQ(top_->GroupTable().GetAt(1)->GetSize(), 3);
+  log.Clear();
+  doc_->DeselectAllObjects(0);
+  CObj* two = top_->GetObjectAt(2);
+  two->SetSelected(1);
+  top_->Selection().Add(two);
+  const bool modified = top_->IsModified();
+  doc_->SetModifiedMark(0);
+  two->SetGroup(0);
+  top_->GroupTable().RemoveGroup(1);
+  ASSERT_EQ(doc_->Ungroup(), 1);
+  EXPECT_TRUE(log.Contains("Ungroup>  No Group in selected objects.\r\n"));
+  EXPECT_FALSE(top_->IsModified());
+  (void)modified;
+  (void)grouped;
+}
+
+}  // namespace
