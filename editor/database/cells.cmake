@@ -28,6 +28,8 @@ list(APPEND DATABASE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_side_readers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/hierarchy_cache_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_reader_fuzz.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/reader_fuzz_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/reader_fuzz_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/cell_selection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/cell_links_test.cpp)
 list(APPEND DATABASE_LIBS formats)
 set_property(GLOBAL PROPERTY SUITE_DATABASE_CELLS ON)

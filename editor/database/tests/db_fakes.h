@@ -91,3 +91,35 @@ class ScopedLayerPane {
  private:
   CDbLayerPane* previous_;
 };
+
+#include <string>
+#include <vector>
+
+#include "editor/database/cell.h"
+
+// Records the project pane's tree edits as text ("add child top/leaf", "remove child -/leaf"), and the
+// batches around them.
+struct RecordingPane : CDbProjectPane {
+  std::vector<std::string> calls;
+  int depth = 0, batches = 0;
+  static std::string Name(CCell* c) { return c ? c->GetName() : "-"; }
+  void BeginBatch() override {
+    if (depth++ == 0) ++batches;
+  }
+  void EndBatch() override { --depth; }
+  void AddCell(CCell* c) override { calls.push_back("add cell " + Name(c)); }
+  void AddCellHierarchy(CCell* c) override { calls.push_back("add hierarchy " + Name(c)); }
+  void AddChildCell(CCell* p, CCell* c) override { calls.push_back("add child " + Name(p) + "/" + Name(c)); }
+  void RemoveCell(CCell* c) override { calls.push_back("remove cell " + Name(c)); }
+  void RemoveCellChildren(CCell* c) override { calls.push_back("remove children " + Name(c)); }
+  void RemoveChildCell(CCell* c, CCell* p) override { calls.push_back("remove child " + Name(p) + "/" + Name(c)); }
+  void UpdateCellItem(CCell* c) override { calls.push_back("update " + Name(c)); }
+  void ResetCellTree() override { calls.push_back("reset"); }
+};
+
+struct RecordingShell : CDbShell {
+  std::vector<std::string> dropped;
+  void DropCellPictures(CCell* shown, CCell* cell) override {
+    dropped.push_back(shown->GetName() + ":" + cell->GetName());
+  }
+};
