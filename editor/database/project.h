@@ -148,6 +148,8 @@ class CProject {
   bool ReadHierarchyCache();
   // 1 when the last Open took its links from the cache.
   int HierarchyFromCache() const { return from_cache_; }
+  // Bytes the last RebuildHierarchy's scans read from the cell files.
+  uint64_t ScannedBytes() const { return scanned_bytes_; }
 
  private:
   bool ReadChipSection(const formats::project_file::ProjectFileData& data);
@@ -171,6 +173,7 @@ class CProject {
   int read_only_ = 0;
   int opened_ = 0;
   int from_cache_ = 0;
+  uint64_t scanned_bytes_ = 0;
   std::vector<std::string> other_lines_;  // lines of sections this editor does not know
   CLayerNames* layer_names_ = nullptr;
 

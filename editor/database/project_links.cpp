@@ -208,6 +208,7 @@ void CProject::RebuildHierarchy() {
   CDbProgress* progress = DbProgress();
   if (progress) progress->Begin(int(all.size()) + 1);
   top_cells_.RemoveAll();
+  scanned_bytes_ = 0;
   for (CCell* c : all) {
     if (c->IsPlainCell()) {
       CCellScanReader scan(c->GetFilePath(), c, this);
@@ -217,6 +218,7 @@ void CProject::RebuildHierarchy() {
                                "WARNING>  Cell '%s': its file could not be scanned for instances past byte %zu "
                                "(%s).\r\n",
                                c->GetName().c_str(), scan.ErrorOffset(), scan.Error().c_str());
+        scanned_bytes_ += scan.BytesRead();
         scan.Close();
       }
     }

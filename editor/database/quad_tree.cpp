@@ -67,15 +67,88 @@ int CQuadTree::ChildFor(const Rect& box) const {
   return -1;
 }
 
+namespace {
+constexpr size_t kIndexedNode = 64;
+const CObj* const kTombstone = reinterpret_cast<const CObj*>(uintptr_t(1));
+}  // namespace
+
+size_t CSlotIndex::Home(const CObj* object) const {
+  const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 20) & (table_.size() - 1);
+}
+
+void CSlotIndex::Rehash(size_t size) {
+  std::vector<Entry> old;
+  old.swap(table_);
+  table_.assign(size, Entry());
+  used_ = live_ = 0;
+  for (const Entry& e : old)
+    if (e.key && e.key != kTombstone) Put(e.key, e.slot);
+}
+
+void CSlotIndex::Put(const CObj* object, int32_t slot) {
+  if ((used_ + 1) * 2 > table_.size()) {
+    size_t size = 64;
+    while (size < (live_ + 1) * 4) size *= 2;
+    Rehash(size);
+  }
+  size_t i = Home(object);
+  size_t free_at = table_.size();
+  for (;; i = (i + 1) & (table_.size() - 1)) {
+    Entry& e = table_[i];
+    if (e.key == object) {
+      e.slot = slot;
+      return;
+    }
+    if (e.key == kTombstone && free_at == table_.size()) free_at = i;
+    if (!e.key) break;
+  }
+  if (free_at == table_.size()) {
+    free_at = i;
+    ++used_;
+  }
+  table_[free_at] = {object, slot};
+  ++live_;
+}
+
+int32_t CSlotIndex::Take(const CObj* object) {
+  if (table_.empty()) return -1;
+  for (size_t i = Home(object);; i = (i + 1) & (table_.size() - 1)) {
+    Entry& e = table_[i];
+    if (!e.key) return -1;
+    if (e.key == object) {
+      const int32_t slot = e.slot;
+      e.key = kTombstone;
+      --live_;
+      return slot;
+    }
+  }
+}
+
+void CQuadTree::IndexSlots() {
+  slot_of_.reset();
+  if (slots_.size() <= kIndexedNode) return;
+  slot_of_ = std::make_unique<CSlotIndex>();
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i]) slot_of_->Put(slots_[i], int32_t(i));
+}
+
 void CQuadTree::Place(CObj* object) {
   while (first_free_ < int(slots_.size()) && slots_[size_t(first_free_)]) ++first_free_;
-  if (first_free_ < int(slots_.size()))
-    slots_[size_t(first_free_++)] = object;
-  else {
+  int at;
+  if (first_free_ < int(slots_.size())) {
+    at = first_free_++;
+    slots_[size_t(at)] = object;
+  } else {
+    at = int(slots_.size());
     slots_.push_back(object);
     first_free_ = int(slots_.size());
   }
   ++count_;
+  if (slot_of_)
+    slot_of_->Put(object, at);
+  else if (slots_.size() > kIndexedNode)
+    IndexSlots();
 }
 
 int CQuadTree::Insert(CObj* object, int depth) {
@@ -125,10 +198,23 @@ int CQuadTree::Split(int depth) {
   slots_.swap(keep);
   count_ = int(slots_.size());
   first_free_ = count_;
+  IndexSlots();
   return 1;
 }
 
 bool CQuadTree::RemoveHere(CObj* object) {
+  if (slot_of_) {
+    const int32_t i = slot_of_->Take(object);
+    if (i >= 0 && size_t(i) < slots_.size()) {
+      if (slots_[size_t(i)] == object) {
+        slots_[size_t(i)] = nullptr;
+        --count_;
+        if (i < first_free_) first_free_ = i;
+        return true;
+      }
+    }
+  }
+  // Small nodes, and an object inserted twice into one node, are found by a scan.
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i] == object) {
       slots_[i] = nullptr;

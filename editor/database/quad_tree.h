@@ -16,6 +16,7 @@
 // unchanged tree walks the same way every time.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "editor/database/item_array.h"
@@ -43,6 +44,27 @@ class CIdMarks {
  private:
   std::vector<uint32_t> stamps_;
   uint32_t pass_ = 1;
+};
+
+// Slot of each object of a tree node that holds many: an open-addressing table keyed by the object, so
+// that a node at the depth limit (which may hold hundreds of thousands of objects) removes them one by
+// one in constant time without an allocation per entry.
+class CSlotIndex {
+ public:
+  void Put(const CObj* object, int32_t slot);
+  // The object's slot, taken out of the table; -1 when absent.
+  int32_t Take(const CObj* object);
+
+ private:
+  struct Entry {
+    const CObj* key = nullptr;  // null: empty
+    int32_t slot = -1;
+  };
+  size_t Home(const CObj* object) const;
+  void Rehash(size_t size);
+  std::vector<Entry> table_;
+  size_t used_ = 0;  // live entries and tombstones
+  size_t live_ = 0;
 };
 
 // The root region every cell tree starts from.
@@ -146,6 +168,10 @@ class CQuadTree {
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
   int first_free_ = 0;  // no empty slot below this index
+  // Slot of each object in a node holding many (a node at the depth limit can hold hundreds of
+  // thousands), so that removing them one by one stays linear overall.
+  void IndexSlots();
+  std::unique_ptr<CSlotIndex> slot_of_;
 };
 
 #include "editor/database/obj.h"

@@ -96,7 +96,9 @@ class CellLinksTest : public ::testing::Test {
         EXPECT_GE(p->Children().Find(c), 0) << p->GetName() << "/" << c->GetName();
       }
       EXPECT_EQ(tops.count(c) != 0, c->IsPlainCell() && !parents) << c->GetName();
-      if (c->IsPlainCell()) EXPECT_TRUE(plain_names.insert(c->GetName()).second);
+      if (c->IsPlainCell()) {
+        EXPECT_TRUE(plain_names.insert(c->GetName()).second);
+      }
     }
   }
 

@@ -116,7 +116,7 @@ TEST_F(CellSelectionTest, PickingFollowsTheTieRulesAndTheCollectList) {
   CObj* on7 = AddBox(cell_, 7, {0, 0, 10, 10});
   CObj* on3 = AddBox(cell_, 3, {0, 0, 10, 10});
   CObj* inst = AddInstance(cell_, "leaf", {0, 0});
-  CObj* far = AddBox(cell_, 3, {-5, -5, 14, 14});  // nearest edge 7 away
+  AddBox(cell_, 3, {-5, -5, 14, 14});  // nearest edge 7 away
   const Rect area = Around({5, 2}, 3);
   // Same distance on layers 3 and 7 and in the instance: the lower layer wins.
   EXPECT_EQ(cell_->PickObject(&view_, area, 1, nullptr), on3);
@@ -139,7 +139,7 @@ TEST_F(CellSelectionTest, PickingFollowsTheTieRulesAndTheCollectList) {
   for (CObj* o : cell_->Objects()) o->SetSelected(0);
   EXPECT_EQ(cell_->PickObject(&view_, area, 1, nullptr), on7);
   layers_.selectable[7] = false;
-  EXPECT_EQ(cell_->PickObject(&view_, area, 1, nullptr), inst);  // nearer than `far`
+  EXPECT_EQ(cell_->PickObject(&view_, area, 1, nullptr), inst);  // nearer than the box 7 away
   // Without a layer pane, or with neither selecting nor a list, nothing is picked.
   SetDbLayerPane(nullptr);
   EXPECT_EQ(cell_->PickObject(&view_, area, 1, nullptr), nullptr);
