@@ -7,17 +7,11 @@
 #include <string>
 
 #include "formats/cell_file_codec.h"
+#include "platform/base/testing/fuzz_driver.h"
 
 namespace cell_file_fuzz {
 
-namespace {
-// A broken promise of the reader: said and ended at once, so that libFuzzer keeps the input.
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-}  // namespace
+using platform::testing::FuzzRequire;
 
 namespace cf = formats::cell_file;
 
@@ -26,7 +20,7 @@ int FuzzOne(const uint8_t* data, size_t size) {
     cf::CellFileModel model;
     const cf::ReadResult r = cf::ReadCellFileModel(data, size, options, &model);
     if (!r.ok) {
-      Require(!r.error.empty() && r.offset <= size, "a refusal says what and where");
+      FuzzRequire(!r.error.empty() && r.offset <= size, "a refusal says what and where");
       continue;
     }
     std::string bytes, error;
@@ -34,9 +28,9 @@ int FuzzOne(const uint8_t* data, size_t size) {
     // and 1); what it writes must read back whole.
     if (!cf::WriteCellFileModel(model, cf::WriteOptions{model.header.version, true}, &bytes, &error)) continue;
     cf::CellFileModel back;
-    Require(cf::ReadCellFileModel(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &back).ok,
+    FuzzRequire(cf::ReadCellFileModel(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, &back).ok,
             "what the writer wrote reads back");
-    Require(back.instances.size() == model.instances.size() && back.layers.size() == model.layers.size(),
+    FuzzRequire(back.instances.size() == model.instances.size() && back.layers.size() == model.layers.size(),
             "the objects read back are the objects written");
   }
   return 0;

@@ -7,17 +7,11 @@
 #include <string_view>
 
 #include "formats/project_file.h"
+#include "platform/base/testing/fuzz_driver.h"
 
 namespace project_file_fuzz {
 
-namespace {
-// A broken promise of the reader: said and ended at once, so that libFuzzer keeps the input.
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-}  // namespace
+using platform::testing::FuzzRequire;
 
 namespace pf = formats::project_file;
 
@@ -28,13 +22,13 @@ int FuzzOne(const uint8_t* data, size_t size) {
     pf::ProjectFileData parsed;
     const pf::ParseResult r = pf::ParseProjectFile(text, options, &parsed);
     if (!r.ok) {
-      Require(!r.error.empty(), "a refusal has its message");
+      FuzzRequire(!r.error.empty(), "a refusal has its message");
       continue;
     }
     std::string again, error;
     if (!pf::FormatProjectFile(parsed, pf::FormatOptions(), &again, &error)) continue;
     pf::ProjectFileData back;
-    Require(pf::ParseProjectFile(again, pf::ParseOptions::Editor(), &back).ok, "what was formatted parses");
+    FuzzRequire(pf::ParseProjectFile(again, pf::ParseOptions::Editor(), &back).ok, "what was formatted parses");
   }
   return 0;
 }

@@ -13,14 +13,9 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/database/quad_tree.h"
+#include "platform/base/testing/fuzz_driver.h"
 
-namespace {
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-}  // namespace
+using platform::testing::FuzzRequire;
 
 namespace cell_reader_fuzz {
 
@@ -38,9 +33,9 @@ int FuzzOne(const uint8_t* data, size_t size) {
   CCell cell;
   std::string error;
   const bool read = ReadCellBytes(data, size, false, &cell, &layers, true, &error);
-  Require(read || !error.empty(), "a refused file says why");
+  FuzzRequire(read || !error.empty(), "a refused file says why");
   for (CObj* o : cell.Objects())
-    if (o) Require(!RectsApart(o->GetBox(), kQuadTreeRootBox), "every object read lies in the plane");
+    if (o) FuzzRequire(!RectsApart(o->GetBox(), kQuadTreeRootBox), "every object read lies in the plane");
   SetCurrentProject(previous);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/base/testing/fuzz_driver.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -88,6 +90,12 @@ int RunFuzzCorpus(FuzzEntry entry, const std::vector<std::string>& seeds, int co
   for (const std::string& s : seeds) run(s);
   for (const std::string& s : DeterministicMutations(seeds, count)) run(s);
   return runs;
+}
+
+void FuzzRequire(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
 }
 
 }  // namespace platform::testing

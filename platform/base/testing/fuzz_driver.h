@@ -23,4 +23,8 @@ std::vector<std::string> DeterministicMutations(const std::vector<std::string>& 
 // Runs the entry on every seed, then on `count` mutants; the number of inputs run.
 int RunFuzzCorpus(FuzzEntry entry, const std::vector<std::string>& seeds, int count);
 
+// A broken promise of a reader inside an entry point: says `what` on stderr and ends the process at
+// once, so that libFuzzer keeps the input and a ctest case fails.
+void FuzzRequire(bool holds, const char* what);
+
 }  // namespace platform::testing
