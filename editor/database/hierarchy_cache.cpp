@@ -151,14 +151,8 @@ CCell* ChildNamed(CProject* open, const std::string& name, std::vector<CCell*>* 
   if (CCell* c = open->FindCell(name, kFindPlain)) return c;
   if (CCell* c = open->FindCell(name, kFindPlaceholder)) return c;
   if (name.empty()) return nullptr;
-  auto* c = new CCell();
-  c->SetName(name);
-  c->SetFlags(kCellPlaceholder);
-  if (!open->AddCell(c)) {
-    delete c;
-    return nullptr;
-  }
-  made->push_back(c);
+  CCell* c = open->AddPlaceholderCell(name);
+  if (c) made->push_back(c);
   return c;
 }
 

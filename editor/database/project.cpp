@@ -108,6 +108,17 @@ CLayerNames* CProject::GetLayerNames() const {
   return g_current && g_current != this ? g_current->layer_names_ : nullptr;
 }
 
+CCell* CProject::AddPlaceholderCell(const std::string& name) {
+  auto* c = new CCell();
+  c->SetName(name);
+  c->SetFlags(kCellPlaceholder);
+  if (!AddCell(c)) {
+    delete c;
+    return nullptr;
+  }
+  return c;
+}
+
 bool CProject::AddCell(CCell* cell) {
   if (!cell || !members_.insert(cell).second) return false;
   if (!cells_.Add(cell)) {

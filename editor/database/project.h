@@ -90,6 +90,9 @@ class CProject {
   CProject* FindLibraryByPath(const std::string& path);
   // Appends the cell to the list (false when it is there already); constant time.
   bool AddCell(CCell* cell);
+  // Adds a placeholder cell of the name (a cell that is placed but has no file of its own); null when
+  // it cannot be added.
+  CCell* AddPlaceholderCell(const std::string& name);
   // Takes the cell out of the list without deleting it (the caller owns it then).
   bool RemoveCell(CCell* cell);
   // Renames a cell of this project, keeping the name index up to date.

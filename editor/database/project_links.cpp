@@ -45,16 +45,6 @@ const CInstance* AsInstance(const CObj* o) {
   return o && o->GetKind() == kKindInstance ? static_cast<const CInstance*>(o) : nullptr;
 }
 
-CCell* MakePlaceholder(CProject* open, const std::string& name) {
-  auto* c = new CCell();
-  c->SetName(name);
-  c->SetFlags(kCellPlaceholder);
-  if (!open->AddCell(c)) {
-    delete c;
-    return nullptr;
-  }
-  return c;
-}
 
 }  // namespace
 
@@ -127,7 +117,7 @@ bool CProject::RelinkChildren(CCell* cell) {
     CCell* child = FindCell(name, kFindPlain);
     if (!child) child = FindCell(name, kFindPlaceholder);
     if (!child && FindCell(name, kFindShadowed)) return false;
-    if (!child && !(child = MakePlaceholder(this, name))) return false;
+    if (!child && !(child = AddPlaceholderCell(name))) return false;
     if (!linked.insert(child).second) continue;
     if (!HasParents(child) && RemoveTopCell(child) && pane) pane->RemoveChildCell(child, nullptr);
     Link(cell, child);

@@ -62,6 +62,18 @@ struct RunReader {
   const EdgeRecord& Current() const { return chunk[next]; }
 };
 
+// An edge stored from its left end, its direction saying which way it was drawn (1 rightwards, 2
+// leftwards). Vertical edges never reach here.
+EdgeRecord LeftToRight(double x1, double y1, double x2, double y2) {
+  EdgeRecord r{};
+  if (x1 < x2) {
+    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
+  } else {
+    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
+  }
+  return r;
+}
+
 }  // namespace
 
 int CompareEdgeSlopes(const EdgeRecord& a, const EdgeRecord& b) {
@@ -206,12 +218,7 @@ bool CEdgeBufDiskQ::AddRecord(const EdgeRecord& record) { return Append(record, 
 
 bool CEdgeBufDiskQ::AddEdge(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon) {
   if (x1 == x2) return true;
-  EdgeRecord r{};
-  if (x1 < x2) {
-    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
-  } else {
-    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
-  }
+  EdgeRecord r = LeftToRight(x1, y1, x2, y2);
   r.tag = tag;
   r.polygon = polygon;
   return Append(r, false);
@@ -255,12 +262,7 @@ bool CEdgeBufDiskQ::AddEdgeKeyed(double x1, double y1, double x2, double y2, int
 
 bool CEdgeBufDiskQ::AddEdgeTyped(double x1, double y1, double x2, double y2, int type, int32_t aux) {
   if (x1 == x2) return true;
-  EdgeRecord r{};
-  if (x1 < x2) {
-    r.dir = 1, r.x1 = x1, r.y1 = y1, r.x2 = x2, r.y2 = y2;
-  } else {
-    r.dir = 2, r.x1 = x2, r.y1 = y2, r.x2 = x1, r.y2 = y1;
-  }
+  EdgeRecord r = LeftToRight(x1, y1, x2, y2);
   r.tag = r.dir == type ? 0 : -1;
   r.aux = aux;
   return Append(r, false);
