@@ -51,7 +51,7 @@ void AddBoxEdges(const std::vector<Rect>& boxes, BoolEdgeList& edges) {
   o.kind = kOutlineRectangle;
   for (const Rect& r : boxes) {
     o.box = r;
-    BooleanEngine::AddObjectEdges(edges, o);
+    if (!BooleanEngine::HasZeroArea(o)) BooleanEngine::AddObjectEdges(edges, o);
   }
 }
 

@@ -58,6 +58,12 @@ class BooleanEngine {
   // Returns the number of edges added.
   static int AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& objects);
   static int AddObjectEdges(BoolEdgeList& list, const BoolOutline& object);
+  // True when the outline encloses no area: a box of no width or height, a vertex list on one line
+  // (decided exactly), a label or an instance. Such an outline adds nothing to any boolean result, and
+  // its doubled-back edges would otherwise join the shapes it touches by a bridge of no width.
+  static bool HasZeroArea(const BoolOutline& object);
+  // AddObjectsEdges without the outlines of zero area: what the object-list operations read.
+  static int AddAreaEdges(BoolEdgeList& list, const BoolOutlineList& objects);
   // Number of edges AddObjectEdges would add at most (for reserving).
   static int CountObjectEdges(const BoolOutline& object);
   // Rectangles count as counter-clockwise; otherwise the exact shoelace sum must be positive. Fewer

@@ -56,6 +56,31 @@ int BooleanEngine::AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& ob
   return added;
 }
 
+bool BooleanEngine::HasZeroArea(const BoolOutline& o) {
+  if (o.kind == kOutlineLabel || o.kind == kOutlineInstance) return true;
+  if (o.kind == kOutlineRectangle) return o.box.left == o.box.right || o.box.bottom == o.box.top;
+  if (!o.points || o.count < 3) return true;
+  const Point* p = o.points;
+  int i = 1;
+  while (i < o.count && p[i].x == p[0].x && p[i].y == p[0].y) ++i;
+  if (i == o.count) return true;
+  const int64_t dx = static_cast<int64_t>(p[i].x) - p[0].x, dy = static_cast<int64_t>(p[i].y) - p[0].y;
+  for (int j = i + 1; j < o.count; ++j) {
+    const int64_t ex = static_cast<int64_t>(p[j].x) - p[0].x, ey = static_cast<int64_t>(p[j].y) - p[0].y;
+    if (static_cast<__int128>(dx) * ey != static_cast<__int128>(dy) * ex) return false;
+  }
+  return true;
+}
+
+int BooleanEngine::AddAreaEdges(BoolEdgeList& list, const BoolOutlineList& objects) {
+  long long total = 0;
+  for (const BoolOutline* o : objects) if (o && !HasZeroArea(*o)) total += CountObjectEdges(*o);
+  list.Reserve(static_cast<int>(std::min<long long>(total, 0x7fffffff)));
+  int added = 0;
+  for (const BoolOutline* o : objects) if (o && !HasZeroArea(*o)) added += AddObjectEdges(list, *o);
+  return added;
+}
+
 void BooleanEngine::ReverseDirections(BoolEdgeList& list) {
   BoolEdge* d = list.GetData();
   for (int i = 0; i < list.GetSize(); ++i) d[i].direction = d[i].direction == 1 ? 2 : 1;
@@ -120,7 +145,7 @@ int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& ou
   if (objects.size() < 2) return 0;
   postMode_ = 0;
   first_.Clear(0);
-  if (AddObjectsEdges(first_, objects) == 0) {
+  if (AddAreaEdges(first_, objects) == 0) {
     first_.Reset();
     return 0;
   }
@@ -132,10 +157,10 @@ int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& ou
 int BooleanEngine::AndAll(const BoolOutlineList& objects, BoolEdgeList& output) {
   if (objects.size() < 2) return 0;
   first_.Clear(0);
-  if (objects[0]) AddObjectEdges(first_, *objects[0]);
+  if (objects[0] && !HasZeroArea(*objects[0])) AddObjectEdges(first_, *objects[0]);
   for (size_t i = 1; i < objects.size(); ++i) {
     second_.Clear(0);
-    if (objects[i]) AddObjectEdges(second_, *objects[i]);
+    if (objects[i] && !HasZeroArea(*objects[i])) AddObjectEdges(second_, *objects[i]);
     postMode_ = 0;
     scratch_.Clear(1);
     AndEdges(first_, second_, scratch_);
@@ -158,8 +183,8 @@ int BooleanEngine::AndAll(const BoolOutlineList& objects, BoolEdgeList& output) 
 int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
   first_.Clear(0);
   second_.Clear(0);
-  AddObjectsEdges(first_, p);
-  AddObjectsEdges(second_, q);
+  AddAreaEdges(first_, p);
+  AddAreaEdges(second_, q);
   postMode_ = 0;
   AndEdges(first_, second_, output);
   first_.Reset();
@@ -169,8 +194,8 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
 
 int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
   first_.Clear(0);
-  AddObjectsEdges(first_, p);
-  AddObjectsEdges(first_, q);
+  AddAreaEdges(first_, p);
+  AddAreaEdges(first_, q);
   if (first_.GetSize() == 0) {
     first_.Reset();
     return 0;
@@ -203,8 +228,8 @@ int BooleanEngine::SubtractLast(const BoolOutlineList& objects, BoolEdgeList& ou
   SetOperation(1);
   first_.Clear(0);
   second_.Clear(0);
-  AddObjectsEdges(first_, minuend);
-  AddObjectsEdges(second_, subtrahend);
+  AddAreaEdges(first_, minuend);
+  AddAreaEdges(second_, subtrahend);
   return SubtractLoaded(second_, output);
 }
 
@@ -215,8 +240,8 @@ int BooleanEngine::SubtractRest(const BoolOutlineList& objects, BoolEdgeList& ou
   SetOperation(1);
   first_.Clear(0);
   second_.Clear(0);
-  AddObjectEdges(first_, *objects[0]);
-  AddObjectsEdges(second_, Slice(objects, 1, n));
+  if (!HasZeroArea(*objects[0])) AddObjectEdges(first_, *objects[0]);
+  AddAreaEdges(second_, Slice(objects, 1, n));
   return SubtractLoaded(second_, output);
 }
 
@@ -224,8 +249,8 @@ int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, 
   SetOperation(1);
   first_.Clear(0);
   second_.Clear(0);
-  AddObjectsEdges(first_, q);
-  AddObjectsEdges(second_, p);
+  AddAreaEdges(first_, q);
+  AddAreaEdges(second_, p);
   return SubtractLoaded(first_, output);
 }
 

@@ -176,6 +176,34 @@ TEST(BooleanEngineTest, SharedEdgeVanishesAndOrientationDoesNotMatter) {
   EXPECT_EQ(Texts(out), (Strings{"0,0-10,0/1", "0,20-10,20/2"}));
 }
 
+TEST(BooleanEngineTest, ZeroAreaOutlines) {
+  struct Case {
+    const char* what;
+    std::vector<Point> points;
+    bool zero;
+  } cases[] = {
+      {"slanted line out and back", {{0, 0}, {3, 3}, {6, 6}, {0, 0}}, true},
+      {"repeated first point", {{5, 5}, {5, 5}, {5, 5}}, true},
+      {"far off the line by one unit", {{-2000000000, -2000000000}, {2000000000, 2000000000}, {1999999999, 2000000000},
+                                        {-2000000000, -2000000000}}, false},
+      {"triangle", {{0, 0}, {4, 0}, {0, 4}, {0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    BoolOutline o;
+    o.points = c.points.data();
+    o.count = static_cast<int>(c.points.size());
+    EXPECT_EQ(BooleanEngine::HasZeroArea(o), c.zero) << c.what;
+  }
+  EXPECT_TRUE(BooleanEngine::HasZeroArea(Box(0, 5, 10, 5)));
+  EXPECT_FALSE(BooleanEngine::HasZeroArea(Box(0, 5, 10, 6)));
+  // Left out of a union, a zero-area outline alone leaves nothing to do.
+  BoolOutline line = Box(0, 0, 10, 0), thin = Box(3, 0, 3, 10);
+  BooleanOperator op;
+  BoolEdgeList out;
+  EXPECT_EQ(op.MergeObjects({&line, &thin}, out), 0);
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
 TEST(BooleanEngineTest, VerticalOnlyInputGivesNothing) {
   BoolEdgeList in, out;
   in.AddEdge(0, 0, 0, 10);

@@ -164,12 +164,16 @@ TEST(BooleanRandomTest, RectilinearAgainstPixelWindings) {
     for (Shape& s : a) Finish(s);
     for (Shape& s : b) Finish(s);
     Op op = static_cast<Op>(round % 3);
-    // Built polygons of proper boxes must be valid; degenerate inputs may leave spikes.
+    // Built polygons of proper boxes must be valid, also beside outlines on one line (boxes of no
+    // width or height among them), which enclose nothing and so must leave no bridge or spike behind;
+    // other degenerate inputs may leave spikes.
     bool properBoxes = true;
     for (const Shapes* list : {&a, &b}) {
       for (const Shape& s : *list) {
         const auto& p = s.points;
-        properBoxes = properBoxes && p.size() == 5 && p[0].x != p[1].x && p[1].y != p[2].y;
+        bool oneLine = std::all_of(p.begin(), p.end(), [&](const Point& q) { return q.x == p[0].x; }) ||
+                       std::all_of(p.begin(), p.end(), [&](const Point& q) { return q.y == p[0].y; });
+        properBoxes = properBoxes && (oneLine || (p.size() == 5 && p[0].x != p[1].x && p[1].y != p[2].y));
       }
     }
     BoolEdgeList out, reference;

@@ -50,6 +50,10 @@ TEST(PolygonBuilderTest, Regions) {
        {"(0,0;10,0;10,20;20,20;20,10;10,10;10,0;30,0;30,30;0,30;0,0)"}},
       {"two regions, left one first", {Box(50, 0, 60, 10), Box(0, 0, 10, 30)}, {},
        {"box(0,0;10,30)", "box(50,0;60,10)"}},
+      // A box of no height between two squares adds no area, so it joins nothing.
+      {"zero-height box between squares", {Box(0, 0, 1, 1), Box(2, 0, 3, 1), Box(1, 0, 2, 0)}, {},
+       {"box(0,0;1,1)", "box(2,0;3,1)"}},
+      {"zero-height box cuts nothing", {Box(0, 0, 30, 10)}, {Box(10, 5, 20, 5)}, {"box(0,0;30,10)"}},
   };
   for (const Case& c : cases) {
     BooleanOperator op;
