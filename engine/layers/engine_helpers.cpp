@@ -239,10 +239,10 @@ CellRecord* FindCellByName(const char* name) {
   // Several libraries may list the name: the first open library wins, then the first of its cells.
   CellRecord* best = nullptr;
   int best_rank = INT32_MAX;
-  run.cells_by_name.ForEachNamed(name, [&](CellRecord* c) {
+  run.cells_by_name.ForEachNamed(name, [&](CellRecord* c, int16_t library_number) {
     int rank = 0;
     for (LibraryRecord* lib = run.libraries; lib; lib = lib->next, ++rank) {
-      if (lib->number != c->library_number) continue;
+      if (lib->number != library_number) continue;
       if (rank < best_rank) {
         best = c;
         best_rank = rank;

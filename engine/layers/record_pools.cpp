@@ -303,6 +303,12 @@ bool ReallocOrAlloc(void** block, size_t size) {
 
 NameEntry* NewNameEntry() { return static_cast<NameEntry*>(AllocMemory(sizeof(NameEntry), true, false)); }
 
+ModelRecord* NewModelRecord() { return static_cast<ModelRecord*>(AllocMemory(sizeof(ModelRecord), false, true)); }
+
+TextLayerEntry* NewTextLayerEntry() {
+  return static_cast<TextLayerEntry*>(AllocMemory(sizeof(TextLayerEntry), true, false));
+}
+
 OutputNameEntry* NewOutputNameEntry() {
   return static_cast<OutputNameEntry*>(AllocMemory(sizeof(OutputNameEntry), true, false));
 }

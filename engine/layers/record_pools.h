@@ -149,6 +149,24 @@ struct OutputNameEntry {
   OutputNameEntry* next;
 };
 
+// A device model named by MODEL, for the rule listing.
+struct ModelRecord {
+  int16_t device_type;
+  int16_t subtype1;
+  int16_t subtype2;
+  char element[4];  // at most three characters
+  char model[256];
+  ModelRecord* next;
+};
+
+// An entry of the text-layer and attach lists.
+struct TextLayerEntry {
+  int16_t layer;     // layer-table index
+  int16_t reserved;  // always -1 once filled
+  char attach[256];  // the attach layer; empty when none
+  TextLayerEntry* next;
+};
+
 // HCELL and NOT-HCELL lists and similar name pairs.
 struct NameNode {
   char* first;   // owned copy, null for an empty text
@@ -245,6 +263,8 @@ void FreeBlock(void* block);
 bool ReallocOrAlloc(void** block, size_t size);
 
 NameEntry* NewNameEntry();              // zeroed; null only
+ModelRecord* NewModelRecord();          // not cleared; null after the out-of-memory report
+TextLayerEntry* NewTextLayerEntry();    // zeroed; null only
 OutputNameEntry* NewOutputNameEntry();  // zeroed; null only
 ListNode8* NewZeroedNode8();            // null only
 ContactLayerRecord* NewContactLayerRecord(int16_t connect_count);  // null only

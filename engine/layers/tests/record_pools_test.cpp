@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/tests/run_fixture.h"
 
@@ -120,6 +124,31 @@ TEST_F(RecordPoolsTest, NameNodesOwnTheirTexts) {
   EXPECT_EQ(FindNameInList(head, "VIA"), node->next);
   FreeNameNodeList(&head);
   EXPECT_EQ(head, nullptr);
+}
+
+TEST_F(RecordPoolsTest, TextLayerEntriesComeZeroedAndModelRecordsHoldFullNames) {
+  // A freed block of the same size is the likeliest to come back: dirty it first.
+  void* dirty = std::malloc(sizeof(TextLayerEntry));
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 0xff, sizeof(TextLayerEntry));
+  std::free(dirty);
+  TextLayerEntry* entry = NewTextLayerEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->layer, 0);
+  EXPECT_EQ(entry->reserved, 0);
+  EXPECT_STREQ(entry->attach, "");
+  EXPECT_EQ(entry->next, nullptr);
+  FreeMemory(entry);
+
+  ModelRecord* model = NewModelRecord();
+  ASSERT_NE(model, nullptr);
+  const std::string name(255, 'M');
+  StrCopyN(model->model, name.c_str(), sizeof(model->model) - 1);
+  StrCopyN(model->element, "NMOS", sizeof(model->element) - 1);
+  EXPECT_EQ(std::string(model->model), name);
+  EXPECT_STREQ(model->element, "NMO");
+  EXPECT_EQ(Echoed(), "");  // a successful allocation says nothing
+  FreeMemory(model);
 }
 
 }  // namespace
