@@ -1,7 +1,10 @@
 #include "editor/database/undo_chain.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
@@ -11,6 +14,43 @@ std::atomic<int> g_default_limit{50};
 }
 
 CUndoAction::~CUndoAction() { delete copy; }
+
+CUndoActionList::~CUndoActionList() {
+  size_t left = size_;
+  for (size_t k = 0; k < blocks_.size(); ++k) {
+    const size_t used = left < BlockRoom(k) ? left : BlockRoom(k);
+    for (size_t i = 0; i < used; ++i) blocks_[k][i].~CUndoAction();
+    left -= used;
+    ::operator delete(static_cast<void*>(blocks_[k]));
+  }
+}
+
+void CUndoActionList::reserve(size_t n) {
+  if (!blocks_.empty() || n <= kMinFirst) return;
+  first_ = n >= kMaxBlock ? kMaxBlock : std::bit_ceil(n);
+  grow_ = size_t(std::countr_zero(kMaxBlock / first_));
+}
+
+CUndoAction* CUndoActionList::at(size_t i) const {
+  if (i >= size_) throw std::out_of_range("CUndoActionList::at");
+  return Slot(i);
+}
+
+CUndoAction* CUndoActionList::emplace_back() {
+  if (size_ == RoomBefore(blocks_.size())) {
+    void* raw = ::operator new(BlockRoom(blocks_.size()) * sizeof(CUndoAction), std::nothrow);
+    if (!raw) return nullptr;
+    try {
+      blocks_.push_back(static_cast<CUndoAction*>(raw));
+    } catch (const std::bad_alloc&) {
+      ::operator delete(raw);
+      return nullptr;
+    }
+  }
+  CUndoAction* slot = new (Slot(size_)) CUndoAction();
+  ++size_;
+  return slot;
+}
 
 CUndoStep::~CUndoStep() {
   // Iteratively, so a long chain cannot exhaust the stack.
@@ -25,7 +65,7 @@ CUndoStep::~CUndoStep() {
 }
 
 bool CUndoStep::OnlySelection() const {
-  for (const auto& a : actions)
+  for (const CUndoAction* a : actions)
     if (a->code != UNDO_DESELECTED && a->code != UNDO_SELECTED) return false;
   return true;
 }
@@ -134,8 +174,10 @@ void CUndoChain::ClearModifiedMarks() {
 
 int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
                        const CItemArray<int32_t>* ids) {
-  std::unique_ptr<CUndoAction> action(new (std::nothrow) CUndoAction());
-  if (!step || !action) {
+  std::unique_ptr<CItemArray<int32_t>> list;
+  if (step && ids) list.reset(ids->Clone());
+  CUndoAction* action = step && (!ids || list) ? step->actions.emplace_back() : nullptr;
+  if (!action) {
     delete copy;
     return 0;
   }
@@ -145,15 +187,7 @@ int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_
   action->value2 = v2;
   action->copy = copy;
   action->count = count;
-  if (ids) {
-    action->ids.reset(ids->Clone());
-    if (!action->ids) return 0;
-  }
-  try {
-    step->actions.push_back(std::move(action));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  action->ids = std::move(list);
   return 1;
 }
 

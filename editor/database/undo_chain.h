@@ -3,7 +3,10 @@
 // redo chain of the steps undone. Applying actions to the cell belongs to the document's Undo and Redo;
 // this keeps the steps, the step limit and the modified marks.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -28,7 +31,7 @@ enum UndoCode : int {
 
 struct CUndoAction {
   CUndoAction() = default;
-  virtual ~CUndoAction();
+  ~CUndoAction();
   CUndoAction(const CUndoAction&) = delete;
   CUndoAction& operator=(const CUndoAction&) = delete;
 
@@ -41,6 +44,96 @@ struct CUndoAction {
   std::unique_ptr<CItemArray<int32_t>> ids;
 };
 
+// The actions of one step, stored by value in blocks instead of one heap node each: a delete of a
+// million objects records a million actions into one step. The first block takes the count reserved
+// before the first action (a small default otherwise, a block's limit at most), each further block
+// doubles the room up to that limit, and an action never moves once recorded. Blocks stay small
+// enough for the allocator to take them from memory already in use (fresh pages are what a big
+// step costs). Elements are handed out as pointers, so `actions[i]->code` reads as it would over a
+// list of owned nodes.
+class CUndoActionList {
+ public:
+  CUndoActionList() = default;
+  ~CUndoActionList();
+  CUndoActionList(const CUndoActionList&) = delete;
+  CUndoActionList& operator=(const CUndoActionList&) = delete;
+
+  class iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = CUndoAction*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = CUndoAction* const*;
+    using reference = CUndoAction*;
+
+    iterator() = default;
+    iterator(const CUndoActionList* list, size_t index) : list_(list), index_(index) {}
+    CUndoAction* operator*() const { return list_->Slot(index_); }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++index_;
+      return old;
+    }
+    iterator& operator--() {
+      --index_;
+      return *this;
+    }
+    iterator operator--(int) {
+      iterator old = *this;
+      --index_;
+      return old;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const CUndoActionList* list_ = nullptr;
+    size_t index_ = 0;
+  };
+  using reverse_iterator = std::reverse_iterator<iterator>;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Sizes the first block for `n` actions; after the first action it changes nothing.
+  void reserve(size_t n);
+  CUndoAction* operator[](size_t i) const { return Slot(i); }
+  CUndoAction* at(size_t i) const;
+  CUndoAction* back() const { return Slot(size_ - 1); }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, size_); }
+  reverse_iterator rbegin() const { return reverse_iterator(end()); }
+  reverse_iterator rend() const { return reverse_iterator(begin()); }
+
+  // A new default action at the end; null when no room could be allocated (the list is unchanged).
+  CUndoAction* emplace_back();
+
+ private:
+  static constexpr size_t kMinFirst = 8;
+  static constexpr size_t kMaxBlock = 2048;  // a power of two, as every first block is
+  // Blocks 1..grow_ double from first_ up to kMaxBlock; every later block holds kMaxBlock.
+  size_t BlockRoom(size_t k) const {
+    return k == 0 ? first_ : k <= grow_ ? first_ << (k - 1) : kMaxBlock;
+  }
+  size_t RoomBefore(size_t k) const {
+    return k == 0 ? 0 : k <= grow_ + 1 ? first_ << (k - 1) : kMaxBlock * (k - grow_);
+  }
+  CUndoAction* Slot(size_t i) const {
+    if (i < first_) return blocks_[0] + i;
+    if (i >= kMaxBlock) return blocks_[grow_ + i / kMaxBlock] + i % kMaxBlock;
+    // Block k in 1..grow_ holds the indices [first_ * 2^(k-1), first_ * 2^k).
+    const size_t k = size_t(std::bit_width(i / first_));
+    return blocks_[k] + (i - (first_ << (k - 1)));
+  }
+
+  std::vector<CUndoAction*> blocks_;  // raw room, the first size_ slots constructed
+  size_t first_ = kMinFirst;
+  size_t grow_ = 8;  // log2(kMaxBlock / first_)
+  size_t size_ = 0;
+};
+
 class CUndoStep {
  public:
   CUndoStep() = default;
@@ -49,7 +142,7 @@ class CUndoStep {
   CUndoStep& operator=(const CUndoStep&) = delete;
 
   int modified_mark = 0;  // 1 when the cell was clean as the step opened
-  std::vector<std::unique_ptr<CUndoAction>> actions;
+  CUndoActionList actions;
   Rect view{0, 0, 0, 0};
   CUndoStep* newer = nullptr;
   CUndoStep* older = nullptr;  // owned
