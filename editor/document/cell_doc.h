@@ -157,7 +157,13 @@ class CCellDoc {
  private:
   friend class CEditStep;
   // The shared tail of every creation: deselect, add, record, redraw, queue. Owns `object`.
-  bool AddCreated(CObj* object, const CObjArray& previous, const Rect& redraw, const Rect& check);
+  // With a replacement the step records the change of the replaced object instead of an addition and
+  // the selection it cleared.
+  struct Replacement {
+    const CObj* old_object;
+  };
+  bool AddCreated(CObj* object, const CObjArray& previous, const Rect& redraw, const Rect& check,
+                  const Replacement* replacement = nullptr);
   int DefaultDatatype(int layer) const;
   int ReplayStep(bool undo);
 

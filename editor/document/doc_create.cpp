@@ -41,7 +41,8 @@ int CCellDoc::DefaultDatatype(int layer) const {
   return def ? def->datatype : 0;
 }
 
-bool CCellDoc::AddCreated(CObj* raw, const CObjArray& previous, const Rect& redraw, const Rect& check) {
+bool CCellDoc::AddCreated(CObj* raw, const CObjArray& previous, const Rect& redraw, const Rect& check,
+                          const Replacement* replacement) {
   std::unique_ptr<CObj> object(raw);
   CCell* cell = edit_;
   const Rect box_before = cell->GetBox();
@@ -54,8 +55,13 @@ bool CCellDoc::AddCreated(CObj* raw, const CObjArray& previous, const Rect& redr
   }
   CObj* added = object.release();
   if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10)) {
-    cell->UndoRecord(UNDO_ADDED, added->GetId(), nullptr, 0, 0);
-    cell->UndoRecordObjects(UNDO_DESELECTED, &previous);
+    if (replacement) {
+      const CObj* old = replacement->old_object;
+      cell->UndoRecord(UNDO_CHANGED, added->GetId(), old ? old->Clone() : nullptr, 0, 0);
+    } else {
+      cell->UndoRecord(UNDO_ADDED, added->GetId(), nullptr, 0, 0);
+      cell->UndoRecordObjects(UNDO_DESELECTED, &previous);
+    }
   }
   SetModifiedMark(1);
   InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(redraw) : redraw);
@@ -142,28 +148,12 @@ bool CCellDoc::Polygon(int layer, const Point* points, int count) {
 
 bool CCellDoc::ReplaceWithPolygon(int layer, const Point* points, int count, CObj* old_object) {
   if (!edit_ || !points || count < 3) return false;
-  CCell* cell = edit_;
-  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return false;
+  if (edit_->HasFlags(kCellSwapped) && !edit_->Load()) return false;
   const Rect extent = ExtentOf(points, count);
-  std::unique_ptr<CObj> object(CleanPolygon(*this, BuildPolygon(layer, DefaultDatatype(layer), points, count)));
+  CObj* object = CleanPolygon(*this, BuildPolygon(layer, DefaultDatatype(layer), points, count));
   if (!object) return false;
-  const Rect box_before = cell->GetBox();
-  object->SetId(-1);
-  object->SetSelected(1);
-  if (!cell->AddObject(object.get(), 1)) {
-    platform::LogText(platform::kLogError, "ERROR>  The object lies outside the layout area.\r\n");
-    return false;
-  }
-  CObj* added = object.release();
-  if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10))
-    cell->UndoRecord(UNDO_CHANGED, added->GetId(), old_object ? old_object->Clone() : nullptr, 0, 0);
-  SetModifiedMark(1);
-  InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(extent) : extent);
-  QueueRtDrcArea(extent);
-  if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
-  cell->RedrawDependents();
-  if (cell != top_) cell->SetChangedMark(1);
-  return true;
+  const Replacement replacement{old_object};
+  return AddCreated(object, CObjArray(), extent, extent, &replacement);
 }
 
 bool CCellDoc::TriangleVertices(int32_t x, int32_t y, int32_t size, int type, int fit_grid, Point out[4]) const {

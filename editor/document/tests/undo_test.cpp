@@ -169,3 +169,33 @@ TEST_F(DocTest, UngroupClearsUnselectedMembersAndUndoRestoresThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shape rebuilt as a polygon is one changed-object step: Undo puts the replaced shape into the new
+// polygon's slot, Redo brings the polygon back; too few points change nothing.
+TEST_F(DocTest, ReplacingWithAPolygonUndoesToTheReplacedShape) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {500, 500}));
+  CObj* rect = nullptr;
+  for (int i = 0; i < top_->GetObjectSlots() && !rect; ++i) rect = top_->GetObjectAt(i);
+  ASSERT_NE(rect, nullptr);
+  const Point tri[] = {{0, 0}, {1000, 0}, {500, 800}};
+  const std::string before = Dump();
+  EXPECT_FALSE(doc_->ReplaceWithPolygon(1, tri, 2, rect));
+  EXPECT_EQ(Dump(), before);
+
+  ASSERT_TRUE(doc_->ReplaceWithPolygon(1, tri, 3, rect));
+  const std::string after = Dump();
+  int new_slot = -1;
+  for (int i = 0; i < top_->GetObjectSlots(); ++i)
+    if (CObj* o = top_->GetObjectAt(i); o && o->GetKind() == kKindBoundary) new_slot = i;
+  ASSERT_GE(new_slot, 0);
+  ASSERT_EQ(doc_->Undo(), 1);
+  ASSERT_NE(top_->GetObjectAt(new_slot), nullptr);
+  EXPECT_EQ(top_->GetObjectAt(new_slot)->GetKind(), kKindBox);
+  EXPECT_EQ(top_->GetObjectAt(new_slot)->GetBox(), rect->GetBox());
+  ASSERT_EQ(doc_->Redo(), 1);
+  EXPECT_EQ(Dump(), after);
+}
+
+}  // namespace
