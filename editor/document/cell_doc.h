@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/database/item_array.h"
@@ -39,6 +40,22 @@ struct CEllipseRecord {
   const Rect* rect = nullptr;
   double angle = 0;
 };
+
+// One placement or array of a cell: pitches are origin to origin, in micrometres.
+struct CInstanceRecord {
+  std::string cell;
+  Point position{0, 0};
+  double rotation = 0;
+  double magnification = 1;
+  int reflect = 0;
+  int columns = 1;
+  int rows = 1;
+  double column_pitch = 0;
+  double row_pitch = 0;
+};
+
+// Label types: the text as a label object, as stroke paths, as stroke polygons.
+enum LabelType : int { kLabelText = 0, kLabelPath = 1, kLabelPolygon = 2 };
 
 // The steps every command that changes the edit cell runs, in order: construct (edit cell, load, box
 // snapshot), then the command's checks, Begin (the undo step over the view), the changes through the
@@ -139,6 +156,22 @@ class CCellDoc {
   bool TriangleVertices(int32_t x, int32_t y, int32_t size, int type, int fit_grid, Point out[4]) const;
   bool ArcDonut(const CArcRecord& record);
   bool CircleOrEllipse(const CEllipseRecord& record);
+  // A path along the centre line with the width, type and extensions of the layer, overridden by the
+  // frame's command path settings; false (with the warning) when the points clean down to one.
+  bool Path(int layer, const Point* points, int count);
+  // A label (type 0), or its text drawn with the stroke font as paths (1) or polygons (2) of `weight`
+  // micrometres; true also when the text gives no strokes.
+  bool Label(const std::string& text, int layer, const Point& origin, double angle, int justification,
+             double magnification, int type, double weight);
+  // Places the cell: refused (with its message) when that would make the cell contain itself or when the
+  // array leaves the layout area.
+  bool Instance(const CInstanceRecord& record);
+  // True only for a plain cell of the project that neither is the edit cell nor holds it.
+  bool IsPlacementAllowed(const std::string& name) const;
+  // True when placing the cell into the edit cell would make a cell contain itself.
+  bool IsSelfOrParentReference(const std::string& name) const;
+  // Adds the cell's name and those of every cell above it, each cell once.
+  static void CollectCellAndParents(std::unordered_set<std::string>* names, CCell* cell);
 
   // --- groups ---
   int Group();

@@ -95,7 +95,7 @@ struct CCloseFlags {
 
 // The path settings the long form of the Path command leaves for the next paths.
 struct CPathOverrides {
-  int active = 0;
+  int active = 0;  // 0 none; 1 the width; 2 width and type; 4 width, type and both extensions
   int32_t width = 0;  // database units
   int type = 0;
   int32_t begin_extension = 0;

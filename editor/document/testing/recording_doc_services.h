@@ -59,6 +59,8 @@ class CRecordingLayerPane : public CDocLayerPane {
   bool IsLayerSelectable(int index) const override { return unselectable.count(index) == 0; }
   int GetCurrentLayer() const override { return current; }
   void SetDatatype(int layer, int datatype);
+  // The layer's definition, made on first use.
+  LayerDef& Def(int layer) { return defs_[layer]; }
 
   int current = 1;
   std::map<int, int> unselectable;
@@ -76,6 +78,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents {
   CProject* GetProject() const override { return project; }
   const CDocSettings* GetSettings() const override { return &settings; }
   const CDocLayerPane* GetLayerPane() const override { return &layers; }
+  const CVectorFont* StrokeFont() const override { return font; }
   CCellDoc* OpenCellWindow(CCell* cell) override;
   void CloseCellWindow(CCellDoc* doc) override;
   CCloseFlags& CloseFlags() override { return close_flags; }
@@ -104,6 +107,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents {
   CRecordingLayerPane layers;
   CCloseFlags close_flags;
   CPathOverrides path_overrides;
+  const CVectorFont* font = nullptr;
   int gravity = 0;
   int snap_mode = 0;
   std::map<int, std::string> status;
