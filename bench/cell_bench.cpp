@@ -46,8 +46,8 @@ struct View : CDbCellView {
   mutable CClipContext clip;
   const CDbSettings* Settings() const override { return settings; }
   double PixelsPerUnit() const override { return ppu; }
-  int32_t ScrollX() const override { return 0; }
-  int32_t ScrollY() const override { return 1000; }
+  int64_t ScrollX() const override { return 0; }
+  int64_t ScrollY() const override { return 1000; }
   Rect DeviceClipRect() const override { return {0, 0, 1000, 1000}; }
   CClipContext& ClipContext() const override { return clip; }
   double DisplayAngle() const override { return 0; }

@@ -50,8 +50,9 @@ class CDbView {
   virtual ~CDbView() = default;
   virtual const CDbSettings* Settings() const = 0;  // may be null
   virtual double PixelsPerUnit() const = 0;
-  virtual int32_t ScrollX() const = 0;
-  virtual int32_t ScrollY() const = 0;
+  // The pixel origin: 64 bits, since round(x * ppu) of a far coordinate at a close zoom passes int32.
+  virtual int64_t ScrollX() const = 0;
+  virtual int64_t ScrollY() const = 0;
   // The drawing clip in device units, as a Rect whose bottom is the smaller device y.
   virtual Rect DeviceClipRect() const = 0;
   // The view's own clip buffers, reused by every draw.

@@ -36,8 +36,8 @@ class CDocView {
   virtual int32_t ClientHeight() const = 0;
   // Pixel x = round(x * ppu) - scroll x; pixel y = scroll y - round(y * ppu).
   virtual double PixelsPerUnit() const = 0;
-  virtual int32_t ScrollX() const = 0;
-  virtual int32_t ScrollY() const = 0;
+  virtual int64_t ScrollX() const = 0;
+  virtual int64_t ScrollY() const = 0;
   virtual bool IsEditingInPlace() const { return false; }
   // Edit-cell coordinates into the top cell's, and back.
   virtual CTransform EditToTop() const { return CTransform(); }

@@ -29,15 +29,15 @@ struct FakeSettings : CDbSettings {
 struct FakeView : CDbView {
   const CDbSettings* settings = nullptr;
   double ppu = 1.0;
-  int32_t scroll_x = 0, scroll_y = 0;
+  int64_t scroll_x = 0, scroll_y = 0;
   Rect clip{-100000, -100000, 100000, 100000};
   double angle = 0;
   mutable CClipContext ctx;
 
   const CDbSettings* Settings() const override { return settings; }
   double PixelsPerUnit() const override { return ppu; }
-  int32_t ScrollX() const override { return scroll_x; }
-  int32_t ScrollY() const override { return scroll_y; }
+  int64_t ScrollX() const override { return scroll_x; }
+  int64_t ScrollY() const override { return scroll_y; }
   Rect DeviceClipRect() const override { return clip; }
   CClipContext& ClipContext() const override { return ctx; }
   double DisplayAngle() const override { return angle; }

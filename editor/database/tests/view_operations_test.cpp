@@ -24,7 +24,7 @@ namespace {
 struct FakeCellView : CDbCellView {
   const CDbSettings* settings = nullptr;
   double ppu = 1.0;
-  int32_t scroll_x = 0, scroll_y = 1000;
+  int64_t scroll_x = 0, scroll_y = 1000;
   int32_t width = 1000, height = 1000;
   int levels = 0;
   bool aref = false;
@@ -32,8 +32,8 @@ struct FakeCellView : CDbCellView {
 
   const CDbSettings* Settings() const override { return settings; }
   double PixelsPerUnit() const override { return ppu; }
-  int32_t ScrollX() const override { return scroll_x; }
-  int32_t ScrollY() const override { return scroll_y; }
+  int64_t ScrollX() const override { return scroll_x; }
+  int64_t ScrollY() const override { return scroll_y; }
   Rect DeviceClipRect() const override { return {0, 0, width, height}; }
   CClipContext& ClipContext() const override { return ctx; }
   double DisplayAngle() const override { return 0; }
@@ -427,3 +427,14 @@ TEST_F(TreeWalkTest, VisitCollectsInstancesInViewAndSortsLoadedFirst) {
 }
 
 }  // namespace
+
+TEST_F(ViewOperationsTest, FarCoordinatesMapThroughA64BitOrigin) {
+  // 16 pixels per unit at x = 9e8: the origin (1.44e10) is beyond int32, the pixel is not.
+  view_.ppu = 16;
+  view_.scroll_x = int64_t(900'000'000) * 16 - 5;
+  view_.scroll_y = int64_t(900'000'000) * 16 + 7;
+  EXPECT_EQ(ToDeviceX(view_, 900'000'000), 5);
+  EXPECT_EQ(ToDeviceY(view_, 900'000'000), 7);
+  EXPECT_EQ(DeviceToWorld(view_, 5, 7), (Point{900'000'000, 900'000'000}));
+  EXPECT_EQ(ToDeviceX(view_, -900'000'000), std::numeric_limits<int32_t>::min());
+}

@@ -18,8 +18,8 @@ class CRecordingDocView : public CDocView {
   int32_t ClientWidth() const override { return width; }
   int32_t ClientHeight() const override { return height; }
   double PixelsPerUnit() const override { return ppu; }
-  int32_t ScrollX() const override { return scroll_x; }
-  int32_t ScrollY() const override { return scroll_y; }
+  int64_t ScrollX() const override { return scroll_x; }
+  int64_t ScrollY() const override { return scroll_y; }
   bool IsEditingInPlace() const override { return editing_in_place; }
   CTransform EditToTop() const override { return edit_to_top; }
   CTransform TopToEdit() const override { return edit_to_top.Inverse(); }
@@ -40,8 +40,8 @@ class CRecordingDocView : public CDocView {
   int32_t width = 1000;
   int32_t height = 1000;
   double ppu = 0.01;
-  int32_t scroll_x = 0;
-  int32_t scroll_y = 1000;
+  int64_t scroll_x = 0;
+  int64_t scroll_y = 1000;
   int32_t grid = 100;
   bool editing_in_place = false;
   CTransform edit_to_top;
