@@ -1,0 +1,210 @@
+#pragma once
+// The view of one cell window: the mapping between database units and pixels, the back buffer, the
+// current tool, the view history and the scope markers, and every zoom, pan, fit, resize and scroll
+// operation. Qt-free: the window it shows in is a seam (CViewWindow) that the frame's widget implements
+// and tests record. It answers the database's drawing questions (CDbCellView), the document's
+// (CDocView) and the commands' (CCommandView).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/commands/command_host.h"
+#include "editor/database/db_cell_view.h"
+#include "editor/database/transform.h"
+#include "editor/document/doc_services.h"
+#include "editor/frame/view/mouse_tool.h"
+#include "editor/frame/view/view_geometry.h"
+#include "geometry/clip_rect.h"
+#include "platform/base/painter.h"
+
+class CCell;
+class CCellDoc;
+class CEditorSettings;
+
+// The window of a view: invalidation, scroll bars, timers and the back buffer's pixels.
+class CViewWindow {
+ public:
+  virtual ~CViewWindow() = default;
+  // The whole client area (null) or a pixel rectangle will be painted again.
+  virtual void Invalidate(const platform::PixRect* rect) = 0;
+  virtual void SetScrollBars(const ScrollBarState& state) = 0;
+  virtual void StartTimer(int /*id*/, int /*milliseconds*/) {}
+  virtual void KillTimer(int /*id*/) {}
+  // A new back buffer of the size, or null when none can be made.
+  virtual std::unique_ptr<platform::Painter> NewBackBuffer(int32_t width, int32_t height) = 0;
+  // The back buffer has changed outside a paint (a pan shifted it): show it.
+  virtual void ShowBackBuffer() {}
+};
+
+// What the plain painting uses of the technology: layers in drawing order with their pens.
+struct ViewLayer {
+  int index = 0;  // technology layer 0..255
+  platform::Pen pen;
+  bool visible = true;
+};
+struct ViewPalette {
+  platform::Color background = platform::Rgb(0, 0, 0);
+  platform::Color cellbound = platform::Rgb(0, 255, 255);
+  platform::Color grid = platform::Rgb(128, 128, 128);
+  std::vector<ViewLayer> layers;
+};
+
+// Scroll-bar codes of the scroll messages.
+enum ScrollCode : int { kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbTrack = 5 };
+// Resize modes set by the cell frame.
+enum ResizeMode : int { kResizeNormal = 0, kResizeMaximised = 1, kResizeRestored = 2 };
+
+class CCellView : public CDbCellView, public CDocView, public CCommandView {
+ public:
+  // The view's own timer that replays the tool's last mouse position for auto-pan.
+  static constexpr int kAutoPanTimer = 2;
+
+  CCellView(CCellDoc* doc, const CEditorSettings* settings);
+  ~CCellView() override;
+  CCellView(const CCellView&) = delete;
+  CCellView& operator=(const CCellView&) = delete;
+
+  void SetWindow(CViewWindow* window) { window_ = window; }
+  void SetPalette(ViewPalette palette);
+  const ViewPalette& Palette() const { return palette_; }
+  CCellDoc* Document() const { return doc_; }
+  CCell* TopCell() const;
+
+  // --- mapping (6.110) ---
+  const Rect& ViewArea() const { return map_.area; }
+  const ViewMapping& Mapping() const { return map_; }
+  double UnitsPerPixel() const { return map_.units_per_pixel; }
+  int32_t ClientWidthPx() const { return client_w_; }
+  int32_t ClientHeightPx() const { return client_h_; }
+
+  // --- area (6.124) ---
+  // Shows the rectangle (widened in place to the minimum side) and returns the area shown before.
+  Rect SetViewArea(Rect& area);
+  void FitCellInitially();
+  void RecomputeViewForSize(int32_t width, int32_t height);
+  // The size message: before the first paint only the size is kept.
+  void OnSize(int size_type, int32_t width, int32_t height);
+  void OnScroll(bool horizontal, int code, int position);
+  void SetResizeMode(int mode) { resize_mode_ = mode; }
+  int ResizeModeValue() const { return resize_mode_; }
+  bool IsFirstPaint() const { return first_paint_; }
+  void SetScrollAllowed(bool allowed) { scroll_allowed_ = allowed; }
+
+  // --- zoom, pan and history (6.111) ---
+  void PanBy(int64_t x, int64_t y);
+  void ZoomByFactor(double factor);
+  void ZoomToArea(const Rect& world) override;
+  void ZoomFit();
+  void PushViewHistory() { history_.Push(map_.area); }
+  void ViewPrevious();
+  void ViewNext();
+  const ViewHistory& History() const { return history_; }
+  void SetScopeMarker() { markers_.AddUnique(map_.area); }
+  void DeleteScopeMarker() { markers_.Remove(map_.area); }
+  void NextScopeMarker();
+  void PreviousScopeMarker();
+  const ScopeMarkerList& ScopeMarkers() const { return markers_; }
+  // One vertical line step per wheel notch (|delta| >= 120); smaller deltas add up; 0 does nothing.
+  void OnMouseWheel(int delta);
+
+  // --- painting ---
+  // Paints the invalid part: the first paint fits the cell; the back buffer is rebuilt when marked (the
+  // whole client, or only the strips a pan exposed). The widget then shows BackBuffer().
+  void Paint(const platform::PixRect& update);
+  platform::Painter* BackBuffer() const { return buffer_.get(); }
+  platform::PixPoint BrushOriginPhase() const { return {brush_x_, brush_y_}; }
+  bool PanPending() const { return pan_pending_; }
+  bool NeedsRebuild() const { return rebuild_; }
+  void Redraw(bool clear_images);
+  void InvalidateStrip(const platform::PixRect& rect);
+
+  // --- tools ---
+  CMouseTool* Tool() const { return tool_.get(); }
+  // Replaces the current tool (the old one releases its feedback first); null installs the select tool.
+  void SetMouseTool(std::unique_ptr<CMouseTool> tool);
+  // A temporary tool (zoom) with the current one set aside, restored by RestoreSuspendedTool.
+  void SuspendToolFor(std::unique_ptr<CMouseTool> tool);
+  bool RestoreSuspendedTool();
+  bool HasSuspendedTool() const { return suspended_tool_ != nullptr; }
+  void OnTimer(int id);
+  // The last mouse state the window received (timer 2 replays it).
+  void NoteMouse(int flags, int x, int y);
+
+  int ViewLevel() const { return view_level_; }
+  void SetViewLevel(int level) { view_level_ = level; }
+  const CTransform& EditTransform() const { return edit_transform_; }
+
+  // --- CDbView / CDbCellView ---
+  const CDbSettings* Settings() const override;
+  double PixelsPerUnit() const override { return map_.pixels_per_unit; }
+  int64_t ScrollX() const override { return map_.origin_x; }
+  int64_t ScrollY() const override { return map_.origin_y; }
+  Rect DeviceClipRect() const override;
+  CClipContext& ClipContext() const override { return clip_; }
+  double DisplayAngle() const override { return edit_transform_.GetAngle(); }
+  int DisplayLevel() const override { return view_level_; }
+  int32_t AreaWidth() const override { return client_w_; }
+  int32_t AreaHeight() const override { return client_h_; }
+
+  // --- CDocView ---
+  const CDbCellView* DbView() const override { return this; }
+  Rect VisibleWorldRect() const override { return map_.area; }
+  int32_t ClientWidth() const override { return client_w_; }
+  int32_t ClientHeight() const override { return client_h_; }
+  void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  void Redraw() override { Redraw(false); }
+  void SetNeedsRedraw(bool needs) override { rebuild_ = needs; }
+  int32_t SnapX(int32_t x) const override;
+  int32_t SnapY(int32_t y) const override;
+
+  // --- CCommandView ---
+  Point GetReferencePoint() const override { return reference_; }
+  CCell* GetEditCell() const override;
+  CCellDoc* GetDocument() const override { return doc_; }
+
+ private:
+  void ApplyMapping(const ViewMapping& m);
+  void UpdateScrollBars();
+  void InvalidateAll();
+  void RenderToBackBuffer(const platform::PixRect& clip);
+  void ShiftBuffer(int64_t x, int64_t y);
+  int32_t Snap(int32_t v, double scale_um) const;
+
+  CCellDoc* doc_;
+  const CEditorSettings* settings_;
+  CViewWindow* window_ = nullptr;
+  ViewPalette palette_;
+
+  ViewMapping map_;
+  int32_t client_w_ = 0, client_h_ = 0;
+  int resize_mode_ = kResizeNormal;
+  double line_scroll_fraction_ = 0.1;
+  Rect scroll_extent_{0, 0, 0, 0};
+  Rect scroll_area_{0, 0, 0, 0};
+  bool h_shifted_ = false, v_shifted_ = false;
+  bool scroll_allowed_ = true;
+  bool rebuild_ = true;
+  bool full_redraw_ = false;
+  bool partial_redraw_ = false;
+  bool pan_pending_ = false;
+  bool first_paint_ = true;
+  int32_t brush_x_ = 0, brush_y_ = 0;
+  int view_level_ = 0;
+  int wheel_rest_ = 0;
+  Point reference_{kNoReferencePoint, kNoReferencePoint};
+  CTransform edit_transform_;
+  CTransform inverse_edit_transform_;
+  ViewHistory history_;
+  ScopeMarkerList markers_;
+  std::unique_ptr<platform::Painter> buffer_;
+  int32_t buffer_w_ = 0, buffer_h_ = 0;
+  std::vector<platform::PixRect> strips_;
+  platform::PixRect painting_clip_{};
+  bool painting_ = false;
+  mutable CClipContext clip_;
+  std::unique_ptr<CMouseTool> tool_;
+  std::unique_ptr<CMouseTool> suspended_tool_;
+  bool tool_suspended_ = false;
+  int mouse_flags_ = 0, mouse_x_ = 0, mouse_y_ = 0;
+};
