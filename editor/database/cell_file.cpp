@@ -629,8 +629,9 @@ bool SyncFolder(const std::string& folder) {
 
 void SetCellSaveFaultHook(CellSaveFaultHook hook) { g_fault_hook = std::move(hook); }
 
-int SaveCellFile(const CCell& cell, bool backup) {
-  const std::string folder = cell.GetFolderPath();
+int SaveCellFile(const CCell& cell, bool backup) { return SaveCellFileIn(cell, cell.GetFolderPath(), backup); }
+
+int SaveCellFileIn(const CCell& cell, const std::string& folder, bool backup) {
   if (folder.empty()) return kSaveCannotCreate;
   const std::string target = platform::JoinPath(folder, kCellFileName);
   const std::string temp = platform::JoinPath(folder, kCellTempName);

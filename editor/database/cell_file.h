@@ -54,6 +54,8 @@ bool WriteCellBytes(const CCell& cell, const CLayerNames* layers, formats::CByte
 // "layout.bak" by a hard link (a copy where links are impossible), so "layout.1" stays in place until
 // the rename of "~layout.1" over it. Answers the CellSaveResult codes 1..5.
 int SaveCellFile(const CCell& cell, bool backup);
+// The same into another cell's folder (a copy under a new name): the cell itself keeps its own.
+int SaveCellFileIn(const CCell& cell, const std::string& folder, bool backup);
 
 // Test seam: called before each save step (2 create, 3 write, 4 backup, 5 commit); true makes it fail.
 using CellSaveFaultHook = std::function<bool(int step)>;

@@ -93,6 +93,7 @@ int CUndoChain::BeginStep(int clear_redo, int expected) {
   if (expected > 0) step->actions.reserve(size_t(expected));
   step->older = undo_top_;
   if (undo_top_) undo_top_->newer = step;
+  else oldest_ = step;
   undo_top_ = step;
   ++count_;
   MarkIfClean(step);
@@ -128,6 +129,7 @@ CUndoStep* CUndoChain::PopUndo() {
   if (!step) return nullptr;
   undo_top_ = step->older;
   if (undo_top_) undo_top_->newer = nullptr;
+  else oldest_ = nullptr;
   step->older = nullptr;
   if (count_ > 0) --count_;
   return step;
@@ -148,17 +150,27 @@ void CUndoChain::ClearRedo() {
 }
 
 int CUndoChain::DropOldest() {
-  if (!undo_top_) return 0;
-  CUndoStep* oldest = undo_top_;
-  while (oldest->older) oldest = oldest->older;
+  if (!undo_top_ || !oldest_) return 0;
+  CUndoStep* oldest = oldest_;
   if (oldest == undo_top_) {
     undo_top_ = nullptr;
+    oldest_ = nullptr;
   } else {
-    oldest->newer->older = nullptr;
+    oldest_ = oldest->newer;
+    oldest_->older = nullptr;
   }
+  oldest->newer = nullptr;
   delete oldest;
   if (count_ > 0) --count_;
   return 1;
+}
+
+void CUndoChain::Clear() {
+  // Newest first deletes the whole chain through the older links, without recursion.
+  delete undo_top_;
+  undo_top_ = oldest_ = nullptr;
+  count_ = 0;
+  ClearRedo();
 }
 
 void CUndoChain::SetLimit(int limit) {

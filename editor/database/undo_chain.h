@@ -177,7 +177,10 @@ class CUndoChain {
   CUndoStep* PopUndo();
   CUndoStep* PopRedo();
   void ClearRedo();
+  // Drops the oldest undo step; constant time.
   int DropOldest();
+  // Drops every undo and redo step (the cell's changes were discarded: no step fits it any more).
+  void Clear();
   void SetLimit(int limit);
   int GetLimit() const { return limit_; }
   int GetStepCount() const { return count_; }
@@ -209,6 +212,7 @@ class CUndoChain {
   CCell* owner_;
   CUndoStep* undo_top_ = nullptr;
   CUndoStep* redo_top_ = nullptr;
+  CUndoStep* oldest_ = nullptr;  // the far end of the undo chain, so that the limit needs no walk
   int count_ = 0;
   int limit_;
 };

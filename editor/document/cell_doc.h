@@ -125,6 +125,23 @@ class CCellDoc {
   int OpenCell(CCell* cell);
   void OnCloseDocument();
 
+  // --- save and close ---
+  // Writes the edit cell; 1 saved. Refuses a read-only project or cell and a cell too large to read back.
+  int SaveCell();
+  // The window's save question: 1 the window may close, 0 cancelled.
+  int CloseCell();
+  // Before the view enters an instance while the cell is modified: 1 go on, 0 cancel.
+  int ConfirmSaveBeforeEditInPlace();
+  // The save question: 1 Yes, 2 Yes to all, 3 No, 4 No to all, 5 Cancel; with `several`, the answers to
+  // all given before are used.
+  int AskSaveChanges(int several);
+  // Writes a copy of the top cell as a new cell of the name, then edits the copy while the open cell goes
+  // back to its file.
+  int SaveCellAs(const std::string& name);
+  // Back to the cell's file (an empty cell when it never was saved), with no undo or redo history left;
+  // no swap image is written. 0 when the file cannot be read (the cell stays as it was).
+  static int DiscardChanges(CCell* cell);
+
   // --- frame of the commands ---
   // Hands the command to the edit cell's journal; 0 without cell or journal.
   int RecordCommand(const std::string& word, const std::vector<std::string>& args);
@@ -206,6 +223,14 @@ class CCellDoc {
   std::string title_;
   int modified_ = 0;
 };
+
+// The bytes the cell's file will take, in 64 bits.
+int64_t EstimateSaveSize(const CCell& cell);
+// Above 1.2 GiB asks whether to go on, above 1.3 GiB refuses (message boxes); 1 to save.
+int ConfirmSaveSize(double estimate);
+// The rule for a new cell name (length, reserved device names, with `check_characters` the letters,
+// digits, "_" and "$"): a folder of that name stays one plain component. 0 after its message box.
+int CheckCellName(const std::string& name, int check_characters);
 
 // Stable text of a cell for tests and the console: objects by id with their geometry, the selection in
 // order, the groups, the box, the next id and group.

@@ -88,6 +88,7 @@ class CDocLayerPane {
 // The answers of the save question kept across the cells of one project close ("Yes to all", "No to
 // all", cancelled).
 struct CCloseFlags {
+  int several = 0;  // several cells close (the project close): the answers to all apply
   int yes_to_all = 0;
   int no_to_all = 0;
   int cancelled = 0;

@@ -43,6 +43,34 @@ TEST(UndoChain, LimitKeepsTheNewestSteps) {
   EXPECT_EQ(none.Record(UNDO_REMOVED, 1, new CBox(Rect{0, 0, 1, 1}), 0, 0), 0);  // the copy is deleted
 }
 
+// The limit drops the oldest step through a kept pointer: it must stay right across pops that empty the
+// chain and drops that leave one step.
+TEST(UndoChain, OldestStepFollowsPopsAndDrops) {
+  CUndoChain chain(nullptr);
+  chain.SetLimit(2);
+  Steps(chain, 1);
+  delete chain.PopUndo();  // empty again
+  Steps(chain, 3);         // drops the first of the three
+  std::unique_ptr<CUndoStep> newest(chain.PopUndo());
+  EXPECT_EQ(newest->actions.at(0)->object, 2);
+  Steps(chain, 2);  // the chain holds 1, then 0 and 1 of this batch: 1 of the first goes
+  EXPECT_EQ(chain.GetStepCount(), 2);
+  std::unique_ptr<CUndoStep> a(chain.PopUndo()), b(chain.PopUndo());
+  EXPECT_EQ(a->actions.at(0)->object, 1);
+  EXPECT_EQ(b->actions.at(0)->object, 0);
+  EXPECT_EQ(chain.PopUndo(), nullptr);
+
+  Steps(chain, 2);
+  std::unique_ptr<CUndoStep> undone(chain.PopUndo());
+  chain.BeginRedoStep({0, 0, 0, 0}, 1);
+  chain.Clear();
+  EXPECT_EQ(chain.GetStepCount(), 0);
+  EXPECT_TRUE(chain.IsEmpty());
+  EXPECT_FALSE(chain.HasRedo());
+  Steps(chain, 3);
+  EXPECT_EQ(chain.GetStepCount(), 2);
+}
+
 TEST(UndoChain, NewEditClearsRedoAndRedoStepsAreNotCounted) {
   CUndoChain chain(nullptr);
   Steps(chain, 2);
