@@ -19,6 +19,41 @@
 
 namespace {
 CDocFrame* g_frame = nullptr;
+
+int64_t TwiceArea(const std::vector<Point>& pts) {
+  int64_t sum = 0;
+  for (size_t i = 0; i + 1 < pts.size(); ++i)
+    sum += int64_t(pts[i].x) * pts[i + 1].y - int64_t(pts[i + 1].x) * pts[i].y;
+  if (!pts.empty()) sum += int64_t(pts.back().x) * pts.front().y - int64_t(pts.front().x) * pts.back().y;
+  return sum;
+}
+
+// True when part of the outline winds the other way round than the whole (a bow-tie's second lobe).
+// The engine takes a region as inside only where the winding is positive, so such a lobe would vanish
+// from the self-AND without a trace and a self-crossing outline would come back as a smaller, valid one.
+bool HasReversedLobe(const CBoundary& polygon) {
+  const Point* p = polygon.GetVertices();
+  const int n = polygon.GetVertexCount();
+  if (!p || n < 3) return false;
+  const bool ccw = BooleanEngine::IsPointListCounterClockwise(p, n) != 0;
+  BoolEdgeList reversed;
+  auto add = [&](const Point& a, const Point& b) {
+    if (ccw)
+      reversed.AddEdge(b.x, b.y, a.x, a.y);
+    else
+      reversed.AddEdge(a.x, a.y, b.x, b.y);
+  };
+  for (int i = 0; i + 1 < n; ++i) add(p[i], p[i + 1]);
+  if (!(p[n - 1] == p[0])) add(p[n - 1], p[0]);
+  PolygonBuilder builder;
+  std::vector<BuiltObject> built;
+  builder.Build(reversed, built, polygon.GetLayer(), 0);
+  // Zero-width spikes may leave loops without area; only an enclosed area counts.
+  for (const BuiltObject& b : built)
+    if (b.kind == kOutlineRectangle || TwiceArea(b.points) != 0) return true;
+  return false;
+}
+
 std::vector<CCellDoc*>& DocList() {
   static std::vector<CCellDoc*> docs;
   return docs;
@@ -275,6 +310,7 @@ void CCellDoc::ReportSelectionCount() const {
 CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
   const auto* polygon = dynamic_cast<const CBoundary*>(object);
   if (!polygon || polygon->GetVertexCount() <= 2) return nullptr;
+  if (HasReversedLobe(*polygon)) return nullptr;
   const int datatype = object->GetDatatype();
   const int32_t group = object->GetGroup();
   BoolEdgeList edges;

@@ -18,10 +18,13 @@ const LayerDef* CRecordingLayerPane::GetLayerDef(int index) const {
 void CRecordingLayerPane::SetDatatype(int layer, int datatype) { defs_[layer].datatype = uint8_t(datatype); }
 
 CRecordingDocFrame::CRecordingDocFrame()
-    : previous_frame_(SetDocFrame(this)), previous_events_(SetCellEvents(this)) {}
+    : previous_frame_(SetDocFrame(this)), previous_events_(SetCellEvents(this)), previous_db_frame_(SetDbFrame(this)) {
+  settings.db = &db_settings;
+}
 
 CRecordingDocFrame::~CRecordingDocFrame() {
   while (!open_.empty()) CloseCellWindow(open_.back());
+  SetDbFrame(previous_db_frame_);
   SetCellEvents(previous_events_);
   SetDocFrame(previous_frame_);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/database/cell.h"
+#include "editor/database/db_services.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_services.h"
 #include "editor/technology/layer_def.h"
@@ -69,8 +70,22 @@ class CRecordingLayerPane : public CDocLayerPane {
   std::map<int, LayerDef> defs_;
 };
 
-// The frame: installed as the document frame while it lives; opens documents on a recording view.
-class CRecordingDocFrame : public CDocFrame, public CCellEvents {
+// The objects' settings: everything visible and selectable, redundant points always removed.
+class CRecordingDbSettings : public CDbSettings {
+ public:
+  bool IsDatatypeVisible(int) const override { return true; }
+  bool IsDatatypeSelectable(int) const override { return true; }
+  bool IsKindVisible(int) const override { return true; }
+  bool IsKindSelectable(int) const override { return true; }
+  bool IncludeAll() const override { return false; }
+  bool HideSlim() const override { return false; }
+  int SlimSize() const override { return 0; }
+  bool DisableRemoveRedundantPointsCheck() const override { return false; }
+};
+
+// The frame: installed as the document frame, the objects' frame and the cell events while it lives;
+// opens documents on a recording view.
+class CRecordingDocFrame : public CDocFrame, public CCellEvents, public CDbFrame {
  public:
   CRecordingDocFrame();
   ~CRecordingDocFrame() override;
@@ -95,6 +110,10 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents {
     check_areas.push_back(from);
     check_areas.push_back(to);
   }
+  // CDbFrame.
+  const CDbView* ActiveView() const override { return nullptr; }
+  const CDbSettings* Settings() const override { return settings.db; }
+  bool MeasureStrokeText(std::string_view, double*, double*) const override { return false; }
   // CCellEvents: the mark of every window on the cell follows the cell.
   void CellModifiedChanged(CCell* cell) override { CCellDoc::RefreshCellTitles(cell); }
 
@@ -103,6 +122,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents {
   const std::vector<CCellDoc*>& Open() const { return open_; }
 
   CProject* project = nullptr;
+  CRecordingDbSettings db_settings;
   CDocSettings settings;
   CRecordingLayerPane layers;
   CCloseFlags close_flags;
@@ -118,6 +138,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents {
  private:
   CDocFrame* previous_frame_;
   CCellEvents* previous_events_;
+  CDbFrame* previous_db_frame_;
   std::vector<CCellDoc*> open_;
   std::map<const CCellDoc*, CRecordingDocView*> views_;
 };

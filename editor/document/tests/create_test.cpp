@@ -134,3 +134,52 @@ TEST_F(DocTest, CreationQueuesItsAreaAndRepaintsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shapes no polygon may be: a bow-tie crosses itself (refused while invalid polygons are not allowed),
+// three points with two equal enclose nothing (refused even when they are).
+TEST_F(DocTest, DegeneratePolygonsAreRefused) {
+  struct Case {
+    const char* name;
+    int allow_invalid;
+    std::vector<Point> points;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bow-tie", 0, {{0, 0}, {100, 100}, {100, 0}, {0, 100}}, "ERROR>  Invalid polygon is not allowed.\r\n"},
+      {"bow-tie closed", 0, {{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}}, "ERROR>  Invalid polygon is not allowed.\r\n"},
+      {"two equal", 1, {{0, 0}, {100, 0}, {100, 0}}, "ERROR>  This is not polygon.\r\n"},
+      {"two equal at the end", 1, {{0, 0}, {100, 0}, {0, 0}}, "ERROR>  This is not polygon.\r\n"},
+      {"collinear", 1, {{0, 0}, {100, 0}, {200, 0}}, "ERROR>  This is not polygon.\r\n"},
+  };
+  for (const Case& c : cases) {
+    frame_->settings.allow_invalid_polygon = c.allow_invalid;
+    LogCapture log;
+    EXPECT_FALSE(doc_->Polygon(1, c.points.data(), int(c.points.size()))) << c.name;
+    EXPECT_TRUE(log.Contains(c.message)) << c.name;
+    EXPECT_EQ(top_->CountObjects(), 0) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the self-AND must still accept while invalid polygons are off: either orientation, and a
+// zero-width spike, which it cleans away.
+TEST_F(DocTest, SelfAndKeepsSoundOutlines) {
+  frame_->settings.allow_invalid_polygon = 0;
+  const std::vector<Point> shapes[] = {
+      {{0, 0}, {1000, 0}, {500, 700}},
+      {{0, 0}, {500, 700}, {1000, 0}},
+      {{0, 0}, {10, 0}, {10, 5}, {20, 5}, {10, 5}, {10, 10}, {0, 10}},
+  };
+  for (const auto& points : shapes) {
+    ASSERT_TRUE(doc_->Polygon(1, points.data(), int(points.size()))) << points.size();
+  }
+  EXPECT_EQ(top_->CountObjects(), 3);
+  EXPECT_EQ(top_->GetObjectAt(2)->GetBox(), (Rect{0, 0, 10, 10}));
+}
+
+}  // namespace
