@@ -117,6 +117,23 @@ void CBinaryFileReader::Close() {
   error_.clear();
 }
 
+size_t CBinaryFileReader::ReadAt(uint64_t offset, void* data, size_t size) {
+  if (fd_ < 0 || failed_) return 0;
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd_, static_cast<char*>(data) + got, size - got, off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = FileErrorText("Cannot read", path_, errno);
+      failed_ = true;
+      break;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
 size_t CBinaryFileReader::Read(void* data, size_t size) {
   if (fd_ < 0 || failed_) return 0;
   size_t got = 0;

@@ -68,6 +68,9 @@ class CBinaryFileReader {
   uint64_t Size() const { return size_; }
   // Up to `size` bytes at the current position; fewer only at the end of the file or on an error.
   size_t Read(void* data, size_t size);
+  // Up to `size` bytes at `offset` (pread), leaving the position of Read alone; fewer only at the end
+  // of the file or on an error. Large files and seeking readers use it.
+  size_t ReadAt(uint64_t offset, void* data, size_t size);
   // Bytes returned by Read so far.
   uint64_t Position() const { return position_; }
   bool Failed() const { return failed_; }
