@@ -287,11 +287,8 @@ CellReadResult ReadLayoutFile(CRunContext& run, CCellDatabase& db, CLayerTable& 
   return result;
 }
 
-namespace {
-
-// Reads one cell's file; `missing` tells a file that does not exist from one that failed.
-bool ReadCellOf(CRunContext& run, CCellDatabase& db, CLayerTable& table, LibraryRecord* lib, CellRecord* cell,
-                bool* missing) {
+bool ReadCellFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, LibraryRecord* lib, CellRecord* cell,
+                  bool* missing) {
   *missing = false;
   std::string error;
   const std::string folder = run.ResolvePath(lib->folder);
@@ -320,14 +317,12 @@ bool ReadCellOf(CRunContext& run, CCellDatabase& db, CLayerTable& table, Library
   return true;
 }
 
-}  // namespace
-
 bool ReadReferencedCell(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& name) {
   LibraryRecord* lib = nullptr;
   CellRecord* cell = db.FindReferenceLibraryCell(name, &lib);
   if (!cell || cell->read) return false;
   bool missing;
-  if (ReadCellOf(run, db, table, lib, cell, &missing)) return true;
+  if (ReadCellFile(run, db, table, lib, cell, &missing)) return true;
   if (missing)
     run.RunLogWarning("layout data of %s cell in %s library doesn't exist", cell->name.c_str(), lib->file_name.c_str());
   cell->read = 1;  // tried once
@@ -341,7 +336,7 @@ bool ReadLayoutCells(CRunContext& run, CCellDatabase& db, CLayerTable& table) {
   if (run.Values().merge_reference_libraries) {
     for (const auto& lib : db.Chain()) {
       for (const auto& cell : lib->cells) {
-        if (ReadCellOf(run, db, table, lib.get(), cell.get(), &missing)) continue;
+        if (ReadCellFile(run, db, table, lib.get(), cell.get(), &missing)) continue;
         if (!missing) return false;
         run.RunLogWarning("layout data of %s cell in %s library doesn't exist", cell->name.c_str(),
                           lib->file_name.c_str());
@@ -351,7 +346,7 @@ bool ReadLayoutCells(CRunContext& run, CCellDatabase& db, CLayerTable& table) {
   }
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
-    if (ReadCellOf(run, db, table, project, cell.get(), &missing)) continue;
+    if (ReadCellFile(run, db, table, project, cell.get(), &missing)) continue;
     if (!missing) return false;
     run.RunLogWarning("layout data of %s cell doesn't exist", cell->name.c_str());
   }

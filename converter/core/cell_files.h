@@ -25,6 +25,10 @@ struct CellReadResult {
 // unknown layers are added to the table with a warning.
 CellReadResult ReadLayoutFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, CellRecord* cell,
                               const uint8_t* data, size_t size);
+// Reads one cell's file of `library` into `cell` and reports it; `missing` tells a file that does not
+// exist (or a refused folder) from one that failed to read.
+bool ReadCellFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, LibraryRecord* library, CellRecord* cell,
+                  bool* missing);
 // Reads the wanted cells of the project (and of its reference libraries as the run's options ask).
 // False when a cell file is present but cannot be read.
 bool ReadLayoutCells(CRunContext& run, CCellDatabase& db, CLayerTable& table);
