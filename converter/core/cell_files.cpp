@@ -598,40 +598,48 @@ bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecor
   return w.Write(error);
 }
 
+bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
+                     bool* fatal) {
+  *fatal = false;
+  std::string error;
+  if (!formats::project_file::CheckCellFolder(run.ResolvePath(project.folder), cell.folder, &error)) {
+    run.RunLogWarning("%s", error.c_str());
+    return false;
+  }
+  const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(&project, cell));
+  platform::CAtomicFile file;
+  if (!file.Open(path)) {
+    run.RunLogError("unable to open the %s layout file.", path.c_str());
+    *fatal = true;
+    return false;
+  }
+  run.RunLogMessage("%s", "");
+  run.RunLogMessage("++ Write Vantrix file (%s).", path.c_str());
+  formats::CAtomicFileSink sink(&file);
+  if (!WriteLayoutFile(run, table, cell, &sink, nullptr, &error) || !file.Commit()) {
+    run.RunLogWarning("unable to write the layout data of %s cell", cell.name.c_str());
+    if (!error.empty() || !file.Error().empty())
+      run.RunLogWarning("%s", error.empty() ? file.Error().c_str() : error.c_str());
+    file.Abandon();
+    return false;
+  }
+  if (run.Values().kind == RunKind::kGdsiiToProject && cell.modification_time != 0)
+    platform::SetFileTime(path, cell.modification_time * 1000000000);
+  platform::SetReadOnly(path, false);
+  return true;
+}
+
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table) {
   LibraryRecord* project = db.Project();
   if (!project) return false;
   WriteLayerMappingReport(run, table);
   bool all = true;
-  const std::string folder = run.ResolvePath(project->folder);
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
-    std::string error;
-    if (!formats::project_file::CheckCellFolder(folder, cell->folder, &error)) {
-      run.RunLogWarning("%s", error.c_str());
-      all = false;
-      continue;
-    }
-    const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(project, *cell));
-    platform::CAtomicFile file;
-    if (!file.Open(path)) {
-      run.RunLogError("unable to open the %s layout file.", path.c_str());
-      return false;
-    }
-    run.RunLogMessage("%s", "");
-    run.RunLogMessage("++ Write Vantrix file (%s).", path.c_str());
-    formats::CAtomicFileSink sink(&file);
-    if (!WriteLayoutFile(run, table, *cell, &sink, nullptr, &error) || !file.Commit()) {
-      run.RunLogWarning("unable to write the layout data of %s cell", cell->name.c_str());
-      if (!error.empty() || !file.Error().empty())
-        run.RunLogWarning("%s", error.empty() ? file.Error().c_str() : error.c_str());
-      file.Abandon();
-      all = false;
-      continue;
-    }
-    if (run.Values().kind == RunKind::kGdsiiToProject && cell->modification_time != 0)
-      platform::SetFileTime(path, cell->modification_time * 1000000000);
-    platform::SetReadOnly(path, false);
+    bool fatal = false;
+    if (WriteLayoutCell(run, table, *project, *cell, &fatal)) continue;
+    if (fatal) return false;
+    all = false;
   }
   return all;
 }

@@ -39,6 +39,9 @@ bool ReadReferencedCell(CRunContext& run, CCellDatabase& db, CLayerTable& table,
 // `counters` receives what was handled. False with `error` set on a structural or write fault.
 bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecord& cell, formats::CByteSink* sink,
                      ElementCounters* counters, std::string* error);
+// Writes one project cell's file into its folder; `fatal` is set when the file cannot even be opened.
+bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
+                     bool* fatal);
 // Writes the file of every selected project cell into its folder. A cell that cannot be written is
 // warned about and the others are still written; the result is then false.
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);

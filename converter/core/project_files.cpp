@@ -186,25 +186,45 @@ bool SaveProjectLibrary(CRunContext& run, CCellDatabase& db) {
   return WriteProjectLibrary(run, db, *project);
 }
 
-void RemoveProjectCellFolders(CRunContext& run, const std::string& project_path) {
-  if (project_path.size() < 5) return;
+std::vector<std::string> ProjectCellFolders(CRunContext& run, const std::string& project_path,
+                                            std::string* project_folder) {
+  std::vector<std::string> folders;
+  if (project_path.size() < 5) return folders;
   std::string path = run.ResolvePath(project_path);
   if (!platform::EndsWithNoCase(path, ".prj") && !platform::EndsWithNoCase(path, ".lib")) path += ".prj";
+  *project_folder = platform::PathFolderOrDot(path);
   std::string text;
-  if (!platform::ReadWholeFile(path, &text)) return;
+  if (!platform::ReadWholeFile(path, &text)) return folders;
   pf::ProjectFileData data;
-  if (!pf::ParseProjectFile(text, pf::ParseOptions::Converter(), &data, false).ok || !data.has_common) return;
-  const std::string folder = platform::PathFolderOrDot(path);
+  if (!pf::ParseProjectFile(text, pf::ParseOptions::Converter(), &data, false).ok || !data.has_common) return folders;
   for (const pf::CellLine& c : data.cells) {
     if (c.folder.empty()) continue;
     std::string error;
-    if (!pf::CheckCellFolder(folder, c.folder, &error)) {
+    if (!pf::CheckCellFolder(*project_folder, c.folder, &error)) {
       run.RunLogWarning("the cell folder of %s is not removed: %s", c.name.c_str(), error.c_str());
       continue;
     }
-    if (!platform::RemoveFolderTree(folder, platform::JoinPath(folder, c.folder), &error))
+    folders.push_back(c.folder);
+  }
+  return folders;
+}
+
+void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders) {
+  for (const std::string& f : folders) {
+    std::string error;
+    if (!pf::CheckCellFolder(project_folder, f, &error)) {
+      run.RunLogWarning("%s", error.c_str());
+      continue;
+    }
+    if (!platform::RemoveFolderTree(project_folder, platform::JoinPath(project_folder, f), &error))
       run.RunLogWarning("%s", error.c_str());
   }
+}
+
+void RemoveProjectCellFolders(CRunContext& run, const std::string& project_path) {
+  std::string folder;
+  const std::vector<std::string> folders = ProjectCellFolders(run, project_path, &folder);
+  RemoveCellFolders(run, folder, folders);
 }
 
 // --- property texts ---

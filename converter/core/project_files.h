@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/core/model.h"
 #include "converter/core/run_context.h"
@@ -27,6 +28,11 @@ bool WriteProjectLibrary(CRunContext& run, const CCellDatabase& db, const Librar
 bool SaveProjectLibrary(CRunContext& run, CCellDatabase& db);
 // Removes the folder of every CELL line of the project at `path`, inside the project folder only.
 void RemoveProjectCellFolders(CRunContext& run, const std::string& path);
+// The cell folders the CELL lines of the project at `path` name (those inside its folder), and that folder;
+// an import takes them before it writes and removes them once the new project is complete.
+std::vector<std::string> ProjectCellFolders(CRunContext& run, const std::string& path, std::string* project_folder);
+// Removes each folder of `folders` (checked again) inside `project_folder`.
+void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders);
 // The project file's path of a record: its folder and file name.
 std::string LibraryFilePath(const CRunContext& run, const LibraryRecord& library);
 

@@ -921,7 +921,7 @@ bool CGdsWalker::FinishElement() {
     };
     bool outline_failed = false;
     PathElement* path = db_.MakePath(e_.path_type, scaled(e_.begin_ext), scaled(e_.end_ext), scaled(e_.width), pts, n,
-                                     nullptr, 0, &outline_failed);
+                                     nullptr, -1, &outline_failed);
     if (!path) {
       if (!outline_failed) return Error(e_.offset, "memory problem");
       ReportPathOutlineFailure(run_, *cell_, table_, e_.layer_index, e_.points.front());

@@ -137,6 +137,11 @@ int16_t CGdsExport::LayerNumber(int layer) {
   return 0;
 }
 
+// PLEX for a group number other than 0, unless the run ignores groups.
+void CGdsExport::Plex(int32_t group) {
+  if (group != 0 && !run_.Values().ignore_group) writer_->Int32(g::kPlex, group);
+}
+
 bool CGdsExport::WriteProperty(const PropertyRecord& p) {
   if (p.name.empty()) {
     run_.RunLogWarning("ignore the property element for writing GDSII because its name is null string");
@@ -164,7 +169,7 @@ bool CGdsExport::WriteProperties(const ElementBase& e) {
 bool CGdsExport::WriteBoundaryPoints(const std::vector<CPoint>& points, int16_t layer_number, const ElementBase& e,
                                      bool pin_props, const PinElement* pin) {
   writer_->NoData(g::kBoundary);
-  if (e.group != 0) writer_->Int32(g::kPlex, e.group);
+  Plex(e.group);
   writer_->Int16(g::kLayer, layer_number);
   writer_->Int16(g::kDatatype, e.datatype);
   static_assert(sizeof(CPoint) == 2 * sizeof(int32_t));
@@ -238,7 +243,7 @@ bool CGdsExport::WritePath(const PathElement& p, int layer) {
   }
   run_.Progress();
   writer_->NoData(g::kPath);
-  if (p.group != 0) writer_->Int32(g::kPlex, p.group);
+  Plex(p.group);
   writer_->Int16(g::kLayer, LayerNumber(layer));
   writer_->Int16(g::kDatatype, p.datatype);
   writer_->Int16(g::kPathType, int16_t(int8_t(p.end_type)));
@@ -277,7 +282,7 @@ bool CGdsExport::WriteText(const TextElement& t, int layer) {
     return true;
   }
   writer_->NoData(g::kText);
-  if (t.group != 0) writer_->Int32(g::kPlex, t.group);
+  Plex(t.group);
   writer_->Int16(g::kLayer, LayerNumber(layer));
   writer_->Int16(g::kTextType, t.datatype);
   writer_->Int16(g::kPresentation, int16_t(PresentationOf(t.justification)), g::kBitArray);
@@ -315,7 +320,7 @@ bool CGdsExport::WriteSref(const InstanceElement& in, const LibraryRecord* owner
   }
   referenced_names_.insert(in.cell_name);
   writer_->NoData(g::kSref);
-  if (in.group != 0) writer_->Int32(g::kPlex, in.group);
+  Plex(in.group);
   writer_->String(g::kSname, ReferenceName(in.cell_name, owner));
   if (!WriteTransform(in.transform)) return false;
   const int32_t xy[2] = {in.transform.x, in.transform.y};
@@ -364,7 +369,7 @@ bool CGdsExport::WriteAref(const ArrayElement& a, const LibraryRecord* owner) {
           !place(ox, oy + double(rows) * a.row_step, xy + 4))
         return Fail("an array of " + a.cell_name + " reaches outside the coordinates of GDSII");
       writer_->NoData(g::kAref);
-      if (a.group != 0) writer_->Int32(g::kPlex, a.group);
+      Plex(a.group);
       writer_->String(g::kSname, sname);
       if (!WriteTransform(t)) return false;
       const int16_t colrow[2] = {int16_t(cols), int16_t(rows)};
@@ -487,6 +492,12 @@ bool CGdsExport::StreamPasses(const std::vector<LibraryRecord*>& libraries, bool
       cell->selected = 1;
       cell->written = 1;
       exported.push_back(cell);
+      if (run_.Values().kind == RunKind::kProjectToGdsii) {
+        // Linux keeps no creation time: the file's modification time serves for both.
+        platform::FileInfo info;
+        if (platform::GetFileInfo(run_.ResolvePath(CCellDatabase::CellFilePath(lib, *cell)), &info))
+          cell->creation_time = cell->modification_time = info.mtime_ns / 1000000000;
+      }
       if (!WriteStructure(*cell, lib)) return false;
       std::vector<std::string> names;
       for (const InstanceElement* in = cell->instances; in; in = in->next) names.push_back(in->cell_name);

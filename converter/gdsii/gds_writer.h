@@ -66,6 +66,7 @@ class CGdsExport {
   bool WriteTransform(const CTransform& t);
   bool WriteProperties(const ElementBase& e);
   bool WriteProperty(const PropertyRecord& p);
+  void Plex(int32_t group);
   bool WriteDates(uint8_t type, int64_t first, int64_t second);
   int16_t LayerNumber(int layer);
   std::string ReferenceName(const std::string& name, const LibraryRecord* owner) const;

@@ -12,6 +12,8 @@ namespace platform {
 // The layout editor keeps its settings under its application key; its install folder is registered
 // under the suite's key.
 inline constexpr char kEditorProfileKey[] = "Software\\Orvek\\Kelvor Pro 2017";
+// The format converter's saved options, one section per conversion direction.
+inline constexpr char kConverterProfileKey[] = "Software\\Orvek\\Tolvane Pro 2017";
 inline constexpr char kSuiteHomeKey[] = "Software\\orvek\\Vantrix Pro 2017";
 // The technology editor finds its install under the older release key, and keeps its own settings under
 // the maker key and its program name.

@@ -1,0 +1,226 @@
+#include "converter/run/batch.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "converter/core/run_context.h"
+#include "formats/project_file.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/command_line.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/paths.h"
+#include "platform/base/profile.h"
+#include "platform/base/text.h"
+
+namespace converter {
+
+bool IsSignedDigitString(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!(c >= '0' && c <= '9') && c != '-') return false;
+  return true;
+}
+
+int ParseConversionMode(std::string_view text, int current) {
+  if (IsSignedDigitString(text)) {
+    // The leading decimal integer, as atoi reads it.
+    const std::string s(text);
+    const long n = std::strtol(s.c_str(), nullptr, 10);
+    static const int older[] = {0, 1, 3, 4, 6, 7, 5};
+    return n >= 0 && n <= 6 ? older[n] : current;
+  }
+  static const char* const words[] = {"m2g", "m2c", "m2d", "g2m", "g2c", "g2x", "c2m", "c2g", "d2m"};
+  for (int i = 0; i < 9; ++i)
+    if (text == words[i]) return i;
+  return current;
+}
+
+TolvaneCommandLine ParseTolvaneCommandLine(const std::vector<std::string>& args) {
+  static const std::vector<std::string_view> known = {"m",  "p",      "l",  "c",       "g",      "d",
+                                                      "t",  "x",      "case", "nocase", "ok",    "autorun",
+                                                      "notech", "pt", "dde",  "Embedding", "Automation"};
+  TolvaneCommandLine cl;
+  bool expect = false;
+  int slot = 0;
+  for (const platform::CommandWord& w : platform::SplitCommandLine(args, known)) {
+    if (w.is_switch) {
+      const std::string name = platform::ToLowerAscii(w.text);
+      static const char value_switches[] = "mplcgdtx";
+      if (name.size() == 1 && std::string_view(value_switches).find(name[0]) != std::string_view::npos) {
+        expect = true;
+        slot = name[0] == 'm' ? 0 : name[0] == 'p' || name[0] == 'l' ? 1 : name[0] == 'c' ? 2 : name[0] == 'g' ? 3
+             : name[0] == 'd' ? 4 : name[0] == 't' ? 5 : 6;
+      } else if (name == "case") {
+        cl.case_given = true, cl.case_sensitive = true;
+      } else if (name == "nocase") {
+        cl.case_given = true, cl.case_sensitive = false;
+      } else if (name == "ok") {
+        cl.ok = true;
+      } else if (name == "autorun") {
+        cl.autorun = true;
+      } else if (name == "notech") {
+        cl.no_tech = true;
+      } else {
+        expect = false;  // any other switch, the class library's included
+      }
+      continue;
+    }
+    if (!expect) continue;  // the class library's file name: no effect on a conversion
+    expect = false;
+    switch (slot) {
+      case 0: cl.mode = ParseConversionMode(w.text, cl.mode); break;
+      case 1: cl.project_path = w.text; break;
+      case 2: cl.cif_path = w.text; break;
+      case 3: cl.gds_path = w.text; break;
+      case 4: cl.dxf_path = w.text; break;
+      case 5: cl.tech_path = w.text; break;
+      default: cl.text_path = w.text; break;
+    }
+  }
+  return cl;
+}
+
+ConverterOptions ReadConverterOptions() {
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  ConverterOptions o;
+  o.include_libraries = profile.GetInt("VantrixToGds", "INCLUDE_LIBRARY", 1) != 0;
+  o.merge_libraries = profile.GetInt("VantrixToGds", "MERGE_LIBRARY", 1) == 1;
+  o.chopping_number = int(profile.GetInt("VantrixToGds", "CHOPPING_NUMBER", 200));
+  const int64_t version = profile.GetInt("VantrixToGds", "GDS_VERSION", 4);
+  o.gds_version = version >= 0 && version <= 4 ? int(version) : 4;
+  o.ignore_group = profile.GetInt("VantrixToGds", "IGNORE_GROUP", 0) == 1;
+  const int64_t db_version = profile.GetInt("GdsToVantrix", "VERSION", 1);
+  o.import_version = db_version == 0 || db_version == 1 ? int(db_version) : 1;
+  o.ignore_plex = profile.GetInt("GdsToVantrix", "IGNORE_PLEX", 0) == 1;
+  return o;
+}
+
+namespace {
+
+const char* KindWord(FileKind kind, bool output) {
+  switch (kind) {
+    case FileKind::kCif: return "CIF data";
+    case FileKind::kGds: return output ? "GDSII data" : "GDS data";
+    case FileKind::kDxf: return "DXF data";
+    case FileKind::kProject: return "project";
+    default: return "TEXT";
+  }
+}
+
+}  // namespace
+
+bool CheckInputFile(FileKind kind, const std::string& path, std::FILE* err) {
+  const platform::PathKind k = platform::GetPathKind(path);
+  if (k == platform::PathKind::kFile) return true;
+  const char* what = k == platform::PathKind::kMissing ? "doesn't exist" : k == platform::PathKind::kFolder ? "is direcotry" : "is special file";
+  std::fprintf(err, "'%s' file %s.\n Cannot open the %s file.\n", path.c_str(), what, KindWord(kind, false));
+  return false;
+}
+
+bool CheckOutputFile(FileKind kind, const std::string& path, std::FILE* err) {
+  if (platform::GetPathKind(path) != platform::PathKind::kFolder) return true;  // new, or replaced without a question
+  std::fprintf(err, "'%s' file is direcotry.\n Cannot make the %s file.\n", path.c_str(), KindWord(kind, true));
+  return false;
+}
+
+namespace {
+
+bool EndsWithAfterOne(const std::string& path, std::string_view ending) {
+  return path.size() > ending.size() && platform::EndsWithNoCase(path, ending);
+}
+
+int Refuse(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s\n", text.c_str());
+  return 2;
+}
+
+// The project's TECH_FILE as the dialog's project change reads it.
+std::string ProjectTechnology(const std::string& project_path) {
+  std::string text;
+  if (!platform::ReadWholeFile(project_path, &text)) return {};
+  return std::string(platform::TrimBlanks(formats::project_file::RawTechFileValue(text)));
+}
+
+}  // namespace
+
+int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
+  const TolvaneCommandLine cl = ParseTolvaneCommandLine(args);
+  if (cl.mode < 0 || cl.mode > 8 || !cl.ok || cl.autorun)
+    return Refuse(err, "tolvanepro converts without a window only as: tolvanepro -m MODE <files> -ok (without -autorun); "
+                       "the converter dialog is not built yet");
+  const ConversionMode mode = ConversionMode(cl.mode);
+  switch (mode) {
+    case ConversionMode::kProjectToCif: case ConversionMode::kGdsToCif: case ConversionMode::kCifToProject:
+    case ConversionMode::kCifToGds:
+      if (!CifStepsBuilt()) return Refuse(err, "the CIF conversions are not built yet");
+      break;
+    case ConversionMode::kProjectToDxf: case ConversionMode::kDxfToProject:
+      if (!DxfStepsBuilt()) return Refuse(err, "the DXF conversions are not built yet");
+      break;
+    default: break;
+  }
+  const bool import = mode == ConversionMode::kGdsToProject || mode == ConversionMode::kCifToProject ||
+                      mode == ConversionMode::kDxfToProject;
+  if (cl.no_tech && import) return Refuse(err, "a default technology (-notech) is not built yet: give one with -t");
+  const ConverterOptions o = ReadConverterOptions();
+
+  // What the dialog's Translate button needs before it may be pressed.
+  std::string tech = cl.tech_path;
+  switch (mode) {
+    case ConversionMode::kProjectToGds:
+      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
+      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.gds_path.empty() || tech.empty())
+        return Refuse(err, "m2g needs -p <project>.prj, -g <GDSII file> and a technology (-t or the project's TECH_FILE)");
+      if (o.chopping_number < 4) return Refuse(err, "Chopping Vertex Number should be greater than 3");
+      if (o.chopping_number > 8191) return Refuse(err, "Chopping Vertex Number should be smaller than 8192");
+      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
+        return 2;
+      break;
+    case ConversionMode::kGdsToProject:
+      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.gds_path.empty() ||
+          !EndsWithAfterOne(cl.project_path, ".prj"))
+        return Refuse(err, "g2m needs -g <GDSII file>, -p <project>.prj and an existing -t <technology>.tec");
+      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
+        return 2;
+      break;
+    case ConversionMode::kGdsToText:
+      if (cl.gds_path.empty() || cl.text_path.empty()) return Refuse(err, "g2x needs -g <GDSII file> and -x <text file>");
+      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kText, cl.text_path, err))
+        return 2;
+      break;
+    default: return Refuse(err, "this conversion is not built yet");
+  }
+
+  CHeadlessRunContext run;
+  std::string error;
+  if (!run.Start(".", &error)) std::fprintf(err, "%s\n", error.c_str());
+  run.Values().name_case = cl.case_given && !cl.case_sensitive ? NameCase::kUpper : NameCase::kSensitive;
+  platform::ClearAbortRequest();
+  platform::InstallAbortSignalHandlers();
+  bool ok = false;
+  try {
+    switch (mode) {
+      case ConversionMode::kProjectToGds:
+        ok = ConvertProjectToGds(run, cl.project_path, cl.gds_path, cl.tech_path, 100, o.include_libraries,
+                                 o.merge_libraries, o.gds_version, o.chopping_number, o.ignore_group);
+        break;
+      case ConversionMode::kGdsToProject: {
+        const char* forced = std::getenv("TOLVANE_HIERARCHY_MODE");
+        const bool hierarchy = forced ? std::string_view(forced) == "1" : run.IsLowOnMemory(cl.gds_path);
+        ok = ConvertGdsToProject(run, cl.gds_path, cl.project_path, tech, 100, o.import_version != 1, hierarchy,
+                                 o.ignore_plex);
+        break;
+      }
+      default:
+        ok = ConvertGdsToText(run, cl.gds_path, cl.text_path);
+        break;
+    }
+  } catch (const CRunAborted&) {
+    ok = false;
+  }
+  platform::RemoveAbortSignalHandlers();
+  return ok ? 0 : 1;
+}
+
+}  // namespace converter

@@ -1,0 +1,251 @@
+#include "converter/run/runners.h"
+
+#include "converter/core/cell_files.h"
+#include "converter/core/hierarchy.h"
+#include "converter/core/layer_map.h"
+#include "converter/core/model.h"
+#include "converter/core/project_files.h"
+#include "converter/gdsii/gds_reader.h"
+#include "converter/gdsii/gds_text_dump.h"
+#include "converter/gdsii/gds_writer.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+
+namespace converter {
+
+const char* RunSuccessLine(ConversionMode mode) {
+  switch (mode) {
+    case ConversionMode::kProjectToGds: return "!! Succeed in converting the Vantrix file to GDS.";
+    case ConversionMode::kProjectToCif: return "!! Succeed in converting the Vantrix file to CIF.";
+    case ConversionMode::kProjectToDxf: return "!! Succeed in converting the Vantrix file to DXF.";
+    case ConversionMode::kGdsToProject: return "!! Succeed in converting the GDS file to Vantrix.";
+    case ConversionMode::kGdsToCif: return "!! Succeed in converting the GDS file to CIF.";
+    case ConversionMode::kGdsToText: return "!! Succeed in converting the GDS file to TEXT.";
+    case ConversionMode::kCifToProject: return "!! Succeed in converting the CIF file to Vantrix.";
+    case ConversionMode::kCifToGds: return "!! Succeed in converting the CIF file to GDS.";
+    case ConversionMode::kDxfToProject: return "!! Succeed in converting the DXF file to Vantrix.";
+    default: return "";
+  }
+}
+
+const char* RunFailureLine(ConversionMode mode) {
+  switch (mode) {
+    case ConversionMode::kProjectToGds: return "<< Error >> Fail to convert the Vantrix file to GDS.";
+    case ConversionMode::kProjectToCif: return "<< Error >> Fail to convert the Vantrix file to CIF.";
+    case ConversionMode::kProjectToDxf: return "<< Error >> Fail to convert the Vantrix file to DXF.";
+    case ConversionMode::kGdsToProject: return "<< Error >> Fail to convert the GDS file to Vantrix.";
+    case ConversionMode::kGdsToCif: return "<< Error >> Fail to convert the GDS file to CIF.";
+    case ConversionMode::kGdsToText: return "<< Error >> Fail to convert the GDS file to TEXT.";
+    case ConversionMode::kCifToProject: return "<< Error >> Fail to convert the CIF file to Vantrix.";
+    case ConversionMode::kCifToGds: return "<< Error >> Fail to convert the CIF file to GDS.";
+    case ConversionMode::kDxfToProject: return "<< Error >> Fail to convert the DXF file to Vantrix. ";
+    default: return "";
+  }
+}
+
+namespace {
+
+// The end of every runner: the run's data released, then its line. An abort releases and rethrows.
+template <typename Chain>
+bool RunChain(CRunContext& run, CCellDatabase& db, ConversionMode mode, Chain&& chain) {
+  bool ok = false;
+  try {
+    ok = chain();
+  } catch (const CRunAborted&) {
+    db.ReleaseRunData();
+    throw;
+  }
+  db.ReleaseRunData();
+  run.RunLogMessage("%s", ok ? RunSuccessLine(mode) : RunFailureLine(mode));
+  return ok;
+}
+
+// The cell folders an import made, removed again unless the import completed.
+class CMadeFolders {
+ public:
+  explicit CMadeFolders(CRunContext& run) : run_(run) {}
+  ~CMadeFolders() {
+    if (committed_) return;
+    for (const std::string& f : folders_) {
+      std::string error;
+      if (!platform::RemoveFolderTree(root_, platform::JoinPath(root_, f), &error)) run_.RunLogWarning("%s", error.c_str());
+    }
+  }
+  void Track(const LibraryRecord& project) {
+    root_ = run_.ResolvePath(project.folder);
+    for (const auto& cell : project.cells)
+      if (!cell->folder.empty()) folders_.push_back(cell->folder);
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  CRunContext& run_;
+  std::string root_;
+  std::vector<std::string> folders_;
+  bool committed_ = false;
+};
+
+struct HierarchyWrite {
+  const LibraryRecord* project;
+};
+
+bool WriteHierarchyCell(void* context, CRunContext& run, CCellDatabase&, CLayerTable& table, CellRecord* cell) {
+  const auto* h = static_cast<const HierarchyWrite*>(context);
+  bool fatal = false;
+  return WriteLayoutCell(run, table, *h->project, *cell, &fatal);
+}
+
+void StoreCommon(RunValues& v, RunKind kind, int circle_segments) {
+  v.kind = kind;
+  v.include_reference_libraries = false;
+  v.merge_reference_libraries = false;
+  v.circle_segments = circle_segments;
+}
+
+}  // namespace
+
+bool ConvertProjectToGds(CRunContext& run, const std::string& project_path, const std::string& gds_path,
+                         const std::string& tech_path, int circle_segments, bool include, bool merge,
+                         int version_index, int chopping_number, bool ignore_group) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kProjectToGdsii, circle_segments);
+  v.include_reference_libraries = include;
+  v.merge_reference_libraries = merge;
+  v.gdsii_version_index = version_index;
+  v.chopping_number = chopping_number;
+  v.ignore_group = ignore_group;
+  v.input_path = project_path;
+  v.output_path = gds_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  if (!LoadProjectLibraries(run, db, project_path) ||
+      !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table)) {
+    db.ReleaseRunData();
+    run.RunLogMessage("%s", RunFailureLine(ConversionMode::kProjectToGds));
+    return false;
+  }
+  if (merge) MakeUniqueCellName(run, db);
+  CGdsExport x(run, db, table);
+  if (!x.Open(gds_path)) {
+    db.ReleaseRunData();
+    return false;
+  }
+  return RunChain(run, db, ConversionMode::kProjectToGds, [&] {
+    return x.WriteLibraryHeader(version_index, GdsLibraryName(project_path, v.name_case)) && x.StreamLayoutCells() &&
+           x.Finish();
+  });
+}
+
+bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const std::string& project_path,
+                         const std::string& tech_path, int circle_segments, bool older_release, bool hierarchy_mode,
+                         bool ignore_plex) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kGdsiiToProject, circle_segments);
+  v.ignore_plex = ignore_plex;
+  v.input_path = gds_path;
+  v.output_path = project_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  CMadeFolders made(run);
+  return RunChain(run, db, ConversionMode::kGdsToProject, [&] {
+    auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
+    if (!record) {
+      run.RunLogError("unable to create an library");
+      return false;
+    }
+    record->tech_path = tech_path;
+    db.SetProject(std::move(record));
+    LibraryRecord* project = db.Project();
+    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    std::string old_folder;
+    const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
+    if (hierarchy_mode) {
+      run.RunLogMessage("!! Making hierarchy Information now.");
+      GdsHierarchy hierarchy;
+      double scale = 1.0;
+      if (!ReadGdsHierarchy(run, db, table, gds_path, &hierarchy, &scale)) return false;
+      run.RunLogMessage("!! Succeed in making hierarchy Information.");
+      const bool folders = MakeCellDirectoryName(run, db, project);
+      made.Track(*project);
+      if (!folders) return false;
+      v.older_release = older_release;
+      WriteLayerMappingReport(run, table);
+      HierarchyWrite context{project};
+      if (!ReadCellsByHierarchy(run, db, table, gds_path, hierarchy, scale, WriteHierarchyCell, &context)) return false;
+    } else {
+      if (!ReadGdsFile(run, db, table, gds_path)) return false;
+      const bool folders = MakeCellDirectoryName(run, db, project);
+      made.Track(*project);
+      if (!folders) return false;
+      v.older_release = older_release;
+      if (!WriteLayoutCells(run, db, table)) return false;
+    }
+    run.RunLogMessage("%s", "");
+    run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
+    if (!WriteProjectLibrary(run, db, *project)) return false;
+    made.Commit();
+    RemoveCellFolders(run, old_folder, old_cells);
+    return true;
+  });
+}
+
+bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::string& text_path) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kGdsiiDump, v.circle_segments);
+  v.input_path = gds_path;
+  v.output_path = text_path;
+  CCellDatabase db;
+  CLayerTable table;
+  return RunChain(run, db, ConversionMode::kGdsToText, [&] {
+    CGdsTextDump dump;
+    std::string error;
+    if (!dump.Create(run.ResolvePath(text_path), &error)) {
+      run.RunLogError("%s", error.c_str());
+      return false;
+    }
+    const bool ok = ReadGdsFile(run, db, table, gds_path, &dump);
+    if (!dump.Close()) {
+      run.RunLogError("unable to write the %s text file.", text_path.c_str());
+      return false;
+    }
+    return ok;
+  });
+}
+
+// --- the CIF and DXF seams ---
+
+namespace {
+bool NotBuilt(CRunContext& run, ConversionMode mode, const char* what) {
+  run.RunLogError("the %s steps of the converter are not built yet", what);
+  run.RunLogMessage("%s", RunFailureLine(mode));
+  return false;
+}
+}  // namespace
+
+bool CifStepsBuilt() { return false; }
+bool DxfStepsBuilt() { return false; }
+
+bool ConvertProjectToCif(CRunContext& run, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kProjectToCif, "CIF");
+}
+bool ConvertProjectToDxf(CRunContext& run, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kProjectToDxf, "DXF");
+}
+bool ConvertGdsToCif(CRunContext& run, const std::string&, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kGdsToCif, "CIF");
+}
+bool ConvertCifToProject(CRunContext& run, const std::string&, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kCifToProject, "CIF");
+}
+bool ConvertCifToGds(CRunContext& run, const std::string&, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kCifToGds, "CIF");
+}
+bool ConvertDxfToProject(CRunContext& run, const std::string&, const std::string&, const std::string&) {
+  return NotBuilt(run, ConversionMode::kDxfToProject, "DXF");
+}
+
+}  // namespace converter

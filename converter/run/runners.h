@@ -1,0 +1,62 @@
+#pragma once
+// The conversion runners: each stores the run values its readers and writers consult, chains the
+// project, technology, reader and writer steps of its mode, releases the run's data and writes its
+// success or failure line. Paths are resolved against the run's work folder; the process's current
+// folder is never changed. A confirmed abort (CRunAborted) leaves a runner after its clean-up without
+// any line: nothing is committed, an older output stays as it was.
+//
+// Keeping good files: an import writes new cell folders beside the old project's, then the ".prj", and
+// removes the old project's cell folders only then; a failed import removes what it made. A GDSII export
+// replaces its target only when it succeeded.
+
+#include <string>
+
+#include "converter/core/run_context.h"
+
+namespace converter {
+
+// The modes of the converter, numbered as its dialog's radios and the command line number them.
+enum class ConversionMode : int {
+  kNone = -1,
+  kProjectToGds = 0,
+  kProjectToCif = 1,
+  kProjectToDxf = 2,
+  kGdsToProject = 3,
+  kGdsToCif = 4,
+  kGdsToText = 5,
+  kCifToProject = 6,
+  kCifToGds = 7,
+  kDxfToProject = 8,
+  kMessage = 9,
+};
+
+// The success and failure lines of a mode's run.
+const char* RunSuccessLine(ConversionMode mode);
+const char* RunFailureLine(ConversionMode mode);
+
+// `tech_path` may be empty: the project's TECH_FILE is used.
+bool ConvertProjectToGds(CRunContext& run, const std::string& project_path, const std::string& gds_path,
+                         const std::string& tech_path, int circle_segments, bool include, bool merge,
+                         int version_index, int chopping_number, bool ignore_group);
+bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const std::string& project_path,
+                         const std::string& tech_path, int circle_segments, bool older_release, bool hierarchy_mode,
+                         bool ignore_plex);
+bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::string& text_path);
+
+// The CIF and DXF steps, filled by their own readers and writers; until then each fails with its line.
+bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, const std::string& cif_path);
+bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path);
+bool ConvertGdsToCif(CRunContext& run, const std::string& gds_path, const std::string& cif_path,
+                     const std::string& tech_path);
+bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const std::string& project_path,
+                         const std::string& tech_path);
+bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::string& gds_path,
+                     const std::string& tech_path);
+bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const std::string& project_path,
+                         const std::string& tech_path);
+
+// Whether the CIF and DXF steps exist in this build.
+bool CifStepsBuilt();
+bool DxfStepsBuilt();
+
+}  // namespace converter
