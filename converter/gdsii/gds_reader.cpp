@@ -228,6 +228,10 @@ class CGdsWalker {
     return true;
   }
 
+  void OpenMemory(const uint8_t* data, size_t size) {
+    source_ = std::make_unique<g::CGdsMemorySource>(data, size);
+    reader_ = std::make_unique<g::CGdsRecordReader>(source_.get());
+  }
   bool ReadWhole();
   // The structure whose body begins at `position` (just after its BGNSTR), into `cell`.
   bool ReadCellAt(uint64_t position, CellRecord* cell, const std::string& name);
@@ -386,6 +390,10 @@ bool CGdsWalker::LibraryPart(const g::GdsRecord& r) {
                                  Bit(g::kAttrTable) | Bit(g::kFormat) | Bit(g::kMask) | Bit(g::kEndMasks);
   const bool in_part_one = !(lib_seen_ & Bit(g::kLibName));
   const uint64_t allowed = in_part_one ? part_one | header : header;
+  if (!in_part_one && (part_one & Bit(r.type)) && (lib_seen_ & Bit(r.type))) {
+    Duplicate(r);
+    return true;
+  }
   if (!(allowed & Bit(r.type))) {
     WrongType(r);
     return true;
@@ -1053,10 +1061,10 @@ void WarnUndefinedReferences(CRunContext& run, const CCellDatabase& db) {
 
 }  // namespace
 
-bool ReadGdsFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path,
-                 CGdsTextDump* dump) {
-  CGdsWalker walker(run, db, table, path, dump ? Use::kDump : Use::kBuild, dump);
-  if (!walker.Open()) return false;
+namespace {
+
+bool ReadWith(CGdsWalker& walker, CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path,
+              CGdsTextDump* dump) {
   run.RunLogMessage("%s", "");
   run.RunLogMessage("++ Read Gds file (%s).", path.c_str());
   if (!walker.ReadWhole()) {
@@ -1071,6 +1079,21 @@ bool ReadGdsFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const 
   if (!ComputeBoundingBoxes(run, db, true)) return false;
   db.NumberElements(table.LayerCount());
   return true;
+}
+
+}  // namespace
+
+bool ReadGdsFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path,
+                 CGdsTextDump* dump) {
+  CGdsWalker walker(run, db, table, path, dump ? Use::kDump : Use::kBuild, dump);
+  return walker.Open() && ReadWith(walker, run, db, table, path, dump);
+}
+
+bool ReadGdsBytes(CRunContext& run, CCellDatabase& db, CLayerTable& table, const uint8_t* data, size_t size,
+                  const std::string& name, CGdsTextDump* dump) {
+  CGdsWalker walker(run, db, table, name, dump ? Use::kDump : Use::kBuild, dump);
+  walker.OpenMemory(data, size);
+  return ReadWith(walker, run, db, table, name, dump);
 }
 
 bool ReadGdsHierarchy(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path,

@@ -25,6 +25,10 @@ class CGdsTextDump;
 bool ReadGdsFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path,
                  CGdsTextDump* dump = nullptr);
 
+// The same over bytes in memory; `name` stands for the file in messages.
+bool ReadGdsBytes(CRunContext& run, CCellDatabase& db, CLayerTable& table, const uint8_t* data, size_t size,
+                  const std::string& name, CGdsTextDump* dump = nullptr);
+
 // The hierarchy mode's map: every structure with its offset (just after BGNSTR) and the cells it
 // references, in stream order.
 struct GdsHierarchy {
