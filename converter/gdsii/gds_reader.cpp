@@ -141,6 +141,7 @@ struct ElementState {
   double mag = 1.0, angle = 0.0;
   std::vector<CPoint> points;
   std::string text, sname;
+  std::vector<std::string> text_lines;  // lines after the first
   int32_t columns = 0, rows = 0;
   PropertyList properties;
   bool have_attr = false;
@@ -746,10 +747,18 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
       Dump(r);
       if (e_.columns <= 0 || e_.rows <= 0) DropElement(r, "COLROW holds no column or no row");
       return true;
-    case g::kString:
-      e_.text = Printable(r.Text());
-      Dump(r, e_.text);
+    case g::kString: {
+      const std::string_view raw = r.Text();
+      const size_t feed = raw.find('\n');
+      e_.text = Printable(raw.substr(0, feed));
+      for (size_t at = feed; at != std::string_view::npos;) {
+        const size_t next = raw.find('\n', at + 1);
+        e_.text_lines.push_back(Printable(raw.substr(at + 1, next == std::string_view::npos ? next : next - at - 1)));
+        at = next;
+      }
+      Dump(r, Printable(raw));
       return true;
+    }
     case g::kBoxType:
       Dump(r);
       if (r.I16(0) < 0 || r.I16(0) >= 256) Warn(r.offset, "BOXTYPE of %d not allowed", int(r.I16(0)));
@@ -954,8 +963,10 @@ bool CGdsWalker::FinishElement() {
   } else if (k == g::kText) {
     if (e_.text.empty()) return true;
     const CTransform t{e_.mag, e_.reflection, e_.angle, pts[0].x, pts[0].y};
+    // Lines after line feeds become the text's further lines.
     TextElement* text = db_.MakeText(t, pts[0].x, pts[0].y, e_.text);
     if (!text) return Error(e_.offset, "memory problem");
+    for (std::string& line : e_.text_lines) text->strings.push_back(std::move(line));
     text->datatype = int16_t(e_.datatype);
     text->justification = e_.justification;
     const double w = std::trunc(double(e_.width) * scale_);

@@ -290,7 +290,10 @@ bool CGdsExport::WriteText(const TextElement& t, int layer) {
   if (!WriteTransform(t.transform)) return false;
   const int32_t xy[2] = {t.x, t.y};
   writer_->Points(xy, 1);
-  writer_->String(g::kString, t.strings.front());
+  // Further lines of a text follow its first after line feeds, so that none is lost.
+  std::string text = t.strings.front();
+  for (size_t i = 1; i < t.strings.size(); ++i) text += "\n" + t.strings[i];
+  writer_->String(g::kString, text);
   if (!Check() || !WriteProperties(t)) return false;
   writer_->NoData(g::kEndEl);
   return Check();
@@ -559,6 +562,7 @@ bool CGdsExport::Finish() {
   if (!writer_->Flush()) return Check();
   writer_.reset();
   sink_.reset();
+  run_.CheckAbortRequest();  // nothing is committed after an abort
   if (!file_.Commit()) return Fail(file_.Error());
   platform::SetReadOnly(run_.ResolvePath(path_), false);
   return true;

@@ -70,6 +70,22 @@ class CMadeFolders {
       std::string error;
       if (!platform::RemoveFolderTree(root_, platform::JoinPath(root_, f), &error)) run_.RunLogWarning("%s", error.c_str());
     }
+    if (!created_root_.empty()) {
+      std::string error;
+      const std::string parent = platform::PathFolderOrDot(created_root_);
+      if (!platform::RemoveFolderTree(parent, created_root_, &error)) run_.RunLogWarning("%s", error.c_str());
+    }
+  }
+  // The project's folder, made when it is missing (and removed again with the rest).
+  bool MakeRoot(const std::string& folder) {
+    if (platform::FolderExists(folder)) return true;
+    std::string error;
+    if (!platform::CreateFolders(folder, &error)) {
+      run_.RunLogError("%s", error.c_str());
+      return false;
+    }
+    created_root_ = folder;
+    return true;
   }
   void Track(const LibraryRecord& project) {
     root_ = run_.ResolvePath(project.folder);
@@ -82,6 +98,7 @@ class CMadeFolders {
   CRunContext& run_;
   std::string root_;
   std::vector<std::string> folders_;
+  std::string created_root_;
   bool committed_ = false;
 };
 
@@ -157,10 +174,11 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
       run.RunLogError("unable to create an library");
       return false;
     }
-    record->tech_path = tech_path;
+    record->tech_path = run.ResolvePath(tech_path);  // a relative TECH_FILE is the project folder's
     db.SetProject(std::move(record));
     LibraryRecord* project = db.Project();
     if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
     std::string old_folder;
     const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
     if (hierarchy_mode) {
@@ -184,6 +202,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
       v.older_release = older_release;
       if (!WriteLayoutCells(run, db, table)) return false;
     }
+    run.CheckAbortRequest();  // nothing is committed after an abort
     run.RunLogMessage("%s", "");
     run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
     if (!WriteProjectLibrary(run, db, *project)) return false;

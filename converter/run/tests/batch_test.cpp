@@ -1,0 +1,292 @@
+// The converter's command line, its refusals before a run, and windowless runs of the program on the demo
+// project: export, import in both modes, the listing, and the files an aborted or failed run must keep.
+#include "converter/run/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+
+#include "converter/core/cell_files.h"
+#include "converter/core/project_files.h"
+#include "formats/testing/gdsii_builder.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/process.h"
+#include "platform/base/profile.h"
+#include "platform/base/install.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace converter {
+namespace {
+
+TEST(TolvaneCommandLine, Grammar) {
+  struct Case {
+    std::vector<std::string> args;
+    int mode;
+    std::string project, gds, text;
+    bool ok, autorun, case_given, case_sensitive;
+  } cases[] = {
+      {{"-m", "g2m", "-g", "in.gds", "-p", "out.prj", "-ok"}, 3, "out.prj", "in.gds", "", true, false, false, true},
+      {{"-m", "G2M"}, -1, "", "", "", false, false, false, true},  // mode words compare with case
+      {{"-m", "6", "-x", "a.txt"}, 5, "", "", "a.txt", false, false, false, true},
+      {{"-m", "7"}, -1, "", "", "", false, false, false, true},
+      {{"-m", "-1"}, -1, "", "", "", false, false, false, true},
+      {{"-m", "2"}, 3, "", "", "", false, false, false, true},
+      {{"/M", "g2m", "/G", "in.gds", "/P", "out.prj"}, 3, "out.prj", "in.gds", "", false, false, false, true},
+      {{"-p", "-ok", "a.prj"}, -1, "a.prj", "", "", true, false, false, true},
+      {{"-p", "-unknown", "a.prj"}, -1, "", "", "", false, false, false, true},
+      {{"-p", "-Embedding", "a.prj"}, -1, "", "", "", false, false, false, true},
+      {{"-case", "-nocase", "-autorun"}, -1, "", "", "", false, true, true, false},
+      {{"-l", "lib.prj", "-p"}, -1, "lib.prj", "", "", false, false, false, true},
+      {{"stray", "-g", "a.gds", "b.gds"}, -1, "", "a.gds", "", false, false, false, true},
+      {{"-g", "a.gds", "-g", "b.gds"}, -1, "", "b.gds", "", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    const TolvaneCommandLine cl = ParseTolvaneCommandLine(c.args);
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    EXPECT_EQ(cl.mode, c.mode) << what;
+    EXPECT_EQ(cl.project_path, c.project) << what;
+    EXPECT_EQ(cl.gds_path, c.gds) << what;
+    EXPECT_EQ(cl.text_path, c.text) << what;
+    EXPECT_EQ(cl.ok, c.ok) << what;
+    EXPECT_EQ(cl.autorun, c.autorun) << what;
+    EXPECT_EQ(cl.case_given, c.case_given) << what;
+    EXPECT_EQ(cl.case_sensitive, c.case_sensitive) << what;
+  }
+  EXPECT_TRUE(IsSignedDigitString("-12"));
+  EXPECT_FALSE(IsSignedDigitString(""));
+  EXPECT_FALSE(IsSignedDigitString("1a"));
+}
+
+// Every file under `folder` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> todo = {""};
+  while (!todo.empty()) {
+    const std::string rel = todo.back();
+    todo.pop_back();
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder(platform::JoinPath(folder, rel), "*", &entries);
+    for (const auto& e : entries) {
+      const std::string r = rel.empty() ? e.name : rel + "/" + e.name;
+      if (e.kind == platform::PathKind::kFolder) {
+        todo.push_back(r);
+        files[r + "/"] = "";
+      } else {
+        std::string bytes;
+        platform::ReadWholeFile(platform::JoinPath(folder, r), &bytes);
+        files[r] = bytes;
+      }
+    }
+  }
+  return files;
+}
+
+class Tolvane : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    bin_ = std::string(SUITE_BUILD_DIR) + "/bin/";
+    ASSERT_EQ(platform::RunProcess("/bin/cp", {"-r", std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo")}), 0);
+    platform::RemoveFile(TempPath("demo/demo.mlh"));
+  }
+
+  int Run(const std::vector<std::string>& args, const std::string& output = "out.txt") {
+    platform::StartOptions o;
+    o.working_folder = TempDir();
+    o.output_file = TempPath(output);
+    return platform::RunProcess(bin_ + "tolvanepro", args, o);
+  }
+
+  int RunInProcess(const std::vector<std::string>& args, std::string* err_text = nullptr) {
+    std::FILE* err = std::tmpfile();
+    const int status = RunTolvane(args, err);
+    std::rewind(err);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, err)) > 0;) text.append(buffer, n);
+    std::fclose(err);
+    if (err_text) *err_text = text;
+    return status;
+  }
+
+  std::string Listing(const std::string& project) {
+    platform::StartOptions o;
+    o.working_folder = TempDir();
+    o.output_file = TempPath("listing.txt");
+    EXPECT_EQ(platform::RunProcess(bin_ + "demo_listing", {project}, o), 0) << ReadFileBytes(TempPath("listing.txt"));
+    std::string text = ReadFileBytes(TempPath("listing.txt")), cells;
+    for (size_t at = 0; (at = text.find("  cell ", at)) != std::string::npos; at = text.find('\n', at))
+      cells += text.substr(at, text.find('\n', at) - at) + "\n";
+    return cells;
+  }
+
+  std::string bin_;
+};
+
+TEST_F(Tolvane, RefusalsBeforeTheRunExitWithTwo) {
+  std::string err;
+  EXPECT_EQ(RunInProcess({"-p", "demo/demo.prj"}, &err), 2);
+  EXPECT_NE(err.find("-ok"), std::string::npos);
+  EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", "demo/demo.prj", "-g", "o.gds", "-ok", "-autorun"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "m2c", "-p", "demo/demo.prj", "-c", "o.cif", "-ok"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "d2m", "-d", "a.dxf", "-p", "o.prj", "-ok"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "g2m", "-g", "a.gds", "-p", "o.prj", "-notech", "-ok"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "g2x", "-g", TempPath("none.gds"), "-x", TempPath("o.txt"), "-ok"}, &err), 2);
+  EXPECT_NE(err.find("file doesn't exist.\n Cannot open the GDS data file."), std::string::npos) << err;
+  WriteTempFile("a.gds", "x");
+  platform::CreateFolder(TempPath("folder.txt"));
+  EXPECT_EQ(RunInProcess({"-m", "g2x", "-g", TempPath("a.gds"), "-x", TempPath("folder.txt"), "-ok"}, &err), 2);
+  EXPECT_NE(err.find("file is direcotry.\n Cannot make the TEXT file."), std::string::npos) << err;
+  EXPECT_EQ(RunInProcess({"-m", "g2x", "-g", TempPath("a.gds"), "-ok"}), 2);
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  for (int chop : {3, 9000}) {
+    ASSERT_TRUE(profile.WriteInt("VantrixToGds", "CHOPPING_NUMBER", chop));
+    EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", TempPath("demo/demo.prj"), "-g", TempPath("o.gds"), "-ok"}, &err), 2);
+    EXPECT_NE(err.find(chop == 3 ? "Chopping Vertex Number should be greater than 3" : "smaller than 8192"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(platform::FileExists(TempPath("o.gds")));
+}
+
+TEST_F(Tolvane, DemoExportImportListingAndHierarchyMode) {
+  ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 0) << ReadFileBytes(TempPath("out.txt"));
+  const std::string gds = ReadFileBytes(TempPath("out.gds"));
+  ASSERT_FALSE(gds.empty());
+  EXPECT_EQ(gds.size() % 2048, 0u);
+  std::string log = ReadFileBytes(TempPath("tolvane.log"));
+  EXPECT_EQ(log.substr(log.size() - 50), "!! Succeed in converting the Vantrix file to GDS.\n");
+
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "out.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0)
+      << ReadFileBytes(TempPath("out.txt"));
+  ASSERT_TRUE(platform::CreateFolder(TempPath("deep")) == platform::CreateResult::kCreated);
+  setenv("TOLVANE_HIERARCHY_MODE", "1", 1);
+  const int deep = Run({"-m", "g2m", "-g", "out.gds", "-p", "deep/demo.prj", "-t", "demo/demo.tec", "-ok"});
+  unsetenv("TOLVANE_HIERARCHY_MODE");
+  ASSERT_EQ(deep, 0) << ReadFileBytes(TempPath("out.txt"));
+  EXPECT_NE(ReadFileBytes(TempPath("tolvane.log")).find("!! Making hierarchy Information now."), std::string::npos);
+
+  // The editor's project opens both; circles and ellipses come back as polygons of their vertices.
+  std::string original = Listing("demo/demo.prj");
+  const std::string back = Listing("back/demo.prj");
+  EXPECT_EQ(back, Listing("deep/demo.prj"));
+  EXPECT_EQ(back,
+            "  cell via          4 objects, box (-500,-500;1500,1600), level 0: 2 boxes 2 polygons\n"
+            "  cell row          4 objects, box (-1000,-2000;11500,4500), level 1: 1 instances 1 labels 1 paths 1 pins\n"
+            "  cell top          8 objects, box (-3000,-4000;26000,24000), level 2: 1 boxes 2 instances 1 labels 1 "
+            "paths 3 polygons\n");
+  EXPECT_NE(original.find("1 circles"), std::string::npos);
+
+  // Paths compare by centre line, width, type and extensions; pins by name and polygon.
+  auto load = [&](CCellDatabase& db, CLayerTable& table, CRecordingRunContext& run, const std::string& prj) {
+    run.Values().work_folder = TempDir();
+    run.Values().kind = RunKind::kProjectToGdsii;
+    ASSERT_TRUE(LoadProjectLibraries(run, db, prj));
+    ASSERT_TRUE(ReadTechLayerMap(run, db.Project()->tech_path, &table));
+    ASSERT_TRUE(ReadLayoutCells(run, db, table));
+  };
+  CCellDatabase a, b;
+  CLayerTable ta, tb;
+  CRecordingRunContext ra, rb;
+  load(a, ta, ra, "demo/demo.prj");
+  load(b, tb, rb, "back/demo.prj");
+  for (const auto& cell : a.Project()->cells) {
+    const CellRecord* other = b.FindProjectCell(cell->name);
+    ASSERT_TRUE(other) << cell->name;
+    for (const LayerLists& l : cell->layers) {
+      const LayerLists* m = other->Lists(l.layer);
+      for (const PathElement* p = l.paths; p; p = p->next) {
+        ASSERT_TRUE(m && m->paths);
+        const PathElement* q = m->paths;
+        EXPECT_EQ(std::vector<CPoint>(p->centre.begin(), p->centre.end()), std::vector<CPoint>(q->centre.begin(), q->centre.end()));
+        EXPECT_EQ(p->width, q->width);
+        EXPECT_EQ(p->end_type, q->end_type);
+        EXPECT_EQ(p->begin_extension, q->begin_extension);
+        EXPECT_EQ(p->end_extension, q->end_extension);
+      }
+      for (const PinElement* p = l.pins; p; p = p->next) {
+        ASSERT_TRUE(m && m->pins);
+        EXPECT_EQ(p->terminal, m->pins->terminal);
+        EXPECT_EQ(std::vector<CPoint>(p->points.begin(), p->points.end()),
+                  std::vector<CPoint>(m->pins->points.begin(), m->pins->points.end()));
+      }
+      for (const TextElement* t = l.texts; t; t = t->next) {
+        ASSERT_TRUE(m && m->texts);
+        EXPECT_EQ(t->strings, m->texts->strings);
+        EXPECT_EQ(t->transform, m->texts->transform);
+      }
+    }
+    const InstanceElement* i1 = cell->instances;
+    const InstanceElement* i2 = other->instances;
+    for (; i1 && i2; i1 = i1->next, i2 = i2->next) {
+      EXPECT_EQ(i1->cell_name, i2->cell_name);
+      EXPECT_EQ(i1->transform, i2->transform);
+    }
+    EXPECT_EQ(!i1, !i2);
+    const ArrayElement* a1 = cell->arrays;
+    const ArrayElement* a2 = other->arrays;
+    for (; a1 && a2; a1 = a1->next, a2 = a2->next) {
+      EXPECT_EQ(a1->columns, a2->columns);
+      EXPECT_EQ(a1->rows, a2->rows);
+      EXPECT_EQ(a1->column_step, a2->column_step);
+      EXPECT_EQ(a1->row_step, a2->row_step);
+      EXPECT_EQ(a1->transform, a2->transform);
+    }
+    EXPECT_EQ(!a1, !a2);
+  }
+
+  // The listing of the export.
+  ASSERT_EQ(Run({"-m", "g2x", "-g", "out.gds", "-x", "out.lst", "-ok"}), 0);
+  const std::string listing = ReadFileBytes(TempPath("out.lst"));
+  EXPECT_EQ(listing.rfind("STREAM Version Number = 600\n", 0), 0u);
+  EXPECT_EQ(listing.substr(listing.size() - 7), "ENDLIB\n");
+}
+
+TEST_F(Tolvane, FailedAndAbortedRunsKeepTheOldFiles) {
+  ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 0);
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "out.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  const auto project = Snapshot(TempPath("back"));
+  const std::string gds = ReadFileBytes(TempPath("out.gds"));
+
+  // A damaged stream: the import fails and the old project stays byte for byte.
+  formats::testing::CGdsBuilder b;
+  b.Library().BeginStructure("top").Box(1, 0, 0, 1, 1).EndStructure().BeginStructure("x").Raw(2, 0, 0, "");
+  WriteTempFile("bad.gds", b.Take());
+  EXPECT_EQ(Run({"-m", "g2m", "-g", "bad.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 1);
+  EXPECT_EQ(Snapshot(TempPath("back")), project);
+  EXPECT_NE(ReadFileBytes(TempPath("out.txt")).find("at byte "), std::string::npos);
+
+  // An export that fails (a cell file damaged) keeps the older stream.
+  WriteTempFile("broken/demo.prj", ReadFileBytes(TempPath("demo/demo.prj")));
+  for (const char* cell : {"top._00", "row._00", "via._00"})
+    WriteTempFile(std::string("broken/") + cell + "/layout.1", ReadFileBytes(TempPath(std::string("demo/") + cell + "/layout.1")));
+  WriteTempFile("broken/demo.tec", ReadFileBytes(TempPath("demo/demo.tec")));
+  WriteTempFile("broken/row._00/layout.1", "damaged");
+  EXPECT_EQ(Run({"-m", "m2g", "-p", "broken/demo.prj", "-g", "out.gds", "-ok"}), 1);
+  EXPECT_EQ(ReadFileBytes(TempPath("out.gds")), gds);
+
+  // SIGTERM sets the abort flag: the run stops at its next check and commits nothing, without a line.
+  for (int mode = 0; mode < 2; ++mode) {
+    platform::InstallAbortSignalHandlers();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(platform::AbortRequested());
+    CRecordingRunContext run;
+    run.Values().work_folder = TempDir();
+    EXPECT_THROW(mode == 0 ? ConvertProjectToGds(run, "demo/demo.prj", "out.gds", "", 100, true, true, 4, 200, false)
+                           : ConvertGdsToProject(run, "out.gds", "back/demo.prj", "demo/demo.tec", 100, false,
+                                                 false, false),
+                 CRunAborted);
+    platform::ClearAbortRequest();
+    platform::RemoveAbortSignalHandlers();
+    EXPECT_FALSE(run.Contains("Succeed") || run.Contains("Fail to convert")) << mode;
+    EXPECT_EQ(ReadFileBytes(TempPath("out.gds")), gds);
+    EXPECT_EQ(Snapshot(TempPath("back")), project);
+  }
+}
+
+}  // namespace
+}  // namespace converter
