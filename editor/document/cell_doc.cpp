@@ -378,12 +378,12 @@ int CCellDoc::DeselectAllObjects(int record) {
   CObjArray lost;
   lost.SetGrowBy(std::max(16, cell->Selection().GetSize() / 2));
   cell->Selection().CopyTo(&lost);
-  Rect area{0, 0, 0, 0};
-  const bool any = SelectionBoundingBox(lost, &area);
+  const bool any = lost.GetSize() > 0;
   for (CObj* o : lost) o->SetSelected(0);
   cell->Selection().Clear();
   // Only the objects that lost the mark are repainted; the markers of the others did not change.
-  if (any) InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
+  const bool replaying = cell->GetJournal() && cell->GetJournal()->IsReplaying();
+  if (any && !replaying) RedrawSelectionChange(lost, 0);
   if (view_) view_->SetNeedsRedraw(true);
   if (any) {
     cell->RedrawDependents();

@@ -21,6 +21,7 @@ class CUndoStep;
 void RectExpand(Rect& r, const Rect& s);
 // The overlap of a and b; all zero when they do not meet.
 Rect RectIntersection(const Rect& a, const Rect& b);
+Rect* RectCopy(Rect* destination, const Rect& source);
 
 // An arc or donut as the command layer computed it.
 struct CArcRecord {
@@ -165,6 +166,29 @@ class CCellDoc {
   int DeselectAllObjects(int record);
   // The union of the boxes of the listed objects; false when there is none.
   static bool SelectionBoundingBox(const CObjArray& objects, Rect* out);
+  // The union, in the view's coordinates, of the objects from index `first` on: labels by their text
+  // box, instances with their origin marker. False without view or object.
+  bool ScreenExtentFrom(const CObjArray& objects, Rect* out, int first) const;
+  // The same without markers, appending every instance met to `instances`; with `map` 0 in edit-cell
+  // coordinates.
+  bool ScreenExtentFromFiltered(const CObjArray& objects, Rect* out, CObjArray* instances, int first, int map) const;
+  // Repaints the rectangle (view coordinates) clipped to the visible window, 5 pixels wider left and up
+  // and 6 right and down; false when it does not meet the window.
+  bool InvalidateSelectionRect(const Rect& rect);
+  // Repaints the origin markers of the instances whose origin lies outside `rect` but in the window.
+  bool InvalidateObjects(const Rect& rect, const CObjArray& instances);
+  // Grows the rectangle by the centre marker and box of each arc (view coordinates with `in_view`, else
+  // edit-cell coordinates); repaints nothing.
+  int InvalidateCircleCentres(const CObjArray& objects, Rect* rect, int in_view) const;
+  int InvalidateCircleCentre(const CObj* object, Rect* rect, int in_view) const;
+  // The repaint of a selection change over the changed objects from index `first` on.
+  void RedrawSelectionChange(const CObjArray& changed, int first);
+  // The 3-pixel square around a point of the view, in world units.
+  Rect MarkerRect(const Point& at) const;
+  // The selected objects of a kind in the mask whose box meets the rectangle, in selection order.
+  void CollectSelectedInRect(const Rect& rect, CObjArray* out, int kinds) const;
+  // The objects of a kind in the mask on every layer tree that meet the rectangle.
+  void QueryLayersInRect(const Rect& rect, CObjArray* out, int kinds) const;
 
   // --- creation ---
   bool Rectangle(int layer, const Point& lower_left, const Point& upper_right);
