@@ -1,7 +1,15 @@
 // command_console: runs a script of command lines as the command window runs typed lines, with the
 // editor's frame replaced by the headless host. Lines starting with "." are directives:
 //   .project <path>            open a project (closing the open one)
-//   .open <cell>               make the cell the edit cell (a pending journal is offered)
+//   .open <cell>               open a document on the cell (a pending journal is offered)
+//   .close                     the save question (CloseCell), then the document closes
+//   .save                      save the document's cell
+//   .saveas <name>             save it as a new cell and go on editing that
+//   .select <id> ...           select the objects (groups whole) as one selection undo step
+//   .group, .ungroup           group the selection, dissolve its groups
+//   .undo, .redo               one step back or forth
+//   .dump <file>               the cell's objects, selection and groups as stable text
+//   .answer-save yes|yesall|no|noall|cancel   the answer of the next save question
 //   .answer ok|cancel|yes|no   queue the answer of the next message box
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y"
 //   .crash                     end at once, leaving every cell (and its journal) as it is
@@ -18,6 +26,9 @@
 #include "editor/commands/command_window.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/commands/headless/record_handlers.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/file_io.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
@@ -41,10 +52,82 @@ int Usage() {
   return 2;
 }
 
+// The document directives stand in for the cell, selection and structure commands.
+bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled) {
+  *handled = true;
+  const std::string& name = d.GetName();
+  const int n = d.GetArgCount();
+  if (name == "answer-save" && n == 1) {
+    const struct {
+      const char* word;
+      int answer;
+    } answers[] = {{"yes", platform::kSaveYes}, {"yesall", platform::kSaveYesAll}, {"no", platform::kSaveNo},
+                   {"noall", platform::kSaveNoAll}, {"cancel", platform::kSaveCancel}};
+    for (const auto& a : answers)
+      if (platform::EqualsNoCase(d.GetArg(0), a.word)) {
+        host.Prompts().AnswerSaveCell(a.answer);
+        return true;
+      }
+    return false;
+  }
+  const bool known = name == "close" || name == "save" || name == "saveas" || name == "select" || name == "group" ||
+                     name == "ungroup" || name == "undo" || name == "redo" || name == "dump";
+  if (!known) {
+    *handled = false;
+    return false;
+  }
+  CCellDoc* doc = host.Document();
+  CCell* cell = doc ? doc->GetEditCell() : nullptr;
+  if (!cell) {
+    platform::LogText(platform::kLogError, "ERROR>  No cell is opened.\r\n");
+    return false;
+  }
+  if (name == "close" && n == 0) {
+    if (!doc->CloseCell()) return false;
+    host.CloseDocument();
+    return true;
+  }
+  if (name == "save" && n == 0) return doc->SaveCell() == 1;
+  if (name == "saveas" && n == 1) return doc->SaveCellAs(d.GetArg(0)) == 1;
+  if (name == "group" && n == 0) return doc->Group() == 1;
+  if (name == "ungroup" && n == 0) return doc->Ungroup() == 1;
+  if (name == "undo" && n == 0) return doc->Undo() == 1;
+  if (name == "redo" && n == 0) return doc->Redo() == 1;
+  if (name == "dump" && n == 1) {
+    std::string error;
+    if (platform::AtomicWriteFile(d.GetArg(0), DumpCell(*cell), &error)) return true;
+    platform::LogMessage(platform::kLogError, "ERROR>  Cannot write '%s': %s\r\n", d.GetArg(0).c_str(), error.c_str());
+    return false;
+  }
+  if (name == "select" && n > 0) {
+    const int before = cell->Selection().GetSize();
+    for (const std::string& text : d.Args()) {
+      const auto id = platform::ParseInt32(text);
+      CObj* object = id ? cell->GetObjectAt(*id) : nullptr;
+      if (!object) {
+        platform::LogMessage(platform::kLogError, "ERROR>  No object %s.\r\n", text.c_str());
+        return false;
+      }
+      if (!object->GetSelected() && !cell->SetObjectSelected(object, 1, nullptr)) return false;
+    }
+    CObjArray gained;
+    for (int i = before; i < cell->Selection().GetSize(); ++i) gained.Add(cell->Selection().GetAt(i));
+    if (cell->UndoBeginStepWithView(doc->EditViewRect(), 1, 10)) cell->UndoRecordObjects(UNDO_SELECTED, &gained);
+    doc->RedrawSelectionChange(gained, 0);
+    doc->ReportSelectionCount();
+    return true;
+  }
+  platform::LogMessage(platform::kLogError, "ERROR>  Bad directive: '.%s'.\r\n", name.c_str());
+  return false;
+}
+
 bool RunDirective(CHeadlessHost& host, const std::string& line) {
   CCommand d;
   d.ParseLine(std::string_view(line).substr(1));
   const std::string& name = d.GetName();
+  bool handled = false;
+  const bool ok = RunDocumentDirective(host, d, &handled);
+  if (handled) return ok;
   if (name == "project" && d.GetArgCount() == 1) return host.OpenProject(d.GetArg(0));
   if (name == "open" && d.GetArgCount() == 1) return host.OpenCell(d.GetArg(0));
   if (name == "set" && d.GetArgCount() == 2) {

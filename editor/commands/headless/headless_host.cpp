@@ -1,5 +1,6 @@
 #include "editor/commands/headless/headless_host.h"
 
+#include "editor/commands/document_commands.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
@@ -53,6 +54,27 @@ void CHeadlessLayerPane::SetLayerSelectable(int index, bool selectable) {
   if (index >= 0 && index < 256) selectable_[size_t(index)] = selectable;
 }
 
+// ---------------------------------------------------------------- document frame
+
+const CVectorFont* CHeadlessDocFrame::StrokeFont() const {
+  if (!font_tried_) {
+    font_tried_ = true;
+    font_.LoadDefault();
+  }
+  return font_.GetFontData() ? &font_ : nullptr;
+}
+
+const LayerDef* CHeadlessDocFrame::Layers::GetLayerDef(int index) const {
+  CTechFile* tech = host->Tech();
+  return tech && index >= 0 && index < tech->GetLayerCount() ? tech->Layer(index) : nullptr;
+}
+
+bool CHeadlessDocFrame::Layers::IsLayerSelectable(int index) const {
+  return host->GetLayerPane()->IsLayerSelectable(index);
+}
+
+int CHeadlessDocFrame::Layers::GetCurrentLayer() const { return host->GetLayerPane()->GetCurrentLayerIndex(); }
+
 // ---------------------------------------------------------------- host
 
 CHeadlessHost::CHeadlessHost() {
@@ -64,6 +86,7 @@ CHeadlessHost::CHeadlessHost() {
   previous_host_ = SetCommandHost(this);
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
+  InstallDocumentCommands(interpreter_);
   interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
     return LoadTech(c.GetArg(0), c.GetArg(1));
   });
@@ -80,7 +103,30 @@ CHeadlessHost::~CHeadlessHost() {
   SetCommandHost(previous_host_);
 }
 
-CCommandView* CHeadlessHost::GetActiveView() const { return view_.cell ? &view_ : nullptr; }
+CCommandView* CHeadlessHost::GetActiveView() const {
+  SyncDocSettings();
+  return view_.cell || view_.doc ? &view_ : nullptr;
+}
+
+void CHeadlessHost::SyncDocSettings() const {
+  CDocSettings& d = doc_frame_.settings;
+  d.allow_invalid_polygon = settings_.allow_invalid_polygon;
+  d.circle_size = settings_.circle_size;
+  d.undo_selection = settings_.undo_selection;
+  d.auto_deselect = settings_.auto_deselect;
+  d.grid_x = settings_.grid_scale_x;
+  d.grid_y = settings_.grid_scale_y;
+  doc_frame_.project = project_;
+  CUndoChain::SetDefaultLimit(settings_.undo_history);
+}
+
+void CHeadlessHost::CloseDocument() {
+  if (!view_.doc) return;
+  CCellDoc* doc = view_.doc;
+  view_.doc = nullptr;
+  view_.cell = nullptr;
+  doc_frame_.CloseCellWindow(doc);
+}
 
 int CHeadlessHost::LoadTech(const std::string& path, const std::string& folder) {
   platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
@@ -116,6 +162,8 @@ bool CHeadlessHost::OpenProject(const std::string& path) {
 
 void CHeadlessHost::CloseProject() {
   view_.cell = nullptr;
+  view_.doc = nullptr;
+  while (!doc_frame_.Open().empty()) doc_frame_.CloseCellWindow(doc_frame_.Open().back());
   if (!project_) return;
   CProject* project = project_;
   project_ = nullptr;
@@ -142,6 +190,19 @@ bool CHeadlessHost::OpenCell(const std::string& name) {
     platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' cannot be read.\r\n", name.c_str());
     return false;
   }
+  SyncDocSettings();
+  CCellDoc* doc = nullptr;
+  for (CCellDoc* open : doc_frame_.Open())
+    if (open->GetTopCell() == cell) doc = open;
+  if (!doc) doc = doc_frame_.OpenCellWindow(cell);
+  if (!doc) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' cannot be opened.\r\n", name.c_str());
+    return false;
+  }
+  // As the cell command does: the window's cell is open, and its links on disk are what it holds now.
+  cell->SetFlags(kCellOpen);
+  cell->SnapshotChildren();
+  view_.doc = doc;
   view_.cell = cell;
   // As the first paint of the cell's window does.
   if (auto* journal = dynamic_cast<CJournal*>(cell->GetJournal()); journal && journal->IsReplayOffered())

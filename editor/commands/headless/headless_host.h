@@ -11,9 +11,34 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/commands/journal.h"
+#include "editor/document/testing/recording_doc_services.h"
+#include "editor/technology/vector_font.h"
 #include "platform/base/scripted_prompts.h"
 
 class CTechFile;
+class CHeadlessHost;
+
+// The document's frame of the headless host: the recording frame with the technology's layers and the
+// stroke font (read on first use).
+class CHeadlessDocFrame : public CRecordingDocFrame {
+ public:
+  explicit CHeadlessDocFrame(CHeadlessHost* host) : host_(host), layers_(host) {}
+  const CDocLayerPane* GetLayerPane() const override { return &layers_; }
+  const CVectorFont* StrokeFont() const override;
+
+ private:
+  struct Layers : CDocLayerPane {
+    explicit Layers(CHeadlessHost* h) : host(h) {}
+    const LayerDef* GetLayerDef(int index) const override;
+    bool IsLayerSelectable(int index) const override;
+    int GetCurrentLayer() const override;
+    CHeadlessHost* host;
+  };
+  CHeadlessHost* host_;
+  Layers layers_;
+  mutable CVectorFont font_;
+  mutable bool font_tried_ = false;
+};
 
 // The layer pane over a technology (none loaded: no layers).
 class CHeadlessLayerPane : public CCommandLayerPane {
@@ -58,8 +83,13 @@ class CHeadlessHost : public CCommandHost {
   // Closes an open project first. False (with a message) when the project cannot be opened.
   bool OpenProject(const std::string& path);
   void CloseProject();
-  // Loads the cell and makes it the edit cell of the view; a pending journal is offered then.
+  // Opens a document on the cell and makes it the active view's; a pending journal is offered then.
   bool OpenCell(const std::string& name);
+  // The active view's document, or null.
+  CCellDoc* Document() const { return view_.doc; }
+  // Closes the active view's window (no question).
+  void CloseDocument();
+  CHeadlessDocFrame& DocFrameOf() { return doc_frame_; }
   // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2": false for an unknown
   // name or a bad value.
   bool SetValue(const std::string& name, const std::string& value);
@@ -70,9 +100,13 @@ class CHeadlessHost : public CCommandHost {
   struct View : CCommandView {
     Point reference{kNoReferencePoint, 0};
     CCell* cell = nullptr;
+    CCellDoc* doc = nullptr;
     Point GetReferencePoint() const override { return reference; }
-    CCell* GetEditCell() const override { return cell; }
+    CCell* GetEditCell() const override { return doc ? doc->GetEditCell() : cell; }
+    CCellDoc* GetDocument() const override { return doc; }
   };
+  // The document's settings follow the commands' settings.
+  void SyncDocSettings() const;
 
   int LoadTech(const std::string& path, const std::string& folder);
 
@@ -89,4 +123,5 @@ class CHeadlessHost : public CCommandHost {
   CCommandHost* previous_host_ = nullptr;
   CProjectCommands* previous_commands_ = nullptr;
   CCellJournalFactory* previous_factory_ = nullptr;
+  mutable CHeadlessDocFrame doc_frame_{this};
 };
