@@ -8,7 +8,8 @@
 //   .select <id> ...           select the objects (groups whole) as one selection undo step
 //   .group, .ungroup           group the selection, dissolve its groups
 //   .undo, .redo               one step back or forth
-//   .dump <file>               the cell's objects, selection and groups as stable text
+//   .dump <file> [plain]       the cell's objects, selection and groups as stable text (plain: without
+//                              the selection, which the cell file does not keep)
 //   .answer-save yes|yesall|no|noall|cancel   the answer of the next save question
 //   .answer ok|cancel|yes|no   queue the answer of the next message box
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y"
@@ -93,9 +94,9 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
   if (name == "ungroup" && n == 0) return doc->Ungroup() == 1;
   if (name == "undo" && n == 0) return doc->Undo() == 1;
   if (name == "redo" && n == 0) return doc->Redo() == 1;
-  if (name == "dump" && n == 1) {
+  if (name == "dump" && (n == 1 || (n == 2 && d.GetArg(1) == "plain"))) {
     std::string error;
-    if (platform::AtomicWriteFile(d.GetArg(0), DumpCell(*cell), &error)) return true;
+    if (platform::AtomicWriteFile(d.GetArg(0), DumpCell(*cell, n == 1), &error)) return true;
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot write '%s': %s\r\n", d.GetArg(0).c_str(), error.c_str());
     return false;
   }

@@ -1,7 +1,10 @@
 #include "editor/commands/headless/headless_host.h"
 
+#include <memory>
+
 #include "editor/commands/document_commands.h"
 #include "editor/database/cell.h"
+#include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/log.h"
@@ -59,7 +62,13 @@ void CHeadlessLayerPane::SetLayerSelectable(int index, bool selectable) {
 const CVectorFont* CHeadlessDocFrame::StrokeFont() const {
   if (!font_tried_) {
     font_tried_ = true;
+    // Scripts compare their output: where the font came from is no part of it, a failure is.
+    auto previous = std::make_shared<platform::LogReceiver>();
+    *previous = platform::SetLogReceiver([previous](int level, std::string_view text) {
+      if (level > platform::kLogNormal && *previous) (*previous)(level, text);
+    });
     font_.LoadDefault();
+    platform::SetLogReceiver(*previous);
   }
   return font_.GetFontData() ? &font_ : nullptr;
 }
@@ -87,6 +96,8 @@ CHeadlessHost::CHeadlessHost() {
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
   InstallDocumentCommands(interpreter_);
+  // Label boxes are measured with the stroke font, as in the editor.
+  previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
   interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
     return LoadTech(c.GetArg(0), c.GetArg(1));
   });
@@ -98,6 +109,7 @@ CHeadlessHost::CHeadlessHost() {
 
 CHeadlessHost::~CHeadlessHost() {
   CloseProject();
+  SetLabelFont(previous_label_font_);
   SetCellJournalFactory(previous_factory_);
   SetProjectCommands(previous_commands_);
   SetCommandHost(previous_host_);

@@ -17,6 +17,7 @@
 
 class CTechFile;
 class CHeadlessHost;
+class CLabelFont;
 
 // The document's frame of the headless host: the recording frame with the technology's layers and the
 // stroke font (read on first use).
@@ -124,4 +125,5 @@ class CHeadlessHost : public CCommandHost {
   CProjectCommands* previous_commands_ = nullptr;
   CCellJournalFactory* previous_factory_ = nullptr;
   mutable CHeadlessDocFrame doc_frame_{this};
+  const CLabelFont* previous_label_font_ = nullptr;
 };

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
@@ -76,6 +81,62 @@ TEST_F(ConsoleTest, CancelDeletesAPendingJournal) {
   EXPECT_EQ(Run({"--record", kData + "cancel.script"}, &out), 0);
   EXPECT_FALSE(platform::FileExists(JournalPath()));
   EXPECT_EQ(out.find("Handled"), std::string::npos) << out;
+}
+
+// The dump without its counters: undo gives the objects back, the ids handed out stay used.
+std::string WithoutCounters(std::string dump) {
+  size_t at = dump.rfind("next id");
+  return at == std::string::npos ? dump : dump.substr(0, at);
+}
+
+// The objects of a dump as a sorted list without their ids: the cell file stores objects by layer and
+// kind, so a fresh read numbers them in that order.
+std::vector<std::string> ObjectsWithoutIds(const std::string& dump) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = dump.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = dump.substr(start, end - start);
+    const size_t blank = line.find(' ');
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) || blank == std::string::npos) {
+      if (!line.empty() && !lines.empty() && line.rfind("group ", 0) != 0 && line.rfind("box ", 0) != 0 &&
+          line.rfind("next id", 0) != 0 && line.rfind("cell ", 0) != 0)
+        lines.back() += "\n" + line;  // a label text's second line
+      continue;
+    }
+    lines.push_back(line.substr(blank + 1));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(ConsoleTest, DocumentCreatesEveryKindSavesReopensUndoesAndRedoes) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "doc.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "doc.out");
+  ExpectGolden(ReadFileBytes(TempPath("created.dump")), "doc_created.dump");
+  EXPECT_EQ(WithoutCounters(ReadFileBytes(TempPath("undone.dump"))),
+            WithoutCounters(ReadFileBytes(TempPath("initial.dump"))));
+  EXPECT_EQ(ReadFileBytes(TempPath("redone.dump")), ReadFileBytes(TempPath("reopened.dump")));
+  EXPECT_EQ(ReadFileBytes(TempPath("grouped.dump")), ReadFileBytes(TempPath("reopened.dump")));
+  // A fresh process reads what was saved.
+  EXPECT_EQ(Run({kData + "doc_fresh.script"}, &out), 0);
+  const std::string fresh = ReadFileBytes(TempPath("fresh.dump")), saved = ReadFileBytes(TempPath("saved.dump"));
+  EXPECT_EQ(ObjectsWithoutIds(fresh), ObjectsWithoutIds(saved));
+  EXPECT_EQ(ObjectsWithoutIds(fresh).size(), 30u);
+  EXPECT_NE(fresh.find("box -3000,-4000,120000,215800"), std::string::npos) << fresh;
+}
+
+TEST_F(ConsoleTest, DocumentJournalReplaysTheCreationsAfterACrash) {
+  std::string out;
+  ASSERT_EQ(Run({kData + "doc_crash.script"}, &out), 0) << out;
+  ASSERT_TRUE(platform::FileExists(JournalPath()));
+  EXPECT_EQ(Run({kData + "doc_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("live.dump")));
+  // The save renewed the journal; the next creation starts it with the saved next id.
+  const std::string journal = ReadFileBytes(JournalPath());
+  EXPECT_NE(journal.find("setitemnumber"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("rectangle metal1 20,20 25,25"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("instance"), std::string::npos) << journal;
 }
 
 TEST_F(ConsoleTest, BadCommandLinesAndScripts) {
