@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the bundled demo project. The build writes the demo project through the database into
-# <build>/demo/. The editor's window does not exist yet, so this opens the project in batch form and
-# prints its cells, their object counts and their hierarchy. Closing writes the hierarchy cache, so the first
+# <build>/demo/. With a display the layout editor opens it in its window. Without one this opens the
+# project in batch form and prints its cells, their object counts and their hierarchy, then the editor's
+# own frame draws the top cell offscreen into <build>/demo/top.png. Closing writes the hierarchy cache, so the first
 # run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
 # technology editor's batch tool reads and writes the shipped default technology and checks the copy is
 # byte for byte the same. Last, the design rule checker checks the top cell without a window and its
@@ -9,11 +10,14 @@
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"
-if [ -x "$build/bin/kelvorpro" ]; then
+if [ -x "$build/bin/kelvorpro" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec "$build/bin/kelvorpro" "$build/demo/demo.prj"
 fi
-echo "The layout editor's window is not built yet: listing the demo project instead."
+echo "No display for the layout editor's window: listing the demo project, then drawing its top cell."
 "$build/bin/demo_listing" "$build/demo/demo.prj"
+if [ -x "$build/bin/demo_render" ]; then
+  "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top.png"
+fi
 
 # The design rule checker on the demo's top cell, without a window, as a script would run it.
 if [ -x "$build/bin/pradexpro" ]; then

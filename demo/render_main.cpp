@@ -1,0 +1,144 @@
+// demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n]
+// Starts the editor's frame without a display, opens the project and the cell, sizes and paints the view
+// once and writes its back buffer as a PNG file. The area is in micrometres; the level is the detail
+// level instances are drawn to. Exit status 0 with the picture written, 1 with the reason otherwise.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "editor/frame/app/cell_frame.h"
+#include "editor/frame/app/kelvor_app.h"
+#include "editor/frame/app/main_frame.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/profile.h"
+#include "platform/base/text.h"
+#include "platform/ui/app_start.h"
+
+namespace {
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "demo_render: %s\n", why.c_str());
+  return 1;
+}
+
+bool ParseSize(const std::string& text, int* w, int* h) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  const auto a = platform::ParseInt32(text.substr(0, x)), b = platform::ParseInt32(text.substr(x + 1));
+  if (!a || !b || *a < 1 || *b < 1 || *a > 16384 || *b > 16384) return false;
+  *w = *a;
+  *h = *b;
+  return true;
+}
+
+bool ParseArea(const std::string& text, Rect* area) {
+  double v[4];
+  size_t pos = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t end = i < 3 ? text.find(',', pos) : text.size();
+    if (end == std::string::npos) return false;
+    const auto d = platform::ParseDouble(text.substr(pos, end - pos));
+    if (!d || *d < -1e6 || *d > 1e6) return false;
+    v[i] = *d * 1000.0;  // micrometres to database units
+    pos = end + 1;
+  }
+  *area = NormalizedRect({int32_t(RoundToInt(v[0])), int32_t(RoundToInt(v[1])), int32_t(RoundToInt(v[2])),
+                          int32_t(RoundToInt(v[3]))});
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n]");
+  const std::string project = argv[1], cell = argv[2], out = argv[4];
+  int width = 0, height = 0;
+  if (!ParseSize(argv[3], &width, &height)) return Fail(std::string("bad size '") + argv[3] + "' (WxH, 1 to 16384)");
+  Rect area{};
+  bool has_area = false;
+  int level = -1;
+  for (int i = 5; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--area" && i + 1 < argc) {
+      if (!ParseArea(argv[++i], &area)) return Fail(std::string("bad area '") + argv[i] + "'");
+      has_area = true;
+    } else if (a == "--level" && i + 1 < argc) {
+      const auto n = platform::ParseInt32(argv[++i]);
+      if (!n || *n < 0 || *n > 32767) return Fail(std::string("bad level '") + argv[i] + "'");
+      level = *n;
+    } else {
+      return Fail("unknown argument '" + a + "'");
+    }
+  }
+  if (!platform::FileExists(project)) return Fail("no project file '" + project + "'");
+
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A picture leaves the user's settings alone unless a profile folder is given.
+  std::string temp_profile;
+  if (!std::getenv(platform::kProfileDirEnv)) {
+    char pattern[] = "/tmp/demo_render_XXXXXX";
+    if (const char* made = mkdtemp(pattern)) {
+      temp_profile = made;
+      setenv(platform::kProfileDirEnv, made, 1);
+    }
+  }
+  // Qt's notes about the missing display are noise here.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  });
+  int qt_argc = 1;
+  auto app = platform::ui::StartApplication(qt_argc, argv, kApplicationName);
+  int status = 0;
+  {
+    CKelvorApp kelvor;
+    CMainFrame* frame = kelvor.Start({});
+    if (level >= 0) {
+      frame->EditorSettings().Level = level;
+      frame->EditorSettings().DetailInstance = 1;
+    }
+    const auto reason = [frame] {
+      for (auto it = frame->LastMessages().rbegin(); it != frame->LastMessages().rend(); ++it)
+        if (it->first == platform::kLogError) return ": " + std::string(platform::TrimBlanks(it->second));
+      return std::string();
+    };
+    if (!frame->RunWord("OpenProject", {project})) {
+      status = Fail("the project '" + project + "' could not be opened" + reason());
+    } else if (!frame->RunWord("OpenCell", {cell})) {
+      status = Fail("the cell '" + cell + "' could not be opened" + reason());
+    } else {
+      QApplication::processEvents();
+      CCellFrame* window = frame->ActiveCellFrame();
+      CCellView* view = window->View();
+      view->OnSize(0, width, height);
+      if (!view->IsFirstPaint()) view->FitCellInitially();
+      view->Paint({0, 0, width, height});
+      if (has_area) {
+        view->SetViewArea(area);
+        view->Redraw(false);
+        view->Paint({0, 0, width, height});
+      }
+      const QImage* image = window->ViewWidget()->BackBufferImage();
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      std::string error;
+      if (!image || image->width() != width || image->height() != height) {
+        status = Fail("the view could not be painted");
+      } else if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) {
+        status = Fail("the picture could not be encoded");
+      } else if (!platform::AtomicWriteFile(out, std::string_view(bytes.constData(), size_t(bytes.size())), &error)) {
+        status = Fail(error);
+      } else {
+        std::printf("%s: %dx%d picture written to %s\n", cell.c_str(), width, height, out.c_str());
+      }
+    }
+    kelvor.Shutdown();
+  }
+  if (!temp_profile.empty()) platform::RemoveFolderTree("/tmp", temp_profile);
+  return status;
+}

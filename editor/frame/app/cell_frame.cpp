@@ -1,0 +1,89 @@
+#include "editor/frame/app/cell_frame.h"
+
+#include <QCloseEvent>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+CCellFrame::CCellFrame(std::unique_ptr<CCellDoc> doc, const CEditorSettings* settings, QWidget* parent)
+    : QMdiSubWindow(parent), doc_(std::move(doc)) {
+  view_ = std::make_unique<CCellView>(doc_.get(), settings);
+  widget_ = new CCellViewWidget(view_.get(), this);
+  setWidget(widget_);
+  setAttribute(Qt::WA_DeleteOnClose);
+  connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates old_state, Qt::WindowStates now) {
+    if (!view_ || !widget_) return;
+    view_->SetResizeMode(NextResizeMode(view_->ResizeModeValue(), old_state, now));
+    if (now & Qt::WindowActive) widget_->Canvas()->setFocus();
+  });
+  resize(640, 480);
+}
+
+CCellFrame::~CCellFrame() {
+  // The widget's events need the view: take the widget out first, then the view, then the document.
+  disconnect(this, nullptr, this, nullptr);
+  delete widget_;
+  widget_ = nullptr;
+  view_.reset();
+  if (doc_) doc_->OnCloseDocument();
+  doc_.reset();
+}
+
+int CCellFrame::NextResizeMode(int current, Qt::WindowStates old_state, Qt::WindowStates now) {
+  const bool was_max = old_state & Qt::WindowMaximized, is_max = now & Qt::WindowMaximized;
+  if (is_max && !was_max) return kResizeMaximised;
+  if (was_max && !is_max) return current == kResizeMaximised ? kResizeRestored : kResizeNormal;
+  return current;
+}
+
+int CCellFrame::ConfirmClose() {
+  CCell* cell = doc_ ? doc_->GetEditCell() : nullptr;
+  if (!doc_ || !doc_->IsModified() || !cell) return 1;
+  const int answer = platform::Prompts().AskSaveCell(
+      platform::StrFormat("Save changes to cell '%s'?", cell->GetName().c_str()));
+  switch (answer) {
+    case platform::kSaveYes:
+    case platform::kSaveYesAll:
+      if (cell->Save() != kSaveOk) {
+        platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' could not be saved.\r\n", cell->GetName().c_str());
+        return 0;
+      }
+      break;
+    case platform::kSaveNo:
+    case platform::kSaveNoAll: break;
+    default: return 0;
+  }
+  doc_->SetModifiedMark(0);
+  return 1;
+}
+
+void CCellFrame::DeselectAllOnClose() {
+  if (!doc_ || !doc_->GetTopCell() || !doc_->GetEditCell()) return;
+  if (doc_->GetEditCell()->Selection().GetSize() == 0) return;
+  CCommandHost* host = CommandHost();
+  if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr) {
+    CCommand command;
+    command.SetName("DeselectAll");
+    interpreter->Execute(command);
+  }
+}
+
+void CCellFrame::CloseWithoutPrompt() {
+  prompted_ = true;
+  close();
+}
+
+void CCellFrame::closeEvent(QCloseEvent* event) {
+  if (!prompted_ && !ConfirmClose()) {
+    event->ignore();
+    return;
+  }
+  DeselectAllOnClose();
+  QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,40 @@
+// kelvorpro: the layout editor.
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "editor/frame/app/kelvor_app.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/recent_project_list.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
+#include "platform/ui/app_start.h"
+#include "platform/ui/qt_prompts.h"
+
+int main(int argc, char** argv) {
+  auto app = platform::ui::StartApplication(argc, argv, kApplicationName);
+  platform::ui::CQtPrompts prompts;
+  platform::PromptHandler* previous_prompts = platform::SetPromptHandler(&prompts);
+
+  StartupInput input;
+  for (int i = 1; i < argc; ++i) input.args.emplace_back(argv[i]);
+  input.shift_held = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+  const platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  input.auto_loading_flag = profile.GetInt("AutoLoadingProject", "Flag", 0);
+  {
+    RecentProjectList recent;
+    input.most_recent = recent.GetAt(0);
+  }
+  const StartupDecision decision = DecideStartup(input);
+  if (decision.register_file_type) RegisterProjectFileType(platform::GetProgramPath());
+
+  int status = 0;
+  {
+    CKelvorApp kelvor;
+    kelvor.Start(decision);
+    status = app->exec();
+    kelvor.Shutdown();
+  }
+  platform::SetPromptHandler(previous_prompts);
+  return status;
+}
