@@ -28,6 +28,8 @@ namespace engine {
 // windowless run) catches it. The engine's own objects release what they hold as it unwinds.
 struct CRunAborted {};
 
+class CEdgeBufDiskQ;
+
 // What the starter of a run supplies. Empty members take the defaults named.
 struct CRunSetup {
   // Receives every log line with its line end: the dialog's pane, standard output. Default: none.
@@ -41,6 +43,16 @@ struct CRunSetup {
   // Replace the rule reader and the run flow (tests, and the stand-ins until those are built).
   std::function<bool()> parse_rule_file;
   std::function<bool()> run_flow;
+  // The step generator and the label-text work area, called by the rule reader; empty does nothing
+  // until those steps exist (the rule_dump driver lists the parsed deck here).
+  std::function<bool()> generate_command_sequence;
+  std::function<bool()> prepare_text_work_area;
+  // Receives the "path:line: ERROR> ..." lines of the rule reader, without a line end. Default: stderr.
+  std::function<void(std::string_view text)> diagnostics;
+  // Runs the trapezoid sweep over the queue (a layer's edges), calling `emit` with the four corners
+  // (x0 y0 ... x3 y3) of every trapezoid. Empty: no trapezoids are written.
+  std::function<bool(CEdgeBufDiskQ& queue, const std::function<void(const int32_t corners[8])>& emit)>
+      trapezoid_sweep;
 };
 
 // The settings of the deck and the run that the pool set-up and the rule reader reset.
@@ -88,6 +100,10 @@ class CRunContext {
   std::string work_dir;
   std::string top_cell_name;
   std::string rule_path;
+  // The file and line of the statement the rule reader is on (the HCELL file while one is read); tagged
+  // lines are then also shown as "path:line: ERROR> ..." on the diagnostics. Empty outside the reader.
+  std::string source_path;
+  int64_t source_line = 0;
   std::string spice_file;
   std::string netlist_name;
   int dialect = 0;  // 0 the own rule language, 1 Dracula
@@ -107,6 +123,8 @@ class CRunContext {
   DeviceDefinitionTable devices;
   // The rule compiler's state (engine/rules/rule_state.h), made on first use; InitRunPools drops it.
   std::shared_ptr<void> rule_state;
+  // The output cell list and the open OUTPUT file (engine/checks/output_cells.cpp), made on first use.
+  std::shared_ptr<void> check_outputs;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
   int64_t pending_serial = 0;

@@ -1,6 +1,7 @@
 #include "engine/layers/run_messages.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
@@ -40,6 +41,15 @@ void LogTaggedMessage(int level, const char* format, ...) {
   AppendToRunLog(tagged);
   WriteRuleReportLine(level, tagged);
   ShowInLogPane(tagged);
+  CRunContext* run = CurrentRunOrNull();
+  if ((level == 1 || level == 2) && run && !run->source_path.empty()) {
+    tagged.pop_back();
+    const std::string located =
+        platform::StrFormat("%s:%lld: %s", run->source_path.c_str(), static_cast<long long>(run->source_line),
+                            tagged.c_str());
+    if (run->setup.diagnostics) run->setup.diagnostics(located);
+    else std::fprintf(stderr, "%s\n", located.c_str());
+  }
 }
 
 void AppendToRunLog(std::string_view text) {

@@ -13,6 +13,7 @@
 
 #include "engine/rules/check_groups.h"
 #include "engine/rules/device_tables.h"
+#include "engine/rules/parsed_rules.h"
 #include "engine/rules/rule_operations.h"
 #include "engine/rules/rule_tables.h"
 
@@ -26,6 +27,7 @@ struct CRuleState {
   bool StatementErrorFlag = false;   // the statement being parsed has an error
   bool StatementWarningFlag = false; // ... or a warning
   bool ConjunctionPending = false;   // the previous check or ERC statement ended with "&"
+  int ConjunctionFamily = 0;         // while pending: 1 a check's "&", 2 an ERC statement's
 
   std::vector<std::pair<std::string, double>> ConstantTable;
 
@@ -55,6 +57,15 @@ struct CRuleState {
   ErcCommandSet* LastErcSet = nullptr;
   ErcCommandSet* CurrentErcSet = nullptr;
   RuleOperation* CurrentErcTail = nullptr;
+
+  // The description settings and the deck's other lists (parsed_rules.h).
+  RuleSettings Settings;
+  ProblemGeometryFlags ProblemFlags;
+  ParsedRuleLists Lists;
+  // The rule reader: a statement parser failed or a block check or a final check failed.
+  bool DeckErrorFlag = false;
+  // The text-sequence table is rebuilt from the connect-layer sequence when next read.
+  bool TextSequenceStale = false;
 
   std::vector<DeviceModelRecord> DeviceModels;
   std::vector<DeviceTerminalEntry> DeviceTerminalLayers;

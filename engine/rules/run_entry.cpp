@@ -5,7 +5,7 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
-#include "engine/rules/rule_reader.h"
+#include "engine/rules/rule_file_reader.h"
 #include "engine/rules/run_flow.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"

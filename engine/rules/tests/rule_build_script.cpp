@@ -319,6 +319,8 @@ void DumpOperations(std::string& out) {
   }
 }
 
+}  // namespace
+
 void LoadTechnologyLayers(const std::string& layer_list) {
   std::istringstream in(layer_list);
   std::string line;
@@ -331,7 +333,14 @@ void LoadTechnologyLayers(const std::string& layer_list) {
   }
 }
 
-}  // namespace
+std::string DumpRuleRecords() {
+  std::string out;
+  DumpLayers(out);
+  DumpTables(out);
+  DumpDevices(out);
+  DumpOperations(out);
+  return out;
+}
 
 std::string RunBuildScript(const std::string& script, const std::string& layer_list, int dracula) {
   std::string log;
@@ -363,11 +372,7 @@ std::string RunBuildScript(const std::string& script, const std::string& layer_l
     if (state.StatementWarningFlag) verdict += " warning";
     log += "< " + verdict + "\n";
   }
-  std::string out;
-  DumpLayers(out);
-  DumpTables(out);
-  DumpDevices(out);
-  DumpOperations(out);
+  std::string out = DumpRuleRecords();
   out += "log\n" + log;
   return out;
 }

@@ -1,6 +1,9 @@
 // rule_dump: a test driver that prints what the rule language makes of its input.
 //   rule_dump words DECK [--dracula]
 //   rule_dump build SCRIPT --layers LIST [--dracula]
+//   rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR
+// "parse" reads the deck through the rule file reader, writing DRC.REP, drc.log and 9OUT.OUT into DIR;
+// it exits 0 for a clean deck, 1 for a deck with errors, 2 when the deck or 9OUT cannot be opened.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,13 +12,15 @@
 
 #include "engine/layers/run_context.h"
 #include "engine/rules/tests/rule_build_script.h"
+#include "engine/rules/tests/rule_deck_parse.h"
 #include "engine/rules/tests/rule_dump_format.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: rule_dump words DECK [--dracula]\n"
-                       "       rule_dump build SCRIPT --layers LIST [--dracula]\n");
+                       "       rule_dump build SCRIPT --layers LIST [--dracula]\n"
+                       "       rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR\n");
   return 2;
 }
 
@@ -37,13 +42,32 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const bool words = std::strcmp(argv[1], "words") == 0;
   const bool build = std::strcmp(argv[1], "build") == 0;
-  if (!words && !build) return Usage();
+  const bool parse = std::strcmp(argv[1], "parse") == 0;
+  if (!words && !build && !parse) return Usage();
   bool dracula = false;
   const char* layers = nullptr;
+  const char* top = "";
+  const char* out = nullptr;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dracula") == 0) dracula = true;
-    else if (build && std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) layers = argv[++i];
+    else if (!words && std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) layers = argv[++i];
+    else if (parse && std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) top = argv[++i];
+    else if (parse && std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
     else return Usage();
+  }
+  if (parse) {
+    std::string layer_list;
+    if (!layers || !out) return Usage();
+    if (!ReadText(layers, layer_list)) return 2;
+    engine::testing::DeckParseRequest request;
+    request.deck_path = argv[2];
+    request.layer_list = layer_list;
+    request.top_cell = top;
+    request.dracula = dracula;
+    request.out_dir = out;
+    const engine::testing::DeckParseResult result = engine::testing::ParseDeckForDump(request);
+    std::fputs(result.dump.c_str(), stdout);
+    return result.status;
   }
   std::string text;
   if (!ReadText(argv[2], text)) return 1;

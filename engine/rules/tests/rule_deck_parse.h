@@ -1,0 +1,34 @@
+#pragma once
+// The "parse" form of the rule_dump driver, shared with the tests: reads a deck through the rule file
+// reader in a run of its own whose project and work folder is `out_dir`, and lists what it parsed.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine::testing {
+
+struct DeckParseRequest {
+  std::string deck_path;   // absolute, or against the caller's folder
+  std::string layer_list;  // "name gds-number" lines
+  std::string top_cell;
+  bool dracula = false;
+  std::string out_dir;  // DRC.REP, drc.log and 9OUT.OUT go here
+  // The "path:line: ..." lines; empty: standard error.
+  std::function<void(std::string_view)> diagnostics;
+  // Receives every run-log line (the echo of the dialog's pane); may ask for an abort.
+  std::function<void(std::string_view)> echo;
+};
+
+struct DeckParseResult {
+  int status = 0;  // 0 clean, 1 deck errors, 2 deck or 9OUT not openable
+  bool generated = false;  // the step generator ran
+  std::string dump;        // the record listing, the settings and the parse lists
+};
+
+DeckParseResult ParseDeckForDump(const DeckParseRequest& request);
+
+// RuleSettings, the problem flags, the constants and the lists of the current run's rule state.
+std::string DumpParsedSettings();
+
+}  // namespace engine::testing
