@@ -200,8 +200,11 @@ bool ParseRelocateOperation(RuleStatement& s) {
 bool ParseSizeOperation(RuleStatement& s) {
   const bool octbias = s.code == 563;
   const bool dracula_size = !octbias && InDraculaMode();
+  // True after the error when the statement ends here.
   auto need_more = [&s]() {
-    return PeekWord(s.cursor).empty() && ReportRuleError("SYNTAX ERROR : NEED MORE ARGUMENTS ...");
+    if (!PeekWord(s.cursor).empty()) return false;
+    ReportRuleError("SYNTAX ERROR : NEED MORE ARGUMENTS ...");
+    return true;
   };
   if (dracula_size) {
     std::string options;
