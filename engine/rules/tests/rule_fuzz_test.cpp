@@ -8,6 +8,12 @@
 #include "engine/rules/rule_options.h"
 #include "engine/rules/rule_tokenizer.h"
 #include "engine/rules/tests/rule_test_support.h"
+#include "platform/base/files.h"
+#include "platform/base/testing/fuzz_driver.h"
+
+namespace rule_file_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
 
 namespace engine {
 namespace {
@@ -85,6 +91,18 @@ TEST(RuleFuzz, ReadersStayInsideTheirLine) {
       scope.ClearLog();
     }
   }
+}
+
+TEST(RuleFuzz, TheRuleFileReaderTakesAnyBytes) {
+  std::vector<std::string> seeds;
+  for (const char* name : {"all_own.rul", "all_dracula.rul", "own_words.rul", "dracula_words.rul"}) {
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(std::string(SUITE_TEST_DATA_DIR) + "/" + name, &text)) << name;
+    seeds.push_back(text);
+  }
+  seeds.push_back("*OPERATION\nWIDTH M1 LT 1 &\nEXT M1 LT 1 OUTPUT E 1\nSELECT M1 BY M2 LABEL [T] A B C\n");
+  seeds.push_back(std::string("*INPUT-LAYER\nM1 = 1:3 TEXT = 8 ATTACH M2\n\0\xff", 40));
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(rule_file_fuzz::FuzzOne, seeds, 1000), 1006);
 }
 
 }  // namespace

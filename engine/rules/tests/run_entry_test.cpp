@@ -92,6 +92,24 @@ TEST_F(RunEntryTest, FailuresEndWithTheirLines) {
   }
 }
 
+TEST_F(RunEntryTest, ADamagedDeckStopsTheRunBeforeAnythingRuns) {
+  WriteProject();
+  WriteTempFile("proj/rules.rul", "*OPERATION\nWIDTH M9 LT 1\nFROB\n");
+  std::string diagnostics;
+  setup_.diagnostics = [&diagnostics](std::string_view text) { (diagnostics += text) += '\n'; };
+  bool flowed = false;
+  setup_.run_flow = [&flowed] { return flowed = true; };
+  ASSERT_EQ(RunVerification(setup_, TempPath("proj/demo.prj"), "top", "rules.rul", 0), kRunDeckErrors);
+  EXPECT_FALSE(flowed);
+  EXPECT_EQ(LastLines(Log(), 4), (std::vector<std::string>{"THERE ARE ERROR(S) IN RULE FILE.", kBanner[0], kBanner[1],
+                                                            kBanner[2]}));
+  EXPECT_EQ(diagnostics, "rules.rul:2: ERROR> 'M9' HAS NOT BEEN PREVIOUSLY DEFINED .\n"
+                         "rules.rul:3: ERROR> UNKNOWN KEY WORD 'FROB' ...\n");
+  EXPECT_NE(ProjectFile("DRC.REP").find("FROB\n--- ERROR> UNKNOWN KEY WORD 'FROB' ...\n-- TOTAL RULES    : 2\n"),
+            std::string::npos);
+  EXPECT_FALSE(ProjectHas("top._00/VERIFY"));
+}
+
 TEST_F(RunEntryTest, InputFailuresLogNoBanner) {
   ASSERT_EQ(Run("nosuch"), kRunFailed);
   EXPECT_EQ(LastLines(Log(), 1), std::vector<std::string>{"ERROR> THE 'NOSUCH' CELL DOES NOT EXIST."});
