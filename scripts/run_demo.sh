@@ -5,8 +5,8 @@
 # own frame draws the top cell offscreen into <build>/demo/top.png. Closing writes the hierarchy cache, so the first
 # run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
 # technology editor's batch tool reads and writes the shipped default technology and checks the copy is
-# byte for byte the same. Last, the design rule checker checks the top cell without a window and its
-# run log is printed.
+# byte for byte the same. Last, the design rule checker reads the demo's rule deck and checks the top cell
+# without a window; its run log and the totals of its rule report are printed.
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"
@@ -27,5 +27,8 @@ if [ -x "$build/bin/pradexpro" ]; then
   env -u DISPLAY -u WAYLAND_DISPLAY "$build/bin/pradexpro" -ok -p "$build/demo/demo.prj" -s top > /dev/null || status=$?
   echo "pradexpro exited with status $status; its run log $build/demo/drc.log:"
   cat "$build/demo/drc.log"
+  echo
+  echo "The rule report $build/demo/DRC.REP ends with the deck's totals:"
+  tail -n 4 "$build/demo/DRC.REP"
   exit "$status"
 fi

@@ -23,23 +23,27 @@ using platform::testing::FuzzRequire;
 
 namespace {
 
-// Made at the first input, removed when the process ends.
-struct ScratchFolderHolder {
-  std::string base;
-  std::string path;
-  ~ScratchFolderHolder() { platform::RemoveFolderTree(base, path); }
+// Made at the first input, removed when the process ends. A memory-backed folder where there is one:
+// every run commits its listings with fsync.
+class CScratchFolder {
+ public:
+  CScratchFolder() {
+    base_ = std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
+                                                      : std::filesystem::temp_directory_path().string();
+    path_ = base_ + "/rule_file_fuzz_" + std::to_string(getpid());
+    platform::CreateFolders(path_);
+  }
+  ~CScratchFolder() { platform::RemoveFolderTree(base_, path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string base_;
+  std::string path_;
 };
 
 const std::string& ScratchFolder() {
-  static const ScratchFolderHolder folder = [] {
-    // A memory-backed folder where there is one: every run commits its listings with fsync.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    ScratchFolderHolder holder{base.string(), (base / ("rule_file_fuzz_" + std::to_string(getpid()))).string()};
-    platform::CreateFolders(holder.path);
-    return holder;
-  }();
-  return folder.path;
+  static const CScratchFolder folder;
+  return folder.Path();
 }
 
 long long TotalAfter(const std::string& report, const char* title) {
@@ -86,7 +90,8 @@ void ReadOnce(const std::string& deck_path, int dialect) {
 
 int FuzzOne(const uint8_t* data, size_t size) {
   const std::string deck_path = ScratchFolder() + "/deck.rul";
-  if (!platform::WriteWholeFile(deck_path, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+  FuzzRequire(platform::WriteWholeFile(deck_path, std::string_view(reinterpret_cast<const char*>(data), size)),
+              "the scratch deck is written");
   const int first = size > 0 && (data[0] & 1) ? 1 : 0;
   ReadOnce(deck_path, first);
   ReadOnce(deck_path, 1 - first);
