@@ -194,6 +194,8 @@ TEST_F(PradexDlgTest, AbortAsksAndYesEndsTheDialog) {
     abort_questions_ = 0;
     CPradexDlg dlg(TempDir());
     CRunSetup hooks;
+    // The rule reader pumps too; the abort must reach the flow, which waits for it.
+    hooks.parse_rule_file = [] { return true; };
     hooks.run_flow = WaitForAbort;
     dlg.SetRunHooks(hooks);
     dlg.SetCommandLine("proj/demo.prj", "top", "", 0, 1);
