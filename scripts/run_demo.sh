@@ -19,6 +19,21 @@ if [ -x "$build/bin/demo_render" ]; then
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top.png"
 fi
 
+# The converter without a window: the demo exported to GDSII, the stream imported into a new project in a
+# temporary folder, and that project listed; circles and ellipses come back as polygons of their vertices.
+if [ -x "$build/bin/tolvanepro" ]; then
+  echo
+  g=$(mktemp -d)
+  demo=$(cd "$build/demo" && pwd)
+  echo "Converting the demo to GDSII and back with tolvanepro:"
+  (cd "$g" && "$demo/../bin/tolvanepro" -m m2g -p "$demo/demo.prj" -g demo.gds -ok > export.txt) && \
+    echo "  export: $(stat -c %s "$g/demo.gds") bytes; $(tail -n 1 "$g/tolvane.log")"
+  (cd "$g" && "$demo/../bin/tolvanepro" -m g2m -g demo.gds -p back/demo.prj -t "$demo/demo.tec" -ok > import.txt) && \
+    echo "  import: $(tail -n 1 "$g/tolvane.log")"
+  "$build/bin/demo_listing" "$g/back/demo.prj" 2>/dev/null | grep '^  cell ' || true
+  rm -rf "$g"
+fi
+
 # The design rule checker on the demo's top cell, without a window, as a script would run it.
 if [ -x "$build/bin/pradexpro" ]; then
   echo
