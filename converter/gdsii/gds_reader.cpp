@@ -149,6 +149,27 @@ struct ElementState {
   int attribute = 0;
   std::string terminal;  // a GDS101 property's value
   bool is_pin = false;
+
+  // Back to a fresh element's values, keeping the buffers' memory (no heap call per element).
+  void Reset(uint8_t opening, uint64_t at) {
+    std::vector<CPoint> keep_points = std::move(points);
+    std::vector<std::string> keep_lines = std::move(text_lines);
+    std::string keep_text = std::move(text), keep_sname = std::move(sname);
+    PropertyList keep_properties = std::move(properties);
+    *this = ElementState();
+    points = std::move(keep_points);
+    points.clear();
+    text_lines = std::move(keep_lines);
+    text_lines.clear();
+    text = std::move(keep_text);
+    text.clear();
+    sname = std::move(keep_sname);
+    sname.clear();
+    properties = std::move(keep_properties);
+    properties.clear();
+    kind = opening;
+    offset = at;
+  }
 };
 
 // A step of an element's plan: a fixed record, or free records (a set) until one of them.
@@ -471,7 +492,7 @@ CGdsWalker::Outcome CGdsWalker::StructureRecord(const g::GdsRecord& r) {
       if (!(lib_seen_ & Bit(g::kUnits))) return Error(r.offset, "UNITS should be defined before ENDLIB"), Outcome::kFail;
       if (in_structure_) return Error(r.offset, "ENDSTR should be defined before ENDLIB"), Outcome::kFail;
       if (!WellFormed(r)) Invalid(r);
-      Dump(r);
+      else Dump(r);
       return Outcome::kEndLib;
     case g::kBgnStr:
       if (in_structure_) {
@@ -560,7 +581,7 @@ bool CGdsWalker::StrName(const g::GdsRecord& r) {
 
 bool CGdsWalker::EndStructure(const g::GdsRecord& r) {
   if (!WellFormed(r)) Invalid(r);
-  Dump(r);
+  else Dump(r);
   if (use_ == Use::kDump) {
     WriteCellStatistics(run_, structure_name_, counters_);
     if (dump_) dump_->Flush();
@@ -580,12 +601,12 @@ bool CGdsWalker::EndStructure(const g::GdsRecord& r) {
 }
 
 bool CGdsWalker::BeginElement(const g::GdsRecord& r) {
-  if (!WellFormed(r)) Invalid(r);
-  e_ = ElementState();
-  e_.kind = r.type;
-  e_.offset = r.offset;
+  // A malformed opening record is listed nowhere, but its element is still read.
+  const bool well_formed = WellFormed(r);
+  if (!well_formed) Invalid(r);
+  e_.Reset(r.type, r.offset);
   in_element_ = true;
-  Dump(r);
+  if (well_formed) Dump(r);
   return true;
 }
 
@@ -651,7 +672,7 @@ CGdsWalker::Outcome CGdsWalker::ElementRecord(const g::GdsRecord& r) {
   switch (r.type) {
     case g::kEndEl:
       if (!WellFormed(r)) Invalid(r);
-      Dump(r);
+      else Dump(r);
       in_element_ = false;
       return FinishElement() ? Outcome::kGo : Outcome::kFail;
     case g::kPropAttr:

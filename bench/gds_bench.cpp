@@ -1,0 +1,268 @@
+// GDSII import and export on chip-sized streams. Writes, with the codec, a flat stream (one structure of
+// 10^6 boxes on 10 layers) and a hierarchical one (1,000 structures of 1,000 boxes, placed by a top through
+// SREFs and 10 x 10 AREFs); times `tolvanepro -m g2m ... -ok` in normal and forced hierarchy mode and
+// `-m m2g ... -ok` as child processes (wall time, peak RSS, bytes per box), the GDSII-to-model read and the
+// model-to-GDSII write in process, and a 200,000-vertex polygon exported at N = 200. The same files go
+// through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
+// Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "converter/core/model.h"
+#include "converter/gdsii/gds_reader.h"
+#include "converter/gdsii/gds_writer.h"
+#include "formats/gdsii_stream.h"
+#include "platform/base/files.h"
+
+namespace {
+
+namespace g = formats::gdsii;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+class CFileSink : public formats::CByteSink {
+ public:
+  explicit CFileSink(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
+  ~CFileSink() override {
+    if (f_) std::fclose(f_);
+  }
+  bool Write(const void* data, size_t size) override { return f_ && std::fwrite(data, 1, size, f_) == size; }
+  bool Patch(uint64_t, const void*, size_t) override { return false; }
+  uint64_t Position() const override { return 0; }
+
+ private:
+  std::FILE* f_;
+};
+
+void Header(g::CGdsWriter& w) {
+  w.Int16(g::kHeader, 600);
+  const g::DateSet d{2017, 1, 2, 3, 4, 5};
+  w.Dates(g::kBgnLib, d, d);
+  w.String(g::kLibName, "BENCH");
+  const double units[2] = {0.001, 1e-9};
+  w.Real8(g::kUnits, units, 2);
+}
+
+void Boxes(g::CGdsWriter& w, int count, int seed) {
+  for (int i = 0; i < count; ++i) {
+    const int32_t x = (i % 1000) * 2000 + seed, y = (i / 1000) * 2000;
+    const int32_t xy[10] = {x, y, x + 1000, y, x + 1000, y + 500, x, y + 500, x, y};
+    w.NoData(g::kBoundary);
+    w.Int16(g::kLayer, int16_t(1 + i % 10));
+    w.Int16(g::kDatatype, 0);
+    w.Points(xy, 5);
+    w.NoData(g::kEndEl);
+  }
+}
+
+void WriteFlat(const std::string& path) {
+  CFileSink sink(path);
+  g::CGdsWriter w(&sink);
+  Header(w);
+  const g::DateSet d{2017, 1, 2, 3, 4, 5};
+  w.Dates(g::kBgnStr, d, d);
+  w.String(g::kStrName, "FLAT");
+  Boxes(w, 1000000, 0);
+  w.NoData(g::kEndStr);
+  w.NoData(g::kEndLib);
+  w.PadToBlock();
+  w.Flush();
+}
+
+void WriteHierarchical(const std::string& path) {
+  CFileSink sink(path);
+  g::CGdsWriter w(&sink);
+  Header(w);
+  const g::DateSet d{2017, 1, 2, 3, 4, 5};
+  for (int s = 0; s < 1000; ++s) {
+    w.Dates(g::kBgnStr, d, d);
+    w.String(g::kStrName, "S" + std::to_string(s));
+    Boxes(w, 1000, s);
+    w.NoData(g::kEndStr);
+  }
+  w.Dates(g::kBgnStr, d, d);
+  w.String(g::kStrName, "TOP");
+  for (int s = 0; s < 1000; ++s) {
+    const int32_t x = (s % 32) * 3000000, y = (s / 32) * 3000000;
+    w.NoData(g::kSref);
+    w.String(g::kSname, "S" + std::to_string(s));
+    const int32_t xy[2] = {x, y};
+    w.Points(xy, 1);
+    w.NoData(g::kEndEl);
+    w.NoData(g::kAref);
+    w.String(g::kSname, "S" + std::to_string(s));
+    const int16_t colrow[2] = {10, 10};
+    w.Int16(g::kColRow, colrow, 2);
+    const int32_t axy[6] = {x, y + 100000000, x + 10 * 2100000, y + 100000000, x, y + 100000000 + 10 * 2100000};
+    w.Points(axy, 3);
+    w.NoData(g::kEndEl);
+  }
+  w.NoData(g::kEndStr);
+  w.NoData(g::kEndLib);
+  w.PadToBlock();
+  w.Flush();
+}
+
+struct ChildRun {
+  int status = -1;
+  double seconds = 0;
+  long peak_kb = 0;
+  std::string output;
+};
+
+// Runs a program in `folder` with `args`, its output into `log`; waits with wait4 for its peak RSS.
+ChildRun RunChild(const std::string& folder, const std::string& program, const std::vector<std::string>& args,
+                  const std::string& log, bool hierarchy = false) {
+  ChildRun r;
+  std::fflush(stdout);  // the child must not print what the parent has buffered
+  const Clock::time_point t = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::FILE* out = std::freopen(log.c_str(), "w", stdout);
+    if (!out || dup2(fileno(stdout), 2) < 0) _exit(126);
+    if (hierarchy) setenv("TOLVANE_HIERARCHY_MODE", "1", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = Since(t);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.peak_kb = usage.ru_maxrss;
+  platform::ReadWholeFile(log, &r.output);
+  return r;
+}
+
+std::string Value(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key + "=");
+  if (at == std::string::npos) return "";
+  const size_t begin = at + key.size() + 1;
+  return text.substr(begin, text.find_first_of(" \n", begin) - begin);
+}
+
+void Row(const char* what, const char* file, const ChildRun& r, double boxes) {
+  std::printf("| %-34s | %-5s | %8.2f s | %8.0f MB | %6.0f B/box | exit %d |\n", what, file, r.seconds,
+              r.peak_kb / 1024.0, r.peak_kb * 1024.0 / boxes, r.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = argc > 1 ? argv[1] : "";
+  bool remove = false;
+  if (folder.empty()) {
+    char pattern[] = "/tmp/gds_bench.XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    folder = pattern;
+    remove = true;
+  }
+  platform::CreateFolders(folder);
+  const std::string tolvane = TOLVANEPRO_PATH, tech = DEMO_TECH;
+  const bool klayout = platform::FileExists("/usr/bin/klayout");
+  const Clock::time_point tw = Clock::now();
+  WriteFlat(folder + "/flat.gds");
+  WriteHierarchical(folder + "/hier.gds");
+  std::printf("streams written with the codec in %.2f s (flat %lld bytes, hierarchical %lld bytes)\n\n", Since(tw),
+              (long long)[&] { platform::FileInfo i; platform::GetFileInfo(folder + "/flat.gds", &i); return i.size; }(),
+              (long long)[&] { platform::FileInfo i; platform::GetFileInfo(folder + "/hier.gds", &i); return i.size; }());
+  std::printf("| run                                | file  |     wall   |   peak RSS  |   per box   | status |\n");
+  std::printf("|------------------------------------|-------|------------|-------------|-------------|--------|\n");
+  for (const char* name : {"flat", "hier"}) {
+    const std::string gds = std::string(name) + ".gds";
+    const double boxes = 1e6;
+    ChildRun normal = RunChild(folder, tolvane, {"-m", "g2m", "-g", gds, "-p", std::string(name) + "_n/p.prj", "-t", tech, "-ok"},
+                               folder + "/log_n.txt");
+    Row("tolvanepro g2m (normal)", name, normal, boxes);
+    ChildRun deep = RunChild(folder, tolvane, {"-m", "g2m", "-g", gds, "-p", std::string(name) + "_h/p.prj", "-t", tech, "-ok"},
+                             folder + "/log_h.txt", true);
+    Row("tolvanepro g2m (hierarchy mode)", name, deep, boxes);
+    ChildRun exp = RunChild(folder, tolvane, {"-m", "m2g", "-p", std::string(name) + "_n/p.prj", "-g", std::string(name) + "_back.gds", "-ok"},
+                            folder + "/log_x.txt");
+    Row("tolvanepro m2g", name, exp, boxes);
+
+    // In process: the read into the model and the write from it alone.
+    converter::CRecordingRunContext run;
+    run.Values().work_folder = folder;
+    run.Values().kind = converter::RunKind::kGdsiiToProject;
+    converter::CCellDatabase db;
+    db.SetProject(converter::CCellDatabase::NewLibraryRecord(folder + "/mem.prj", 0));
+    converter::CLayerTable table;
+    Clock::time_point t = Clock::now();
+    const bool read = converter::ReadGdsFile(run, db, table, gds);
+    const double read_s = Since(t);
+    run.Values().kind = converter::RunKind::kCifToGdsii;
+    run.Values().chopping_number = 200;
+    t = Clock::now();
+    const bool wrote = converter::WriteGdsFile(run, db, table, std::string(name) + "_mem.gds", 4, "BENCH");
+    const double write_s = Since(t);
+    std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: GDSII to model", name, read_s,
+                read ? "ok    " : "failed");
+    std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: model to GDSII", name, write_s,
+                wrote ? "ok    " : "failed");
+    db.ReleaseRunData();
+    if (klayout) {
+      ChildRun k = RunChild(folder, "/usr/bin/klayout",
+                            {"-b", "-r", KLAYOUT_SCRIPT, "-rd", "inp=" + gds, "-rd", "outp=" + std::string(name) + "_k.gds"},
+                            folder + "/log_k.txt");
+      std::printf("| %-34s | %-5s | %8s s | %8.0f MB |             | exit %d |\n", "klayout read", name,
+                  Value(k.output, "klayout_read_s").c_str(), std::atof(Value(k.output, "klayout_peak_rss_kb").c_str()) / 1024,
+                  k.status);
+      std::printf("| %-34s | %-5s | %8s s |             |             |        |\n", "klayout write", name,
+                  Value(k.output, "klayout_write_s").c_str());
+    } else {
+      std::printf("| %-34s | %-5s | not installed |\n", "klayout read and write", name);
+    }
+  }
+  // A 200,000-vertex comb exported at N = 200.
+  {
+    converter::CRecordingRunContext run;
+    run.Values().work_folder = folder;
+    run.Values().kind = converter::RunKind::kCifToGdsii;
+    run.Values().chopping_number = 200;
+    converter::CCellDatabase db;
+    db.SetProject(converter::CCellDatabase::NewLibraryRecord(folder + "/poly.prj", 0));
+    converter::CLayerTable table;
+    table.SetLayerEntry("m1", "M1", 1, "M1", true);
+    converter::CellRecord* cell = db.AppendCell(db.Project(), converter::CCellDatabase::NewCellRecord("TOP", "", 0));
+    std::vector<converter::CPoint> p;
+    const int teeth = 50000;
+    for (int i = 0; i < teeth; ++i) {
+      p.push_back({i * 20, 0});
+      p.push_back({i * 20, 100});
+      p.push_back({i * 20 + 10, 100});
+      p.push_back({i * 20 + 10, 0});
+    }
+    p.push_back({teeth * 20, -50});
+    p.push_back({0, -50});
+    p.push_back(p.front());
+    db.AddBoundary(cell, db.MakeBoundary(p.data(), int32_t(p.size())), 0);
+    const Clock::time_point t = Clock::now();
+    const bool ok = converter::WriteGdsFile(run, db, table, "poly.gds", 4, "BENCH");
+    std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "200,000-vertex polygon at N = 200", "poly",
+                Since(t), ok ? "ok    " : "failed");
+    if (klayout) {
+      ChildRun k = RunChild(folder, "/usr/bin/klayout", {"-b", "-r", KLAYOUT_SCRIPT, "-rd", "poly=poly_k.gds"},
+                            folder + "/log_k.txt");
+      std::printf("| %-34s | %-5s | %8s s |             |             | exit %d |\n", "klayout polygon at max vertices 200",
+                  "poly", Value(k.output, "klayout_poly_write_s").c_str(), k.status);
+    } else {
+      std::printf("| %-34s | %-5s | not installed |\n", "klayout polygon at max vertices 200", "poly");
+    }
+  }
+  if (remove) platform::RemoveFolderTree("/tmp", folder);
+  return 0;
+}
