@@ -287,3 +287,34 @@ TEST_F(GdsWrite, WhatIsWrittenReadsBackTheSame) {
 
 }  // namespace
 }  // namespace converter
+
+namespace converter {
+namespace {
+
+// With merged libraries a renamed library cell is placed under its new name by the cells of its library.
+TEST_F(GdsWrite, MergedLibrariesPlaceRenamedCellsByTheirNewNames) {
+  run.Values().merge_reference_libraries = true;
+  db.AddInstance(cell, db.MakeInstance("leaf", -1, CTransform{}));
+  db.AppendCell(db.Project(), CCellDatabase::NewCellRecord("leaf", "", 0));
+  auto lib = CCellDatabase::NewLibraryRecord(TempPath("lib/other.prj"), 1);
+  std::string error;
+  ASSERT_TRUE(db.BindReferenceLibrary(std::move(lib), &error)) << error;
+  LibraryRecord* other = db.Chain()[1].get();
+  CellRecord* libtop = db.AppendCell(other, CCellDatabase::NewCellRecord("libtop", "", 0));
+  CellRecord* libleaf = db.AppendCell(other, CCellDatabase::NewCellRecord("leaf", "", 0));
+  libtop->read = libleaf->read = 1;
+  db.AddInstance(libtop, db.MakeInstance("leaf", -1, CTransform{}));
+  MakeUniqueCellName(run, db);
+  ASSERT_TRUE(libleaf->has_new_name) << Log();
+  const auto r = Records(Write());
+  std::vector<std::string> strnames, snames;
+  for (const Rec& x : r) {
+    if (x.type == g::kStrName) strnames.push_back(x.data.c_str());
+    if (x.type == g::kSname) snames.push_back(x.data.c_str());
+  }
+  EXPECT_EQ(strnames, (std::vector<std::string>{"top", "leaf", "libtop", libleaf->new_name}));
+  EXPECT_EQ(snames, (std::vector<std::string>{"leaf", libleaf->new_name}));
+}
+
+}  // namespace
+}  // namespace converter

@@ -288,5 +288,15 @@ TEST_F(Tolvane, FailedAndAbortedRunsKeepTheOldFiles) {
   }
 }
 
+// A placed cell whose file is missing fails the export: the stream would name a structure it never defines.
+TEST_F(Tolvane, AnExportFailsWhenAPlacedCellHasNoFile) {
+  ASSERT_TRUE(platform::RemoveFile(TempPath("demo/via._00/layout.1")));
+  EXPECT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 1);
+  EXPECT_FALSE(platform::FileExists(TempPath("out.gds")));
+  const std::string log = ReadFileBytes(TempPath("tolvane.log"));
+  EXPECT_NE(log.find("layout data of via cell in demo.prj library doesn't exist"), std::string::npos) << log;
+  EXPECT_NE(log.find("<< Error >> Fail to convert the Vantrix file to GDS."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace converter
