@@ -58,11 +58,6 @@ bool IsExtRangeWord(const std::string& word) {
   return false;
 }
 
-bool ReadLayer(const char*& cursor, std::string& layer) {
-  if (!ReadToken(cursor, layer)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
-  return true;
-}
-
 const char* NameOrNull(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
 
 // The tail of a group check: nothing, "&", or an OUTPUT clause.
@@ -128,7 +123,7 @@ bool ParseCheckBody(RuleStatement& s) {
                                         : kCheckWidth;
   // 2. First layer, 3. its options.
   std::string a;
-  if (!ReadLayer(s.cursor, a)) return false;
+  if (!ReadLayerName(s.cursor, a)) return false;
   uint32_t layer_bits = 0;
   if (!operation_kind && PeekWord(s.cursor).find('[') != std::string::npos) {
     std::string options;
@@ -144,7 +139,7 @@ bool ParseCheckBody(RuleStatement& s) {
   // 4. Second layer; 5. ENCLOSE reads its layers the other way round.
   std::string b;
   if (code == 526 || enclose || code == 546) {
-    if (!ReadLayer(s.cursor, b)) return false;
+    if (!ReadLayerName(s.cursor, b)) return false;
   } else if (ext) {
     const std::string next = PeekWord(s.cursor);
     if (next.empty()) return ReportRuleError("SYNTAX ERROR : MISSING LAYER OR RANGE ...");

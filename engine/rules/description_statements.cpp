@@ -22,11 +22,6 @@ bool AtEnd(const char* cursor) {
   return *cursor == '\0' || *cursor == ';';
 }
 
-bool RequireEquals(const char*& cursor) {
-  if (!ExpectKeyword(cursor, "=")) return ReportRuleError("SYNTAX ERROR : MISSING '=' ...");
-  return true;
-}
-
 enum class ValueRead { kRead, kMissing, kFailed };
 
 // "= value" (the "=" optional when `equals_optional`); a statement ending before the value is kMissing.
@@ -48,6 +43,18 @@ ValueRead ReadSettingWord(RuleStatement& s, std::string& value, bool equals_opti
 
 bool MissingOption(const RuleStatement& s, const char* choices) {
   return ReportRuleError("SYNTAX ERROR : MISSING '%s' OPTION : CAN ONLY BE %s ...", s.word.c_str(), choices);
+}
+
+// "= YES" or "= NO".
+bool ReadYesNo(RuleStatement& s, bool& yes) {
+  std::string value;
+  const ValueRead read = ReadSettingWord(s, value, false);
+  if (read == ValueRead::kFailed) return false;
+  if (read == ValueRead::kMissing) return MissingOption(s, "YES OR NO");
+  if (value != "YES" && value != "NO")
+    return ReportRuleError("ILLEGAL KEYWORD '%s' : CAN ONLY BE YES OR NO ...", value.c_str());
+  yes = value == "YES";
+  return true;
 }
 
 // "= value" with a real number or constant.
@@ -155,13 +162,8 @@ bool ParseCellErrorRep(RuleStatement& s) {
 }
 
 bool ParseYesNoSetting(RuleStatement& s) {
-  std::string value;
-  const ValueRead read = ReadSettingWord(s, value, false);
-  if (read == ValueRead::kFailed) return false;
-  if (read == ValueRead::kMissing) return MissingOption(s, "YES OR NO");
-  if (value != "YES" && value != "NO")
-    return ReportRuleError("ILLEGAL KEYWORD '%s' : CAN ONLY BE YES OR NO ...", value.c_str());
-  const bool yes = value == "YES";
+  bool yes = false;
+  if (!ReadYesNo(s, yes)) return false;
   RuleSettings& settings = CurrentRuleSettings();
   RunSettings& run = CurrentRun().settings;
   switch (s.code) {
@@ -191,13 +193,9 @@ bool ParseYesNoSetting(RuleStatement& s) {
 }
 
 bool ParseFlagOffgrid(RuleStatement& s) {
-  std::string value;
-  const ValueRead read = ReadSettingWord(s, value, false);
-  if (read == ValueRead::kFailed) return false;
-  if (read == ValueRead::kMissing) return MissingOption(s, "YES OR NO");
-  if (value != "YES" && value != "NO")
-    return ReportRuleError("ILLEGAL KEYWORD '%s' : CAN ONLY BE YES OR NO ...", value.c_str());
-  SetFlagOffgrid(value == "YES");
+  bool yes = false;
+  if (!ReadYesNo(s, yes)) return false;
+  SetFlagOffgrid(yes);
   const char* before = s.cursor;
   double grid = 0;
   if (!ReadNumberOrConstant(s.cursor, grid)) {

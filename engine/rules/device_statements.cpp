@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kMaxDeviceWords = 10;
 
-bool ReadLayer(const char*& cursor, std::string& layer) {
-  if (!ReadToken(cursor, layer)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
-  return true;
-}
-
 struct DeviceWords {
   std::string word;
   DeviceKind kind = 0;
@@ -39,25 +34,25 @@ bool ReadErcOperands(RuleStatement& s) {
   int32_t number = 0;
   switch (s.code) {
     case 521:  // ECONNECT
-      if (!ReadDevice(s, device) || !ReadLayer(s.cursor, layer) || !ReadLayer(s.cursor, condition) ||
-          !ReadLayer(s.cursor, second))
+      if (!ReadDevice(s, device) || !ReadLayerName(s.cursor, layer) || !ReadLayerName(s.cursor, condition) ||
+          !ReadLayerName(s.cursor, second))
         return false;
       return AddEconnectCommand(device.kind, device.subtype1, device.subtype2, device.word.c_str(), layer.c_str(),
                                 condition.c_str(), second.c_str());
     case 524:  // ELCOUNT
     case 558:  // NDCOUNT
-      if (!ReadDevice(s, device) || !ReadLayer(s.cursor, layer) || !ReadLayer(s.cursor, condition)) return false;
+      if (!ReadDevice(s, device) || !ReadLayerName(s.cursor, layer) || !ReadLayerName(s.cursor, condition)) return false;
       if (!ReadIntegerToken(s.cursor, number)) return ReportRuleError("INVALID LEVEL NUMBER ...");
       return s.code == 524 ? AddElcountCommand(device.kind, device.subtype1, device.subtype2, device.word.c_str(),
                                                layer.c_str(), condition.c_str(), number)
                            : AddNdcountCommand(device.kind, device.subtype1, device.subtype2, device.word.c_str(),
                                                layer.c_str(), condition.c_str(), number);
     case 548:  // LCONNECT
-      if (!ReadLayer(s.cursor, layer) || !ReadLayer(s.cursor, condition) || !ReadLayer(s.cursor, second))
+      if (!ReadLayerName(s.cursor, layer) || !ReadLayerName(s.cursor, condition) || !ReadLayerName(s.cursor, second))
         return false;
       return AddLconnectCommand(layer.c_str(), condition.c_str(), second.c_str());
     case 576:  // PROBE
-      if (!ReadLayer(s.cursor, layer)) return false;
+      if (!ReadLayerName(s.cursor, layer)) return false;
       return AddProbeCommand(layer.c_str());
     case 556: return AddMultilabCommand();
     case 582: return AddSamelabCommand();

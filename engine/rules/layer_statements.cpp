@@ -14,16 +14,6 @@
 namespace engine {
 namespace {
 
-bool RequireEquals(const char*& cursor) {
-  if (!ExpectKeyword(cursor, "=")) return ReportRuleError("SYNTAX ERROR : MISSING '=' ...");
-  return true;
-}
-
-bool ReadLayer(const char*& cursor, std::string& layer) {
-  if (!ReadToken(cursor, layer)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
-  return true;
-}
-
 // "= name [,] name ...": the names in order; false after the first missing name.
 bool ReadLayerList(RuleStatement& s, std::vector<std::string>& names) {
   if (!RequireEquals(s.cursor)) return false;
@@ -168,9 +158,9 @@ bool ReadLayerNameOptions(const char*& cursor, const std::string& name, bool tex
 bool ParseAttachStatement(RuleStatement& s) {
   std::string text_layer;
   std::string target;
-  if (!ReadLayer(s.cursor, text_layer)) return false;
+  if (!ReadLayerName(s.cursor, text_layer)) return false;
   if (!ExpectKeyword(s.cursor, "TO")) return ReportRuleError("SYNTAX ERROR : MISSING 'TO' ...");
-  if (!ReadLayer(s.cursor, target)) return false;
+  if (!ReadLayerName(s.cursor, target)) return false;
   return DeclareAttach(text_layer.c_str(), target.c_str());
 }
 
@@ -196,7 +186,7 @@ bool ParseSubstrateStatement(RuleStatement& s) {
                            s.word.c_str());
   }
   std::string layer;
-  if (!RequireEquals(s.cursor) || !ReadLayer(s.cursor, layer)) return false;
+  if (!RequireEquals(s.cursor) || !ReadLayerName(s.cursor, layer)) return false;
   return SetSubstrateLayer(layer.c_str());
 }
 
@@ -217,7 +207,7 @@ bool ParseCellBoundaryLayer(RuleStatement& s) {
   if (!RequireEquals(s.cursor)) return false;
   if (!InDraculaMode()) {
     std::string layer;
-    if (!ReadLayer(s.cursor, layer)) return false;
+    if (!ReadLayerName(s.cursor, layer)) return false;
     return AddCellBoundaryLayer(layer.c_str());
   }
   std::string word;
@@ -242,7 +232,7 @@ bool ParseCellBoundaryLayer(RuleStatement& s) {
 bool ParseIdTextLayer(RuleStatement& s) {
   std::string source;
   std::string layer;
-  if (!RequireEquals(s.cursor) || !ReadLayer(s.cursor, source) || !ReadLayer(s.cursor, layer)) return false;
+  if (!RequireEquals(s.cursor) || !ReadLayerName(s.cursor, source) || !ReadLayerName(s.cursor, layer)) return false;
   return DefineIdTextLayer(source.c_str(), layer.c_str());
 }
 

@@ -14,11 +14,6 @@
 namespace engine {
 namespace {
 
-bool ReadLayer(const char*& cursor, std::string& layer) {
-  if (!ReadToken(cursor, layer)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
-  return true;
-}
-
 bool RequireBy(const char*& cursor) {
   if (!ExpectKeyword(cursor, "BY")) return ReportRuleError("SYNTAX ERROR : MISSING 'BY' ...");
   return true;
@@ -46,6 +41,16 @@ bool ReadIntegerBetween(const char*& cursor, int32_t& value, const char* missing
 }
 
 }  // namespace
+
+bool ReadLayerName(const char*& cursor, std::string& layer) {
+  if (!ReadToken(cursor, layer)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
+  return true;
+}
+
+bool RequireEquals(const char*& cursor) {
+  if (!ExpectKeyword(cursor, "=")) return ReportRuleError("SYNTAX ERROR : MISSING '=' ...");
+  return true;
+}
 
 std::string PeekWord(const char* cursor) {
   std::string word;
@@ -93,7 +98,7 @@ bool ParseOutputClause(RuleStatement& s, int32_t kind, int32_t marker, const cha
 
 bool ParseBooleanOperation(RuleStatement& s) {
   std::string a, b, out;
-  if (!ReadLayer(s.cursor, a) || !ReadLayer(s.cursor, b) || !ReadLayer(s.cursor, out)) return false;
+  if (!ReadLayerName(s.cursor, a) || !ReadLayerName(s.cursor, b) || !ReadLayerName(s.cursor, out)) return false;
   if (!AddBooleanOperation(s.word.c_str(), a.c_str(), b.c_str(), out.c_str())) return false;
   return ParseOutputClause(s, kOpBoolean, kOutputAfterBoolean, out.c_str());
 }
@@ -110,7 +115,7 @@ bool ParseSelectOperation(RuleStatement& s) {
     ReadToken(s.cursor, skipped);
   }
   std::string a;
-  if (!ReadLayer(s.cursor, a)) return false;
+  if (!ReadLayerName(s.cursor, a)) return false;
   std::string relation_word;
   int32_t relation = 0;
   if (!ReadSelectRelation(s.cursor, relation_word, relation)) return false;
@@ -131,7 +136,7 @@ bool ParseSelectOperation(RuleStatement& s) {
   uint32_t option_bits = 0;
   std::vector<std::string> labels;
   if (relation <= kSelectOverlap) {
-    if (!ReadLayer(s.cursor, second)) return false;
+    if (!ReadLayerName(s.cursor, second)) return false;
   } else if (relation == kSelectLabel) {
     std::string options;
     if (!ParseBracketOptions(s.cursor, options) ||
@@ -139,7 +144,7 @@ bool ParseSelectOperation(RuleStatement& s) {
       return false;
     ReadToken(s.cursor, second);  // the label text; the builder refuses it missing
   } else if (relation == kSelectBy) {
-    if (!ReadLayer(s.cursor, second)) return false;
+    if (!ReadLayerName(s.cursor, second)) return false;
     if (!ExpectKeyword(s.cursor, "LABEL")) return ReportRuleError("SYNTAX ERROR : MISSING 'BY' ...");
     std::string options;
     if (!ParseBracketOptions(s.cursor, options) ||
@@ -151,7 +156,7 @@ bool ParseSelectOperation(RuleStatement& s) {
     out = labels.back();
     labels.pop_back();
   }
-  if (relation != kSelectBy && !ReadLayer(s.cursor, out)) return false;
+  if (relation != kSelectBy && !ReadLayerName(s.cursor, out)) return false;
   std::vector<const char*> label_names;
   for (const std::string& label : labels) label_names.push_back(label.c_str());
   if (!AddSelectOperation(relation, a.c_str(), NameOrNull(second), out.c_str(), lower, upper, not_flag, n_flag,
@@ -162,29 +167,29 @@ bool ParseSelectOperation(RuleStatement& s) {
 
 bool ParseConnectOperation(RuleStatement& s) {
   std::string a, b, contact;
-  if (!ReadLayer(s.cursor, a) || !ReadLayer(s.cursor, b) || !RequireBy(s.cursor) || !ReadLayer(s.cursor, contact))
+  if (!ReadLayerName(s.cursor, a) || !ReadLayerName(s.cursor, b) || !RequireBy(s.cursor) || !ReadLayerName(s.cursor, contact))
     return false;
   return AddConnectOperation(s.code == 513 ? kOpConnect : kOpSconnect, a.c_str(), b.c_str(), contact.c_str());
 }
 
 bool ParseStampOperation(RuleStatement& s) {
   std::string a, b;
-  if (!ReadLayer(s.cursor, a) || !RequireBy(s.cursor) || !ReadLayer(s.cursor, b)) return false;
+  if (!ReadLayerName(s.cursor, a) || !RequireBy(s.cursor) || !ReadLayerName(s.cursor, b)) return false;
   if (!AddStampOperation(a.c_str(), b.c_str())) return false;
   return ParseOutputClause(s, kOpStamp, kOutputAfterOther, nullptr);
 }
 
 bool ParseFlattenOperation(RuleStatement& s) {
   std::string in, out;
-  if (!ReadLayer(s.cursor, in) || !ReadLayer(s.cursor, out)) return false;
+  if (!ReadLayerName(s.cursor, in) || !ReadLayerName(s.cursor, out)) return false;
   return AddFlattenOperation(in.c_str(), out.c_str());
 }
 
 bool ParseRelocateOperation(RuleStatement& s) {
   std::string in, out;
   double dx = 0, dy = 0, magnification = 1.0;
-  if (!ReadLayer(s.cursor, in) || !RequireBy(s.cursor) || !ReadLength(s.cursor, dx) || !ReadLength(s.cursor, dy) ||
-      !ReadLayer(s.cursor, out))
+  if (!ReadLayerName(s.cursor, in) || !RequireBy(s.cursor) || !ReadLength(s.cursor, dx) || !ReadLength(s.cursor, dy) ||
+      !ReadLayerName(s.cursor, out))
     return false;
   if (PeekWord(s.cursor) == "MAG") {
     std::string word;
@@ -217,13 +222,13 @@ bool ParseSizeOperation(RuleStatement& s) {
   }
   std::string in, out;
   double size = 0;
-  if (!ReadLayer(s.cursor, in)) return false;
+  if (!ReadLayerName(s.cursor, in)) return false;
   if (dracula_size) {
     if (need_more()) return false;
     if (PeekWord(s.cursor) == "WITHIN") {
       std::string word, layer;
       ReadToken(s.cursor, word);
-      if (!ReadLayer(s.cursor, layer)) return false;
+      if (!ReadLayerName(s.cursor, layer)) return false;
       ReportRuleWarning("'WITHIN %s'  IN 'SIZE' IS IGNORED ...", layer.c_str());
     }
   }
@@ -238,7 +243,7 @@ bool ParseSizeOperation(RuleStatement& s) {
       ReportRuleWarning("'SIZE %g'  IN 'SIZE' IS IGNORED ...", size);
     }
   }
-  if (!ReadLayer(s.cursor, out)) return false;
+  if (!ReadLayerName(s.cursor, out)) return false;
   const bool added = octbias ? AddOctbiasOperation(in.c_str(), out.c_str(), size)
                              : AddSizeOperation(in.c_str(), out.c_str(), size);
   if (!added) return false;
@@ -247,7 +252,7 @@ bool ParseSizeOperation(RuleStatement& s) {
 
 bool ParseErrorOperation(RuleStatement& s) {
   std::string in, out, message;
-  if (!ReadLayer(s.cursor, in)) return false;
+  if (!ReadLayerName(s.cursor, in)) return false;
   const std::string next = PeekWord(s.cursor);
   if (!next.empty() && !IsOutputWord(next) && next != "\"") ReadToken(s.cursor, out);
   if (PeekWord(s.cursor) == "\"") {
@@ -262,12 +267,12 @@ bool ParseGrowShrinkOperation(RuleStatement& s) {
   std::string in, out;
   double sizes[4] = {0, 0, 0, 0};
   int four_given = 0;
-  if (!ReadLayer(s.cursor, in) || !ReadLength(s.cursor, sizes[0]) || !ReadLength(s.cursor, sizes[1])) return false;
+  if (!ReadLayerName(s.cursor, in) || !ReadLength(s.cursor, sizes[0]) || !ReadLength(s.cursor, sizes[1])) return false;
   if (NextIsNumber(s.cursor)) {
     four_given = 1;
     if (!ReadLength(s.cursor, sizes[2]) || !ReadLength(s.cursor, sizes[3])) return false;
   }
-  if (!ReadLayer(s.cursor, out)) return false;
+  if (!ReadLayerName(s.cursor, out)) return false;
   const bool grow = s.code == 541;
   const bool added = grow ? AddGrowOperation(in.c_str(), out.c_str(), sizes[0], sizes[1], sizes[2], sizes[3], four_given)
                           : AddShrinkOperation(in.c_str(), out.c_str(), sizes[0], sizes[1], sizes[2], sizes[3],
@@ -286,7 +291,7 @@ bool ParseCornerOperation(RuleStatement& s) {
     return ReportRuleError("ILLEGAL 'CORNER' OPTION, ONLY: [A], [B], OR [C] ARE ALLOWED, BUT YOURS [%s]",
                            options.c_str());
   std::string in, out;
-  if (!ReadLayer(s.cursor, in)) return false;
+  if (!ReadLayerName(s.cursor, in)) return false;
   int32_t positions = 0;
   for (int i = 0; i < 2; ++i) {
     const std::string word = PeekWord(s.cursor);
@@ -302,14 +307,14 @@ bool ParseCornerOperation(RuleStatement& s) {
     ReadToken(s.cursor, word);
     if (!ReadLength(s.cursor, size)) return false;
   }
-  if (!ReadLayer(s.cursor, out)) return false;
+  if (!ReadLayerName(s.cursor, out)) return false;
   if (!AddCornerOperation(corner, in.c_str(), positions, size, out.c_str())) return false;
   return ParseOutputClause(s, kOpCorner, kOutputAfterOther, out.c_str());
 }
 
 bool ParseSoftCheck(RuleStatement& s) {
   std::string layer, out, word;
-  if (!ReadLayer(s.cursor, layer)) return false;
+  if (!ReadLayerName(s.cursor, layer)) return false;
   const std::string next = PeekWord(s.cursor);
   if (!next.empty() && !IsOutputWord(next)) ReadToken(s.cursor, out);
   if (!ReadToken(s.cursor, word)) return ReportRuleError("'OUTPUT' MUST BE SPECIFIED IN 'SOFTCHK' ...");

@@ -68,6 +68,10 @@ bool ParseOutputClause(RuleStatement& s, int32_t kind, int32_t marker, const cha
 // c-name l-num [d-num] after OUTPUT; with `number_optional` a missing l-num gives -1, -1.
 bool ReadOutputTarget(RuleStatement& s, std::string& cell_name, int32_t& layer_number, int32_t& datatype,
                       bool number_optional);
+// "=" next, else the error "SYNTAX ERROR : MISSING '=' ...".
+bool RequireEquals(const char*& cursor);
+// A layer name next, else the error "SYNTAX ERROR : MISSING LAYER ...".
+bool ReadLayerName(const char*& cursor, std::string& layer);
 // OUTPUT or OUT.
 bool IsOutputWord(const std::string& word);
 // The next word without consuming it ("" at the end of the statement or at ";").
