@@ -57,6 +57,14 @@ int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::str
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
   };
+  // The rule reader's "deck:line: ERROR> ..." lines.
+  if (!setup.diagnostics) {
+    setup.diagnostics = [err](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), err);
+      std::fputc('\n', err);
+      std::fflush(err);
+    };
+  }
   CAbortSignals signals;
   try {
     return RunVerification(setup, project, info.cell_name, rule, 0);

@@ -120,6 +120,17 @@ TEST_F(BatchRunTest, WindowlessRunsEndWithTheirStatusAndLines) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+TEST_F(BatchRunTest, ADamagedDeckEndsWithItsErrorsOnStandardError) {
+  WriteProject();
+  WriteTempFile("proj/bad.rul", "*OPERATION\nWIDTH NOPE LT 1\n");
+  ASSERT_EQ(Run({"-ok", "-p", "proj/demo.prj", "-s", "top", "-r", "proj/bad.rul"}), kRunDeckErrors);
+  EXPECT_EQ(LastLines(ProjectFile("drc.log"), 4),
+            (std::vector<std::string>{"THERE ARE ERROR(S) IN RULE FILE.", kBanner[0], kBanner[1], kBanner[2]}));
+  EXPECT_EQ(ReadStream(err_), TempPath("proj/bad.rul") + ":2: ERROR> 'NOPE' HAS NOT BEEN PREVIOUSLY DEFINED .\n");
+  EXPECT_NE(ProjectFile("DRC.REP").find("WIDTH NOPE LT 1\n--- ERROR> 'NOPE' HAS NOT BEEN PREVIOUSLY DEFINED .\n"),
+            std::string::npos);
+}
+
 TEST_F(BatchRunTest, IncompleteCommandLinesPrintTheUsage) {
   WriteProject();
   for (const auto& args : std::vector<std::vector<std::string>>{
