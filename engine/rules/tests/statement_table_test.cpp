@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/rules/check_statements.h"
+#include "engine/rules/rule_options.h"
 #include "engine/rules/tests/rule_reader_support.h"
 #include "platform/base/text.h"
 
@@ -355,3 +357,34 @@ TEST_F(StatementTableTest, EachStatementGivesItsMessagesMarkAndRecord) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine {
+namespace {
+
+TEST(CheckOptionLetters, ReadAndRenderedInTheirOwnOrder) {
+  struct Case {
+    const char* text;
+    uint32_t allowed;
+    uint32_t bits;
+    bool ok;
+  } cases[] = {
+      {"", 0, 0, true},
+      {"C'N", kOptC | kOptCPrime | kOptN, kOptCPrime | kOptN, true},
+      {"CN'", kOptC | kOptN | kOptNPrime, kOptC | kOptNPrime, true},
+      {"Z'", kOptZ, kOptZ, false},  // Z takes no apostrophe; the lone one is no letter
+      {"AJ1", kOptA, kOptA, false},
+      {"E'", kOptE, kOptE, false},
+      {"Q", ~0u, 0, false},
+      {"R", kOptT, 0, false},  // a letter of the table that the statement does not allow
+  };
+  for (const Case& c : cases) {
+    uint32_t bits = 123;
+    EXPECT_EQ(ParseCheckOptionLetters(c.text, c.allowed, bits), c.ok) << c.text;
+    EXPECT_EQ(bits, c.bits) << c.text;
+  }
+  EXPECT_EQ(CheckOptionLettersToText(kOptE | kOptF | kOptZ | kOptA | kOptTPrime), "AFET'Z'");
+  EXPECT_EQ(CheckOptionLettersToText((1u << 29) - 1), "ABCC'DFEGHILNN'OPP'RR'STT'UU'VV'WXYZ'");
+}
+
+}  // namespace
+}  // namespace engine
