@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
 #include "converter/core/model.h"
 #include "converter/gdsii/gds_reader.h"
+#include "converter/gdsii/gds_writer.h"
 #include "platform/base/files.h"
 #include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
@@ -215,6 +217,85 @@ TEST_F(Interop, KlayoutAndGdspyReadTheDemoAsWeDo) {
     WriteTempFile("g.py", kGdspySummary);
     ASSERT_EQ(Run(kPython, {TempPath("g.py"), TempPath("demo.gds"), TempPath("g.txt")}), 0);
     EXPECT_EQ(Lines(ReadFileBytes(TempPath("g.txt"))), ours);
+  }
+}
+
+// Random libraries through the writer: what the peers read equals what our reader reads.
+TEST_F(Interop, KlayoutAndGdspyReadRandomLibrariesAsWeDo) {
+  const bool klayout = platform::FileExists(kKlayout), gdspy = HaveGdspy();
+  if (!klayout && !gdspy) GTEST_SKIP() << "neither klayout nor python3-gdspy is installed";
+  for (uint32_t seed : {1u, 2u}) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    CRecordingRunContext run;
+    run.Values().work_folder = TempDir();
+    run.Values().kind = RunKind::kCifToGdsii;
+    run.Values().chopping_number = 200;
+    CCellDatabase db;
+    db.SetProject(CCellDatabase::NewLibraryRecord(TempPath("random.prj"), 0));
+    CLayerTable table;
+    for (int l = 0; l < 6; ++l) table.SetLayerEntry("l" + std::to_string(l), "", 10 + l, "", true);
+    std::vector<CellRecord*> cells;
+    for (int c = 0; c < 5; ++c) {
+      CellRecord* cell = db.AppendCell(db.Project(), CCellDatabase::NewCellRecord("C" + std::to_string(c), "", 0));
+      cells.push_back(cell);
+      for (int i = pick(5, 40); i-- > 0;) {
+        const int layer = pick(0, 5);
+        const int x = pick(-100000, 100000), y = pick(-100000, 100000), w = pick(1, 5000), h = pick(1, 5000);
+        switch (pick(0, 3)) {
+          case 0: {
+            CPoint box[5] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+            BoundaryElement* b = db.MakeBoundary(box, 5);
+            b->datatype = int16_t(pick(0, 3));
+            db.AddBoundary(cell, b, layer);
+            break;
+          }
+          case 1: {
+            CPoint tri[4] = {{x, y}, {x + w, y + pick(-500, 500)}, {x + pick(0, w), y + h}, {x, y}};
+            db.AddBoundary(cell, db.MakeBoundary(tri, 4), layer);
+            break;
+          }
+          case 2: {
+            const int types[] = {0, 1, 2, 4};
+            CPoint line[3] = {{x, y}, {x + w, y}, {x + w, y + h}};
+            bool failed = false;
+            PathElement* p = db.MakePath(types[pick(0, 3)], pick(0, 50), pick(0, 50), 2 * pick(1, 100), line, 3,
+                                         nullptr, -1, &failed);
+            if (p) db.AddPath(cell, p, layer);
+            break;
+          }
+          default: {
+            TextElement* t = db.MakeText(CTransform{1.0, uint8_t(pick(0, 1)), 90.0 * pick(0, 3), x, y}, x, y,
+                                         "t" + std::to_string(i));
+            t->datatype = int16_t(pick(0, 2));
+            db.AddText(cell, t, layer);
+          }
+        }
+      }
+      for (int child = 0; child < c; ++child) {
+        if (pick(0, 1)) {
+          db.AddInstance(cell, db.MakeInstance("C" + std::to_string(child), -1,
+                                               CTransform{pick(0, 1) ? 1.0 : 2.0, uint8_t(pick(0, 1)), 90.0 * pick(0, 3),
+                                                          pick(-1000, 1000), pick(-1000, 1000)}));
+        } else {
+          db.AddArray(cell, db.MakeArray("C" + std::to_string(child), CTransform{1.0, 0, 0, pick(0, 100), 0},
+                                         pick(1, 4), pick(1, 4), pick(1, 300000), pick(1, 300000), 0, 0, 0, 0, 0, 0,
+                                         false));
+        }
+      }
+    }
+    const std::string gds = "random" + std::to_string(seed) + ".gds";
+    ASSERT_TRUE(WriteGdsFile(run, db, table, gds, 4, "random.prj"));
+    const std::set<std::string> ours = OurSummary(gds);
+    if (klayout) {
+      ASSERT_EQ(Klayout(kKlayoutSummary, {"inp=" + TempPath(gds), "outp=" + TempPath("k.txt")}), 0);
+      EXPECT_EQ(Lines(ReadFileBytes(TempPath("k.txt"))), ours) << seed;
+    }
+    if (gdspy) {
+      WriteTempFile("g.py", kGdspySummary);
+      ASSERT_EQ(Run(kPython, {TempPath("g.py"), TempPath(gds), TempPath("g.txt")}), 0);
+      EXPECT_EQ(Lines(ReadFileBytes(TempPath("g.txt"))), ours) << seed;
+    }
   }
 }
 
