@@ -12,6 +12,9 @@
 
 namespace formats::tec {
 
+// The line end every writer of a technology file (and of a stipple list) writes.
+inline constexpr std::string_view kTecLineEnd = "\r\n";
+
 enum class SectionRule {
   // The first word after the "%": "%definition" and "% definition" both name "definition".
   kFirstWordAfterPercent,

@@ -66,6 +66,7 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
   target_ = target;
   options_ = options;
   failed_ = false;
+  prepared_ = false;
   error_.clear();
   size_ = position_ = 0;
   struct stat st;
@@ -120,7 +121,8 @@ bool CAtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
   return true;
 }
 
-bool CAtomicFile::Commit() {
+bool CAtomicFile::Prepare() {
+  if (prepared_) return true;
   if (fd_ < 0 || failed_) {
     if (!failed_) Fail("Cannot commit (not open)", target_, EBADF);
     Abandon();
@@ -138,6 +140,12 @@ bool CAtomicFile::Commit() {
     Abandon();
     return false;
   }
+  prepared_ = true;
+  return true;
+}
+
+bool CAtomicFile::Commit() {
+  if (!Prepare()) return false;
   if (!options_.backup_path.empty() && GetPathKind(target_, false) == PathKind::kFile) {
     if (unlink(options_.backup_path.c_str()) != 0 && errno != ENOENT) {
       Fail("Cannot replace the backup", options_.backup_path, errno);
@@ -156,6 +164,7 @@ bool CAtomicFile::Commit() {
     return false;
   }
   temp_.clear();
+  prepared_ = false;
   // Make the rename itself durable; some file systems cannot sync a folder, which is not an error.
   std::string folder = PathFolderOrDot(target_);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,6 +176,7 @@ bool CAtomicFile::Commit() {
 }
 
 void CAtomicFile::Abandon() {
+  prepared_ = false;
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;

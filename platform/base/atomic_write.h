@@ -38,6 +38,11 @@ class CAtomicFile {
   bool WriteAt(uint64_t offset, const void* data, size_t size);
   uint64_t Size() const { return size_; }
 
+  // Flush, fsync and close the temporary file, leaving only the optional backup and the rename for
+  // Commit: a run that replaces several files prepares every one before it commits any. False leaves
+  // the old file (and removes the temporary).
+  bool Prepare();
+  bool IsPrepared() const { return prepared_; }
   // Flush, fsync, optional backup, rename over the target, fsync of the folder. False leaves the old file.
   bool Commit();
   // Removes the temporary file; the target is untouched.
@@ -57,6 +62,7 @@ class CAtomicFile {
   uint64_t size_ = 0;
   uint64_t position_ = 0;
   bool failed_ = false;
+  bool prepared_ = false;
   std::string error_;
 };
 

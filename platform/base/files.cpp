@@ -427,4 +427,35 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   return AtomicWriteFile(path, bytes, error);
 }
 
+CreateResult WriteNewFile(const std::string& path, std::string_view bytes, std::string* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    SetError(error, err == EEXIST ? "Name already taken" : "Cannot create", path, err);
+    return err == EEXIST ? CreateResult::kExists : CreateResult::kError;
+  }
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      close(fd);
+      unlink(path.c_str());
+      SetError(error, "Cannot write", path, err);
+      return CreateResult::kError;
+    }
+    data += n;
+    left -= size_t(n);
+  }
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(path.c_str());
+    SetError(error, "Cannot write", path, err);
+    return CreateResult::kError;
+  }
+  return CreateResult::kCreated;
+}
+
 }  // namespace platform

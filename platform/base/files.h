@@ -91,6 +91,10 @@ inline constexpr uint64_t kUnsizedFileLimit = uint64_t(64) << 20;
 // size 0); a file that grows past it, or that memory cannot hold, is refused.
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error = nullptr);
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Creates `path` only when nothing of that name exists (exclusively, so two writers never share it) and
+// writes `bytes` into it. kExists when the name is taken; kError (the file removed again) on any other
+// failure.
+CreateResult WriteNewFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // "<what> '<path>': <strerror(err)>", the shape of every error text of this layer.
 std::string FileErrorText(std::string_view what, const std::string& path, int err);

@@ -1,0 +1,6 @@
+layerDefinitions(
+ techLayers(
+  ( poly 10 PO )
+  ( metal1 20 M1 $ )
+ )
+)
