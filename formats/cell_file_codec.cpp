@@ -43,6 +43,12 @@ ReadOptions ReadOptions::Converter() {
   return o;
 }
 
+ReadOptions ReadOptions::Release() {
+  ReadOptions o = Converter();
+  o.drop_short_paths = true;
+  return o;
+}
+
 ReadOptions ReadOptions::Engine() {
   ReadOptions o = Converter();
   o.inverted_box = InvertedBoxMode::kEmpty;
@@ -481,6 +487,8 @@ class CParser {
         if (!ok) return false;
       }
     }
+    if (begin == kTagPath && options_.drop_short_paths && (e.points.size() < 2 || e.outline.size() < 3))
+      e.dropped = true;
     const bool polygon = begin == kTagBoundary || begin == kTagCircle || begin == kTagEllipse || begin == kTagPin;
     if (polygon && int(e.points.size()) < options_.min_polygon_points) {
       // A short pin fails where short polygons are dropped: the converter cannot place its name.

@@ -181,10 +181,14 @@ struct ReadOptions {
   bool strict_layer_name = true;
   // Files whose unit pair is not (0.001, 1e-9) fail.
   bool require_standard_units = true;
+  // Paths whose centre line has fewer than 2 vertices or whose outline fewer than 3 are marked dropped.
+  bool drop_short_paths = false;
 
   static ReadOptions Editor();
   static ReadOptions Converter();
   static ReadOptions Engine();
+  // The release translator's reader: the converter's, and short paths dropped as short polygons are.
+  static ReadOptions Release();
 };
 
 // Receives the file's content in file order. Any false answer ends the read as a failure; the sink's
@@ -235,6 +239,9 @@ struct WriteOptions {
   // The converter writes 33 and 34 after a label's group record when the element has them; the editor
   // never sets them.
   bool write_label_extras = true;
+
+  // The release translator's writer: `version`, labels without 33 and 34.
+  static WriteOptions Release(int32_t version) { return WriteOptions{version, false}; }
 };
 
 // Writes a cell file record by record: Begin, optional sections with their layers and elements, End.

@@ -43,7 +43,7 @@ bool IsAbsoluteTech(std::string_view p) {
 }  // namespace
 
 bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* library,
-                        std::vector<std::unique_ptr<LibraryRecord>>* pending) {
+                        std::vector<std::unique_ptr<LibraryRecord>>* pending, const ProjectReadOptions& options) {
   const std::string path = LibraryFilePath(run, *library);
   std::string text;
   if (!platform::ReadWholeFile(path, &text)) return false;
@@ -54,7 +54,7 @@ bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* libr
     return false;
   }
   const char* name = library->file_name.c_str();
-  if (!data.has_chip) run.RunLogWarning("no [CHIP] section found in %s library", name);
+  if (!data.has_chip && options.warn_missing_sections) run.RunLogWarning("no [CHIP] section found in %s library", name);
   if (!data.has_tech) {
     run.RunLogError("no TECH_FILE found in %s library", name);
     return false;
@@ -67,7 +67,8 @@ bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* libr
   library->tech_path = IsAbsoluteTech(data.tech_file) ? tech : platform::JoinPath(library->folder, tech);
   for (const pf::LibraryLine& lib : data.libraries) {
     if (library->number != 0 || !pending) {
-      run.RunLogWarning("%s reference library references another libraries", name);
+      if (options.warn_nested_library_lines)
+        run.RunLogWarning("%s reference library references another libraries", name);
       continue;
     }
     // A relative library path is relative to the project's folder.
@@ -79,15 +80,16 @@ bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* libr
       pending->clear();
       return false;
     }
-    run.RunLogMessage("Reading LIBRARY '%s'.", lib.path.c_str());
-    if (!ReadProjectLibrary(run, db, record.get(), nullptr)) {
+    if (options.announce_libraries) run.RunLogMessage("Reading LIBRARY '%s'.", lib.path.c_str());
+    if (!ReadProjectLibrary(run, db, record.get(), nullptr, options)) {
       run.RunLogError("the %s library doesn't exist", lib.path.c_str());
       return false;
     }
-    run.RunLogMessage("Done reading LIBRARY '%s'.", lib.path.c_str());
+    if (options.announce_libraries) run.RunLogMessage("Done reading LIBRARY '%s'.", lib.path.c_str());
     pending->insert(pending->begin(), std::move(record));
   }
-  if (!data.has_common) run.RunLogWarning("no [COMMON] section found in %s library", name);
+  if (!data.has_common && options.warn_missing_sections)
+    run.RunLogWarning("no [COMMON] section found in %s library", name);
   const NameCase nc = run.Values().name_case;
   const std::string folder = run.ResolvePath(library->folder);
   for (const pf::CellLine& line : data.cells) {
@@ -120,14 +122,15 @@ bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* libr
   return true;
 }
 
-bool LoadProjectLibraries(CRunContext& run, CCellDatabase& db, const std::string& project_path) {
+bool LoadProjectLibraries(CRunContext& run, CCellDatabase& db, const std::string& project_path,
+                          const ProjectReadOptions& options) {
   auto project = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
   if (!project) {
     run.RunLogError("unable to create an library");
     return false;
   }
   std::vector<std::unique_ptr<LibraryRecord>> pending;
-  if (!ReadProjectLibrary(run, db, project.get(), &pending)) {
+  if (!ReadProjectLibrary(run, db, project.get(), &pending, options)) {
     run.RunLogError("the %s library  doesn't exist", project_path.c_str());
     return false;
   }

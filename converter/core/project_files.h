@@ -14,13 +14,23 @@
 
 namespace converter {
 
+// How quiet the reading of a project is. The converter's defaults; the release translator reads without
+// section warnings, skips a reference library's own library lines silently and announces nothing.
+struct ProjectReadOptions {
+  bool warn_missing_sections = true;
+  bool warn_nested_library_lines = true;
+  bool announce_libraries = true;
+};
+
 // Reads the project at `project_path` (against the work folder) and every reference library it names,
 // and makes it the database's chain. False after the run log's error line.
-bool LoadProjectLibraries(CRunContext& run, CCellDatabase& db, const std::string& project_path);
+bool LoadProjectLibraries(CRunContext& run, CCellDatabase& db, const std::string& project_path,
+                          const ProjectReadOptions& options = {});
 // Reads one project or library file into `library` (its cells appended). Reference libraries met in a
 // project are read at once and collected in `pending` (most recent first); null in a library.
 bool ReadProjectLibrary(CRunContext& run, CCellDatabase& db, LibraryRecord* library,
-                        std::vector<std::unique_ptr<LibraryRecord>>* pending);
+                        std::vector<std::unique_ptr<LibraryRecord>>* pending,
+                        const ProjectReadOptions& options = {});
 // Writes the library's file atomically: the old file's other sections kept, then "[CHIP]" with
 // "TECH_FILE %s" and the time-less LIB lines of the chain's reference libraries, then "[COMMON]".
 bool WriteProjectLibrary(CRunContext& run, const CCellDatabase& db, const LibraryRecord& library);
