@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <map>
 
 #include "converter/core/cell_files.h"
 #include "converter/core/project_files.h"
+#include "formats/gdsii_stream.h"
 #include "formats/testing/gdsii_builder.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/files.h"
@@ -286,6 +289,58 @@ TEST_F(Tolvane, FailedAndAbortedRunsKeepTheOldFiles) {
     EXPECT_EQ(ReadFileBytes(TempPath("out.gds")), gds);
     EXPECT_EQ(Snapshot(TempPath("back")), project);
   }
+}
+
+// SIGTERM to the program in the middle of a long import: exit 1, no line, the old project unchanged.
+TEST_F(Tolvane, SigtermMidRunExitsOneAndKeepsTheOldProject) {
+  ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 0);
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "out.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  const auto project = Snapshot(TempPath("back"));
+  {
+    formats::CMemorySink sink;
+    formats::gdsii::CGdsWriter w(&sink);
+    namespace g = formats::gdsii;
+    w.Int16(g::kHeader, 600);
+    const g::DateSet d{2017, 1, 2, 3, 4, 5};
+    w.Dates(g::kBgnLib, d, d);
+    w.String(g::kLibName, "BIG");
+    const double units[2] = {0.001, 1e-9};
+    w.Real8(g::kUnits, units, 2);
+    w.Dates(g::kBgnStr, d, d);
+    w.String(g::kStrName, "top");
+    for (int i = 0; i < 600000; ++i) {
+      const int32_t x = (i % 1000) * 20, y = (i / 1000) * 20;
+      const int32_t xy[10] = {x, y, x + 10, y, x + 10, y + 10, x, y + 10, x, y};
+      w.NoData(g::kBoundary);
+      w.Int16(g::kLayer, 1);
+      w.Int16(g::kDatatype, 0);
+      w.Points(xy, 5);
+      w.NoData(g::kEndEl);
+    }
+    w.NoData(g::kEndStr);
+    w.NoData(g::kEndLib);
+    w.Flush();
+    WriteTempFile("big.gds", sink.Bytes());
+  }
+  platform::RemoveFile(TempPath("tolvane.log"));
+  platform::StartOptions o;
+  o.working_folder = TempDir();
+  o.output_file = TempPath("big.txt");
+  int pid = 0;
+  ASSERT_TRUE(platform::StartProcess(bin_ + "tolvanepro",
+                                     {"-m", "g2m", "-g", "big.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"},
+                                     o, &pid));
+  // Once the read has begun, the signal reaches the run between two records.
+  for (int i = 0; i < 2000 && ReadFileBytes(TempPath("tolvane.log")).find("++ Read Gds file") == std::string::npos; ++i)
+    usleep(1000);
+  ASSERT_TRUE(platform::KillProcess(pid, SIGTERM));
+  int status = -1;
+  ASSERT_EQ(platform::WaitProcess(pid, 60000, &status), platform::WaitResult::kExited);
+  EXPECT_EQ(status, 1);
+  const std::string log = ReadFileBytes(TempPath("tolvane.log"));
+  EXPECT_EQ(log.find("Succeed in converting"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fail to convert"), std::string::npos) << log;
+  EXPECT_EQ(Snapshot(TempPath("back")), project);
 }
 
 // A placed cell whose file is missing fails the export: the stream would name a structure it never defines.
