@@ -28,10 +28,12 @@ namespace {
 class CScratchFolder {
  public:
   CScratchFolder() {
-    base_ = std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
-                                                      : std::filesystem::temp_directory_path().string();
-    path_ = base_ + "/rule_file_fuzz_" + std::to_string(getpid());
-    platform::CreateFolders(path_);
+    const std::string name = "/rule_file_fuzz_" + std::to_string(getpid());
+    for (const std::string& base : {std::string("/dev/shm"), std::filesystem::temp_directory_path().string()}) {
+      base_ = base;
+      path_ = base + name;
+      if (platform::CreateFolders(path_)) break;
+    }
   }
   ~CScratchFolder() { platform::RemoveFolderTree(base_, path_); }
   const std::string& Path() const { return path_; }
