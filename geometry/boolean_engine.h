@@ -58,8 +58,8 @@ class BooleanEngine {
   // Returns the number of edges added.
   static int AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& objects);
   static int AddObjectEdges(BoolEdgeList& list, const BoolOutline& object);
-  // True when the outline encloses no area: a box of no width or height, a vertex list on one line
-  // (decided exactly), a label or an instance. Such an outline adds nothing to any boolean result, and
+  // True when the outline encloses no area: a box of no width or height, a vertex list whose edges
+  // cancel (on one line, or a walk that doubles back on itself; decided exactly), a label or an instance. Such an outline adds nothing to any boolean result, and
   // its doubled-back edges would otherwise join the shapes it touches by a bridge of no width.
   static bool HasZeroArea(const BoolOutline& object);
   // AddObjectsEdges without the outlines of zero area: what the object-list operations read.

@@ -1,6 +1,7 @@
 // Entry points of the boolean engine and the post-processing of complete loop sets.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
@@ -56,20 +57,78 @@ int BooleanEngine::AddObjectsEdges(BoolEdgeList& list, const BoolOutlineList& ob
   return added;
 }
 
+namespace {
+
+// One edge's end on its carrier line: the line (reduced direction and offset), the position along it
+// and +1 or -1, so that the ends before a stretch of the line add up to how often it is run forward
+// less how often it is run back.
+struct LineEnd {
+  int64_t dx, dy;
+  __int128 offset;
+  int64_t t;
+  int delta;
+  bool operator<(const LineEnd& o) const {
+    if (dx != o.dx) return dx < o.dx;
+    if (dy != o.dy) return dy < o.dy;
+    if (offset != o.offset) return offset < o.offset;
+    return t < o.t;
+  }
+  bool SamePlace(const LineEnd& o) const { return dx == o.dx && dy == o.dy && offset == o.offset && t == o.t; }
+};
+
+int64_t Gcd(int64_t a, int64_t b) {
+  while (b) { const int64_t r = a % b; a = b; b = r; }
+  return a;
+}
+
+// True when every stretch of every line is run along as often one way as the other: the outline's edges
+// cancel and it encloses nothing, whatever way it turns (a line out and back, a rectilinear walk that
+// doubles back on itself, a tree of such spurs). Exact: lines are told apart by integer keys.
+bool EdgesCancel(const Point* p, int count) {
+  std::vector<LineEnd> ends;
+  ends.reserve(static_cast<size_t>(count) * 2);
+  auto add = [&](const Point& a, const Point& b) {
+    int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
+    if (dx == 0 && dy == 0) return;
+    const int64_t g = Gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    dx /= g;
+    dy /= g;
+    if (dx < 0 || (dx == 0 && dy < 0)) { dx = -dx; dy = -dy; }
+    // Either way along the line, +1 at the start and -1 at the end: the sums from the line's low end
+    // then count the stretch +1 when run forward and -1 when run back.
+    const __int128 offset = static_cast<__int128>(dy) * a.x - static_cast<__int128>(dx) * a.y;
+    const int64_t ta = dx != 0 ? a.x : a.y, tb = dx != 0 ? b.x : b.y;
+    ends.push_back({dx, dy, offset, ta, 1});
+    ends.push_back({dx, dy, offset, tb, -1});
+  };
+  for (int i = 0; i + 1 < count; ++i) add(p[i], p[i + 1]);
+  add(p[count - 1], p[0]);
+  std::sort(ends.begin(), ends.end());
+  for (size_t i = 0; i < ends.size();) {
+    int sum = 0;
+    size_t j = i;
+    for (; j < ends.size() && ends[j].SamePlace(ends[i]); ++j) sum += ends[j].delta;
+    if (sum != 0) return false;
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BooleanEngine::HasZeroArea(const BoolOutline& o) {
   if (o.kind == kOutlineLabel || o.kind == kOutlineInstance) return true;
   if (o.kind == kOutlineRectangle) return o.box.left == o.box.right || o.box.bottom == o.box.top;
   if (!o.points || o.count < 3) return true;
+  // An outline enclosing something almost always has a signed area, decided at once; only one whose
+  // signed area is 0 (a line, a spur walk, or a figure eight of equal lobes) needs its edges compared.
   const Point* p = o.points;
-  int i = 1;
-  while (i < o.count && p[i].x == p[0].x && p[i].y == p[0].y) ++i;
-  if (i == o.count) return true;
-  const int64_t dx = static_cast<int64_t>(p[i].x) - p[0].x, dy = static_cast<int64_t>(p[i].y) - p[0].y;
-  for (int j = i + 1; j < o.count; ++j) {
-    const int64_t ex = static_cast<int64_t>(p[j].x) - p[0].x, ey = static_cast<int64_t>(p[j].y) - p[0].y;
-    if (static_cast<__int128>(dx) * ey != static_cast<__int128>(dy) * ex) return false;
-  }
-  return true;
+  __int128 sum = ShoelaceSum(p, o.count);
+  const Point& a = p[o.count - 1];
+  if (a.x != p[0].x || a.y != p[0].y)
+    sum += static_cast<__int128>(a.x) * p[0].y - static_cast<__int128>(a.y) * p[0].x;
+  if (sum != 0) return false;
+  return EdgesCancel(p, o.count);
 }
 
 int BooleanEngine::AddAreaEdges(BoolEdgeList& list, const BoolOutlineList& objects) {

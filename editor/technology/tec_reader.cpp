@@ -116,6 +116,10 @@ bool CTechFile::ReadTech(const char* path) {
     LogMessage(1, "ERROR>  Failed to open technology file '%s'\r\n", path);
     return false;
   }
+  // Names and values are text: a NUL byte ends its line, as it ends every name the technology hands on
+  // (a name kept with one would be written back and read again as another).
+  for (std::string& line : lines)
+    if (const size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
   tech_folder_ = TechAbsoluteFolder(path);
   tech_file_ = path;
   modified_ = 0;
@@ -242,7 +246,12 @@ bool CTechFile::ApplyStippleLine(std::string_view line, TecReadPass& pass) {
   pass.stipple_line_seen = true;
   stipple_file_text_ = list;
   stipple_file_ = list.empty() ? std::string() : ResolveInTechFolder(list);
-  if (!TechFileExists(stipple_file_) && !AskForMissingList(stipple_file_)) return true;  // no list at all
+  if (!TechFileExists(stipple_file_) && !AskForMissingList(stipple_file_)) {
+    // No list at all: nor the patterns an earlier line's list left, which the file no longer names (kept,
+    // they would be written as fill styles that the next read cannot find).
+    ReadPatternLines({});
+    return true;
+  }
   return stipple_file_.empty() || ReadPatternFile(stipple_file_.c_str());
 }
 

@@ -16,4 +16,5 @@ list(APPEND TECHNOLOGY_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/stipple_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/hatch_host_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/reader_fuzz_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/tech_fuzz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/tec_options_test.cpp)

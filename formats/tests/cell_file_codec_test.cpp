@@ -142,6 +142,10 @@ TEST(CellFileCodec, EveryKindRoundTripsToIdenticalBytes) {
     SCOPED_TRACE(version);
     CellFileModel m = EveryKind();
     m.header.version = version;
+    Element& pin = m.layers[0].elements[5];
+    ASSERT_EQ(pin.kind, ElementKind::kPin);
+    pin.direction = 1;
+    pin.access = 9;
     WriteOptions w;
     w.version = version;
     std::string first, second, error;
@@ -149,9 +153,16 @@ TEST(CellFileCodec, EveryKindRoundTripsToIdenticalBytes) {
     CellFileModel back;
     ReadResult r = Read(first, ReadOptions::Editor(), &back);
     ASSERT_TRUE(r.ok) << r.error;
-    if (version == 5000) {
-      EXPECT_EQ(back, m);
+    // Everything comes back but what the release cannot hold: a release 4000 pin keeps its direction and
+    // access in place of its location, the other releases the reverse.
+    CellFileModel expected = m;
+    Element& expected_pin = expected.layers[0].elements[5];
+    if (version == 4000) {
+      expected_pin.location = {};
+    } else {
+      expected_pin.direction = expected_pin.access = 0;
     }
+    EXPECT_EQ(back, expected);
     ASSERT_TRUE(WriteCellFileModel(back, w, &second, &error));
     EXPECT_EQ(first, second);
   }

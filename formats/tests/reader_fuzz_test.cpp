@@ -11,6 +11,9 @@ int FuzzOne(const uint8_t* data, size_t size);
 namespace project_file_fuzz {
 int FuzzOne(const uint8_t* data, size_t size);
 }
+namespace tec_lines_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
 
 namespace {
 
@@ -66,6 +69,14 @@ TEST(ReaderFuzz, ProjectFileCodec) {
       "# comment\r\n[chip] x\r\nTECH_FILE  my?tech.tec\r\nPRJ 2 \"a b.prj\"\r\n[COMMON]\r\nCELL \"q\" \"q._00\"\r\n",
   };
   EXPECT_EQ(platform::testing::RunFuzzCorpus(project_file_fuzz::FuzzOne, seeds, 3000), 3002);
+}
+
+TEST(ReaderFuzz, TechnologyLinesUnderBothRules) {
+  const std::vector<std::string> seeds = {
+      "#----\n%\tdefinition\n#----\nmetal1\npoly\n% cif_name\nmetal1\t\tCM1\n%colormap_file\nold.lcm\n",
+      "  # lead\r\n% gds_number extra\rmetal1 10\r\n%\n\n% dat\nmetal1 3 \t\n",
+  };
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(tec_lines_fuzz::FuzzOne, seeds, 3000), 3002);
 }
 
 TEST(ReaderFuzz, MutationsAreTheSameOnEveryRunAndChangeTheSeed) {

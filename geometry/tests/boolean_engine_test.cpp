@@ -187,6 +187,14 @@ TEST(BooleanEngineTest, ZeroAreaOutlines) {
       {"far off the line by one unit", {{-2000000000, -2000000000}, {2000000000, 2000000000}, {1999999999, 2000000000},
                                         {-2000000000, -2000000000}}, false},
       {"triangle", {{0, 0}, {4, 0}, {0, 4}, {0, 0}}, false},
+      {"rectilinear walk doubling back", {{0, 0}, {10, 0}, {10, 5}, {10, 0}, {0, 0}}, true},
+      {"tree of spurs, unclosed", {{0, 0}, {10, 0}, {10, 5}, {10, 0}, {20, 0}, {20, -7}, {20, 0}, {10, 0}}, true},
+      {"slanted spur off a line", {{0, 0}, {6, 0}, {9, 3}, {6, 0}}, true},
+      {"spur through the line and back", {{0, 0}, {4, 0}, {4, 4}, {4, -2}, {4, 0}}, true},
+      {"figure eight of equal lobes", {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, false},
+      {"square with a spur", {{0, 0}, {10, 0}, {15, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, false},
+      {"far coordinates doubling back", {{-2147483647, -2147483647}, {2147483647, 2147483647},
+                                         {2147483647, -5}, {2147483647, 2147483647}}, true},
   };
   for (const Case& c : cases) {
     BoolOutline o;
@@ -202,6 +210,20 @@ TEST(BooleanEngineTest, ZeroAreaOutlines) {
   BoolEdgeList out;
   EXPECT_EQ(op.MergeObjects({&line, &thin}, out), 0);
   EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(BooleanEngineTest, SpurWalkBetweenSquaresDoesNotBridgeThem) {
+  // Along the bottom line from one square to the other and back, with a spur up on the way: no area.
+  const Point walk[] = {{10, 0}, {15, 0}, {15, 5}, {15, 0}, {20, 0}, {10, 0}};
+  BoolOutline spur;
+  spur.points = walk;
+  spur.count = 6;
+  spur.box = {10, 0, 20, 5};
+  BoolOutline left = Box(0, 0, 10, 10), right = Box(20, 0, 30, 10);
+  BooleanOperator op;
+  BoolEdgeList out;
+  ASSERT_EQ(op.MergeObjects({&left, &spur, &right}, out), 1);
+  EXPECT_EQ(Texts(out), (Strings{"0,0-10,0/1", "0,10-10,10/2", "20,0-30,0/1", "20,10-30,10/2"}));
 }
 
 TEST(BooleanEngineTest, VerticalOnlyInputGivesNothing) {

@@ -10,7 +10,12 @@
 #include "platform/base/abort_flag.h"
 #include "platform/base/files.h"
 #include "platform/base/memory_status.h"
+#include "platform/base/testing/fuzz_driver.h"
 #include "platform/base/testing/test_fixture.h"
+
+namespace layer_map_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
 
 namespace converter {
 namespace {
@@ -245,6 +250,12 @@ TEST(PropertyTexts, PinsAndAttributes) {
   prop.value = "other=I12";
   StripPropertyKey(&prop, "instName");
   EXPECT_EQ(prop.value, "other=I12");
+}
+
+// The fuzz entry point of the technology reader over the layer map fixture and mutations of it.
+TEST(ReaderFuzz, ConverterTechnologyLayerMap) {
+  const std::vector<std::string> seeds = {kTech, std::string(kTech) + "% gds_num\rmetal1 10 3\rvia 7\r% dxf\npoly PG\n"};
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(layer_map_fuzz::FuzzOne, seeds, 2000), 2002);
 }
 
 }  // namespace

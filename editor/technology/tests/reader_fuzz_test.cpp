@@ -3,6 +3,21 @@
 #include <random>
 
 #include "editor/technology/tests/tech_test_fixture.h"
+#include "editor/technology/vector_font.h"
+#include "platform/base/testing/fuzz_driver.h"
+
+namespace tech_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
+namespace colormap_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
+namespace stipple_list_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
+namespace font_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
 
 namespace {
 
@@ -83,6 +98,25 @@ TEST_F(ReaderFuzz, MutatedFilesUnderTheTechnologyEditorsOptions) {
     }
   }
   EXPECT_GT(read, 0);
+}
+
+// The fuzz entry points over the fixtures and deterministic mutations of them.
+TEST_F(ReaderFuzz, TechnologyFileEntryPointInBothForms) {
+  const std::vector<std::string> seeds = {ReadFileBytes(FixturePath("current.tec")),
+                                          ReadFileBytes(FixturePath("old_form.tec"))};
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(tech_fuzz::FuzzOne, seeds, 400), 402);
+}
+
+TEST_F(ReaderFuzz, ColourMapAndStippleListEntryPoints) {
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(colormap_fuzz::FuzzOne, {ReadFileBytes(FixturePath("old_form.lcm"))}, 500),
+            501);
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(stipple_list_fuzz::FuzzOne, {ReadFileBytes(FixturePath("stipple.lst"))},
+                                             500),
+            501);
+}
+
+TEST_F(ReaderFuzz, StrokeFontEntryPoint) {
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(font_fuzz::FuzzOne, {CVectorFont::BuiltInFontImage()}, 1000), 1001);
 }
 
 }  // namespace

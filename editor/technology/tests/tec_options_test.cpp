@@ -129,6 +129,15 @@ TEST_F(TecPresets, MissingStippleList) {
   EXPECT_EQ(te->Layer(0)->style.fill_style, 0);
   EXPECT_EQ(te->GetStippleFile(), TempPath("none.lst"));
 
+  // A later line naming a missing list leaves no pattern of the earlier line's list behind: the file
+  // names the missing one, and a fill style kept from the other could not be found on the next read.
+  WriteTempFile("first.lst", List("d"));
+  prompts_.AnswerMessageBox(platform::IDNO);  // no list
+  prompts_.AnswerMessageBox(platform::IDNO);  // do not create "d"
+  auto later = Read(true, "%stipple_file\nfirst.lst\nnone.lst\n%fill_style\nm d\n");
+  EXPECT_EQ(later->GetStippleCount(), 2);
+  EXPECT_EQ(later->GetStippleFile(), TempPath("none.lst"));
+
   // A section line met without its data line asks at "cif_name", with the empty path.
   prompts_.AnswerMessageBox(platform::IDNO);
   auto editor_blank = Read(false, "%stipple_file\n%cif_name\n");
@@ -368,6 +377,12 @@ TEST_F(TecPresets, SharedMends) {
     EXPECT_EQ(names->GetLayerCount(), 1);
     EXPECT_TRUE(names->Diagnostics().Contains("Invalid layer name '#hidden'"));
     EXPECT_EQ(names->RenameLayer("m", "%m"), 0);
+
+    // A NUL byte ends its line: a name read with one would be written back and read as another.
+    auto nul = Read(te, std::string("%definition\nvia\0junk\n%cif_name\nvia\0x\tCV1\n", 41));
+    ASSERT_EQ(nul->GetLayerCount(), 1);
+    EXPECT_EQ(nul->Layer(0)->name, "via");
+    EXPECT_EQ(nul->Layer(0)->cif_name, "via");  // the CIF line lost its value: the default stays
 
     // A second list replaces the first whole: no pattern of it lingers past the new count.
     auto lists = Tech(te);

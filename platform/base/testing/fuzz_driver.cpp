@@ -16,7 +16,7 @@ void PutWord(std::string* s, size_t at, uint32_t v, bool big_endian) {
 
 std::string RepeatLines(const std::string& s, std::mt19937& rng) {
   // A line of the seed, repeated a few hundred times in place.
-  const size_t start = s.empty() ? 0 : s.rfind('\n', rng() % s.size());
+  const size_t start = s.empty() ? std::string::npos : s.rfind('\n', rng() % s.size());
   const size_t from = start == std::string::npos ? 0 : start + 1;
   size_t end = s.find('\n', from);
   end = end == std::string::npos ? s.size() : end + 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,12 +22,27 @@ TEST(MessageSink, CapturesLevelsAndTextUnchanged) {
 }
 
 TEST(MessageSink, SerialisesCallsFromThreads) {
+  // Long lines from four threads: each must arrive whole (never two interleaved), once, at its level and
+  // in its thread's order.
   platform::testing::LogCapture capture;
+  const std::string payload(300, 'x');
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([] { for (int i = 0; i < 500; ++i) LogMessage(kLogNormal, "%d", i); });
+    threads.emplace_back([t, &payload] {
+      for (int i = 0; i < 500; ++i) LogMessage(t % 2 ? kLogWarning : kLogNormal, "t%d %s %d", t, payload.c_str(), i);
+    });
   for (auto& th : threads) th.join();
-  EXPECT_EQ(capture.Lines().size(), 2000u);
+  ASSERT_EQ(capture.Lines().size(), 2000u);
+  int next[4] = {0, 0, 0, 0};
+  for (const auto& line : capture.Lines()) {
+    int t = -1, i = -1, used = 0;
+    ASSERT_EQ(std::sscanf(line.text.c_str(), "t%d %*s %d%n", &t, &i, &used), 2) << line.text;
+    ASSERT_TRUE(t >= 0 && t < 4) << line.text;
+    EXPECT_EQ(line.text, "t" + std::to_string(t) + " " + payload + " " + std::to_string(i));
+    EXPECT_EQ(line.level, t % 2 ? kLogWarning : kLogNormal);
+    EXPECT_EQ(i, next[t]++) << "thread " << t << " out of order";
+  }
+  for (int n : next) EXPECT_EQ(n, 500);
 }
 
 TEST(MessageSink, ScopedReceiverRestoresThePrevious) {

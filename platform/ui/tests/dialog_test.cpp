@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +14,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/qt_prompts.h"
 
 namespace platform::ui {
 namespace {
@@ -185,9 +189,42 @@ TEST_F(DialogTest, SpinStepsThroughItsHandlerAndToleratesAReversedRange) {
   EXPECT_EQ(spin.value(), 10);  // clamped
 }
 
-TEST_F(DialogTest, SaveCellAnswersArePlainInts) {
-  script_.AnswerSaveCell(kSaveYesAll);
-  EXPECT_EQ(Prompts().AskSaveCell("Save cell 'top'?"), 2);
+// The Save Cell box itself: shows the question, and each of its five buttons (Esc and the close box too)
+// gives its plain int.
+TEST_F(DialogTest, SaveCellBoxAnswersWithTheButtonPressed) {
+  CQtPrompts qt;  // the real boxes in front of the script
+  struct Case {
+    const char* button;  // nullptr: Esc
+    int answer;
+  } cases[] = {{"&Yes", kSaveYes}, {"Yes &All", kSaveYesAll}, {"&No", kSaveNo},
+               {"N&o All", kSaveNoAll}, {"Cancel", kSaveCancel}, {nullptr, kSaveCancel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button ? c.button : "Esc");
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || shown) return;
+      shown = true;
+      bool asked = false;
+      for (QLabel* label : box->findChildren<QLabel*>()) asked |= label->text() == "Save cell 'top'?";
+      EXPECT_TRUE(asked);
+      EXPECT_EQ(box->findChildren<QPushButton*>().size(), 5);
+      if (!c.button) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      QPushButton* target = nullptr;
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == c.button) target = b;
+      ASSERT_NE(target, nullptr);
+      target->click();
+    });
+    poll.start(5);
+    EXPECT_EQ(Prompts().AskSaveCell("Save cell 'top'?"), c.answer);
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_TRUE(script_.Calls().empty());  // nothing reached the script
 }
 
 }  // namespace
