@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace formats::project_file {
@@ -163,6 +165,7 @@ ParseResult ParseProjectFile(std::string_view text, const ParseOptions& o, Proje
       data->libraries.push_back(std::move(lib));
     }
   }
+  if (common_end > size_t(common + 1)) data->cells.reserve(common_end - size_t(common + 1));
   for (size_t i = size_t(common + 1); i < common_end; ++i) {
     std::string_view line = lines[i];
     if (!line.empty() && line[0] == '#') continue;
@@ -231,8 +234,42 @@ bool IsSafeCellFolderName(std::string_view folder) {
   return true;
 }
 
+bool CCellFolderListing::Read(const std::string& project_folder) {
+  entries_.clear();
+  usable_ = false;
+  std::vector<platform::FolderEntry> listed;
+  if (!platform::ListFolder(project_folder.empty() ? "." : project_folder, "*", &listed)) return false;
+  entries_.reserve(listed.size());
+  for (platform::FolderEntry& e : listed) {
+    // Only a link is refused; anything else that is not a folder is read (and fails) as before. A kind
+    // that needs a closer look is looked up as before.
+    bool link = false;
+    if (e.kind == platform::PathKind::kOther) {
+      struct stat st;
+      const std::string path = project_folder.empty() ? e.name : project_folder + "/" + e.name;
+      link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    entries_.push_back({std::move(e.name), link});
+  }
+  usable_ = true;  // ListFolder sorts by name
+  return true;
+}
+
+bool CCellFolderListing::Find(std::string_view name, bool* is_link) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
+                             [](const Entry& e, std::string_view n) { return std::string_view(e.name) < n; });
+  if (it == entries_.end() || it->name != name) return false;
+  if (is_link) *is_link = it->link;
+  return true;
+}
+
 bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error,
                      bool* exists) {
+  return CheckCellFolder(CCellFolderListing(), project_folder, folder, error, exists);
+}
+
+bool CheckCellFolder(const CCellFolderListing& listing, const std::string& project_folder, std::string_view folder,
+                     std::string* error, bool* exists) {
   if (exists) *exists = false;
   if (!IsSafeCellFolderName(folder)) {
     if (error) *error = platform::StrFormat("The cell folder '%.*s' does not lie inside the project folder.",
@@ -240,10 +277,16 @@ bool CheckCellFolder(const std::string& project_folder, std::string_view folder,
     return false;
   }
   std::string path = project_folder.empty() ? std::string(folder) : project_folder + "/" + std::string(folder);
-  struct stat st;
-  const bool found = lstat(path.c_str(), &st) == 0;
+  bool found = false, link = false;
+  if (listing.IsUsable()) {
+    found = listing.Find(folder, &link);
+  } else {
+    struct stat st;
+    found = lstat(path.c_str(), &st) == 0;
+    link = found && S_ISLNK(st.st_mode);
+  }
   if (exists) *exists = found;
-  if (found && S_ISLNK(st.st_mode)) {
+  if (link) {
     if (error) *error = platform::StrFormat("The cell folder '%s' is a link.", path.c_str());
     return false;
   }

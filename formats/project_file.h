@@ -93,4 +93,26 @@ bool IsSafeCellFolderName(std::string_view folder);
 bool CheckCellFolder(const std::string& project_folder, std::string_view folder, std::string* error,
                      bool* exists = nullptr);
 
+// The entries of a project folder, listed once: a project of many CELL lines checks its folders against
+// it instead of looking each one up on disk. Empty and unusable when the folder could not be listed.
+class CCellFolderListing {
+ public:
+  // Lists `project_folder` ("" is the current folder); false when it cannot be read.
+  bool Read(const std::string& project_folder);
+  bool IsUsable() const { return usable_; }
+  // Whether an entry of that name is there, and whether it is a link (only a link is refused).
+  bool Find(std::string_view name, bool* is_link) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    bool link = false;
+  };
+  std::vector<Entry> entries_;  // sorted by name
+  bool usable_ = false;
+};
+// CheckCellFolder against a listing of the project folder; a listing that is not usable looks on disk.
+bool CheckCellFolder(const CCellFolderListing& listing, const std::string& project_folder, std::string_view folder,
+                     std::string* error, bool* exists = nullptr);
+
 }  // namespace formats::project_file

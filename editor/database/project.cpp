@@ -130,6 +130,17 @@ bool CProject::AddCell(CCell* cell) {
   return true;
 }
 
+void CProject::ReserveCells(size_t more) {
+  const size_t n = size_t(cells_.GetSize()) + more;
+  if (n > size_t(0x7fffffff)) return;
+  cells_.Reserve(int(n));
+  members_.reserve(n);
+  if (index_valid_) {
+    index_.reserve(n);
+    folded_index_.reserve(n);
+  }
+}
+
 bool CProject::RemoveCell(CCell* cell) {
   if (!cell || !members_.erase(cell)) return false;
   cells_.RemoveAt(cells_.Find(cell));
@@ -148,9 +159,10 @@ bool CProject::RenameCell(CCell* cell, const std::string& name) {
 }
 
 void CProject::IndexCell(CCell* cell) const {
-  index_[cell->GetName()].cells.push_back(cell);
+  IndexEntry& entry = index_[cell->GetName()];
+  entry.cells.push_back(cell);
+  if (cell->HasFlags(kCellPlaceholder)) entry.placeholders.push_back(cell);
   folded_index_[platform::ToLowerAscii(cell->GetName())].cells.push_back(cell);
-  if (cell->HasFlags(kCellPlaceholder)) index_[cell->GetName()].placeholders.push_back(cell);
 }
 
 void CProject::UnindexCell(CCell* cell) const {
@@ -273,10 +285,17 @@ bool CProject::ReadChipSection(const pf::ProjectFileData& data) {
 bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
   CProject* open = g_current;
   if (!open) return false;
+  // Many CELL lines: the folder is listed once instead of a look-up on disk per line, and the list and
+  // its indexes are sized once.
+  pf::CCellFolderListing listing;
+  if (data.cells.size() >= kListFolderFromCells) {
+    listing.Read(folder_);
+    ReserveCells(data.cells.size());
+  }
   for (const pf::CellLine& line : data.cells) {
     std::string error;
     bool folder_exists = false;
-    if (line.name.empty() || !pf::CheckCellFolder(folder_, line.folder, &error, &folder_exists)) {
+    if (line.name.empty() || !pf::CheckCellFolder(listing, folder_, line.folder, &error, &folder_exists)) {
       platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' skipped: %s\r\n", line.name.c_str(),
                            error.empty() ? "no folder" : error.c_str());
       continue;

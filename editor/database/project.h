@@ -180,6 +180,11 @@ class CProject {
   std::vector<std::string> other_lines_;  // lines of sections this editor does not know
   CLayerNames* layer_names_ = nullptr;
 
+  // Room for `more` cells in the list, the membership set and the name indexes.
+  void ReserveCells(size_t more);
+  // From this many CELL lines on, a project's folder is listed once instead of looking up each folder.
+  static constexpr size_t kListFolderFromCells = 64;
+
   // The cells of the list, for the constant-time membership test of AddCell and RemoveCell.
   std::unordered_set<const CCell*> members_;
   // Cells by name in list order, and by ASCII-folded name; placeholders also apart (see FindOwnCell).

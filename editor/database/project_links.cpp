@@ -13,6 +13,7 @@
 #include "editor/database/hierarchy_cache.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "formats/project_file.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 
@@ -186,11 +187,20 @@ bool CProject::ReplaceReferences(const CItemArray<CCell*>& cells, CCell* from, C
 
 void CProject::RebuildHierarchy() {
   std::vector<CCell*> all;
+  // A project of many cells has its folder listed once, so a cell whose folder is not there costs no
+  // failed open (a new project's cells have none yet).
+  std::vector<formats::project_file::CCellFolderListing> listings;
+  listings.reserve(size_t(libraries_.GetSize()) + 1);
+  std::vector<uint8_t> no_folder;  // by position in `all`
   auto collect = [&](CProject* p) {
+    const formats::project_file::CCellFolderListing* listing = nullptr;
+    if (size_t(p->cells_.GetSize()) >= kListFolderFromCells && listings.emplace_back().Read(p->GetFolder()))
+      listing = &listings.back();
     for (CCell* c : p->cells_) {
       c->Parents().RemoveAll();
       c->Children().RemoveAll();
       all.push_back(c);
+      no_folder.push_back(listing && !listing->Find(c->GetFolder(), nullptr) ? 1 : 0);
     }
   };
   collect(this);
@@ -199,8 +209,9 @@ void CProject::RebuildHierarchy() {
   if (progress) progress->Begin(int(all.size()) + 1);
   top_cells_.RemoveAll();
   scanned_bytes_ = 0;
-  for (CCell* c : all) {
-    if (c->IsPlainCell()) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    CCell* c = all[i];
+    if (c->IsPlainCell() && !no_folder[i]) {
       CCellScanReader scan(c->GetFilePath(), c, this);
       if (scan.Open()) {
         if (!scan.Read())

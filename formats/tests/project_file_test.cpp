@@ -1,6 +1,8 @@
 #include "formats/project_file.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/base/testing/test_fixture.h"
@@ -132,6 +134,24 @@ TEST_F(CellFolderTest, FoldersMustStayInsideTheProject) {
   ASSERT_EQ(0, symlink("/tmp", TempPath("out._00").c_str()));
   EXPECT_FALSE(CheckCellFolder(TempDir(), "out._00", &error));
   EXPECT_NE(error.find("link"), std::string::npos);
+
+  // Against one listing of the folder the answers are the same, for links, folders, files and names
+  // that are not there; a folder that cannot be listed leaves each check to the disk.
+  ASSERT_EQ(0, mkdir(TempPath("real._00").c_str(), 0700));
+  WriteTempFile("file._00", "x");
+  CCellFolderListing listing;
+  ASSERT_TRUE(listing.Read(TempDir()));
+  for (const char* name : {"INV._00", "out._00", "real._00", "file._00", "../x"}) {
+    std::string direct_error, listed_error;
+    bool direct_exists = true, listed_exists = false;
+    const bool direct = CheckCellFolder(TempDir(), name, &direct_error, &direct_exists);
+    EXPECT_EQ(CheckCellFolder(listing, TempDir(), name, &listed_error, &listed_exists), direct) << name;
+    EXPECT_EQ(listed_exists, direct_exists) << name;
+    EXPECT_EQ(listed_error, direct_error) << name;
+  }
+  CCellFolderListing missing;
+  EXPECT_FALSE(missing.Read(TempPath("no_such_folder")));
+  EXPECT_FALSE(CheckCellFolder(missing, TempDir(), "out._00", &error));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
@@ -152,6 +154,31 @@ TEST_F(ProjectTest, CellFoldersOutsideTheProjectAreRefused) {
   EXPECT_EQ(p->FindCell("evil", kFindAny), nullptr);
   EXPECT_NE(p->FindCell("good", kFindPlain), nullptr);
   EXPECT_TRUE(log.Contains("Cell 'evil' skipped"));
+}
+
+// From 64 CELL lines on the project folder is listed once: the same links, refusals and levels.
+TEST_F(ProjectTest, ManyCellLinesAreCheckedAgainstOneListingOfTheFolder) {
+  WriteCell("top._00", {"mid"});
+  WriteCell("mid._00", {"leaf"});
+  WriteCell("leaf._00", {});
+  ASSERT_EQ(0, symlink("/tmp", TempPath("out._00").c_str()));
+  std::string text = "[CHIP]\n[COMMON]\nCELL\ttop\ttop._00\nCELL\tmid\tmid._00\nCELL\tleaf\tleaf._00\n"
+                     "CELL\tout\tout._00\n";
+  for (int i = 0; i < 70; ++i) text += "CELL\tnew" + std::to_string(i) + "\tnew" + std::to_string(i) + "._00\n";
+  platform::testing::LogCapture log;
+  bool ok;
+  auto p = Open("p.prj", text, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(log.Contains("Cell 'out' skipped: The cell folder '" + TempPath("out._00") + "' is a link."));
+  EXPECT_EQ(p->FindCell("out", kFindAny), nullptr);
+  CCell* top = p->FindCell("top", kFindPlain);
+  CCell* mid = p->FindCell("mid", kFindPlain);
+  ASSERT_TRUE(top && mid && p->FindCell("new69", kFindPlain));
+  EXPECT_EQ(p->Cells().GetSize(), 73);
+  ASSERT_EQ(top->Children().GetSize(), 1);
+  EXPECT_EQ(top->Children()[0], mid);
+  EXPECT_EQ(top->GetLevel(), 2);
+  EXPECT_EQ(p->TopCells().GetSize(), 71);  // top and the cells without files
 }
 
 TEST_F(ProjectTest, HierarchyWithPlaceholdersTopCellsAndLevels) {
