@@ -111,6 +111,7 @@ bool CEditStep::Remove(int32_t id) {
   Rect box = object->GetBox();
   object = cell_->DetachObject(id);
   if (!object) return false;
+  if (object->GetKind() == kKindInstance) unlinked_ = true;
   removed_boxes_.push_back(box);
   Touch(box);
   if (open_)
@@ -146,6 +147,9 @@ int CEditStep::Finish() {
     doc_.QueueRtDrcArea(area_);
   }
   doc_.SetModifiedMark(1);
+  // A removed instance may have been the last of its cell here.
+  if (unlinked_)
+    if (CProject* project = cell_->GetProject() ? cell_->GetProject() : CurrentProject()) project->PruneReferences(cell_);
   if (!(cell_->GetBox() == box_before_)) cell_->RefreshDependents();
   cell_->RedrawDependents();
   if (cell_ != doc_.GetTopCell()) cell_->SetChangedMark(1);

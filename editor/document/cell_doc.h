@@ -93,6 +93,7 @@ class CEditStep {
   bool has_area_ = false;
   bool open_ = false;
   bool recompute_box_ = false;
+  bool unlinked_ = false;
   std::vector<Rect> removed_boxes_;
 };
 

@@ -64,6 +64,7 @@ int CCellDoc::ReplayStep(bool undo) {
   };
   std::vector<Rect> removed;
   CObjArray relink;
+  bool unlinked = false;  // an instance left the cell: its cell may be no child any more
   bool hierarchy_problem = false;
   std::unique_ptr<CUndoStep> step;
   bool selection_step = false;
@@ -136,6 +137,7 @@ int CCellDoc::ReplayStep(bool undo) {
           object = cell->DetachObject(a.object);
           touch(box);
           removed.push_back(box);
+          if (object && object->GetKind() == kKindInstance) unlinked = true;
           QueueRtDrcObject(a.object);
           opposite(UNDO_REMOVED, a.object, object, 0, 0, 0, nullptr);
           break;
@@ -145,6 +147,7 @@ int CCellDoc::ReplayStep(bool undo) {
           if (!current || !a.copy || !placeable(a.copy)) break;
           Rect box = current->GetBox();
           current = cell->DetachObject(a.object);
+          if (current && current->GetKind() == kKindInstance) unlinked = true;
           CObj* object = a.copy;
           if (!with_selection) object->SetSelected(0);
           if (!PutBack(cell, a.object, object)) {
@@ -240,6 +243,8 @@ int CCellDoc::ReplayStep(bool undo) {
   if (relink.GetSize() > 0) {
     project->RelinkChildren(cell);
     project->LinkInstances(cell, relink);
+  } else if (unlinked) {
+    project->PruneReferences(cell);
   }
   if (!(undo && hierarchy_problem)) SetModifiedMark(step->modified_mark ? 0 : 1);
   if (view_) {

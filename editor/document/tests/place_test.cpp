@@ -270,3 +270,41 @@ TEST_F(DocTest, CollectCellAndParentsVisitsEachCellOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Undo takes A's instance of C out; C then places A; redoing the instance would make A hold itself.
+TEST_F(HierarchyTest, RedoThatWouldMakeACycleIsRefused) {
+  ASSERT_TRUE(doc_a_->Instance(Record("C")));
+  ASSERT_EQ(doc_a_->Undo(), 1);
+  EXPECT_LT(a_->Children().Find(c_), 0);
+  CCellDoc* doc_c = frame_->OpenCellWindow(c_);
+  ASSERT_NE(doc_c, nullptr);
+  ASSERT_TRUE(doc_c->Instance(Record("A")));
+  const std::string before = DumpCell(*a_, false);
+  platform::testing::LogCapture log;
+  doc_a_->Redo();
+  EXPECT_TRUE(log.Contains("The cell 'C' cannot be created because of the hierarchical problem.\r\n"));
+  EXPECT_EQ(DumpCell(*a_, false), before);
+  EXPECT_LT(a_->Children().Find(c_), 0);
+  EXPECT_FALSE(c_->References(c_));
+}
+
+// An undone deletion of an instance whose cell has gone puts the instance back, unlinked.
+TEST_F(HierarchyTest, UndoPutsBackAnInstanceOfAMissingCell) {
+  ASSERT_TRUE(doc_a_->Instance(Record("C")));
+  const int32_t id = a_->GetNextObjectId() - 1;
+  {
+    CEditStep step(*doc_a_);
+    ASSERT_TRUE(step.Begin(1));
+    ASSERT_TRUE(step.Remove(id));
+    step.Finish();
+  }
+  project_->RenameCell(c_, "C2");
+  ASSERT_EQ(doc_a_->Undo(), 1);
+  const auto* back = dynamic_cast<const CInstance*>(a_->GetObjectAt(id));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetCellName(), "C");
+}
+
+}  // namespace
