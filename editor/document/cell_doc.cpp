@@ -20,6 +20,21 @@
 namespace {
 CDocFrame* g_frame = nullptr;
 
+// Every polygon command runs the engines a few times; kept per thread, their record pools stay warm
+// instead of being allocated afresh for each small outline.
+BooleanOperator& ReusedOperator() {
+  thread_local BooleanOperator engine;
+  return engine;
+}
+PolygonBuilder& ReusedBuilder() {
+  thread_local PolygonBuilder builder;
+  return builder;
+}
+PolygonChecker& ReusedChecker() {
+  thread_local PolygonChecker checker;
+  return checker;
+}
+
 int64_t TwiceArea(const std::vector<Point>& pts) {
   int64_t sum = 0;
   for (size_t i = 0; i + 1 < pts.size(); ++i)
@@ -45,9 +60,8 @@ bool HasReversedLobe(const CBoundary& polygon) {
   };
   for (int i = 0; i + 1 < n; ++i) add(p[i], p[i + 1]);
   if (!(p[n - 1] == p[0])) add(p[n - 1], p[0]);
-  PolygonBuilder builder;
   std::vector<BuiltObject> built;
-  builder.Build(reversed, built, polygon.GetLayer(), 0);
+  ReusedBuilder().Build(reversed, built, polygon.GetLayer(), 0);
   // Zero-width spikes may leave loops without area; only an enclosed area counts.
   for (const BuiltObject& b : built)
     if (b.kind == kOutlineRectangle || TwiceArea(b.points) != 0) return true;
@@ -324,15 +338,13 @@ CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
     CBoolOutlines outlines;
     outlines.Add(object);
     outlines.Add(copy.get());
-    BooleanOperator engine;
-    if (!engine.AndAll(outlines.List(), edges)) {
+    if (!ReusedOperator().AndAll(outlines.List(), edges)) {
       platform::LogText(platform::kLogError, "ERROR>  Boolean AND operation failed.\r\n");
       return nullptr;
     }
   }
-  PolygonBuilder builder;
   std::vector<BuiltObject> built;
-  builder.Build(edges, built, object->GetLayer(), group);
+  ReusedBuilder().Build(edges, built, object->GetLayer(), group);
   if (built.size() != 1) return nullptr;
   std::unique_ptr<CObj> result(NewObjectFromBuilt(built[0]));
   if (!result) return nullptr;
@@ -340,8 +352,7 @@ CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
     const CDocSettings* settings = DocFrame() ? DocFrame()->GetSettings() : nullptr;
     CBoolOutlines check;
     check.Add(result.get());
-    PolygonChecker checker;
-    if (checker.Check(check.List(), settings ? settings->allow_hole : 0) == 1) return nullptr;
+    if (ReusedChecker().Check(check.List(), settings ? settings->allow_hole : 0) == 1) return nullptr;
   }
   result->SetId(-1);
   result->SetDatatype(uint8_t(datatype));

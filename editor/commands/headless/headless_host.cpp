@@ -130,6 +130,10 @@ void CHeadlessHost::SyncDocSettings() const {
   d.grid_y = settings_.grid_scale_y;
   doc_frame_.project = project_;
   CUndoChain::SetDefaultLimit(settings_.undo_history);
+  // As the settings code does for the chains that exist already.
+  for (CCellDoc* doc : doc_frame_.Open())
+    if (CUndoChain* chain = doc->GetEditCell() ? doc->GetEditCell()->GetUndoChain() : nullptr)
+      if (chain->GetLimit() != settings_.undo_history) chain->SetLimit(settings_.undo_history);
 }
 
 void CHeadlessHost::CloseDocument() {

@@ -23,7 +23,8 @@ class CLabelFont;
 // stroke font (read on first use).
 class CHeadlessDocFrame : public CRecordingDocFrame {
  public:
-  explicit CHeadlessDocFrame(CHeadlessHost* host) : host_(host), layers_(host) {}
+  // Scripts and benches run long: what the document asks of the view is answered, not kept.
+  explicit CHeadlessDocFrame(CHeadlessHost* host) : host_(host), layers_(host) { keep_records = false; }
   const CDocLayerPane* GetLayerPane() const override { return &layers_; }
   const CVectorFont* StrokeFont() const override;
 

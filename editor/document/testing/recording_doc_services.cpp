@@ -32,6 +32,7 @@ CRecordingDocFrame::~CRecordingDocFrame() {
 CCellDoc* CRecordingDocFrame::OpenCellWindow(CCell* cell) {
   auto* doc = new CCellDoc();
   auto* view = new CRecordingDocView();
+  view->keep_records = keep_records;
   doc->AttachView(view);
   if (!cell || !doc->OpenCell(cell)) {
     delete doc;

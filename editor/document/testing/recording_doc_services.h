@@ -25,11 +25,13 @@ class CRecordingDocView : public CDocView {
   CTransform EditToTop() const override { return edit_to_top; }
   CTransform TopToEdit() const override { return edit_to_top.Inverse(); }
   void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
-    invalidated.push_back(Rect{left, top, right, bottom});
+    if (keep_records) invalidated.push_back(Rect{left, top, right, bottom});
   }
   void Redraw() override { ++redraws; }
   void SetNeedsRedraw(bool needs) override { needs_redraw = needs; }
-  void ZoomToArea(const Rect& world) override { zooms.push_back(world); }
+  void ZoomToArea(const Rect& world) override {
+    if (keep_records) zooms.push_back(world);
+  }
   int32_t SnapX(int32_t x) const override { return Snap(x, grid); }
   int32_t SnapY(int32_t y) const override { return Snap(y, grid); }
   int GetToolMode() const override { return tool_mode; }
@@ -47,6 +49,7 @@ class CRecordingDocView : public CDocView {
   bool editing_in_place = false;
   CTransform edit_to_top;
   int tool_mode = kToolSelect;
+  bool keep_records = true;  // off: the requests are answered, not kept (long scripted runs)
   std::vector<Rect> invalidated;  // left, top, right, bottom in pixels
   std::vector<Rect> zooms;
   int redraws = 0;
@@ -104,9 +107,14 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents, public CDbFrame
   void SetSnapMode(int mode) override { snap_mode = mode; }
   void SetStatusText(int pane, const std::string& text) override { status[pane] = text; }
   void SetWindowTitle(CCellDoc* doc, const std::string& title) override { titles[doc] = title; }
-  void QueueRtDrcArea(CCellDoc*, const Rect& area) override { check_areas.push_back(area); }
-  void QueueRtDrcObject(CCellDoc*, int32_t id) override { check_objects.push_back(id); }
+  void QueueRtDrcArea(CCellDoc*, const Rect& area) override {
+    if (keep_records) check_areas.push_back(area);
+  }
+  void QueueRtDrcObject(CCellDoc*, int32_t id) override {
+    if (keep_records) check_objects.push_back(id);
+  }
   void QueueRtDrcMove(CCellDoc*, const Rect& from, const Rect& to) override {
+    if (!keep_records) return;
     check_areas.push_back(from);
     check_areas.push_back(to);
   }
@@ -128,6 +136,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents, public CDbFrame
   CCloseFlags close_flags;
   CPathOverrides path_overrides;
   const CVectorFont* font = nullptr;
+  bool keep_records = true;  // passed on to the views it opens
   int gravity = 0;
   int snap_mode = 0;
   std::map<int, std::string> status;
