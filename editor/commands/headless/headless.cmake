@@ -7,5 +7,6 @@ target_link_libraries(editor_commands_headless PUBLIC editor_commands editor_tec
   editor_document_testing)
 add_executable(command_console ${CMAKE_CURRENT_LIST_DIR}/console_main.cpp)
 target_link_libraries(command_console PRIVATE editor_commands_headless)
-list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp)
+list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/document_commands_test.cpp)
 list(APPEND COMMANDS_TEST_LIBS editor_commands_headless)

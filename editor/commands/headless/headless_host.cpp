@@ -73,6 +73,18 @@ const CVectorFont* CHeadlessDocFrame::StrokeFont() const {
   return font_.GetFontData() ? &font_ : nullptr;
 }
 
+CCellDoc* CHeadlessDocFrame::OpenCellWindow(CCell* cell) {
+  CCellDoc* doc = CRecordingDocFrame::OpenCellWindow(cell);
+  if (doc) host_->Activate(doc);
+  return doc;
+}
+
+void CHeadlessDocFrame::CloseCellWindow(CCellDoc* doc) {
+  const bool active = host_->Document() == doc;
+  CRecordingDocFrame::CloseCellWindow(doc);
+  if (active) host_->Activate(Open().empty() ? nullptr : Open().back());
+}
+
 const LayerDef* CHeadlessDocFrame::Layers::GetLayerDef(int index) const {
   CTechFile* tech = host->Tech();
   return tech && index >= 0 && index < tech->GetLayerCount() ? tech->Layer(index) : nullptr;
@@ -137,11 +149,12 @@ void CHeadlessHost::SyncDocSettings() const {
 }
 
 void CHeadlessHost::CloseDocument() {
-  if (!view_.doc) return;
-  CCellDoc* doc = view_.doc;
-  view_.doc = nullptr;
-  view_.cell = nullptr;
-  doc_frame_.CloseCellWindow(doc);
+  if (view_.doc) doc_frame_.CloseCellWindow(view_.doc);
+}
+
+void CHeadlessHost::Activate(CCellDoc* doc) {
+  view_.doc = doc;
+  view_.cell = doc ? doc->GetTopCell() : nullptr;
 }
 
 int CHeadlessHost::LoadTech(const std::string& path, const std::string& folder) {
@@ -177,9 +190,9 @@ bool CHeadlessHost::OpenProject(const std::string& path) {
 }
 
 void CHeadlessHost::CloseProject() {
+  while (!doc_frame_.Open().empty()) doc_frame_.CloseCellWindow(doc_frame_.Open().back());
   view_.cell = nullptr;
   view_.doc = nullptr;
-  while (!doc_frame_.Open().empty()) doc_frame_.CloseCellWindow(doc_frame_.Open().back());
   if (!project_) return;
   CProject* project = project_;
   project_ = nullptr;

@@ -27,6 +27,10 @@ class CHeadlessDocFrame : public CRecordingDocFrame {
   explicit CHeadlessDocFrame(CHeadlessHost* host) : host_(host), layers_(host) { keep_records = false; }
   const CDocLayerPane* GetLayerPane() const override { return &layers_; }
   const CVectorFont* StrokeFont() const override;
+  // A window opened by a command becomes the active one; closing the active one activates the newest
+  // other.
+  CCellDoc* OpenCellWindow(CCell* cell) override;
+  void CloseCellWindow(CCellDoc* doc) override;
 
  private:
   struct Layers : CDocLayerPane {
@@ -92,6 +96,8 @@ class CHeadlessHost : public CCommandHost {
   // Closes the active view's window (no question).
   void CloseDocument();
   CHeadlessDocFrame& DocFrameOf() { return doc_frame_; }
+  // Makes the document the active view's (null: none).
+  void Activate(CCellDoc* doc);
   // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2": false for an unknown
   // name or a bad value.
   bool SetValue(const std::string& name, const std::string& value);

@@ -1,0 +1,146 @@
+// The creation and cell commands on the headless host's document, over a fresh copy of the demo project.
+
+#include <gtest/gtest.h>
+
+#include "editor/commands/command.h"
+#include "editor/commands/headless/headless_host.h"
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/path.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/paths.h"
+#include "platform/base/process.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+using platform::testing::LogCapture;
+
+class DocumentCommandsTest : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_EQ(platform::RunProcess(DEMO_GENERATE, {TempDir()}), 0);
+    host_ = std::make_unique<CHeadlessHost>();
+    ASSERT_TRUE(host_->OpenProject(TempPath("demo.prj")));
+    ASSERT_TRUE(host_->OpenCell("top"));
+    doc_ = host_->Document();
+    ASSERT_NE(doc_, nullptr);
+  }
+  void TearDown() override {
+    host_.reset();
+    TempDirTest::TearDown();
+  }
+  int Run(const std::string& line) {
+    CCommand command;
+    command.ParseLine(line);
+    return host_->GetInterpreter()->Execute(command);
+  }
+  CObj* Newest() const { return doc_->GetEditCell()->GetObjectAt(doc_->GetEditCell()->GetNextObjectId() - 1); }
+
+  std::unique_ptr<CHeadlessHost> host_;
+  CCellDoc* doc_ = nullptr;
+};
+
+// Forms, their result and the text they print.
+TEST_F(DocumentCommandsTest, FormsAndTheirAnswers) {
+  struct Case {
+    const char* line;
+    int result;
+    const char* text;  // printed; null: nothing asked
+  };
+  const Case cases[] = {
+      {"Rectangle", 0, "ERROR>  Rectangle Fail\r\n"},
+      {"Circle", 0, "ERROR>  Invalid Command\nUsage>  Circle {layer} {pt radius}\r\n"},
+      {"Rectangle metal1 0,0 0,10", 0, "Warning>  Width/Height of rectangle must be more than zero.\r\n"},
+      {"Triangle newlayer 0,0 10", 0, "Usage>  1.Triangle {layer} {pt Radius} [FOn]"},
+      {"Triangle 0,0 10 LEFT", 0, "Usage>  1.Triangle"},
+      {"Gravity nearest", 0, "Warning>  Gravity Command must be used with one parameter."},
+      {"Gravity", 0, "Warning>  Gravity Command must be used with one parameter."},
+      {"SnapMode vertical", 0, "Usage>  SnapMode {straight|vert|hor|1seg|2seg}"},
+      {"Path 0.5 3 metal1 0,0 10,0", 0, "Usage>  Path {width} {type} {begin-ext} {end-ext} {layer} {pt}*"},
+      {"Path -1 metal1 0,0 10,0", 0, "Usage>  Path {width} {type}"},
+      {"Instance via 1,x", 0, "Usage>  Instance {name} {pt}"},
+      {"Instance via", 0, "ERROR>  Instance Fail\r\n"},
+      {"Instance top 0,0", 0, "Self Reference or Parents Reference are not permitted"},
+      {"Instance Top", 0, "Self Reference or Parents Reference are not permitted"},
+      {"Instance nosuch 0,0", 0, "ERROR>  Can't find cell 'nosuch'.\r\n"},
+      {"Instance via 0,0 0 1 NO 2 3 -5 5", 0, "ERROR>  Dx/Dy must be positive.\r\n"},
+      {"AutoWiring h 1 2 3 4 5 6 7 8 9", 0, "Usage>  autowiring h"},
+      {"AutoWiring h", 0, "AutoWiring is not available"},
+      {"LayerChange", 0, nullptr},
+      {"Gravity edge", 1, nullptr},
+      {"SnapMode VERT", 1, nullptr},
+      {"Rectangle newlayer 0,0 1,1", 1, nullptr},  // Rectangle adds a layer the technology lacks
+  };
+  for (const Case& c : cases) {
+    const int objects = doc_->GetEditCell()->CountObjects();
+    LogCapture log;
+    EXPECT_EQ(Run(c.line), c.result) << c.line;
+    if (c.text) {
+      EXPECT_TRUE(log.Contains(c.text)) << c.line;
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(doc_->GetEditCell()->CountObjects(), objects) << c.line;
+    }
+  }
+  EXPECT_EQ(host_->DocFrameOf().gravity, 2);
+  EXPECT_EQ(host_->GetSnapMode(), 1);
+}
+
+TEST_F(DocumentCommandsTest, PathSettingsStayUntilAPlainPath) {
+  // Settings alone are kept though no tool can start.
+  EXPECT_EQ(Run("Path 0.5"), 0);
+  EXPECT_EQ(host_->DocFrameOf().path_overrides.active, 1);
+  EXPECT_EQ(host_->DocFrameOf().path_overrides.width, 500);
+  ASSERT_EQ(Run("Path 0.5 4 0.1 0.2 metal1 0,0 10,0"), 1);
+  const auto* path = dynamic_cast<const CPath*>(Newest());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->GetWidth(), 500);
+  EXPECT_EQ(path->GetPathType(), 4);
+  EXPECT_EQ(*path->GetExtensions(), (std::pair<int32_t, int32_t>{100, 200}));
+  ASSERT_EQ(Run("Path metal1 0,10 10,10"), 1);
+  EXPECT_EQ(host_->DocFrameOf().path_overrides.active, 0);
+  path = dynamic_cast<const CPath*>(Newest());
+  ASSERT_NE(path, nullptr);
+  EXPECT_NE(path->GetWidth(), 500);
+  EXPECT_EQ(doc_->latest_command, "Path");
+}
+
+TEST_F(DocumentCommandsTest, IntervalAddsTheCellsExtentAndPasteBlocksArguments) {
+  ASSERT_EQ(Run("Instance via 0,0 0 1 NO 2 3 interval 5 5"), 1);
+  const auto* array = dynamic_cast<const CInstance*>(Newest());
+  ASSERT_NE(array, nullptr);
+  const Rect& via = host_->GetProject()->FindCell("via", kFindPlain)->GetBox();
+  EXPECT_EQ(array->GetColumnSpacing(), 5000 + (via.right - via.left));
+  EXPECT_EQ(array->GetRowSpacing(), 5000 + (via.top - via.bottom));
+  ASSERT_EQ(Run("Instance via 0,0 0 1 NO 2 3 5 5"), 1);
+  EXPECT_EQ(dynamic_cast<const CInstance*>(Newest())->GetColumnSpacing(), 5000);
+
+  host_->DocFrameOf().ViewOf(doc_)->tool_mode = 25;
+  LogCapture log;
+  EXPECT_EQ(Run("Rectangle metal1 0,0 1,1"), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  Object can't be created with command in Paste process.\r\n"));
+  EXPECT_EQ(Run("Rectangle"), 0);  // the tool form passes the guard, and fails for want of a tool
+  EXPECT_TRUE(log.Contains("ERROR>  Rectangle Fail\r\n"));
+}
+
+TEST_F(DocumentCommandsTest, CellCommandsSaveCopyAndClose) {
+  ASSERT_EQ(Run("Rectangle metal1 0,0 1,1"), 1);
+  EXPECT_EQ(Run("SaveCell nosuch"), 0);
+  EXPECT_EQ(Run("SaveCell via"), 0);  // not opened
+  ASSERT_EQ(Run("SaveCell"), 1);
+  EXPECT_EQ(doc_->GetEditCell()->IsModified(), 0);
+  ASSERT_EQ(Run("SaveCellAs copy1"), 1);
+  EXPECT_EQ(doc_->GetEditCell()->GetName(), "copy1");
+  EXPECT_NE(host_->GetProject()->FindCell("copy1", kFindPlain), nullptr);
+  ASSERT_EQ(Run("OpenCell via"), 1);
+  EXPECT_TRUE(host_->GetProject()->FindCell("via", kFindPlain)->HasFlags(kCellOpen));
+  ASSERT_EQ(Run("CloseCell via"), 1);
+  EXPECT_FALSE(host_->GetProject()->FindCell("via", kFindPlain)->HasFlags(kCellOpen));
+  LogCapture log;
+  EXPECT_EQ(Run("CloseCell via"), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  via is not opened, \r\n"));
+}
+
+}  // namespace
