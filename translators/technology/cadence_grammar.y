@@ -169,7 +169,7 @@ stream_rule_arguments: stream_rule_argument | stream_rule_argument stream_rule_a
 stream_rule_argument: LEFT_BRACE STRING STRING STRING STRING RIGHT_BRACE
     { ACT(state->tables->AddStreamLayer(S($2), S($3), S($4), S($5))); }
   | LEFT_BRACE LEFT_BRACE STRING STRING RIGHT_BRACE STRING STRING STRING RIGHT_BRACE
-    { ACT(state->tables->AddStreamLayerPurpose(S($3), S($4), S($6), S($7), S($8))); } ;
+    { ACT(state->tables->AddStreamLayerPurpose(std::string(S($3)), std::string(S($4)), S($6), S($7), S($8))); } ;
 other_layer_rule_subclass: other_layer_rule_subclass_name LEFT_BRACE RIGHT_BRACE
   | other_layer_rule_subclass_name LEFT_BRACE arguments RIGHT_BRACE ;
 other_layer_rule_subclass_name: VIA_LAYER_CLASS | EQUV_LAYER_CLASS | LAYER_FUNCTION_CLASS ;
@@ -229,7 +229,7 @@ display_packet_argument: LEFT_BRACE STRING STRING STRING STRING STRING STRING RI
 display_alias_packet_class: DISPLAY_ALIAS_PACKET_CLASS LEFT_BRACE RIGHT_BRACE
   | DISPLAY_ALIAS_PACKET_CLASS LEFT_BRACE display_alias_argument RIGHT_BRACE ;
 display_alias_argument: STRING STRING STRING
-    { ACT(state->tables->AddPacketAlias(S($1), S($2), S($3))); } ;
+    { ACT(state->tables->AddPacketAlias(std::string(S($1)), std::string(S($2)), std::string(S($3)))); } ;
 
 useless_class: useless_class_name LEFT_BRACE RIGHT_BRACE
   | useless_class_name LEFT_BRACE useless_subclasses RIGHT_BRACE ;
@@ -305,6 +305,11 @@ int cadence_lex(CADENCE_STYPE* value, CadenceParseState* state) {
   using translators::technology::CadenceTokenKind;
   const translators::technology::CadenceToken token = state->scanner.Next();
   state->current_word = token.text;
+  // No action reads a parenthesis's value: both share one entry each.
+  if (token.kind == CadenceTokenKind::kLeftBrace || token.kind == CadenceTokenKind::kRightBrace) {
+    *value = token.kind == CadenceTokenKind::kLeftBrace ? 0 : 1;
+    return token.kind == CadenceTokenKind::kLeftBrace ? LEFT_BRACE : RIGHT_BRACE;
+  }
   *value = state->Store(token.text);
   if (*value < 0) return CADENCE_UNDEF;
   switch (token.kind) {

@@ -7,19 +7,24 @@
 namespace translators::technology {
 
 int CadenceParseState::Store(std::string_view text) {
+  int* cached = text.size() == 1 ? &single[static_cast<unsigned char>(text[0])] : nullptr;
+  if (cached && *cached >= 0) return *cached;
   try {
     strings.emplace_back(text);
   } catch (const std::bad_alloc&) {
     tables->ReportNoMemory();
     return -1;
   }
+  if (cached) *cached = int(strings.size() - 1);
   return int(strings.size() - 1);
 }
 
 int CadenceParseState::Join(int first, int second) {
   try {
-    std::string joined = strings[size_t(first)] + strings[size_t(second)];
-    strings.push_back(std::move(joined));
+    std::string text(strings[size_t(first)]);
+    text += strings[size_t(second)];
+    joined.push_back(std::move(text));
+    strings.push_back(joined.back());
   } catch (const std::bad_alloc&) {
     tables->ReportNoMemory();
     return -1;

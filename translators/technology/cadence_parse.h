@@ -1,6 +1,7 @@
 #pragma once
 // Reading one Cadence technology or display resource file through the grammar into the run's tables.
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,11 @@ namespace translators::technology {
 
 // One parse: the scanner, the tables the actions fill and the texts the semantic values index.
 struct CadenceParseState {
-  CadenceParseState(std::string_view text, CCadenceTables* t) : scanner(text), tables(t) {}
+  CadenceParseState(std::string_view text, CCadenceTables* t) : scanner(text), tables(t) {
+    strings.push_back("(");
+    strings.push_back(")");
+    for (int& i : single) i = -1;
+  }
 
   // Index of a stored copy of `text`, or -1 when memory ran out (reported).
   int Store(std::string_view text);
@@ -23,7 +28,11 @@ struct CadenceParseState {
 
   CCadenceScanner scanner;
   CCadenceTables* tables;
-  std::vector<std::string> strings;
+  // Token values are views into the text parsed; joined line patterns are kept in `joined`.
+  std::vector<std::string_view> strings;
+  std::deque<std::string> joined;
+  // One entry per one-character word ("0", "1", "t" fill stipple rows and flags by the thousand).
+  int single[256];
   std::string_view current_word;
 };
 

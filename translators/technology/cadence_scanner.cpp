@@ -66,7 +66,8 @@ int LookUpClassKeyword(std::string_view word) {
       if (kKeywords[i]) m.emplace(platform::ToLowerAscii(kKeywords[i]), i);
     return m;
   }();
-  if (word.size() > 40) return -1;
+  // Every keyword has 7 to 28 characters: most words of a file are ruled out without a look-up.
+  if (word.size() < 7 || word.size() > 28) return -1;
   auto it = kIndex.find(platform::ToLowerAscii(word));
   return it == kIndex.end() ? -1 : it->second;
 }
