@@ -12,6 +12,10 @@
 #include "editor/database/path.h"
 #include "editor/database/transform.h"
 #include "editor/database/project.h"
+#include "editor/database/db_frame_seams.h"
+#include "editor/database/project_seams.h"
+#include "editor/database/swap_file.h"
+#include "platform/base/memory_status.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"
 #include "platform/base/log.h"
@@ -52,11 +56,14 @@ CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) {
 
 CCell::~CCell() {
   journal_.reset();
+  swap_.reset();
   FreeObjects();
   undo_.reset();
 }
 
 void CCell::SetModified(int modified) {
+  ++store_changes_;
+  if (swap_) swap_->SetStale();
   if (modified_ == modified) return;
   modified_ = modified;
   if (modified)
@@ -77,6 +84,7 @@ std::string CCell::GetFilePath() const {
 }
 
 void CCell::SetProperties(PropertyNode* list) {
+  ++store_changes_;
   if (list != properties_) FreePropertyList(properties_);
   properties_ = list;
 }
@@ -89,6 +97,7 @@ CQuadTree* CCell::TreeFor(const CObj* object, bool create) {
 }
 
 int CCell::AddObject(CObj* object, int grow_box) {
+  ++store_changes_;
   if (!object) return 0;
   const bool numbered = object->GetId() >= 0;
   // An id is a slot: a numbered object enters only at its own slot (AttachObject puts it back elsewhere).
@@ -151,6 +160,7 @@ int CCell::CountObjects() const {
 }
 
 CObj* CCell::DetachObject(int index, const Rect* old_box) {
+  ++store_changes_;
   CObj* object = objects_.GetAt(index);
   if (!object) return nullptr;
   if (CQuadTree* tree = TreeFor(object, false)) {
@@ -165,6 +175,7 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
 }
 
 int CCell::AttachObject(int index, CObj* object) {
+  ++store_changes_;
   if (!object || index < 0 || index > objects_.GetSize()) return 0;
   if (index < objects_.GetSize() && objects_.GetAt(index)) return 0;
   CQuadTree* tree = TreeFor(object, true);
@@ -186,6 +197,7 @@ int CCell::AttachObject(int index, CObj* object) {
 }
 
 void CCell::FreeObjects() {
+  ++store_changes_;
   FreePropertyList(properties_);
   properties_ = nullptr;
   selection_.Clear();
@@ -198,12 +210,22 @@ void CCell::FreeObjects() {
 }
 
 void CCell::DeleteTrees() {
+  ++store_changes_;
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
   box_ = kEmptyBox;
 }
 
+void CCell::MoveLayerTrees(const int* map) {
+  ++store_changes_;
+  CLayerTreeTable moved;
+  for (int i = 0; i < 256; ++i)
+    if (map[i] >= 0 && map[i] < 256 && trees_[size_t(i)]) moved[size_t(map[i])] = std::move(trees_[size_t(i)]);
+  trees_ = std::move(moved);
+}
+
 int CCell::UpdateBox(const Rect* new_box, const Rect* old_box) {
+  ++store_changes_;
   if (new_box)
     box_ = {std::min(box_.left, new_box->left), std::min(box_.bottom, new_box->bottom),
             std::max(box_.right, new_box->right), std::max(box_.top, new_box->top)};
@@ -223,6 +245,7 @@ int CCell::UpdateBox(const Rect* new_box, const Rect* old_box) {
 }
 
 void CCell::RecomputeBox() {
+  ++store_changes_;
   Rect b = kEmptyBox;
   bool any = false;
   for (CObj* o : objects_) {
@@ -236,6 +259,7 @@ void CCell::RecomputeBox() {
 }
 
 void CCell::TakeContentsFrom(CCell& other) {
+  ++store_changes_;
   FreeObjects();
   properties_ = other.properties_;
   other.properties_ = nullptr;
@@ -281,40 +305,128 @@ int CCell::ReadFile(bool resolve_instances, bool set_loaded) {
   return 1;
 }
 
-int CCell::Load() {
-  if (!project_ && !CurrentProject()) return 0;
-  if (flags_ & kCellLoaded) return 1;
-  if (flags_ & kCellSwapped) return 0;  // the swap image belongs to the swap file, not built here
+namespace {
+// The unload-all mode of the frame: making room then keeps only what the active view shows.
+bool UnloadAllMode() {
+  CDbMemoryFrame* frame = DbMemoryFrame();
+  return frame && frame->IsUnloadAllMode();
+}
+}  // namespace
+
+int CCell::LoadFromImage() {
+  if (swap_ && swap_->Read()) {
+    ClearFlags(kCellSwapped);
+    SetFlags(kCellLoaded);
+    return 1;
+  }
+  if (modified_) return 0;  // the unsaved edits are only in the image: the cell stays swapped out
+  // Nothing unsaved: "layout.1" holds the same cell.
+  if (swap_) swap_->Discard();
+  ClearFlags(kCellSwapped);
   return ReadFile(true, true);
 }
 
+int CCell::LoadWithRoom(int mode, CCell* keep) {
+  CProject* project = project_ ? project_ : CurrentProject();
+  if (!project) return 0;
+  if (flags_ & kCellLoaded) return 1;
+  // Library cells stay where their project keeps them; room is made among the open project's cells.
+  if (CProject* open = CurrentProject()) {
+    if (mode == 1) {
+      if (UnloadAllMode())
+        MakeRoomForView(open);
+      else
+        open->MakeRoom();
+    } else if (mode == 2) {
+      open->MakeRoomKeeping(keep);
+    }
+  }
+  if (next_id_ > 0) next_id_ = 0;
+  if (flags_ & kCellSwapped) return LoadFromImage();
+  return ReadFile(true, true);
+}
+
+int CCell::Load() { return LoadWithRoom(1, nullptr); }
+
 int CCell::LoadFile() { return ReadFile(false, false); }
 
-int CCell::LoadKeeping(CCell* /*keep*/) { return Load(); }
+int CCell::LoadKeeping(CCell* keep) { return LoadWithRoom(2, keep); }
 
-int CCell::LoadPlain() { return Load(); }
+int CCell::LoadPlain() { return LoadWithRoom(0, nullptr); }
 
-int CCell::SwapOut() { return 0; }
+int CCell::SwapOut() {
+  if (!(flags_ & kCellLoaded)) return 0;
+  if (!swap_) swap_ = std::make_unique<CSwapFile>(this);
+  if (!swap_->Write()) return 0;
+  FreeObjects();
+  ClearFlags(kCellLoaded);
+  SetFlags(kCellSwapped);
+  // The freed objects give their pages back, so that the memory figure rises.
+  platform::ReleaseFreeMemory();
+  return 1;
+}
+
+void CCell::DropSwapImage() {
+  if (!swap_) return;
+  swap_->Discard();
+  if (flags_ & kCellSwapped) ClearFlags(kCellSwapped);
+}
 
 void CCell::UnloadTree(int swap_out) {
+  if (library_member_) return;
+  if (swap_out) {
+    SwapOut();
+  } else if (flags_ & kCellLoaded) {
+    if (!swap_) swap_ = std::make_unique<CSwapFile>(this);
+    if (swap_->Write()) swap_->SetValid();
+  }
+  unload_mark_ = 1;
   // Iterative over the child links, so a deep hierarchy cannot exhaust the stack.
-  std::vector<CCell*> pending{this};
+  std::vector<CCell*> pending;
+  for (CCell* child : children_)
+    if (child) pending.push_back(child);
+  CDbShell* shell = DbShell();
+  if (shell) shell->PumpMessages();
   while (!pending.empty()) {
     CCell* cell = pending.back();
     pending.pop_back();
-    if (cell->unload_mark_) continue;
-    if (swap_out || cell != this) cell->SwapOut();
+    if (cell->unload_mark_ || cell->library_member_ || !cell->IsPlainCell()) continue;
+    if (!(cell->flags_ & (kCellLoaded | kCellSwapped))) cell->LoadPlain();
+    cell->SwapOut();
     cell->unload_mark_ = 1;
+    if (shell) shell->PumpMessages();
     for (CCell* child : cell->children_)
       if (child && !child->unload_mark_) pending.push_back(child);
   }
 }
 
-int CCell::Save() {
-  if (flags_ & kCellSwapped) {
-    if (!Load()) return kSaveWriteFailed;
-    ClearFlags(kCellSwapped);
+void CCell::MakeRoomForView(CProject* project) {
+  if (!project) return;
+  CDbMemoryFrame* frame = DbMemoryFrame();
+  CDbMemoryFrame::ViewInfo view;
+  const bool has_view = frame && frame->ActiveView(&view);
+  auto holds = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  std::vector<CCell*> loaded;
+  for (CCell* c : project->Cells())
+    if (c && c->HasFlags(kCellLoaded) && c->GetName() != name_ && !c->IsLibraryMember()) loaded.push_back(c);
+  for (CCell* other : loaded) {
+    bool swap = true;
+    if (has_view) {
+      if (view.edit_in_place) {
+        swap = view.edit_names.empty() || !(holds(view.edit_names, name_) && holds(view.edit_names, other->GetName()));
+      } else if (view.depth != 0) {
+        swap = !view.shown.empty() && !holds(view.shown, name_) && !holds(view.shown, other->GetName());
+      }
+    }
+    if (swap && other->GetSwapAllowed()) other->SwapOut();
   }
+}
+
+int CCell::Save() {
+  // A cell whose image did not read is never saved: it would write over "layout.1" what it lost.
+  if ((flags_ & kCellSwapped) && !LoadPlain()) return kSaveWriteFailed;
   // Never replace a file the cell failed to read with an empty cell.
   if (!(flags_ & kCellLoaded) && platform::FileExists(GetFilePath())) return kSaveWriteFailed;
   int result = SaveCellFile(*this, true);
@@ -422,14 +534,22 @@ int CCell::ForceReadOnly(int value) {
   return 1;
 }
 
-std::string CCell::MakeFolderName() const {
-  if (!project_) return std::string();
+std::string CCell::MakeFolderName() const { return MakeFolderNameFor(project_, name_); }
+
+std::string CCell::MakeFolderNameFor(const CProject* project, const std::string& name) {
+  if (!project) return std::string();
   for (int n = 0;; ++n) {
-    std::string folder = n <= 9 ? platform::StrFormat("%s._0%d", name_.c_str(), n)
-                                : platform::StrFormat("%s._%d", name_.c_str(), n);
-    if (platform::GetPathKind(platform::JoinPath(project_->GetFolder(), folder), false) == platform::PathKind::kMissing)
+    std::string folder = n <= 9 ? platform::StrFormat("%s._0%d", name.c_str(), n)
+                                : platform::StrFormat("%s._%d", name.c_str(), n);
+    if (platform::GetPathKind(platform::JoinPath(project->GetFolder(), folder), false) == platform::PathKind::kMissing)
       return folder;
   }
+}
+
+void CCell::RenewUndoChain() {
+  const int limit = undo_ ? undo_->GetLimit() : -1;
+  undo_ = std::make_unique<CUndoChain>(this);
+  if (limit >= 0) undo_->SetLimit(limit);
 }
 
 int32_t CCell::MapJournalId(int32_t id) const {

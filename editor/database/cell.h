@@ -25,6 +25,7 @@ class CCellJournal;
 class CDbSettings;
 class CDbView;
 class CEditInPlaceStack;
+class CSwapFile;
 class CTransform;
 
 // One shape handed to the real-time design rule check: a closed polygon in the top cell's frame, named
@@ -119,8 +120,14 @@ class CCell {
   int IsPlainCell() const { return !HasFlags(kCellShadowed | kCellPlaceholder); }
   int32_t GetNextObjectId() const { return next_id_; }
   int32_t GetNextGroup() const { return next_group_; }
-  void SetNextGroup(int32_t group) { next_group_ = group; }
-  int32_t NewGroup() { return next_group_++; }
+  void SetNextGroup(int32_t group) {
+    next_group_ = group;
+    ++store_changes_;
+  }
+  int32_t NewGroup() {
+    ++store_changes_;
+    return next_group_++;
+  }
   int GetSwapAllowed() const { return swap_allowed_; }
   void SetSwapAllowed(int allowed) { swap_allowed_ = allowed; }
   int GetLevel() const { return level_; }
@@ -165,11 +172,17 @@ class CCell {
   const CObjArray& Objects() const { return objects_; }
   // The selection: every change of an object's selected state goes through it (or through the
   // operations below), so that it holds exactly the objects whose selected byte is set.
-  CSelection& Selection() { return selection_; }
+  CSelection& Selection() {
+    ++store_changes_;  // handed out for changing: a swap image of the store no longer stands
+    return selection_;
+  }
   const CSelection& Selection() const { return selection_; }
   // Takes the object out of the selection (its selected byte is left as it is).
   void RemoveFromSelection(CObj* object) { selection_.Remove(object); }
-  CGroupTable& GroupTable() { return groups_; }
+  CGroupTable& GroupTable() {
+    ++store_changes_;
+    return groups_;
+  }
   const CGroupTable& GroupTable() const { return groups_; }
 
   // --- selection and picking ---
@@ -209,7 +222,13 @@ class CCell {
   CQuadTree* GetLayerTree(int layer) const { return layer < 0 || layer > 255 ? nullptr : trees_[size_t(layer)].get(); }
   CQuadTree* GetInstanceTree() const { return instance_tree_.get(); }
   const Rect& GetBox() const { return box_; }
-  void SetBox(const Rect& box) { box_ = box; }
+  void SetBox(const Rect& box) {
+    box_ = box;
+    ++store_changes_;
+  }
+  // After the objects' layer bytes were remapped: layer tree i moves to slot map[i] (-1: dropped);
+  // slots that receive nothing become empty.
+  void MoveLayerTrees(const int* map);
   // Grows the box by `new_box`; recomputes each side that `old_box` touched from the trees.
   int UpdateBox(const Rect* new_box, const Rect* old_box);
   // The union of the objects' boxes; 0,0,0,0 without objects.
@@ -272,23 +291,39 @@ class CCell {
   static void ComputeLevels(const std::vector<CCell*>& roots);
 
   // --- disk ---
-  // Reads "layout.1" into a fresh store and swaps it in only when the whole file read: a damaged file
-  // leaves the cell as it was. 1 when the objects are in memory (flag 0x20).
+  // 1 when the objects are in memory (flag 0x20). Makes room first (the project swaps other cells out
+  // while memory is low; in unload-all mode only the cells the active view does not show). A swapped-out
+  // cell comes back from its swap image; when the image cannot be read, a cell without unsaved changes
+  // reads "layout.1" instead, one with unsaved changes stays swapped (0, with a message). Otherwise
+  // "layout.1" is read into a fresh store and swapped in only when the whole file read: a damaged file
+  // leaves the cell as it was.
   int Load();
-  // Load that never swaps out `keep` to make room / that makes no room. No cell is swapped out to make
-  // room in this build, so both are Load.
+  // Load whose room-making never swaps out `keep`'s tree / that makes no room.
   int LoadKeeping(CCell* keep);
   int LoadPlain();
   // The same without resolving instances to their cells (keeps the stored instance boxes), without 0x20.
   int LoadFile();
-  // Writing a swap image needs the swap file, which this build does not keep: the cell stays loaded as
-  // it is (as after a failed image write) and the answer is 0.
+  // Writes the swap image of a loaded cell and frees its objects (flag 0x40 instead of 0x20). 0 when the
+  // image could not be written: the cell then stays loaded exactly as it was.
   int SwapOut();
   // Marks this cell and, through the child links, every cell below it as handled by an unload of the
-  // whole tree, swapping each out when `swap_out` is set.
+  // whole tree. This cell is swapped out when `swap_out` is set, else it only writes its image and stays
+  // loaded; every cell below is swapped out, one never loaded being loaded first so that it gets an
+  // image. Library cells are left alone.
   void UnloadTree(int swap_out);
   int GetUnloadMark() const { return unload_mark_; }
   void SetUnloadMark(int mark) { unload_mark_ = mark; }
+  // Swaps out the loaded cells of the project that the active view does not show together with this one.
+  void MakeRoomForView(CProject* project);
+  // The swap image (null before the first swap-out).
+  CSwapFile* GetSwapFile() const { return swap_.get(); }
+  // Closing without saving: the image with the unsaved edits goes; a swapped-out cell is then unloaded
+  // (the next Load reads "layout.1").
+  void DropSwapImage();
+  // Counts every change of the store (objects, box, selection, groups, properties, modified mark): a swap
+  // image stands for the cell only while this equals what it was written at.
+  uint64_t GetStoreChanges() const { return store_changes_; }
+  void NoteStoreChange() { ++store_changes_; }
   // Writes through "~layout.1", keeps the old file as "layout.bak" and renames; 1..5 (CellSaveResult).
   // A cell whose file exists but did not load is never saved (3): it would overwrite what it failed to
   // read.
@@ -306,6 +341,8 @@ class CCell {
 
   // The first free folder name "<name>._0N" (N 0..9), then "<name>._N".
   std::string MakeFolderName() const;
+  // The same for a cell of that name in `project`'s folder.
+  static std::string MakeFolderNameFor(const CProject* project, const std::string& name);
 
   // --- journal ---
   // The cell's journal, made by the installed factory (null without one).
@@ -323,6 +360,8 @@ class CCell {
 
   // --- undo ---
   CUndoChain* GetUndoChain() { return undo_.get(); }
+  // A new empty undo chain in place of the old one.
+  void RenewUndoChain();
   int UndoBeginStepWithView(const Rect& view, int clear_redo, int expected);
   int UndoBeginStep(int clear_redo, int expected);
   int UndoRecord(int code, int32_t id, CObj* old_copy, int32_t v1, int32_t v2);
@@ -351,9 +390,13 @@ class CCell {
 
  private:
   friend class CCellWalk;
+  friend class CSwapFile;
   CQuadTree* TreeFor(const CObj* object, bool create);
   void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
+  // mode 0 no room, 1 the project's (or the view's) room, 2 room keeping `keep`.
+  int LoadWithRoom(int mode, CCell* keep);
+  int LoadFromImage();
 
   std::string name_;
   std::string folder_;
@@ -396,4 +439,6 @@ class CCell {
   mutable bool walking_ = false;
   std::unique_ptr<CUndoChain> undo_;
   std::unique_ptr<CCellJournal> journal_;
+  std::unique_ptr<CSwapFile> swap_;
+  uint64_t store_changes_ = 0;
 };

@@ -16,7 +16,13 @@ list(APPEND DATABASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/project_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_side_readers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hierarchy_cache.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/edit_in_place.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/edit_in_place.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/swap_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/old_cells.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_seams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_operations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/project_backup.cpp)
 list(APPEND DATABASE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/quad_tree_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_test.cpp

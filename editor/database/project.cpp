@@ -46,8 +46,6 @@ CProject* SetCurrentProject(CProject* project) {
   return previous;
 }
 
-int ConvertOldCells(const CItemArray<CCell*>&) { return 1; }
-
 CProjectCommands* ProjectCommands() { return g_commands; }
 CProjectCommands* SetProjectCommands(CProjectCommands* commands) {
   CProjectCommands* previous = g_commands;
@@ -359,7 +357,9 @@ bool CProject::Open() {
   return true;
 }
 
-bool CProject::SaveProjectFile() {
+bool CProject::SaveProjectFile() { return SaveProjectFileWith(nullptr); }
+
+bool CProject::SaveProjectFileWith(const std::function<void(pf::ProjectFileData*)>& edit) {
   pf::ProjectFileData data;
   data.other_lines = other_lines_;
   std::string tech_folder, tech_name;
@@ -371,6 +371,7 @@ bool CProject::SaveProjectFile() {
     data.libraries.push_back({lib->library_number_, lib->GetFullPath(), true, FileTimeSeconds(lib->GetFullPath())});
   for (CCell* c : cells_)
     if (!c->HasFlags(kCellPlaceholder)) data.cells.push_back({c->GetName(), c->GetFolder()});
+  if (edit) edit(&data);
   std::string text, error;
   if (!pf::FormatProjectFile(data, pf::FormatOptions(), &text, &error) ||
       !platform::AtomicWriteFile(path_, text, &error)) {

@@ -4,6 +4,7 @@
 // every cell of its list, placeholders of missing cells included.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "formats/project_file.h"
 
 class CCell;
+class CDbTechnology;
 class CLayerNames;
 
 // FindCell modes.
@@ -81,6 +83,9 @@ class CProject {
   static std::string ReadTechFileName(const std::string& path);
   // Writes the project file atomically to the opening path.
   bool SaveProjectFile();
+  // The same with the lines edited first (an operation writes the file it is about to make true before
+  // it changes anything in memory, so a failed write leaves both as they were).
+  bool SaveProjectFileWith(const std::function<void(formats::project_file::ProjectFileData*)>& edit);
 
   // The first cell of the name passing the mode's test, searching this project's cells, then each
   // library's in library order. Indexed by name: constant time.
@@ -145,6 +150,53 @@ class CProject {
   // warning per cycle: "WARNING>  Cell '%s' contains itself through its instances."
   void ComputeLevels();
 
+  // --- operations on cells and libraries (project_operations.cpp) ---
+  // Each completes (links, top cells, pane, name index, cell folders, project file) or leaves the
+  // project and its files as they were, with a message. No path outside the project folder is touched:
+  // each cell folder is checked when it is deleted, moved or copied, and deletion is rooted at the
+  // project folder.
+  bool NewCell(const std::string& name, int enter_pane);
+  bool DeleteCell(const std::string& name);
+  bool DeleteCells(const std::vector<std::string>& names, int ask_referenced);
+  bool RenameCell(const std::string& old_name, const std::string& new_name);
+  bool ReleaseCell(CCell* cell);
+  bool HandOverOldName(CCell* cell, const std::string& new_name);
+  bool BindLibrary(int32_t number, const std::string& path);
+  bool BindLibrariesInFolder(const std::string& folder);
+  bool UnbindLibrary(int32_t number);
+  bool UnbindLibraryByName(const std::string& path);
+  // `library_tech` (may be null) names the library's layers; objects on other layers are dropped.
+  bool MergeLibrary(int32_t number, const CDbTechnology* library_tech);
+  bool MergeLibraryCells(int32_t number, const std::vector<CCell*>& chosen, const CDbTechnology* library_tech);
+  void SetReadOnly(int read_only);
+
+  // --- memory, technology fix-ups and backup (project_memory.cpp, project_backup.cpp) ---
+  // More than 50,000,000 bytes of physical memory available.
+  static int IsMemoryAvailable();
+  void MakeRoom();
+  // Making room that never swaps out `keep`.
+  void MakeRoomKeeping(CCell* keep);
+  void UnloadAllCells();
+  std::vector<CCell*> CollectSwapCandidates() const;
+  std::vector<CCell*> CollectClosedLoadedCells() const;
+  std::vector<CCell*> CollectOpenLoadedCells() const;
+  std::vector<CCell*> CollectLoadedCellsBySize() const;
+  std::vector<CCell*> CollectLoadedOrOpenCells() const;
+  std::vector<CCell*> CollectSwappedCells() const;
+  std::vector<CCell*> CollectSwappedOrClosedCells() const;
+  // After the layer table changed (index = layer); 0, changing no cell, when a vanished name cannot be
+  // added again.
+  int RemapLayers(const std::vector<std::string>& old_names, const std::vector<std::string>& new_names);
+  bool RenameLayerInCells(const std::string& old_name, const std::string& new_name);
+  bool HasLayerInUse(const std::string& name) const;
+  void ResetUndo();
+  int ResetUndoAll();
+  bool DeleteLayerObjects(const std::vector<CCell*>& cells, const std::vector<int>& layers);
+  // Copies the project (cell folders, listed files, optionally the technology and rule files) into a
+  // fresh folder. `source` empty at the top call.
+  bool Backup(const std::string& source, const std::string& destination, int cell_folder, int with_tech,
+              int with_verification);
+
   // --- hierarchy cache ---
   // Writes "<base>.mlh" (only for a project that opened); reads it into the links and deletes it.
   bool WriteHierarchyCache();
@@ -161,6 +213,11 @@ class CProject {
   void IndexCell(CCell* cell) const;
   void UnindexCell(CCell* cell) const;
   CCell* FindOwnCell(const std::string& name, int mode) const;
+  bool CheckCellOperable(CCell* cell, const char* verb) const;
+  bool MergeCells(int32_t number, const std::vector<CCell*>* chosen, const CDbTechnology* library_tech);
+  void DetachLibraryCells(CProject* library);
+  bool BackupFolder(const std::string& source, const std::string& destination, int cell_folder);
+  bool BackupTechnology(const std::string& destination, int with_tech, int with_verification);
 
   std::string folder_;
   std::string file_name_;

@@ -128,7 +128,7 @@ bool CAtomicFile::Prepare() {
     Abandon();
     return false;
   }
-  if (fsync(fd_) != 0) {
+  if (options_.sync && fsync(fd_) != 0) {
     Fail("Cannot flush", target_, errno);
     Abandon();
     return false;
@@ -165,6 +165,7 @@ bool CAtomicFile::Commit() {
   }
   temp_.clear();
   prepared_ = false;
+  if (!options_.sync) return true;
   // Make the rename itself durable; some file systems cannot sync a folder, which is not an error.
   std::string folder = PathFolderOrDot(target_);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

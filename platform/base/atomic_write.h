@@ -16,6 +16,8 @@ struct AtomicWriteOptions {
   std::string backup_path;
   // Permission bits of a new file; an existing target keeps its own.
   uint32_t mode = 0666;
+  // False for scratch files that need not survive a crash: no fsync of the file or the folder.
+  bool sync = true;
 };
 
 // A file being written. Writes may seek back (to patch a header) before Commit. Not thread-safe.

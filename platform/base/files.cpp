@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/base/atomic_write.h"
 #include "platform/base/paths.h"
@@ -280,6 +283,48 @@ bool RemoveFile(const std::string& path, std::string* error) {
   return true;
 }
 
+bool FilesEqual(const std::string& a, const std::string& b, std::string* error) {
+  uint64_t size_a = 0, size_b = 0;
+  const int fa = OpenRegularFile(a, &size_a, error);
+  if (fa < 0) return false;
+  const int fb = OpenRegularFile(b, &size_b, error);
+  if (fb < 0) {
+    close(fa);
+    return false;
+  }
+  bool same = size_a == size_b;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    const ssize_t na = read(fa, ba.data(), ba.size());
+    if (na < 0) {
+      SetError(error, "Cannot read", a, errno);
+      same = false;
+      break;
+    }
+    size_t got = 0;
+    while (got < size_t(na)) {
+      const ssize_t nb = read(fb, bb.data() + got, size_t(na) - got);
+      if (nb <= 0) break;
+      got += size_t(nb);
+    }
+    if (got != size_t(na) || std::memcmp(ba.data(), bb.data(), got) != 0) same = false;
+    if (na == 0) break;
+  }
+  close(fa);
+  close(fb);
+  return same;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return SetError(error, "Cannot rename to '" + to + "'", from, errno);
+  // A file system without the flag: a hard link cannot replace anything, but folders cannot be linked.
+  if (GetPathKind(to, false) != PathKind::kMissing)
+    return SetError(error, "Cannot rename to '" + to + "'", from, EEXIST);
+  if (rename(from.c_str(), to.c_str()) != 0) return SetError(error, "Cannot rename to '" + to + "'", from, errno);
+  return true;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, std::string* error) {
   if (rename(from.c_str(), to.c_str()) != 0)
     return SetError(error, "Cannot rename to '" + to + "'", from, errno);
@@ -366,7 +411,21 @@ bool SetReadOnly(const std::string& path, bool read_only, std::string* error) {
   return true;
 }
 
+namespace {
+std::mutex g_free_space_mutex;
+std::optional<uint64_t> g_free_space_override;
+}  // namespace
+
+void SetFreeSpaceOverride(std::optional<uint64_t> bytes) {
+  std::lock_guard<std::mutex> lock(g_free_space_mutex);
+  g_free_space_override = bytes;
+}
+
 std::optional<uint64_t> GetFreeSpace(const std::string& path, std::string* error) {
+  {
+    std::lock_guard<std::mutex> lock(g_free_space_mutex);
+    if (g_free_space_override) return g_free_space_override;
+  }
   struct statvfs vfs;
   if (statvfs(path.c_str(), &vfs) != 0) {
     SetError(error, "Cannot measure the free space of", path, errno);

@@ -51,6 +51,9 @@ bool ListFolder(const std::string& folder, std::string_view pattern, std::vector
 bool RemoveFolderTree(const std::string& root, const std::string& path, std::string* error = nullptr);
 
 bool RemoveFile(const std::string& path, std::string* error = nullptr);  // missing counts as failure
+// Renames a file or folder, refusing (EEXIST) when anything of the target's name exists; atomic, so a
+// target made meanwhile is never replaced either.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 // rename(2): atomic within one file system; replaces an existing target file.
 bool RenameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 // Like RenameFile, and across file systems by copy and delete.
@@ -77,6 +80,9 @@ bool SetReadOnly(const std::string& path, bool read_only, std::string* error = n
 
 // Bytes available to an unprivileged user on the file system holding `path` (f_bavail * f_frsize).
 std::optional<uint64_t> GetFreeSpace(const std::string& path, std::string* error = nullptr);
+// Replaces what GetFreeSpace answers, process-wide (tests of a full disk); an empty optional restores
+// the real figures.
+void SetFreeSpaceOverride(std::optional<uint64_t> bytes);
 
 // Opens an existing regular file for reading (closed on exec): a FIFO, device, socket or folder is
 // refused with the file's name, and opening never waits for a FIFO's writer. `size` (optional) gets the
@@ -95,6 +101,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 // writes `bytes` into it. kExists when the name is taken; kError (the file removed again) on any other
 // failure.
 CreateResult WriteNewFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Whether two regular files hold the same bytes; false (with `error`) when either cannot be read.
+bool FilesEqual(const std::string& a, const std::string& b, std::string* error = nullptr);
 
 // "<what> '<path>': <strerror(err)>", the shape of every error text of this layer.
 std::string FileErrorText(std::string_view what, const std::string& path, int err);

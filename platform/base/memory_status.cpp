@@ -1,5 +1,6 @@
 #include "platform/base/memory_status.h"
 
+#include <malloc.h>
 #include <mutex>
 #include <string>
 
@@ -95,6 +96,12 @@ bool GetMemoryStatus(MemoryStatus* status) {
 void SetMemoryStatusOverride(std::optional<MemoryStatus> status) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_override = status;
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace platform

@@ -19,4 +19,7 @@ bool GetMemoryStatus(MemoryStatus* status);
 // Replaces the figures GetMemoryStatus returns, process-wide; an empty optional restores the real ones.
 void SetMemoryStatusOverride(std::optional<MemoryStatus> status);
 
+// Hands the heap's free pages back to the system, so that freed objects raise the available figure.
+void ReleaseFreeMemory();
+
 }  // namespace platform

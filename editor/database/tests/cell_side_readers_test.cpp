@@ -6,6 +6,7 @@
 
 #include "editor/database/tests/hierarchy_fixture.h"
 #include "platform/base/atomic_write.h"
+#include "platform/base/scripted_prompts.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ TEST_F(SideReadersTest, ScanLinksPlacedCellsInEveryReleaseAndStopsAtTheFirstLaye
     WriteCell("p", "A", Bytes(CellModel({}, 1)));
     WriteCell("p", "B", Bytes(CellModel({}, 1)));
     const std::string path = WriteCell("p", "top", Bytes(m, c.version));
+    // An old release is offered for conversion at open: kept as it is here, to scan it.
+    platform::ScriptedPrompts prompts;
+    if (c.version < 3000) prompts.AnswerMessageBox(platform::IDNO);
     CProject* p = Open({"top", "A", "B"});
     CCell* top = p->FindCell("top", kFindPlain);
     ASSERT_TRUE(top);
