@@ -220,8 +220,11 @@ TEST_F(SwapFileTest, EveryKindComesBackEqualWithItsSelectionAndGroups) {
   EXPECT_FALSE(cell_->HasFlags(kCellSwapped));
   EXPECT_EQ(Describe(*cell_), before);
   // The label's 5,000 characters, not an empty text.
-  for (CObj* o : cell_->Objects())
-    if (o && o->GetKind() == kKindText) EXPECT_EQ(std::string(static_cast<CText*>(o)->GetText()).size(), 5000u);
+  for (CObj* o : cell_->Objects()) {
+    if (o && o->GetKind() == kKindText) {
+      EXPECT_EQ(std::string(static_cast<CText*>(o)->GetText()).size(), 5000u);
+    }
+  }
   // A second round trip of the read-back store reuses the image and still compares equal.
   ASSERT_EQ(cell_->SwapOut(), 1);
   EXPECT_EQ(cell_->GetSwapFile()->LastBytesWritten(), 0u);
