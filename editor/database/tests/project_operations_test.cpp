@@ -118,10 +118,14 @@ class ProjectOperationsTest : public ProjectOnDisk {
     for (CCell* c : all) {
       ASSERT_TRUE(c);
       for (CCell* ch : c->Children()) {
-        if (ch) EXPECT_GE(ch->Parents().Find(c), 0) << c->GetName() << " -> " << ch->GetName();
+        if (ch) {
+          EXPECT_GE(ch->Parents().Find(c), 0) << c->GetName() << " -> " << ch->GetName();
+        }
       }
       for (CCell* pa : c->Parents()) {
-        if (pa) EXPECT_GE(pa->Children().Find(c), 0) << pa->GetName() << " <- " << c->GetName();
+        if (pa) {
+          EXPECT_GE(pa->Children().Find(c), 0) << pa->GetName() << " <- " << c->GetName();
+        }
       }
       if (c->IsPlainCell()) {
         ++plain[c->GetName()];
