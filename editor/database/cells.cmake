@@ -39,6 +39,7 @@ list(APPEND DATABASE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/cell_links_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/swap_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/old_cells_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/project_operations_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/project_operations_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/project_memory_test.cpp)
 list(APPEND DATABASE_LIBS formats)
 set_property(GLOBAL PROPERTY SUITE_DATABASE_CELLS ON)
