@@ -5,6 +5,12 @@ if(database_cells)
   target_link_libraries(cell_bench PRIVATE editor_database)
 endif()
 
+# Swapping a large cell out to its image and back.
+if(database_cells)
+  add_executable(swap_bench ${CMAKE_CURRENT_LIST_DIR}/swap_bench.cpp)
+  target_link_libraries(swap_bench PRIVATE editor_database)
+endif()
+
 # Opening a project of many CELL lines: the cell list and its name index.
 if(database_cells)
   add_executable(project_open_bench ${CMAKE_CURRENT_LIST_DIR}/project_open_bench.cpp)
