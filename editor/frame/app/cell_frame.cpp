@@ -6,6 +6,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
+#include "editor/frame/app/main_frame.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -85,5 +86,6 @@ void CCellFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   DeselectAllOnClose();
+  if (CMainFrame* main = GetMainFrame()) main->StopAutoSaveFor(this);
   QMdiSubWindow::closeEvent(event);
 }

@@ -11,12 +11,14 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimerEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "editor/commands/command.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/cell.h"
+#include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/cell_frame.h"
@@ -28,6 +30,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/ui/command_pane.h"
+#include "platform/ui/slider_setup.h"
+#include "editor/technology/hatch_setup.h"
 
 namespace {
 
@@ -66,6 +70,7 @@ class CMainFrame::DocFrame : public CDocFrame {
       if (f->Document() == doc) f->CloseWithoutPrompt();
   }
   CCloseFlags& CloseFlags() override { return close_flags_; }
+  const CVectorFont* StrokeFont() const override { return &frame_->font_; }
   CPathOverrides& PathOverrides() override { return path_overrides_; }
   int GetSnapMode() const override { return frame_->snap_mode_; }
   void SetSnapMode(int mode) override { frame_->snap_mode_ = mode; }
@@ -105,6 +110,15 @@ CMainFrame::CMainFrame() : doc_frame_(std::make_unique<DocFrame>(this)) {
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
   previous_receiver_ = platform::SetLogReceiver(SinkReceiver());
+  previous_cell_events_ = SetCellEvents(this);
+  font_.LoadDefault(platform::GetDataDirectory(platform::GetHomeDirectory(platform::kSuiteHomeKey)));
+  previous_font_ = SetLabelFont(&font_);
+  SetHatchSliderRunner([](const std::string& caption, const std::vector<HatchSliderSpec>& sliders,
+                          const std::function<void(platform::Painter&)>& preview) {
+    std::vector<platform::ui::SliderSpec> specs;
+    for (const HatchSliderSpec& s : sliders) specs.push_back({s.label, s.min, s.max, s.tick_interval, s.value});
+    return platform::ui::RunSliderSetup(caption, specs, preview);
+  });
   InstallCommandHandlers();
 }
 
@@ -119,6 +133,9 @@ CMainFrame::~CMainFrame() {
     project->FreeCells();
     delete project;
   }
+  SetHatchSliderRunner({});
+  SetLabelFont(previous_font_);
+  SetCellEvents(previous_cell_events_);
   platform::SetLogReceiver(std::move(previous_receiver_));
   SetCellJournalFactory(previous_factory_);
   SetProjectCommands(previous_commands_);
@@ -466,6 +483,7 @@ CCellDoc* CMainFrame::OpenCellWindow(CCell* cell) {
   mdi_->addSubWindow(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
+  StartAutoSave();
   commands_.UpdateActions();
   return raw;
 }
@@ -492,7 +510,62 @@ void CMainFrame::RedrawAllViews() {
   for (CCellFrame* f : CellFrames()) f->View()->Redraw(false);
 }
 
-bool CMainFrame::MeasureStrokeText(std::string_view, double*, double*) const { return false; }
+bool CMainFrame::MeasureStrokeText(std::string_view text, double* width, double* height) const {
+  if (font_.GetLinePitch() <= 0) return false;
+  const Point size = font_.MeasureText(text);
+  *width = size.x;
+  *height = size.y;
+  return true;
+}
+
+void CMainFrame::CellModifiedChanged(CCell* cell) { CCellDoc::RefreshCellTitles(cell); }
+
+int CMainFrame::StartAutoSave() {
+  if (!project_) return 1;
+  if (settings_.AutoSaveTime <= 0) {
+    platform::LogText(platform::kLogError, "ERROR>  The Auto Save Cell Time Sec must be more than 0 Sec.\r\n");
+    return 0;
+  }
+  if (settings_.AutoSave && !auto_save_timer_ && !CellFrames().empty())
+    auto_save_timer_ = startTimer(int(std::min<int64_t>(settings_.AutoSavePeriodMs(), INT32_MAX)));
+  return 1;
+}
+
+void CMainFrame::StopAutoSaveFor(const CCellFrame* closing) {
+  if (!project_ || !auto_save_timer_) return;
+  const std::vector<CCellFrame*> frames = CellFrames();
+  const bool last = closing && frames.size() == 1 && frames[0] == closing;
+  if (settings_.AutoSave && !last) return;
+  killTimer(auto_save_timer_);
+  auto_save_timer_ = 0;
+}
+
+int CMainFrame::CanAutoSave() {
+  if (!project_) return 0;
+  const auto stop = [this](const std::string& why) {
+    if (auto_save_timer_) killTimer(auto_save_timer_);
+    auto_save_timer_ = 0;
+    settings_.AutoSave = 0;
+    platform::LogText(platform::kLogError, why);
+    return 0;
+  };
+  if (project_->IsReadOnly()) return stop("The Project is read-only. Stop Auto Save\r\n");
+  for (CCellFrame* f : CellFrames()) {
+    CCell* cell = f->Document()->GetTopCell();
+    if (cell && cell->IsPlainCell() && cell->IsReadOnly())
+      return stop(platform::StrFormat("ERROR> Cell '%s' is read-only. Stop Auto Save\r\n", cell->GetName().c_str()));
+  }
+  return 1;
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != auto_save_timer_ || !auto_save_timer_) {
+    QMainWindow::timerEvent(event);
+    return;
+  }
+  if (!CanAutoSave()) return;
+  RunWord("SaveAll", {"ignore"});
+}
 
 void CMainFrame::PumpMessages() {
   if (pumping_) return;

@@ -21,6 +21,7 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/settings/recent_project_list.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/technology/vector_font.h"
 #include "platform/ui/command_table.h"
 
 class QDockWidget;
@@ -54,6 +55,7 @@ enum FrameCommand : int {
 
 class CMainFrame : public QMainWindow,
                    public CCommandHost,
+                   public CCellEvents,
                    public CDbFrame,
                    public CSettingsHost,
                    public CDbShell,
@@ -120,6 +122,23 @@ class CMainFrame : public QMainWindow,
   const CDbSettings* Settings() const override { return settings_.Db(); }
   bool MeasureStrokeText(std::string_view text, double* width, double* height) const override;
 
+  // --- auto-save ---
+  // Starts the timer when "SAutoSave" is on and a cell window is open; 0 (with the error) for a time of
+  // 0 or less.
+  int StartAutoSave() override;
+  // Stops it when the option is off, or when `closing` is the last cell window.
+  void StopAutoSave() override { StopAutoSaveFor(nullptr); }
+  void StopAutoSaveFor(const CCellFrame* closing);
+  bool AutoSaveRunning() const { return auto_save_timer_ != 0; }
+  // 0 (timer stopped, option off, the reason reported) when the project or an open cell is read-only.
+  int CanAutoSave();
+  void UpdateLayerPane() override {}
+
+  // --- CCellEvents ---
+  void CellModifiedChanged(CCell* cell) override;
+
+  const CVectorFont& StrokeFont() const { return font_; }
+
   // --- CDbShell / CDbProgress ---
   void PumpMessages() override;
   void Begin(int steps) override;
@@ -128,6 +147,7 @@ class CMainFrame : public QMainWindow,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   class DocFrame;
@@ -157,6 +177,8 @@ class CMainFrame : public QMainWindow,
   int progress_steps_ = 0;
   bool pumping_ = false;
   std::unique_ptr<DocFrame> doc_frame_;
+  CVectorFont font_;
+  int auto_save_timer_ = 0;
 
   platform::ui::CCommandTable commands_;
   QMdiArea* mdi_ = nullptr;
@@ -178,6 +200,8 @@ class CMainFrame : public QMainWindow,
   CDbProgress* previous_progress_ = nullptr;
   CProjectCommands* previous_commands_ = nullptr;
   CCellJournalFactory* previous_factory_ = nullptr;
+  CCellEvents* previous_cell_events_ = nullptr;
+  const CLabelFont* previous_font_ = nullptr;
   platform::LogReceiver previous_receiver_;
 };
 

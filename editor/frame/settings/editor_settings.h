@@ -26,7 +26,7 @@ class CSettingsHost {
   virtual bool HasApplication() const { return true; }
   virtual void RedrawAllViews() {}
   // The auto-save timer (the period comes from the settings' AutoSaveTime).
-  virtual void StartAutoSave() {}
+  virtual int StartAutoSave() { return 1; }
   virtual void StopAutoSave() {}
   // The layer pane takes the layer count and hatch flag again; nothing without a pane.
   virtual void UpdateLayerPane() {}

@@ -250,3 +250,36 @@ TEST_F(MainFrameTest, TheProjectFileTypeIsWrittenOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, SeamsFollowTheFrameAndAutoSaveFollowsTheWindows) {
+  {
+    CMainFrame& f = Start(project_);
+    EXPECT_EQ(LabelFont(), &f.StrokeFont());
+    double w = 0, h = 0;
+    EXPECT_TRUE(f.MeasureStrokeText("AB", &w, &h));
+    EXPECT_GT(w, 0);
+    f.EditorSettings().SetAutoSave(1);
+    f.EditorSettings().ApplyChanges();
+    EXPECT_FALSE(f.AutoSaveRunning());  // no cell window yet
+    ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+    EXPECT_TRUE(f.AutoSaveRunning());
+    // A change of the cell's modified state reaches its tab.
+    CCellFrame* window = f.ActiveCellFrame();
+    window->Document()->GetTopCell()->SetModified(1);
+    EXPECT_TRUE(window->windowTitle().endsWith(" *")) << window->windowTitle().toStdString();
+    window->Document()->GetTopCell()->SetModified(0);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.AutoSaveRunning());
+    f.EditorSettings().AutoSaveTime = 0;
+    prompts_->AnswerMessageBox(platform::IDOK);
+    EXPECT_EQ(f.StartAutoSave(), 0);
+    EXPECT_NE(PaneText(f).find("must be more than 0 Sec"), std::string::npos);
+  }
+  app_.reset();
+  EXPECT_EQ(LabelFont(), nullptr);
+}
+
+}  // namespace

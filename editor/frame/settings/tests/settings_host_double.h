@@ -13,7 +13,10 @@ class RecordingSettingsHost : public CSettingsHost {
   CProject* GetProject() const override { return project; }
   bool HasApplication() const override { return has_application; }
   void RedrawAllViews() override { calls.push_back("redraw"); }
-  void StartAutoSave() override { calls.push_back("start"); }
+  int StartAutoSave() override {
+    calls.push_back("start");
+    return 1;
+  }
   void StopAutoSave() override { calls.push_back("stop"); }
   void UpdateLayerPane() override { calls.push_back("layers"); }
 
