@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
       frame->EditorSettings().DetailInstance = 1;
     }
     const auto reason = [frame] {
-      for (auto it = frame->LastMessages().rbegin(); it != frame->LastMessages().rend(); ++it)
+      const auto messages = frame->LastMessages();
+      for (auto it = messages.rbegin(); it != messages.rend(); ++it)
         if (it->first == platform::kLogError) return ": " + std::string(platform::TrimBlanks(it->second));
       return std::string();
     };

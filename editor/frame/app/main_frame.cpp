@@ -11,7 +11,9 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimerEvent>
+#include <algorithm>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -109,6 +111,7 @@ CMainFrame::CMainFrame() : doc_frame_(std::make_unique<DocFrame>(this)) {
   previous_progress_ = SetDbProgress(this);
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
+  inner_receiver_ = command_window_->Receiver();
   previous_receiver_ = platform::SetLogReceiver(SinkReceiver());
   previous_cell_events_ = SetCellEvents(this);
   font_.LoadDefault(platform::GetDataDirectory(platform::GetHomeDirectory(platform::kSuiteHomeKey)));
@@ -134,6 +137,7 @@ CMainFrame::~CMainFrame() {
     delete project;
   }
   SetHatchSliderRunner({});
+  FlushMessages();
   SetLabelFont(previous_font_);
   SetCellEvents(previous_cell_events_);
   platform::SetLogReceiver(std::move(previous_receiver_));
@@ -169,20 +173,61 @@ void CMainFrame::BuildPanes() {
 }
 
 platform::LogReceiver CMainFrame::SinkReceiver() {
+  return [this](int level, std::string_view text) { QueueMessage(level, text); };
+}
+
+void CMainFrame::QueueMessage(int level, std::string_view text) {
+  const bool ui_thread = QThread::currentThread() == thread();
+  bool schedule = false;
+  {
+    std::lock_guard<std::mutex> lock(sink_mutex_);
+    last_messages_.emplace_back(level, std::string(text));
+    if (last_messages_.size() > 32) last_messages_.pop_front();
+    sink_queue_.emplace_back(level, std::string(text));
+    schedule = !flush_scheduled_;
+    flush_scheduled_ = true;
+  }
+  // Errors show at once (their box belongs to the step that failed); other lines wait for the next turn
+  // of the event loop, so a run that prints thousands of lines appends once.
+  if (ui_thread && (level == platform::kLogError || sink_depth_ > 0)) {
+    FlushMessages();
+    return;
+  }
+  if (schedule) QMetaObject::invokeMethod(this, [this] { FlushMessages(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::FlushMessages() {
+  std::vector<std::pair<int, std::string>> batch;
+  {
+    std::lock_guard<std::mutex> lock(sink_mutex_);
+    batch.swap(sink_queue_);
+    flush_scheduled_ = false;
+  }
+  // The pane keeps its newest lines only: older plain lines of the batch would be trimmed at once.
+  size_t first = 0;
+  int lines = 0;
+  for (size_t i = batch.size(); i-- > 0;) {
+    lines += std::max<int>(1, int(std::count(batch[i].second.begin(), batch[i].second.end(), '\n')));
+    if (lines > CCommandWindow::kMaxOutputLines) {
+      first = i + 1;
+      break;
+    }
+  }
+  for (size_t i = 0; i < batch.size(); ++i)
+    if (i >= first || batch[i].first == platform::kLogError) DeliverMessage(batch[i].first, batch[i].second);
+}
+
+void CMainFrame::DeliverMessage(int level, std::string_view text) {
   // A message that arrives while the sink shows one (an error box that itself reports through the sink,
   // as the prompts without a window do) is only appended: no second box, no endless recursion.
-  return [this, inner = command_window_->Receiver(), depth = 0](int level, std::string_view text) mutable {
-    last_messages_.emplace_back(level, std::string(text));
-    if (last_messages_.size() > 32) last_messages_.erase(last_messages_.begin());
-    if (depth > 0) {
-      const platform::Color colors[3] = {platform::Rgb(0, 0, 0), platform::Rgb(0, 0, 255), platform::Rgb(255, 0, 0)};
-      if (level >= 0 && level <= 2) command_window_->AppendOutput(text, colors[level]);
-      return;
-    }
-    ++depth;
-    inner(level, text);
-    --depth;
-  };
+  if (sink_depth_ > 0) {
+    const platform::Color colors[3] = {platform::Rgb(0, 0, 0), platform::Rgb(0, 0, 255), platform::Rgb(255, 0, 0)};
+    if (level >= 0 && level <= 2) command_window_->AppendOutput(text, colors[level]);
+    return;
+  }
+  ++sink_depth_;
+  inner_receiver_(level, text);
+  --sink_depth_;
 }
 
 void CMainFrame::BuildStatusBar() {

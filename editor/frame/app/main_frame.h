@@ -6,7 +6,9 @@
 // runs a command word through the interpreter.
 
 #include <QMainWindow>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,7 +103,12 @@ class CMainFrame : public QMainWindow,
   // Echoes "Command>  <word>" and runs the word; 0 without an interpreter.
   int RunWord(const std::string& word, const std::vector<std::string>& args = {}, bool echo = true);
   // The newest lines the sink received (level, text), oldest first.
-  const std::vector<std::pair<int, std::string>>& LastMessages() const { return last_messages_; }
+  std::vector<std::pair<int, std::string>> LastMessages() const {
+    std::lock_guard<std::mutex> lock(sink_mutex_);
+    return {last_messages_.begin(), last_messages_.end()};
+  }
+  // Appends the queued sink lines now (the event loop does it once per turn).
+  void FlushMessages();
   // The recent-project menu, rebuilt as it shows.
   QMenu* RecentMenu() const { return recent_menu_; }
   void RebuildRecentMenu();
@@ -155,6 +162,8 @@ class CMainFrame : public QMainWindow,
   void BuildPanes();
   void BuildStatusBar();
   platform::LogReceiver SinkReceiver();
+  void QueueMessage(int level, std::string_view text);
+  void DeliverMessage(int level, std::string_view text);
   void InstallCommandHandlers();
   void SetHandlerIfMissing(const char* word, CCommandInterpreter::Handler handler);
   int LoadTech(const std::string& path, const std::string& folder);
@@ -189,7 +198,12 @@ class CMainFrame : public QMainWindow,
   QLabel* status_[4] = {nullptr, nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;
   QMenu* recent_menu_ = nullptr;
-  std::vector<std::pair<int, std::string>> last_messages_;
+  mutable std::mutex sink_mutex_;
+  std::deque<std::pair<int, std::string>> last_messages_;
+  std::vector<std::pair<int, std::string>> sink_queue_;
+  bool flush_scheduled_ = false;
+  int sink_depth_ = 0;
+  platform::LogReceiver inner_receiver_;
 
   // The seams in force before this frame, restored when it goes.
   CCommandHost* previous_host_ = nullptr;

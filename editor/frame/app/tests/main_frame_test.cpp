@@ -78,7 +78,10 @@ class MainFrameTest : public platform::testing::TempDirTest {
     d.project = project;
     return *app_->Start(d);
   }
-  std::string PaneText(CMainFrame& f) { return f.CommandPane()->Output()->toPlainText().toStdString(); }
+  std::string PaneText(CMainFrame& f) {
+    f.FlushMessages();
+    return f.CommandPane()->Output()->toPlainText().toStdString();
+  }
 
   std::unique_ptr<platform::ScriptedPrompts> prompts_;
   std::unique_ptr<CKelvorApp> app_;
