@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/clock.h"

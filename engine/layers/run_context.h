@@ -75,7 +75,8 @@ struct RunSettings {
   std::vector<std::string> hedtext_files;  // newest statement first
 };
 
-struct SweepPools;  // the sweep's node and piece pools (sweep_records.cpp)
+struct SweepPools;    // the sweep's node and piece pools (sweep_records.cpp)
+struct SweepContext;  // the sweep's shared state (sweep_engine.cpp)
 
 struct PendingEdgeHeap {
   EdgeRingRecord** entries = nullptr;
@@ -127,6 +128,9 @@ class CRunContext {
   std::shared_ptr<void> check_outputs;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
+  std::unique_ptr<SweepContext> sweep;      // made at the first sweep
+  int32_t polygon_counter = 0;              // the running polygon number of the numbering writers
+  int32_t region_counter = 0;               // the REGION writer's counter
   int64_t pending_serial = 0;
   std::vector<uint8_t> shape_flags;  // per shape index: bit 2 marks a self-intersecting polygon
   int32_t id_range_min = 0;          // the tag range of the last id range table

@@ -90,6 +90,7 @@ PolygonNode* AllocPolygonNode() {
     return nullptr;
   }
   *n = PolygonNode{};
+  n->generation = ++pools->node_generation;
   return n;
 }
 

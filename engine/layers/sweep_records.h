@@ -44,6 +44,22 @@ struct PolygonNode {
   EdgeRingRecord* record;
   PolygonNode* prev;
   PolygonNode* next;  // also the pool's free-list link while free
+  // The active list's balanced index (a treap threaded by prev/next).
+  PolygonNode* left;
+  PolygonNode* right;
+  PolygonNode* up;
+  uint32_t priority;
+  int32_t size;         // nodes in the treap below and including this one
+  uint32_t generation;  // changes whenever the node is freed: stale end events are recognised by it
+  uint32_t walkedStop;  // number of the stop whose walk last handed the node to the callback
+  uint32_t touchedStop; // number of the stop at which the node's edge starts or ends
+  int8_t deltaA, deltaB;  // winding change its start or end brings at the touching stop
+  // What the per-stop callback of the touched-stretch mode keeps of the node's last walk: the winding
+  // counts, the region state and the count of the first layer just above it.
+  int16_t countA;
+  int16_t countB;
+  uint8_t resultAbove;
+  double endX;  // the x2 its end event was queued for
 };
 
 // Whether pieces equal in position and slope enter with direction 1 first in the sweep of this kind.
@@ -79,6 +95,7 @@ struct SweepPools {
   SweepPools();
   CBlockPool<EdgeRingRecord> pieces;
   CBlockPool<PolygonNode> nodes;
+  uint32_t node_generation = 0;  // every node taken gets the next number
 };
 
 }  // namespace engine

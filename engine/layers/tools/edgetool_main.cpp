@@ -1,7 +1,12 @@
 // edgetool: layer edge files from the command line, in a work folder where layer names are file stems.
 //   edgetool [-w DIR] [--budget RECORDS] boxes FILE LAYER    "left bottom right top" lines
 //   edgetool [-w DIR] [--budget RECORDS] points FILE LAYER   one closed "x,y x,y ..." list a line
+//   edgetool [-w DIR] [options] merge IN OUT                  one-layer merge
+//   edgetool [-w DIR] [options] and|or|not|xor A B OUT        layer booleans
+//   edgetool [-w DIR] [options] area IN OUT CODE LOWER [UPPER] area selection (codes 3 to 9)
 //   edgetool [-w DIR] dump PATH                              the count, then one line a record
+//   edgetool [-w DIR] stats PATH                             records, area, polygons of a one-layer merge
+// Options: --budget RECORDS (queue capacity, forces spills), --full-walk (the sweep's reference mode).
 // Status 0, or 2 with the engine's messages on stderr.
 
 #include <charconv>
@@ -16,6 +21,8 @@
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
+#include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/work_files.h"
 #include "platform/base/files.h"
@@ -26,7 +33,8 @@ namespace {
 constexpr int kFailed = 2;
 
 void Usage() {
-  std::cerr << "usage: edgetool [-w DIR] [--budget RECORDS] boxes FILE LAYER | points FILE LAYER | dump PATH\n";
+  std::cerr << "usage: edgetool [-w DIR] [--budget RECORDS] [--full-walk] boxes FILE LAYER | points FILE LAYER |\n"
+               "  merge IN OUT | and|or|not|xor A B OUT | area IN OUT CODE LOWER [UPPER] | dump PATH | stats PATH\n";
 }
 
 std::string Number(double v) {
@@ -121,17 +129,90 @@ int Dump(const std::string& path) {
   return 0;
 }
 
+// Counts the rings of a one-layer merge and sums their areas exactly.
+struct Stats {
+  int64_t polygons = 0;
+  __int128 twice_area = 0;
+  bool exact = true;
+  long double rough = 0;
+};
+Stats* g_stats = nullptr;
+
+void CountRing(engine::EdgeRingRecord* piece) {
+  engine::EdgeRingRecord* root = engine::FindEdgeRingRoot(piece);
+  if (++root->finished != root->members) return;
+  bool exact = true;
+  long double rough = 0;
+  // The marks of merged-away pieces are not set: every piece counts.
+  engine::EdgeRingRecord* r = root;
+  do {
+    r->finished = 0;
+    r = r->ringNext;
+  } while (r != root);
+  g_stats->twice_area += engine::TwiceRingArea(root, &exact, &rough);
+  g_stats->rough += rough;
+  g_stats->exact = g_stats->exact && exact;
+  ++g_stats->polygons;
+  engine::FreeEdgeRing(root);
+}
+
+std::string Int128Text(__int128 v) {
+  if (v == 0) return "0";
+  const bool negative = v < 0;
+  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+  std::string digits;
+  while (u) {
+    digits.insert(digits.begin(), char('0' + int(u % 10)));
+    u /= 10;
+  }
+  return negative ? "-" + digits : digits;
+}
+
+int PrintStats(const std::string& path) {
+  engine::CEdgeBufDiskQ queue(1);
+  if (!queue.OpenFile(path)) return kFailed;
+  Stats stats;
+  g_stats = &stats;
+  engine::ResetSweepContext();
+  engine::SweepContext& c = engine::CurrentSweep();
+  c.queueA = &queue;
+  c.kind = 1;
+  const bool ok = engine::SweepScanLines(engine::MergeOneLayerEdge, engine::IgnoreSpan, engine::IgnoreSpan, CountRing);
+  g_stats = nullptr;
+  if (!ok || engine::CurrentRun().failed) return kFailed;
+  std::string area;
+  if (stats.exact) {
+    area = Int128Text(stats.twice_area / 2) + (stats.twice_area % 2 ? ".5" : "");
+  } else {
+    area = Number(static_cast<double>(stats.rough / 2));
+  }
+  std::printf("records=%d area=%s polygons=%lld\n", queue.Total(), area.c_str(), static_cast<long long>(stats.polygons));
+  return 0;
+}
+
+bool ParseDouble(const std::string& text, double* out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && ptr == end;
+}
+
+int Status(bool ok) { return ok && !engine::CurrentRun().failed ? 0 : kFailed; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string work = ".";
   long long budget = 0;
+  bool full_walk = false;
   size_t i = 0;
   while (i < args.size() && args[i].rfind("-", 0) == 0) {
     if (args[i] == "-w" && i + 1 < args.size()) {
       work = args[i + 1];
       i += 2;
+    } else if (args[i] == "--full-walk") {
+      full_walk = true;
+      ++i;
     } else if (args[i] == "--budget" && i + 1 < args.size()) {
       budget = std::atoll(args[i + 1].c_str());
       if (budget <= 0) {
@@ -175,6 +256,28 @@ int main(int argc, char** argv) {
   if ((command == "boxes" || command == "points") && operands == 2)
     return WriteLayer(command == "boxes", args[i + 1], args[i + 2]);
   if (command == "dump" && operands == 1) return Dump(args[i + 1]);
+  engine::SetSweepFullWalk(full_walk);
+  if (command == "stats" && operands == 1) return PrintStats(args[i + 1]);
+  const char* a = operands > 0 ? args[i + 1].c_str() : "";
+  const char* b = operands > 1 ? args[i + 2].c_str() : "";
+  const char* c = operands > 2 ? args[i + 3].c_str() : "";
+  if (command == "merge" && operands == 2) return Status(engine::MergeLayer(a, b));
+  if (operands == 3) {
+    if (command == "and") return Status(engine::GenerateAndLayer(a, b, c));
+    if (command == "or") return Status(engine::GenerateOrLayer(a, b, c));
+    if (command == "not") return Status(engine::GenerateNotLayer(a, b, c));
+    if (command == "xor") return Status(engine::GenerateXorLayer(a, b, c));
+  }
+  if (command == "area" && (operands == 4 || operands == 5)) {
+    int32_t code = 0;
+    double lower = 0, upper = 0;
+    if (!ParseInt(args[i + 3], &code) || !ParseDouble(args[i + 4], &lower) ||
+        (operands == 5 && !ParseDouble(args[i + 5], &upper))) {
+      Usage();
+      return kFailed;
+    }
+    return Status(engine::SelectLayerByArea(a, b, code, lower, upper, nullptr));
+  }
   Usage();
   return kFailed;
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Layer booleans and area selection on layer edge files: AND, OR, NOT and XOR of two layers and the
+// selection of a layer's merged polygons by their area, each one scan-line merge (XOR three) from the
+// layers' edge files to the output layer's file. Also the per-piece merge callbacks every merge-type
+// operation of the checker runs the sweep with.
+
+#include <cstdint>
+
+#include "engine/layers/sweep_engine.h"
+
+namespace engine {
+
+// Per-piece callbacks of the merges (kind 1 OR and one-layer merge, 2 AND, 3 NOT, 5 area selection).
+void MergeTwoLayerEdge(PolygonNode* node, double stop);
+void MergeOneLayerEdge(PolygonNode* node, double stop);
+void MergeRegionEdge(PolygonNode* node, double stop);
+// The touched-stretch tests of those callbacks; false for any other callback.
+bool MergeStretchTests(PerStopCallback callback, StretchResumeTest* resume, StretchSettledTest* settled);
+
+// Mode 1 OR, 2 AND, 3 NOT. False when an input was missing or damaged, a copy or write failed or the
+// sweep failed (the run's failure mark is then set).
+bool RunBooleanLayerSweep(int mode, const char* first, const char* second, const char* output);
+bool GenerateAndLayer(const char* first, const char* second, const char* output);
+bool GenerateOrLayer(const char* first, const char* second, const char* output);
+bool GenerateNotLayer(const char* first, const char* second, const char* output);
+bool GenerateXorLayer(const char* first, const char* second, const char* output);
+// The one-layer merge of a layer into another (kind 1, MergeOneLayerEdge, EmitMergedRing).
+bool MergeLayer(const char* layer, const char* output);
+
+// Range codes 3 LT, 4 LE, 5 EQ, 6 NE, 7 GT, 8 GE, 9 RANGE (both limits excluded); limits in square user
+// units (database units are thousandths of a user unit). A message asks for error reports, which this
+// build cannot write yet: the selection is stored and the call fails with a message.
+bool SelectLayerByArea(const char* layer, const char* output, int code, double lower, double upper,
+                       const char* message);
+
+}  // namespace engine
