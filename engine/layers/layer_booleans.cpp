@@ -73,6 +73,7 @@ void MergePiece(PolygonNode* node, double stop, bool two_layer, bool keep_tag) {
       rest->tag = keep_tag ? r->tag : 0;
       rest->polygon = r->polygon;
       rest->slope = r->slope;
+      CopyPieceLine(rest, r);
       rest->dir = r->dir;
       rest->layerBits = r->layerBits;
       rest->node = r->node;

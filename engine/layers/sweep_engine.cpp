@@ -192,6 +192,7 @@ EdgeRingRecord* MakePiece(const EdgeRecord& e, uint8_t layer) {
   r->tag = e.tag;
   r->polygon = e.polygon;
   r->layerBits = layer;
+  SetPieceLine(r);
   return r;
 }
 
@@ -353,12 +354,21 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
     PolygonNode* t = entry.second;
     if (Walked(ctx, t)) continue;
     PolygonNode* lo = t;
+    // The running state of the stretch below, kept in case this one continues it.
+    const SweepContext running = ctx;
     for (;;) {
       while (lo->prev && !Walked(ctx, lo->prev) && NodeY(ctx, lo->prev) == NodeY(ctx, lo)) lo = lo->prev;
       if (!lo->prev || Walked(ctx, lo->prev)) break;
       ResetStopScratch(ctx);
       if (ctx.resume(lo->prev)) break;
       lo = lo->prev;
+    }
+    if (lo->prev && Walked(ctx, lo->prev)) {
+      ctx.countA = running.countA, ctx.countB = running.countB, ctx.countALeft = running.countALeft;
+      ctx.enclosingTag = running.enclosingTag;
+      ctx.value1 = running.value1, ctx.value2 = running.value2;
+      ctx.pair[0] = running.pair[0], ctx.pair[1] = running.pair[1];
+      ctx.connectRightOpen = running.connectRightOpen;
     }
     if (!lo->prev || !Walked(ctx, lo->prev)) {
       if (!lo->prev) {
@@ -567,7 +577,7 @@ bool SamePoint(double ax, double ay, double bx, double by) { return ax == bx && 
 // Cuts e at (px, py) unless that is one of its ends; the far part goes to the pending heap.
 bool CutAt(EdgeRingRecord* e, double px, double py) {
   if (SamePoint(px, py, e->x1, e->y1) || SamePoint(px, py, e->x2, e->y2)) return true;
-  if (px >= e->x2) return true;  // the far part would have no width
+  if (px >= e->x2 || px <= e->x1) return true;  // one part would have no width
   EdgeRingRecord* rest = AllocEdgeRingRecord();
   if (!rest) return false;
   rest->x1 = px, rest->y1 = py, rest->x2 = e->x2, rest->y2 = e->y2;
@@ -578,6 +588,7 @@ bool CutAt(EdgeRingRecord* e, double px, double py) {
   rest->node = e->node;
   rest->layerBits = e->layerBits;
   rest->slope = e->slope;
+  CopyPieceLine(rest, e);
   e->x2 = px;
   e->y2 = py;
   ++CurrentSweep().splits;
@@ -589,16 +600,59 @@ bool CutAt(EdgeRingRecord* e, double px, double py) {
 bool SplitEdgesAtPoint(EdgeRingRecord* e, EdgeRingRecord* f, double px, double py, double stop) {
   const double lo = std::max({stop, e->x1, f->x1}), hi = std::min(e->x2, f->x2);
   if (lo > hi) return true;
+  // A point outside both pieces right of the stop is no crossing; one outside by rounding is clamped.
+  const double slack = 1e-9 * (1.0 + std::fabs(px));
+  if (px < lo - slack || px > hi + slack) return true;
   px = std::clamp(px, lo, hi);
   const bool ok_e = CutAt(e, px, py);
   const bool ok_f = CutAt(f, px, py);
   return ok_e && ok_f;
 }
 
+namespace {
+
+// q + r / d for the quotient of two exact integers: the same double for the same quotient.
+double Quotient(__int128 num, __int128 den) {
+  if (den < 0) num = -num, den = -den;
+  __int128 q = num / den, r = num % den;
+  if (r < 0) q -= 1, r += den;
+  return static_cast<double>(q) + static_cast<double>(r) / static_cast<double>(den);
+}
+
+// Crossing of two pieces from their exact lines. False when the lines do not meet in both pieces
+// right of the stop; *collinear when they are one line.
+bool LineCrossing(const EdgeRingRecord* e, const EdgeRingRecord* f, double stop, double* px, double* py,
+                  bool* collinear) {
+  *collinear = false;
+  const __int128 d = static_cast<__int128>(e->lineA) * f->lineB - static_cast<__int128>(f->lineA) * e->lineB;
+  if (d == 0) {
+    *collinear = e->lineC == f->lineC;
+    return false;
+  }
+  // Lines a*y - b*x = c: x = (c1*a2 - a1*c2) / d, y = (b2*c1 - b1*c2) / d, exact numerators.
+  const __int128 nx = e->lineC * f->lineA - f->lineC * e->lineA;
+  const __int128 ny = e->lineC * f->lineB - f->lineC * e->lineB;
+  *px = Quotient(nx, d);
+  *py = e->lineB == 0 ? e->y1 : (f->lineB == 0 ? f->y1 : Quotient(ny, d));
+  const double lo = std::max({stop, e->x1, f->x1}), hi = std::min(e->x2, f->x2);
+  return lo <= *px && *px <= hi;
+}
+
+}  // namespace
+
 bool IntersectActiveEdges(EdgeRingRecord* e, EdgeRingRecord* f, double stop) {
   if (!e || !f) return true;
   if (SamePoint(e->x1, e->y1, f->x1, f->y1) || SamePoint(e->x2, e->y2, f->x2, f->y2)) return true;
   if (e->x2 < f->x1 || f->x2 < e->x1) return true;
+  if (e->lineExact && f->lineExact) {
+    double px = 0, py = 0;
+    bool collinear = false;
+    if (LineCrossing(e, f, stop, &px, &py, &collinear)) return SplitEdgesAtPoint(e, f, px, py, stop);
+    if (!collinear) return true;
+    if (f->x1 < e->x1 && e->x1 < f->x2) return SplitEdgesAtPoint(e, f, e->x1, e->y1, stop);
+    if (e->x1 < f->x1 && f->x1 < e->x2) return SplitEdgesAtPoint(e, f, f->x1, f->y1, stop);
+    return true;
+  }
   const double ex = e->x2 - e->x1, ey = e->y2 - e->y1, fx = f->x2 - f->x1, fy = f->y2 - f->y1;
   // Sides of each piece's ends against the other's line.
   const int f1 = SignOfCross(ex, ey, f->x1 - e->x1, f->y1 - e->y1);

@@ -1,5 +1,7 @@
 #include "engine/layers/sweep_records.h"
 
+#include <cmath>
+#include <numeric>
 #include <utility>
 
 #include "engine/layers/run_context.h"
@@ -59,6 +61,31 @@ bool PendingEdgeLess(int kind, const EdgeRingRecord& p, const EdgeRingRecord& q)
   if (kind == 16 && p.layerBits != q.layerBits) return p.layerBits == 2;
   if (p.dir == q.dir) return false;
   return DirectionOneFirst(kind) ? p.dir == 1 : p.dir == 2;
+}
+
+void SetPieceLine(EdgeRingRecord* r) {
+  r->lineExact = 0;
+  if (!IsExactInteger(r->x1) || !IsExactInteger(r->y1) || !IsExactInteger(r->x2) || !IsExactInteger(r->y2)) return;
+  const double limit = 1099511627776.0;  // 2^40 keeps every product of the crossing formula in 128 bits
+  if (std::fabs(r->x1) >= limit || std::fabs(r->y1) >= limit || std::fabs(r->x2) >= limit || std::fabs(r->y2) >= limit)
+    return;
+  const int64_t x1 = static_cast<int64_t>(r->x1), y1 = static_cast<int64_t>(r->y1);
+  int64_t a = static_cast<int64_t>(r->x2) - x1, b = static_cast<int64_t>(r->y2) - y1;
+  if (a <= 0 || a > (int64_t(1) << 40) || b > (int64_t(1) << 40) || b < -(int64_t(1) << 40)) return;
+  const int64_t g = std::gcd(a, b < 0 ? -b : b);
+  a /= g;
+  b /= g;
+  r->lineA = a;
+  r->lineB = b;
+  r->lineC = static_cast<__int128>(a) * y1 - static_cast<__int128>(b) * x1;
+  r->lineExact = 1;
+}
+
+void CopyPieceLine(EdgeRingRecord* to, const EdgeRingRecord* from) {
+  to->lineA = from->lineA;
+  to->lineB = from->lineB;
+  to->lineC = from->lineC;
+  to->lineExact = from->lineExact;
 }
 
 void MakeOwnRing(EdgeRingRecord* r) {

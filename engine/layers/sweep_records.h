@@ -35,6 +35,12 @@ struct EdgeRingRecord {
   uint8_t segmentClass;
   uint8_t freeOnExit;
   int64_t serial;         // push order in the pending heap
+  // The line the piece lies on, when its input edge had integral ends: a*y - b*x = c with (a, b) the
+  // primitive direction (a > 0). Crossings are computed from these lines, so every piece of one line
+  // meets another line at the very same point however often either was cut.
+  int64_t lineA, lineB;
+  __int128 lineC;
+  uint8_t lineExact;
   EdgeRingRecord* next;   // the pool's free-list link while free
 };
 
@@ -77,6 +83,9 @@ void FreePolygonNode(PolygonNode* node);
 void FreeEdgeRingRecord(EdgeRingRecord* record);
 // Returns every record of the ring (along ringNext from `any`) to the pool.
 void FreeEdgeRing(EdgeRingRecord* any);
+// Sets the piece's line from its ends when they are integral; copies another piece's line.
+void SetPieceLine(EdgeRingRecord* record);
+void CopyPieceLine(EdgeRingRecord* to, const EdgeRingRecord* from);
 // Initialises a piece as a ring of its own.
 void MakeOwnRing(EdgeRingRecord* record);
 
