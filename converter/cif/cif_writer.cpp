@@ -1,0 +1,232 @@
+#include "converter/cif/cif_writer.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "converter/core/hierarchy.h"
+#include "converter/core/project_files.h"
+#include "converter/core/values.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/text.h"
+
+namespace converter {
+
+std::pair<int64_t, int64_t> CifRotationDirection(double degrees) {
+  double a = std::fmod(degrees, 360.0);
+  if (a < 0) a += 360.0;
+  static const std::pair<int64_t, int64_t> kFixed[] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  const double q = a / 45.0;
+  if (std::fabs(q - std::round(q)) < 1e-12) return kFixed[int(std::round(q)) % 8];
+  const double rad = a * M_PI / 180.0;
+  const double d = std::fabs(std::tan(rad));
+  // Convergents f/e of d, and the semiconvergents before each, until one is within 1e-9.
+  int64_t f0 = 1, e0 = 0, f1 = int64_t(std::floor(d)), e1 = 1;
+  int64_t bf = std::max<int64_t>(f1, 1), be = 1;
+  double x = d - std::floor(d);
+  while (std::fabs(double(f1) / double(e1) - d) >= 1e-9 && x > 1e-15) {
+    x = 1.0 / x;
+    const int64_t k = int64_t(std::floor(x));
+    x -= double(k);
+    bool done = false;
+    for (int64_t j = (k + 1) / 2; j <= k; ++j) {  // semiconvergents that can be closer, then the convergent
+      const int64_t f = f0 + j * f1, e = e0 + j * e1;
+      if (f > INT32_MAX || e > INT32_MAX) {
+        done = true;
+        break;
+      }
+      bf = f, be = e;
+      if (std::fabs(double(f) / double(e) - d) < 1e-9) {
+        done = true;
+        break;
+      }
+      if (k - j > 64) j = k - 1;  // long runs of partial quotients: only the convergent itself counts
+    }
+    if (done) break;
+    const int64_t f2 = f0 + k * f1, e2 = e0 + k * e1;
+    f0 = f1, e0 = e1, f1 = f2, e1 = e2;
+  }
+  if (std::fabs(double(f1) / double(e1) - d) < std::fabs(double(bf) / double(be) - d) && f1 <= INT32_MAX &&
+      e1 <= INT32_MAX && f1 > 0)
+    bf = f1, be = e1;
+  if (bf == 0) bf = 1;
+  return {std::cos(rad) <= 0 ? -be : be, std::sin(rad) <= 0 ? -bf : bf};
+}
+
+namespace {
+
+class CCifWriter {
+ public:
+  CCifWriter(CRunContext& run, CCellDatabase& db, const CLayerTable& table)
+      : run_(run), db_(db), table_(table), s_(run.Values().standard_cif ? 10 : 100) {}
+  bool Write(const std::string& path);
+
+ private:
+  bool OnGrid(const CellRecord& cell) const;
+  void Num(int64_t v) { out_ += platform::StrFormat(" %lld", (long long)(v / d_)); }
+  void Points(const CPointList& pts) {
+    for (int32_t i = 0; i < pts.Count(); ++i) {
+      if (i > 0 && i % 10 == 0) out_ += "\n";
+      Num(pts[i].x), Num(pts[i].y);
+    }
+  }
+  void Call(const CellRecord& from, const std::string& name, const CTransform& t, int32_t x, int32_t y);
+  void WriteCell(const CellRecord& cell);
+  bool Flush() {
+    if (out_.size() < (1u << 20)) return true;
+    const bool ok = file_.Write(out_);
+    out_.clear();
+    return ok;
+  }
+
+  CRunContext& run_;
+  CCellDatabase& db_;
+  const CLayerTable& table_;
+  const int64_t s_;
+  int64_t d_ = 1;
+  std::string out_;
+  platform::CAtomicFile file_;
+  std::unordered_map<const CellRecord*, int> numbers_;
+  bool dummy_ = false;
+};
+
+bool CCifWriter::OnGrid(const CellRecord& cell) const {
+  auto ok = [&](int64_t v) { return v % s_ == 0; };
+  auto pts_ok = [&](const CPointList& p) {
+    for (const CPoint& q : p)
+      if (!ok(q.x) || !ok(q.y)) return false;
+    return true;
+  };
+  for (const LayerLists& l : cell.layers) {
+    for (auto* b = l.boundaries; b; b = b->next)
+      if (!pts_ok(b->points)) return false;
+    for (auto* p = l.paths; p; p = p->next)
+      if (!ok(p->width) || !pts_ok(p->centre)) return false;
+    for (auto* t = l.texts; t; t = t->next)
+      if (!ok(t->x) || !ok(t->y)) return false;
+    for (auto* p = l.pins; p; p = p->next)
+      if (!pts_ok(p->points)) return false;
+    for (auto* c = l.circles; c; c = c->next)
+      if (!pts_ok(c->points)) return false;
+    for (auto* e = l.ellipses; e; e = e->next)
+      if (!pts_ok(e->points)) return false;
+  }
+  for (auto* in = cell.instances; in; in = in->next)
+    if (!ok(in->transform.x) || !ok(in->transform.y)) return false;
+  for (auto* a = cell.arrays; a; a = a->next)
+    if (a->columns > 1 || a->rows > 1 || !ok(a->transform.x) || !ok(a->transform.y)) return false;
+  return true;
+}
+
+void CCifWriter::Call(const CellRecord& from, const std::string& name, const CTransform& t, int32_t x, int32_t y) {
+  // Calls bind within their own library first (a renamed library cell keeps its callers), then the chain.
+  const CellRecord* target = from.library ? db_.FindLibraryCell(*from.library, name) : nullptr;
+  if (!target) target = db_.FindCell(name);
+  const auto it = target ? numbers_.find(target) : numbers_.end();
+  if (it == numbers_.end()) dummy_ = true;
+  out_ += platform::StrFormat("C %d", it == numbers_.end() ? 0 : it->second);
+  if (t.reflection) out_ += " MY";
+  if (std::fmod(std::fabs(t.angle), 360.0) > 1e-9) {
+    const auto r = CifRotationDirection(t.angle);
+    out_ += platform::StrFormat(" R %lld %lld", (long long)r.first, (long long)r.second);
+  }
+  if (x != 0 || y != 0) out_ += " T", Num(x), Num(y);
+  out_ += platform::StrFormat("; (\"%s\");\n", target ? target->OutputName().c_str() : name.c_str());
+}
+
+void CCifWriter::WriteCell(const CellRecord& cell) {
+  d_ = OnGrid(cell) ? s_ : 1;
+  out_ += platform::StrFormat("DS %d 1 %d;\n", numbers_[&cell], int(s_ / d_));
+  if (cell.has_new_name)
+    out_ += platform::StrFormat("9 %s; (\"%s\");\n", cell.new_name.c_str(), cell.name.c_str());
+  else
+    out_ += platform::StrFormat("9 %s;\n", cell.name.c_str());
+  ElementCounters k;
+  for (const LayerLists& l : cell.layers) {
+    if (!l.boundaries && !l.paths && !l.texts && !l.pins) continue;
+    run_.CheckAbortRequest();
+    out_ += platform::StrFormat("L %s;\n", table_.At(l.layer).cif_name.c_str());
+    for (auto* b = l.boundaries; b; b = b->next, ++k.boundaries) {
+      out_ += "P", Points(b->points), out_ += ";\n";
+      run_.Progress();
+    }
+    for (auto* p = l.paths; p; p = p->next, ++k.paths) {
+      out_ += platform::StrFormat("W %lld ", (long long)(p->width / d_)), Points(p->centre), out_ += ";\n";
+      run_.Progress();
+    }
+    for (auto* t = l.texts; t; t = t->next, ++k.texts)
+      for (const std::string& str : t->strings) {
+        if (str.empty()) {
+          run_.RunLogWarning("ignore the text element for writing CIF because its content is null");
+          continue;
+        }
+        const bool plain = str.find_first_of(";()#") == std::string::npos && str[0] != '$';
+        if (!plain) run_.RunLogWarning("the label %s of %s cell may not read back from CIF", str.c_str(), cell.name.c_str());
+        out_ += "94 " + str, Num(t->x), Num(t->y), out_ += ";\n";
+      }
+    for (auto* p = l.pins; p; p = p->next, ++k.pins) {
+      out_ += "96 " + p->terminal;
+      std::string w;
+      if (FormatDirectionProperty(p->direction, &w)) out_ += " " + w;
+      if (FormatAccessDirProperty(p->access, &w)) out_ += " " + w;
+      Points(p->points), out_ += ";\n";
+    }
+    Flush();
+  }
+  for (auto* in = cell.instances; in; in = in->next, ++k.instances) {
+    if (in->transform.magnification != 1.0)
+      run_.RunLogWarning("%g scale of %s cell isn't permitted in CIF", in->transform.magnification, in->cell_name.c_str());
+    Call(cell, in->cell_name, in->transform, in->transform.x, in->transform.y);
+  }
+  for (auto* a = cell.arrays; a; a = a->next, ++k.arrays) {
+    if (a->transform.magnification != 1.0)
+      run_.RunLogWarning("%g scale of %s cell isn't permitted in CIF", a->transform.magnification, a->cell_name.c_str());
+    for (int32_t r = 0; r < a->rows; ++r)
+      for (int32_t c = 0; c < a->columns; ++c) {
+        CTransform t = a->transform;
+        t.x = 0, t.y = 0;
+        const CPoint off = TransformPoint(int32_t(int64_t(c) * a->column_step), int32_t(int64_t(r) * a->row_step), t);
+        Call(cell, a->cell_name, a->transform, a->transform.x + off.x, a->transform.y + off.y);
+        run_.Progress();
+      }
+    Flush();
+  }
+  out_ += "DF;\n\n";
+  WriteCellReport(run_, cell, k, true);
+}
+
+bool CCifWriter::Write(const std::string& path) {
+  const std::string full = run_.ResolvePath(path);
+  if (!file_.Open(full)) {
+    run_.RunLogError("unable to open the %s CIF file.", path.c_str());
+    return false;
+  }
+  WriteChangedNamesReport(run_, db_);
+  WriteLayerMappingReport(run_, table_);
+  run_.RunLogMessage("%s", "");
+  run_.RunLogMessage("++ Write Cif file (%s).", path.c_str());
+  int n = 0;
+  for (const auto& lib : db_.Chain())
+    for (const auto& c : lib->cells) numbers_[c.get()] = ++n;
+  for (const auto& lib : db_.Chain())
+    for (const auto& c : lib->cells)
+      if (c->selected) {
+        WriteCell(*c);
+        if (!Flush()) break;
+      }
+  if (dummy_) out_ += "DS 0 1 1; (\"Dummy cell for cells not found\");\n9 DUMMY;\nDF;\n";
+  out_ += "End;\n";
+  if (!file_.Write(out_) || !file_.Commit()) {
+    run_.RunLogError("%s", file_.Error().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteCifFile(CRunContext& run, CCellDatabase& db, const CLayerTable& table, const std::string& path) {
+  CCifWriter w(run, db, table);
+  return w.Write(path);
+}
+
+}  // namespace converter
