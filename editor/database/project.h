@@ -16,6 +16,7 @@
 class CCell;
 class CDbTechnology;
 class CLayerNames;
+class CPaneBatch;
 
 // FindCell modes.
 enum FindCellMode : int {
@@ -207,6 +208,7 @@ class CProject {
   uint64_t ScannedBytes() const { return scanned_bytes_; }
 
  private:
+  bool PassNameOn(CCell* cell, CPaneBatch& pane);
   bool ReadChipSection(const formats::project_file::ProjectFileData& data);
   bool ReadCommonSection(const formats::project_file::ProjectFileData& data);
   void BuildIndex() const;

@@ -171,9 +171,9 @@ bool CProject::NewCell(const std::string& name, int enter_pane) {
 
 // --- releasing and handing over names ---
 
-bool CProject::ReleaseCell(CCell* cell) {
-  if (!cell || cell->GetProject() != this || !members_.count(cell) || !DbProjectPane()) return false;
-  CPaneBatch pane;
+// The cell gives up its name: a shadowed cell of that name takes its place (and its parents' references),
+// or a placeholder keeps the parents' references when there is none.
+bool CProject::PassNameOn(CCell* cell, CPaneBatch& pane) {
   const bool had_parents = HasParents(cell);
   if (CCell* namesake = FindCell(cell->GetName(), kFindShadowed); namesake && namesake != cell) {
     if (cell->AdoptShadowRecord(namesake, 0) != 1) return false;
@@ -187,6 +187,13 @@ bool CProject::ReleaseCell(CCell* cell) {
     if (!placeholder) return false;
     placeholder->RelinkReferences(cell, 0, 1);
   }
+  return true;
+}
+
+bool CProject::ReleaseCell(CCell* cell) {
+  if (!cell || cell->GetProject() != this || !members_.count(cell) || !DbProjectPane()) return false;
+  CPaneBatch pane;
+  if (!PassNameOn(cell, pane)) return false;
   RemoveTopCell(cell);
   pane->RemoveCell(cell);
   for (CCell* child : cell->Children()) {
@@ -208,19 +215,7 @@ bool CProject::ReleaseCell(CCell* cell) {
 bool CProject::HandOverOldName(CCell* cell, const std::string& new_name) {
   if (!cell || !DbProjectPane()) return false;
   CPaneBatch pane;
-  const bool had_parents = HasParents(cell);
-  if (CCell* namesake = FindCell(cell->GetName(), kFindShadowed); namesake && namesake != cell) {
-    if (cell->AdoptShadowRecord(namesake, 0) != 1) return false;
-    if (had_parents)
-      namesake->RelinkReferences(cell, 0, 1);
-    else
-      AddTopCell(namesake);
-    pane->UpdateCellItem(namesake);
-  } else if (had_parents) {
-    CCell* placeholder = AddPlaceholderCell(cell->GetName());
-    if (!placeholder) return false;
-    placeholder->RelinkReferences(cell, 0, 1);
-  }
+  if (!PassNameOn(cell, pane)) return false;
   pane->RemoveCell(cell);
   RenameCell(cell, new_name);
   if (CCell* placeholder = FindCell(new_name, kFindPlaceholder); placeholder && placeholder != cell) {

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "editor/technology/tech_services.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 
@@ -753,4 +755,19 @@ int CTechFile::SetLayerFillStyle(const std::string& name, const std::string& pat
   }
   layer->style.fill_style = slot;
   return 1;
+}
+
+std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder) {
+  platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
+  std::string full = path;
+  if (!platform::IsAbsolutePath(path) && !folder.empty()) {
+    const std::string in_folder = platform::JoinPath(folder, path);
+    if (platform::FileExists(in_folder) || !platform::FileExists(path)) full = in_folder;
+  }
+  auto tech = std::make_unique<CTechFile>("");
+  if (!tech->ReadTech(full.c_str())) {
+    platform::LogMessage(platform::kLogNormal, ">  Couldn't find technology file '%s'\r\n", path.c_str());
+    return nullptr;
+  }
+  return tech;
 }

@@ -242,3 +242,8 @@ class CTechFile {
   // checked against the table (callers may rename through GetLayerDefPtr), a miss falls back to a scan.
   mutable std::unordered_map<std::string, int> name_index_;
 };
+
+// The "LoadTech" command's read, shared by the editor's window and its windowless host: a relative
+// `path` is taken in the project `folder` first, then as given; the loading line and, on failure, the
+// "Couldn't find" line go to the message sink. Null when the file cannot be read.
+std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder);

@@ -117,15 +117,18 @@ void CBinaryFileReader::Close() {
   error_.clear();
 }
 
-size_t CBinaryFileReader::ReadAt(uint64_t offset, void* data, size_t size) {
-  if (fd_ < 0 || failed_) return 0;
+namespace {
+// Reads until `size` bytes, the end of the file or an error (errno in *err, else 0); at `offset` without
+// moving the file position when `offset` is given, else from the position.
+size_t ReadFully(int fd, char* data, size_t size, const uint64_t* offset, int* err) {
+  *err = 0;
   size_t got = 0;
   while (got < size) {
-    ssize_t n = pread(fd_, static_cast<char*>(data) + got, size - got, off_t(offset + got));
+    const ssize_t n = offset ? pread(fd, data + got, size - got, off_t(*offset + got))
+                             : read(fd, data + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error_ = FileErrorText("Cannot read", path_, errno);
-      failed_ = true;
+      *err = errno;
       break;
     }
     if (n == 0) break;
@@ -133,20 +136,26 @@ size_t CBinaryFileReader::ReadAt(uint64_t offset, void* data, size_t size) {
   }
   return got;
 }
+}  // namespace
+
+size_t CBinaryFileReader::ReadAt(uint64_t offset, void* data, size_t size) {
+  if (fd_ < 0 || failed_) return 0;
+  int err = 0;
+  const size_t got = ReadFully(fd_, static_cast<char*>(data), size, &offset, &err);
+  if (err) {
+    error_ = FileErrorText("Cannot read", path_, err);
+    failed_ = true;
+  }
+  return got;
+}
 
 size_t CBinaryFileReader::Read(void* data, size_t size) {
   if (fd_ < 0 || failed_) return 0;
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd_, static_cast<char*>(data) + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = FileErrorText("Cannot read", path_, errno);
-      failed_ = true;
-      break;
-    }
-    if (n == 0) break;
-    got += size_t(n);
+  int err = 0;
+  const size_t got = ReadFully(fd_, static_cast<char*>(data), size, nullptr, &err);
+  if (err) {
+    error_ = FileErrorText("Cannot read", path_, err);
+    failed_ = true;
   }
   position_ += got;
   return got;

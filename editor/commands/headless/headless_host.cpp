@@ -158,13 +158,8 @@ void CHeadlessHost::Activate(CCellDoc* doc) {
 }
 
 int CHeadlessHost::LoadTech(const std::string& path, const std::string& folder) {
-  platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
-  auto tech = std::make_unique<CTechFile>("");
-  std::string full = platform::IsAbsolutePath(path) ? path : platform::JoinPath(folder, path);
-  if (!tech->ReadTech(full.c_str())) {
-    platform::LogMessage(platform::kLogNormal, ">  Couldn't find technology file '%s'\r\n", path.c_str());
-    return 0;
-  }
+  auto tech = ReadProjectTechnology(path, folder);
+  if (!tech) return 0;
   pane_.SetTech(nullptr);
   tech_ = std::move(tech);
   layer_names_ = std::make_unique<CTechLayerNames>(tech_.get());

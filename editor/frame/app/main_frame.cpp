@@ -452,14 +452,8 @@ int CMainFrame::CloseProject() {
 }
 
 int CMainFrame::LoadTech(const std::string& path, const std::string& folder) {
-  platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
-  auto tech = std::make_unique<CTechFile>("");
-  const std::string full =
-      platform::IsAbsolutePath(path) || platform::FileExists(path) ? path : platform::JoinPath(folder, path);
-  if (!tech->ReadTech(full.c_str())) {
-    platform::LogMessage(platform::kLogNormal, ">  Couldn't find technology file '%s'\r\n", path.c_str());
-    return 0;
-  }
+  auto tech = ReadProjectTechnology(path, folder);
+  if (!tech) return 0;
   layer_pane_.SetTech(nullptr);
   tech_ = std::move(tech);
   layer_names_ = std::make_unique<CTechLayerNames>(tech_.get());
