@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/layers/record_pools.h"
 #include "engine/rules/check_groups.h"
 #include "engine/rules/device_tables.h"
 #include "engine/rules/parsed_rules.h"
@@ -70,6 +71,12 @@ struct CRuleState {
   std::vector<DeviceModelRecord> DeviceModels;
   std::vector<DeviceTerminalEntry> DeviceTerminalLayers;
   std::vector<DeviceTerminalEntry> DeviceTerminalIds;
+
+  // The step list (step_list.h): first and last step, and the payload the next one of the same type
+  // joins (null after BreakStepJoin).
+  RuleStep* FirstStep = nullptr;
+  RuleStep* LastStep = nullptr;
+  StepPayload* StepJoinPoint = nullptr;
 };
 
 // The state of the current run, made on first use. The run's pool set-up drops it, so every run starts

@@ -1,0 +1,44 @@
+#pragma once
+// The run's step list: the compiled steps the run flow executes, each a step type with its chain of
+// payloads. Consecutive payloads of one type share a step unless the join is broken (a DRC group, an ERC
+// command set). Also the names of the work layers that link one step's output to a later step's input.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/layers/record_pools.h"
+
+namespace engine {
+
+// The step list of the current run; empty until generation appends.
+RuleStep* FirstRuleStep();
+RuleStep* LastRuleStep();
+// Appends `payload` to the last step when it has `type` and the join holds, else opens a new step. A null
+// payload (a failed allocation, already reported) appends nothing. False when the step allocation fails.
+bool AppendRuleStep(int32_t type, StepPayload* payload);
+// The next append opens a new step even for the same type.
+void BreakStepJoin();
+// Forgets the list (its records go with the run's pools).
+void ClearRuleSteps();
+
+// A zeroed payload with its subtype in cell 0; null after the pool's out-of-memory report.
+StepPayload* NewStepPayload(int32_t subtype);
+// A name cell holding the whole text: work names and operand texts are never cut.
+void SetWorkNameCell(RuleOperand& cell, std::string_view name);
+// The payload message, cut to what the payload holds (511 characters).
+void SetPayloadMessage(StepPayload& payload, std::string_view message);
+
+// Work layer names.
+inline constexpr const char kPadWorkLayer[] = "9PAD";
+inline constexpr const char kPreAttachWorkLayer[] = "6PAD";
+std::string WorkLayerName(std::string_view prefix, std::string_view layer);
+// Decimal k followed by the layer: contact pieces left after k layers, texts left after k+1 attaches.
+std::string ChainWorkName(int32_t k, std::string_view layer);
+// The device word of a device kind: "MOS", "LDD", "CAP", "RES", "DIO", "BJT", "PAD", or for the box
+// element (kind 128) its own word, at most 3 characters. "" for an unknown kind.
+std::string DeviceWord(int32_t kind, std::string_view own_word);
+// "X", then the first letter or "8" when there is none, then the second letter when there is one.
+std::string DeviceLetterSuffix(char first, char second);
+
+}  // namespace engine
