@@ -4,6 +4,7 @@
 // not already hold. The current run holds one; the rule functions reach it through CurrentRuleState().
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,8 @@ namespace engine {
 
 // Longest name a table or record stores; longer names are refused, never cut.
 constexpr size_t kMaxRuleName = 255;
+
+class CRunOperations;  // run_operations.h
 
 struct CRuleState {
   double ResolutionSetting = 0.0;    // RESOLUTION in database units; 0 until set
@@ -77,6 +80,10 @@ struct CRuleState {
   RuleStep* FirstStep = nullptr;
   RuleStep* LastStep = nullptr;
   StepPayload* StepJoinPoint = nullptr;
+  // The operations the executors call (run_operations.h), made on first use, and the request of an
+  // operation that is not built yet to end the step loop after the current step.
+  std::shared_ptr<CRunOperations> Operations;
+  bool StepLoopStop = false;
 };
 
 // The state of the current run, made on first use. The run's pool set-up drops it, so every run starts

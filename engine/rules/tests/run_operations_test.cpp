@@ -1,0 +1,84 @@
+#include "engine/rules/run_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/rules/rule_state.h"
+#include "engine/rules/step_list.h"
+#include "engine/rules/testing/recording_operations.h"
+#include "engine/rules/tests/rule_test_support.h"
+
+namespace engine {
+namespace {
+
+using testing::CRecordingOperations;
+using testing::RuleStateScope;
+
+// Every operation the engine does not have yet names itself, fails the run and stops the step loop.
+TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) {
+  const struct {
+    const char* name;
+    bool (*call)(CRunOperations&);
+  } cases[] = {
+      {"GenerateAndLayer", [](CRunOperations& o) { return o.GenerateAndLayer("M1", "M2", "X"); }},
+      {"OutputLayerToCell", [](CRunOperations& o) { return o.OutputLayerToCell("X", "ERR", 10, 0); }},
+      {"SelectLayerByArea", [](CRunOperations& o) { return o.SelectLayerByArea("M1", "X", 1, 2, 3, nullptr); }},
+      {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
+      {"SoftConnectLayer", [](CRunOperations& o) { return o.SoftConnectLayer("A", "B", "C", "D"); }},
+  };
+  for (const auto& c : cases) {
+    RuleStateScope scope;
+    EXPECT_FALSE(StepLoopStopRequested());
+    EXPECT_FALSE(c.call(CurrentRunOperations()));
+    EXPECT_TRUE(scope.Run().failed) << c.name;
+    EXPECT_TRUE(StepLoopStopRequested()) << c.name;
+    ASSERT_EQ(scope.Lines().size(), 1u);
+    EXPECT_NE(scope.Lines()[0].find(std::string("ERROR> THE '") + c.name + "' OPERATION IS NOT BUILT YET ."),
+              std::string::npos)
+        << scope.Lines()[0];
+    ClearStepLoopStop();
+    EXPECT_FALSE(StepLoopStopRequested());
+  }
+}
+
+TEST(RunOperations, AnInstalledDoubleRecordsEachCallAndAnswersItsScript) {
+  RuleStateScope scope;
+  auto recording = std::make_shared<CRecordingOperations>();
+  recording->failing.insert("ResizeLayer");
+  InstallRunOperations(recording);
+  CRunOperations& operations = CurrentRunOperations();
+  EXPECT_TRUE(operations.GenerateNotLayer("M1", "M2", "6TEMP"));
+  EXPECT_TRUE(operations.SelectLayerByArea("M1", "A", 3, 0.5, 2, ""));
+  EXPECT_TRUE(operations.CheckAngle("M1", "E", 2, "ANGLE ERROR"));
+  EXPECT_FALSE(scope.Run().failed);
+  EXPECT_FALSE(operations.ResizeLayer("M1", "S", -0.25));
+  EXPECT_TRUE(scope.Run().failed);
+  EXPECT_FALSE(StepLoopStopRequested());  // a failed operation lets the run go on
+  StepPayload* payload = NewStepPayload(7);
+  SetWorkNameCell(payload->cells[1], "M1");
+  EXPECT_TRUE(operations.SelectLayerByRelation(*payload));
+  std::string relation = "SelectLayerByRelation 7 M1";  // every cell in order, empty ones as "_"
+  for (int cell = 2; cell < 30; ++cell) relation += " _";
+  const std::vector<std::string> expected = {
+      "GenerateNotLayer M1 M2 6TEMP", "SelectLayerByArea M1 A 3 0.5 2 -", "CheckAngle M1 E 2 ANGLE ERROR",
+      "ResizeLayer M1 S -0.25", relation,
+  };
+  EXPECT_EQ(recording->calls, expected);
+}
+
+TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
+  {
+    RuleStateScope scope;
+    InstallRunOperations(std::make_shared<CRecordingOperations>());
+    EXPECT_TRUE(CurrentRunOperations().FlattenLayer("A", "B"));
+  }
+  RuleStateScope scope;
+  EXPECT_FALSE(CurrentRunOperations().FlattenLayer("A", "B"));
+  EXPECT_NE(scope.Joined().find("'FlattenLayer'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
