@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
@@ -29,23 +30,24 @@ void InstallRunOperations(std::shared_ptr<CRunOperations> operations) {
   CurrentRuleState().Operations = std::move(operations);
 }
 
-bool CEngineOperations::GenerateAndLayer(const char*, const char*, const char*) {
-  return NotBuiltOperation("GenerateAndLayer");
+bool CEngineOperations::GenerateAndLayer(const char* a, const char* b, const char* output) {
+  return engine::GenerateAndLayer(a, b, output);
 }
-bool CEngineOperations::GenerateOrLayer(const char*, const char*, const char*) {
-  return NotBuiltOperation("GenerateOrLayer");
+bool CEngineOperations::GenerateOrLayer(const char* a, const char* b, const char* output) {
+  return engine::GenerateOrLayer(a, b, output);
 }
-bool CEngineOperations::GenerateNotLayer(const char*, const char*, const char*) {
-  return NotBuiltOperation("GenerateNotLayer");
+bool CEngineOperations::GenerateNotLayer(const char* a, const char* b, const char* output) {
+  return engine::GenerateNotLayer(a, b, output);
 }
-bool CEngineOperations::GenerateXorLayer(const char*, const char*, const char*) {
-  return NotBuiltOperation("GenerateXorLayer");
+bool CEngineOperations::GenerateXorLayer(const char* a, const char* b, const char* output) {
+  return engine::GenerateXorLayer(a, b, output);
 }
 bool CEngineOperations::OutputLayerToCell(const char*, const char*, int32_t, int32_t) {
   return NotBuiltOperation("OutputLayerToCell");
 }
-bool CEngineOperations::SelectLayerByArea(const char*, const char*, int32_t, double, double, const char*) {
-  return NotBuiltOperation("SelectLayerByArea");
+bool CEngineOperations::SelectLayerByArea(const char* input, const char* output, int32_t range, double low,
+                                          double high, const char* message) {
+  return engine::SelectLayerByArea(input, output, range, low, high, message);
 }
 bool CEngineOperations::SelectLayerByRelation(const StepPayload&) {
   return NotBuiltOperation("SelectLayerByRelation");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +26,9 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     const char* name;
     bool (*call)(CRunOperations&);
   } cases[] = {
-      {"GenerateAndLayer", [](CRunOperations& o) { return o.GenerateAndLayer("M1", "M2", "X"); }},
+      {"RelocateLayer", [](CRunOperations& o) { return o.RelocateLayer("M1", "X", 5, 5, 1); }},
       {"OutputLayerToCell", [](CRunOperations& o) { return o.OutputLayerToCell("X", "ERR", 10, 0); }},
-      {"SelectLayerByArea", [](CRunOperations& o) { return o.SelectLayerByArea("M1", "X", 1, 2, 3, nullptr); }},
+      {"ResizeLayer", [](CRunOperations& o) { return o.ResizeLayer("M1", "X", 0.5); }},
       {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
       {"SoftConnectLayer", [](CRunOperations& o) { return o.SoftConnectLayer("A", "B", "C", "D"); }},
   };
@@ -42,6 +45,24 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     ClearStepLoopStop();
     EXPECT_FALSE(StepLoopStopRequested());
   }
+}
+
+TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
+  // Inputs that do not exist make the engine fail the run, but as a built operation: no "not built" line
+  // and no stop request beyond the failure itself.
+  RuleStateScope scope;
+  const std::filesystem::path work =
+      std::filesystem::path(::testing::TempDir()) / ("run_operations_" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  scope.Run().work_dir = scope.Run().verify_dir = work.string();
+  CRunOperations& ops = CurrentRunOperations();
+  EXPECT_FALSE(ops.GenerateAndLayer("NO_SUCH_A", "NO_SUCH_B", "X"));
+  EXPECT_FALSE(ops.GenerateXorLayer("NO_SUCH_A", "NO_SUCH_B", "X"));
+  EXPECT_FALSE(ops.SelectLayerByArea("NO_SUCH_A", "X", 3, 1.0, 0.0, nullptr));
+  EXPECT_TRUE(scope.Run().failed);
+  EXPECT_FALSE(StepLoopStopRequested());
+  for (const std::string& line : scope.Lines()) EXPECT_EQ(line.find("NOT BUILT YET"), std::string::npos) << line;
+  std::filesystem::remove_all(work);
 }
 
 TEST(RunOperations, AnInstalledDoubleRecordsEachCallAndAnswersItsScript) {
