@@ -186,6 +186,8 @@ int CCellDoc::AskSaveChanges(int several) {
 
 int CCellDoc::DiscardChanges(CCell* cell) {
   if (!cell) return 0;
+  // The swap image holds the discarded edits: it goes with its lock, or a later load could bring them back.
+  cell->DropSwapImage();
   const std::string folder = cell->GetFolderPath();
   const std::string temp = platform::JoinPath(folder, kTempLayoutName);
   if (!folder.empty() && platform::FileExists(temp)) platform::RemoveFile(temp);

@@ -140,6 +140,22 @@ TEST_F(SaveTest, CloseAnswers) {
   EXPECT_EQ(doc_->CloseCell(), 1);
 }
 
+TEST_F(SaveTest, ADiscardDropsTheSwapImageAndItsLock) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {100, 100}));
+  ASSERT_EQ(doc_->SaveCell(), 1);
+  ASSERT_TRUE(doc_->Rectangle(2, {500, 500}, {900, 900}));
+  const std::string image = platform::JoinPath(top_->GetFolderPath(), "~layout.tmp");
+  ASSERT_EQ(top_->SwapOut(), 1);
+  ASSERT_TRUE(platform::FileExists(image));
+  ASSERT_TRUE(top_->Load());  // back from the image, with the unsaved rectangle
+  frame_->close_flags = CCloseFlags{1, 0, 0, 0};
+  prompts_.AnswerSaveCell(platform::kSaveNo);
+  EXPECT_EQ(doc_->CloseCell(), 1);
+  EXPECT_FALSE(platform::FileExists(image));
+  EXPECT_FALSE(platform::FileExists(image + ".lck"));
+  EXPECT_EQ(top_->IsModified(), 0);
+}
+
 TEST_F(SaveTest, YesToAllOnTheFirstOfThreeSavesTheOthersUnasked) {
   CCellDoc* docs[3] = {doc_, frame_->OpenCellWindow(AddCell("B")), frame_->OpenCellWindow(AddCell("C"))};
   for (CCellDoc* d : docs) {
