@@ -27,7 +27,7 @@ class RecentProjectList {
   // A copy of the entry; empty for an index out of range.
   std::string GetAt(int index) const;
   // "&<number>  <path>", "&" doubled and a deep path shortened to its first two levels, "...", its last
-  // folder and its name ("/work/chips/a/top.prj" -> "/work/.../a/top.prj"; "\" counts as "/").
+  // folder and its name ("/data/chips/a/top.prj" -> "/data/.../a/top.prj"; "\" counts as "/").
   static std::string FormatMenuText(std::string_view path, int number);
   // The texts of the menu entries, in command order from kFirstCommand.
   std::vector<std::string> MenuTexts() const;

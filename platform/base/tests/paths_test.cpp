@@ -54,7 +54,7 @@ TEST(Paths, InsideIsDecidedAfterResolvingDots) {
   EXPECT_EQ(LexicallyNormal("a/../../b"), "../b");
   EXPECT_EQ(LexicallyNormal("/../x"), "/x");
   EXPECT_EQ(MakeAbsolutePath("/proj", "drc.log"), "/proj/drc.log");
-  EXPECT_EQ(MakeAbsolutePath("/work", "/tmp/drc.log"), "/tmp/drc.log");
+  EXPECT_EQ(MakeAbsolutePath("/data", "/tmp/drc.log"), "/tmp/drc.log");
 }
 
 TEST(Names, ReservedDeviceNamesWithoutCase) {

@@ -79,8 +79,8 @@ TEST_F(RecentProjectListTest, MenuTexts) {
       {"C:\\R&D\\chip.prj", "&1  C:\\R&&D\\chip.prj"},
       {"C:\\work\\chips\\a\\top.prj", "&1  C:\\work\\...\\a\\top.prj"},
       {"C:\\work\\a\\top.prj", "&1  C:\\work\\a\\top.prj"},
-      {"/work/chips/a/top.prj", "&1  /work/.../a/top.prj"},
-      {"/work/a/top.prj", "&1  /work/a/top.prj"},
+      {"/data/chips/a/top.prj", "&1  /data/.../a/top.prj"},
+      {"/data/a/top.prj", "&1  /data/a/top.prj"},
       {"top.prj", "&1  top.prj"},
   };
   for (const Case& c : cases) EXPECT_EQ(RecentProjectList::FormatMenuText(c.path, 1), c.text) << c.path;
