@@ -80,6 +80,17 @@ class CCifReader {
     run_.RunLogWarning("ignore the %s element in %d line of CIF", what, line_);
     return true;
   }
+  // Boxes, polygons and round flashes all become boundaries of the current layer.
+  bool AddOutline(const std::vector<CPoint>& pts, int64_t* counter) {
+    BoundaryElement* e = db_.MakeBoundary(pts.data(), int32_t(pts.size()));
+    if (!e) {
+      run_.RunLogError("memory problem");
+      return false;
+    }
+    db_.AddBoundary(cell_.get(), e, layer_);
+    ++*counter;
+    return true;
+  }
   bool CanAdd(int layer, const char* what) {
     if (!cell_ || layer < 0) {
       if (what) Ignore(what);
@@ -449,14 +460,7 @@ bool CCifReader::DoB() {
   }
   if (dx == 0 && dy == 0) dx = 1;
   const std::vector<CPoint> pts = BoxToPolygon(scale_, double(l), double(w), double(cx), double(cy), double(dx), double(dy));
-  BoundaryElement* e = db_.MakeBoundary(pts.data(), int32_t(pts.size()));
-  if (!e) {
-    run_.RunLogError("memory problem");
-    return false;
-  }
-  db_.AddBoundary(cell_.get(), e, layer_);
-  ++counters_.boxes;
-  return true;
+  return AddOutline(pts, &counters_.boxes);
 }
 
 bool CCifReader::DoP() {
@@ -468,14 +472,7 @@ bool CCifReader::DoP() {
   Get();
   if (skipping_ || !CanAdd(layer_, "P")) return true;
   if (pts.back() != pts.front()) pts.push_back(pts.front());
-  BoundaryElement* e = db_.MakeBoundary(pts.data(), int32_t(pts.size()));
-  if (!e) {
-    run_.RunLogError("memory problem");
-    return false;
-  }
-  db_.AddBoundary(cell_.get(), e, layer_);
-  ++counters_.boundaries;
-  return true;
+  return AddOutline(pts, &counters_.boundaries);
 }
 
 bool CCifReader::DoR() {
@@ -494,14 +491,7 @@ bool CCifReader::DoR() {
   // The points are computed in database units, so no CIF-unit rounding shifts them.
   const std::vector<CPoint> pts =
       CirclePoints(double(d) * scale_, double(cx) * scale_, double(cy) * scale_, run_.Values().circle_segments);
-  BoundaryElement* e = db_.MakeBoundary(pts.data(), int32_t(pts.size()));
-  if (!e) {
-    run_.RunLogError("memory problem");
-    return false;
-  }
-  db_.AddBoundary(cell_.get(), e, layer_);
-  ++counters_.boundaries;
-  return true;
+  return AddOutline(pts, &counters_.boundaries);
 }
 
 bool CCifReader::DoW() {
