@@ -513,11 +513,11 @@ bool CCifReader::DoW() {
     return false;
   }
   const RunValues& v = run_.Values();
-  static const int kTypes[] = {0, 1, 2, 4};
-  const int type = kTypes[std::clamp(v.cif_path_type, 0, 3)];
+  const int t = v.cif_path_type;
+  const int type = t == 1 || t == 2 || t == 4 ? t : 0;
   bool failed = false;
   PathElement* e = db_.MakePath(type, type == 4 ? v.cif_begin_extension : 0, type == 4 ? v.cif_end_extension : 0,
-                                int32_t(width), pts.data(), int32_t(pts.size()), nullptr, 0, &failed);
+                                int32_t(width), pts.data(), int32_t(pts.size()), nullptr, -1, &failed);
   if (!e) {
     if (failed) {
       run_.RunLogWarning("the path in %d line of CIF has no outline; it is ignored", line_);

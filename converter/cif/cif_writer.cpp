@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "converter/core/cell_files.h"
 #include "converter/core/hierarchy.h"
 #include "converter/core/project_files.h"
 #include "converter/core/values.h"
@@ -54,10 +55,22 @@ std::pair<int64_t, int64_t> CifRotationDirection(double degrees) {
 
 namespace {
 
+// Whether the reader takes the text back whole: it ends a label at a digit, + or - after a blank, at any of
+// ; ( ) #, trims trailing blanks, and reads a leading $ as the start of a quoted part.
+bool ReadsBackAsLabel(const std::string& text) {
+  if (text.find_first_of(";()#") != std::string::npos || text[0] == '$') return false;
+  if (text.back() == ' ' || text.back() == '\t' || text[0] == ' ' || text[0] == '\t') return false;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i], before = text[i - 1];
+    if ((before == ' ' || before == '\t') && ((c >= '0' && c <= '9') || c == '+' || c == '-')) return false;
+  }
+  return true;
+}
+
 class CCifWriter {
  public:
-  CCifWriter(CRunContext& run, CCellDatabase& db, const CLayerTable& table)
-      : run_(run), db_(db), table_(table), s_(run.Values().standard_cif ? 10 : 100) {}
+  CCifWriter(CRunContext& run, CCellDatabase& db, CLayerTable& table, bool stream)
+      : run_(run), db_(db), table_(table), s_(run.Values().standard_cif ? 10 : 100), stream_(stream) {}
   bool Write(const std::string& path);
 
  private:
@@ -71,17 +84,25 @@ class CCifWriter {
   }
   void Call(const CellRecord& from, const std::string& name, const CTransform& t, int32_t x, int32_t y);
   void WriteCell(const CellRecord& cell);
+  const CellRecord* CallTarget(const CellRecord& from, const std::string& name) const;
+  bool WriteMarkedCells();
+  bool StreamCells();
   bool Flush() {
     if (out_.size() < (1u << 20)) return true;
     const bool ok = file_.Write(out_);
     out_.clear();
     return ok;
   }
+  bool Fail() {
+    run_.RunLogError("%s", file_.Error().c_str());
+    return false;
+  }
 
   CRunContext& run_;
   CCellDatabase& db_;
-  const CLayerTable& table_;
+  CLayerTable& table_;
   const int64_t s_;
+  const bool stream_;
   int64_t d_ = 1;
   std::string out_;
   platform::CAtomicFile file_;
@@ -112,15 +133,25 @@ bool CCifWriter::OnGrid(const CellRecord& cell) const {
   }
   for (auto* in = cell.instances; in; in = in->next)
     if (!ok(in->transform.x) || !ok(in->transform.y)) return false;
-  for (auto* a = cell.arrays; a; a = a->next)
-    if (a->columns > 1 || a->rows > 1 || !ok(a->transform.x) || !ok(a->transform.y)) return false;
+  // Array elements sit on the grid when the steps do and the array is turned by a multiple of 90 degrees.
+  for (auto* a = cell.arrays; a; a = a->next) {
+    const bool single = a->columns <= 1 && a->rows <= 1;
+    const bool square = std::fmod(a->transform.angle, 90.0) == 0.0 && a->transform.magnification == 1.0;
+    if (!ok(a->transform.x) || !ok(a->transform.y) ||
+        (!single && !(square && ok(a->column_step) && ok(a->row_step))))
+      return false;
+  }
   return true;
 }
 
-void CCifWriter::Call(const CellRecord& from, const std::string& name, const CTransform& t, int32_t x, int32_t y) {
-  // Calls bind within their own library first (a renamed library cell keeps its callers), then the chain.
+// Calls bind within their own library first (a renamed library cell keeps its callers), then the chain.
+const CellRecord* CCifWriter::CallTarget(const CellRecord& from, const std::string& name) const {
   const CellRecord* target = from.library ? db_.FindLibraryCell(*from.library, name) : nullptr;
-  if (!target) target = db_.FindCell(name);
+  return target ? target : db_.FindCell(name);
+}
+
+void CCifWriter::Call(const CellRecord& from, const std::string& name, const CTransform& t, int32_t x, int32_t y) {
+  const CellRecord* target = CallTarget(from, name);
   const auto it = target ? numbers_.find(target) : numbers_.end();
   if (it == numbers_.end()) dummy_ = true;
   out_ += platform::StrFormat("C %d", it == numbers_.end() ? 0 : it->second);
@@ -159,8 +190,8 @@ void CCifWriter::WriteCell(const CellRecord& cell) {
           run_.RunLogWarning("ignore the text element for writing CIF because its content is null");
           continue;
         }
-        const bool plain = str.find_first_of(";()#") == std::string::npos && str[0] != '$';
-        if (!plain) run_.RunLogWarning("the label %s of %s cell may not read back from CIF", str.c_str(), cell.name.c_str());
+        if (!ReadsBackAsLabel(str))
+          run_.RunLogWarning("the label %s of %s cell may not read back from CIF", str.c_str(), cell.name.c_str());
         out_ += "94 " + str, Num(t->x), Num(t->y), out_ += ";\n";
       }
     for (auto* p = l.pins; p; p = p->next, ++k.pins) {
@@ -207,12 +238,10 @@ bool CCifWriter::Write(const std::string& path) {
   int n = 0;
   for (const auto& lib : db_.Chain())
     for (const auto& c : lib->cells) numbers_[c.get()] = ++n;
-  for (const auto& lib : db_.Chain())
-    for (const auto& c : lib->cells)
-      if (c->selected) {
-        WriteCell(*c);
-        if (!Flush()) break;
-      }
+  if (!(stream_ ? StreamCells() : WriteMarkedCells())) {
+    file_.Abandon();
+    return false;
+  }
   if (dummy_) out_ += "DS 0 1 1; (\"Dummy cell for cells not found\");\n9 DUMMY;\nDF;\n";
   out_ += "End;\n";
   if (!file_.Write(out_) || !file_.Commit()) {
@@ -222,10 +251,71 @@ bool CCifWriter::Write(const std::string& path) {
   return true;
 }
 
+bool CCifWriter::WriteMarkedCells() {
+  for (const auto& lib : db_.Chain())
+    for (const auto& c : lib->cells)
+      if (c->selected) {
+        WriteCell(*c);
+        if (!Flush()) return Fail();
+      }
+  return true;
+}
+
+// Passes over the chain: each wanted cell is read from its file, written and released. A cell that a
+// written cell calls is wanted too (a reference library's only when the run includes or merges them); one
+// that comes earlier in the chain is taken by the next pass, as calls need no order in CIF.
+bool CCifWriter::StreamCells() {
+  const RunValues& v = run_.Values();
+  const bool libraries = v.include_reference_libraries || v.merge_reference_libraries;
+  std::vector<std::pair<LibraryRecord*, CellRecord*>> order;
+  std::unordered_map<const CellRecord*, size_t> position;
+  for (const auto& lib : db_.Chain())
+    for (const auto& c : lib->cells) {
+      position[c.get()] = order.size();
+      order.emplace_back(lib.get(), c.get());
+    }
+  std::vector<uint8_t> wanted(order.size(), 0), done(order.size(), 0);
+  for (size_t i = 0; i < order.size(); ++i)
+    wanted[i] = v.merge_reference_libraries || (order[i].first->number == 0 && order[i].second->selected);
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (!wanted[i] || done[i]) continue;
+      done[i] = 1;
+      auto [lib, cell] = order[i];
+      bool missing = false;
+      if (!ReadCellFile(run_, db_, table_, lib, cell, &missing)) {
+        if (!missing) return false;  // its error lines are written
+        run_.RunLogWarning("layout data of %s cell in %s library doesn't exist", cell->name.c_str(),
+                           lib->file_name.c_str());
+      }
+      WriteCell(*cell);
+      auto want = [&](const std::string& name) {
+        const CellRecord* target = CallTarget(*cell, name);
+        const auto p = target ? position.find(target) : position.end();
+        if (p == position.end() || wanted[p->second]) return;
+        if (order[p->second].first->number != 0 && !libraries) return;
+        wanted[p->second] = 1;
+        if (p->second < i) again = true;
+      };
+      for (const InstanceElement* in = cell->instances; in; in = in->next) want(in->cell_name);
+      for (const ArrayElement* a = cell->arrays; a; a = a->next) want(a->cell_name);
+      db_.ReleaseCellElements(cell);
+      if (!Flush()) return Fail();
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool WriteCifFile(CRunContext& run, CCellDatabase& db, const CLayerTable& table, const std::string& path) {
-  CCifWriter w(run, db, table);
+bool WriteCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path) {
+  CCifWriter w(run, db, table, false);
+  return w.Write(path);
+}
+
+bool StreamCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path) {
+  CCifWriter w(run, db, table, true);
   return w.Write(path);
 }
 

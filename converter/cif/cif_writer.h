@@ -18,6 +18,9 @@ namespace converter {
 std::pair<int64_t, int64_t> CifRotationDirection(double degrees);
 
 // Writes the marked cells held in `db` to `path` (against the work folder) in the run's flavour.
-bool WriteCifFile(CRunContext& run, CCellDatabase& db, const CLayerTable& table, const std::string& path);
+bool WriteCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path);
+// The project export: the selected project cells (every cell with merge) and the cells they call, each
+// read from its cell file, written and released in turn, so only one cell's elements are held at a time.
+bool StreamCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path);
 
 }  // namespace converter

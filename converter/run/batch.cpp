@@ -1,9 +1,11 @@
 #include "converter/run/batch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "converter/core/run_context.h"
+#include "converter/core/values.h"
 #include "formats/project_file.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/command_line.h"
@@ -93,7 +95,29 @@ ConverterOptions ReadConverterOptions() {
   const int64_t db_version = profile.GetInt("GdsToVantrix", "VERSION", 1);
   o.import_version = db_version == 0 || db_version == 1 ? int(db_version) : 1;
   o.ignore_plex = profile.GetInt("GdsToVantrix", "IGNORE_PLEX", 0) == 1;
+  o.cif_include_libraries = profile.GetInt("VantrixToCif", "INCLUDE_LIBRARY", 1) != 0;
+  o.cif_merge_libraries = profile.GetInt("VantrixToCif", "MERGE_LIBRARY", 1) == 1;
+  o.cif_standard = profile.GetInt("VantrixToCif", "CIF_FORMAT", 0) != 1;
+  auto cif_import = [&](const char* section) {
+    ConverterOptions::CifImport c;
+    c.standard = profile.GetInt(section, "CIF_FORMAT", 0) != 1;
+    const int64_t circle = profile.GetInt(section, "CIRCLE_SIZE", 100);
+    c.circle_size = circle >= 3 && circle <= 10000 ? int(circle) : 200;
+    const int64_t type = profile.GetInt(section, "PATH_TYPE", 0);
+    c.path_type_index = type >= 0 && type <= 3 ? int(type) : 0;
+    c.begin_extension = double(profile.GetInt(section, "BEGIN_EXTENSION", 0)) * 0.001;
+    c.end_extension = double(profile.GetInt(section, "END_EXTENSION", 0)) * 0.001;
+    return c;
+  };
+  o.cif_to_project = cif_import("CifToVantrix");
+  o.cif_to_gds = cif_import("CifToGds");
+  const int64_t cif_version = profile.GetInt("CifToVantrix", "VERSION", 1);
+  o.cif_import_version = cif_version == 0 || cif_version == 1 ? int(cif_version) : 1;
   return o;
+}
+
+int32_t MicronsToDatabaseUnits(double microns) {
+  return RoundHalfAway(microns * 1000.0);
 }
 
 namespace {
@@ -151,10 +175,6 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
                        "the converter dialog is not built yet");
   const ConversionMode mode = ConversionMode(cl.mode);
   switch (mode) {
-    case ConversionMode::kProjectToCif: case ConversionMode::kGdsToCif: case ConversionMode::kCifToProject:
-    case ConversionMode::kCifToGds:
-      if (!CifStepsBuilt()) return Refuse(err, "the CIF conversions are not built yet");
-      break;
     case ConversionMode::kProjectToDxf: case ConversionMode::kDxfToProject:
       if (!DxfStepsBuilt()) return Refuse(err, "the DXF conversions are not built yet");
       break;
@@ -184,6 +204,34 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
       if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
         return 2;
       break;
+    case ConversionMode::kProjectToCif:
+      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
+      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.cif_path.empty() || tech.empty())
+        return Refuse(err, "m2c needs -p <project>.prj, -c <CIF file> and a technology (-t or the project's TECH_FILE)");
+      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kCif, cl.cif_path, err))
+        return 2;
+      break;
+    case ConversionMode::kGdsToCif:
+      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.gds_path.empty() || cl.cif_path.empty())
+        return Refuse(err, "g2c needs -g <GDSII file>, -c <CIF file> and an existing -t <technology>.tec");
+      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kCif, cl.cif_path, err))
+        return 2;
+      break;
+    case ConversionMode::kCifToProject:
+      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.cif_path.empty() ||
+          !EndsWithAfterOne(cl.project_path, ".prj"))
+        return Refuse(err, "c2m needs -c <CIF file>, -p <project>.prj and an existing -t <technology>.tec");
+      if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
+        return 2;
+      break;
+    case ConversionMode::kCifToGds:
+      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.cif_path.empty() || cl.gds_path.empty())
+        return Refuse(err, "c2g needs -c <CIF file>, -g <GDSII file> and an existing -t <technology>.tec");
+      if (o.chopping_number < 4) return Refuse(err, "Chopping Vertex Number should be greater than 3");
+      if (o.chopping_number > 8191) return Refuse(err, "Chopping Vertex Number should be smaller than 8192");
+      if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
+        return 2;
+      break;
     case ConversionMode::kGdsToText:
       if (cl.gds_path.empty() || cl.text_path.empty()) return Refuse(err, "g2x needs -g <GDSII file> and -x <text file>");
       if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kText, cl.text_path, err))
@@ -210,6 +258,27 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
         const bool hierarchy = forced ? std::string_view(forced) == "1" : run.IsLowOnMemory(cl.gds_path);
         ok = ConvertGdsToProject(run, cl.gds_path, cl.project_path, tech, 100, o.import_version != 1, hierarchy,
                                  o.ignore_plex);
+        break;
+      }
+      case ConversionMode::kProjectToCif:
+        ok = ConvertProjectToCif(run, cl.project_path, cl.cif_path, cl.tech_path, 100, o.cif_include_libraries,
+                                 o.cif_merge_libraries, o.cif_standard);
+        break;
+      case ConversionMode::kGdsToCif:
+        ok = ConvertGdsToCif(run, cl.gds_path, cl.cif_path, tech, 100);
+        break;
+      case ConversionMode::kCifToProject: {
+        const ConverterOptions::CifImport& c = o.cif_to_project;
+        ok = ConvertCifToProject(run, cl.cif_path, cl.project_path, tech, c.circle_size,
+                                 CifPathTypeOfIndex(c.path_type_index), MicronsToDatabaseUnits(c.begin_extension),
+                                 MicronsToDatabaseUnits(c.end_extension), o.cif_import_version == 0, c.standard);
+        break;
+      }
+      case ConversionMode::kCifToGds: {
+        const ConverterOptions::CifImport& c = o.cif_to_gds;
+        ok = ConvertCifToGds(run, cl.cif_path, cl.gds_path, tech, c.circle_size, CifPathTypeOfIndex(c.path_type_index),
+                             MicronsToDatabaseUnits(c.begin_extension), MicronsToDatabaseUnits(c.end_extension),
+                             o.chopping_number, c.standard, o.gds_version);
         break;
       }
       default:

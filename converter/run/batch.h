@@ -7,6 +7,7 @@
 // without a question, the log in "tolvane.log" and on standard output. Exit statuses: 0 the run
 // succeeded, 1 it failed or was aborted, 2 it was refused before it began.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,8 +44,23 @@ struct ConverterOptions {
   bool ignore_group = false;
   int import_version = 1;  // 1: release 5000 cell files, 0: release 2500
   bool ignore_plex = false;
+  // The CIF pages: the export's flavour and reference libraries, and per import direction its flavour,
+  // circle size, path type index and extensions in micrometres.
+  struct CifImport {
+    bool standard = true;
+    int circle_size = 100;
+    int path_type_index = 0;
+    double begin_extension = 0, end_extension = 0;
+  };
+  bool cif_standard = true;
+  bool cif_include_libraries = true;
+  bool cif_merge_libraries = true;
+  CifImport cif_to_project, cif_to_gds;
+  int cif_import_version = 1;
 };
 ConverterOptions ReadConverterOptions();
+// Micrometres as database units: times 1000, rounded half away from zero.
+int32_t MicronsToDatabaseUnits(double microns);
 
 // Checks of the files a run reads and writes; false after the message on `err`.
 enum class FileKind { kCif, kGds, kDxf, kProject, kText };

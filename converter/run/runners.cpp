@@ -1,5 +1,7 @@
 #include "converter/run/runners.h"
 
+#include "converter/cif/cif_reader.h"
+#include "converter/cif/cif_writer.h"
 #include "converter/core/cell_files.h"
 #include "converter/core/hierarchy.h"
 #include "converter/core/layer_map.h"
@@ -235,7 +237,142 @@ bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::
   });
 }
 
-// --- the CIF and DXF seams ---
+// --- CIF ---
+
+namespace {
+
+void StoreCifPath(RunValues& v, int path_type, int32_t begin_extension, int32_t end_extension) {
+  v.cif_path_type = path_type;
+  v.cif_begin_extension = path_type == 4 ? begin_extension : 0;
+  v.cif_end_extension = path_type == 4 ? end_extension : 0;
+}
+
+// The empty library an import into GDSII or CIF reads into, with the run's technology.
+void SetDefaultLibrary(CRunContext& run, CCellDatabase& db, const std::string& tech_path) {
+  auto record = CCellDatabase::NewLibraryRecord("default", 0);
+  record->tech_path = run.ResolvePath(tech_path);
+  db.SetProject(std::move(record));
+}
+
+}  // namespace
+
+int CifPathTypeOfIndex(int index) {
+  switch (index) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 4;
+    default: return 0;
+  }
+}
+
+bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, const std::string& cif_path,
+                         const std::string& tech_path, int circle_segments, bool include, bool merge, bool standard) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kProjectToCif, circle_segments);
+  v.include_reference_libraries = include;
+  v.merge_reference_libraries = merge;
+  v.standard_cif = standard;
+  v.input_path = project_path;
+  v.output_path = cif_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  return RunChain(run, db, ConversionMode::kProjectToCif, [&] {
+    if (!LoadProjectLibraries(run, db, project_path) ||
+        !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table))
+      return false;
+    if (merge) MakeUniqueCellName(run, db);
+    return StreamCifFile(run, db, table, cif_path);
+  });
+}
+
+bool ConvertGdsToCif(CRunContext& run, const std::string& gds_path, const std::string& cif_path,
+                     const std::string& tech_path, int circle_segments) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kGdsiiToCif, circle_segments);
+  v.standard_cif = true;
+  v.input_path = gds_path;
+  v.output_path = cif_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  return RunChain(run, db, ConversionMode::kGdsToCif, [&] {
+    SetDefaultLibrary(run, db, tech_path);
+    return ReadTechLayerMap(run, tech_path, &table) && ReadGdsFile(run, db, table, gds_path) &&
+           WriteCifFile(run, db, table, cif_path);
+  });
+}
+
+bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const std::string& project_path,
+                         const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
+                         int32_t end_extension, bool older_release, bool standard) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kCifToProject, circle_segments);
+  StoreCifPath(v, path_type, begin_extension, end_extension);
+  v.standard_cif = standard;
+  v.input_path = cif_path;
+  v.output_path = project_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  CMadeFolders made(run);
+  return RunChain(run, db, ConversionMode::kCifToProject, [&] {
+    auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
+    if (!record) {
+      run.RunLogError("unable to create an library");
+      return false;
+    }
+    record->tech_path = run.ResolvePath(tech_path);
+    db.SetProject(std::move(record));
+    LibraryRecord* project = db.Project();
+    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    if (!ReadCifFile(run, db, table, cif_path)) return false;
+    if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
+    std::string old_folder;
+    const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
+    const bool folders = MakeCellDirectoryName(run, db, project);
+    made.Track(*project);
+    if (!folders) return false;
+    v.older_release = older_release;
+    if (!WriteLayoutCells(run, db, table)) return false;
+    run.CheckAbortRequest();  // nothing is committed after an abort
+    run.RunLogMessage("%s", "");
+    run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
+    if (!WriteProjectLibrary(run, db, *project)) return false;
+    made.Commit();
+    RemoveCellFolders(run, old_folder, old_cells);
+    return true;
+  });
+}
+
+bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::string& gds_path,
+                     const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
+                     int32_t end_extension, int chopping_number, bool standard, int version_index) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kCifToGdsii, circle_segments);
+  StoreCifPath(v, path_type, begin_extension, end_extension);
+  v.standard_cif = standard;
+  v.chopping_number = chopping_number;
+  v.gdsii_version_index = version_index;
+  v.input_path = cif_path;
+  v.output_path = gds_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  return RunChain(run, db, ConversionMode::kCifToGds, [&] {
+    SetDefaultLibrary(run, db, tech_path);
+    return ReadTechLayerMap(run, tech_path, &table) && ReadCifFile(run, db, table, cif_path) &&
+           WriteGdsFile(run, db, table, gds_path, version_index, GdsLibraryName(cif_path, v.name_case));
+  });
+}
+
+bool CifStepsBuilt() { return true; }
+
+// --- the DXF seams ---
 
 namespace {
 bool NotBuilt(CRunContext& run, ConversionMode mode, const char* what) {
@@ -245,23 +382,10 @@ bool NotBuilt(CRunContext& run, ConversionMode mode, const char* what) {
 }
 }  // namespace
 
-bool CifStepsBuilt() { return false; }
 bool DxfStepsBuilt() { return false; }
 
-bool ConvertProjectToCif(CRunContext& run, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kProjectToCif, "CIF");
-}
 bool ConvertProjectToDxf(CRunContext& run, const std::string&, const std::string&) {
   return NotBuilt(run, ConversionMode::kProjectToDxf, "DXF");
-}
-bool ConvertGdsToCif(CRunContext& run, const std::string&, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kGdsToCif, "CIF");
-}
-bool ConvertCifToProject(CRunContext& run, const std::string&, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kCifToProject, "CIF");
-}
-bool ConvertCifToGds(CRunContext& run, const std::string&, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kCifToGds, "CIF");
 }
 bool ConvertDxfToProject(CRunContext& run, const std::string&, const std::string&, const std::string&) {
   return NotBuilt(run, ConversionMode::kDxfToProject, "DXF");

@@ -43,15 +43,24 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
                          bool ignore_plex);
 bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::string& text_path);
 
-// The CIF and DXF steps, filled by their own readers and writers; until then each fails with its line.
-bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, const std::string& cif_path);
-bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path);
+// The path type of the CIF pages' list index: 1 and 2 as they are, 3 gives type 4, anything else 0.
+int CifPathTypeOfIndex(int index);
+// `standard`: the Standard flavour (10 nm per CIF unit), else Cadence (1 nm). Extensions are in database
+// units and kept for path type 4 only. A CIF into GDSII writes the HEADER of `version_index` and the CIF
+// file's name as its LIBNAME.
+bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, const std::string& cif_path,
+                         const std::string& tech_path, int circle_segments, bool include, bool merge, bool standard);
 bool ConvertGdsToCif(CRunContext& run, const std::string& gds_path, const std::string& cif_path,
-                     const std::string& tech_path);
+                     const std::string& tech_path, int circle_segments);
 bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const std::string& project_path,
-                         const std::string& tech_path);
+                         const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
+                         int32_t end_extension, bool older_release, bool standard);
 bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::string& gds_path,
-                     const std::string& tech_path);
+                     const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
+                     int32_t end_extension, int chopping_number, bool standard, int version_index);
+
+// The DXF steps, filled by their own reader and writer; until then each fails with its line.
+bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path);
 bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const std::string& project_path,
                          const std::string& tech_path);
 

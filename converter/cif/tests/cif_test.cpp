@@ -93,7 +93,10 @@ TEST(CifReader, CommandsAndNames) {
   ASSERT_GE(metal, 0);
   ASSERT_NE(inv->Lists(metal), nullptr);
   EXPECT_EQ(inv->Lists(metal)->texts->strings[0], "my label");
-  EXPECT_NE(l->paths, nullptr);
+  ASSERT_NE(l->paths, nullptr);
+  EXPECT_EQ(l->paths->width, 20);
+  // The wire's outline is built (flush ends by default): the 100 by 20 rectangle around its centre line.
+  EXPECT_EQ(l->paths->outline.Count(), 5);
   // The circle of diameter 10 with four segments, in nanometres.
   const BoundaryElement* circle = l->boundaries;
   ASSERT_NE(circle, nullptr);

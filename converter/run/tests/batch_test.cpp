@@ -8,9 +8,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 
+#include "converter/cif/cif_writer.h"
 #include "converter/core/cell_files.h"
+#include "converter/core/values.h"
+#include "converter/gdsii/gds_reader.h"
 #include "converter/core/project_files.h"
 #include "formats/gdsii_stream.h"
 #include "formats/testing/gdsii_builder.h"
@@ -136,7 +140,12 @@ TEST_F(Tolvane, RefusalsBeforeTheRunExitWithTwo) {
   EXPECT_EQ(RunInProcess({"-p", "demo/demo.prj"}, &err), 2);
   EXPECT_NE(err.find("-ok"), std::string::npos);
   EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", "demo/demo.prj", "-g", "o.gds", "-ok", "-autorun"}), 2);
-  EXPECT_EQ(RunInProcess({"-m", "m2c", "-p", "demo/demo.prj", "-c", "o.cif", "-ok"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "m2c", "-p", "demo/demo.prj", "-ok"}), 2);
+  EXPECT_EQ(RunInProcess({"-m", "c2m", "-c", "a.cif", "-p", "o.prj", "-ok"}), 2);  // no technology
+  EXPECT_EQ(RunInProcess({"-m", "c2g", "-c", TempPath("none.cif"), "-g", "o.gds", "-t", TempPath("demo/demo.tec"),
+                          "-ok"}, &err), 2);
+  EXPECT_NE(err.find("Cannot open the CIF data file."), std::string::npos) << err;
+  EXPECT_EQ(RunInProcess({"-m", "g2c", "-g", "a.gds", "-ok"}), 2);
   EXPECT_EQ(RunInProcess({"-m", "d2m", "-d", "a.dxf", "-p", "o.prj", "-ok"}), 2);
   EXPECT_EQ(RunInProcess({"-m", "g2m", "-g", "a.gds", "-p", "o.prj", "-notech", "-ok"}), 2);
   EXPECT_EQ(RunInProcess({"-m", "g2x", "-g", TempPath("none.gds"), "-x", TempPath("o.txt"), "-ok"}, &err), 2);
@@ -351,6 +360,162 @@ TEST_F(Tolvane, AnExportFailsWhenAPlacedCellHasNoFile) {
   const std::string log = ReadFileBytes(TempPath("tolvane.log"));
   EXPECT_NE(log.find("layout data of via cell in demo.prj library doesn't exist"), std::string::npos) << log;
   EXPECT_NE(log.find("<< Error >> Fail to convert the Vantrix file to GDS."), std::string::npos);
+}
+
+// What a database holds, one sorted line per element, with arrays as their element placements and texts
+// as one line per string, so that databases read from different formats compare.
+std::map<std::string, std::vector<std::string>> Summary(const CCellDatabase& db, const CLayerTable& table) {
+  std::map<std::string, std::vector<std::string>> cells;
+  auto points = [](const CPointList& p) {
+    std::string s;
+    for (const CPoint& q : p) s += " " + std::to_string(q.x) + "," + std::to_string(q.y);
+    return s;
+  };
+  auto place = [](const std::string& name, const CTransform& t, int32_t x, int32_t y) {
+    char text[200];
+    std::snprintf(text, sizeof text, "C %s %d %.6f %d %d", name.c_str(), int(t.reflection), t.angle, x, y);
+    return std::string(text);
+  };
+  for (const auto& cell : db.Project()->cells) {
+    std::vector<std::string>& lines = cells[cell->name];
+    for (const LayerLists& l : cell->layers) {
+      const std::string layer = table.At(l.layer).name + " ";
+      for (auto* b = l.boundaries; b; b = b->next) lines.push_back(layer + "B" + points(b->points));
+      for (auto* p = l.paths; p; p = p->next)
+        lines.push_back(layer + "W " + std::to_string(p->width) + " " + std::to_string(p->end_type) + " " +
+                        std::to_string(p->begin_extension) + " " + std::to_string(p->end_extension) + points(p->centre));
+      for (auto* t = l.texts; t; t = t->next)
+        for (const std::string& str : t->strings)
+          lines.push_back(layer + "T " + str + " " + std::to_string(t->x) + "," + std::to_string(t->y));
+      for (auto* p = l.pins; p; p = p->next)
+        lines.push_back(layer + "P " + p->terminal + " " + std::to_string(p->direction) + " " +
+                        std::to_string(p->access) + points(p->points));
+    }
+    for (auto* in = cell->instances; in; in = in->next)
+      lines.push_back(place(in->cell_name, in->transform, in->transform.x, in->transform.y));
+    for (auto* a = cell->arrays; a; a = a->next)
+      for (int32_t r = 0; r < a->rows; ++r)
+        for (int32_t c = 0; c < a->columns; ++c) {
+          CTransform t = a->transform;
+          t.x = t.y = 0;
+          const CPoint off = TransformPoint(c * a->column_step, r * a->row_step, t);
+          lines.push_back(place(a->cell_name, a->transform, a->transform.x + off.x, a->transform.y + off.y));
+        }
+    std::sort(lines.begin(), lines.end());
+  }
+  return cells;
+}
+
+class TolvaneCif : public Tolvane {
+ protected:
+  // The summary of a project (every cell file read) or of a GDSII file.
+  std::map<std::string, std::vector<std::string>> Project(const std::string& prj) {
+    CRecordingRunContext run;
+    run.Values().work_folder = TempDir();
+    run.Values().kind = RunKind::kProjectToCif;
+    CCellDatabase db;
+    CLayerTable table;
+    EXPECT_TRUE(LoadProjectLibraries(run, db, prj));
+    EXPECT_TRUE(ReadTechLayerMap(run, db.Project()->tech_path, &table));
+    EXPECT_TRUE(ReadLayoutCells(run, db, table));
+    return Summary(db, table);
+  }
+  std::map<std::string, std::vector<std::string>> Gds(const std::string& gds) {
+    CRecordingRunContext run;
+    run.Values().work_folder = TempDir();
+    run.Values().kind = RunKind::kCifToGdsii;
+    CCellDatabase db;
+    db.SetProject(CCellDatabase::NewLibraryRecord("default", 0));
+    CLayerTable table;
+    EXPECT_TRUE(ReadTechLayerMap(run, "demo/demo.tec", &table));
+    EXPECT_TRUE(ReadGdsFile(run, db, table, gds));
+    return Summary(db, table);
+  }
+  std::string Log() { return ReadFileBytes(TempPath("tolvane.log")); }
+};
+
+// The demo goes out as CIF and back with its cells, layers, boundaries, paths, labels, pins and placements;
+// its arrays come back as one instance per element, a two-line text as two labels.
+TEST_F(TolvaneCif, ProjectThroughCifAndBack) {
+  ASSERT_EQ(Run({"-m", "m2c", "-p", "demo/demo.prj", "-c", "out.cif", "-ok"}), 0) << Log();
+  const std::string cif = ReadFileBytes(TempPath("out.cif"));
+  // The row is on the 10 nm grid (an element of its 4 x 1 array at 3 um); the via's circle points are not.
+  EXPECT_NE(cif.find("DS 2 1 1;\n9 row;"), std::string::npos) << cif;
+  EXPECT_NE(cif.find("C 1 T 300 0; (\"via\");"), std::string::npos) << cif;
+  EXPECT_NE(cif.find("DS 1 1 10;\n9 via;"), std::string::npos) << cif;
+  EXPECT_EQ(cif.substr(cif.size() - 5), "End;\n");
+  ASSERT_EQ(Run({"-m", "c2m", "-c", "out.cif", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0) << Log();
+  EXPECT_NE(Log().find("!! Succeed in converting the CIF file to Vantrix."), std::string::npos);
+  const auto original = Project("demo/demo.prj"), back = Project("back/demo.prj");
+  EXPECT_EQ(back, original);
+  ASSERT_EQ(back.count("row"), 1u);
+  EXPECT_EQ(std::count_if(back.at("row").begin(), back.at("row").end(), [](auto& l) { return l[0] == 'C'; }), 4);
+
+  // A second import over the first replaces it; a CIF that fails keeps it byte for byte.
+  const auto files = Snapshot(TempPath("back"));
+  WriteTempFile("bad.cif", "DS 1; 9 A; L METAL1; P 0 0 10 0 10 10; DF;\n");  // no E
+  EXPECT_EQ(Run({"-m", "c2m", "-c", "bad.cif", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 1);
+  EXPECT_NE(Log().find("fail to read the CIF file"), std::string::npos);
+  EXPECT_EQ(Snapshot(TempPath("back")), files);
+}
+
+// A GDSII fixture with paths, a reflected and turned SREF and a turned AREF goes to CIF and back to GDSII
+// with the same geometry; an export that cannot finish keeps the older file.
+TEST_F(TolvaneCif, GdsThroughCifAndBack) {
+  namespace g = formats::gdsii;
+  formats::testing::CGdsBuilder b;
+  b.Library().BeginStructure("leaf").Box(0, 0, 0, 1000, 500).Boundary(2, 0, {{0, 0}, {300, 0}, {0, 700}});
+  b.NoData(g::kPath).Int16(g::kLayer, {1}).Int16(g::kDatatype, {0}).Int16(g::kPathType, {0}).Int32(g::kWidth, {200});
+  b.Xy({{0, 0}, {2000, 0}, {2000, 1500}}).NoData(g::kEndEl);
+  b.NoData(g::kText).Int16(g::kLayer, {0}).Int16(g::kTextType, {0}).Xy({{100, 200}}).String(g::kString, "A1").NoData(g::kEndEl);
+  b.EndStructure().BeginStructure("top");
+  b.NoData(g::kSref).String(g::kSname, "leaf").Int16(g::kStrans, {0x8000}, g::kBitArray).Real8(g::kAngle, {90});
+  b.Xy({{5000, 6000}}).NoData(g::kEndEl);
+  b.NoData(g::kAref).String(g::kSname, "leaf").Int16(g::kStrans, {0}, g::kBitArray).Real8(g::kAngle, {180});
+  b.Int16(g::kColRow, {3, 2}).Xy({{0, 0}, {-9000, 0}, {0, -4000}}).NoData(g::kEndEl);
+  b.EndStructure().EndLibrary();
+  WriteTempFile("in.gds", b.Take());
+  ASSERT_EQ(Run({"-m", "g2c", "-g", "in.gds", "-c", "mid.cif", "-t", "demo/demo.tec", "-ok"}), 0) << Log();
+  const std::string cif = ReadFileBytes(TempPath("mid.cif"));
+  EXPECT_NE(cif.find("DS 1 1 1;"), std::string::npos) << cif;  // every value on the 10 nm grid
+  EXPECT_NE(cif.find("C 1 MY R 0 1 T 500 600;"), std::string::npos) << cif;
+  ASSERT_EQ(Run({"-m", "c2g", "-c", "mid.cif", "-g", "out.gds", "-t", "demo/demo.tec", "-ok"}), 0) << Log();
+  EXPECT_EQ(Gds("out.gds"), Gds("in.gds"));
+
+  // Wires become paths of the saved path type: index 3 is type 4 with the extensions in micrometres.
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  ASSERT_TRUE(profile.WriteInt("CifToGds", "PATH_TYPE", 3));
+  ASSERT_TRUE(profile.WriteInt("CifToGds", "BEGIN_EXTENSION", 500));
+  ASSERT_TRUE(profile.WriteInt("CifToGds", "END_EXTENSION", 250));
+  ASSERT_EQ(Run({"-m", "c2g", "-c", "mid.cif", "-g", "type4.gds", "-t", "demo/demo.tec", "-ok"}), 0) << Log();
+  const auto leaf = Gds("type4.gds").at("leaf");
+  EXPECT_NE(std::find(leaf.begin(), leaf.end(), "metal2 W 200 4 500 250 0,0 2000,0 2000,1500"), leaf.end());
+
+  // A CIF whose call leaves the database range fails the run: the older GDSII stays.
+  const std::string gds = ReadFileBytes(TempPath("out.gds"));
+  WriteTempFile("far.cif", "DS 1; 9 A; DF; DS 2; 9 B; C 1 T 999999999 0; DF; E");
+  EXPECT_EQ(Run({"-m", "c2g", "-c", "far.cif", "-g", "out.gds", "-t", "demo/demo.tec", "-ok"}), 1);
+  EXPECT_NE(Log().find("<< Error >> Fail to convert the CIF file to GDS."), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(TempPath("out.gds")), gds);
+}
+
+// Labels the reader would cut are written unchanged with a warning naming the cell and the text.
+TEST_F(TolvaneCif, LabelsThatDoNotReadBackAreWarnedAbout) {
+  CRecordingRunContext run;
+  run.Values().work_folder = TempDir();
+  CCellDatabase db;
+  db.SetProject(CCellDatabase::NewLibraryRecord("default", 0));
+  CLayerTable table;
+  table.SetLayerEntry("metal1", "CMF", 1, "M1", true);
+  CellRecord* cell = db.AppendCell(db.Project(), CCellDatabase::NewCellRecord("top", "", 1));
+  const char* texts[] = {"in 1", "a +b", "x -1", "a(b", "$v", "plain text", "a1"};
+  for (const char* t : texts) db.AddText(cell, db.MakeText(CTransform(), 0, 0, t), 0);
+  ASSERT_TRUE(WriteCifFile(run, db, table, "labels.cif"));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(run.Contains(std::string("the label ") + texts[i] + " of top cell")) << texts[i];
+  EXPECT_FALSE(run.Contains("the label plain text"));
+  EXPECT_FALSE(run.Contains("the label a1"));
+  EXPECT_NE(ReadFileBytes(TempPath("labels.cif")).find("94 in 1 0 0;"), std::string::npos);
 }
 
 }  // namespace
