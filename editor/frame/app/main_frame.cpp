@@ -24,6 +24,9 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/cell_frame.h"
+#include "editor/frame/dialogs/convert_dlg.h"
+#include "editor/frame/dialogs/frame_dialogs.h"
+#include "editor/database/old_cells.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
@@ -50,6 +53,59 @@ platform::Pen OutlinePen(const LayDrawInfo& info) {
   platform::Pen pen = info.line_pen;
   if (pen.style == platform::PenStyle::kNull) pen.style = platform::PenStyle::kSolid;
   return pen;
+}
+
+// What a toolbar button needs besides its command word's handler.
+enum ButtonNeeds : int { kAlways = 0, kProjectOpen = 1, kWritableProject = 2, kCellWindow = 3 };
+
+struct ToolButton {
+  int id;  // 0: a separator
+  const char* tip;
+  const char* word;  // null: a command no part of the editor answers yet
+  int needs;
+};
+
+// Main, Verification and Option, in their order on the bar.
+const ToolButton kMainButtons[] = {
+    {32829, "New Cell", "NewCell", kWritableProject}, {kCmdOpenCell, "Open Cell", "OpenCell", kProjectOpen},
+    {32831, "Save Cell", "SaveCell", kCellWindow},    {0, nullptr, nullptr, 0},
+    {57607, "Print", nullptr, kCellWindow},           {57609, "Print Preview", nullptr, kCellWindow},
+    {0, nullptr, nullptr, 0},                         {57634, "Copy", "CopyClipboard", kCellWindow},
+    {57635, "Cut", "CutClipboard", kCellWindow},      {57637, "Paste", "PasteClipboard", kCellWindow},
+    {0, nullptr, nullptr, 0},                         {57643, "Undo", "Undo", kCellWindow},
+    {57644, "Redo", "Redo", kCellWindow},             {0, nullptr, nullptr, 0},
+    {32962, "Select", "Cancel", kCellWindow},         {32863, "Move", "Move", kCellWindow},
+    {32890, "Rectangle", "Rectangle", kCellWindow},   {32891, "Polygon", "Polygon", kCellWindow},
+    {32892, "Ellipse/Circle", "Ellipse", kCellWindow}, {32894, "Path", "Path", kCellWindow},
+    {32895, "Label...", "Label", kCellWindow},        {32896, "Instance...", "Instance", kCellWindow},
+};
+const ToolButton kVerificationButtons[] = {
+    {32938, "DRC...", nullptr, kCellWindow},
+    {32939, "Extract && ERC...", nullptr, kCellWindow},
+    {32941, "LVS...", nullptr, kCellWindow},
+    {0, nullptr, nullptr, 0},
+    {32942, "Load Result...", nullptr, kCellWindow},
+};
+const ToolButton kOptionButtons[] = {
+    {32853, "Technology Editor...", "Stechnology", kAlways},
+    {1142, "Project Options...", "ProjectOptions", kProjectOpen},
+    {32856, "Preferences...", "SOptions", kAlways},
+    {0, nullptr, nullptr, 0},
+    {1209, "Keep Source Polygons", "SKeepSource", kAlways},
+    {1207, "Instance Boundary", "VKind", kProjectOpen},
+    {1208, "Instance Selectability", "SKind", kProjectOpen},
+    {0, nullptr, nullptr, 0},
+    {1212, "Hatch Pattern", "SDisplayUseHatch", kAlways},
+    {1210, "All Layers Visibility", "vlayer", kProjectOpen},
+    {1211, "All Layers Selectability", "slayer", kProjectOpen},
+};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -88,11 +144,74 @@ class CMainFrame::DocFrame : public CDocFrame {
   CPathOverrides path_overrides_;
 };
 
-CMainFrame::CMainFrame() : doc_frame_(std::make_unique<DocFrame>(this)) {
+// The frame as memory management sees it (its names overlap the document's seam).
+class CMainFrame::MemoryFrame : public CDbMemoryFrame {
+ public:
+  explicit MemoryFrame(CMainFrame* frame) : frame_(frame) {}
+  bool IsUnloadAllMode() const override { return frame_->swap_mode_; }
+  void SetUnloadAllMode(bool on) override { frame_->swap_mode_ = on; }
+  CCell* ActiveTopCell() const override {
+    CCellFrame* f = frame_->ActiveCellFrame();
+    return f ? f->Document()->GetTopCell() : nullptr;
+  }
+  bool ActiveView(ViewInfo* out) const override {
+    CCellView* view = frame_->ActiveCellView();
+    if (!view || !out) return view != nullptr;
+    *out = ViewInfo();
+    out->edit_in_place = view->EditInPlace().IsActive() != 0;
+    if (!view->EditInPlace().GetLevelNames(&out->edit_names) && view->TopCell())
+      out->edit_names.push_back(view->TopCell()->GetName());
+    out->depth = view->ViewLevel();
+    for (CCellFrame* f : frame_->CellFrames())
+      if (CCell* top = f->Document()->GetTopCell()) out->shown.push_back(top->GetName());
+    return true;
+  }
+  void ShowPrepareWindow(bool show) override {
+    if (!show) {
+      frame_->swap_wait_.reset();
+      return;
+    }
+    if (frame_->swap_wait_) return;
+    frame_->swap_wait_ = std::make_unique<CSwapWaitDlg>(frame_);
+    if (!frame_->swap_wait_->CreateCentered(frame_)) frame_->swap_wait_.reset();
+  }
+  void RedrawPrepareWindow() override {
+    if (frame_->swap_wait_) frame_->swap_wait_->repaint();
+  }
+  int OpenCellWindow(CCell* cell) override { return cell && frame_->OpenCellWindow(cell) ? 1 : 0; }
+  void RedrawAllViews() override { frame_->RedrawAllViews(); }
+  bool IsEditedInPlace(const CCell* cell) const override {
+    if (!cell) return false;
+    for (CCellFrame* f : frame_->CellFrames()) {
+      const CEditInPlaceStack& stack = f->View()->EditInPlace();
+      for (int i = 0; i < stack.GetLevelCount(); ++i)
+        if (stack.GetLevelCell(i) == cell) return true;
+    }
+    return false;
+  }
+
+ private:
+  CMainFrame* frame_;
+};
+
+CMainFrame::CMainFrame()
+    : doc_frame_(std::make_unique<DocFrame>(this)),
+      memory_frame_(std::make_unique<MemoryFrame>(this)),
+      convert_window_(std::make_unique<CConvertWindow>(this)) {
   g_main_frame = this;
   setWindowTitle("Kelvor Pro 2017");
   recent_ = std::make_unique<RecentProjectList>();
   settings_.PushDatabaseDefaults();
+  {
+    // Read once here; the commands that change them write them back.
+    platform::CProfile rdrc(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+    rt_drc_.check_max_errors = rdrc.GetInt("RDrcError", "CheckMaxErrors", 1);
+    rt_drc_.max_errors = rdrc.GetInt("RDrcError", "NumberOfMaxErrors", 500);
+    rt_drc_.show_messages = rdrc.GetInt("RDrcError", "ShowRDRCMsg", 1);
+    gravity_mode_ = rdrc.GetInt("GravitySnapMode", "GravityMode", 0);
+    if (gravity_mode_ < 1 || gravity_mode_ > 4) gravity_mode_ = 0;
+    snap_mode_ = rdrc.GetInt("GravitySnapMode", "SnapMode", 0);
+  }
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
   // The saved mode is applied at creation, so the first toggle switches it.
@@ -101,6 +220,7 @@ CMainFrame::CMainFrame() : doc_frame_(std::make_unique<DocFrame>(this)) {
   BuildPanes();
   BuildStatusBar();
   BuildMenus();
+  BuildToolbars();
   RestoreBarState();
 
   previous_host_ = SetCommandHost(this);
@@ -111,6 +231,9 @@ CMainFrame::CMainFrame() : doc_frame_(std::make_unique<DocFrame>(this)) {
   previous_progress_ = SetDbProgress(this);
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
+  previous_memory_frame_ = SetDbMemoryFrame(memory_frame_.get());
+  previous_technology_ = SetDbTechnology(&tech_holder_);
+  previous_old_cell_progress_ = SetOldCellProgress(convert_window_.get());
   inner_receiver_ = command_window_->Receiver();
   previous_receiver_ = platform::SetLogReceiver(SinkReceiver());
   previous_cell_events_ = SetCellEvents(this);
@@ -141,6 +264,10 @@ CMainFrame::~CMainFrame() {
   SetLabelFont(previous_font_);
   SetCellEvents(previous_cell_events_);
   platform::SetLogReceiver(std::move(previous_receiver_));
+  SetOldCellProgress(previous_old_cell_progress_);
+  SetDbTechnology(previous_technology_);
+  SetDbMemoryFrame(previous_memory_frame_);
+  swap_wait_.reset();
   SetCellJournalFactory(previous_factory_);
   SetProjectCommands(previous_commands_);
   SetDbProgress(previous_progress_);
@@ -226,8 +353,21 @@ void CMainFrame::DeliverMessage(int level, std::string_view text) {
     return;
   }
   ++sink_depth_;
-  inner_receiver_(level, text);
+  command_window_->ShowMessage(level, text);
+  if (level == platform::kLogNormal) ShowSelectionReport(text);
   --sink_depth_;
+}
+
+void CMainFrame::ShowSelectionReport(std::string_view text) {
+  CCellView* view = ActiveCellView();
+  CCell* cell = view ? view->GetEditCell() : nullptr;
+  if (!cell || StartsWithNoCase(text, "Command>  ") || !StartsWithNoCase(text, "Select> ")) return;
+  // The report as it stands (a second space included), without its line ends; never a format.
+  std::string shown;
+  for (char ch : text.substr(8))
+    if (ch != '\r' && ch != '\n') shown += ch;
+  SetStatusPane(0, shown);
+  SetStatusPane(1, std::to_string(cell->Selection().GetSize()));
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -241,50 +381,57 @@ void CMainFrame::BuildStatusBar() {
     else
       statusBar()->addPermanentWidget(status_[i]);
   }
+  status_[1]->setFixedWidth(70);
+  status_[2]->setFixedWidth(350);
+  status_[1]->setText("0");
+  status_[2]->setText("0,0");
+  status_[3]->setText("NUM");
 }
 
 void CMainFrame::BuildMenus() {
   const auto add = [this](QMenu* menu, int id, const char* text, bool checkable = false) {
     QAction* a = menu->addAction(text);
     a->setCheckable(checkable);
+    a->setData(id);
     commands_.Bind(id, a);
     return a;
   };
-  QMenu* file = menuBar()->addMenu("&File");
-  commands_.AttachMenu(file);
-  add(file, kCmdOpenProject, "&Open Project...");
-  add(file, kCmdCloseProject, "&Close Project");
-  recent_menu_ = file->addMenu("Recent Project");
+  const auto attach = [this](QMenu* menu) {
+    commands_.AttachMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyShortcutTexts(menu); });
+  };
+  QMenu* project = menuBar()->addMenu("&Project");
+  attach(project);
+  add(project, kCmdOpenProject, "&Open Project...");
+  add(project, kCmdCloseProject, "&Close Project");
+  recent_menu_ = project->addMenu("Recent Project");
   connect(recent_menu_, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
-  file->addSeparator();
-  add(file, kCmdExit, "E&xit");
+  project->addSeparator();
+  add(project, kCmdExit, "E&xit");
+  QMenu* cell = menuBar()->addMenu("&Cell");
+  attach(cell);
+  add(cell, kCmdNewCell, "&New Cell");
+  add(cell, kCmdOpenCell, "&Open Cell");
   QMenu* view = menuBar()->addMenu("&View");
-  commands_.AttachMenu(view);
-  add(view, kCmdZoomIn2, "Zoom &In");
-  add(view, kCmdZoomOut2, "Zoom &Out");
-  add(view, kCmdZoomFit, "Zoom &Fit");
-  add(view, kCmdViewPrevious, "View &Previous");
-  add(view, kCmdViewNext, "View &Next");
-  view->addSeparator();
-  add(view, kCmdToggleProjectPane, "&Project Pane", true);
-  add(view, kCmdToggleLayerPane, "&Layer Pane", true);
-  add(view, kCmdToggleCommandPane, "&Command Window", true);
+  attach(view);
+  add(view, kCmdZoomFit, "Zoom Fit");
+  add(view, kCmdZoomIn2, "Zoom In x 2");
+  add(view, kCmdZoomOut2, "Zoom Out x 2");
+  add(view, kCmdZoomScale, "Zoom Scale...");
+  add(view, kCmdViewPrevious, "Previous View Area");
+  add(view, kCmdViewNext, "Next View Area");
+  QMenu* option = menuBar()->addMenu("&Option");
+  attach(option);
+  QMenu* toolbars = option->addMenu("&Toolbars");
+  connect(toolbars, &QMenu::aboutToShow, this, [this, toolbars] { FillToolbarMenu(toolbars); });
+  add(option, kCmdToggleProjectPane, "Project &Manager", true);
+  add(option, kCmdToggleLayerPane, "&Layer Manager", true);
+  add(option, kCmdToggleCommandPane, "&Command Manager", true);
+  add(option, kCmdToggleStatusBar, "&Status Bar", true);
+  add(option, kCmdToggleWorkbook, "WorkBook Mode", true);
   QMenu* window = menuBar()->addMenu("&Window");
-  commands_.AttachMenu(window);
-  add(window, kCmdToggleWorkbook, "&Workbook Mode", true);
+  attach(window);
   add(window, kCmdWindowList, "&Windows...");
-
-  QToolBar* bar = addToolBar("View");
-  bar->setObjectName("ViewBar");
-  for (int id : {kCmdZoomIn2, kCmdZoomOut2, kCmdZoomFit, kCmdViewPrevious, kCmdViewNext}) {
-    QAction* a = bar->addAction("");
-    commands_.Bind(id, a);
-  }
-  bar->actions()[0]->setText("In");
-  bar->actions()[1]->setText("Out");
-  bar->actions()[2]->setText("Fit");
-  bar->actions()[3]->setText("Prev");
-  bar->actions()[4]->setText("Next");
 
   const auto has_view = [this] { return ActiveCellView() != nullptr; };
   commands_.Add(kCmdOpenProject, [this] {
@@ -301,21 +448,158 @@ void CMainFrame::BuildMenus() {
   commands_.Add(kCmdZoomIn2, [this] { RunWord("ZoomIn2"); }, has_view);
   commands_.Add(kCmdZoomOut2, [this] { RunWord("ZoomOut2"); }, has_view);
   commands_.Add(kCmdZoomFit, [this] { RunWord("ZoomFit"); }, has_view);
+  commands_.Add(kCmdZoomScale, [this] { RunWord("ZoomScale"); }, has_view);
   commands_.Add(kCmdViewPrevious, [this] { RunWord("ViewPrevious"); },
                 [this] { return ActiveCellView() && ActiveCellView()->History().CanBack(); });
   commands_.Add(kCmdViewNext, [this] { RunWord("ViewNext"); },
                 [this] { return ActiveCellView() && ActiveCellView()->History().CanForward(); });
-  for (int id : {kCmdToggleProjectPane, kCmdToggleLayerPane, kCmdToggleCommandPane})
-    commands_.Add(id, [this, id] { TogglePane(id); }, {}, [this, id] { return IsPaneShown(id); });
-  commands_.Add(kCmdToggleWorkbook, [this] { SetWorkbookMode(!workbook_); }, {}, [this] { return workbook_; });
-  commands_.Add(kCmdWindowList, [this] {
-    if (QMdiSubWindow* w = mdi_->activeSubWindow()) mdi_->setActiveSubWindow(w);
-  }, [this] { return !CellFrames().empty(); });
+  // The bar toggles run their command words without an echo line.
+  const struct {
+    int id;
+    const char* word;
+  } toggles[] = {{kCmdToggleProjectPane, "ProjectManager"}, {kCmdToggleLayerPane, "LayerManager"},
+                 {kCmdToggleCommandPane, "CommandWindow"},  {kCmdToggleStatusBar, "StatusBar"},
+                 {kCmdToggleWorkbook, "WorkbookMode"}};
+  for (const auto& t : toggles) {
+    const int id = t.id;
+    commands_.Add(id, [this, word = t.word] { RunWord(word, {}, false); }, {}, [this, id] {
+      if (id == kCmdToggleStatusBar) return IsStatusBarShown();
+      if (id == kCmdToggleWorkbook) return workbook_;
+      return IsPaneShown(id);
+    });
+  }
+  commands_.Add(kCmdWindowList, [this] { ShowWindowList(); });
   for (int id = RecentProjectList::kFirstCommand; id <= RecentProjectList::kLastCommand; ++id)
     commands_.Add(id, [this, id] {
       const std::string path = recent_->GetAt(id - RecentProjectList::kFirstCommand);
       if (!path.empty()) RunWord("OpenProject", {path});
     });
+  commands_.UpdateActions();
+}
+
+int CMainFrame::ButtonEnabledFor(const char* word, int needs) const {
+  if (!word) return 0;
+  const int code = interpreter_.Resolve(word);
+  if (code < 0 || !interpreter_.HasHandler(code)) return 0;
+  switch (needs) {
+    case kProjectOpen:
+      return project_ != nullptr;
+    case kWritableProject:
+      return project_ && !project_->IsReadOnly();
+    case kCellWindow:
+      return ActiveCellView() != nullptr;
+    default:
+      return 1;
+  }
+}
+
+void CMainFrame::BuildToolbars() {
+  const struct {
+    const char* title;
+    int id;
+    const ToolButton* buttons;
+    size_t count;
+  } bars[] = {{"Main", kCmdMainToolbar, kMainButtons, std::size(kMainButtons)},
+              {"Verification", kCmdVerificationToolbar, kVerificationButtons, std::size(kVerificationButtons)},
+              {"Option", kCmdOptionToolbar, kOptionButtons, std::size(kOptionButtons)}};
+  for (int b = 0; b < 3; ++b) {
+    QToolBar* bar = addToolBar(bars[b].title);
+    bar->setObjectName(bars[b].title);
+    toolbars_[b] = bar;
+    for (size_t i = 0; i < bars[b].count; ++i) {
+      const ToolButton& button = bars[b].buttons[i];
+      if (!button.id) {
+        bar->addSeparator();
+        continue;
+      }
+      QAction* a = bar->addAction(QString(button.tip).replace("&&", "&"));
+      a->setToolTip(a->text());
+      a->setData(button.id);
+      if (!commands_.Has(button.id)) {
+        const std::string word = button.word ? button.word : "";
+        const int needs = button.needs;
+        const int id = button.id;
+        commands_.Add(id, [this, id, word] {
+          if (id == kCmdOpenCell) {
+            // The Project pane's selected cell is the argument.
+            const std::string name = selected_cell_ ? selected_cell_() : std::string();
+            RunWord(word, name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
+            return;
+          }
+          RunWord(word);
+        }, [this, id, word, needs] {
+          if (id == kCmdOpenCell && (!selected_cell_ || selected_cell_().empty())) return false;
+          return ButtonEnabledFor(word.empty() ? nullptr : word.c_str(), needs) != 0;
+        });
+      }
+      commands_.Bind(button.id, a);
+    }
+    const int id = bars[b].id;
+    commands_.Add(id, [bar] { bar->setVisible(bar->isHidden()); }, {}, [bar] { return !bar->isHidden(); });
+  }
+  // User toolbars and the customisation are not built: their commands stay disabled.
+  for (int id = kCmdFirstUserToolbar; id <= kCmdLastUserToolbar; ++id) commands_.Add(id, [] {}, [] { return false; });
+  commands_.Add(kCmdCustomize, [] {}, [] { return false; });
+  commands_.UpdateActions();
+}
+
+QToolBar* CMainFrame::Toolbar(int command_id) const {
+  const int i = command_id - kCmdMainToolbar;
+  return i >= 0 && i < 3 ? toolbars_[i] : nullptr;
+}
+
+void CMainFrame::FillToolbarMenu(QMenu* menu) {
+  menu->clear();
+  const struct {
+    int id;
+    const char* text;
+  } items[] = {{kCmdMainToolbar, "&Main"}, {kCmdVerificationToolbar, "&Verification"}, {kCmdOptionToolbar, "&Option"}};
+  for (const auto& item : items) {
+    QAction* a = menu->addAction(item.text);
+    a->setCheckable(true);
+    a->setData(item.id);
+    commands_.Bind(item.id, a);
+  }
+  // Only user toolbars that exist are listed, by their names; none can be made yet.
+  menu->addSeparator();
+  QAction* customize = menu->addAction("&Customize...");
+  customize->setData(int(kCmdCustomize));
+  commands_.Bind(kCmdCustomize, customize);
+  commands_.UpdateActions();
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  FillToolbarMenu(menu);
+  return menu;
+}
+
+int CMainFrame::TranslateShortcut(int key, int modifiers) {
+  return shortcuts_ ? shortcuts_->HandleKey(key, modifiers) : 0;
+}
+
+void CMainFrame::ApplyShortcutTexts(QMenu* popup) {
+  if (!shortcuts_ || !popup) return;
+  for (QAction* a : popup->actions()) {
+    if (a->isSeparator() || a->menu() || !a->data().isValid()) continue;
+    const int id = a->data().toInt();
+    if ((id >= RecentProjectList::kFirstCommand && id <= RecentProjectList::kLastCommand) ||
+        (id >= 61451 && id <= 61461))
+      continue;
+    // The text as the menu was built, so a removed key loses its old text.
+    QString text = a->text();
+    const int tab = int(text.indexOf('\t'));
+    if (tab >= 0) text.truncate(tab);
+    if (text.isEmpty()) continue;
+    const std::string key = shortcuts_->GetCommandName(id);
+    if (!key.empty()) text += "\t" + QString::fromStdString(key);
+    a->setText(text);
+  }
+}
+
+void CMainFrame::ShowWindowList() {
+  CWindowListDlg dlg(mdi_, this);
+  dlg.DoModal();
   commands_.UpdateActions();
 }
 
@@ -393,6 +677,41 @@ void CMainFrame::InstallCommandHandlers() {
   SetHandlerIfMissing("zoomfit", on_view([](CCellView* v) { v->ZoomFit(); }));
   SetHandlerIfMissing("viewprevious", on_view([](CCellView* v) { v->ViewPrevious(); }));
   SetHandlerIfMissing("viewnext", on_view([](CCellView* v) { v->ViewNext(); }));
+  const auto toggle = [this](auto action) {
+    return [this, action](I&, int, CCommand&) {
+      action();
+      commands_.UpdateActions();
+      return 1;
+    };
+  };
+  SetHandlerIfMissing("projectmanager", toggle([this] { TogglePane(kCmdToggleProjectPane); }));
+  SetHandlerIfMissing("layermanager", toggle([this] { TogglePane(kCmdToggleLayerPane); }));
+  SetHandlerIfMissing("commandwindow", toggle([this] { TogglePane(kCmdToggleCommandPane); }));
+  SetHandlerIfMissing("statusbar", toggle([this] { ToggleStatusBar(); }));
+  SetHandlerIfMissing("workbookmode", toggle([this] { SetWorkbookMode(!workbook_); }));
+  SetHandlerIfMissing("zoomscale", [this](I&, int, CCommand& c) {
+    CCellView* view = ActiveCellView();
+    if (!view) {
+      platform::LogText(platform::kLogError,
+                        project_ ? "ERROR>  No cell is opened.\r\n" : "ERROR>  No project is opened.\r\n");
+      return 0;
+    }
+    int percent = 0;
+    if (c.GetArgCount() > 0) {
+      const std::optional<int32_t> v = platform::ParseInt32(c.GetArg(0));
+      if (!v || *v < 1 || *v > 1000000) {
+        platform::LogText(platform::kLogError, "ERROR>  Scale must be an integer between 1 and 1000000.\r\n");
+        return 0;
+      }
+      percent = *v;
+    } else {
+      const std::optional<int> chosen = CZoomScaleDlg::Ask(this);
+      if (!chosen) return 0;
+      percent = *chosen;
+    }
+    view->ZoomByFactor(percent * 0.01);
+    return 1;
+  });
   SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {
     if (CCellView* v = ActiveCellView()) v->RestoreSuspendedTool();
     return 1;
@@ -411,6 +730,7 @@ int CMainFrame::OpenProject(const std::string& given) {
     return 0;
   }
   if (project_ && !CloseProject()) return 0;
+  swap_mode_ = false;
   settings_.ReadPreferences("");
   auto* project = new CProject();
   project->SetFilePath(path);
@@ -445,19 +765,20 @@ int CMainFrame::CloseProject() {
   delete project;
   layer_pane_.SetTech(nullptr);
   layer_names_.reset();
-  tech_.reset();
+  tech_holder_.UnloadTechnology();
   setWindowTitle("Kelvor Pro 2017");
   commands_.UpdateActions();
   return 1;
 }
 
 int CMainFrame::LoadTech(const std::string& path, const std::string& folder) {
-  auto tech = ReadProjectTechnology(path, folder);
-  if (!tech) return 0;
   layer_pane_.SetTech(nullptr);
-  tech_ = std::move(tech);
-  layer_names_ = std::make_unique<CTechLayerNames>(tech_.get());
-  layer_pane_.SetTech(tech_.get());
+  if (project_) project_->SetLayerNames(nullptr);
+  layer_names_.reset();
+  tech_holder_.LoadTechnology(path, folder);
+  if (!tech_holder_.Tech()) return 0;
+  layer_names_ = std::make_unique<CTechLayerNames>(tech_holder_.Tech());
+  layer_pane_.SetTech(tech_holder_.Tech());
   if (project_) project_->SetLayerNames(layer_names_.get());
   const ViewPalette palette = PaletteFromTech();
   for (CCellFrame* f : CellFrames()) f->View()->SetPalette(palette);
@@ -466,19 +787,14 @@ int CMainFrame::LoadTech(const std::string& path, const std::string& folder) {
 
 ViewPalette CMainFrame::PaletteFromTech() const {
   ViewPalette palette;
-  if (!tech_) return palette;
-  struct Entry {
-    int priority;
-    ViewLayer layer;
-  };
-  std::vector<Entry> entries;
-  for (int i = 0; i < tech_->GetLayerCount() && i < 256; ++i) {
-    LayDrawInfo info;
-    if (!tech_->GetLayDrawInfo(&info, i)) continue;
-    entries.push_back({info.priority, ViewLayer{i, OutlinePen(info), info.visible != 0}});
-  }
+  if (!tech_holder_.Tech()) return palette;
+  palette.background = tech_holder_.GetSystemColor(kSysBackground);
+  palette.cellbound = tech_holder_.GetSystemColor(kSysCellbound);
+  palette.grid = tech_holder_.GetSystemColor(kSysGrid);
   // Technology order, as the layer list shows it until the pane sorts by priority.
-  for (const Entry& e : entries) palette.layers.push_back(e.layer);
+  for (int i = 0; i < tech_holder_.GetLayerCount(); ++i)
+    if (const LayDrawInfo* info = tech_holder_.GetLayerDisplay(i))
+      palette.layers.push_back(ViewLayer{i, OutlinePen(*info), info->visible != 0});
   return palette;
 }
 
@@ -625,15 +941,29 @@ void CMainFrame::Step() { progress_->setValue(std::min(progress_->value() + 1, p
 
 void CMainFrame::End() { progress_->hide(); }
 
+namespace {
+// The pane a toggle command shows: 0 Project, 1 Layer, 2 Command; -1 for any other id.
+int PaneOfCommand(int id) {
+  return id == kCmdToggleProjectPane ? 0 : id == kCmdToggleLayerPane ? 1 : id == kCmdToggleCommandPane ? 2 : -1;
+}
+}  // namespace
+
 bool CMainFrame::IsPaneShown(int id) const {
-  const int i = id - kCmdToggleProjectPane;
-  return i >= 0 && i < 3 && panes_[i] && !panes_[i]->isHidden();
+  const int i = PaneOfCommand(id);
+  return i >= 0 && panes_[i] && !panes_[i]->isHidden();
 }
 
 void CMainFrame::TogglePane(int id) {
-  const int i = id - kCmdToggleProjectPane;
-  if (i < 0 || i >= 3) return;
+  const int i = PaneOfCommand(id);
+  if (i < 0) return;
   panes_[i]->setVisible(panes_[i]->isHidden());
+  commands_.UpdateActions();
+}
+
+bool CMainFrame::IsStatusBarShown() const { return !statusBar()->isHidden(); }
+
+void CMainFrame::ToggleStatusBar() {
+  statusBar()->setVisible(statusBar()->isHidden());
   commands_.UpdateActions();
 }
 

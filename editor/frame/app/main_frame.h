@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,11 +24,20 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/settings/recent_project_list.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/tech_holder.h"
+#include "editor/database/old_cells.h"
+#include "editor/database/project_seams.h"
 #include "editor/technology/vector_font.h"
 #include "platform/ui/command_table.h"
 
 class QDockWidget;
 class QLabel;
+class QToolBar;
+class CSwapWaitDlg;
+class CDrcRuleEditorDlg;
+class CRtDrcDlg;
+class CRtDrcRunner;
+class CConvertWindow;
 class QMdiArea;
 class QMenu;
 class QProgressBar;
@@ -38,21 +48,42 @@ namespace platform::ui {
 class CCommandPane;
 }
 
-// Menu and toggle command ids of the frame.
+// Command ids of the frame's menus, toolbars and toggles.
 enum FrameCommand : int {
-  kCmdOpenProject = 57601,
-  kCmdCloseProject = 57602,
+  kCmdOpenProject = 32825,
+  kCmdCloseProject = 32827,
   kCmdExit = 57665,
-  kCmdToggleProjectPane = 32900,
-  kCmdToggleLayerPane = 32901,
-  kCmdToggleCommandPane = 32902,
-  kCmdToggleWorkbook = 32903,
+  kCmdNewCell = 32829,
+  kCmdOpenCell = 32830,
+  kCmdToggleProjectPane = 32851,
+  kCmdToggleLayerPane = 32964,
+  kCmdToggleCommandPane = 1050,
+  kCmdToggleStatusBar = 59393,
+  kCmdToggleWorkbook = 32963,
+  kCmdMainToolbar = 1051,
+  kCmdVerificationToolbar = 1052,
+  kCmdOptionToolbar = 1053,
+  kCmdFirstUserToolbar = 32793,
+  kCmdLastUserToolbar = 32802,
+  kCmdCustomize = 32770,
   kCmdWindowList = 32823,
-  kCmdZoomIn2 = 32910,
-  kCmdZoomOut2 = 32911,
-  kCmdZoomFit = 32912,
-  kCmdViewPrevious = 32913,
-  kCmdViewNext = 32914,
+  kCmdZoomFit = 32875,
+  kCmdZoomIn2 = 32876,
+  kCmdZoomOut2 = 32877,
+  kCmdZoomScale = 32878,
+  kCmdViewPrevious = 32881,
+  kCmdViewNext = 32882,
+};
+
+// Key bindings and key macros as the frame uses them; the shortcut manager implements it. Modifiers:
+// 1 Shift, 2 Ctrl, 4 Alt.
+class CFrameShortcuts {
+ public:
+  virtual ~CFrameShortcuts() = default;
+  // Nonzero when the key was bound and its command ran.
+  virtual int HandleKey(int key, int modifiers) = 0;
+  // The key text of a command ("Ctrl+Shift+F"), empty when it has no key.
+  virtual std::string GetCommandName(int command_id) const = 0;
 };
 
 class CMainFrame : public QMainWindow,
@@ -73,7 +104,22 @@ class CMainFrame : public QMainWindow,
   CCommandWindow& CommandWindow() { return *command_window_; }
   platform::ui::CCommandPane* CommandPane() const { return command_pane_; }
   QMdiArea* MdiArea() const { return mdi_; }
-  CTechFile* Tech() const { return tech_.get(); }
+  CTechFile* Tech() const { return tech_holder_.Tech(); }
+  CTechHolder& TechHolder() { return tech_holder_; }
+  QToolBar* Toolbar(int command_id) const;
+  // Menu 131's popup: the toolbar toggles, the user toolbars that exist, Customize. It is the toolbar
+  // context menu and Option > Toolbars.
+  void FillToolbarMenu(QMenu* menu);
+  QMenu* createPopupMenu() override;
+  // Key bindings: null until a shortcut manager is installed (not owned).
+  void SetShortcuts(CFrameShortcuts* shortcuts) { shortcuts_ = shortcuts; }
+  // A key press with a shortcuts object: its answer (nonzero: consumed); 0 otherwise.
+  int TranslateShortcut(int key, int modifiers);
+  // The menu texts of a popup with the key text of each command after a tab; separators, submenus,
+  // the recent projects and the user tools keep theirs.
+  void ApplyShortcutTexts(QMenu* popup);
+  // The Project pane's selected cell name for "Open Cell" (empty: none).
+  void SetSelectedCellSource(std::function<std::string()> source) { selected_cell_ = std::move(source); }
 
   // --- cell windows ---
   std::vector<CCellFrame*> CellFrames() const;
@@ -96,12 +142,27 @@ class CMainFrame : public QMainWindow,
   bool IsPaneShown(int id) const;
   void TogglePane(int id);
   bool WorkbookMode() const { return workbook_; }
+  bool IsStatusBarShown() const;
+  void ToggleStatusBar();
   void SetWorkbookMode(bool on);
   // Status panes 0 (message) to 3.
   void SetStatusPane(int pane, const std::string& text);
   std::string StatusPane(int pane) const;
   // Echoes "Command>  <word>" and runs the word; 0 without an interpreter.
   int RunWord(const std::string& word, const std::vector<std::string>& args = {}, bool echo = true);
+  // Swap mode: on after the open cells were written to their swap images, off after a project opened.
+  bool SwapMode() const { return swap_mode_; }
+  int GravityMode() const { return gravity_mode_; }
+  bool PrintInProgress() const { return print_in_progress_; }
+  void SetPrintInProgress(bool on) { print_in_progress_ = on; }
+  struct RtDrcOptions {
+    int check_max_errors = 1;
+    int max_errors = 500;
+    int show_messages = 1;
+  };
+  const RtDrcOptions& RtDrc() const { return rt_drc_; }
+  // The prepare-temp-files window while cells are swapped out (null when hidden).
+  CSwapWaitDlg* SwapWaitWindow() const { return swap_wait_.get(); }
   // The newest lines the sink received (level, text), oldest first.
   std::vector<std::pair<int, std::string>> LastMessages() const {
     std::lock_guard<std::mutex> lock(sink_mutex_);
@@ -158,12 +219,17 @@ class CMainFrame : public QMainWindow,
 
  private:
   class DocFrame;
+  class MemoryFrame;
   void BuildMenus();
+  void BuildToolbars();
+  void ShowWindowList();
+  int ButtonEnabledFor(const char* word, int needs) const;
   void BuildPanes();
   void BuildStatusBar();
   platform::LogReceiver SinkReceiver();
   void QueueMessage(int level, std::string_view text);
   void DeliverMessage(int level, std::string_view text);
+  void ShowSelectionReport(std::string_view text);
   void InstallCommandHandlers();
   void SetHandlerIfMissing(const char* word, CCommandInterpreter::Handler handler);
   int LoadTech(const std::string& path, const std::string& folder);
@@ -178,7 +244,7 @@ class CMainFrame : public QMainWindow,
   mutable CCommandInterpreter interpreter_;
   mutable CHeadlessLayerPane layer_pane_;
   CJournalFactory journal_factory_;
-  std::unique_ptr<CTechFile> tech_;
+  CTechHolder tech_holder_;
   std::unique_ptr<CTechLayerNames> layer_names_;
   CProject* project_ = nullptr;
   int snap_mode_ = 0;
@@ -186,6 +252,21 @@ class CMainFrame : public QMainWindow,
   int progress_steps_ = 0;
   bool pumping_ = false;
   std::unique_ptr<DocFrame> doc_frame_;
+  std::unique_ptr<MemoryFrame> memory_frame_;
+  std::unique_ptr<CSwapWaitDlg> swap_wait_;
+  std::unique_ptr<CConvertWindow> convert_window_;
+  bool swap_mode_ = false;
+  int gravity_mode_ = 0;
+  bool print_in_progress_ = false;
+  RtDrcOptions rt_drc_;
+  // The verification front end's rule editor, real-time DRC dialog, runner and result view: none exists
+  // until that front end is built.
+  CDrcRuleEditorDlg* rule_editor_ = nullptr;
+  CRtDrcDlg* rt_drc_dialog_ = nullptr;
+  CRtDrcRunner* rt_drc_runner_ = nullptr;
+  CCellView* rt_drc_view_ = nullptr;
+  CFrameShortcuts* shortcuts_ = nullptr;
+  std::function<std::string()> selected_cell_;
   CVectorFont font_;
   int auto_save_timer_ = 0;
 
@@ -198,6 +279,7 @@ class CMainFrame : public QMainWindow,
   QLabel* status_[4] = {nullptr, nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;
   QMenu* recent_menu_ = nullptr;
+  QToolBar* toolbars_[3] = {nullptr, nullptr, nullptr};
   mutable std::mutex sink_mutex_;
   std::deque<std::pair<int, std::string>> last_messages_;
   std::vector<std::pair<int, std::string>> sink_queue_;
@@ -213,6 +295,9 @@ class CMainFrame : public QMainWindow,
   CDbShell* previous_shell_ = nullptr;
   CDbProgress* previous_progress_ = nullptr;
   CProjectCommands* previous_commands_ = nullptr;
+  CDbMemoryFrame* previous_memory_frame_ = nullptr;
+  CDbTechnology* previous_technology_ = nullptr;
+  COldCellProgress* previous_old_cell_progress_ = nullptr;
   CCellJournalFactory* previous_factory_ = nullptr;
   CCellEvents* previous_cell_events_ = nullptr;
   const CLabelFont* previous_font_ = nullptr;

@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "editor/database/cell.h"
+#include "editor/database/instance.h"
 #include "editor/database/quad_tree.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
 
-CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings) : doc_(doc), settings_(settings) {
+CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings)
+    : doc_(doc), settings_(settings), edit_in_place_(this) {
   tool_ = MakeMouseTool(this, kToolModeSelect);
   if (doc_) doc_->AttachView(this);
 }
@@ -31,6 +33,28 @@ void CCellView::SetPalette(ViewPalette palette) {
 
 CCell* CCellView::TopCell() const { return doc_ ? doc_->GetTopCell() : nullptr; }
 CCell* CCellView::GetEditCell() const { return doc_ ? doc_->GetEditCell() : nullptr; }
+
+void CCellView::SetEditCell(CCell* cell) {
+  if (doc_) doc_->SetEditCell(cell);
+}
+
+CInstance* CCellView::FirstSelectedInstance() {
+  CCell* cell = GetEditCell();
+  if (!cell) return nullptr;
+  const CSelection& selection = cell->Selection();
+  for (int i = 0; i < selection.GetSize(); ++i)
+    if (CObj* o = selection.GetAt(i); o && o->GetKind() == kKindInstance) return static_cast<CInstance*>(o);
+  return nullptr;
+}
+
+bool CCellView::IsModified() { return doc_ && doc_->IsModified(); }
+int CCellView::ConfirmSaveBeforeEip() { return doc_ ? doc_->ConfirmSaveBeforeEditInPlace() : 1; }
+int CCellView::CloseCell() { return doc_ ? doc_->CloseCell() : 1; }
+
+void CCellView::SetPlacement(const CTransform& placement, const CTransform& inverse) {
+  edit_transform_ = placement;
+  inverse_edit_transform_ = inverse;
+}
 const CDbSettings* CCellView::Settings() const { return settings_ ? settings_->Db() : nullptr; }
 
 void CCellView::ApplyMapping(const ViewMapping& m) { map_ = m; }

@@ -11,6 +11,7 @@
 
 #include "editor/commands/command_host.h"
 #include "editor/database/db_cell_view.h"
+#include "editor/database/edit_in_place.h"
 #include "editor/database/transform.h"
 #include "editor/document/doc_services.h"
 #include "editor/frame/view/mouse_tool.h"
@@ -55,7 +56,7 @@ enum ScrollCode : int { kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, 
 // Resize modes set by the cell frame.
 enum ResizeMode : int { kResizeNormal = 0, kResizeMaximised = 1, kResizeRestored = 2 };
 
-class CCellView : public CDbCellView, public CDocView, public CCommandView {
+class CCellView : public CDbCellView, public CDocView, public CCommandView, public CEditInPlaceHost {
  public:
   // The view's own timer that replays the tool's last mouse position for auto-pan.
   static constexpr int kAutoPanTimer = 2;
@@ -134,6 +135,27 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView {
   int ViewLevel() const { return view_level_; }
   void SetViewLevel(int level) { view_level_ = level; }
   const CTransform& EditTransform() const { return edit_transform_; }
+  // The instances this view has descended through to edit a child cell.
+  CEditInPlaceStack& EditInPlace() { return edit_in_place_; }
+  const CEditInPlaceStack& EditInPlace() const { return edit_in_place_; }
+
+  // --- CEditInPlaceHost ---
+  CCell* GetTopCell() override { return TopCell(); }
+  CCell* GetEditCell() override { return static_cast<const CCellView*>(this)->GetEditCell(); }
+  void SetEditCell(CCell* cell) override;
+  CInstance* FirstSelectedInstance() override;
+  bool IsModified() override;
+  int ConfirmSaveBeforeEip() override;
+  int CloseCell() override;
+  // No tool dialog marks nor real-time check errors exist yet.
+  void ClearToolDialogMarks() override {}
+  void FreeRealTimeDrcErrors() override {}
+  CTransform GetPlacement() override { return edit_transform_; }
+  void SetPlacement(const CTransform& placement, const CTransform& inverse) override;
+  // Instances are drawn afresh every paint: no picture to forget yet.
+  void InvalidateCellPicture(const std::string& /*name*/) override {}
+  // Without the Set Level dialog the choice is cancelled.
+  int ChooseLevel(const std::vector<std::string>& /*names*/) override { return -1; }
 
   // --- CDbView / CDbCellView ---
   const CDbSettings* Settings() const override;
@@ -195,6 +217,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView {
   Point reference_{kNoReferencePoint, kNoReferencePoint};
   CTransform edit_transform_;
   CTransform inverse_edit_transform_;
+  CEditInPlaceStack edit_in_place_;
   ViewHistory history_;
   ScopeMarkerList markers_;
   std::unique_ptr<platform::Painter> buffer_;

@@ -286,3 +286,193 @@ TEST_F(MainFrameTest, SeamsFollowTheFrameAndAutoSaveFollowsTheWindows) {
 }
 
 }  // namespace
+
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "editor/database/old_cells.h"
+#include "editor/database/project_seams.h"
+#include "editor/frame/dialogs/frame_dialogs.h"
+
+namespace {
+
+std::vector<int> ButtonIds(QToolBar* bar) {
+  std::vector<int> ids;
+  for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  return ids;
+}
+
+TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
+  CMainFrame& f = Start(project_);
+  ASSERT_NE(f.Toolbar(kCmdMainToolbar), nullptr);
+  EXPECT_EQ(f.Toolbar(kCmdMainToolbar)->windowTitle(), "Main");
+  EXPECT_EQ(ButtonIds(f.Toolbar(kCmdVerificationToolbar)), (std::vector<int>{32938, 32939, 32941, 0, 32942}));
+  EXPECT_EQ(ButtonIds(f.Toolbar(kCmdOptionToolbar)),
+            (std::vector<int>{32853, 1142, 32856, 0, 1209, 1207, 1208, 0, 1212, 1210, 1211}));
+  const std::vector<int> main = ButtonIds(f.Toolbar(kCmdMainToolbar));
+  ASSERT_EQ(main.size(), 22u);
+  EXPECT_EQ(main[0], 32829);
+  EXPECT_EQ(main[21], 32896);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  f.Commands().UpdateActions();
+  for (int id : std::vector<int>{32938, 57607, 57609, 1209, 32853, kCmdFirstUserToolbar, kCmdLastUserToolbar, kCmdCustomize})
+    EXPECT_FALSE(f.Commands().IsEnabled(id)) << id;  // nothing answers these yet
+  // Open Cell takes the Project pane's selected cell.
+  EXPECT_FALSE(f.Commands().IsEnabled(kCmdOpenCell));
+  f.SetSelectedCellSource([] { return std::string("top"); });
+  EXPECT_TRUE(f.Commands().IsEnabled(kCmdOpenCell));
+
+  // The toolbar toggles and the popup that lists them (no user toolbar exists).
+  EXPECT_TRUE(f.Commands().IsChecked(kCmdOptionToolbar));
+  ASSERT_TRUE(f.Commands().Execute(kCmdOptionToolbar));
+  EXPECT_TRUE(f.Toolbar(kCmdOptionToolbar)->isHidden());
+  EXPECT_FALSE(f.Commands().IsChecked(kCmdOptionToolbar));
+  std::unique_ptr<QMenu> popup(f.createPopupMenu());
+  std::vector<std::string> texts;
+  for (QAction* a : popup->actions()) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"&Main", "&Verification", "&Option", "-", "&Customize..."}));
+  EXPECT_FALSE(popup->actions()[2]->isChecked());
+  EXPECT_FALSE(popup->actions()[4]->isEnabled());
+
+  // The status bar toggle runs its word without an echo.
+  const std::string before = PaneText(f);
+  ASSERT_TRUE(f.Commands().Execute(kCmdToggleStatusBar));
+  EXPECT_TRUE(f.statusBar()->isHidden());
+  EXPECT_FALSE(f.Commands().IsChecked(kCmdToggleStatusBar));
+  EXPECT_EQ(PaneText(f), before);
+}
+
+TEST_F(MainFrameTest, SelectReportsReachTheStatusBarOnlyWithACellWindow) {
+  CMainFrame& f = Start(project_);
+  platform::LogText(platform::kLogNormal, "Select>  1 objects selected.\r\n");
+  f.FlushMessages();
+  EXPECT_EQ(f.StatusPane(0), "");  // no cell window yet
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  struct Case {
+    int level;
+    const char* line;
+    const char* pane0;  // null: unchanged
+  } cases[] = {
+      {0, "Select>  3 objects selected.\r\n", " 3 objects selected."},
+      {0, "select> 2 Objects Deselected.\n", "2 Objects Deselected."},
+      {0, "Select> 100% %d %s\r\n", "100% %d %s"},  // shown verbatim, never a format
+      {0, "Select>x\r\n", nullptr},                  // the prefix without its space
+      {0, "Select>", nullptr},                       // shorter than the prefix
+      {1, "Select> warned\r\n", nullptr},
+      {2, "Select> failed\r\n", nullptr},
+      {0, "Command>  Select> echo\r\n", nullptr},
+      {7, "Select> nowhere\r\n", nullptr},
+  };
+  prompts_.reset();  // the error line's box is not asked for here
+  for (const Case& c : cases) {
+    f.SetStatusPane(0, "-");
+    f.SetStatusPane(1, "-");
+    platform::LogText(c.level, c.line);
+    f.FlushMessages();
+    EXPECT_EQ(f.StatusPane(0), c.pane0 ? c.pane0 : "-") << c.line;
+    EXPECT_EQ(f.StatusPane(1), c.pane0 ? "0" : "-") << c.line;
+  }
+  EXPECT_NE(PaneText(f).find("Select> 100% %d %s"), std::string::npos);
+  EXPECT_EQ(PaneText(f).find("nowhere"), std::string::npos);
+}
+
+class FakeShortcuts : public CFrameShortcuts {
+ public:
+  int HandleKey(int key, int modifiers) override { return key == 'F' && modifiers == 2; }
+  std::string GetCommandName(int id) const override { return keys.count(id) ? keys.at(id) : ""; }
+  std::map<int, std::string> keys;
+};
+
+TEST_F(MainFrameTest, ShortcutTextsFollowTheBindingsEachTimeAMenuOpens) {
+  CMainFrame& f = Start();
+  EXPECT_EQ(f.TranslateShortcut('F', 2), 0);  // no shortcuts object
+  FakeShortcuts keys;
+  keys.keys[kCmdZoomFit] = "Ctrl+F";
+  f.SetShortcuts(&keys);
+  EXPECT_EQ(f.TranslateShortcut('F', 2), 1);
+  EXPECT_EQ(f.TranslateShortcut('F', 1), 0);
+  QMenu menu;
+  QAction* fit = menu.addAction("Zoom Fit");
+  fit->setData(int(kCmdZoomFit));
+  QAction* in = menu.addAction("Zoom In x 2");
+  in->setData(int(kCmdZoomIn2));
+  QAction* recent = menu.addAction("1 a.prj");
+  recent->setData(RecentProjectList::kFirstCommand);
+  keys.keys[RecentProjectList::kFirstCommand] = "Ctrl+1";
+  f.ApplyShortcutTexts(&menu);
+  EXPECT_EQ(fit->text(), "Zoom Fit\tCtrl+F");
+  EXPECT_EQ(in->text(), "Zoom In x 2");
+  EXPECT_EQ(recent->text(), "1 a.prj");
+  keys.keys.erase(kCmdZoomFit);
+  keys.keys[kCmdZoomIn2] = "+";
+  f.ApplyShortcutTexts(&menu);
+  EXPECT_EQ(fit->text(), "Zoom Fit");
+  EXPECT_EQ(in->text(), "Zoom In x 2\t+");
+  f.SetShortcuts(nullptr);
+}
+
+TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
+  {
+    CMainFrame& f = Start(project_);
+    ASSERT_NE(DbMemoryFrame(), nullptr);
+    EXPECT_NE(OldCellProgress(), nullptr);
+    ASSERT_EQ(DbTechnology(), &f.TechHolder());
+    EXPECT_FALSE(DbTechnology()->LayerNames().empty());
+    EXPECT_TRUE(DbTechnology()->HasLayer(DbTechnology()->LayerNames()[0]));
+    EXPECT_EQ(DbMemoryFrame()->ActiveTopCell(), nullptr);
+    CDbMemoryFrame::ViewInfo info;
+    EXPECT_FALSE(DbMemoryFrame()->ActiveView(&info));
+    CCell* top = f.GetProject()->FindCell("top", kFindPlain);
+    ASSERT_EQ(DbMemoryFrame()->OpenCellWindow(top), 1);
+    EXPECT_EQ(DbMemoryFrame()->ActiveTopCell(), top);
+    ASSERT_TRUE(DbMemoryFrame()->ActiveView(&info));
+    EXPECT_FALSE(info.edit_in_place);
+    EXPECT_EQ(info.edit_names, (std::vector<std::string>{"top"}));
+    EXPECT_EQ(info.shown, (std::vector<std::string>{"top"}));
+    EXPECT_FALSE(DbMemoryFrame()->IsEditedInPlace(top));
+    // The swap mode lasts until the next project opens.
+    DbMemoryFrame()->SetUnloadAllMode(true);
+    EXPECT_TRUE(f.SwapMode());
+    DbMemoryFrame()->ShowPrepareWindow(true);
+    ASSERT_NE(f.SwapWaitWindow(), nullptr);
+    EXPECT_EQ(f.SwapWaitWindow()->ItemText(1000), CSwapWaitDlg::kText);
+    DbMemoryFrame()->RedrawPrepareWindow();
+    DbMemoryFrame()->ShowPrepareWindow(false);
+    EXPECT_EQ(f.SwapWaitWindow(), nullptr);
+    ASSERT_EQ(f.RunWord("OpenProject", {project_}), 1);
+    EXPECT_FALSE(f.SwapMode());
+    // The window list names the open cell windows.
+    ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+    std::vector<std::string> titles;
+    {
+      platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+        titles = dynamic_cast<CWindowListDlg&>(d).Titles();
+      });
+      ASSERT_TRUE(f.Commands().Execute(kCmdWindowList));
+    }
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].substr(0, 3), "top");
+    // Zoom Scale: a percentage, or the dialog without one.
+    CCellView* view = f.ActiveCellView();
+    view->OnSize(0, 800, 500);
+    view->Paint({0, 0, 800, 500});
+    const int64_t width = int64_t(view->ViewArea().right) - view->ViewArea().left;
+    ASSERT_EQ(f.RunWord("ZoomScale", {"400"}), 1);
+    EXPECT_NEAR(double(int64_t(view->ViewArea().right) - view->ViewArea().left), width / 4.0, width * 0.01);
+    prompts_.reset();
+    EXPECT_EQ(f.RunWord("ZoomScale", {"0"}), 0);
+    EXPECT_NE(PaneText(f).find("ERROR>  Scale must be an integer between 1 and 1000000."), std::string::npos);
+    {
+      platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) { d.PressButton(platform::IDCANCEL); });
+      EXPECT_EQ(f.RunWord("ZoomScale"), 0);
+    }
+    ASSERT_EQ(f.RunWord("CloseProject"), 1);
+    EXPECT_TRUE(DbTechnology()->LayerNames().empty());
+  }
+  app_.reset();
+  EXPECT_EQ(DbMemoryFrame(), nullptr);
+  EXPECT_EQ(DbTechnology(), nullptr);
+  EXPECT_EQ(OldCellProgress(), nullptr);
+}
+
+}  // namespace
