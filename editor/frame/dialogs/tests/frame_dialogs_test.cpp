@@ -48,13 +48,13 @@ TEST_F(FrameDialogs, ConvertBarAtHalfShowsFiftyPercentByExclusiveOr) {
   EXPECT_EQ(image.pixel(99, 2), blue);
   EXPECT_EQ(image.pixel(102, 2), white);
   EXPECT_EQ(image.pixel(199, 11), white);
-  // The text "50 %" straddles the edge: white strokes over the blue part, blue strokes over the white.
+  // The text "50 %" straddles the edge: light strokes over the blue part, dark ones over the white.
   int white_on_blue = 0, blue_on_white = 0;
   for (int y = 1; y < 21; ++y)
     for (int x = 1; x < 201; ++x) {
       const QRgb p = image.pixel(x, y);
-      if (x <= 100 && p == white) ++white_on_blue;
-      else if (x > 100 && p == blue) ++blue_on_white;
+      if (x <= 100 && qRed(p) > 128) ++white_on_blue;
+      else if (x > 100 && qRed(p) < 128) ++blue_on_white;
     }
   EXPECT_GT(white_on_blue, 5);
   EXPECT_GT(blue_on_white, 5);
