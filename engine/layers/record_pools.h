@@ -85,9 +85,11 @@ struct RuleOperand {
   const char* text;
 };
 
-// The parameters of one compiled step: cell 0 holds the subtype, cells 1 to 29 the operands.
+// The parameters of one compiled step: cell 0 holds the subtype, cells 1 to 30 the operands (a SELECT BY
+// with its most labels fills them all).
+inline constexpr int kStepPayloadCells = 31;
 struct StepPayload {
-  RuleOperand cells[30];
+  RuleOperand cells[kStepPayloadCells];
   char message[512];
   StepPayload* next;  // the next payload of the same step; the free-list link while free
 };

@@ -14,6 +14,7 @@
 #include "engine/rules/parsed_rules.h"
 #include "engine/rules/rule_state.h"
 #include "engine/rules/rule_tokenizer.h"
+#include "engine/rules/sequence_generator.h"
 #include "engine/rules/statement_parsers.h"
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
@@ -372,9 +373,10 @@ bool ParseRuleStatements(platform::CLineReader& reader) {
   if ((mode == 1 || mode == 2 || mode == 3) && !CheckHcellConflicts()) state.DeckErrorFlag = true;
   if (!CloseOutputCellList()) state.DeckErrorFlag = true;
   if (state.DeckErrorFlag) return false;
-  if (run.setup.generate_command_sequence) run.setup.generate_command_sequence();
+  const bool generated =
+      run.setup.generate_command_sequence ? run.setup.generate_command_sequence() : GenerateCommandSequence();
   FreeParseLists();
-  return true;
+  return generated;
 }
 
 bool ParseRuleFile() {

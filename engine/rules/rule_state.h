@@ -80,6 +80,10 @@ struct CRuleState {
   RuleStep* FirstStep = nullptr;
   RuleStep* LastStep = nullptr;
   StepPayload* StepJoinPoint = nullptr;
+  // The work names the generator invented (case-folded) with their meaning and source layer, and
+  // whether one of them took the name of another layer.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> WorkNames;
+  bool WorkNameCollisionSeen = false;
   // The operations the executors call (run_operations.h), made on first use, and the request of an
   // operation that is not built yet to end the step loop after the current step.
   std::shared_ptr<CRunOperations> Operations;

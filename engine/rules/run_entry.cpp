@@ -39,6 +39,10 @@ int RunSteps(CRunContext& run, const std::string& project_path, const std::strin
   run.dialect = rule_type == 1 ? 1 : 0;
   DeleteDirectoryTree(SpillDirectory().c_str());
   const bool parsed = run.setup.parse_rule_file ? run.setup.parse_rule_file() : ParseRuleFile();
+  if (!parsed && run.failed) {  // not the deck: memory, disk or the work folder
+    LogRunFailedBanner();
+    return kRunFailed;
+  }
   if (!parsed) {
     LogRunMessage("THERE ARE ERROR(S) IN RULE FILE.");
     LogRunFailedBanner();

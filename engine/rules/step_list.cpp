@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/layers/layer_table.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
 #include "engine/rules/rule_state.h"
 
 namespace engine {
@@ -20,7 +23,10 @@ bool AppendRuleStep(int32_t type, StepPayload* payload) {
     return true;
   }
   RuleStep* step = AllocRuleStep();
-  if (!step) return false;  // the pool has reported it
+  if (!step) {  // the pool has reported it; a run with a step missing must not pass
+    MarkRunFailed();
+    return false;
+  }
   step->type = type;
   step->payload = payload;
   step->next = nullptr;
@@ -44,7 +50,10 @@ void ClearRuleSteps() {
 
 StepPayload* NewStepPayload(int32_t subtype) {
   StepPayload* payload = AllocStepPayload();
-  if (!payload) return nullptr;
+  if (!payload) {
+    MarkRunFailed();
+    return nullptr;
+  }
   payload->cells[0].kind = 2;
   payload->cells[0].integer = subtype;
   return payload;
@@ -62,6 +71,43 @@ void SetPayloadMessage(StepPayload& payload, std::string_view message) {
   std::memcpy(payload.message, message.data(), length);
   payload.message[length] = '\0';
 }
+
+void SetIntegerCell(RuleOperand& cell, int32_t value) {
+  cell.kind = 2;
+  cell.integer = value;
+}
+
+void SetRealCell(RuleOperand& cell, double value) {
+  cell.kind = 4;
+  cell.real = value;
+}
+
+void SetEmptyTextCell(RuleOperand& cell) { SetWorkNameCell(cell, ""); }
+
+void CopyPayloadCell(RuleOperand& target, const RuleOperand& source) {
+  if (source.kind == 1 || source.kind == 2 || source.kind == 4) target = source;
+}
+
+void SetInventedNameCell(RuleOperand& cell, std::string_view name, std::string_view meaning,
+                         std::string_view source) {
+  SetWorkNameCell(cell, name);
+  CRuleState& state = CurrentRuleState();
+  std::string key = FoldName(name);
+  auto found = state.WorkNames.find(key);
+  if (found != state.WorkNames.end()) {
+    if (found->second.first == meaning && found->second.second == source) return;
+  } else {
+    if (FindLayerIndex(cell.text) < 0) {
+      state.WorkNames.emplace(std::move(key), std::make_pair(std::string(meaning), std::string(source)));
+      return;
+    }
+  }
+  LogRunMessage("ERROR> WORK LAYER '%s' OF '%s' HAS THE NAME OF ANOTHER LAYER .", cell.text,
+                std::string(source).c_str());
+  state.WorkNameCollisionSeen = true;
+}
+
+bool WorkNameCollision() { return CurrentRuleState().WorkNameCollisionSeen; }
 
 std::string WorkLayerName(std::string_view prefix, std::string_view layer) {
   std::string name;

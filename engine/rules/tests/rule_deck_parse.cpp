@@ -98,4 +98,38 @@ DeckParseResult ParseDeckForDump(const DeckParseRequest& request) {
   return result;
 }
 
+DeckSequenceResult CompileDeckSequence(const DeckParseRequest& request) {
+  DeckSequenceResult result;
+  CRunSetup setup;
+  setup.diagnostics = request.diagnostics;
+  setup.echo = [&result, &request](std::string_view text) {
+    result.log.append(text);
+    if (request.echo) request.echo(text);
+  };
+  CRunContext run(setup);
+  CRunScope scope(run);
+  const std::string out_dir = platform::MakeAbsolutePath(std::filesystem::current_path().string(), request.out_dir);
+  platform::CreateFolders(out_dir);
+  SetReportDir(out_dir);
+  run.result_dir = platform::JoinPath(out_dir, "result");
+  run.verify_dir = out_dir;
+  run.work_dir = out_dir;
+  run.top_cell_name = request.top_cell;
+  run.dialect = request.dracula ? 1 : 0;
+  run.rule_path = platform::MakeAbsolutePath(std::filesystem::current_path().string(), request.deck_path);
+  InitRunPools();
+  LoadTechnologyLayers(request.layer_list);
+  const bool parsed = ParseRuleFile();
+  result.status = parsed ? 0 : run.failed ? 2 : 1;
+  // The banner is an empty line, a line of stars, the title, stars.
+  const size_t title = result.log.find("                      COMMAND SEQUENCE\n");
+  if (title != std::string::npos) {
+    size_t start = result.log.rfind('\n', title - 2);
+    start = start == std::string::npos ? 0 : start;
+    if (start > 0) start = result.log.rfind('\n', start - 1) + 1;
+    result.listing = result.log.substr(start);
+  }
+  return result;
+}
+
 }  // namespace engine::testing

@@ -28,6 +28,16 @@ struct DeckParseResult {
 
 DeckParseResult ParseDeckForDump(const DeckParseRequest& request);
 
+struct DeckSequenceResult {
+  int status = 0;       // 0 clean, 1 deck errors, 2 a failed run
+  std::string listing;  // the run log from the "COMMAND SEQUENCE" banner on
+  std::string log;      // the whole run log
+};
+
+// Reads and compiles a deck as a run does, in a run of its own working in `request.out_dir`, and returns
+// the compiled sequence listing.
+DeckSequenceResult CompileDeckSequence(const DeckParseRequest& request);
+
 // RuleSettings, the problem flags, the constants and the lists of the current run's rule state.
 std::string DumpParsedSettings();
 

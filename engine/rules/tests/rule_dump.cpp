@@ -2,13 +2,19 @@
 //   rule_dump words DECK [--dracula]
 //   rule_dump build SCRIPT --layers LIST [--dracula]
 //   rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR
+//   rule_dump sequence DECK --layers LIST --top CELL [--dracula]
 // "parse" reads the deck through the rule file reader, writing DRC.REP, drc.log and 9OUT.OUT into DIR;
 // it exits 0 for a clean deck, 1 for a deck with errors, 2 when the deck or 9OUT cannot be opened.
+// "sequence" compiles the deck as a run does, in a temporary folder, and prints the run log from the
+// "COMMAND SEQUENCE" banner on; it exits 0, 1 for deck errors, 2 for a failed run.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "engine/layers/run_context.h"
 #include "engine/rules/tests/rule_build_script.h"
@@ -20,7 +26,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr, "usage: rule_dump words DECK [--dracula]\n"
                        "       rule_dump build SCRIPT --layers LIST [--dracula]\n"
-                       "       rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR\n");
+                       "       rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR\n"
+                       "       rule_dump sequence DECK --layers LIST --top CELL [--dracula]\n");
   return 2;
 }
 
@@ -43,7 +50,8 @@ int main(int argc, char** argv) {
   const bool words = std::strcmp(argv[1], "words") == 0;
   const bool build = std::strcmp(argv[1], "build") == 0;
   const bool parse = std::strcmp(argv[1], "parse") == 0;
-  if (!words && !build && !parse) return Usage();
+  const bool sequence = std::strcmp(argv[1], "sequence") == 0;
+  if (!words && !build && !parse && !sequence) return Usage();
   bool dracula = false;
   const char* layers = nullptr;
   const char* top = "";
@@ -51,9 +59,27 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dracula") == 0) dracula = true;
     else if (!words && std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) layers = argv[++i];
-    else if (parse && std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) top = argv[++i];
+    else if ((parse || sequence) && std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) top = argv[++i];
     else if (parse && std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
     else return Usage();
+  }
+  if (sequence) {
+    std::string layer_list;
+    if (!layers) return Usage();
+    if (!ReadText(layers, layer_list)) return 2;
+    std::error_code error;
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path(error) / ("rule_dump_sequence_" + std::to_string(getpid()));
+    engine::testing::DeckParseRequest request;
+    request.deck_path = argv[2];
+    request.layer_list = layer_list;
+    request.top_cell = top;
+    request.dracula = dracula;
+    request.out_dir = work.string();
+    const engine::testing::DeckSequenceResult result = engine::testing::CompileDeckSequence(request);
+    std::filesystem::remove_all(work, error);
+    std::fputs(result.listing.c_str(), stdout);
+    return result.status;
   }
   if (parse) {
     std::string layer_list;

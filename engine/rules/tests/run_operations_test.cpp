@@ -82,7 +82,7 @@ TEST(RunOperations, AnInstalledDoubleRecordsEachCallAndAnswersItsScript) {
   SetWorkNameCell(payload->cells[1], "M1");
   EXPECT_TRUE(operations.SelectLayerByRelation(*payload));
   std::string relation = "SelectLayerByRelation 7 M1";  // every cell in order, empty ones as "_"
-  for (int cell = 2; cell < 30; ++cell) relation += " _";
+  for (int cell = 2; cell < kStepPayloadCells; ++cell) relation += " _";
   const std::vector<std::string> expected = {
       "GenerateNotLayer M1 M2 6TEMP", "SelectLayerByArea M1 A 3 0.5 2 -", "CheckAngle M1 E 2 ANGLE ERROR",
       "ResizeLayer M1 S -0.25", relation,
