@@ -113,6 +113,24 @@ ConverterOptions ReadConverterOptions() {
   o.cif_to_gds = cif_import("CifToGds");
   const int64_t cif_version = profile.GetInt("CifToVantrix", "VERSION", 1);
   o.cif_import_version = cif_version == 0 || cif_version == 1 ? int(cif_version) : 1;
+  // Doubles are stored as thousandths; a unit or tolerance outside (0, 1000] falls back as a save would.
+  auto thousandths = [&](const char* section, const char* key, int64_t fallback, double invalid) {
+    const int64_t v = profile.GetInt(section, key, fallback);
+    return v > 0 && v <= 1000000 ? double(v) * 0.001 : invalid;
+  };
+  o.dxf_include_libraries = profile.GetInt("VantrixToDxf", "INCLUDE_LIBRARY", 1) != 0;
+  o.dxf_merge_libraries = profile.GetInt("VantrixToDxf", "MERGE_LIBRARY", 1) == 1;
+  o.dxf_export_units = thousandths("VantrixToDxf", "UNIT_IN_DXF", 1000, 1.0);
+  const int64_t dxf_version = profile.GetInt("DxfToVantrix", "VERSION", 1);
+  o.dxf_import_version = dxf_version == 0 || dxf_version == 1 ? int(dxf_version) : 1;
+  const int64_t segments = profile.GetInt("DxfToVantrix", "CIRCLE_SEGMENT", 100);
+  o.dxf_circle_segments = segments >= 3 && segments <= 10000 ? int(segments) : 200;
+  o.dxf_unit = thousandths("DxfToVantrix", "UNIT_IN_DXF", 1000, 1.0);
+  const int64_t resolution = profile.GetInt("DxfToVantrix", "ARC_RESOLUTION", 3);
+  o.dxf_arc_resolution = resolution >= 1 && resolution <= 100 ? int(resolution) : 3;
+  o.dxf_link = profile.GetInt("DxfToVantrix", "LINK_LINE_ARC", 0) == 1;
+  o.dxf_include_polylines = profile.GetInt("DxfToVantrix", "LINK_POLYLINE", 0) == 1;
+  o.dxf_link_tolerance = thousandths("DxfToVantrix", "LINK_TOLERANCE", 1000, 0.0);
   return o;
 }
 
@@ -211,6 +229,20 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
       if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kCif, cl.cif_path, err))
         return 2;
       break;
+    case ConversionMode::kProjectToDxf:
+      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
+      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.dxf_path.empty() || tech.empty())
+        return Refuse(err, "m2d needs -p <project>.prj, -d <DXF file> and a technology (-t or the project's TECH_FILE)");
+      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kDxf, cl.dxf_path, err))
+        return 2;
+      break;
+    case ConversionMode::kDxfToProject:
+      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.dxf_path.empty() ||
+          !EndsWithAfterOne(cl.project_path, ".prj"))
+        return Refuse(err, "d2m needs -d <DXF file>, -p <project>.prj and an existing -t <technology>.tec");
+      if (!CheckInputFile(FileKind::kDxf, cl.dxf_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
+        return 2;
+      break;
     case ConversionMode::kGdsToCif:
       if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.gds_path.empty() || cl.cif_path.empty())
         return Refuse(err, "g2c needs -g <GDSII file>, -c <CIF file> and an existing -t <technology>.tec");
@@ -263,6 +295,15 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
       case ConversionMode::kProjectToCif:
         ok = ConvertProjectToCif(run, cl.project_path, cl.cif_path, cl.tech_path, 100, o.cif_include_libraries,
                                  o.cif_merge_libraries, o.cif_standard);
+        break;
+      case ConversionMode::kProjectToDxf:
+        ok = ConvertProjectToDxf(run, cl.project_path, cl.dxf_path, cl.tech_path, 100, "", o.dxf_include_libraries,
+                                 o.dxf_merge_libraries, o.dxf_export_units);
+        break;
+      case ConversionMode::kDxfToProject:
+        ok = ConvertDxfToProject(run, cl.dxf_path, cl.project_path, tech, o.dxf_circle_segments, o.dxf_import_version == 0,
+                                 o.dxf_link, o.dxf_unit, o.dxf_arc_resolution, o.dxf_include_polylines,
+                                 o.dxf_link_tolerance);
         break;
       case ConversionMode::kGdsToCif:
         ok = ConvertGdsToCif(run, cl.gds_path, cl.cif_path, tech, 100);

@@ -57,6 +57,18 @@ struct ConverterOptions {
   bool cif_merge_libraries = true;
   CifImport cif_to_project, cif_to_gds;
   int cif_import_version = 1;
+  // The DXF pages: DXF units per micrometre of the export, and the import's values (micrometres per DXF
+  // unit, degrees, DXF units).
+  bool dxf_include_libraries = true;
+  bool dxf_merge_libraries = true;
+  double dxf_export_units = 1.0;
+  int dxf_import_version = 1;
+  int dxf_circle_segments = 100;
+  double dxf_unit = 1.0;
+  int dxf_arc_resolution = 3;
+  bool dxf_link = false;
+  bool dxf_include_polylines = false;
+  double dxf_link_tolerance = 1.0;
 };
 ConverterOptions ReadConverterOptions();
 // Micrometres as database units: times 1000, rounded half away from zero.

@@ -3,6 +3,8 @@
 #include "converter/cif/cif_reader.h"
 #include "converter/cif/cif_writer.h"
 #include "converter/core/cell_files.h"
+#include "converter/dxf/dxf_reader.h"
+#include "converter/dxf/dxf_writer.h"
 #include "converter/core/hierarchy.h"
 #include "converter/core/layer_map.h"
 #include "converter/core/model.h"
@@ -12,6 +14,8 @@
 #include "converter/gdsii/gds_writer.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+
+#include <unordered_set>
 
 namespace converter {
 
@@ -49,7 +53,7 @@ namespace {
 
 // The end of every runner: the run's data released, then its line. An abort releases and rethrows.
 template <typename Chain>
-bool RunChain(CRunContext& run, CCellDatabase& db, ConversionMode mode, Chain&& chain) {
+bool RunChain(CRunContext& run, CCellDatabase& db, ConversionMode mode, Chain&& chain, const bool* failed_late = nullptr) {
   bool ok = false;
   try {
     ok = chain();
@@ -58,7 +62,9 @@ bool RunChain(CRunContext& run, CCellDatabase& db, ConversionMode mode, Chain&& 
     throw;
   }
   db.ReleaseRunData();
-  run.RunLogMessage("%s", ok ? RunSuccessLine(mode) : RunFailureLine(mode));
+  // An import that read its file but could not save the project says so with a second blank.
+  const std::string failure = std::string(RunFailureLine(mode)) + (failed_late && *failed_late ? " " : "");
+  run.RunLogMessage("%s", ok ? RunSuccessLine(mode) : failure.c_str());
   return ok;
 }
 
@@ -241,6 +247,28 @@ bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::
 
 namespace {
 
+// The end of an import that read its file into the database: cell folders beside the old project's,
+// the cell files, the project file, and only then the old project's cell folders removed.
+bool SaveImportedProject(CRunContext& run, CCellDatabase& db, const CLayerTable& table, CMadeFolders& made,
+                         const std::string& project_path, bool older_release) {
+  LibraryRecord* project = db.Project();
+  if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
+  std::string old_folder;
+  const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
+  const bool folders = MakeCellDirectoryName(run, db, project);
+  made.Track(*project);
+  if (!folders) return false;
+  run.Values().older_release = older_release;
+  if (!WriteLayoutCells(run, db, table)) return false;
+  run.CheckAbortRequest();  // nothing is committed after an abort
+  run.RunLogMessage("%s", "");
+  run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
+  if (!WriteProjectLibrary(run, db, *project)) return false;
+  made.Commit();
+  RemoveCellFolders(run, old_folder, old_cells);
+  return true;
+}
+
 void StoreCifPath(RunValues& v, int path_type, int32_t begin_extension, int32_t end_extension) {
   v.cif_path_type = path_type;
   v.cif_begin_extension = path_type == 4 ? begin_extension : 0;
@@ -327,24 +355,8 @@ bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const st
     }
     record->tech_path = run.ResolvePath(tech_path);
     db.SetProject(std::move(record));
-    LibraryRecord* project = db.Project();
-    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
-    if (!ReadCifFile(run, db, table, cif_path)) return false;
-    if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
-    std::string old_folder;
-    const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
-    const bool folders = MakeCellDirectoryName(run, db, project);
-    made.Track(*project);
-    if (!folders) return false;
-    v.older_release = older_release;
-    if (!WriteLayoutCells(run, db, table)) return false;
-    run.CheckAbortRequest();  // nothing is committed after an abort
-    run.RunLogMessage("%s", "");
-    run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
-    if (!WriteProjectLibrary(run, db, *project)) return false;
-    made.Commit();
-    RemoveCellFolders(run, old_folder, old_cells);
-    return true;
+    if (!ReadTechLayerMap(run, tech_path, &table) || !ReadCifFile(run, db, table, cif_path)) return false;
+    return SaveImportedProject(run, db, table, made, project_path, older_release);
   });
 }
 
@@ -372,23 +384,95 @@ bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::s
 
 bool CifStepsBuilt() { return true; }
 
-// --- the DXF seams ---
+// --- DXF ---
 
 namespace {
-bool NotBuilt(CRunContext& run, ConversionMode mode, const char* what) {
-  run.RunLogError("the %s steps of the converter are not built yet", what);
-  run.RunLogMessage("%s", RunFailureLine(mode));
-  return false;
+
+// The project cell no other project cell places; empty (after an error line) when there is none or more.
+std::string SingleTopCell(CRunContext& run, const CCellDatabase& db) {
+  std::unordered_set<std::string> placed;
+  for (const auto& c : db.Project()->cells) {
+    for (const InstanceElement* in = c->instances; in; in = in->next) placed.insert(ApplyNameCase(in->cell_name, db.GetNameCase()));
+    for (const ArrayElement* a = c->arrays; a; a = a->next) placed.insert(ApplyNameCase(a->cell_name, db.GetNameCase()));
+  }
+  std::vector<std::string> tops;
+  for (const auto& c : db.Project()->cells)
+    if (!placed.count(ApplyNameCase(c->name, db.GetNameCase()))) tops.push_back(c->name);
+  if (tops.size() == 1) return tops[0];
+  std::string names;
+  for (const std::string& t : tops) names += (names.empty() ? "" : ", ") + t;
+  run.RunLogError("the project has %zu top cells (%s): the DXF export needs one", tops.size(), names.c_str());
+  return {};
 }
+
 }  // namespace
 
-bool DxfStepsBuilt() { return false; }
+bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path,
+                         const std::string& tech_path, int circle_segments, const std::string& top_cell, bool include,
+                         bool merge, double dxf_scale) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kProjectToDxf, circle_segments);
+  v.include_reference_libraries = include;
+  v.merge_reference_libraries = merge;
+  v.dxf_scale = dxf_scale;
+  v.dxf_top_cell = ApplyNameCase(top_cell, v.name_case);
+  v.input_path = project_path;
+  v.output_path = dxf_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  return RunChain(run, db, ConversionMode::kProjectToDxf, [&] {
+    if (!LoadProjectLibraries(run, db, project_path) ||
+        !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table) ||
+        !ReadLayoutCells(run, db, table))
+      return false;
+    if (v.dxf_top_cell.empty() && (v.dxf_top_cell = SingleTopCell(run, db)).empty()) return false;
+    if (merge) {
+      MakeUniqueCellName(run, db);
+    } else if (CellRecord* top = db.FindCell(v.dxf_top_cell)) {
+      MarkCellTree(run, db, top);
+    }
+    return WriteDxfFile(run, db, table, dxf_path);
+  });
+}
 
-bool ConvertProjectToDxf(CRunContext& run, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kProjectToDxf, "DXF");
+bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const std::string& project_path,
+                         const std::string& tech_path, int circle_segments, bool older_release, bool link,
+                         double dxf_unit, int arc_resolution, bool include_polylines, double link_tolerance) {
+  RunValues& v = run.Values();
+  StoreCommon(v, RunKind::kDxfToProject, circle_segments);
+  v.dxf_unit_nm = dxf_unit * 1000.0;
+  v.dxf_link = link;
+  v.dxf_arc_resolution = arc_resolution;
+  v.dxf_include_polylines = include_polylines;
+  v.dxf_link_tolerance_nm = dxf_unit * link_tolerance * 1000.0;
+  v.input_path = dxf_path;
+  v.output_path = project_path;
+  CCellDatabase db;
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(circle_segments);
+  CLayerTable table;
+  CMadeFolders made(run);
+  bool read = false;
+  return RunChain(
+      run, db, ConversionMode::kDxfToProject,
+      [&] {
+        auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
+        if (!record) {
+          run.RunLogError("unable to create an library");
+          return false;
+        }
+        record->tech_path = run.ResolvePath(tech_path);
+        db.SetProject(std::move(record));
+        if (!ReadTechLayerMap(run, tech_path, &table) || !ReadDxfFile(run, db, table, dxf_path)) return false;
+        read = true;
+        db.NumberElements(table.LayerCount());
+        return SaveImportedProject(run, db, table, made, project_path, older_release);
+      },
+      &read);
 }
-bool ConvertDxfToProject(CRunContext& run, const std::string&, const std::string&, const std::string&) {
-  return NotBuilt(run, ConversionMode::kDxfToProject, "DXF");
-}
+
+bool DxfStepsBuilt() { return true; }
 
 }  // namespace converter

@@ -59,10 +59,15 @@ bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::s
                      const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
                      int32_t end_extension, int chopping_number, bool standard, int version_index);
 
-// The DXF steps, filled by their own reader and writer; until then each fails with its line.
-bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path);
+// `dxf_scale`: DXF units per micrometre. An empty `top_cell` takes the project's one top cell (the
+// command line names none); several fail the run naming them.
+bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, const std::string& dxf_path,
+                         const std::string& tech_path, int circle_segments, const std::string& top_cell, bool include,
+                         bool merge, double dxf_scale);
+// `dxf_unit`: micrometres per DXF unit; `link_tolerance` in DXF units; `arc_resolution` in degrees.
 bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const std::string& project_path,
-                         const std::string& tech_path);
+                         const std::string& tech_path, int circle_segments, bool older_release, bool link,
+                         double dxf_unit, int arc_resolution, bool include_polylines, double link_tolerance);
 
 // Whether the CIF and DXF steps exist in this build.
 bool CifStepsBuilt();

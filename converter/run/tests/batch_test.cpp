@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <regex>
 
 #include "converter/cif/cif_writer.h"
 #include "converter/core/cell_files.h"
@@ -497,6 +498,42 @@ TEST_F(TolvaneCif, GdsThroughCifAndBack) {
   EXPECT_EQ(Run({"-m", "c2g", "-c", "far.cif", "-g", "out.gds", "-t", "demo/demo.tec", "-ok"}), 1);
   EXPECT_NE(Log().find("<< Error >> Fail to convert the CIF file to GDS."), std::string::npos);
   EXPECT_EQ(ReadFileBytes(TempPath("out.gds")), gds);
+}
+
+// The demo goes out as DXF and back with the same geometry: pins come back as boundaries, the top cell
+// also as the ENTITIES cell named after the project, a full circle as a circle of the run's segments.
+TEST_F(TolvaneCif, ProjectThroughDxfAndBack) {
+  ASSERT_EQ(Run({"-m", "m2d", "-p", "demo/demo.prj", "-d", "out.dxf", "-ok"}), 0) << Log();
+  const std::string dxf = ReadFileBytes(TempPath("out.dxf"));
+  EXPECT_EQ(dxf.substr(dxf.size() - 8), "\n  0\nEOF");
+  ASSERT_EQ(Run({"-m", "d2m", "-d", "out.dxf", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0) << Log();
+  EXPECT_NE(Log().find("!! Succeed in converting the DXF file to Vantrix."), std::string::npos);
+  auto original = Project("demo/demo.prj");
+  auto back = Project("back/demo.prj");
+  ASSERT_EQ(back.count("demo"), 1u);
+  EXPECT_EQ(back.at("demo"), back.at("top"));
+  back.erase("demo");
+  // Pins as boundaries; the full circle is left out, its points being made again from centre and radius.
+  static const std::regex pin("^(\\S+) P \\S+ \\d+ \\d+(.*)$");
+  auto comparable = [](std::vector<std::string> lines) {
+    for (std::string& l : lines) {
+      std::smatch m;
+      if (std::regex_match(l, m, pin)) l = m[1].str() + " B" + m[2].str();
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("contact B 800,500", 0) == 0; }),
+                lines.end());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  ASSERT_EQ(back.size(), original.size());
+  for (const auto& [name, lines] : original) EXPECT_EQ(comparable(lines), comparable(back.at(name))) << name;
+  // A DXF that fails after the read keeps the old project and says so with two blanks.
+  const auto files = Snapshot(TempPath("back"));
+  WriteTempFile("bad.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n");
+  EXPECT_EQ(Run({"-m", "d2m", "-d", "bad.dxf", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 1);
+  EXPECT_NE(Log().find("<< Error >> Fail to convert the DXF file to Vantrix. \n"), std::string::npos);
+  EXPECT_EQ(Snapshot(TempPath("back")), files);
 }
 
 // Labels the reader would cut are written unchanged with a warning naming the cell and the text.
