@@ -1,5 +1,6 @@
-// The cell commands that run on cell windows: open, save, save under a new name, close, save all. The
-// others of the group (new, delete, rename, the dialogs) stay with their own work.
+// The cell group: new, open, save, save under a new name, close, save all, delete, rename, the read-only
+// switch, and the checks of the forms whose dialogs, prints and captures are not built yet (those print
+// their "... Fail" text and return 0). None of these commands writes a journal line.
 
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/log.h"
+#include "platform/base/prompts.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -29,12 +31,60 @@ CCellDoc* WindowOf(const CCell* cell) {
   return nullptr;
 }
 
+void Error(const char* text) { platform::LogText(platform::kLogError, text); }
+void Fail(const char* word) { platform::LogMessage(platform::kLogError, "ERROR>  %s Fail\r\n", word); }
+
+// The first argument, or else the cell item selected in the project pane.
+std::string NameArgument(const CCommand& c) {
+  if (c.GetArgCount() > 0) return c.GetArg(0);
+  CCommandHost* host = CommandHost();
+  return host ? host->GetSelectedCellName() : std::string();
+}
+
+// The open, writable project; null with the message of what is missing.
+CProject* WritableProjectOrSay() {
+  CProject* project = OpenProjectOrSay();
+  if (project && project->IsReadOnly()) {
+    Error("ERROR>  Project has read-only attribute.\r\n");
+    return nullptr;
+  }
+  return project;
+}
+
+bool AnyWindowEditsInPlace() {
+  for (CCellDoc* doc : CCellDoc::Documents())
+    if (doc->GetEditCell() != doc->GetTopCell()) return true;
+  return false;
+}
+
+// A cell other cells place but that has no file becomes a real cell taking over their references.
+CCell* MakePlaceholderReal(CProject* project, CCell* placeholder) {
+  const std::string name = placeholder->GetName();
+  if (!project->RemoveCell(placeholder)) return nullptr;
+  if (!project->NewCell(name, 0)) {
+    project->AddCell(placeholder);
+    return nullptr;
+  }
+  CCell* cell = project->FindCell(name, kFindPlain);
+  if (!cell) return nullptr;
+  project->RemoveTopCell(cell);
+  cell->RelinkReferences(placeholder, 0, 1);
+  if (cell->Parents().GetSize() == 0) project->AddTopCell(cell);
+  delete placeholder;
+  return cell;
+}
+
 int OpenCellCommand(CCommand& c) {
   CCommandHost* host = CommandHost();
   CProject* project = host ? host->GetProject() : nullptr;
   CDocFrame* frame = DocFrame();
-  if (!project || !frame || c.GetArgCount() == 0) return 0;  // the project pane's selection is not built yet
-  CCell* cell = project->FindCell(c.GetArg(0), kFindAnyNoCase);
+  const std::string name = NameArgument(c);
+  if (!project || !frame || name.empty()) return 0;
+  CCell* cell = project->FindCell(name, kFindAnyNoCase);
+  if (!cell || cell->HasFlags(kCellPlaceholder)) {
+    CCell* placeholder = cell ? cell : project->FindCell(name, kFindPlaceholder);
+    cell = placeholder ? MakePlaceholderReal(project, placeholder) : nullptr;
+  }
   if (!cell || !cell->IsPlainCell()) return 0;
   if (cell->HasFlags(kCellOpen) && WindowOf(cell)) return 1;
   CCellDoc* doc = frame->OpenCellWindow(cell);
@@ -126,6 +176,216 @@ int CloseCellCommand(CCommand& c) {
   return 1;
 }
 
+int NewCellCommand(CCommand& c) {
+  CProject* project = WritableProjectOrSay();
+  if (!project) return 0;
+  if (c.GetArgCount() > 1) {
+    Error("ERROR>  Invalid Command\nUsage>  NewCell {name:cell}\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 0) {
+    Fail("NewCell");  // the New Cell dialog is not built yet
+    return 0;
+  }
+  if (!CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
+  return project->NewCell(c.GetArg(0), 1) ? 1 : 0;
+}
+
+bool ConfirmDelete(const std::string& quoted_list, bool several) {
+  const std::string text =
+      several ? platform::StrFormat("Cells '%s' will be deleted completely.\n\nDo you want to delete?", quoted_list.c_str())
+              : platform::StrFormat("Cell '%s' will be deleted completely.\n\nDo you want to delete?", quoted_list.c_str());
+  return platform::ShowMessageBox(text, "", platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNo) ==
+         platform::IDYES;
+}
+
+int DeleteCellCommand(CCommand& c) {
+  CProject* project = WritableProjectOrSay();
+  if (!project) return 0;
+  if (project->Cells().GetSize() == 0) {
+    platform::LogText(platform::kLogWarning, "ERROR>  There is no cell to delete.\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 1) {
+    if (!ConfirmDelete(c.GetArg(0), false)) return 0;
+    return project->DeleteCell(c.GetArg(0)) ? 1 : 0;
+  }
+  if (c.GetArgCount() > 1) {
+    // The message quotes the names itself around the whole list: 'a', 'b' reads "Cells 'a', 'b' ...".
+    std::string text;
+    for (const std::string& name : c.Args()) text += (text.empty() ? "" : "', '") + name;
+    if (!ConfirmDelete(text, text.find(',') != std::string::npos)) return 0;
+    return project->DeleteCells(c.Args(), 1) ? 1 : 0;
+  }
+  const std::string selected = NameArgument(c);
+  if (!selected.empty()) {
+    CCell* cell = project->FindCell(selected, kFindPlain);
+    if (!cell) return 0;
+    if (!cell->HasFlags(kCellOpen) && !cell->IsReadOnly() && !cell->HasFlags(kCellReadOnly)) {
+      if (!ConfirmDelete(selected, false)) return 0;
+      return project->DeleteCell(selected) ? 1 : 0;
+    }
+  }
+  Fail("DeleteCell");  // the Delete Cell dialog is not built yet
+  return 0;
+}
+
+int RenameCellCommand(CCommand& c) {
+  CProject* project = WritableProjectOrSay();
+  if (!project) return 0;
+  if (c.GetArgCount() == 0) {
+    const std::string selected = NameArgument(c);
+    CCell* cell = selected.empty() ? nullptr : project->FindCell(selected, kFindPlain);
+    if (!cell || cell->IsLibraryMember()) return 0;
+    if (AnyWindowEditsInPlace()) {
+      platform::LogText(platform::kLogWarning, "Warning>  Under Edit In Place cell detected.\r\n");
+      return 0;
+    }
+    Fail("RenameCell");  // the Rename Cell dialog is not built yet
+    return 0;
+  }
+  if (c.GetArgCount() != 2) {
+    Error("ERROR>  Invalid Command\nUsage>  RenameCell {name:cell1 name:cell2}\r\n");
+    return 0;
+  }
+  const std::string& old_name = c.GetArg(0);
+  const std::string& new_name = c.GetArg(1);
+  if (!CheckCellName(new_name, kCellNameRename)) return 0;
+  CCell* cell = project->FindCell(old_name, kFindPlain);
+  if (!cell) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Can't find cell '%s'.\r\n", old_name.c_str());
+    return 0;
+  }
+  if (cell->IsLibraryMember()) {
+    Error("ERROR>  Can't rename library cell.\r\n");
+    return 0;
+  }
+  if (AnyWindowEditsInPlace()) {
+    platform::LogText(platform::kLogWarning, "Warning>  Under Edit In Place cell detected.\r\n");
+    return 0;
+  }
+  return project->RenameCell(old_name, new_name) ? 1 : 0;
+}
+
+int ReadOnlyCellCommand(CCommand& c) {
+  CCommandHost* host = CommandHost();
+  CProject* project = host ? host->GetProject() : nullptr;
+  if (!project) return 0;
+  const std::string name = NameArgument(c);
+  CCell* cell = name.empty() ? nullptr : project->FindCell(name, kFindPlain);
+  if (!cell) {
+    if (c.GetArgCount() > 0)
+      platform::LogMessage(platform::kLogError, "ERROR>  Cell name: %s does not exists.\r\n", name.c_str());
+    return 0;
+  }
+  if (cell->LockFailed()) return 0;  // used by another process
+  const int read_only = cell->IsReadOnly() ? 0 : 1;
+  if (!cell->SetReadOnly(read_only, 1)) return 0;
+  if (read_only)
+    cell->SetFlags(kCellReadOnly);
+  else
+    cell->ClearFlags(kCellReadOnly);
+  for (CCellDoc* doc : CCellDoc::Documents())
+    if (doc->GetTopCell() == cell) doc->UpdateTitle(read_only);
+  return 1;
+}
+
+int FindCellCommand(CCommand& c) {
+  CCommandHost* host = CommandHost();
+  if (!host || !host->GetProject()) {
+    Error("There is no opened project. This function is available when a project is opened.\r\n");
+    return 0;
+  }
+  if (!host->IsProjectPaneVisible()) {
+    Error("The project bar is not visible. This function is available when the project bar is visible.\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() > 0) return 1;
+  Fail("FindCell");  // the Find Cell window is not built yet
+  return 0;
+}
+
+// Status and SelectStatus: the statistics dialog, not built yet.
+int StatusCommand(bool selection) {
+  CCell* cell = GetActiveEditCell();
+  if (!cell) return 0;
+  if (selection && cell->Selection().GetSize() == 0) {
+    Error("ERROR>  No selected object.\r\n");
+    return 0;
+  }
+  Fail(selection ? "SelectStatus" : "Status");
+  return 0;
+}
+
+// Print, print preview and print setup, the bitmap capture: the view cannot print or capture yet.
+int ViewOutputCommand(const char* word) {
+  CCommandHost* host = CommandHost();
+  if (!host || !host->HasMainWindow() || !host->GetActiveView()) return 0;
+  Fail(word);
+  return 0;
+}
+
+int CellInformationCommand(CCommand& c) {
+  CProject* project = OpenProjectOrSay();
+  if (!project) return 0;
+  if (c.GetArgCount() > 1) {
+    Error("ERROR>  Invalid Command\nUsage>  CellInformation {cellname}\r\n");
+    return 0;
+  }
+  const std::string name = NameArgument(c);
+  if (name.empty() || !project->FindCell(name, kFindAnyNoCase)) return 0;
+  Fail("CellInformation");  // the Cell Information dialog is not built yet
+  return 0;
+}
+
+int InstanceListCommand(CCommand& c) {
+  if (!GetActiveDocument()) return 0;
+  if (c.GetArgCount() > 1) {
+    Error("ERROR>  Invalid Command\nUsage>  1.InstanceList\r\n2.InstanceList filepath+filename\r\n");
+    return 0;
+  }
+  Fail("InstanceList");  // the document's instance list writer is not built yet
+  return 0;
+}
+
+int SaveSelectAsCellCommand(CCommand& c) {
+  static const char kUsage[] =
+      "ERROR>  Invalid Command\nUsage>\t1. SaveSelectAsCell\r\n2. SaveSelectAsCell {name:cell} "
+      "{replaceinstance:Y|N position:WITHCOORDS|CENTER|LEFTTOP|RIGHTTOP|LEFTBOTTOM|RIGHTBOTTOM}\r\n3. "
+      "SaveSelectAsCell {name:cell} {replaceinstance:Y|N position:WC|C|LT|RT|LB|RB}\r\n4. SaveSelectAsCell "
+      "{name:cell} {replaceinstance:Y|N position:USEPOSITION pt}\r\n5. SaveSelectAsCell {name:cell} "
+      "{replaceinstance:Y|N position:UP pt}\r\n";
+  if (!WritableProjectOrSay()) return 0;
+  CCellDoc* doc = GetActiveDocument();
+  CCell* cell = doc ? doc->GetEditCell() : nullptr;
+  if (!cell) return 0;
+  if (cell->Selection().GetSize() == 0) {
+    Error("ERROR>  You must select at least one ojbect.\r\n\r\n");
+    return 0;
+  }
+  const int n = c.GetArgCount();
+  const auto is_one_of = [](const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+      if (platform::EqualsNoCase(word, w)) return true;
+    return false;
+  };
+  bool fits = n == 0 || n == 1;
+  if (n == 3)
+    fits = is_one_of(c.GetArg(1), {"yes", "y", "instance", "i", "no", "n", "keep", "k"}) &&
+           is_one_of(c.GetArg(2), {"WITHCOORDS", "WC", "CENTER", "C", "LEFTTOP", "LT", "RIGHTTOP", "RT", "LEFTBOTTOM",
+                                   "LB", "RIGHTBOTTOM", "RB"});
+  if (n == 4)
+    fits = is_one_of(c.GetArg(1), {"y", "n"}) && is_one_of(c.GetArg(2), {"USEPOSITION", "UP"}) &&
+           CCommandInterpreter::IsPointText(c.GetArg(3));
+  if (!fits) {
+    Error(kUsage);
+    return 0;
+  }
+  if (n > 0 && !CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
+  Fail("SaveSelectAsCell");  // the document's new cell from the selection is not built yet
+  return 0;
+}
+
 int SaveAllCommand(CCommand& c) {
   const bool all = c.GetArgCount() == 1 && platform::EqualsNoCase(c.GetArg(0), "ignore");
   std::vector<CCellDoc*> docs = CCellDoc::Documents();
@@ -137,12 +397,37 @@ int SaveAllCommand(CCommand& c) {
 }  // namespace
 
 int RunCellCommandOn(int code, CCommand& command) {
+  // The vertex editor holds the window: no cell command while it runs, none with arguments while it waits.
+  CCommandHost* host = CommandHost();
+  CCommandView* active = host && host->GetProject() && host->HasMainWindow() ? host->GetActiveView() : nullptr;
+  if (CCellDoc* doc = active ? active->GetDocument() : nullptr) {
+    CDocView* view = doc->GetCellView();
+    if (view && (view->GetToolMode() == kToolEditVertices ||
+                 (command.GetArgCount() > 0 && view->GetSpareToolMode() == kToolEditVertices))) {
+      Error("ERROR>  The command is not allowed in Edit Vertices process.\r\n");
+      return 0;
+    }
+  }
   switch (code) {
+    case 0x200: return NewCellCommand(command);
     case 0x201: return OpenCellCommand(command);
     case 0x202: return SaveCellCommand(command);
     case 0x203: return SaveCellAsCommand(command);
+    case 0x204: return DeleteCellCommand(command);
+    case 0x205: return RenameCellCommand(command);
+    case 0x206: return FindCellCommand(command);
+    case 0x207: return ReadOnlyCellCommand(command);
+    case 0x208: return StatusCommand(false);
+    case 0x209: return ViewOutputCommand("Print");
+    case 0x20A: return ViewOutputCommand("PrintPreview");
+    case 0x20B: return ViewOutputCommand("PrintSetup");
     case 0x20C: return CloseCellCommand(command);
     case 0x20D: return SaveAllCommand(command);
+    case 0x20E: return ViewOutputCommand("CreateBitmap");
+    case 0x20F: return SaveSelectAsCellCommand(command);
+    case 0x210: return StatusCommand(true);
+    case 0x211: return CellInformationCommand(command);
+    case 0x212: return InstanceListCommand(command);
     default: return 0;
   }
 }
@@ -152,8 +437,12 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter) {
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCreateCommandOn(c, command);
     });
-  for (int code : {0x201, 0x202, 0x203, 0x20C, 0x20D})
+  for (int code = 0x200; code <= 0x212; ++code)
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCellCommandOn(c, command);
+    });
+  for (int code = 0x100; code <= 0x111; ++code)
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
+      return RunProjectCommandOn(c, command);
     });
 }

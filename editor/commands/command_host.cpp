@@ -6,11 +6,22 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_journal.h"
+#include "platform/base/install.h"
 #include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/process.h"
 
 namespace {
 CCommandHost* g_host = nullptr;
 }  // namespace
+
+bool CCommandHost::StartConverter(const std::vector<std::string>& args, const std::string& /*import_project*/) {
+  platform::StartOptions options;
+  options.detached = true;
+  std::string error;
+  return platform::StartProcess(platform::JoinPath(platform::GetProgramDirectory(), "tolvanepro"), args, options,
+                                nullptr, &error);
+}
 
 CCommandHost* CommandHost() { return g_host; }
 CCommandHost* SetCommandHost(CCommandHost* host) { return std::exchange(g_host, host); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/geo_types.h"
 
@@ -96,6 +97,27 @@ class CCommandHost {
   // The message pane of the status bar, and its second pane (the selection count).
   virtual void SetWindowText(std::string_view /*text*/) {}
   virtual void SetStatusText(std::string_view /*text*/) {}
+
+  // --- what the project and cell commands ask of the frame ---
+  // Makes a new project of the path the frame's open one and opens it: the preferences read before, the
+  // recent-project list, the project options and the error filter file after. False when it did not
+  // open; the frame keeps the half-open project until CloseProject frees it.
+  virtual bool OpenProjectFile(const std::string& /*path*/) { return false; }
+  // After the save questions and the hierarchy cache: closes every cell window without asking, empties
+  // the panes, frees the project and its libraries and clears the frame's project flags.
+  virtual void ReleaseProject() {}
+  // The project pane: the cell item and the library item selected (empty, 0 when none), and whether the
+  // pane is shown.
+  virtual std::string GetSelectedCellName() const { return std::string(); }
+  virtual int32_t GetSelectedLibrary() const { return 0; }
+  virtual bool IsProjectPaneVisible() const { return true; }
+  // The layer pane's technology: changed since it was read, and written back in the form it was read in.
+  virtual bool IsTechnologyModified() const { return false; }
+  virtual bool SaveTechnology() { return false; }
+  // Starts the converter with `args` as its argument vector, without waiting. `import_project` names the
+  // project an import makes, which the frame reopens when the converter ends (empty for an export).
+  // False when it could not start. By default the converter next to this program is started detached.
+  virtual bool StartConverter(const std::vector<std::string>& args, const std::string& import_project);
 };
 
 // The host in force (not owned), or null.

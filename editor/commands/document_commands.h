@@ -1,14 +1,31 @@
 #pragma once
-// The command groups that run on the cell document: the creation group (0x500) and the cell commands
-// that open, save, copy and close cell windows. They fill the interpreter's entries of those codes.
+// The command groups that run on the project and the cell document: the project group (0x100), the cell
+// group (0x200) and the creation group (0x500). They fill the interpreter's entries of those codes.
+
+#include <string>
+#include <vector>
 
 class CCommand;
 class CCommandInterpreter;
 
-// Fills the entries of the creation group and of OpenCell, SaveCell, SaveCellAs, CloseCell and SaveAll.
+// Fills the entries of the creation group, the project group and the cell group.
 void InstallDocumentCommands(CCommandInterpreter& interpreter);
 
 // One command of the creation group: 1 done, 0 refused (with its message).
 int RunCreateCommandOn(int code, CCommand& command);
 // One of the cell commands above.
 int RunCellCommandOn(int code, CCommand& command);
+// One command of the project group (0x100).
+int RunProjectCommandOn(int code, CCommand& command);
+
+// The converter's argument vector for an import into a new project and for an export of the open
+// project; empty when a needed part is missing or the format is not "GDS", "CIF" or "DXF" (any case).
+std::vector<std::string> ImportLayoutArgs(const std::string& input, const std::string& tech, const std::string& project,
+                                          const std::string& format, int run_at_once, int no_tech);
+std::vector<std::string> ExportLayoutArgs(const std::string& output, const std::string& format, int preserve_case,
+                                          int run_at_once, int close_when_done);
+// Starts the converter on them through the host: 1 started, 0 refused or "ERROR>  TolvanePro failed.\r\n".
+int ImportLayout(const std::string& input, const std::string& tech, const std::string& project,
+                 const std::string& format, int run_at_once, int no_tech);
+int ExportLayout(const std::string& output, const std::string& format, int preserve_case, int run_at_once,
+                 int close_when_done);

@@ -253,9 +253,11 @@ class CCellDoc {
 int64_t EstimateSaveSize(const CCell& cell);
 // Above 1.2 GiB asks whether to go on, above 1.3 GiB refuses (message boxes); 1 to save.
 int ConfirmSaveSize(double estimate);
-// The rule for a new cell name (length, reserved device names, with `check_characters` the letters,
-// digits, "_" and "$"): a folder of that name stays one plain component. 0 after its message box.
-int CheckCellName(const std::string& name, int check_characters);
+// The rule for a cell name: length and reserved device names, for a new cell also the letters, digits, "_"
+// and "$" (a rename keeps the characters free); either way a folder of that name stays one plain
+// component. 0 after its message box (the reserved-name text differs between the two).
+enum CellNameRule : int { kCellNameNew = 1, kCellNameRename = 0 };
+int CheckCellName(const std::string& name, int rule);
 
 // Stable text of a cell for tests and the console: objects by id with their geometry, the selection in
 // order, the groups, the box, the next id and group.

@@ -108,18 +108,20 @@ int ConfirmSaveSize(double estimate) {
   return 1;
 }
 
-int CheckCellName(const std::string& name, int check_characters) {
+int CheckCellName(const std::string& name, int rule) {
+  const bool check_characters = rule == kCellNameNew;
   if (name.size() > 100) {
     platform::ShowMessageBox(platform::StrFormat("The length of a cell name must be shorter than %d.", 100), "",
                              platform::MessageIcon::kStop);
     return 0;
   }
   if (platform::IsReservedDeviceName(name)) {
-    platform::ShowMessageBox(
-        platform::StrFormat("'%s' is Windows O/S reserved file name. So you can't use it\n\nWindows O/S reserved "
-                            "file name: CON, PRN, AUX, NUL, COM1 ~ COM9, LPT1 ~ LPT9, CLOCK$   \n",
-                            name.c_str()),
-        "", platform::MessageIcon::kStop);
+    const char* text = rule == kCellNameNew
+                           ? "'%s' is Windows O/S reserved file name. So you can't use it\n\nWindows O/S reserved "
+                             "file name: CON, PRN, AUX, NUL, COM1 ~ COM9, LPT1 ~ LPT9, CLOCK$   \n"
+                           : "'%s' is Windows O/S reserved file name.\n So you can't use it\n\nWindows O/S reserved "
+                             "file name: CON, PRN, AUX, NUL, COM1 ~ COM9, LPT1 ~ LPT9, CLOCK$   \n";
+    platform::ShowMessageBox(platform::StrFormat(text, name.c_str()), "", platform::MessageIcon::kStop);
     return 0;
   }
   bool legal = !name.empty();
@@ -279,7 +281,7 @@ int CCellDoc::SaveCellAs(const std::string& name) {
     platform::LogText(platform::kLogError, "ERROR>  Project has read-only attribute.\r\n");
     return 0;
   }
-  if (!CheckCellName(name, 1)) return 0;
+  if (!CheckCellName(name, kCellNameNew)) return 0;
   if (project->FindCell(name, kFindAnyNoCase)) {
     platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' already exists.\r\n", name.c_str());
     return 0;

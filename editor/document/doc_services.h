@@ -20,8 +20,9 @@ class CProject;
 class CVectorFont;
 struct LayerDef;
 
-// Tool modes a view can run; only the plain select tool exists so far.
-enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1 };
+// Tool modes a view can run; only the plain select tool exists so far. The vertex editor blocks the cell
+// commands while it runs.
+enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1, kToolEditVertices = 43 };
 
 // The view of one cell window. World coordinates are the top cell's; the edit cell's frame differs from
 // it only while editing in place.

@@ -1,5 +1,7 @@
 #include "editor/commands/headless/headless_host.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "editor/commands/document_commands.h"
@@ -113,14 +115,16 @@ CHeadlessHost::CHeadlessHost() {
   interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
     return LoadTech(c.GetArg(0), c.GetArg(1));
   });
-  interpreter_.SetHandler(0x103, [this](CCommandInterpreter&, int, CCommand&) {
-    CloseProject();
-    return 1;
-  });
+  previous_memory_frame_ = SetDbMemoryFrame(&memory_frame_);
+  previous_project_pane_ = SetDbProjectPane(&project_pane_);
+  previous_db_layers_ = SetDbLayerPane(&db_layers_);
 }
 
 CHeadlessHost::~CHeadlessHost() {
   CloseProject();
+  SetDbLayerPane(previous_db_layers_);
+  SetDbProjectPane(previous_project_pane_);
+  SetDbMemoryFrame(previous_memory_frame_);
   SetLabelFont(previous_label_font_);
   SetCellJournalFactory(previous_factory_);
   SetProjectCommands(previous_commands_);
@@ -168,8 +172,12 @@ int CHeadlessHost::LoadTech(const std::string& path, const std::string& folder) 
   return 1;
 }
 
-bool CHeadlessHost::OpenProject(const std::string& path) {
+bool CHeadlessHost::OpenProject(const std::string& given) {
   CloseProject();
+  // As the editor does: the project's folder is absolute, whatever folder the script runs in.
+  std::string path = given;
+  char cwd[4096];
+  if (!platform::IsAbsolutePath(path) && getcwd(cwd, sizeof cwd)) path = platform::MakeAbsolutePath(cwd, path);
   auto* project = new CProject();
   project->SetFilePath(path);
   project->SetLibraryNumber(0);
@@ -234,8 +242,40 @@ bool CHeadlessHost::OpenCell(const std::string& name) {
   return true;
 }
 
+bool CHeadlessHost::StartConverter(const std::vector<std::string>& args, const std::string& /*import_project*/) {
+  std::string line = "Converter>  tolvanepro";
+  for (const std::string& a : args) line += " " + a;
+  platform::LogMessage(platform::kLogNormal, "%s\r\n", line.c_str());
+  converter_runs_.push_back(args);
+  return true;
+}
+
+int CHeadlessHost::MemoryFrame::OpenCellWindow(CCell* cell) {
+  return cell && host->OpenCell(cell->GetName()) ? 1 : 0;
+}
+
+CCell* CHeadlessHost::MemoryFrame::ActiveTopCell() const {
+  return host->Document() ? host->Document()->GetTopCell() : nullptr;
+}
+
+bool CHeadlessHost::MemoryFrame::IsEditedInPlace(const CCell* cell) const {
+  for (CCellDoc* doc : CCellDoc::Documents())
+    if (doc->GetEditCell() == cell && doc->GetTopCell() != cell) return true;
+  return false;
+}
+
 bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) {
   if (platform::EqualsNoCase(name, "Layer")) return pane_.SetCurrentLayer(value);
+  if (platform::EqualsNoCase(name, "SelectedCell")) {
+    selected_cell_ = value == "-" ? std::string() : value;
+    return true;
+  }
+  if (platform::EqualsNoCase(name, "SelectedLibrary")) {
+    auto number = platform::ParseInt32(value);
+    if (!number) return false;
+    selected_library_ = *number;
+    return true;
+  }
   if (platform::EqualsNoCase(name, "ReferencePoint")) {
     Point p;
     if (!CCommandInterpreter::IsPointText(value) || !CCommandInterpreter::ParsePoint(value, &p.x, &p.y, 0, 0))

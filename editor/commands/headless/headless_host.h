@@ -11,6 +11,8 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/commands/journal.h"
+#include "editor/database/db_frame_seams.h"
+#include "editor/database/project_seams.h"
 #include "editor/document/testing/recording_doc_services.h"
 #include "editor/technology/vector_font.h"
 #include "platform/base/scripted_prompts.h"
@@ -85,6 +87,13 @@ class CHeadlessHost : public CCommandHost {
   CCommandSettings* GetSettings() const override { return &settings_; }
   int GetSnapMode() const override { return snap_mode_; }
   void SetSnapMode(int mode) override { snap_mode_ = mode; }
+  bool OpenProjectFile(const std::string& path) override { return OpenProject(path); }
+  void ReleaseProject() override { CloseProject(); }
+  std::string GetSelectedCellName() const override { return selected_cell_; }
+  int32_t GetSelectedLibrary() const override { return selected_library_; }
+  // The converter is not started: its argument vector is printed ("Converter>  tolvanepro ...") and kept.
+  bool StartConverter(const std::vector<std::string>& args, const std::string& import_project) override;
+  const std::vector<std::vector<std::string>>& ConverterRuns() const { return converter_runs_; }
 
   // Closes an open project first. False (with a message) when the project cannot be opened.
   bool OpenProject(const std::string& path);
@@ -98,8 +107,9 @@ class CHeadlessHost : public CCommandHost {
   CHeadlessDocFrame& DocFrameOf() { return doc_frame_; }
   // Makes the document the active view's (null: none).
   void Activate(CCellDoc* doc);
-  // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2": false for an unknown
-  // name or a bad value.
+  // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2", the project pane's
+  // "SelectedCell name" and "SelectedLibrary number" (0 and "-" select none): false for an unknown name
+  // or a bad value.
   bool SetValue(const std::string& name, const std::string& value);
   platform::ScriptedPrompts& Prompts() { return prompts_; }
   CTechFile* Tech() const { return tech_.get(); }
@@ -118,11 +128,37 @@ class CHeadlessHost : public CCommandHost {
 
   int LoadTech(const std::string& path, const std::string& folder);
 
+  // A cell the project makes (NewCell) opens in a window as OpenCell opens it.
+  struct MemoryFrame : CDbMemoryFrame {
+    explicit MemoryFrame(CHeadlessHost* h) : host(h) {}
+    int OpenCellWindow(CCell* cell) override;
+    CCell* ActiveTopCell() const override;
+    bool IsEditedInPlace(const CCell* cell) const override;
+    CHeadlessHost* host;
+  };
+
   mutable CCommandInterpreter interpreter_;
   mutable CHeadlessLayerPane pane_;
   mutable CCommandSettings settings_;
   mutable View view_;
   int snap_mode_ = 0;
+  std::string selected_cell_;
+  int32_t selected_library_ = 0;
+  std::vector<std::vector<std::string>> converter_runs_;
+  MemoryFrame memory_frame_{this};
+  CDbMemoryFrame* previous_memory_frame_ = nullptr;
+  // The project pane has no trees here; the project operations need one to tell, and the layer pane's
+  // flags for a merge.
+  CDbProjectPane project_pane_;
+  CDbProjectPane* previous_project_pane_ = nullptr;
+  struct DbLayers : CDbLayerPane {
+    explicit DbLayers(const CHeadlessLayerPane* p) : pane(p) {}
+    bool IsLayerVisible(int layer) const override { return pane->IsLayerVisible(layer); }
+    bool IsLayerSelectable(int layer) const override { return pane->IsLayerSelectable(layer); }
+    const CHeadlessLayerPane* pane;
+  };
+  DbLayers db_layers_{&pane_};
+  CDbLayerPane* previous_db_layers_ = nullptr;
   CProject* project_ = nullptr;
   std::unique_ptr<CTechFile> tech_;
   std::unique_ptr<CTechLayerNames> layer_names_;

@@ -145,3 +145,35 @@ TEST_F(ConsoleTest, BadCommandLinesAndScripts) {
   EXPECT_EQ(Run({"a", "b"}, &out), 2);
   EXPECT_EQ(Run({TempPath("missing.script")}, &out), 2);
 }
+
+TEST_F(ConsoleTest, ProjectCommandsMakeBindMergeExportBackUpAndRefuse) {
+  ASSERT_TRUE(platform::CreateFolders(TempPath("lib")));
+  std::string out;
+  EXPECT_EQ(Run({kData + "project.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "project.out");
+  EXPECT_EQ(ReadFileBytes(TempPath("lib/lib.prj")), "[CHIP]\nTECH_FILE\t../demo.tec\n[COMMON]\nCELL\tLIBCELL\tLIBCELL._00\n");
+  const std::string options = ReadFileBytes(TempPath("lib/lib.ini"));
+  EXPECT_EQ(options.rfind("#\n#Vantrix Station Layout Editor Project Configuration\n#\nSGscale 0.1 0.1\n", 0), 0u);
+  EXPECT_NE(options.find("VKind OFF SO PR\nSKind ON BD CB EB PB PC TX TO SE\nSKind OFF SO PR\nSCirclesize 50\n"),
+            std::string::npos);
+  // The merge brought the library's cell in; the backup went into a stamped folder of the chosen one.
+  EXPECT_NE(ReadFileBytes(TempPath("demo.prj")).find("CELL\tLIBCELL\t"), std::string::npos);
+  std::vector<platform::FolderEntry> backups;
+  ASSERT_TRUE(platform::ListFolder(TempPath("lib"), "demo_backup*", &backups));
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(platform::FileExists(TempPath("lib/" + backups[0].name + "/demo.prj")));
+  EXPECT_TRUE(platform::FileExists(TempPath("lib/" + backups[0].name + "/top._00/layout.1")));
+}
+
+TEST_F(ConsoleTest, CellCommandsCreateRenameDeleteAndToggleReadOnly) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "cells.script"}, &out), 1);
+  ExpectGolden(out, "cells.out");
+  const std::string project = ReadFileBytes(TempPath("demo.prj"));
+  const std::string hundred(100, 'a');
+  for (const std::string& line : {std::string("CELL\tCOM10\t"), std::string("CELL\tvia\t"), std::string("CELL\trow\t"), hundred})
+    EXPECT_NE(project.find(line), std::string::npos) << line;
+  for (const char* gone : {"A_1$", "B-2", "B_2"}) EXPECT_EQ(project.find(gone), std::string::npos) << gone;
+  // The deleted row came back as a new, empty cell that top still places.
+  EXPECT_EQ(ReadFileBytes(TempPath("made.dump")), "cell row\nselection\nbox 0,0,0,0\nnext id 0 group 1\n");
+}
