@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "editor/commands/command.h"
+#include "editor/commands/document_commands.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/path.h"
 #include "editor/document/cell_doc.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
@@ -141,6 +143,64 @@ TEST_F(DocumentCommandsTest, CellCommandsSaveCopyAndClose) {
   LogCapture log;
   EXPECT_EQ(Run("CloseCell via"), 0);
   EXPECT_TRUE(log.Contains("ERROR>  via is not opened, \r\n"));
+}
+
+TEST_F(DocumentCommandsTest, ConverterArgumentVectors) {
+  using V = std::vector<std::string>;
+  const std::string prj = host_->GetProject()->GetFullPath();
+  const std::string tec = TempPath("demo.tec");  // the bare name found in the project folder
+  EXPECT_EQ(ImportLayoutArgs("in.gds", "t.tec", "o.prj", "gds", 1, 0),
+            (V{"-autorun", "-m", "g2m", "-g", "in.gds", "-t", "t.tec", "-p", "o.prj"}));
+  EXPECT_EQ(ImportLayoutArgs("in.dxf", "", "o.prj", "DXF", 0, 1), (V{"-notech", "-m", "d2m", "-d", "in.dxf", "-p", "o.prj"}));
+  EXPECT_EQ(ExportLayoutArgs("o.cif", "cif", 0, 1, 1),
+            (V{"-autorun", "-nocase", "-ok", "-m", "m2c", "-c", "o.cif", "-p", prj, "-t", tec}));
+  EXPECT_EQ(ExportLayoutArgs("o.dxf", "dxf", 1, 1, 0), (V{"-case", "-m", "m2d", "-d", "o.dxf", "-p", prj, "-t", tec}));
+  // What is refused: a missing part, an unknown format.
+  EXPECT_TRUE(ImportLayoutArgs("", "t.tec", "o.prj", "GDS", 1, 0).empty());
+  EXPECT_TRUE(ImportLayoutArgs("in.gds", "", "o.prj", "GDS", 1, 0).empty());
+  EXPECT_TRUE(ImportLayoutArgs("in.gds", "t.tec", "", "GDS", 1, 0).empty());
+  EXPECT_TRUE(ImportLayoutArgs("in.oas", "t.tec", "o.prj", "OAS", 1, 0).empty());
+  EXPECT_TRUE(ExportLayoutArgs("", "GDS", 1, 1, 0).empty());
+  // No shell sees the names: what a shell would read as a second command stays part of one argument.
+  ASSERT_EQ(Run("Export out;rm$(x).gds gds"), 1);
+  ASSERT_FALSE(host_->ConverterRuns().empty());
+  EXPECT_EQ(host_->ConverterRuns().back()[5], "out;rm$(x).gds");
+}
+
+TEST_F(DocumentCommandsTest, CloseProjectAsksForEachModifiedWindowAndCancelKeepsIt) {
+  ASSERT_EQ(Run("Rectangle metal1 0,0 1,1"), 1);
+  ASSERT_EQ(Run("OpenCell via"), 1);
+  ASSERT_EQ(Run("Rectangle metal1 0,0 1,1"), 1);
+  // The active window (via) is asked first; Cancel there keeps the project and both edits.
+  host_->Prompts().AnswerSaveCell(platform::kSaveCancel);
+  EXPECT_EQ(Run("CloseProject"), 0);
+  ASSERT_NE(host_->GetProject(), nullptr);
+  ASSERT_EQ(host_->Prompts().Calls().size(), 1u);
+  EXPECT_EQ(host_->Prompts().Calls()[0].text, "Save Changes to Cell 'via'?");
+  EXPECT_EQ(host_->DocFrameOf().CloseFlags().several, 0);
+  // No to all discards both without a second question.
+  host_->Prompts().AnswerSaveCell(platform::kSaveNoAll);
+  LogCapture log;
+  EXPECT_EQ(Run("CloseProject"), 1);
+  EXPECT_EQ(host_->GetProject(), nullptr);
+  EXPECT_EQ(host_->Prompts().Calls().size(), 2u);
+  EXPECT_TRUE(log.Contains(">  Closing current project...\r\n"));
+  EXPECT_TRUE(platform::FileExists(TempPath("demo.mlh")));
+  // Reopened, the cells are as they were saved.
+  ASSERT_TRUE(host_->OpenProject(TempPath("demo.prj")));
+  ASSERT_TRUE(host_->OpenCell("via"));
+  EXPECT_EQ(Run("OpenProject " + TempPath("demo.prj")), 1);  // the open project stays open
+  EXPECT_NE(host_->Document(), nullptr);
+}
+
+TEST_F(DocumentCommandsTest, TheVertexEditorBlocksTheCellGroup) {
+  CRecordingDocView* view = host_->DocFrameOf().ViewOf(doc_);
+  view->tool_mode = kToolEditVertices;
+  LogCapture log;
+  EXPECT_EQ(Run("SaveAll"), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  The command is not allowed in Edit Vertices process.\r\n"));
+  view->tool_mode = kToolSelect;
+  EXPECT_EQ(Run("SaveAll"), 1);
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ TEST_F(SaveTest, SaveClearsTheMarkAndRefusesReadOnlyCells) {
   EXPECT_TRUE(log.Contains("ERROR>  Failed to Save Cell.\r\n"));
 }
 
+TEST_F(SaveTest, AReadOnlyProjectSavesNothing) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {100, 100}));
+  ASSERT_EQ(doc_->SaveCell(), 1);
+  const std::string saved = ReadFileBytes(top_->GetFilePath());
+  project_->SetLibraryNumber(0);
+  ASSERT_TRUE(project_->SaveProjectFile());
+  // Switching asks whether the writable cells go read-only too: No keeps them writable.
+  prompts_.AnswerMessageBox(platform::IDNO);
+  project_->SetReadOnly(1);
+  ASSERT_TRUE(doc_->Rectangle(2, {200, 0}, {300, 100}));
+  ASSERT_EQ(project_->IsReadOnly(), 1);
+  LogCapture log;
+  EXPECT_EQ(doc_->SaveCell(), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  Unable to Modify A Read-Only Project.\r\n"));
+  EXPECT_EQ(top_->IsModified(), 1);
+  EXPECT_EQ(ReadFileBytes(top_->GetFilePath()), saved);
+  EXPECT_EQ(prompts_.WaitDepth(), 0);
+  project_->SetReadOnly(0);
+}
+
 TEST_F(SaveTest, FailedWritesReportTheirStep) {
   ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {100, 100}));
   struct Case {
@@ -258,6 +278,37 @@ TEST_F(SaveTest, SaveCellAsCopiesAndTheOldCellGoesBackToItsFile) {
   EXPECT_NE(copy->GetFolder(), top_->GetFolder());
   const std::string prj = platform::testing::TempDirTest::ReadFileBytes(project_->GetFullPath());
   EXPECT_NE(prj.find("COPY"), std::string::npos);
+}
+
+// The copy is written, but the file cannot be read back: the copy stays in the project, the window on
+// the old cell with its changes.
+TEST_F(SaveTest, SaveCellAsSavedButNotOpened) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {100, 100}));
+  ASSERT_EQ(doc_->SaveCell(), 1);
+  ASSERT_TRUE(doc_->Rectangle(2, {500, 0}, {600, 100}));
+  const std::string edited = DumpCell(*top_, false);
+  // Names that know only the first layer: the read of the copy meets a layer it cannot add.
+  struct FirstLayerOnly : CLayerNames {
+    int SearchLayer(std::string_view name) const override { return name == "L0" ? 0 : -1; }
+    int GetOrCreateLayer(std::string_view name) override { return SearchLayer(name); }
+    std::string LayerName(int index) const override { return index == 0 ? "L0" : std::string(); }
+  } first_only;
+  SetCellSaveFaultHook([&](int step) {
+    if (step == kSaveCommitFailed) project_->SetLayerNames(&first_only);  // after the write, before the read
+    return false;
+  });
+  LogCapture log;
+  EXPECT_EQ(doc_->SaveCellAs("COPY"), 0);
+  project_->SetLayerNames(&names_);
+  EXPECT_TRUE(log.Contains("ERROR>  Cell 'COPY' was saved but cannot be opened.\r\n"));
+  CCell* copy = project_->FindCell("COPY", kFindPlain);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(FileOf(copy));
+  EXPECT_NE(ReadFileBytes(project_->GetFullPath()).find("COPY"), std::string::npos);
+  EXPECT_EQ(doc_->GetEditCell(), top_);
+  EXPECT_EQ(top_->IsModified(), 1);
+  EXPECT_EQ(DumpCell(*top_, false), edited);
+  EXPECT_FALSE(copy->HasFlags(kCellOpen));
 }
 
 }  // namespace
