@@ -50,7 +50,7 @@ CCellJournalFactory* SetCellJournalFactory(CCellJournalFactory* factory) {
   return std::exchange(g_journal_factory, factory);
 }
 
-CCell::CCell() : undo_(std::make_unique<CUndoChain>(this)) {
+CCell::CCell() {
   if (CCellJournalFactory* factory = CellJournalFactory()) journal_ = factory->MakeJournal(this);
 }
 
@@ -273,8 +273,9 @@ void CCell::TakeContentsFrom(CCell& other) {
   box_ = other.box_;
   next_id_ = other.next_id_;
   next_group_ = std::max(next_group_, other.next_group_);
-  for (auto& [a, b] : other.id_map_) id_map_[a] = b;
-  other.id_map_.clear();
+  if (other.id_map_)
+    for (auto& [a, b] : *other.id_map_) SetIdMapping(a, b);
+  other.id_map_.reset();
   other.selection_.Clear();
   groups_.Swap(other.groups_);
 }
@@ -547,38 +548,46 @@ std::string CCell::MakeFolderNameFor(const CProject* project, const std::string&
 }
 
 void CCell::RenewUndoChain() {
-  const int limit = undo_ ? undo_->GetLimit() : -1;
+  if (!undo_) return;  // the chain made on first use is a fresh one
+  const int limit = undo_->GetLimit();
   undo_ = std::make_unique<CUndoChain>(this);
-  if (limit >= 0) undo_->SetLimit(limit);
+  undo_->SetLimit(limit);
+}
+
+void CCell::SetIdMapping(int32_t old_id, int32_t new_id) {
+  if (!id_map_) id_map_ = std::make_unique<std::unordered_map<int32_t, int32_t>>();
+  (*id_map_)[old_id] = new_id;
 }
 
 int32_t CCell::MapJournalId(int32_t id) const {
-  auto it = id_map_.find(id);
-  return it == id_map_.end() ? id : it->second;
+  if (!id_map_) return id;
+  auto it = id_map_->find(id);
+  return it == id_map_->end() ? id : it->second;
+}
+
+CUndoChain* CCell::GetUndoChain() {
+  if (!undo_) undo_ = std::make_unique<CUndoChain>(this);
+  return undo_.get();
 }
 
 int CCell::UndoBeginStepWithView(const Rect& view, int clear_redo, int expected) {
-  return undo_ ? undo_->BeginStepWithView(view, clear_redo, expected) : 0;
+  return GetUndoChain()->BeginStepWithView(view, clear_redo, expected);
 }
-int CCell::UndoBeginStep(int clear_redo, int expected) { return undo_ ? undo_->BeginStep(clear_redo, expected) : 0; }
+int CCell::UndoBeginStep(int clear_redo, int expected) { return GetUndoChain()->BeginStep(clear_redo, expected); }
 int CCell::UndoRecord(int code, int32_t id, CObj* old_copy, int32_t v1, int32_t v2) {
-  if (!undo_) {
-    delete old_copy;
-    return 0;
-  }
-  return undo_->Record(code, id, old_copy, v1, v2);
+  return GetUndoChain()->Record(code, id, old_copy, v1, v2);
 }
-int CCell::UndoRecordCount(int32_t count) { return undo_ ? undo_->RecordCount(count) : 0; }
+int CCell::UndoRecordCount(int32_t count) { return GetUndoChain()->RecordCount(count); }
 int CCell::UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids) {
-  return undo_ ? undo_->RecordIdList(count, ids) : 0;
+  return GetUndoChain()->RecordIdList(count, ids);
 }
-int CCell::UndoRecordMove(int32_t id, int32_t v1, int32_t v2) { return undo_ ? undo_->RecordMove(id, v1, v2) : 0; }
+int CCell::UndoRecordMove(int32_t id, int32_t v1, int32_t v2) { return GetUndoChain()->RecordMove(id, v1, v2); }
 int CCell::UndoRecordObjects(int code, const CObjArray* objects) {
-  if (!undo_ || !objects) return 0;
+  if (!objects) return 0;
   CItemArray<int32_t> ids;
   for (CObj* o : *objects)
     if (o) ids.Add(o->GetId());
-  return undo_->RecordCode(code, &ids);
+  return GetUndoChain()->RecordCode(code, &ids);
 }
 
 namespace {

@@ -353,13 +353,14 @@ class CCell {
   void RenewJournal();
 
   // --- journal id map ---
-  void SetIdMapping(int32_t old_id, int32_t new_id) { id_map_[old_id] = new_id; }
+  void SetIdMapping(int32_t old_id, int32_t new_id);
   int32_t MapJournalId(int32_t id) const;
-  void ClearIdMap() { id_map_.clear(); }
-  size_t IdMapSize() const { return id_map_.size(); }
+  void ClearIdMap() { id_map_.reset(); }
+  size_t IdMapSize() const { return id_map_ ? id_map_->size() : 0; }
 
   // --- undo ---
-  CUndoChain* GetUndoChain() { return undo_.get(); }
+  // Made on first use (a large project's cells mostly never change).
+  CUndoChain* GetUndoChain();
   // A new empty undo chain in place of the old one.
   void RenewUndoChain();
   int UndoBeginStepWithView(const Rect& view, int clear_redo, int expected);
@@ -391,6 +392,7 @@ class CCell {
  private:
   friend class CCellWalk;
   friend class CSwapFile;
+  friend class CProject;  // keeps listed_in_
   CQuadTree* TreeFor(const CObj* object, bool create);
   void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
@@ -401,6 +403,8 @@ class CCell {
   std::string name_;
   std::string folder_;
   CProject* project_ = nullptr;
+  // The project whose cell list holds this cell (the constant-time membership test of that list).
+  const CProject* listed_in_ = nullptr;
   CCellDoc* document_ = nullptr;
   uint32_t flags_ = 0;
   int unload_mark_ = 0;
@@ -416,7 +420,8 @@ class CCell {
   int library_member_ = 0;
   std::unique_ptr<platform::CLockFile> lock_;
   int lock_count_ = 0;
-  std::unordered_map<int32_t, int32_t> id_map_;
+  // Made on the first mapping: most cells never replay a journal.
+  std::unique_ptr<std::unordered_map<int32_t, int32_t>> id_map_;
   int32_t next_group_ = 1;
   Rect box_ = kEmptyBox;
   CLayerTreeTable trees_;

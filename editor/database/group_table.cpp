@@ -14,23 +14,24 @@ void CGroupTable::SetAt(int32_t n, CIdList* list) {
     return;
   }
   Fit(n);
-  groups_[n].reset(list);
+  Groups()[n].reset(list);
 }
 
 const CIdList* CGroupTable::GetAt(int32_t n) const {
   if (n < 1 || n >= capacity_) return nullptr;
-  auto it = groups_.find(n);
-  if (it == groups_.end() || it->second->GetSize() == 0) return nullptr;
+  if (!groups_) return nullptr;
+  auto it = groups_->find(n);
+  if (it == groups_->end() || it->second->GetSize() == 0) return nullptr;
   return it->second.get();
 }
 
 void CGroupTable::RemoveGroup(int32_t n) {
-  if (n >= 1) groups_.erase(n);
+  if (n >= 1 && groups_) groups_->erase(n);
 }
 
 void CGroupTable::AddToGroup(int32_t id, int32_t n) {
   if (id < 0 || n < 1) return;
-  std::unique_ptr<CIdList>& list = groups_[n];
+  std::unique_ptr<CIdList>& list = Groups()[n];
   if (!list) {
     list = std::make_unique<CIdList>();
     list->SetGrowBy(kGrowSlots);
@@ -40,13 +41,14 @@ void CGroupTable::AddToGroup(int32_t id, int32_t n) {
 }
 
 void CGroupTable::RemoveFromGroup(int32_t id, int32_t n) {
-  auto it = groups_.find(n);
-  if (it == groups_.end()) return;
+  if (!groups_) return;
+  auto it = groups_->find(n);
+  if (it == groups_->end()) return;
   const int at = it->second->Find(id);
   if (at >= 0) it->second->RemoveAt(at);
 }
 
 void CGroupTable::RemoveAll() {
-  groups_.clear();
+  groups_.reset();
   capacity_ = kInitialSlots;
 }

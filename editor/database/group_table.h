@@ -22,7 +22,7 @@ class CGroupTable {
   static constexpr int kGrowSlots = 1000;
 
   CGroupTable() = default;
-  virtual ~CGroupTable() = default;
+  ~CGroupTable() = default;
   CGroupTable(const CGroupTable&) = delete;
   CGroupTable& operator=(const CGroupTable&) = delete;
 
@@ -44,15 +44,23 @@ class CGroupTable {
   }
 
   int GetCapacity() const { return capacity_; }
-  int GetGroupCount() const { return int(groups_.size()); }
+  int GetGroupCount() const { return groups_ ? int(groups_->size()) : 0; }
   template <typename F>
   void ForEachGroup(F&& f) const {
-    for (const auto& [n, list] : groups_) f(n, *list);
+    if (groups_)
+      for (const auto& [n, list] : *groups_) f(n, *list);
   }
 
  private:
   void Fit(int32_t n);
 
+  using Map = std::unordered_map<int32_t, std::unique_ptr<CIdList>>;
+  Map& Groups() {
+    if (!groups_) groups_ = std::make_unique<Map>();
+    return *groups_;
+  }
+
   int capacity_ = kInitialSlots;
-  std::unordered_map<int32_t, std::unique_ptr<CIdList>> groups_;
+  // Made on the first group: most cells of a large project are never grouped, or never loaded.
+  std::unique_ptr<Map> groups_;
 };

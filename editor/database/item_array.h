@@ -24,7 +24,7 @@ class CItemArray {
   CItemArray() = default;
   CItemArray(const CItemArray&) = delete;
   CItemArray& operator=(const CItemArray&) = delete;
-  virtual ~CItemArray() = default;
+  ~CItemArray() = default;
 
   int GetSize() const { return static_cast<int>(slots_.size()); }
   int GetCapacity() const { return capacity_; }

@@ -12,6 +12,7 @@
 #include "editor/database/db_frame_seams.h"
 #include "editor/database/project.h"
 #include "formats/big_endian.h"
+#include "formats/project_file.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -78,6 +79,17 @@ int ConvertOldCells(const CItemArray<CCell*>& cells) {
   {
     platform::WaitCursor wait;
     CDbShell* shell = DbShell();
+    // Many cells: each project folder is listed once, so a cell whose folder is not there costs no
+    // failed open (a new project's cells have none yet).
+    std::vector<std::pair<const CProject*, formats::project_file::CCellFolderListing>> listings;
+    auto listing_of = [&](const CProject* project) -> const formats::project_file::CCellFolderListing* {
+      if (!project || size_t(cells.GetSize()) < CProject::kListFolderFromCells) return nullptr;
+      for (const auto& [p, listing] : listings)
+        if (p == project) return listing.IsUsable() ? &listing : nullptr;
+      listings.emplace_back(project, formats::project_file::CCellFolderListing());
+      listings.back().second.Read(project->GetFolder());
+      return listings.back().second.IsUsable() ? &listings.back().second : nullptr;
+    };
     // Pumping is throttled by time: a project of thousands of cells must not pay a pump per cell.
     auto last = std::chrono::steady_clock::now();
     for (CCell* c : cells) {
@@ -89,6 +101,8 @@ int ConvertOldCells(const CItemArray<CCell*>& cells) {
           last = now;
         }
       }
+      const formats::project_file::CCellFolderListing* listing = listing_of(c->GetProject());
+      if (listing && !listing->Find(c->GetFolder(), nullptr)) continue;
       if (IsOldLayoutData(c->GetFilePath())) old.push_back(c);
     }
   }

@@ -75,7 +75,6 @@ CProject::~CProject() {
 void CProject::FreeCells() {
   for (CCell* c : cells_) delete c;
   cells_.RemoveAll();
-  members_.clear();
   top_cells_.RemoveAll();
   index_valid_ = false;
 }
@@ -118,11 +117,8 @@ CCell* CProject::AddPlaceholderCell(const std::string& name) {
 }
 
 bool CProject::AddCell(CCell* cell) {
-  if (!cell || !members_.insert(cell).second) return false;
-  if (!cells_.Add(cell)) {
-    members_.erase(cell);
-    return false;
-  }
+  if (!cell || cell->listed_in_ || !cells_.Add(cell)) return false;
+  cell->listed_in_ = this;
   // Kept up to date cell by cell: a project file of many CELL lines asks the index once per line.
   if (index_valid_) IndexCell(cell);
   return true;
@@ -132,15 +128,14 @@ void CProject::ReserveCells(size_t more) {
   const size_t n = size_t(cells_.GetSize()) + more;
   if (n > size_t(0x7fffffff)) return;
   cells_.Reserve(int(n));
-  members_.reserve(n);
-  if (index_valid_) {
-    index_.reserve(n);
-    folded_index_.reserve(n);
-  }
+  if (!index_valid_) BuildIndex();  // the cells to come are indexed as they are added
+  index_.reserve(n);
+  folded_index_.reserve(n);
 }
 
 bool CProject::RemoveCell(CCell* cell) {
-  if (!cell || !members_.erase(cell)) return false;
+  if (!cell || cell->listed_in_ != this) return false;
+  cell->listed_in_ = nullptr;
   cells_.RemoveAt(cells_.Find(cell));
   int top = top_cells_.Find(cell);
   if (top >= 0) top_cells_.RemoveAt(top);
@@ -149,30 +144,55 @@ bool CProject::RemoveCell(CCell* cell) {
 }
 
 bool CProject::RenameCell(CCell* cell, const std::string& name) {
-  if (!cell || !members_.count(cell)) return false;
+  if (!cell || cell->listed_in_ != this) return false;
   if (index_valid_) UnindexCell(cell);
   cell->SetName(name);
   if (index_valid_) IndexCell(cell);
   return true;
 }
 
+void CProject::IndexEntry::Add(CCell* cell, bool placeholder) {
+  if (first) {
+    if (!more) more = std::make_unique<IndexMore>();
+    more->cells.push_back(cell);
+  } else {
+    first = cell;
+  }
+  if (placeholder) {
+    if (!more) more = std::make_unique<IndexMore>();
+    more->placeholders.push_back(cell);
+  }
+}
+
+bool CProject::IndexEntry::Remove(CCell* cell) {
+  bool found = false;
+  if (first == cell) {
+    found = true;
+    first = nullptr;
+    if (more && !more->cells.empty()) {
+      first = more->cells.front();
+      more->cells.erase(more->cells.begin());
+    }
+  } else if (more) {
+    const size_t before = more->cells.size();
+    std::erase(more->cells, cell);
+    found = more->cells.size() != before;
+  }
+  if (more) std::erase(more->placeholders, cell);
+  return found;
+}
+
 void CProject::IndexCell(CCell* cell) const {
-  IndexEntry& entry = index_[cell->GetName()];
-  entry.cells.push_back(cell);
-  if (cell->HasFlags(kCellPlaceholder)) entry.placeholders.push_back(cell);
-  folded_index_[platform::ToLowerAscii(cell->GetName())].cells.push_back(cell);
+  index_[cell->GetName()].Add(cell, cell->HasFlags(kCellPlaceholder));
+  folded_index_[platform::ToLowerAscii(cell->GetName())].Add(cell, false);
 }
 
 void CProject::UnindexCell(CCell* cell) const {
   auto drop = [cell](auto& index, const std::string& key) {
     auto it = index.find(key);
     if (it == index.end()) return false;
-    IndexEntry& entry = it->second;
-    const size_t before = entry.cells.size();
-    std::erase(entry.cells, cell);
-    std::erase(entry.placeholders, cell);
-    const bool found = entry.cells.size() != before;
-    if (entry.cells.empty()) index.erase(it);
+    const bool found = it->second.Remove(cell);
+    if (it->second.empty()) index.erase(it);
     return found;
   };
   // A cell renamed behind the index's back sits under its old name: only a rebuild finds it.
@@ -196,15 +216,16 @@ CCell* CProject::FindOwnCell(const std::string& name, int mode) const {
   // Placeholders are looked up in a list of their own, so that a name repeated on many lines (one plain
   // cell and many shadowed ones) costs the same as any other.
   const IndexEntry& entry = it->second;
-  for (CCell* c : mode == kFindPlaceholder ? entry.placeholders : entry.cells) {
-    const bool same = fold ? platform::EqualsNoCase(c->GetName(), name) : c->GetName() == name;
-    if (!same) {  // renamed without RenameCell since indexing
-      BuildIndex();
-      return FindOwnCell(name, mode);
-    }
-    if (MatchesMode(c, mode)) return c;
+  bool renamed = false;
+  CCell* found = entry.FindIf(mode == kFindPlaceholder, [&](CCell* c) {
+    renamed = fold ? !platform::EqualsNoCase(c->GetName(), name) : c->GetName() != name;
+    return renamed || MatchesMode(c, mode);
+  });
+  if (renamed) {  // renamed without RenameCell since indexing
+    BuildIndex();
+    return FindOwnCell(name, mode);
   }
-  return nullptr;
+  return found;
 }
 
 CCell* CProject::FindCell(const std::string& name, int mode) const {

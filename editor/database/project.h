@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "editor/database/item_array.h"
@@ -94,7 +94,7 @@ class CProject {
   CCell* FindCellByPath(const std::string& path) const;
   CProject* FindLibraryByNumber(int32_t number);
   CProject* FindLibraryByPath(const std::string& path);
-  // Appends the cell to the list (false when it is there already); constant time.
+  // Appends the cell to the list (false when it is in a list already); constant time.
   bool AddCell(CCell* cell);
   // Adds a placeholder cell of the name (a cell that is placed but has no file of its own); null when
   // it cannot be added.
@@ -207,6 +207,10 @@ class CProject {
   // Bytes the last RebuildHierarchy's scans read from the cell files.
   uint64_t ScannedBytes() const { return scanned_bytes_; }
 
+  // From this many cells on, a pass over the cells' folders lists the project folder once instead of
+  // looking up each folder.
+  static constexpr size_t kListFolderFromCells = 64;
+
  private:
   bool PassNameOn(CCell* cell, CPaneBatch& pane);
   bool ReadChipSection(const formats::project_file::ProjectFileData& data);
@@ -241,15 +245,31 @@ class CProject {
 
   // Room for `more` cells in the list, the membership set and the name indexes.
   void ReserveCells(size_t more);
-  // From this many CELL lines on, a project's folder is listed once instead of looking up each folder.
-  static constexpr size_t kListFolderFromCells = 64;
 
-  // The cells of the list, for the constant-time membership test of AddCell and RemoveCell.
-  std::unordered_set<const CCell*> members_;
   // Cells by name in list order, and by ASCII-folded name; placeholders also apart (see FindOwnCell).
+  // The cells of one name, the first inline: most names have one cell, and a project of 100,000 cells
+  // must not pay an allocation per name and index. The rest are made for a second cell or a
+  // placeholder.
+  struct IndexMore {
+    std::vector<CCell*> cells;         // after the first, in list order
+    std::vector<CCell*> placeholders;  // in list order, the first included
+  };
   struct IndexEntry {
-    std::vector<CCell*> cells;
-    std::vector<CCell*> placeholders;
+    CCell* first = nullptr;
+    std::unique_ptr<IndexMore> more;
+    bool empty() const { return !first; }
+    void Add(CCell* cell, bool placeholder);
+    // Keeps the order of the others; false when the cell was not among the cells.
+    bool Remove(CCell* cell);
+    // The first cell (or placeholder) in list order passing the test.
+    template <typename F>
+    CCell* FindIf(bool placeholders, F&& test) const {
+      if (!placeholders && first && test(first)) return first;
+      if (more)
+        for (CCell* c : placeholders ? more->placeholders : more->cells)
+          if (test(c)) return c;
+      return nullptr;
+    }
   };
   mutable bool index_valid_ = false;
   mutable std::unordered_map<std::string, IndexEntry> index_;

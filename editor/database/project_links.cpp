@@ -324,56 +324,64 @@ void CProject::ComputeLevels() {
   CCell::ComputeLevels(roots);
 
   // One warning per cycle: the strongly connected groups (Tarjan, without recursion) of more than one
-  // cell, or of one cell that places itself, named by their first cell in list order.
-  std::unordered_map<CCell*, int> order;
-  for (size_t i = 0; i < all.size(); ++i) order.emplace(all[i], int(i));
-  std::unordered_map<CCell*, int> index, low;
-  std::unordered_set<CCell*> on_stack;
-  std::vector<CCell*> stack;
+  // cell, or of one cell that places itself, named by their first cell in list order. Cells are
+  // numbered by list position through one sorted table, so the walk allocates nothing per cell.
+  std::vector<std::pair<const CCell*, int>> order(all.size());
+  for (size_t i = 0; i < all.size(); ++i) order[i] = {all[i], int(i)};
+  std::sort(order.begin(), order.end());
+  auto position = [&](const CCell* c) {
+    auto it = std::lower_bound(order.begin(), order.end(), std::pair<const CCell*, int>(c, -1));
+    return it != order.end() && it->first == c ? it->second : -1;
+  };
+  std::vector<int> index(all.size(), -1), low(all.size(), 0);
+  std::vector<uint8_t> on_stack(all.size(), 0);
+  std::vector<int> stack;
   int counter = 0;
   struct Frame {
-    CCell* cell;
+    int at;
     int next;
   };
-  for (CCell* start : all) {
-    if (index.count(start)) continue;
-    std::vector<Frame> frames{{start, 0}};
-    index[start] = low[start] = counter++;
-    stack.push_back(start);
-    on_stack.insert(start);
+  std::vector<Frame> frames;
+  for (size_t s = 0; s < all.size(); ++s) {
+    // A cell listed twice (a library cell also in the project's list) is walked at its first place.
+    const int start = position(all[s]);
+    if (index[size_t(start)] >= 0) continue;
+    auto enter = [&](int at) {
+      index[size_t(at)] = low[size_t(at)] = counter++;
+      stack.push_back(at);
+      on_stack[size_t(at)] = 1;
+      frames.push_back({at, 0});
+    };
+    enter(start);
     while (!frames.empty()) {
       Frame& f = frames.back();
-      CCell* c = f.cell;
+      const int at = f.at;
+      CCell* c = all[size_t(at)];
       if (f.next < c->Children().GetSize()) {
         CCell* child = c->Children()[f.next++];
-        if (!child || !order.count(child)) continue;
-        if (!index.count(child)) {
-          index[child] = low[child] = counter++;
-          stack.push_back(child);
-          on_stack.insert(child);
-          frames.push_back({child, 0});
-        } else if (on_stack.count(child)) {
-          low[c] = std::min(low[c], index[child]);
-        }
+        const int to = child ? position(child) : -1;
+        if (to < 0) continue;
+        if (index[size_t(to)] < 0)
+          enter(to);
+        else if (on_stack[size_t(to)])
+          low[size_t(at)] = std::min(low[size_t(at)], index[size_t(to)]);
         continue;
       }
       frames.pop_back();
-      if (!frames.empty()) low[frames.back().cell] = std::min(low[frames.back().cell], low[c]);
-      if (low[c] != index[c]) continue;
-      std::vector<CCell*> group;
-      CCell* member;
+      if (!frames.empty()) low[size_t(frames.back().at)] = std::min(low[size_t(frames.back().at)], low[size_t(at)]);
+      if (low[size_t(at)] != index[size_t(at)]) continue;
+      int first = at, size = 0, member;
       do {
         member = stack.back();
         stack.pop_back();
-        on_stack.erase(member);
-        group.push_back(member);
-      } while (member != c);
-      const bool cycle = group.size() > 1 || c->Children().Find(c) >= 0;
+        on_stack[size_t(member)] = 0;
+        first = std::min(first, member);
+        ++size;
+      } while (member != at);
+      const bool cycle = size > 1 || c->Children().Find(c) >= 0;
       if (!cycle) continue;
-      CCell* first = *std::min_element(group.begin(), group.end(),
-                                       [&](CCell* a, CCell* b) { return order[a] < order[b]; });
       platform::LogMessage(platform::kLogWarning, "WARNING>  Cell '%s' contains itself through its instances.\r\n",
-                           first->GetName().c_str());
+                           all[size_t(first)]->GetName().c_str());
     }
   }
 }

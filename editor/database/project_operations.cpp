@@ -191,7 +191,7 @@ bool CProject::PassNameOn(CCell* cell, CPaneBatch& pane) {
 }
 
 bool CProject::ReleaseCell(CCell* cell) {
-  if (!cell || cell->GetProject() != this || !members_.count(cell) || !DbProjectPane()) return false;
+  if (!cell || cell->GetProject() != this || cell->listed_in_ != this || !DbProjectPane()) return false;
   CPaneBatch pane;
   if (!PassNameOn(cell, pane)) return false;
   RemoveTopCell(cell);
@@ -749,7 +749,7 @@ bool CProject::MergeCells(int32_t number, const std::vector<CCell*>* chosen, con
     CCell* c = copy.cell;
     const int slot = lib->cells_.Find(c);
     if (slot >= 0) lib->cells_.SetAt(slot, nullptr);
-    lib->members_.erase(c);
+    c->listed_in_ = nullptr;
     c->DetachFromParents();
     c->DetachFromChildren();
     c->SetProject(this);

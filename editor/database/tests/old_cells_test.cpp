@@ -144,6 +144,24 @@ TEST_F(OldCellsTest, OpeningAsksOnceAndYesNoCancelDoWhatTheySay) {
   }
 }
 
+TEST_F(OldCellsTest, AManyCellProjectFindsItsOldCellsThroughOneListingOfTheFolder) {
+  // Enough cells for the folder to be listed once; most have no folder yet, the old ones are found all
+  // the same, wherever they stand in the list.
+  std::vector<std::string> names;
+  for (int i = 0; i < 80; ++i) names.push_back("n" + std::to_string(i));
+  WriteCell("p", "n0", Bytes(CellModel({}, 1), 2000));
+  WriteCell("p", "n41", Bytes(CellModel({}, 1), 5000));
+  WriteCell("p", "n79", Bytes(CellModel({}, 1), 2500));
+  WriteProject("p/p.prj", names);
+  platform::ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDNO);
+  bool ok = false;
+  OpenProject("p/p.prj", &ok);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(prompts.Calls().size(), 1u);
+  EXPECT_EQ(prompts.Calls()[0].text, "2 cells are old layout data.\n\nDo you want to convert to new cells?");
+}
+
 TEST_F(OldCellsTest, OneOldCellAsksInTheSingularAndASecondConversionReplacesTheBackup) {
   WriteCell("p", "a", Bytes(CellModel({}, 1), 2500));
   WriteProject("p/p.prj", {"a"});
