@@ -27,7 +27,7 @@ void MergeChain(EdgeRingRecord* p) {
     const bool meets = acc->dir == 1 ? (acc->x2 == q->x1 && acc->y2 == q->y1) : (acc->x1 == q->x2 && acc->y1 == q->y2);
     const bool last = following == p;
     if (q->dir == acc->dir && meets && !(last && acc == p) &&
-        SignOfCross(acc->x2 - acc->x1, acc->y2 - acc->y1, q->x2 - q->x1, q->y2 - q->y1) == 0) {
+        PiecesCollinear(*acc, *q)) {
       if (acc->dir == 1) {
         acc->x2 = q->x2, acc->y2 = q->y2;
       } else {

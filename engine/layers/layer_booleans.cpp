@@ -28,6 +28,47 @@ void CountLeft(SweepContext& c, const EdgeRingRecord* r, int d) {
   }
 }
 
+// Is the next piece above that does not end here on the line of the node's piece (a coincident piece
+// spanning the stop with it).
+bool CoincidentAbove(const PolygonNode* node, double stop) {
+  const EdgeRingRecord* r = node->record;
+  const double y = PieceY(*r, stop);
+  for (const PolygonNode* n = node->next; n; n = n->next) {
+    const EdgeRingRecord* q = n->record;
+    if (!q || PieceY(*q, stop) != y) return false;
+    if (q->x2 == stop && !q->opened) continue;
+    return PiecesCollinear(*r, *q);
+  }
+  return false;
+}
+
+// Cuts the output piece at the stop; the node holds the rest from then on.
+EdgeRingRecord* SplitAtStop(PolygonNode* node, EdgeRingRecord* r, double stop, bool keep_tag) {
+  EdgeRingRecord* rest = AllocEdgeRingRecord();
+  if (!rest) return nullptr;  // reported; the run is marked failed and the sweep ends after this stop
+  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
+  rest->curY = r->curY;
+  rest->tag = keep_tag ? r->tag : 0;
+  rest->polygon = r->polygon;
+  rest->slope = r->slope;
+  CopyPieceLine(rest, r);
+  rest->dir = r->dir;
+  rest->layerBits = r->layerBits;
+  rest->node = r->node;
+  rest->output = 0;
+  rest->opened = 1;
+  r->x2 = stop;
+  r->y2 = r->curY;
+  ReplaceNodeRecord(node, rest);
+  return rest;
+}
+
+// Hands a finished XOR piece to the ring-complete callback with the direction of its interior.
+void FinishXorPiece(SweepContext& c, EdgeRingRecord* r) {
+  r->dir = r->outDir;
+  if (c.pieceHook) c.pieceHook(r);
+}
+
 // The per-piece rule shared by the merges. `two_layer` keeps the count of A left of the stop; `keep_tag`
 // gives split remainders the piece's tag.
 void MergePiece(PolygonNode* node, double stop, bool two_layer, bool keep_tag) {
@@ -66,22 +107,7 @@ void MergePiece(PolygonNode* node, double stop, bool two_layer, bool keep_tag) {
       r->output = 1;
       ConnectRingAtStop(r, false, true);
     } else if (was && !now) {
-      EdgeRingRecord* rest = AllocEdgeRingRecord();
-      if (!rest) return;  // reported; the run is marked failed and the sweep ends after this stop
-      rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
-      rest->curY = r->curY;
-      rest->tag = keep_tag ? r->tag : 0;
-      rest->polygon = r->polygon;
-      rest->slope = r->slope;
-      CopyPieceLine(rest, r);
-      rest->dir = r->dir;
-      rest->layerBits = r->layerBits;
-      rest->node = r->node;
-      rest->output = 0;
-      rest->opened = 1;
-      r->x2 = stop;
-      r->y2 = r->curY;
-      ReplaceNodeRecord(node, rest);
+      if (!SplitAtStop(node, r, stop, keep_tag)) return;
       ConnectRingAtStop(r, true, false);
       if (c.pieceHook) c.pieceHook(r);
     } else if (was && now) {
@@ -111,7 +137,7 @@ bool MergeResume(const PolygonNode* below) {
 bool MergeSettled(const PolygonNode*) {
   const SweepContext& c = CurrentSweep();
   const RegionPairState& s = c.pair[0];
-  if (s.left != 1 || s.right != 1 || s.spanStart || c.connectRightOpen) return false;
+  if (s.left != 1 || s.right != 1 || s.spanStart || c.connectRightOpen || c.runBase >= 0) return false;
   if ((c.kind == 2 || c.kind == 3) && (c.countA != 0 || c.countALeft != 0)) return false;
   return true;
 }
@@ -142,8 +168,80 @@ void MergeTwoLayerEdge(PolygonNode* node, double stop) { MergePiece(node, stop, 
 void MergeOneLayerEdge(PolygonNode* node, double stop) { MergePiece(node, stop, false, true); }
 void MergeRegionEdge(PolygonNode* node, double stop) { MergePiece(node, stop, false, false); }
 
+void MergeXorEdge(PolygonNode* node, double stop) {
+  SweepContext& c = CurrentSweep();
+  EdgeRingRecord* r = node->record;
+  auto inside = [&c] { return (c.countA != 0) != (c.countB != 0) ? 1 : 0; };
+  auto keep_state = [&] {
+    node->countA = c.countA;
+    node->countB = c.countB;
+    node->resultAbove = c.pair[0].right;
+  };
+  if (!r->opened && r->x2 == stop) {
+    node->record = nullptr;
+    if (r->output) {
+      ConnectRingAtStop(r, true, false);
+      FinishXorPiece(c, r);
+    } else {
+      FreeEdgeRingRecord(r);
+    }
+    keep_state();
+    return;
+  }
+  if (c.runBase < 0) c.runBase = static_cast<int8_t>(inside());
+  int16_t& own = r->layerBits != 2 ? c.countA : c.countB;
+  own = static_cast<int16_t>(own + (r->dir == 1 ? 1 : -1));
+  bool now = false;
+  uint8_t out_dir = 0;
+  if (!CoincidentAbove(node, stop)) {
+    const int above = inside();
+    now = above != c.runBase;
+    out_dir = above ? 1 : 2;
+    c.runBase = -1;
+  }
+  if (r->opened) {
+    r->output = now ? 1 : 0;
+    if (now) {
+      r->outDir = out_dir;
+      ConnectRingAtStop(r, false, true);
+    }
+  } else if (!r->output && now) {
+    r->x1 = stop;
+    r->y1 = r->curY;
+    r->opened = 1;
+    MakeOwnRing(r);
+    r->output = 1;
+    r->outDir = out_dir;
+    ConnectRingAtStop(r, false, true);
+  } else if (r->output && (!now || out_dir != r->outDir)) {
+    EdgeRingRecord* rest = SplitAtStop(node, r, stop, false);
+    if (!rest) return;
+    if (!now) {
+      ConnectRingAtStop(r, true, false);
+    } else {
+      // The interior changes sides: the piece ends and its rest begins at one point, in the order the
+      // merge puts an ending and a starting piece there (the rule of corners that touch).
+      rest->output = 1;
+      rest->outDir = out_dir;
+      if (r->outDir == 1) {
+        ConnectRingAtStop(r, true, false);
+        ConnectRingAtStop(rest, false, true);
+      } else {
+        ConnectRingAtStop(rest, false, true);
+        ConnectRingAtStop(r, true, false);
+      }
+    }
+    FinishXorPiece(c, r);
+  } else if (r->output && now) {
+    ConnectRingAtStop(r, true, true);
+  }
+  keep_state();
+}
+
 bool MergeStretchTests(PerStopCallback callback, StretchResumeTest* resume, StretchSettledTest* settled) {
-  if (callback != MergeTwoLayerEdge && callback != MergeOneLayerEdge && callback != MergeRegionEdge) return false;
+  if (callback != MergeTwoLayerEdge && callback != MergeOneLayerEdge && callback != MergeRegionEdge &&
+      callback != MergeXorEdge)
+    return false;
   *resume = MergeResume;
   *settled = MergeSettled;
   return true;
@@ -221,28 +319,15 @@ bool GenerateXorLayer(const char* first, const char* second, const char* output)
     }
     return !Failed();
   }
-  CEdgeBufDiskQ q3(3), q4(4), q5(5);
-  q2.SetReverseOnLoad();
-  bool ok = RunMerge(3, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);
+  CEdgeBufDiskQ q3(3);
+  const bool swept = RunMerge(4, &q1, &q2, &q3, MergeXorEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
-  ok = ok && q3.EndWrite(0);
-  if (ok) {
-    ok = ReadEdgeFile(first, &q1) == na && ReadEdgeFile(second, &q2) == nb;
-    q1.SetReverseOnLoad();
-    ok = ok && RunMerge(3, &q2, &q1, &q4, MergeTwoLayerEdge, EmitMergedRing);
-    q1.Reset();
-    q2.Reset();
-    ok = ok && q4.EndWrite(0);
-  }
-  ok = ok && RunMerge(1, &q3, &q4, &q5, MergeTwoLayerEdge, EmitMergedRing);
-  q3.Reset();
-  q4.Reset();
-  if (!ok || !q5.EndWrite(0) || !WriteEdgeFile(output, &q5)) {
+  if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
     MarkRunFailed();
     return false;
   }
-  LogCounts(na, nb, q5.Total());
+  LogCounts(na, nb, q3.Total());
   return !Failed();
 }
 

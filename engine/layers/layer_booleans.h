@@ -1,7 +1,7 @@
 #pragma once
 // Layer booleans and area selection on layer edge files: AND, OR, NOT and XOR of two layers and the
-// selection of a layer's merged polygons by their area, each one scan-line merge (XOR three) from the
-// layers' edge files to the output layer's file. Also the per-piece merge callbacks every merge-type
+// selection of a layer's merged polygons by their area, each one scan-line merge from the layers' edge
+// files to the output layer's file. Also the per-piece merge callbacks every merge-type
 // operation of the checker runs the sweep with.
 
 #include <cstdint>
@@ -14,10 +14,15 @@ namespace engine {
 void MergeTwoLayerEdge(PolygonNode* node, double stop);
 void MergeOneLayerEdge(PolygonNode* node, double stop);
 void MergeRegionEdge(PolygonNode* node, double stop);
+// XOR (kind 4): a piece is a boundary where exactly one layer's winding is non-zero on one side only.
+// The output piece takes the direction of the side its interior lies on, so a piece whose interior
+// changes sides at a stop is cut there; of a run of coincident pieces only the top one can be output,
+// and only when the result below the run differs from that above it (abutting A and B join).
+void MergeXorEdge(PolygonNode* node, double stop);
 // The touched-stretch tests of those callbacks; false for any other callback.
 bool MergeStretchTests(PerStopCallback callback, StretchResumeTest* resume, StretchSettledTest* settled);
 
-// Mode 1 OR, 2 AND, 3 NOT. False when an input was missing or damaged, a copy or write failed or the
+// Mode 1 OR, 2 AND, 3 NOT, 4 XOR. False when an input was missing or damaged, a copy or write failed or the
 // sweep failed (the run's failure mark is then set).
 bool RunBooleanLayerSweep(int mode, const char* first, const char* second, const char* output);
 bool GenerateAndLayer(const char* first, const char* second, const char* output);

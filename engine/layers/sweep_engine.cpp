@@ -42,12 +42,7 @@ struct SweepLoop {
 
 thread_local SweepLoop* g_loop = nullptr;
 
-// +1 when (x, y) lies above the piece's line at x, 0 on it, -1 below. Exact for integral values.
-int PointSide(const EdgeRingRecord& r, double x, double y) {
-  if (x == r.x2) return (y > r.y2) - (y < r.y2);
-  if (r.y1 == r.y2 || x == r.x1) return (y > r.y1) - (y < r.y1);
-  return SignOfCross(r.x2 - r.x1, r.y2 - r.y1, x - r.x1, y - r.y1);
-}
+int PointSide(const EdgeRingRecord& r, double x, double y) { return PieceSide(r, x, y); }
 
 double SlopeOf(double x1, double y1, double x2, double y2) { return y2 == y1 ? 0.0 : (y2 - y1) / (x2 - x1); }
 
@@ -228,16 +223,19 @@ void ResetStopScratch(SweepContext& ctx) {
   ctx.pair[0] = RegionPairState{};
   ctx.pair[1] = RegionPairState{};
   ctx.connectRightOpen = nullptr;
+  ctx.runBase = -1;
 }
 
-void UpdateCurY(EdgeRingRecord* r, double stop) {
-  if (stop == r->x2) {
-    r->curY = r->y2;
-  } else if (r->slope == 0 || stop == r->x1) {
-    r->curY = r->y1;
-  } else {
-    r->curY = (stop - r->x1) * r->slope + r->y1;
+void UpdateCurY(EdgeRingRecord* r, double stop) { r->curY = PieceY(*r, stop); }
+
+// Is there an old piece passing through the entering piece's start, from `n` upward among the pieces at
+// that point, that lies below the entering piece right of the stop (before one that lies above it).
+bool PassingPieceBelow(const SweepContext& ctx, const PolygonNode* n, const EdgeRingRecord& r) {
+  for (; n && PointSide(*n->record, ctx.stop, r.y1) == 0; n = n->next) {
+    if (n->touchedStop == ctx.stopNumber || n->record->x2 == ctx.stop) continue;
+    return CompareActiveEdges(ctx.kind, *n->record, r, ctx.stop) == 2;
   }
+  return false;
 }
 
 // Inserts the entering nodes in event order: each goes below the first old active edge (after the
@@ -253,8 +251,13 @@ void InsertFresh(SweepContext& ctx, SweepLoop& loop) {
       if (!pos || Rank(pos) <= Rank(previous)) pos = previous->next;
     }
     while (pos && PointSide(*pos->record, stop, r->y1) == 0) {
-      // Entering pieces are placed against the old active edges only.
-      if (pos->touchedStop != ctx.stopNumber && CompareActiveEdges(ctx.kind, *pos->record, *r, stop) == 1) break;
+      // Entering pieces are placed against the old active edges only. The rule for a piece ending
+      // where another starts orders the two only where no piece passing through the point lies
+      // between them: the passing pieces keep the order of their slopes.
+      if (pos->touchedStop != ctx.stopNumber && CompareActiveEdges(ctx.kind, *pos->record, *r, stop) == 1 &&
+          (pos->record->x2 != stop || !PassingPieceBelow(ctx, pos->next, *r))) {
+        break;
+      }
       pos = pos->next;
     }
     InsertBefore(loop, n, pos);
@@ -292,6 +295,25 @@ void DropNode(SweepLoop& loop, PolygonNode* n) {
   FreePolygonNode(n);
 }
 
+bool CutAt(EdgeRingRecord* e, double px, double py);
+
+// After n's piece was cut (its x2 was old_x2), cuts the pieces on its line next to it in the list (those
+// coincident with it, below it or above it) at the same point: every piece of one line then ends where
+// the crossing line meets it, and the rests enter together.
+bool CutCoincident(SweepLoop& loop, PolygonNode* n, bool upward, double old_x2) {
+  const EdgeRingRecord* r = n->record;
+  if (r->x2 == old_x2) return true;
+  bool ok = true;
+  for (PolygonNode* q = upward ? n->next : n->prev; q && q->record && PiecesCollinear(*r, *q->record);
+       q = upward ? q->next : q->prev) {
+    if (q->record->x1 < r->x2 && r->x2 < q->record->x2) {
+      if (!CutAt(q->record, r->x2, r->y2)) ok = false;
+      if (q->record->x2 != q->endX) QueueEnd(loop, q);
+    }
+  }
+  return ok;
+}
+
 // Removes the ended nodes from `first` up to `above` (exclusive) and tests every pair of neighbours from
 // `below` (the bottom when null) up to `above` for crossings.
 bool FinishRange(SweepContext& ctx, SweepLoop& loop, PolygonNode* below, PolygonNode* first, PolygonNode* above) {
@@ -304,7 +326,9 @@ bool FinishRange(SweepContext& ctx, SweepLoop& loop, PolygonNode* below, Polygon
   for (PolygonNode* n = below ? below : loop.bottom; n && n != above; n = n->next) {
     PolygonNode* next = n->next;
     if (!next) break;
+    const double n_x2 = n->record->x2, next_x2 = next->record->x2;
     if (!IntersectActiveEdges(n->record, next->record, ctx.stop)) ok = false;
+    if (!CutCoincident(loop, n, false, n_x2) || !CutCoincident(loop, next, true, next_x2)) ok = false;
   }
   for (PolygonNode* m = below ? below : loop.bottom; m; m = m->next) {
     if (m->record->x2 != m->endX) QueueEnd(loop, m);
@@ -369,6 +393,7 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
       ctx.value1 = running.value1, ctx.value2 = running.value2;
       ctx.pair[0] = running.pair[0], ctx.pair[1] = running.pair[1];
       ctx.connectRightOpen = running.connectRightOpen;
+      ctx.runBase = running.runBase;
     }
     if (!lo->prev || !Walked(ctx, lo->prev)) {
       if (!lo->prev) {
@@ -405,7 +430,7 @@ bool RunSweep() {
   if (!ctx.resume || !ctx.settled) {
     ctx.resume = nullptr;
     ctx.settled = nullptr;
-    if (ctx.kind == 1 || ctx.kind == 2 || ctx.kind == 3 || ctx.kind == 5)
+    if (ctx.kind >= 1 && ctx.kind <= 5)
       MergeStretchTests(ctx.perStop, &ctx.resume, &ctx.settled);
   }
   ctx.stops = ctx.callbackCalls = ctx.splits = 0;
@@ -524,18 +549,14 @@ void IgnorePiece(EdgeRingRecord*) {}
 
 bool CompareEventEdges(int kind, const EdgeRecord& a, const EdgeRecord& b) {
   if (a.y1 != b.y1) return a.y1 > b.y1;
-  const int slope = SignOfCross(a.y2 - a.y1, a.x2 - a.x1, b.y2 - b.y1, b.x2 - b.x1);
+  const int slope = SlopeSign(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2);
   if (slope != 0) return slope > 0;
   if (kind == 16) return true;
-  const bool one_first = kind == 1 || kind == 5 || kind == 20 || kind == 21;
+  const bool one_first = kind == 1 || kind == 4 || kind == 5 || kind == 20 || kind == 21;
   return a.dir == 1 ? !one_first : one_first;
 }
 
-double PieceYAt(const EdgeRingRecord& r, double x) {
-  if (x == r.x2) return r.y2;
-  if (r.y1 == r.y2 || x == r.x1) return r.y1;
-  return (x - r.x1) * ((r.y2 - r.y1) / (r.x2 - r.x1)) + r.y1;
-}
+double PieceYAt(const EdgeRingRecord& r, double x) { return PieceY(r, x); }
 
 int CompareActiveEdges(int kind, const EdgeRingRecord& l, const EdgeRingRecord& r, double stop) {
   const double ry = r.x1 == stop ? r.y1 : (r.x2 == stop ? r.y2 : r.curY);
@@ -544,7 +565,7 @@ int CompareActiveEdges(int kind, const EdgeRingRecord& l, const EdgeRingRecord& 
   if (kind != 16) {
     const bool l_ends = l.x2 == stop, r_ends = r.x2 == stop;
     const bool l_starts = l.x1 == stop, r_starts = r.x1 == stop;
-    const bool outward = (kind == 1);
+    const bool outward = kind == 1 || kind == 4;
     if (l_ends && r_starts) {
       const bool pair = l.dir == 1 && r.dir == 2;
       return outward ? (pair ? 2 : 1) : (pair ? 1 : 2);
@@ -565,7 +586,7 @@ int CompareActiveEdges(int kind, const EdgeRingRecord& l, const EdgeRingRecord& 
     if (r.layerBits & 1) return r.dir == 1 ? 1 : 2;
     return l.dir == 1 ? 2 : 1;
   }
-  const bool one_first = kind == 1 || kind == 5 || kind == 20;
+  const bool one_first = kind == 1 || kind == 4 || kind == 5 || kind == 20;
   if (l.dir == 1) return one_first ? 2 : 1;
   return one_first ? 1 : 2;
 }
@@ -611,14 +632,6 @@ bool SplitEdgesAtPoint(EdgeRingRecord* e, EdgeRingRecord* f, double px, double p
 
 namespace {
 
-// q + r / d for the quotient of two exact integers: the same double for the same quotient.
-double Quotient(__int128 num, __int128 den) {
-  if (den < 0) num = -num, den = -den;
-  __int128 q = num / den, r = num % den;
-  if (r < 0) q -= 1, r += den;
-  return static_cast<double>(q) + static_cast<double>(r) / static_cast<double>(den);
-}
-
 // Crossing of two pieces from their exact lines. False when the lines do not meet in both pieces
 // right of the stop; *collinear when they are one line.
 bool LineCrossing(const EdgeRingRecord* e, const EdgeRingRecord* f, double stop, double* px, double* py,
@@ -632,39 +645,44 @@ bool LineCrossing(const EdgeRingRecord* e, const EdgeRingRecord* f, double stop,
   // Lines a*y - b*x = c: x = (c1*a2 - a1*c2) / d, y = (b2*c1 - b1*c2) / d, exact numerators.
   const __int128 nx = e->lineC * f->lineA - f->lineC * e->lineA;
   const __int128 ny = e->lineC * f->lineB - f->lineC * e->lineB;
-  *px = Quotient(nx, d);
-  *py = e->lineB == 0 ? e->y1 : (f->lineB == 0 ? f->y1 : Quotient(ny, d));
+  *px = ExactQuotient(nx, d);
+  *py = e->lineB == 0 ? e->y1 : (f->lineB == 0 ? f->y1 : ExactQuotient(ny, d));
   const double lo = std::max({stop, e->x1, f->x1}), hi = std::min(e->x2, f->x2);
   return lo <= *px && *px <= hi;
+}
+
+// Overlapping pieces of one line: the one that started first is cut where the other starts; pieces that
+// start together, where the shorter ends. Every piece of a line then breaks at the same points.
+bool CutCollinear(EdgeRingRecord* e, EdgeRingRecord* f, double stop) {
+  if (f->x1 < e->x1 && e->x1 < f->x2) return SplitEdgesAtPoint(e, f, e->x1, e->y1, stop);
+  if (e->x1 < f->x1 && f->x1 < e->x2) return SplitEdgesAtPoint(e, f, f->x1, f->y1, stop);
+  if (e->x1 != f->x1) return true;
+  if (e->x2 < f->x2) return CutAt(f, e->x2, e->y2);
+  if (f->x2 < e->x2) return CutAt(e, f->x2, f->y2);
+  return true;
 }
 
 }  // namespace
 
 bool IntersectActiveEdges(EdgeRingRecord* e, EdgeRingRecord* f, double stop) {
   if (!e || !f) return true;
-  if (SamePoint(e->x1, e->y1, f->x1, f->y1) || SamePoint(e->x2, e->y2, f->x2, f->y2)) return true;
   if (e->x2 < f->x1 || f->x2 < e->x1) return true;
+  // Exact lines decide even for pieces that start or end at one rounded point: two lines meet once.
   if (e->lineExact && f->lineExact) {
     double px = 0, py = 0;
     bool collinear = false;
     if (LineCrossing(e, f, stop, &px, &py, &collinear)) return SplitEdgesAtPoint(e, f, px, py, stop);
     if (!collinear) return true;
-    if (f->x1 < e->x1 && e->x1 < f->x2) return SplitEdgesAtPoint(e, f, e->x1, e->y1, stop);
-    if (e->x1 < f->x1 && f->x1 < e->x2) return SplitEdgesAtPoint(e, f, f->x1, f->y1, stop);
-    return true;
+    return CutCollinear(e, f, stop);
   }
+  if (SamePoint(e->x1, e->y1, f->x1, f->y1) || SamePoint(e->x2, e->y2, f->x2, f->y2)) return true;
   const double ex = e->x2 - e->x1, ey = e->y2 - e->y1, fx = f->x2 - f->x1, fy = f->y2 - f->y1;
   // Sides of each piece's ends against the other's line.
-  const int f1 = SignOfCross(ex, ey, f->x1 - e->x1, f->y1 - e->y1);
-  const int f2 = SignOfCross(ex, ey, f->x2 - e->x1, f->y2 - e->y1);
-  const int e1 = SignOfCross(fx, fy, e->x1 - f->x1, e->y1 - f->y1);
-  const int e2 = SignOfCross(fx, fy, e->x2 - f->x1, e->y2 - f->y1);
-  if (f1 == 0 && f2 == 0) {
-    // Collinear: the one that started first is cut where the other starts.
-    if (f->x1 < e->x1 && e->x1 < f->x2) return SplitEdgesAtPoint(e, f, e->x1, e->y1, stop);
-    if (e->x1 < f->x1 && f->x1 < e->x2) return SplitEdgesAtPoint(e, f, f->x1, f->y1, stop);
-    return true;
-  }
+  const int f1 = ExactOrientation(e->x1, e->y1, e->x2, e->y2, f->x1, f->y1);
+  const int f2 = ExactOrientation(e->x1, e->y1, e->x2, e->y2, f->x2, f->y2);
+  const int e1 = ExactOrientation(f->x1, f->y1, f->x2, f->y2, e->x1, e->y1);
+  const int e2 = ExactOrientation(f->x1, f->y1, f->x2, f->y2, e->x2, e->y2);
+  if (f1 == 0 && f2 == 0) return CutCollinear(e, f, stop);
   if (f1 * f2 > 0 || e1 * e2 > 0) return true;
   double px, py;
   if (f1 == 0) {

@@ -70,6 +70,7 @@ struct SweepContext {
   int32_t value1 = 0, value2 = 0;
   RegionPairState pair[2];
   EdgeRingRecord* connectRightOpen = nullptr;  // the merges' own right-open record
+  int8_t runBase = -1;  // XOR: the result just below the run of coincident pieces being walked, -1 none
 
   // The area selection's test (FilterRingByArea).
   int areaCode = 0;

@@ -39,6 +39,7 @@ SweepPools::SweepPools()
 bool DirectionOneFirst(int kind) {
   switch (kind) {
     case 1:
+    case 4:
     case 5:
     case 16:
     case 20:
@@ -49,8 +50,138 @@ bool DirectionOneFirst(int kind) {
   }
 }
 
+namespace {
+
+// An exact sum of doubles kept as a nonoverlapping expansion, smallest component first; its sign is
+// the sign of its largest component. Products of two doubles and 128-bit integers enter without
+// rounding (fma gives each product's error, an integer is split into three doubles).
+class ExactSum {
+ public:
+  void Add(double v) {
+    int n = 0;
+    for (int i = 0; i < count_; ++i) {
+      const double s = v + parts_[i];
+      const double bv = s - v;
+      const double err = (v - (s - bv)) + (parts_[i] - bv);
+      if (err != 0) parts_[n++] = err;
+      v = s;
+    }
+    if (v != 0) parts_[n++] = v;
+    count_ = n;
+  }
+  void AddProduct(double a, double b) {
+    const double p = a * b;
+    Add(std::fma(a, b, -p));
+    Add(p);
+  }
+  void AddInteger(__int128 k) {
+    for (int i = 0; i < 3 && k != 0; ++i) {
+      const double part = static_cast<double>(k);
+      Add(part);
+      k -= static_cast<__int128>(part);
+    }
+  }
+  int Sign() const { return count_ == 0 ? 0 : (parts_[count_ - 1] > 0 ? 1 : -1); }
+
+ private:
+  double parts_[24];
+  int count_ = 0;
+};
+
+}  // namespace
+
 int CompareRingSlopes(const EdgeRingRecord& a, const EdgeRingRecord& b) {
-  return SignOfCross(a.y2 - a.y1, a.x2 - a.x1, b.y2 - b.y1, b.x2 - b.x1);
+  if (a.lineExact && b.lineExact) {
+    const __int128 l = static_cast<__int128>(a.lineB) * b.lineA, r = static_cast<__int128>(b.lineB) * a.lineA;
+    return (l > r) - (l < r);
+  }
+  return SlopeSign(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2);
+}
+
+int SlopeSign(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2, double by2) {
+  if (IsExactInteger(ax1) && IsExactInteger(ay1) && IsExactInteger(ax2) && IsExactInteger(ay2) &&
+      IsExactInteger(bx1) && IsExactInteger(by1) && IsExactInteger(bx2) && IsExactInteger(by2))
+    return SignOfCross(ay2 - ay1, ax2 - ax1, by2 - by1, bx2 - bx1);
+  // (ay2 - ay1)(bx2 - bx1) - (ax2 - ax1)(by2 - by1), expanded so that no difference is rounded.
+  ExactSum sum;
+  sum.AddProduct(ay2, bx2);
+  sum.AddProduct(-ay2, bx1);
+  sum.AddProduct(-ay1, bx2);
+  sum.AddProduct(ay1, bx1);
+  sum.AddProduct(-ax2, by2);
+  sum.AddProduct(ax2, by1);
+  sum.AddProduct(ax1, by2);
+  sum.AddProduct(-ax1, by1);
+  return sum.Sign();
+}
+
+namespace {
+
+// Sign of a*y - b*x - c for the line of r (above: positive).
+int LineSide(const EdgeRingRecord& r, double x, double y) {
+  if (r.lineB == 0) {
+    const double c = static_cast<double>(r.lineC);  // a = 1 and |c| < 2^40: exact
+    return (y > c) - (y < c);
+  }
+  if (IsExactInteger(x) && IsExactInteger(y)) {
+    const __int128 v = static_cast<__int128>(r.lineA) * static_cast<int64_t>(y) -
+                       static_cast<__int128>(r.lineB) * static_cast<int64_t>(x) - r.lineC;
+    return (v > 0) - (v < 0);
+  }
+  ExactSum sum;
+  sum.AddProduct(static_cast<double>(r.lineA), y);
+  sum.AddProduct(-static_cast<double>(r.lineB), x);
+  sum.AddInteger(-r.lineC);
+  return sum.Sign();
+}
+
+}  // namespace
+
+int ExactOrientation(double ax, double ay, double bx, double by, double cx, double cy) {
+  // (b - a) x (c - a) = bx*cy - bx*ay - ax*cy - by*cx + by*ax + ay*cx, every product without rounding.
+  ExactSum sum;
+  sum.AddProduct(bx, cy);
+  sum.AddProduct(-bx, ay);
+  sum.AddProduct(-ax, cy);
+  sum.AddProduct(-by, cx);
+  sum.AddProduct(by, ax);
+  sum.AddProduct(ay, cx);
+  return sum.Sign();
+}
+
+double ExactQuotient(__int128 num, __int128 den) {
+  if (den < 0) num = -num, den = -den;
+  __int128 q = num / den, r = num % den;
+  if (r < 0) q -= 1, r += den;
+  return static_cast<double>(q) + static_cast<double>(r) / static_cast<double>(den);
+}
+
+int PieceSide(const EdgeRingRecord& r, double x, double y) {
+  if (x == r.x2) return (y > r.y2) - (y < r.y2);
+  if (x == r.x1) return (y > r.y1) - (y < r.y1);
+  if (r.lineExact) return LineSide(r, x, y);
+  if (r.y1 == r.y2) return (y > r.y1) - (y < r.y1);
+  return ExactOrientation(r.x1, r.y1, r.x2, r.y2, x, y);
+}
+
+double PieceY(const EdgeRingRecord& r, double x) {
+  if (x == r.x2) return r.y2;
+  if (x == r.x1) return r.y1;
+  if (r.lineExact) {
+    if (r.lineB == 0) return static_cast<double>(r.lineC);
+    if (IsExactInteger(x))
+      return ExactQuotient(r.lineC + static_cast<__int128>(r.lineB) * static_cast<int64_t>(x), r.lineA);
+    const long double y = (static_cast<long double>(r.lineC) + static_cast<long double>(r.lineB) * x) / r.lineA;
+    return static_cast<double>(y);
+  }
+  if (r.y1 == r.y2) return r.y1;
+  return (x - r.x1) * ((r.y2 - r.y1) / (r.x2 - r.x1)) + r.y1;
+}
+
+bool PiecesCollinear(const EdgeRingRecord& a, const EdgeRingRecord& b) {
+  if (a.lineExact && b.lineExact) return a.lineA == b.lineA && a.lineB == b.lineB && a.lineC == b.lineC;
+  return ExactOrientation(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1) == 0 &&
+         ExactOrientation(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2) == 0;
 }
 
 bool PendingEdgeLess(int kind, const EdgeRingRecord& p, const EdgeRingRecord& q) {

@@ -34,6 +34,7 @@ struct EdgeRingRecord {
   uint8_t edgeClass;
   uint8_t segmentClass;
   uint8_t freeOnExit;
+  uint8_t outDir;         // XOR: the direction the output piece takes (its interior's side), 0 when unset
   int64_t serial;         // push order in the pending heap
   // The line the piece lies on, when its input edge had integral ends: a*y - b*x = c with (a, b) the
   // primitive direction (a > 0). Crossings are computed from these lines, so every piece of one line
@@ -70,8 +71,24 @@ struct PolygonNode {
 
 // Whether pieces equal in position and slope enter with direction 1 first in the sweep of this kind.
 bool DirectionOneFirst(int kind);
-// Sign of slope(a) - slope(b) from the ends, exact for integral ends.
+// Sign of slope(a) - slope(b): from the pieces' lines when both have one, else from the ends (exact for
+// integral ends).
 int CompareRingSlopes(const EdgeRingRecord& a, const EdgeRingRecord& b);
+// Sign of the slope of segment a minus that of segment b (both left end first), exact for any doubles.
+int SlopeSign(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2, double by2);
+// +1 when (x, y) lies above the piece at x, 0 on it, -1 below; x within the piece's x-range. At the
+// piece's ends its stored end points decide (a cut piece ends exactly where its neighbour starts);
+// between them its exact line does, for any double point, else the orientation against its ends.
+int PieceSide(const EdgeRingRecord& r, double x, double y);
+// The piece's second coordinate at x: its end points at its ends; between them from its exact line
+// (the same double for the same line and x, whichever piece of the line asks), else from its ends.
+double PieceY(const EdgeRingRecord& r, double x);
+// Sign of the turn a -> b -> c (+1 counter-clockwise), exact for any doubles.
+int ExactOrientation(double ax, double ay, double bx, double by, double cx, double cy);
+// num / den for exact integers, den != 0: the same double for the same quotient.
+double ExactQuotient(__int128 num, __int128 den);
+// Whether two pieces lie on one line (exact when both have a line; else by orientation of their ends).
+bool PiecesCollinear(const EdgeRingRecord& a, const EdgeRingRecord& b);
 // Does p leave the pending heap before q in the sweep of this kind.
 bool PendingEdgeLess(int kind, const EdgeRingRecord& p, const EdgeRingRecord& q);
 

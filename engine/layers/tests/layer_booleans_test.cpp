@@ -178,6 +178,8 @@ TEST_F(LayerBooleansTest, FixedCases) {
       {"boxes touching at a corner", {Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(50, 50, 60, 60)}, 1, 2 * 300, 2},
       {"slanted triangles", {{{0, 0}, {8, 0}, {4, 4}}}, {{{0, 3}, {4, -1}, {8, 3}}}, 0, 0, 1},
       {"XOR of overlapping boxes", {Box(0, 0, 10, 10)}, {Box(5, 5, 15, 15)}, 3, 2 * 150, 1},
+      {"XOR of boxes sharing an edge is their union", {Box(0, 0, 10, 10)}, {Box(0, 10, 10, 20)}, 3, 2 * 200, 1},
+      {"XOR of a box and a box inside it is a ring", {Box(0, 0, 30, 30)}, {Box(10, 10, 20, 20)}, 3, 2 * 800, 1},
   };
   for (const Case& c : cases) {
     WriteLayer("A", c.a);
@@ -342,19 +344,17 @@ long double OracleTwiceArea(int op, const Layer& a, const Layer& b) {
 
 class RandomisedBooleans : public LayerBooleansTest, public ::testing::WithParamInterface<int> {};
 
-// Parameter 0: boxes only (some without width or height); 1: one triangle on each layer among boxes.
+// Parameter 0: boxes only (some without width or height); 1: one triangle on each layer among boxes;
+// 2: triangles only, so that three or more slanted edges often meet at one point off the grid.
 TEST_P(RandomisedBooleans, AgainstRasterAndGeometryEngine) {
-  if (GetParam() == 1) {
-    GTEST_SKIP() << "slanted inputs still give wrong pieces in some cases (a triangle edge through box "
-                    "corners); the fixed slanted cases pass";
-  }
   std::mt19937 rng(20261215 + GetParam());
-  const int kCases = 200;
+  const int kCases = 300;
   for (int n = 0; n < kCases; ++n) {
     Layer a, b;
     const int na = 1 + int(rng() % 4), nb = 1 + int(rng() % 4);
-    for (int i = 0; i < na; ++i) a.push_back(RandomShape(rng, GetParam() == 1 && i == 0));
-    for (int i = 0; i < nb; ++i) b.push_back(RandomShape(rng, GetParam() == 1 && i == 0));
+    auto slanted = [&](int i) { return GetParam() == 2 || (GetParam() == 1 && i == 0); };
+    for (int i = 0; i < na; ++i) a.push_back(RandomShape(rng, slanted(i)));
+    for (int i = 0; i < nb; ++i) b.push_back(RandomShape(rng, slanted(i)));
     // Leave out outlines of no area, as the layer writers of the checker do not produce them.
     auto drop = [](Layer& l) {
       l.erase(std::remove_if(l.begin(), l.end(), [](const Poly& p) { return TwiceSignedArea(p) == 0; }), l.end());
@@ -366,6 +366,7 @@ TEST_P(RandomisedBooleans, AgainstRasterAndGeometryEngine) {
     WriteLayer("B", b);
     WriteLayer("RA", a, true);
     WriteLayer("RB", b, true);
+    long double area[5] = {};
     for (int op = 0; op < 5; ++op) {
       std::string text = "case " + std::to_string(n) + " op " + std::to_string(op) + " A:";
       for (const Poly& p : a) {
@@ -401,15 +402,24 @@ TEST_P(RandomisedBooleans, AgainstRasterAndGeometryEngine) {
           ASSERT_EQ(w > 0, want) << x << "," << y;
         }
       }
-      const long double oracle = op == 4 ? OracleTwiceArea(1, a_nonzero, {}) : OracleTwiceArea(op, a_nonzero, b_nonzero);
-      if (!copied) {
-        EXPECT_NEAR(static_cast<double>(TwiceArea(out)), static_cast<double>(oracle), 1e-6);
+      area[op] = TwiceArea(out);
+      // The geometry library's engine is an area oracle for boxes; on slanted edges it is not exact.
+      if (!copied && GetParam() == 0) {
+        const long double oracle = op == 4 ? OracleTwiceArea(1, a_nonzero, {}) : OracleTwiceArea(op, a_nonzero, b_nonzero);
+        EXPECT_NEAR(static_cast<double>(area[op]), static_cast<double>(oracle), 1e-6);
       }
+    }
+    if (!a_nonzero.empty() && !b_nonzero.empty()) {
+      ASSERT_TRUE(MergeLayer("B", "MB"));
+      const long double area_b = TwiceArea(Records("MB"));
+      EXPECT_NEAR(double(area[1] + area[0]), double(area[4] + area_b), 1e-9);  // A u B + A n B = A + B
+      EXPECT_NEAR(double(area[3]), double(area[1] - area[0]), 1e-9);           // XOR = OR - AND
+      EXPECT_NEAR(double(area[2]), double(area[4] - area[0]), 1e-9);           // NOT = A - AND
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RandomisedBooleans, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Shapes, RandomisedBooleans, ::testing::Values(0, 1, 2));
 
 TEST_F(LayerBooleansTest, AreaIdentitiesAndSymmetriesOnLargerSets) {
   std::mt19937 rng(7);

@@ -153,6 +153,28 @@ TEST_F(SweepEngineTest, ThreeEdgesThroughOnePointAreAllCutThere) {
   EXPECT_EQ(starting, 3);
 }
 
+TEST_F(SweepEngineTest, EveryPieceOfALineBreaksAtTheSamePointsOffTheGrid) {
+  // Four edges through (1.5, 0.5), two of them on one line starting together; the longer of those is
+  // also cut where the shorter ends.
+  CEdgeBufDiskQ a(1);
+  ASSERT_TRUE(a.AddEdge(0, 0, 6, 2, 0, 0));
+  ASSERT_TRUE(a.AddEdge(0, 0, 3, 1, 0, 0));
+  ASSERT_TRUE(a.AddEdge(0, 1, 3, 0, 0, 0));
+  ASSERT_TRUE(a.AddEdge(0, 2, 3, -1, 0, 0));
+  ASSERT_TRUE(a.EndWrite(0));
+  std::vector<Seen> seen;
+  ASSERT_TRUE(Sweep(&a, nullptr, 1, &seen));
+  int ending = 0, starting = 0, long_cut_at_3 = 0;
+  for (const Seen& s : seen) {
+    if (s.stop == 1.5 && s.x2 == 1.5 && s.y2 == 0.5) ++ending;
+    if (s.stop == 1.5 && s.x1 == 1.5 && s.y1 == 0.5 && s.opened) ++starting;
+    if (s.stop == 3 && s.x1 == 1.5 && s.x2 == 3 && s.y2 == 1) ++long_cut_at_3;
+  }
+  EXPECT_EQ(ending, 4);
+  EXPECT_EQ(starting, 4);
+  EXPECT_EQ(long_cut_at_3, 2);
+}
+
 TEST_F(SweepEngineTest, VertexOrderOfAnEndingAndAStartingEdgeFollowsTheKind) {
   EdgeRingRecord ending{}, starting{};
   ending.x1 = 0, ending.y1 = 0, ending.x2 = 4, ending.y2 = 2, ending.dir = 1;

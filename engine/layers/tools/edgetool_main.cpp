@@ -25,6 +25,7 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/work_files.h"
+#include "geometry/exact_math.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
@@ -129,30 +130,13 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-// Counts the rings of a one-layer merge and sums their areas exactly.
-struct Stats {
-  int64_t polygons = 0;
-  __int128 twice_area = 0;
-  bool exact = true;
-  long double rough = 0;
-};
-Stats* g_stats = nullptr;
+// Counts the rings of a one-layer merge.
+int64_t* g_rings = nullptr;
 
 void CountRing(engine::EdgeRingRecord* piece) {
   engine::EdgeRingRecord* root = engine::FindEdgeRingRoot(piece);
   if (++root->finished != root->members) return;
-  bool exact = true;
-  long double rough = 0;
-  // The marks of merged-away pieces are not set: every piece counts.
-  engine::EdgeRingRecord* r = root;
-  do {
-    r->finished = 0;
-    r = r->ringNext;
-  } while (r != root);
-  g_stats->twice_area += engine::TwiceRingArea(root, &exact, &rough);
-  g_stats->rough += rough;
-  g_stats->exact = g_stats->exact && exact;
-  ++g_stats->polygons;
+  ++*g_rings;
   engine::FreeEdgeRing(root);
 }
 
@@ -168,25 +152,45 @@ std::string Int128Text(__int128 v) {
   return negative ? "-" + digits : digits;
 }
 
+// The area is summed over the file's records (twice the area exactly while every coordinate is an
+// integer), the polygons counted as rings of a one-layer merge.
 int PrintStats(const std::string& path) {
   engine::CEdgeBufDiskQ queue(1);
   if (!queue.OpenFile(path)) return kFailed;
-  Stats stats;
-  g_stats = &stats;
+  __int128 twice_area = 0;
+  long double rough = 0;
+  bool exact = true;
+  engine::EdgeRecord r;
+  while (queue.ReadNext(&r)) {
+    const long double e = (static_cast<long double>(r.y1) + r.y2) * (static_cast<long double>(r.x2) - r.x1);
+    rough += r.dir == 1 ? -e : e;
+    if (exact && IsExactInteger(r.x1) && IsExactInteger(r.y1) && IsExactInteger(r.x2) && IsExactInteger(r.y2)) {
+      const __int128 t = static_cast<__int128>(static_cast<int64_t>(r.y1) + static_cast<int64_t>(r.y2)) *
+                         (static_cast<int64_t>(r.x2) - static_cast<int64_t>(r.x1));
+      twice_area += r.dir == 1 ? -t : t;
+    } else {
+      exact = false;
+    }
+  }
+  const int32_t records = queue.Total();
+  queue.Reset();
+  if (!queue.OpenFile(path)) return kFailed;
+  int64_t polygons = 0;
+  g_rings = &polygons;
   engine::ResetSweepContext();
   engine::SweepContext& c = engine::CurrentSweep();
   c.queueA = &queue;
   c.kind = 1;
   const bool ok = engine::SweepScanLines(engine::MergeOneLayerEdge, engine::IgnoreSpan, engine::IgnoreSpan, CountRing);
-  g_stats = nullptr;
+  g_rings = nullptr;
   if (!ok || engine::CurrentRun().failed) return kFailed;
   std::string area;
-  if (stats.exact) {
-    area = Int128Text(stats.twice_area / 2) + (stats.twice_area % 2 ? ".5" : "");
+  if (exact) {
+    area = Int128Text(twice_area / 2) + (twice_area % 2 ? ".5" : "");
   } else {
-    area = Number(static_cast<double>(stats.rough / 2));
+    area = Number(static_cast<double>(rough / 2));
   }
-  std::printf("records=%d area=%s polygons=%lld\n", queue.Total(), area.c_str(), static_cast<long long>(stats.polygons));
+  std::printf("records=%d area=%s polygons=%lld\n", records, area.c_str(), static_cast<long long>(polygons));
   return 0;
 }
 
