@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -377,7 +378,6 @@ int AutoWiringCommand(CCellDoc* doc, CCommand& c) {
     Error(kUsage);
     return 0;
   }
-  (void)doc;
   const std::string& word = c.GetArg(0);
   const bool one_side = platform::EqualsNoCase(word, "h") || platform::EqualsNoCase(word, "Horizontal") ||
                         platform::EqualsNoCase(word, "v") || platform::EqualsNoCase(word, "Vertical");
@@ -394,25 +394,81 @@ int AutoWiringCommand(CCellDoc* doc, CCommand& c) {
       Error(kUsage);
     return 0;
   }
-  if (n >= 14) {
-    // The argument checks of both forms.
-    bool ok = true;
-    int wires = 0;
-    double value = 0;
-    const std::vector<int> points = one_side ? std::vector<int>{4, 9} : std::vector<int>{4, 9, 13};
-    const std::vector<int> reals = one_side ? std::vector<int>{5, 6, 7, 8, 10, 11, 12, 13}
-                                            : std::vector<int>{5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17};
-    ok = CI::GetIntArg(c, one_side ? 1 : 2, &wires) != 0;
-    for (int i : points) ok = ok && CI::IsPointText(c.GetArg(i));
-    for (int i : reals) ok = ok && CI::GetRealArg(c, i, &value);
+  if (n == 1) {
+    // The two AutoWiring dialogs are not built yet.
+    Error("ERROR>  AutoWiring Fail\r\n");
+    return 0;
+  }
+  const char* usage = one_side ? kUsage : "ERROR>  Invalid Command\nUsage>  autowiring hv\r\n";
+  const auto is_one_of = [](const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+      if (platform::EqualsNoCase(text, w)) return true;
+    return false;
+  };
+  // A point in micrometres, read on the base 0,0.
+  const auto point = [&](int index, double* x, double* y) {
+    int32_t px = 0, py = 0;
+    if (!CI::IsPointText(c.GetArg(index)) || !CI::ParsePoint(c.GetArg(index), &px, &py, 0, 0)) return false;
+    *x = px * 0.001;
+    *y = py * 0.001;
+    return true;
+  };
+  // A row: its point at `index`, then width, length, space and (with `offset`) the offset.
+  const auto side = [&](int index, bool offset, WireSide* out) {
+    bool ok = point(index, &out->x, &out->y) && CI::GetRealArg(c, index + 1, &out->width) &&
+              CI::GetRealArg(c, index + 2, &out->length) && CI::GetRealArg(c, index + 3, &out->space);
+    return ok && (!offset || CI::GetRealArg(c, index + 4, &out->offset));
+  };
+  const int zoom_at = one_side ? 14 : 18;
+  int zoom = 0, per_instance = 0, wires = 0;
+  bool ok = n <= zoom_at + 2;
+  if (ok && n > zoom_at) ok = CI::GetOnOffArg(c, zoom_at, &zoom) != 0;
+  if (ok && n > zoom_at + 1) ok = CI::GetIntArg(c, zoom_at + 1, &per_instance) != 0;
+  if (!doc) return 0;
+  bool done = false;
+  if (one_side) {
+    const bool horizontal = platform::EqualsNoCase(word, "h") || platform::EqualsNoCase(word, "Horizontal");
+    AutoWiringParams p;
+    p.orientation = word;
+    p.inclination = c.GetArg(2);
+    p.align = c.GetArg(3);
+    ok = ok && CI::GetIntArg(c, 1, &wires) && is_one_of(p.inclination, {"s", "Same", "d", "Different"}) &&
+         (horizontal ? is_one_of(p.align, {"t", "Top", "c", "Center", "b", "Bottom"})
+                     : is_one_of(p.align, {"l", "Left", "c", "Center", "r", "Right"})) &&
+         side(4, true, &p.side1) && side(9, true, &p.side2);
     if (!ok) {
-      Error(one_side ? kUsage : "ERROR>  Invalid Command\nUsage>  autowiring hv\r\n");
+      Error(usage);
       return 0;
     }
+    p.wires = wires;
+    p.per_instance = per_instance;
+    done = doc->AutoWiring(p);
+  } else {
+    AutoWiringHVParams p;
+    p.corner = c.GetArg(1);
+    p.inclination = c.GetArg(3);
+    ok = ok && is_one_of(p.corner, {"LEFTBOTTOM", "LEFTTOP", "RIGHTBOTTOM", "RIGHTTOP"}) &&
+         CI::GetIntArg(c, 2, &wires) && is_one_of(p.inclination, {"s", "Same", "d", "Different"}) &&
+         side(4, true, &p.h) && side(9, false, &p.bend) && side(13, true, &p.v);
+    if (!ok) {
+      Error(usage);
+      return 0;
+    }
+    p.wires = wires;
+    p.per_instance = per_instance;
+    done = doc->AutoWiringHV(p);
   }
-  // The wiring generator and its dialogs are not part of this build.
-  platform::LogText(platform::kLogError, "ERROR>  AutoWiring is not available in this version.\r\n");
-  return 0;
+  if (!done) return 0;
+  doc->RecordCommand(c.GetName(), c.Args());
+  doc->latest_command = "AutoWiring " + word;
+  CCell* cell = doc->GetEditCell();
+  Status("Wirings was created.", platform::StrFormat("%d", cell ? cell->Selection().GetSize() : 0));
+  if (zoom) {
+    CCommandHost* host = CommandHost();
+    if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr)
+      interpreter->RunCommand("ZoomSelected", {});
+  }
+  return 1;
 }
 
 int LayerChangeCommand(CCommand& c) {

@@ -12,6 +12,7 @@
 #include "editor/document/doc_services.h"
 #include "geometry/geo_types.h"
 
+class CBoundary;
 class CCell;
 class CCellDoc;
 class CObj;
@@ -53,6 +54,56 @@ struct CInstanceRecord {
   int rows = 1;
   double column_pitch = 0;
   double row_pitch = 0;
+};
+
+// One row of wire terminals of an AutoWiring run (micrometres): the corner of its first track, the track
+// width, the straight length before the slanted section, the gap between tracks, and the stagger of each
+// further wire's start along the wire.
+struct WireSide {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double length = 0;
+  double space = 0;
+  double offset = 0;
+};
+
+// The one-side AutoWiring: "H"/"HORIZONTAL" (side 1 the right row, wires running left) or "V"/"VERTICAL"
+// (side 1 the upper row, wires running down); "same"/"s" polygons with parallel slanted sections or
+// "different"/"d" paths aligned "Top"/"Left", "Center" or "Bottom"/"Right"; with `per_instance` >= 1
+// every that many wires go into a new cell placed as an instance.
+struct AutoWiringParams {
+  std::string orientation;
+  int32_t wires = 0;
+  std::string inclination;
+  std::string align;
+  WireSide side1;
+  WireSide side2;
+  int32_t per_instance = 0;
+};
+
+// The AutoWiring around a corner: the corner word ("LEFTBOTTOM", "LEFTTOP", "RIGHTBOTTOM", "RIGHTTOP":
+// where the horizontal row and the vertical row lie from the corner), the horizontal row, the corner
+// (its point the inner corner of the bend; offset unused) and the vertical row.
+struct AutoWiringHVParams {
+  std::string corner;
+  int32_t wires = 0;
+  std::string inclination;
+  WireSide h;
+  WireSide bend;
+  WireSide v;
+  int32_t per_instance = 0;
+};
+
+// A run of wires for the generators, with both sides already in the frame where the wires run from side
+// 1 (high y) down to side 2 and the tracks advance in +x. The caller owns `out` and what is put there.
+struct WireRunArgs {
+  CObjArray* out = nullptr;
+  std::string orientation;
+  int32_t wires = 0;
+  std::string align;
+  WireSide side1;
+  WireSide side2;
 };
 
 // Label types: the text as a label object, as stroke paths, as stroke polygons.
@@ -215,6 +266,19 @@ class CCellDoc {
   // Adds the cell's name and those of every cell above it, each cell once.
   static void CollectCellAndParents(std::unordered_set<std::string>* names, CCell* cell);
 
+  // --- AutoWiring ---
+  // The wires of the run added to the edit cell as one undo step (packed into new cells first when
+  // asked); false when nothing was added.
+  bool AutoWiring(const AutoWiringParams& params);
+  bool AutoWiringHV(const AutoWiringHVParams& params);
+  // The generators, also for previews: they append new objects to the run's list and add nothing to the
+  // cell. Paths: false without a current layer. Polygons: always true; wires the cleaning refuses are
+  // left out.
+  bool AutoWirePorts(const WireRunArgs& run) const;
+  bool AutoWireHorizontalVertical(const WireRunArgs& run) const;
+  // The polygon as drawn, cleaned as the settings say (owns it); null with its message when refused.
+  CObj* CleanPolygon(CBoundary* polygon) const;
+
   // --- groups ---
   int Group();
   int Ungroup();
@@ -240,6 +304,9 @@ class CCellDoc {
   bool AddCreated(CObj* object, const CObjArray& previous, const Rect& redraw, const Rect& check,
                   const Replacement* replacement = nullptr);
   int DefaultDatatype(int layer) const;
+  // AutoWiring's tail: optional packing, the undo step with the old selection, the additions. Owns the
+  // objects of `wires` in every case.
+  bool AddWires(CObjArray& wires, int32_t per_instance);
   int ReplayStep(bool undo);
 
   CCell* top_ = nullptr;
@@ -248,6 +315,11 @@ class CCellDoc {
   std::string title_;
   int modified_ = 0;
 };
+
+// The horizontal width of a band of perpendicular width w rising |dy| over a run of |dx|.
+double SlantedWidth(double dx, double dy, double w);
+// 1 when a * b > 0, 0 when it is 0, else -1.
+int SignOfProduct(double a, double b);
 
 // The bytes the cell's file will take, in 64 bits.
 int64_t EstimateSaveSize(const CCell& cell);

@@ -98,11 +98,12 @@ bool CCellDoc::Rectangle(int layer, const Point& lower_left, const Point& upper_
   return AddCreated(object, previous, box, object->GetBox());
 }
 
-// The polygon as drawn, cleaned as the settings say; null (with its message) when it is refused.
-static CObj* CleanPolygon(const CCellDoc& doc, std::unique_ptr<CBoundary> polygon) {
+CObj* CCellDoc::CleanPolygon(CBoundary* raw) const {
+  std::unique_ptr<CBoundary> polygon(raw);
+  if (!polygon) return nullptr;
   const CDocSettings* settings = Settings();
   if (settings && !settings->allow_invalid_polygon) {
-    CObj* clean = doc.SelfAndPolygon(polygon.get());
+    CObj* clean = SelfAndPolygon(polygon.get());
     if (!clean) {
       platform::LogText(platform::kLogError, "ERROR>  Invalid polygon is not allowed.\r\n");
       return nullptr;
@@ -141,7 +142,7 @@ bool CCellDoc::Polygon(int layer, const Point* points, int count) {
   CObjArray previous;
   if (!BeginCreation(*this, &previous)) return false;
   const Rect extent = ExtentOf(points, count);
-  CObj* object = CleanPolygon(*this, BuildPolygon(layer, DefaultDatatype(layer), points, count));
+  CObj* object = CleanPolygon(BuildPolygon(layer, DefaultDatatype(layer), points, count).release());
   if (!object) return false;
   return AddCreated(object, previous, extent, extent);
 }
@@ -150,7 +151,7 @@ bool CCellDoc::ReplaceWithPolygon(int layer, const Point* points, int count, COb
   if (!edit_ || !points || count < 3) return false;
   if (edit_->HasFlags(kCellSwapped) && !edit_->Load()) return false;
   const Rect extent = ExtentOf(points, count);
-  CObj* object = CleanPolygon(*this, BuildPolygon(layer, DefaultDatatype(layer), points, count));
+  CObj* object = CleanPolygon(BuildPolygon(layer, DefaultDatatype(layer), points, count).release());
   if (!object) return false;
   const Replacement replacement{old_object};
   return AddCreated(object, CObjArray(), extent, extent, &replacement);

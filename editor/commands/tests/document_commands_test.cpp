@@ -69,7 +69,14 @@ TEST_F(DocumentCommandsTest, FormsAndTheirAnswers) {
       {"Instance nosuch 0,0", 0, "ERROR>  Can't find cell 'nosuch'.\r\n"},
       {"Instance via 0,0 0 1 NO 2 3 -5 5", 0, "ERROR>  Dx/Dy must be positive.\r\n"},
       {"AutoWiring h 1 2 3 4 5 6 7 8 9", 0, "Usage>  autowiring h"},
-      {"AutoWiring h", 0, "AutoWiring is not available"},
+      {"AutoWiring h", 0, "ERROR>  AutoWiring Fail\r\n"},  // the dialog is not built yet
+      {"AutoWiring v 2 d t 0,100 1 10 1 0 10,0 1 10 1 0", 0, "Usage>  autowiring h"},  // t is for h only
+      {"AutoWiring v 2 d c 0,100 1 10 1 0 10,0 1 10 1 0 maybe", 0, "Usage>  autowiring h"},
+      {"AutoWiring hv MIDDLE 1 s 0,10 1 2 1 0 10,10 1 2 1 10,0 1 2 1 0", 0, "Usage>  autowiring hv\r\n"},
+      {"AutoWiring hv LEFTBOTTOM 1 s 0,10 1 2 1 0 10,10 1 2 1 10,0", 0, "Usage>  autowiring hv\r\n"},
+      {"AutoWiring hv LEFTBOTTOM 1 s 0,10 1 2 1 0 10,10 1 2 1", 0, "Usage>  autowiring v"},  // 13 arguments
+      {"AutoWiring v 2 d c 0,100 1 10 1 0 10,0 1 10 1 0", 1, nullptr},
+      {"AutoWiring hv LEFTBOTTOM 1 s 0,10 1 2 1 0 10,10 1 2 1 10,0 1 2 1 0 off", 1, nullptr},
       {"LayerChange", 0, nullptr},
       {"Gravity edge", 1, nullptr},
       {"SnapMode VERT", 1, nullptr},
