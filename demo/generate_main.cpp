@@ -17,6 +17,7 @@
 #include "editor/database/pin.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
@@ -115,6 +116,43 @@ CObj* Pin(int layer, const Rect& r, const char* name, uint8_t direction, uint8_t
   return p;
 }
 
+// The demo's fill patterns: four bitmaps and a crosshatch that the Crosses plug-in draws when hatches are
+// shown (its bitmap stands in otherwise).
+constexpr char kDemoStipples[] =
+    "dots\tffff0000\tffff0000\tffff4444\tffff0000\tffff0000\tffff0000\tffff4444\tffff0000\tffff0000\tffff0000\t"
+    "ffff4444\tffff0000\tffff0000\tffff0000\tffff4444\tffff0000\tHollow\n"
+    "slash\tffff8888\tffff1111\tffff2222\tffff4444\tffff8888\tffff1111\tffff2222\tffff4444\tffff8888\tffff1111\t"
+    "ffff2222\tffff4444\tffff8888\tffff1111\tffff2222\tffff4444\tHollow\n"
+    "backslash\tffff8888\tffff4444\tffff2222\tffff1111\tffff8888\tffff4444\tffff2222\tffff1111\tffff8888\t"
+    "ffff4444\tffff2222\tffff1111\tffff8888\tffff4444\tffff2222\tffff1111\tHollow\n"
+    "crosshatch\tffff8181\tffff4242\tffff2424\tffff1818\tffff1818\tffff2424\tffff4242\tffff8181\tffff8181\t"
+    "ffff4242\tffff2424\tffff1818\tffff1818\tffff2424\tffff4242\tffff8181\tCrosses\n";
+
+// Colours, fills and stacking of the demo's layers, the top-most last.
+bool StyleDemoLayers(CTechFile& tech, const std::string& folder) {
+  if (!platform::AtomicWriteFile(platform::JoinPath(folder, "stipple.lst"), kDemoStipples)) return false;
+  if (!tech.ReadPatternFile(platform::JoinPath(folder, "stipple.lst").c_str())) return false;
+  tech.SetStippleFile("stipple.lst");
+  struct Style {
+    const char* layer;
+    RGBValue colour;
+    const char* fill;
+    int priority;
+  } styles[] = {{"diff", {0, 200, 0}, "dots", 1},        {"poly", {230, 40, 40}, "slash", 2},
+                {"metal1", {60, 120, 255}, "backslash", 3}, {"metal2", {230, 200, 0}, "crosshatch", 4},
+                {"contact", {255, 255, 255}, "solid", 5}};
+  for (const Style& s : styles) {
+    tech.SetLayerColor(s.layer, s.colour);
+    tech.SetLayerLineColor(s.layer, s.colour);
+    tech.SetLayerFillStyle(s.layer, s.fill);
+    tech.SetLayerPriority(s.layer, s.priority);
+  }
+  tech.SetSysColor("background", {0, 0, 0});
+  tech.SetSysColor("grid", {128, 128, 128});
+  tech.SetSysColor("cellbound", {0, 220, 220});
+  return true;
+}
+
 // A small deck in the suite's own rule language for the demo's layers.
 bool WriteDemoRules(const std::string& path) {
   static const char kDeck[] =
@@ -153,6 +191,10 @@ int main(int argc, char** argv) {
   CTechFile tech("");
   for (const char* name : {"metal1", "metal2", "poly", "diff", "contact"}) tech.InsertLayerDef(name);
   tech.SetDrcRuleFile("demo.rul");
+  if (!StyleDemoLayers(tech, folder)) {
+    std::fprintf(stderr, "demo_generate: cannot write the layer styles\n");
+    return 1;
+  }
   if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul"))) {
     std::fprintf(stderr, "demo_generate: cannot write the rule deck\n");
     return 1;

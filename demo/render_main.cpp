@@ -1,7 +1,7 @@
-// demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n]
+// demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch]
 // Starts the editor's frame without a display, opens the project and the cell, sizes and paints the view
 // once and writes its back buffer as a PNG file. The area is in micrometres; the level is the detail
-// level instances are drawn to. Exit status 0 with the picture written, 1 with the reason otherwise.
+// level instances are drawn to; --hatch fills the layers whose pattern has a hatch plug-in with its hatch. Exit status 0 with the picture written, 1 with the reason otherwise.
 
 #include <QApplication>
 #include <QBuffer>
@@ -56,18 +56,21 @@ bool ParseArea(const std::string& text, Rect* area) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n]");
+  if (argc < 5) return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch]");
   const std::string project = argv[1], cell = argv[2], out = argv[4];
   int width = 0, height = 0;
   if (!ParseSize(argv[3], &width, &height)) return Fail(std::string("bad size '") + argv[3] + "' (WxH, 1 to 16384)");
   Rect area{};
   bool has_area = false;
   int level = -1;
+  bool hatch = false;
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--area" && i + 1 < argc) {
       if (!ParseArea(argv[++i], &area)) return Fail(std::string("bad area '") + argv[i] + "'");
       has_area = true;
+    } else if (a == "--hatch") {
+      hatch = true;
     } else if (a == "--level" && i + 1 < argc) {
       const auto n = platform::ParseInt32(argv[++i]);
       if (!n || *n < 0 || *n > 32767) return Fail(std::string("bad level '") + argv[i] + "'");
@@ -98,17 +101,23 @@ int main(int argc, char** argv) {
   {
     CKelvorApp kelvor;
     CMainFrame* frame = kelvor.Start({});
-    if (level >= 0) {
-      frame->EditorSettings().Level = level;
-      frame->EditorSettings().DetailInstance = 1;
-    }
     const auto reason = [frame] {
       const auto messages = frame->LastMessages();
       for (auto it = messages.rbegin(); it != messages.rend(); ++it)
         if (it->first == platform::kLogError) return ": " + std::string(platform::TrimBlanks(it->second));
       return std::string();
     };
-    if (!frame->RunWord("OpenProject", {project})) {
+    const bool opened = frame->RunWord("OpenProject", {project});
+    // The project's options are read as it opens; the level asked for wins over them.
+    if (opened && level >= 0) {
+      frame->EditorSettings().Level = level;
+      frame->EditorSettings().DetailInstance = 1;
+    }
+    if (opened && hatch) {
+      frame->EditorSettings().SetDisplayUseHatch(1);
+      frame->LayerPane().UpdateFromSettings();
+    }
+    if (!opened) {
       status = Fail("the project '" + project + "' could not be opened" + reason());
     } else if (!frame->RunWord("OpenCell", {cell})) {
       status = Fail("the cell '" + cell + "' could not be opened" + reason());

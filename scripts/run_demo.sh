@@ -17,6 +17,9 @@ echo "No display for the layout editor's window: listing the demo project, then 
 "$build/bin/demo_listing" "$build/demo/demo.prj"
 if [ -x "$build/bin/demo_render" ]; then
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top.png"
+  # The instances' contents, and metal2's crosshatch drawn by its hatch plug-in.
+  "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_level2.png" --level 2
+  "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_hatch.png" --hatch
 fi
 
 # The converter without a window: the demo exported to GDSII, the stream imported into a new project in a

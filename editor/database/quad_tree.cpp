@@ -381,10 +381,9 @@ void CQuadTree::DrawTransformed(const CDbCellView* view, platform::Painter* dc, 
   auto draw = [&](CObj* o) {
     if (marks && marks->IsMarked(o->GetId())) return;
     if (!all_states && (o->GetSelected() != 0) != (state != 0)) return;
-    if (!no_cull) {
-      if (RectsApart(transform.MapRect(o->GetBox()), view_rect)) return;
-      if (o->GetKind() != kKindInstance && settings && !settings->IsDatatypeVisible(o->GetDatatype())) return;
-    }
+    if (!no_cull && RectsApart(transform.MapRect(o->GetBox()), view_rect)) return;
+    // Hidden datatypes stay hidden in pictures drawn without culling too.
+    if (o->GetKind() != kKindInstance && settings && !settings->IsDatatypeVisible(o->GetDatatype())) return;
     if (!view->DrawSlimMark(dc, *o, transform)) view->DrawObject(dc, *o, transform, level, extra);
     if (marks) marks->Mark(o->GetId());
   };

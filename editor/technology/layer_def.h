@@ -78,7 +78,7 @@ struct LayDrawInfo {
   int visible = 1;
   int selectable = 1;
   int filled = 1;
-  int list_flag = 0;
+  int hatch_mode = 0;  // the layer list copies "SDisplayUseHatch" here at every lookup
   CHatchBinding* hatch = nullptr;
 };
 

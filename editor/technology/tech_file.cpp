@@ -757,14 +757,16 @@ int CTechFile::SetLayerFillStyle(const std::string& name, const std::string& pat
   return 1;
 }
 
-std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder) {
+std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder,
+                                                 bool with_plugins) {
   platform::LogMessage(platform::kLogNormal, ">  Loading technology file '%s'\r\n", path.c_str());
   std::string full = path;
   if (!platform::IsAbsolutePath(path) && !folder.empty()) {
     const std::string in_folder = platform::JoinPath(folder, path);
     if (platform::FileExists(in_folder) || !platform::FileExists(path)) full = in_folder;
   }
-  auto tech = std::make_unique<CTechFile>("");
+  // Plug-ins from the install's hatch folder, or none.
+  auto tech = with_plugins ? std::make_unique<CTechFile>() : std::make_unique<CTechFile>("");
   if (!tech->ReadTech(full.c_str())) {
     platform::LogMessage(platform::kLogNormal, ">  Couldn't find technology file '%s'\r\n", path.c_str());
     return nullptr;

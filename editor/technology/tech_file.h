@@ -246,4 +246,5 @@ class CTechFile {
 // The "LoadTech" command's read, shared by the editor's window and its windowless host: a relative
 // `path` is taken in the project `folder` first, then as given; the loading line and, on failure, the
 // "Couldn't find" line go to the message sink. Null when the file cannot be read.
-std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder);
+std::unique_ptr<CTechFile> ReadProjectTechnology(const std::string& path, const std::string& folder,
+                                                 bool with_plugins = false);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/base/clock.h"
+
 namespace platform {
 namespace {
 
@@ -19,7 +21,51 @@ void SetHandler(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+CAbortWatcher* g_watcher = nullptr;
+int g_watch_depth = 0;
+int64_t g_last_pump_ms = 0;
+bool g_last_aborted = false;
+
 }  // namespace
+
+CAbortWatcher* SetAbortWatcher(CAbortWatcher* watcher) {
+  CAbortWatcher* previous = g_watcher;
+  g_watcher = watcher;
+  return previous;
+}
+
+CAbortWatch::CAbortWatch() : outer_(g_watch_depth++ == 0) {
+  if (!outer_) return;
+  ClearAbortRequest();
+  g_last_aborted = false;
+  g_last_pump_ms = MonotonicMs();
+  if (g_watcher) g_watcher->Arm();
+}
+
+CAbortWatch::~CAbortWatch() {
+  --g_watch_depth;
+  if (!outer_) return;
+  if (g_watcher) g_watcher->Disarm();
+  g_last_aborted = AbortRequested();
+  ClearAbortRequest();
+}
+
+bool PollAbort() {
+  if (g_watch_depth > 0 && g_watcher) {
+    const int64_t now = MonotonicMs();
+    if (now - g_last_pump_ms >= 20) {
+      g_last_pump_ms = now;
+      g_watcher->Pump();
+    }
+  }
+  return AbortRequested();
+}
+
+bool TakeLastPaintAborted() {
+  const bool was = g_last_aborted;
+  g_last_aborted = false;
+  return was;
+}
 
 bool AbortRequested() { return g_abort_requested.load(std::memory_order_relaxed); }
 

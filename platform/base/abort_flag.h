@@ -21,4 +21,39 @@ void InstallAbortSignalHandlers();
 // Puts SIGINT and SIGTERM back to their default actions.
 void RemoveAbortSignalHandlers();
 
+// The user-interface side of a long drawing: while a watch is armed the watcher (platform/ui installs
+// one) sees the keys on the user-interface thread and sets the flag on Esc or Pause; Pump lets it look
+// at the pending input.
+class CAbortWatcher {
+ public:
+  virtual ~CAbortWatcher() = default;
+  virtual void Arm() = 0;
+  virtual void Disarm() = 0;
+  virtual void Pump() = 0;
+};
+// Installs `watcher` (not owned; null removes it) and returns the previous one.
+CAbortWatcher* SetAbortWatcher(CAbortWatcher* watcher);
+
+// One watched drawing (a paint): the flag is cleared as it starts, the watcher armed while it lives, and
+// whether it ended stopped is kept for the keyboard filter (TakeLastPaintAborted). Nested watches join
+// the outer one.
+class CAbortWatch {
+ public:
+  CAbortWatch();
+  ~CAbortWatch();
+  CAbortWatch(const CAbortWatch&) = delete;
+  CAbortWatch& operator=(const CAbortWatch&) = delete;
+  bool Aborted() const { return AbortRequested(); }
+
+ private:
+  bool outer_;
+};
+
+// True once an abort was asked for; inside a watch it lets the watcher look at the input first, at most
+// once per 20 ms, so a drawing loop may call it for every item.
+bool PollAbort();
+// Whether the last watched drawing ended stopped, and clears that (the Esc that stopped a paint must
+// not also cancel the current tool).
+bool TakeLastPaintAborted();
+
 }  // namespace platform

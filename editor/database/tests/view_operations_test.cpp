@@ -404,6 +404,10 @@ TEST_F(TreeWalkTest, DrawTransformedCullsAndFiltersBySelectionState) {
   settings_.dt_visible = false;
   top_->GetLayerTree(1)->DrawTransformed(&view_, &dc, view_rect, &marks, shift, 0, 0, 0, 1, 0);
   EXPECT_EQ(Count(dc, "Polyline"), 0);
+  // Hidden datatypes stay hidden without culling too (a cached picture draws that way).
+  top_->GetLayerTree(1)->DrawTransformed(&view_, &dc, view_rect, &marks, shift, 0, 1, 0, 1, 0);
+  EXPECT_EQ(Count(dc, "Polyline"), 0);
+  settings_.dt_visible = true;
   top_->GetLayerTree(1)->DrawTransformed(&view_, &dc, view_rect, &marks, shift, 0, 1, 0, 1, 0);
   EXPECT_EQ(Count(dc, "Polyline"), 3);  // no culling at all
 }

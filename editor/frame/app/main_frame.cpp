@@ -48,13 +48,6 @@ platform::CProfile EditorProfile() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
 }
 
-// The layer line colour of the technology, as the plain painting draws outlines.
-platform::Pen OutlinePen(const LayDrawInfo& info) {
-  platform::Pen pen = info.line_pen;
-  if (pen.style == platform::PenStyle::kNull) pen.style = platform::PenStyle::kSolid;
-  return pen;
-}
-
 // What a toolbar button needs besides its command word's handler.
 enum ButtonNeeds : int { kAlways = 0, kProjectOpen = 1, kWritableProject = 2, kCellWindow = 3 };
 
@@ -212,6 +205,10 @@ CMainFrame::CMainFrame()
     if (gravity_mode_ < 1 || gravity_mode_ > 4) gravity_mode_ = 0;
     snap_mode_ = rdrc.GetInt("GravitySnapMode", "SnapMode", 0);
   }
+  layer_pane_.SetSettings(&settings_);
+  layer_pane_.SetHolder(&tech_holder_);
+  layer_pane_.SetHooks([this](const std::string& word) { RunWord(word, {}, false); }, [this] { RedrawAllViews(); },
+                       [this] { RefreshPanes(); });
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
   // The saved mode is applied at creation, so the first toggle switches it.
@@ -298,6 +295,8 @@ void CMainFrame::BuildPanes() {
   addDockWidget(Qt::LeftDockWidgetArea, panes_[1]);
   addDockWidget(Qt::BottomDockWidgetArea, panes_[2]);
 }
+
+void CMainFrame::RefreshPanes() {}
 
 platform::LogReceiver CMainFrame::SinkReceiver() {
   return [this](int level, std::string_view text) { QueueMessage(level, text); };
@@ -647,6 +646,8 @@ void CMainFrame::InstallCommandHandlers() {
   });
   SetHandlerIfMissing("closeproject", [this](I&, int, CCommand&) { return CloseProject(); });
   SetHandlerIfMissing("loadtech", [this](I&, int, CCommand& c) { return LoadTech(c.GetArg(0), c.GetArg(1)); });
+  // The layer pane says its current layer changed; the pane itself already shows it.
+  SetHandlerIfMissing("layerchange", [](I&, int, CCommand&) { return 1; });
   SetHandlerIfMissing("opencell", [this](I&, int, CCommand& c) {
     if (!project_) {
       platform::LogText(platform::kLogError, "ERROR>  No project is opened.\r\n");
@@ -763,39 +764,22 @@ int CMainFrame::CloseProject() {
   project->DeleteLibraries();
   project->FreeCells();
   delete project;
-  layer_pane_.SetTech(nullptr);
   layer_names_.reset();
-  tech_holder_.UnloadTechnology();
+  layer_pane_.UnloadTechnology();
   setWindowTitle("Kelvor Pro 2017");
   commands_.UpdateActions();
   return 1;
 }
 
 int CMainFrame::LoadTech(const std::string& path, const std::string& folder) {
-  layer_pane_.SetTech(nullptr);
-  if (project_) project_->SetLayerNames(nullptr);
   layer_names_.reset();
-  tech_holder_.LoadTechnology(path, folder);
-  if (!tech_holder_.Tech()) return 0;
-  layer_names_ = std::make_unique<CTechLayerNames>(tech_holder_.Tech());
-  layer_pane_.SetTech(tech_holder_.Tech());
+  if (project_) project_->SetLayerNames(nullptr);
+  const bool read = layer_pane_.LoadTechnology(path, folder, project_);
+  if (!layer_pane_.Tech()) return 0;
+  layer_names_ = std::make_unique<CTechLayerNames>(layer_pane_.Tech());
   if (project_) project_->SetLayerNames(layer_names_.get());
-  const ViewPalette palette = PaletteFromTech();
-  for (CCellFrame* f : CellFrames()) f->View()->SetPalette(palette);
-  return 1;
-}
-
-ViewPalette CMainFrame::PaletteFromTech() const {
-  ViewPalette palette;
-  if (!tech_holder_.Tech()) return palette;
-  palette.background = tech_holder_.GetSystemColor(kSysBackground);
-  palette.cellbound = tech_holder_.GetSystemColor(kSysCellbound);
-  palette.grid = tech_holder_.GetSystemColor(kSysGrid);
-  // Technology order, as the layer list shows it until the pane sorts by priority.
-  for (int i = 0; i < tech_holder_.GetLayerCount(); ++i)
-    if (const LayDrawInfo* info = tech_holder_.GetLayerDisplay(i))
-      palette.layers.push_back(ViewLayer{i, OutlinePen(*info), info->visible != 0});
-  return palette;
+  RedrawAllViews();
+  return read ? 1 : 0;
 }
 
 std::vector<CCellFrame*> CMainFrame::CellFrames() const {
@@ -834,7 +818,7 @@ CCellDoc* CMainFrame::OpenCellWindow(CCell* cell) {
   CCellDoc* raw = doc.get();
   auto* frame = new CCellFrame(std::move(doc), &settings_);
   frame->setWindowTitle(QString::fromStdString(raw->GetTitle().empty() ? cell->GetName() : raw->GetTitle()));
-  frame->View()->SetPalette(PaletteFromTech());
+  frame->View()->SetLayerServices(&layer_pane_);
   mdi_->addSubWindow(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
@@ -862,7 +846,7 @@ void CMainFrame::SetCellModifiedMark(CCell* cell, bool modified) {
 }
 
 void CMainFrame::RedrawAllViews() {
-  for (CCellFrame* f : CellFrames()) f->View()->Redraw(false);
+  for (CCellFrame* f : CellFrames()) f->View()->Redraw(true);
 }
 
 bool CMainFrame::MeasureStrokeText(std::string_view text, double* width, double* height) const {

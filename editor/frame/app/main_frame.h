@@ -22,6 +22,7 @@
 #include "editor/database/db_services.h"
 #include "editor/document/doc_services.h"
 #include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/settings/recent_project_list.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/tech_holder.h"
@@ -120,6 +121,7 @@ class CMainFrame : public QMainWindow,
   void ApplyShortcutTexts(QMenu* popup);
   // The Project pane's selected cell name for "Open Cell" (empty: none).
   void SetSelectedCellSource(std::function<std::string()> source) { selected_cell_ = std::move(source); }
+  CLayerPane& LayerPane() { return layer_pane_; }
 
   // --- cell windows ---
   std::vector<CCellFrame*> CellFrames() const;
@@ -200,7 +202,7 @@ class CMainFrame : public QMainWindow,
   bool AutoSaveRunning() const { return auto_save_timer_ != 0; }
   // 0 (timer stopped, option off, the reason reported) when the project or an open cell is read-only.
   int CanAutoSave();
-  void UpdateLayerPane() override {}
+  void UpdateLayerPane() override { layer_pane_.UpdateFromSettings(); }
 
   // --- CCellEvents ---
   void CellModifiedChanged(CCell* cell) override;
@@ -225,6 +227,8 @@ class CMainFrame : public QMainWindow,
   void ShowWindowList();
   int ButtonEnabledFor(const char* word, int needs) const;
   void BuildPanes();
+  // Shows the panes' models again after they changed.
+  void RefreshPanes();
   void BuildStatusBar();
   platform::LogReceiver SinkReceiver();
   void QueueMessage(int level, std::string_view text);
@@ -233,7 +237,6 @@ class CMainFrame : public QMainWindow,
   void InstallCommandHandlers();
   void SetHandlerIfMissing(const char* word, CCommandInterpreter::Handler handler);
   int LoadTech(const std::string& path, const std::string& folder);
-  ViewPalette PaletteFromTech() const;
   void SaveBarState();
   void RestoreBarState();
 
@@ -242,7 +245,7 @@ class CMainFrame : public QMainWindow,
   mutable CDocSettings doc_settings_;
   std::unique_ptr<RecentProjectList> recent_;
   mutable CCommandInterpreter interpreter_;
-  mutable CHeadlessLayerPane layer_pane_;
+  mutable CLayerPane layer_pane_;
   CJournalFactory journal_factory_;
   CTechHolder tech_holder_;
   std::unique_ptr<CTechLayerNames> layer_names_;

@@ -9,9 +9,45 @@
 #include "editor/database/quad_tree.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/clock.h"
+
+// The view as the drawing sees it.
+class CCellView::DrawHost : public CDrawHost {
+ public:
+  explicit DrawHost(const CCellView& v) : v_(v) {}
+  const CDbCellView& MappingView() const override { return v_; }
+  const CEditorSettings* EditorSettings() const override { return v_.settings_; }
+  const CLayerServices* Layers() const override { return v_.layers_; }
+  CProject* Project() const override {
+    CCell* top = v_.TopCell();
+    return top ? top->GetProject() : nullptr;
+  }
+  CCell* TopCell() const override { return v_.TopCell(); }
+  Rect ViewArea() const override { return v_.map_.area; }
+  int32_t ClientWidth() const override { return v_.client_w_; }
+  int32_t ClientHeight() const override { return v_.client_h_; }
+  int ViewLevel() const override { return v_.view_level_; }
+  const CTransform& EditTransform() const override { return v_.edit_transform_; }
+  Point ReferencePoint() const override { return v_.reference_; }
+  platform::PixPoint BrushOrigin() const override { return {v_.brush_x_ & 15, v_.brush_y_ & 15}; }
+  bool ToolDragsSelection() const override { return v_.tool_ && v_.tool_->IsDragging(); }
+  int EditLevelCount() const override { return v_.edit_in_place_.GetLevelCount(); }
+  bool IsEditPath(const std::vector<int32_t>& path) const override {
+    if (!v_.edit_in_place_.IsActive()) return false;
+    IdArray ids;
+    for (int32_t id : path) ids.Add(id);
+    return v_.edit_in_place_.ContainsPath(ids) != 0;
+  }
+  bool EditStackHasCell(const std::string& name) const override { return v_.edit_in_place_.ContainsName(name) != 0; }
+
+ private:
+  const CCellView& v_;
+};
 
 CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings)
-    : doc_(doc), settings_(settings), edit_in_place_(this) {
+    : doc_(doc), settings_(settings), draw_host_(std::make_unique<DrawHost>(*this)),
+      drawer_(std::make_unique<CCellDrawer>(draw_host_.get())), edit_in_place_(this) {
   tool_ = MakeMouseTool(this, kToolModeSelect);
   if (doc_) doc_->AttachView(this);
 }
@@ -26,9 +62,9 @@ CCellView::~CCellView() {
   if (doc_ && doc_->GetCellView() == this) doc_->AttachView(nullptr);
 }
 
-void CCellView::SetPalette(ViewPalette palette) {
-  palette_ = std::move(palette);
-  Redraw(false);
+void CCellView::SetLayerServices(const CLayerServices* layers) {
+  layers_ = layers;
+  Redraw(true);
 }
 
 CCell* CCellView::TopCell() const { return doc_ ? doc_->GetTopCell() : nullptr; }
@@ -82,6 +118,8 @@ void CCellView::FitCellInitially() {
   CCell* top = TopCell();
   Rect area = ScaleRectAboutCenter(FitBoxOfCell(top ? top->GetBox() : Rect{0, 0, 0, 0}), 1.1);
   SetViewArea(area);
+  // A new fit is a new picture, never a resized old one.
+  rebuild_ = full_redraw_ = true;
   scroll_allowed_ = true;
   first_paint_ = false;
   view_level_ = settings_ && settings_->DetailInstance ? settings_->Level : 0;
@@ -111,7 +149,8 @@ void CCellView::OnSize(int size_type, int32_t width, int32_t height) {
     brush_x_ = BrushPhase(brush_x_, ox - map_.origin_x);
     brush_y_ = BrushPhase(brush_y_, map_.origin_y - oy);
   }
-  rebuild_ = full_redraw_ = true;
+  // A pure resize keeps the picture and draws the strips it uncovers (Paint decides).
+  rebuild_ = true;
   InvalidateAll();
 }
 
@@ -262,9 +301,27 @@ void CCellView::PreviousScopeMarker() {
   map_.area = *r;
 }
 
-void CCellView::Redraw(bool /*clear_images*/) {
+void CCellView::Redraw(bool clear_images) {
+  if (clear_images) drawer_->ImageCache().RemoveAll();
   rebuild_ = full_redraw_ = true;
   InvalidateAll();
+}
+
+int CCellView::InvalidateInstanceImages(CCell* cell) {
+  if (!cell) return 0;
+  // Each cell once, however many paths lead to it (a hierarchy may contain itself).
+  std::vector<CCell*> todo{cell};
+  std::vector<const CCell*> seen;
+  while (!todo.empty()) {
+    CCell* c = todo.back();
+    todo.pop_back();
+    if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+    seen.push_back(c);
+    drawer_->InvalidateInstanceImages(c->GetName());
+    for (CCell* parent : c->Parents())
+      if (parent) todo.push_back(parent);
+  }
+  return 1;
 }
 
 void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -274,24 +331,59 @@ void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32
 }
 
 void CCellView::Paint(const platform::PixRect& update) {
+  // The abort watcher: an Esc before this paint does not stop it.
+  platform::CAbortWatch watch;
   pan_pending_ = false;
+  if (!settings_) return;
   if (first_paint_) FitCellInitially();
   if (client_w_ <= 0 || client_h_ <= 0) return;
-  if (!buffer_ || buffer_w_ != client_w_ || buffer_h_ != client_h_) {
+  drawer_->BeginPaint(double(platform::WallTimeSeconds()));
+  const bool size_changed = !buffer_ || buffer_w_ != client_w_ || buffer_h_ != client_h_;
+  if (size_changed) {
+    if (!TopCell()) return;
+    if (buffer_ && !full_redraw_ && painted_once_) {
+      ResizeBackBuffer();
+      // The resize asked for the picture; the uncovered strips were all it lacked.
+      rebuild_ = h_shifted_ = v_shifted_ = false;
+      drawer_->RefreshDrawnTimes();
+      partial_redraw_ = false;
+      FinishPaint(watch.Aborted());
+      return;
+    }
     buffer_ = window_ ? window_->NewBackBuffer(client_w_, client_h_) : nullptr;
     buffer_w_ = buffer_ ? client_w_ : 0;
     buffer_h_ = buffer_ ? client_h_ : 0;
     rebuild_ = full_redraw_ = true;
   }
-  if (!buffer_ || !rebuild_) return;
-  platform::PixRect clip = full_redraw_ ? platform::PixRect{0, 0, client_w_, client_h_} : update;
-  // A shifted picture repaints its strips across the whole client.
-  if (!full_redraw_ && h_shifted_) clip.top = 0, clip.bottom = client_h_;
-  if (!full_redraw_ && v_shifted_) clip.left = 0, clip.right = client_w_;
-  clip = clip.Intersected({0, 0, client_w_, client_h_});
-  if (!clip.IsEmpty()) RenderToBackBuffer(clip);
-  rebuild_ = full_redraw_ = partial_redraw_ = false;
-  h_shifted_ = v_shifted_ = false;
+  if (!buffer_) return;
+  if (rebuild_) {
+    platform::PixRect clip = full_redraw_ ? platform::PixRect{0, 0, client_w_, client_h_} : update;
+    // A shifted picture repaints its strips across the whole client.
+    if (!full_redraw_ && h_shifted_) clip.top = 0, clip.bottom = client_h_;
+    if (!full_redraw_ && v_shifted_) clip.left = 0, clip.right = client_w_;
+    clip = clip.Intersected({0, 0, client_w_, client_h_});
+    if (!TopCell()) return;
+    last_items_ = 0;
+    if (!clip.IsEmpty()) RenderToBackBuffer(clip);
+    drawer_->RefreshDrawnTimes();
+    // A stopped rebuild is not restarted by the next expose: the user asked for it to stop.
+    rebuild_ = full_redraw_ = false;
+    h_shifted_ = v_shifted_ = false;
+    painted_once_ = true;
+    FinishPaint(watch.Aborted());
+  }
+  partial_redraw_ = false;
+}
+
+void CCellView::FinishPaint(bool aborted) {
+  last_aborted_ = aborted;
+  if (aborted) {
+    incomplete_shown_ = true;
+    if (window_) window_->SetPaintMessage("Drawing stopped: the picture is incomplete.");
+  } else if (incomplete_shown_) {
+    incomplete_shown_ = false;
+    if (window_) window_->SetPaintMessage("");
+  }
 }
 
 Rect CCellView::DeviceClipRect() const {
@@ -300,35 +392,35 @@ Rect CCellView::DeviceClipRect() const {
 }
 
 void CCellView::RenderToBackBuffer(const platform::PixRect& clip) {
-  platform::Painter* dc = buffer_.get();
   painting_ = true;
   painting_clip_ = clip;
-  dc->ResetClip();
-  dc->ClipRect(clip, platform::ClipMode::kReplace);
-  dc->FillRect(clip, platform::Brush{platform::BrushStyle::kSolid, palette_.background, {}});
-  dc->SetBrush(platform::Brush{platform::BrushStyle::kNull, 0, {}});
-  dc->SetBrushOrigin(brush_x_ & 15, brush_y_ & 15);
-  if (CCell* top = TopCell()) {
-    // The world area of the clip grown by 3 pixels.
-    const Point a = map_.ToWorld(clip.left - 3, clip.bottom + 3), b = map_.ToWorld(clip.right + 3, clip.top - 3);
-    const Rect world = NormalizedRect({a.x, a.y, b.x, b.y});
-    CIdMarks marks;
-    const CTransform identity;
-    for (const ViewLayer& layer : palette_.layers) {
-      const CQuadTree* tree = layer.visible ? top->GetLayerTree(layer.index) : nullptr;
-      if (!tree) continue;
-      dc->SetPen(layer.pen);
-      marks.NewPass();
-      tree->DrawTransformed(this, dc, world, &marks, identity, 0, 0, 0, 1, 0);
-    }
-    if (const CQuadTree* instances = top->GetInstanceTree()) {
-      dc->SetPen(platform::Pen{platform::PenStyle::kSolid, 1, palette_.cellbound, false});
-      marks.NewPass();
-      instances->DrawTransformed(this, dc, world, &marks, identity, 0, 0, 0, 1, 0);
-    }
-  }
-  dc->ResetClip();
+  CCell* cell = TopCell();
+  last_items_ += drawer_->RenderToBackBuffer(buffer_.get(), clip, cell);
   painting_ = false;
+}
+
+void CCellView::ResizeBackBuffer() {
+  std::unique_ptr<platform::Painter> old = std::move(buffer_);
+  const int32_t ow = buffer_w_, oh = buffer_h_, nw = client_w_, nh = client_h_;
+  buffer_ = window_ ? window_->NewBackBuffer(nw, nh) : nullptr;
+  buffer_w_ = buffer_ ? nw : 0;
+  buffer_h_ = buffer_ ? nh : 0;
+  if (!buffer_) return;
+  const platform::Bitmap picture = old->GrabBitmap({0, 0, ow, oh});
+  std::vector<platform::PixRect> strips;
+  if (resize_mode_ != kResizeNormal) {
+    const int32_t x = (nw - ow) / 2, y = (nh - oh) / 2;
+    buffer_->DrawBitmap(x, y, picture, platform::RasterOp::kCopy);
+    if (resize_mode_ == kResizeMaximised)
+      strips = {{0, 0, nw, y}, {0, y + oh, nw, nh}, {0, y, x, y + oh}, {x + ow, y, nw, y + oh}};
+  } else {
+    buffer_->DrawBitmap(0, 0, picture, platform::RasterOp::kCopy);
+    strips = {{ow, 0, nw, nh}, {0, oh, ow, nh}};
+  }
+  for (const platform::PixRect& s : strips) {
+    const platform::PixRect r = s.Intersected({0, 0, nw, nh});
+    if (!r.IsEmpty()) RenderToBackBuffer(r);
+  }
 }
 
 void CCellView::SetMouseTool(std::unique_ptr<CMouseTool> tool) {

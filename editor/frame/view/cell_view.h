@@ -14,6 +14,8 @@
 #include "editor/database/edit_in_place.h"
 #include "editor/database/transform.h"
 #include "editor/document/doc_services.h"
+#include "editor/frame/drawing/cell_drawer.h"
+#include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/view/mouse_tool.h"
 #include "editor/frame/view/view_geometry.h"
 #include "geometry/clip_rect.h"
@@ -36,19 +38,8 @@ class CViewWindow {
   virtual std::unique_ptr<platform::Painter> NewBackBuffer(int32_t width, int32_t height) = 0;
   // The back buffer has changed outside a paint (a pan shifted it): show it.
   virtual void ShowBackBuffer() {}
-};
-
-// What the plain painting uses of the technology: layers in drawing order with their pens.
-struct ViewLayer {
-  int index = 0;  // technology layer 0..255
-  platform::Pen pen;
-  bool visible = true;
-};
-struct ViewPalette {
-  platform::Color background = platform::Rgb(0, 0, 0);
-  platform::Color cellbound = platform::Rgb(0, 255, 255);
-  platform::Color grid = platform::Rgb(128, 128, 128);
-  std::vector<ViewLayer> layers;
+  // A line for the status bar's message pane about the last paint ("" clears it).
+  virtual void SetPaintMessage(const std::string& /*text*/) {}
 };
 
 // Scroll-bar codes of the scroll messages.
@@ -67,8 +58,10 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   CCellView& operator=(const CCellView&) = delete;
 
   void SetWindow(CViewWindow* window) { window_ = window; }
-  void SetPalette(ViewPalette palette);
-  const ViewPalette& Palette() const { return palette_; }
+  // The layer list the view draws with (the layer pane's); null draws nothing of the cell.
+  void SetLayerServices(const CLayerServices* layers);
+  const CLayerServices* LayerServices() const { return layers_; }
+  CCellDrawer& Drawer() { return *drawer_; }
   CCellDoc* Document() const { return doc_; }
   CCell* TopCell() const;
 
@@ -111,8 +104,15 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
 
   // --- painting ---
   // Paints the invalid part: the first paint fits the cell; the back buffer is rebuilt when marked (the
-  // whole client, or only the strips a pan exposed). The widget then shows BackBuffer().
+  // whole client, or only the strips a pan exposed); a pure resize keeps the old picture and draws the
+  // uncovered strips. Esc stops a long rebuild; what was drawn stays. The widget then shows BackBuffer().
   void Paint(const platform::PixRect& update);
+  // True when the last paint was stopped before its picture was complete.
+  bool LastPaintAborted() const { return last_aborted_; }
+  // Objects, lines and pixels the last rebuild handed to the painters.
+  int64_t LastPaintItems() const { return last_items_; }
+  // Drops the cached pictures of the cell and of every cell placing it; 0 for null.
+  int InvalidateInstanceImages(CCell* cell);
   platform::Painter* BackBuffer() const { return buffer_.get(); }
   platform::PixPoint BrushOriginPhase() const { return {brush_x_, brush_y_}; }
   bool PanPending() const { return pan_pending_; }
@@ -175,7 +175,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   int32_t ClientWidth() const override { return client_w_; }
   int32_t ClientHeight() const override { return client_h_; }
   void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  void Redraw() override { Redraw(false); }
+  void Redraw() override { Redraw(true); }
   void SetNeedsRedraw(bool needs) override { rebuild_ = needs; }
   int32_t SnapX(int32_t x) const override;
   int32_t SnapY(int32_t y) const override;
@@ -190,13 +190,21 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void UpdateScrollBars();
   void InvalidateAll();
   void RenderToBackBuffer(const platform::PixRect& clip);
+  void ResizeBackBuffer();
+  void FinishPaint(bool aborted);
+  class DrawHost;
   void ShiftBuffer(int64_t x, int64_t y);
   int32_t Snap(int32_t v, double scale_um) const;
 
   CCellDoc* doc_;
   const CEditorSettings* settings_;
   CViewWindow* window_ = nullptr;
-  ViewPalette palette_;
+  const CLayerServices* layers_ = nullptr;
+  std::unique_ptr<DrawHost> draw_host_;
+  std::unique_ptr<CCellDrawer> drawer_;
+  bool last_aborted_ = false;
+  bool incomplete_shown_ = false;
+  int64_t last_items_ = 0;
 
   ViewMapping map_;
   int32_t client_w_ = 0, client_h_ = 0;
@@ -225,6 +233,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   std::vector<platform::PixRect> strips_;
   platform::PixRect painting_clip_{};
   bool painting_ = false;
+  bool painted_once_ = false;
   mutable CClipContext clip_;
   std::unique_ptr<CMouseTool> tool_;
   std::unique_ptr<CMouseTool> suspended_tool_;

@@ -22,6 +22,8 @@ class CMouseTool {
   virtual bool IsIdle() const { return true; }
   // The tool follows a pressed button.
   virtual bool IsTracking() const { return false; }
+  // The tool drags the selection and shows it as its feedback: the picture leaves it out.
+  virtual bool IsDragging() const { return false; }
   virtual void OnMouseMove(int /*flags*/, int /*x*/, int /*y*/) {}
   virtual void OnButtonDown(int /*flags*/, int /*x*/, int /*y*/) {}
   virtual void OnButtonUp(int /*flags*/, int /*x*/, int /*y*/) {}

@@ -29,12 +29,27 @@ int CTechHolder::SlotOfKind(int kind, bool old_form) {
 
 bool CTechHolder::LoadTechnology(const std::string& path, const std::string& folder) {
   UnloadTechnology();
-  tech_ = ReadProjectTechnology(path, folder);
+  // The window draws hatches: its technology loads the install's plug-ins.
+  tech_ = ReadProjectTechnology(path, folder, true);
   if (!tech_) return false;
   name_ = path;
   FillSlots();
   FillDisplays();
   return !displays_.empty();
+}
+
+void CTechHolder::Adopt(std::unique_ptr<CTechFile> tech, const std::string& name) {
+  UnloadTechnology();
+  tech_ = std::move(tech);
+  name_ = name;
+  FillSlots();
+  FillDisplays();
+}
+
+void CTechHolder::ReloadDisplays() {
+  SaveLayerFlags();
+  FillDisplays();
+  RestoreLayerFlags();
 }
 
 void CTechHolder::UnloadTechnology() {

@@ -10,25 +10,12 @@
 #include <vector>
 
 #include "editor/database/project_seams.h"
+#include "editor/frame/drawing/layer_services.h"
 #include "editor/technology/layer_def.h"
 #include "platform/base/painter.h"
 
 class CTechFile;
 
-// System colour kinds as the editor asks for them.
-enum SystemColorKind : int {
-  kSysBackground = 0,
-  kSysForeground = 1,
-  kSysText = 2,
-  kSysNoSelect = 3,
-  kSysGrid = 4,
-  kSysCellbound = 5,
-  kSysDrag = 6,
-  kSysError = 7,
-  kSysRuler = 8,
-  kSysInstanceSelect = 9,
-  kSysEdgeVertex = 10,
-};
 
 class CTechHolder : public CDbTechnology {
  public:
@@ -42,6 +29,10 @@ class CTechHolder : public CDbTechnology {
   // True when it was read and has at least one layer; a file that cannot be read leaves none loaded.
   bool LoadTechnology(const std::string& path, const std::string& folder);
   void UnloadTechnology();
+  // Takes a technology made in memory (a dummy) as the loaded one, under `name`.
+  void Adopt(std::unique_ptr<CTechFile> tech, const std::string& name);
+  // Rebuilds the records after layers were added or removed, keeping the flags by name.
+  void ReloadDisplays();
   CTechFile* Tech() const { return tech_.get(); }
   const std::string& TechName() const { return name_; }
   int GetLayerCount() const { return int(displays_.size()); }

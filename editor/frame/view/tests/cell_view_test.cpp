@@ -1,3 +1,4 @@
+#include <array>
 #include <gtest/gtest.h>
 
 #include "editor/database/box.h"
@@ -6,6 +7,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "platform/base/abort_flag.h"
 #include "platform/base/files.h"
 #include "platform/base/recording_painter.h"
 #include "platform/base/testing/test_fixture.h"
@@ -27,11 +29,35 @@ class RecordingWindow : public CViewWindow {
     painter = p.get();
     return p;
   }
+  void SetPaintMessage(const std::string& text) override { message = text; }
+  std::string message;
   int full = 0;
   std::vector<platform::PixRect> strips;
   ScrollBarState bars;
   std::vector<int> timers;
   platform::RecordingPainter* painter = nullptr;
+};
+
+// One layer (index 0) drawn in a red outline, no fill.
+class OneLayer : public CLayerServices {
+ public:
+  OneLayer() {
+    record_.layer_index = 0;
+    record_.line_pen = {platform::PenStyle::kSolid, 1, platform::Rgb(255, 0, 0), false};
+    record_.filled = 0;
+    table_.fill(-1);
+    table_[0] = 0;
+  }
+  bool HasTechnology() const override { return true; }
+  const LayDrawInfo* GetLayerDisplay(int index) const override { return index == 0 ? &record_ : nullptr; }
+  const int* GetLayerPriorityTable() const override { return table_.data(); }
+  platform::Color GetSystemColor(int) const override { return 0; }
+  const platform::Pen* GetSystemPen(int) const override { return &pen_; }
+
+ private:
+  LayDrawInfo record_;
+  std::array<int, 256> table_{};
+  platform::Pen pen_;
 };
 
 class CellViewTest : public platform::testing::TempDirTest {
@@ -60,9 +86,7 @@ class CellViewTest : public platform::testing::TempDirTest {
     EXPECT_TRUE(doc_->OpenCell(cell_));
     view_ = std::make_unique<CCellView>(doc_.get(), &settings_);
     view_->SetWindow(&window_);
-    ViewPalette palette;
-    palette.layers.push_back({0, {platform::PenStyle::kSolid, 1, platform::Rgb(255, 0, 0), false}, true});
-    view_->SetPalette(palette);
+    view_->SetLayerServices(&layers_);
     view_->OnSize(0, w, h);
     view_->Paint({0, 0, w, h});
     return *view_;
@@ -72,6 +96,7 @@ class CellViewTest : public platform::testing::TempDirTest {
   CProject project_;
   CCell* cell_ = nullptr;
   CEditorSettings settings_;
+  OneLayer layers_;
   RecordingWindow window_;
   std::unique_ptr<CCellDoc> doc_;
   std::unique_ptr<CCellView> view_;
@@ -89,9 +114,7 @@ TEST_F(CellViewTest, TheFirstPaintFitsTheCellAndDrawsIt) {
   ASSERT_NE(window_.painter, nullptr);
   const std::string text = window_.painter->Text();
   EXPECT_NE(text.find("SetPen solid 1 0000ff"), std::string::npos) << text;
-  EXPECT_NE(text.find("Polygon") == std::string::npos ? text.find("Polyline") : text.find("Polygon"),
-            std::string::npos)
-      << text;
+  EXPECT_NE(text.find("Rectangle"), std::string::npos) << text;
   EXPECT_FALSE(v.NeedsRebuild());
 }
 
@@ -224,6 +247,50 @@ TEST_F(CellViewTest, ToolsAreReleasedFirstAndTimerTwoReplaysTheMouse) {
   log.clear();
   view_.reset();
   EXPECT_EQ(log, std::vector<std::string>{"release 3"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CellViewTest, AWiderWindowKeepsThePictureAndDrawsOnlyTheNewStrip) {
+  AddBox({0, 0, 1000, 1000});
+  CCellView& v = Open(1000, 1000);
+  v.OnSize(0, 1100, 1000);
+  v.Paint({0, 0, 1100, 1000});
+  const std::string text = window_.painter->Text();
+  EXPECT_NE(text.find("DrawBitmap 0,0 1000x1000 copy"), std::string::npos) << text;
+  EXPECT_NE(text.find("ClipRect 1000,0,1100,1000 replace"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ClipRect 0,0,1100,1000"), std::string::npos) << text;
+  // A paint with nothing stale draws nothing again.
+  window_.painter->Clear();
+  v.Paint({0, 0, 1100, 1000});
+  EXPECT_EQ(window_.painter->Text(), "");
+}
+
+// A watcher that stops every drawing as it starts, as an Esc held down would.
+class StopAtOnce : public platform::CAbortWatcher {
+ public:
+  void Arm() override { platform::RequestAbort(); }
+  void Disarm() override {}
+  void Pump() override {}
+};
+
+TEST_F(CellViewTest, AStoppedPaintSaysItsPictureIsIncompleteUntilTheNextWholeOne) {
+  AddBox({0, 0, 1000, 1000});
+  StopAtOnce stop;
+  platform::CAbortWatcher* before = platform::SetAbortWatcher(&stop);
+  CCellView& v = Open(500, 500);
+  platform::SetAbortWatcher(before);
+  EXPECT_TRUE(v.LastPaintAborted());
+  EXPECT_TRUE(platform::TakeLastPaintAborted());
+  EXPECT_EQ(window_.message, "Drawing stopped: the picture is incomplete.");
+  // An expose does not start the stopped picture again.
+  EXPECT_FALSE(v.NeedsRebuild());
+  v.Redraw(false);
+  v.Paint({0, 0, 500, 500});
+  EXPECT_FALSE(v.LastPaintAborted());
+  EXPECT_EQ(window_.message, "");
 }
 
 }  // namespace
