@@ -1,5 +1,8 @@
 #include "editor/frame/app/main_frame.h"
 
+#include "editor/frame/panes/layer_pane_widget.h"
+#include "editor/frame/panes/project_pane.h"
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -283,8 +286,12 @@ void CMainFrame::BuildPanes() {
     panes_[i] = new QDockWidget(titles[i], this);
     panes_[i]->setObjectName(titles[i]);
   }
-  panes_[0]->setWidget(new QTreeWidget(panes_[0]));
-  panes_[1]->setWidget(new QTreeWidget(panes_[1]));
+  project_pane_ = new CProjectPaneDlg(panes_[0]);
+  project_pane_->SetCommandRunner([this](const std::string& word, const std::vector<std::string>& args) { RunWord(word, args); });
+  SetSelectedCellSource([this] { return project_pane_->GetSelectedCellName(); });
+  panes_[0]->setWidget(project_pane_);
+  layer_pane_widget_ = new CLayerPaneWidget(&layer_pane_, panes_[1]);
+  panes_[1]->setWidget(layer_pane_widget_);
   command_pane_ = new platform::ui::CCommandPane(panes_[2]);
   panes_[2]->setWidget(command_pane_);
   history_store_ = std::make_unique<CProfileHistoryStore>();
@@ -296,7 +303,9 @@ void CMainFrame::BuildPanes() {
   addDockWidget(Qt::BottomDockWidgetArea, panes_[2]);
 }
 
-void CMainFrame::RefreshPanes() {}
+void CMainFrame::RefreshPanes() {
+  if (layer_pane_widget_) layer_pane_widget_->Refresh();
+}
 
 platform::LogReceiver CMainFrame::SinkReceiver() {
   return [this](int level, std::string_view text) { QueueMessage(level, text); };
@@ -749,6 +758,7 @@ int CMainFrame::OpenProject(const std::string& given) {
   }
   if (layer_names_) project->SetLayerNames(layer_names_.get());
   recent_->AddProject(project->GetFullPath());
+  if (project_pane_) project_pane_->LoadProject(project);
   settings_.ReadProjectOptionsForOpenedProject();
   setWindowTitle(QString::fromStdString("Kelvor Pro 2017 - " + project->GetBaseName()));
   commands_.UpdateActions();
@@ -766,6 +776,7 @@ int CMainFrame::CloseProject() {
   delete project;
   layer_names_.reset();
   layer_pane_.UnloadTechnology();
+  if (project_pane_) project_pane_->ResetTrees();
   setWindowTitle("Kelvor Pro 2017");
   commands_.UpdateActions();
   return 1;
@@ -858,6 +869,10 @@ bool CMainFrame::MeasureStrokeText(std::string_view text, double* width, double*
 }
 
 void CMainFrame::CellModifiedChanged(CCell* cell) { CCellDoc::RefreshCellTitles(cell); }
+
+void CMainFrame::CellFlagsChanged(CCell* cell) {
+  if (project_pane_) project_pane_->UpdateCellItem(cell);
+}
 
 int CMainFrame::StartAutoSave() {
   if (!project_) return 1;

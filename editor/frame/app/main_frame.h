@@ -43,6 +43,8 @@ class QMdiArea;
 class QMenu;
 class QProgressBar;
 class CCellFrame;
+class CLayerPaneWidget;
+class CProjectPaneDlg;
 class CTechFile;
 class CTechLayerNames;
 namespace platform::ui {
@@ -206,6 +208,9 @@ class CMainFrame : public QMainWindow,
 
   // --- CCellEvents ---
   void CellModifiedChanged(CCell* cell) override;
+  void CellFlagsChanged(CCell* cell) override;
+  CProjectPaneDlg* ProjectPane() const { return project_pane_; }
+  CLayerPaneWidget* LayerPaneWidget() const { return layer_pane_widget_; }
 
   const CVectorFont& StrokeFont() const { return font_; }
 
@@ -279,6 +284,8 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CCommandWindow> command_window_;
   std::unique_ptr<CHistoryStore> history_store_;
   QDockWidget* panes_[3] = {nullptr, nullptr, nullptr};
+  CProjectPaneDlg* project_pane_ = nullptr;
+  CLayerPaneWidget* layer_pane_widget_ = nullptr;
   QLabel* status_[4] = {nullptr, nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;
   QMenu* recent_menu_ = nullptr;
