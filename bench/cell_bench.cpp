@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/big_cell.h"
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
@@ -140,24 +141,9 @@ int main(int argc, char** argv) {
   cell->SetFlags(kCellLoaded);
 
   std::mt19937 rng(12345);
-  const int32_t kSpan = 20000000;  // 20 mm of database units
-  std::uniform_int_distribution<int32_t> pos(0, kSpan), size(100, 5000);
+  std::uniform_int_distribution<int32_t> pos(0, kBigCellSpan);
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 1000000; ++i) {
-    int32_t x = pos(rng), y = pos(rng);
-    auto* b = new CBox(Rect{x, y, x + size(rng), y + size(rng)});
-    b->SetLayer(uint8_t(i % 4));
-    cell->AddObject(b, 1);
-  }
-  for (int i = 0; i < 100000; ++i) {
-    int32_t x = pos(rng), y = pos(rng), s = size(rng);
-    const Point pts[] = {{x, y}, {x + s, y}, {x + s, y + s / 2}, {x + s / 2, y + s}, {x, y + s / 2}, {x, y}};
-    auto* p = new CBoundary();
-    p->SetKind(kKindBoundary);
-    p->SetLayer(uint8_t(i % 4));
-    p->SetVertices(pts, 6);
-    cell->AddObject(p, 1);
-  }
+  FillBigCell(cell, &rng);
   std::printf("build   %8.3f s  (%d objects)\n", Seconds(t0), cell->CountObjects());
 
   t0 = std::chrono::steady_clock::now();

@@ -4,3 +4,11 @@ if(TARGET editor_frame_app)
   target_link_libraries(frame_bench PRIVATE editor_frame_app)
   target_compile_definitions(frame_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
 endif()
+
+# The paint pipeline offscreen over the large cell: fit, zoomed, hatched, a pan strip, a stopped paint.
+if(TARGET editor_frame_drawing)
+  add_executable(paint_bench ${CMAKE_CURRENT_LIST_DIR}/paint_bench.cpp)
+  target_link_libraries(paint_bench PRIVATE editor_frame_drawing platform_ui)
+  target_include_directories(paint_bench PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(paint_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endif()

@@ -145,13 +145,20 @@ PixRect CRasterPainter::ClipBox() const {
 }
 
 void CRasterPainter::Points(const std::vector<PixPoint>& pts, Color colour, RasterOp op) {
-  if (pts.empty() || ClippedAway() || !Prepare(op, colour)) return;
-  QPainter& p = P();
-  p.setPen(QPen(ToQColor(colour), 0));
-  std::vector<QPoint> q;
-  q.reserve(pts.size());
-  for (const PixPoint& pt : pts) q.emplace_back(pt.x, pt.y);
-  p.drawPoints(q.data(), static_cast<int>(q.size()));
+  if (pts.empty() || ClippedAway() || op == RasterOp::kNop) return;
+  if (op == RasterOp::kBlack) colour = 0, op = RasterOp::kCopy;
+  if (op == RasterOp::kWhite) colour = 0xffffff, op = RasterOp::kCopy;
+  // Pixels are written into the scan lines: a QPainter call per pixel would cost far more than the
+  // pixel (a slim object at a fit is one pixel). The painter is ended first so nothing is pending.
+  End();
+  const QRect bounds = s_.clip.boundingRect() & image_->rect();
+  const bool one_rect = s_.clip.rectCount() == 1;
+  const QRgb copy = ToQColor(colour).rgb();
+  for (const PixPoint& pt : pts) {
+    if (!bounds.contains(pt.x, pt.y) || (!one_rect && !s_.clip.contains(QPoint(pt.x, pt.y)))) continue;
+    QRgb* px = reinterpret_cast<QRgb*>(image_->scanLine(pt.y)) + pt.x;
+    *px = op == RasterOp::kCopy ? copy : ToQColor(ApplyRasterOp(op, FromQRgb(*px), colour)).rgb();
+  }
 }
 
 void CRasterPainter::StrokeSegment(int x0, int y0, int x1, int y1, int& dash_phase) {
@@ -298,7 +305,13 @@ void CRasterPainter::Ellipse(const PixRect& raw) {
 
 void CRasterPainter::FillRect(const PixRect& r, const Brush& brush) { FillBox(Normalised(r), brush); }
 
-void CRasterPainter::SetPixel(int x, int y, Color c) { Points({{x, y}}, c, RasterOp::kCopy); }
+void CRasterPainter::SetPixel(int x, int y, Color c) {
+  if (ClippedAway()) return;
+  End();
+  if (!image_->rect().contains(x, y)) return;
+  if (s_.clip.rectCount() == 1 ? !s_.clip.boundingRect().contains(x, y) : !s_.clip.contains(QPoint(x, y))) return;
+  reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = ToQColor(c).rgb();
+}
 void CRasterPainter::SetPixels(const std::vector<PixPoint>& pts, Color c) { Points(pts, c, RasterOp::kCopy); }
 
 void CRasterPainter::PlotPixels(const std::vector<PixPoint>& pts) {

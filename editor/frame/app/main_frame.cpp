@@ -2,6 +2,7 @@
 
 #include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
+#include "platform/ui/paint_abort.h"
 
 #include <unistd.h>
 
@@ -208,6 +209,8 @@ CMainFrame::CMainFrame()
     if (gravity_mode_ < 1 || gravity_mode_ > 4) gravity_mode_ = 0;
     snap_mode_ = rdrc.GetInt("GravitySnapMode", "SnapMode", 0);
   }
+  // Esc and Pause stop a long paint of any cell window.
+  abort_watcher_ = std::make_unique<platform::ui::CPaintAbortWatcher>();
   layer_pane_.SetSettings(&settings_);
   layer_pane_.SetHolder(&tech_holder_);
   layer_pane_.SetHooks([this](const std::string& word) { RunWord(word, {}, false); }, [this] { RedrawAllViews(); },

@@ -49,6 +49,7 @@ class CTechFile;
 class CTechLayerNames;
 namespace platform::ui {
 class CCommandPane;
+class CPaintAbortWatcher;
 }
 
 // Command ids of the frame's menus, toolbars and toggles.
@@ -285,6 +286,7 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CHistoryStore> history_store_;
   QDockWidget* panes_[3] = {nullptr, nullptr, nullptr};
   CProjectPaneDlg* project_pane_ = nullptr;
+  std::unique_ptr<platform::ui::CPaintAbortWatcher> abort_watcher_;
   CLayerPaneWidget* layer_pane_widget_ = nullptr;
   QLabel* status_[4] = {nullptr, nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;

@@ -1,0 +1,242 @@
+// The paint pipeline offscreen on one thread, over the cell of bench/big_cell.h (1,000,000 boxes and
+// 100,000 polygons on 4 layers: two bitmap stipples, one solid, one hatched by the Crosses plug-in when it
+// is built) in a 1600 x 1000 view: the fit; a window of about 1,000 objects; the same with hatches shown;
+// a 10-pixel pan strip there; and Esc posted 50 ms into a paint of over 200 ms. Prints each paint's time
+// (median of repeats), the items handed to the painters, and for the stop the time from Esc to the end.
+// Usage: paint_bench [folder]   (default: a new folder under /tmp)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/big_cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
+#include "editor/frame/drawing/cell_drawer.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/technology/stipple.h"
+#include "editor/technology/tech_file.h"
+#include "geometry/clip_rect.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/ui/app_start.h"
+#include "platform/ui/raster_painter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+class Layers : public CLayerServices {
+ public:
+  bool HasTechnology() const override { return true; }
+  const LayDrawInfo* GetLayerDisplay(int i) const override {
+    if (i < 0 || i >= int(records.size())) return nullptr;
+    records[size_t(i)].hatch_mode = hatch;
+    return &records[size_t(i)];
+  }
+  const int* GetLayerPriorityTable() const override { return table.data(); }
+  platform::Color GetSystemColor(int kind) const override { return kind == kSysGrid ? 0x808080 : 0; }
+  const platform::Pen* GetSystemPen(int) const override { return &pen; }
+  mutable std::vector<LayDrawInfo> records;
+  std::array<int, 256> table{};
+  platform::Pen pen{platform::PenStyle::kSolid, 1, 0xdcdc00, false};
+  int hatch = 0;
+};
+
+class Host : public CDrawHost, public CDbCellView {
+ public:
+  const CDbCellView& MappingView() const override { return *this; }
+  const CEditorSettings* EditorSettings() const override { return &settings; }
+  const CLayerServices* Layers() const override { return layers; }
+  CProject* Project() const override { return project; }
+  CCell* TopCell() const override { return top; }
+  Rect ViewArea() const override { return area; }
+  int32_t ClientWidth() const override { return 1600; }
+  int32_t ClientHeight() const override { return 1000; }
+  int ViewLevel() const override { return level; }
+  const CTransform& EditTransform() const override { return edit; }
+  Point ReferencePoint() const override { return {int32_t(0x80000000), int32_t(0x80000000)}; }
+  platform::PixPoint BrushOrigin() const override { return {0, 0}; }
+  const CDbSettings* Settings() const override { return settings.Db(); }
+  double PixelsPerUnit() const override { return ppu; }
+  int64_t ScrollX() const override { return RoundToInt(double(area.left) * ppu); }
+  int64_t ScrollY() const override { return RoundToInt(double(area.top) * ppu); }
+  Rect DeviceClipRect() const override { return {0, 0, 1600, 1000}; }
+  CClipContext& ClipContext() const override { return clip; }
+  double DisplayAngle() const override { return 0; }
+  int DisplayLevel() const override { return level; }
+  // Shows `world` fitted by width into the 1600 x 1000 client.
+  void Show(int64_t left, int64_t bottom, int64_t width) {
+    ppu = 1600.0 / double(width);
+    const int64_t height = int64_t(1000.0 / ppu);
+    area = {int32_t(left), int32_t(bottom), int32_t(left + width), int32_t(bottom + height)};
+  }
+  mutable CClipContext clip;
+  CEditorSettings settings;
+  const CLayerServices* layers = nullptr;
+  CProject* project = nullptr;
+  CCell* top = nullptr;
+  Rect area{};
+  double ppu = 1;
+  int level = 0;
+  CTransform edit;
+};
+
+struct Result {
+  double ms;
+  int64_t items;
+};
+
+Result Median(CCellDrawer& drawer, platform::ui::CRasterPainter& back, const platform::PixRect& rect, int repeats) {
+  std::vector<double> times;
+  int64_t items = 0;
+  for (int i = 0; i < repeats; ++i) {
+    const auto t0 = Clock::now();
+    items = drawer.RenderToBackBuffer(&back, rect);
+    back.End();
+    times.push_back(Ms(t0, Clock::now()));
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], items};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = argc > 1 ? argv[1] : std::string();
+  if (folder.empty()) {
+    char pattern[] = "/tmp/paint_bench_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return 1;
+    folder = made;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  platform::ui::TestApplication();
+
+  // The four layers: stipples "slash" and "dots", solid, and a crosshatch bound to the Crosses plug-in.
+  const std::string hatches = std::string(SUITE_BUILD_DIR) + "/bin/hatches";
+  CTechFile tech(hatches);
+  const std::string list = platform::JoinPath(folder, "stipple.lst");
+  platform::AtomicWriteFile(list,
+                            "slash\tffff8888\tffff1111\tffff2222\tffff4444\tffff8888\tffff1111\tffff2222\tffff4444\t"
+                            "ffff8888\tffff1111\tffff2222\tffff4444\tffff8888\tffff1111\tffff2222\tffff4444\tHollow\n"
+                            "dots\tffff0000\tffff0000\tffff4444\tffff0000\tffff0000\tffff0000\tffff4444\tffff0000\t"
+                            "ffff0000\tffff0000\tffff4444\tffff0000\tffff0000\tffff0000\tffff4444\tffff0000\tHollow\n"
+                            "cross\tffff8181\tffff4242\tffff2424\tffff1818\tffff1818\tffff2424\tffff4242\tffff8181\t"
+                            "ffff8181\tffff4242\tffff2424\tffff1818\tffff1818\tffff2424\tffff4242\tffff8181\tCrosses\n");
+  tech.ReadPatternFile(list.c_str());
+  const char* names[4] = {"l0", "l1", "l2", "l3"};
+  const char* fills[4] = {"slash", "dots", "solid", "cross"};
+  Layers layers;
+  layers.table.fill(-1);
+  for (int i = 0; i < 4; ++i) {
+    tech.InsertLayerDef(names[i]);
+    tech.SetLayerFillStyle(names[i], fills[i]);
+    tech.SetLayerColor(names[i], RGBValue{60 * i + 40, 255 - 50 * i, 120});
+    LayDrawInfo info;
+    tech.GetLayDrawInfo(&info, i);
+    layers.records.push_back(info);
+    layers.table[size_t(i)] = 3 - i;
+  }
+  const bool plugin = layers.records[3].hatch && layers.records[3].hatch->Draws();
+
+  CProject project;
+  project.SetFilePath(platform::JoinPath(folder, "bench.prj"));
+  project.SetLibraryNumber(0);
+  SetCurrentProject(&project);
+  auto* cell = new CCell();
+  cell->SetName("big");
+  cell->SetProject(&project);
+  project.AddCell(cell);
+  cell->SetFlags(kCellLoaded);
+  std::mt19937 rng(12345);
+  auto t0 = Clock::now();
+  FillBigCell(cell, &rng);
+  std::printf("build        %9.1f ms  (%d objects; hatch plug-in %s)\n", Ms(t0, Clock::now()), cell->CountObjects(),
+              plugin ? "loaded" : "missing: its bitmap stands in");
+
+  Host host;
+  host.layers = &layers;
+  host.project = &project;
+  host.top = cell;
+  host.settings.GridMinor = 1;
+  CCellDrawer drawer(&host);
+  platform::ui::CRasterPainter back(1600, 1000, 0);
+  const platform::PixRect all{0, 0, 1600, 1000};
+
+  host.Show(0, 0, kBigCellSpan);
+  Result r = Median(drawer, back, all, 3);
+  std::printf("fit          %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+
+  // About 1,000 objects: 1.1e6 over 4e14 square units.
+  const int64_t w = 762700;
+  host.Show(kBigCellSpan / 2, kBigCellSpan / 2, w);
+  r = Median(drawer, back, all, 9);
+  std::printf("zoomed       %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  layers.hatch = 1;
+  r = Median(drawer, back, all, 9);
+  std::printf("hatched      %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  layers.hatch = 0;
+  // A 10-pixel pan: the picture shifted, the strip drawn.
+  const int64_t step = RoundToInt(10 / host.ppu);
+  host.Show(kBigCellSpan / 2 - step, kBigCellSpan / 2, w);
+  r = Median(drawer, back, {0, 0, 10, 1000}, 9);
+  std::printf("pan strip    %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+
+  // Esc 50 ms into a long paint: the fit, or the cell expanded as a 3 x 3 array when the fit is quick.
+  host.Show(0, 0, kBigCellSpan);
+  CCell* paint_cell = cell;
+  const bool long_fit = Median(drawer, back, all, 1).ms > 200;
+  auto* array_top = new CCell();
+  if (!long_fit) {
+    array_top->SetName("array");
+    array_top->SetProject(&project);
+    project.AddCell(array_top);
+    array_top->SetFlags(kCellLoaded);
+    auto* inst = new CInstance();
+    inst->SetKind(kKindInstance);
+    inst->SetCellName("big");
+    auto* t = new CTransform();
+    t->Set(0, 1, 1, 0, 0);
+    inst->SetTransform(t);
+    inst->SetColumns(3);
+    inst->SetRows(3);
+    inst->SetColumnSpacing(kBigCellSpan + 10000);
+    inst->SetRowSpacing(kBigCellSpan + 10000);
+    inst->RecalcBox();
+    array_top->AddObject(inst, 1);
+    host.top = paint_cell = array_top;
+    host.level = 1;
+    host.settings.InstanceImageCache = 0;
+    host.Show(0, 0, 3 * int64_t(kBigCellSpan) + 20000);
+  }
+  const Result whole = Median(drawer, back, all, 1);
+  Clock::time_point esc;
+  {
+    platform::CAbortWatch watch;
+    std::thread timer([&esc] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      esc = Clock::now();
+      platform::RequestAbort();
+    });
+    const auto start = Clock::now();
+    const int64_t items = drawer.RenderToBackBuffer(&back, all, paint_cell);
+    const auto end = Clock::now();
+    timer.join();
+    std::printf("stopped      %9.2f ms of a %.2f ms paint (%s; %lld of %lld items), %.2f ms from Esc to the end\n",
+                Ms(start, end), whole.ms, long_fit ? "the fit" : "a 3 x 3 array of the cell", (long long)items,
+                (long long)whole.items, Ms(esc, end));
+  }
+  SetCurrentProject(nullptr);
+  project.FreeCells();
+  if (argc <= 1) platform::RemoveFolderTree("/tmp", folder);
+  return 0;
+}
