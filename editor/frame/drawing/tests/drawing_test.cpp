@@ -348,3 +348,34 @@ TEST_F(PaintTest, AnAbortStopsTheDrawingBetweenLayers) {
 
 }  // namespace
 }  // namespace drawing_test
+
+namespace drawing_test {
+namespace {
+
+TEST_F(PaintTest, CapturesChooseBackgroundFillsAndLineColours) {
+  struct Case {
+    bool background, fill, line_colour;
+    Color paper, inside, edge;
+  } cases[] = {
+      {true, true, true, Rgb(0, 0, 0), TestLayers::kColours[2], TestLayers::kColours[2]},
+      {false, true, false, Rgb(255, 255, 255), TestLayers::kColours[2], Rgb(0, 0, 0)},
+      {false, false, true, Rgb(255, 255, 255), Rgb(255, 255, 255), TestLayers::kColours[2]},
+  };
+  for (const Case& c : cases) {
+    platform::ui::CRasterPainter target(32, 32, 0x123456);
+    {
+      CCapturePainter capture(&target, {0, 0, 32, 32}, &host_.layers, c.background, c.fill, c.line_colour);
+      const LayDrawInfo& rec = host_.layers.Record(2);
+      capture.SelectLayer(rec, 0, 0, false);
+      capture.Rectangle(rec, 4, 4, 20, 20);
+      capture.RestoreTools();
+    }
+    target.End();
+    EXPECT_EQ(target.GetPixel(28, 28), c.paper);
+    EXPECT_EQ(target.GetPixel(10, 10), c.inside);
+    EXPECT_EQ(target.GetPixel(4, 10), c.edge);
+  }
+}
+
+}  // namespace
+}  // namespace drawing_test
