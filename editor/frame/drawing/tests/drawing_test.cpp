@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 
 #include "editor/database/boundary.h"
@@ -374,6 +375,52 @@ TEST_F(PaintTest, CapturesChooseBackgroundFillsAndLineColours) {
     EXPECT_EQ(target.GetPixel(28, 28), c.paper);
     EXPECT_EQ(target.GetPixel(10, 10), c.inside);
     EXPECT_EQ(target.GetPixel(4, 10), c.edge);
+  }
+}
+
+}  // namespace
+}  // namespace drawing_test
+
+namespace drawing_test {
+namespace {
+
+TEST(ArrayElements, TheElementRangeIsExactlyTheElementsMeetingTheWindow) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> count(1, 6), spacing(-30, 30), coord(-120, 160), size(1, 80);
+  const Rect cell{0, 0, 20, 12};
+  for (int trial = 0; trial < 3000; ++trial) {
+    CInstance inst;
+    inst.SetColumns(count(rng));
+    inst.SetRows(count(rng));
+    inst.SetColumnSpacing(spacing(rng));
+    inst.SetRowSpacing(spacing(rng));
+    const int x = coord(rng), y = coord(rng);
+    const Rect window{x, y, x + size(rng), y + size(rng)};
+    int lo_c = 1 << 20, hi_c = -1, lo_r = 1 << 20, hi_r = -1;
+    for (int c = 0; c < inst.GetColumns(); ++c)
+      for (int r = 0; r < inst.GetRows(); ++r) {
+        const Rect e{cell.left + c * inst.GetColumnSpacing(), cell.bottom + r * inst.GetRowSpacing(),
+                     cell.right + c * inst.GetColumnSpacing(), cell.top + r * inst.GetRowSpacing()};
+        if (RectsApart(e, window)) continue;
+        lo_c = std::min(lo_c, c), hi_c = std::max(hi_c, c), lo_r = std::min(lo_r, r), hi_r = std::max(hi_r, r);
+      }
+    int c0, c1, r0, r1;
+    const bool any = inst.ElementRange(cell, window, false, &c0, &c1, &r0, &r1);
+    if (hi_c < 0) {
+      // Nothing meets the window: no range, or one whose elements all miss it.
+      continue;
+    }
+    ASSERT_TRUE(any) << trial;
+    if (c0 > c1) std::swap(c0, c1);
+    if (r0 > r1) std::swap(r0, r1);
+    EXPECT_EQ(c0, lo_c) << trial;
+    EXPECT_EQ(c1, hi_c) << trial;
+    EXPECT_EQ(r0, lo_r) << trial;
+    EXPECT_EQ(r1, hi_r) << trial;
+    EXPECT_GE(c0, 0);
+    EXPECT_LT(c1, inst.GetColumns());
+    EXPECT_GE(r0, 0);
+    EXPECT_LT(r1, inst.GetRows());
   }
 }
 
