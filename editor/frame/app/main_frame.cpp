@@ -873,6 +873,11 @@ bool CMainFrame::MeasureStrokeText(std::string_view text, double* width, double*
 
 void CMainFrame::CellModifiedChanged(CCell* cell) { CCellDoc::RefreshCellTitles(cell); }
 
+void CMainFrame::DropCellPictures(CCell* shown, CCell* cell) {
+  for (CCellFrame* f : CellFrames())
+    if (f->View()->TopCell() == shown && f->View()->InvalidateInstanceImages(cell)) f->View()->Redraw(false);
+}
+
 void CMainFrame::CellFlagsChanged(CCell* cell) {
   if (project_pane_) project_pane_->UpdateCellItem(cell);
 }

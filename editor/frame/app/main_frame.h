@@ -217,6 +217,8 @@ class CMainFrame : public QMainWindow,
 
   // --- CDbShell / CDbProgress ---
   void PumpMessages() override;
+  // The windows showing `shown` drop their pictures of `cell` (and of the cells placing it) and redraw.
+  void DropCellPictures(CCell* shown, CCell* cell) override;
   void Begin(int steps) override;
   void Step() override;
   void End() override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/database/box.h"
+#include "editor/database/instance.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
@@ -291,6 +292,39 @@ TEST_F(CellViewTest, AStoppedPaintSaysItsPictureIsIncompleteUntilTheNextWholeOne
   v.Paint({0, 0, 500, 500});
   EXPECT_FALSE(v.LastPaintAborted());
   EXPECT_EQ(window_.message, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CellViewTest, AnEditedCellsPicturesGoAndOthersStay) {
+  auto child = std::make_unique<CCell>();
+  child->SetName("child");
+  child->SetProject(&project_);
+  CCell* c = child.release();
+  project_.AddCell(c);
+  c->SetFlags(kCellLoaded);
+  ASSERT_TRUE(c->AddObject(new CBox({0, 0, 100, 100}), 1));
+  auto* inst = new CInstance();
+  inst->SetKind(kKindInstance);
+  inst->SetCellName("child");
+  auto* t = new CTransform();
+  t->Set(0, 1, 1, 0, 0);
+  inst->SetTransform(t);
+  SetCurrentProject(&project_);
+  inst->RecalcBox();
+  ASSERT_TRUE(cell_->AddObject(inst, 1));
+  AddBox({0, 0, 1000, 1000});
+  settings_.Level = 1;
+  settings_.DetailInstance = 1;
+  Open(500, 500);
+  EXPECT_EQ(view_->Drawer().ImageCache().Count(), 1u);
+  view_->InvalidateInstanceImages(cell_);  // a cell the picture does not show
+  EXPECT_EQ(view_->Drawer().ImageCache().Count(), 1u);
+  view_->InvalidateInstanceImages(c);
+  EXPECT_EQ(view_->Drawer().ImageCache().Count(), 0u);
+  SetCurrentProject(nullptr);
 }
 
 }  // namespace
