@@ -7,3 +7,12 @@ if(TARGET engine_rules AND TARGET pradexpro)
     PRADEXPRO_PATH="$<TARGET_FILE:pradexpro>" DEMO_PROJECT="${CMAKE_BINARY_DIR}/demo/demo.prj")
   add_dependencies(engine_base_bench pradexpro)
 endif()
+# The checker's layer booleans on box files against KLayout and the geometry library's engine.
+if(TARGET edgetool AND TARGET geom_bench)
+  add_executable(edge_bool_bench ${CMAKE_CURRENT_LIST_DIR}/edge_bool_bench.cpp)
+  target_link_libraries(edge_bool_bench PRIVATE formats platform_base)
+  target_compile_definitions(edge_bool_bench PRIVATE
+    EDGETOOL_PATH="$<TARGET_FILE:edgetool>" GEOM_BENCH_PATH="$<TARGET_FILE:geom_bench>"
+    KLAYOUT_BOOL_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_bool.py")
+  add_dependencies(edge_bool_bench edgetool geom_bench)
+endif()
