@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/layers/layout_records.h"
 #include "engine/layers/record_pools.h"
 #include "engine/rules/check_groups.h"
 #include "engine/rules/device_tables.h"
@@ -88,6 +89,12 @@ struct CRuleState {
   // operation that is not built yet to end the step loop after the current step.
   std::shared_ptr<CRunOperations> Operations;
   bool StepLoopStop = false;
+  // Set by the soft-check operation (ABORT-SOFTCHK = YES and edges found): the step loop ends.
+  bool SoftCheckStopFlag = false;
+  // The run flow: the cell whose steps run, the cells already run, the highest node number of the cell.
+  const CellRecord* RunCell = nullptr;
+  std::unordered_set<const CellRecord*> ProcessedCells;
+  int32_t HighestNodeNumber = 0;
 };
 
 // The state of the current run, made on first use. The run's pool set-up drops it, so every run starts

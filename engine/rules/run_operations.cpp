@@ -6,6 +6,8 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
+#include "engine/layers/work_files.h"
+#include "engine/rules/output_layer_files.h"
 #include "engine/rules/rule_state.h"
 
 namespace engine {
@@ -30,6 +32,24 @@ void InstallRunOperations(std::shared_ptr<CRunOperations> operations) {
   CurrentRuleState().Operations = std::move(operations);
 }
 
+void SetSoftCheckStop() { CurrentRuleState().SoftCheckStopFlag = true; }
+bool SoftCheckStopRequested() { return CurrentRuleState().SoftCheckStopFlag; }
+
+constexpr char kRunSummaryName[] = "DRC.sum";
+
+// The summary stays open until the run's state goes, which may be after the run scope has ended.
+CEngineOperations::~CEngineOperations() {
+  if (summary_) std::fclose(summary_);
+}
+
+bool CEngineOperations::CreateRunSummary() {
+  if (summary_) CloseSummaryFile(summary_, kRunSummaryName, 0);
+  summary_ = OpenSummaryFile(kRunSummaryName, "w");
+  if (summary_) return true;
+  LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S SUMMARY FILE '%s' ...", kRunSummaryName);
+  return false;
+}
+
 bool CEngineOperations::GenerateAndLayer(const char* a, const char* b, const char* output) {
   return engine::GenerateAndLayer(a, b, output);
 }
@@ -42,46 +62,23 @@ bool CEngineOperations::GenerateNotLayer(const char* a, const char* b, const cha
 bool CEngineOperations::GenerateXorLayer(const char* a, const char* b, const char* output) {
   return engine::GenerateXorLayer(a, b, output);
 }
-bool CEngineOperations::OutputLayerToCell(const char*, const char*, int32_t, int32_t) {
-  return NotBuiltOperation("OutputLayerToCell");
+bool CEngineOperations::WriteOutputLayerTrapezoids(const char* layer, const char* cell, int32_t number,
+                                                   int32_t datatype) {
+  return engine::WriteOutputLayerTrapezoids(layer, cell, number, datatype);
+}
+bool CEngineOperations::WriteOutputLayerEdges(const char* first, const char* second, const char* cell,
+                                              int32_t number, int32_t datatype) {
+  return engine::WriteOutputLayerEdges(first, second, cell, number, datatype);
+}
+bool CEngineOperations::WriteOutputLayerTrpFile(const char* layer, const char* cell, int32_t number,
+                                                int32_t datatype) {
+  return engine::WriteOutputLayerTrpFile(layer, cell, number, datatype) >= 0;
 }
 bool CEngineOperations::SelectLayerByArea(const char* input, const char* output, int32_t range, double low,
                                           double high, const char* message) {
   return engine::SelectLayerByArea(input, output, range, low, high, message);
 }
-bool CEngineOperations::SelectLayerByRelation(const StepPayload&) {
-  return NotBuiltOperation("SelectLayerByRelation");
-}
-bool CEngineOperations::RelocateLayer(const char*, const char*, double, double, double) {
-  return NotBuiltOperation("RelocateLayer");
-}
-bool CEngineOperations::ResizeLayer(const char*, const char*, double) { return NotBuiltOperation("ResizeLayer"); }
-bool CEngineOperations::StampLayer(const char*, const char*, const char*, const char*) {
-  return NotBuiltOperation("StampLayer");
-}
-bool CEngineOperations::FlattenLayer(const char*, const char*) { return NotBuiltOperation("FlattenLayer"); }
-bool CEngineOperations::GenerateErrorLayer(const char*, const char*, const char*) {
-  return NotBuiltOperation("GenerateErrorLayer");
-}
-bool CEngineOperations::SelectEdgesByLength(const char*, const char*, int32_t, double, double, const char*) {
-  return NotBuiltOperation("SelectEdgesByLength");
-}
-bool CEngineOperations::GrowShrinkLayer(const char*, const char*, double, double, double, double) {
-  return NotBuiltOperation("GrowShrinkLayer");
-}
-bool CEngineOperations::CornerLayer(int32_t, int32_t, const char*, const char*, double) {
-  return NotBuiltOperation("CornerLayer");
-}
-bool CEngineOperations::OctbiasLayer(const char*, const char*, double) { return NotBuiltOperation("OctbiasLayer"); }
-bool CEngineOperations::CheckAngle(const char*, const char*, int32_t, const char*) {
-  return NotBuiltOperation("CheckAngle");
-}
-bool CEngineOperations::SoftConnectLayer(const char*, const char*, const char*, const char*) {
-  return NotBuiltOperation("SoftConnectLayer");
-}
-bool CEngineOperations::IdentifyLayerText(const char*, const char*) {
-  return NotBuiltOperation("IdentifyLayerText");
-}
-bool CEngineOperations::CopyLayerFile(const char* from, const char* to) { return CopyWorkDatFile(from, to); }
+bool CEngineOperations::CopyWorkDatFile(const char* from, const char* to) { return engine::CopyWorkDatFile(from, to); }
+bool CEngineOperations::PrepareEditTextFiles() { return engine::PrepareEditTextFiles(); }
 
 }  // namespace engine

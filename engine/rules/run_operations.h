@@ -1,75 +1,28 @@
 #pragma once
-// The engine operations the step executors call, behind one interface so that a run can be driven over a
-// recording double and so that operations still to be built fail by name instead of silently. The run's
-// operations default to CEngineOperations; a test or a driver installs its own after the deck is read.
+// The engine operations the run flow and the step executors call, behind one interface so that a run can be
+// driven over a recording double and so that operations still to be built fail by name instead of
+// silently. The run's operations default to CEngineOperations; a test or a driver installs its own after
+// the deck is read. The operations are listed once, in run_operation_list.h.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
+#include "engine/layers/layout_records.h"
 #include "engine/layers/record_pools.h"
+#include "engine/rules/run_operation_list.h"
 
 namespace engine {
 
-// Names are layer or work-layer names; a null message means "no message" (no verification errors).
-// Each answers false when the operation failed (it has logged why).
-class CRunOperations {
- public:
-  virtual ~CRunOperations() = default;
-  virtual bool GenerateAndLayer(const char* a, const char* b, const char* output) = 0;
-  virtual bool GenerateOrLayer(const char* a, const char* b, const char* output) = 0;
-  virtual bool GenerateNotLayer(const char* a, const char* b, const char* output) = 0;
-  virtual bool GenerateXorLayer(const char* a, const char* b, const char* output) = 0;
-  virtual bool OutputLayerToCell(const char* layer, const char* cell, int32_t number, int32_t datatype) = 0;
-  virtual bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
-                                 const char* message) = 0;
-  virtual bool SelectLayerByRelation(const StepPayload& payload) = 0;
-  virtual bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) = 0;
-  virtual bool ResizeLayer(const char* input, const char* output, double amount) = 0;
-  virtual bool StampLayer(const char* a, const char* b, const char* c, const char* d) = 0;
-  virtual bool FlattenLayer(const char* input, const char* output) = 0;
-  virtual bool GenerateErrorLayer(const char* input, const char* output, const char* message) = 0;
-  virtual bool SelectEdgesByLength(const char* input, const char* output, int32_t range, double low, double high,
-                                   const char* message) = 0;
-  virtual bool GrowShrinkLayer(const char* input, const char* output, double right, double left, double top,
-                               double bottom) = 0;
-  virtual bool CornerLayer(int32_t angle_mode, int32_t flags, const char* input, const char* output,
-                           double distance) = 0;
-  virtual bool OctbiasLayer(const char* input, const char* output, double amount) = 0;
-  virtual bool CheckAngle(const char* input, const char* output, int32_t mode, const char* message) = 0;
-  virtual bool SoftConnectLayer(const char* a, const char* b, const char* c, const char* d) = 0;
-  virtual bool IdentifyLayerText(const char* layer, const char* text_layer) = 0;
-  virtual bool CopyLayerFile(const char* from, const char* to) = 0;
-};
-
-// The engine's own operations: what is built is called, every other operation reports itself as not built
-// (NotBuiltOperation).
-class CEngineOperations : public CRunOperations {
- public:
-  bool GenerateAndLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateOrLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateNotLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateXorLayer(const char* a, const char* b, const char* output) override;
-  bool OutputLayerToCell(const char* layer, const char* cell, int32_t number, int32_t datatype) override;
-  bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
-                         const char* message) override;
-  bool SelectLayerByRelation(const StepPayload& payload) override;
-  bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) override;
-  bool ResizeLayer(const char* input, const char* output, double amount) override;
-  bool StampLayer(const char* a, const char* b, const char* c, const char* d) override;
-  bool FlattenLayer(const char* input, const char* output) override;
-  bool GenerateErrorLayer(const char* input, const char* output, const char* message) override;
-  bool SelectEdgesByLength(const char* input, const char* output, int32_t range, double low, double high,
-                           const char* message) override;
-  bool GrowShrinkLayer(const char* input, const char* output, double right, double left, double top,
-                       double bottom) override;
-  bool CornerLayer(int32_t angle_mode, int32_t flags, const char* input, const char* output,
-                   double distance) override;
-  bool OctbiasLayer(const char* input, const char* output, double amount) override;
-  bool CheckAngle(const char* input, const char* output, int32_t mode, const char* message) override;
-  bool SoftConnectLayer(const char* a, const char* b, const char* c, const char* d) override;
-  bool IdentifyLayerText(const char* layer, const char* text_layer) override;
-  bool CopyLayerFile(const char* from, const char* to) override;
+// The HCELL tree of a hierarchical run: the top cell at the root; the children of a node are the HCELLs
+// placed below its cell without another HCELL between them. An HCELL placed below several tree cells is
+// one node, where it was found first.
+struct HcellTreeNode {
+  CellRecord* cell = nullptr;
+  HcellTreeNode* child = nullptr;
+  HcellTreeNode* sibling = nullptr;
 };
 
 // Logs "ERROR> THE '<name>' OPERATION IS NOT BUILT YET .", marks the run failed and asks the step loop to
@@ -79,9 +32,56 @@ bool NotBuiltOperation(std::string_view name);
 bool StepLoopStopRequested();
 void ClearStepLoopStop();
 
+// Each operation answers false when it failed (it has logged why and, for an operation's own failure,
+// marked the run failed). An operation no subclass provides is not built yet (NotBuiltOperation).
+class CRunOperations {
+ public:
+  virtual ~CRunOperations() = default;
+#define SUITE_DECLARE_RUN_OPERATION(name, parameters, arguments) \
+  virtual bool name parameters {                                 \
+    std::ignore = std::forward_as_tuple arguments;               \
+    return NotBuiltOperation(#name);                             \
+  }
+  SUITE_RUN_OPERATIONS(SUITE_DECLARE_RUN_OPERATION)
+#undef SUITE_DECLARE_RUN_OPERATION
+};
+
+// The engine's own operations: what is built is called, every other operation reports itself as not built.
+class CEngineOperations : public CRunOperations {
+ public:
+  CEngineOperations() = default;
+  ~CEngineOperations() override;
+  CEngineOperations(const CEngineOperations&) = delete;
+  CEngineOperations& operator=(const CEngineOperations&) = delete;
+
+  bool CreateRunSummary() override;
+  bool GenerateAndLayer(const char* a, const char* b, const char* output) override;
+  bool GenerateOrLayer(const char* a, const char* b, const char* output) override;
+  bool GenerateNotLayer(const char* a, const char* b, const char* output) override;
+  bool GenerateXorLayer(const char* a, const char* b, const char* output) override;
+  bool WriteOutputLayerTrapezoids(const char* layer, const char* cell, int32_t number, int32_t datatype) override;
+  bool WriteOutputLayerEdges(const char* first, const char* second, const char* cell, int32_t number,
+                             int32_t datatype) override;
+  bool WriteOutputLayerTrpFile(const char* layer, const char* cell, int32_t number, int32_t datatype) override;
+  bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
+                         const char* message) override;
+  bool CopyWorkDatFile(const char* from, const char* to) override;
+  bool PrepareEditTextFiles() override;
+  // Nothing of the result files is open while their writers are not built.
+  bool DiscardVerificationFiles() override { return true; }
+
+ private:
+  std::FILE* summary_ = nullptr;  // "DRC.sum", open until the run ends
+};
+
 // The operations of the current run: the installed ones, else the run's CEngineOperations. Reading a deck
 // starts a fresh rule state, which drops an installed set: install after the deck is read.
 CRunOperations& CurrentRunOperations();
 void InstallRunOperations(std::shared_ptr<CRunOperations> operations);
+
+// Set by the soft-check operation when the deck says ABORT-SOFTCHK = YES and its layer has edges; the step
+// loop ends after that step.
+void SetSoftCheckStop();
+bool SoftCheckStopRequested();
 
 }  // namespace engine

@@ -1,9 +1,14 @@
 #include "engine/rules/testing/recording_operations.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <unordered_set>
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/rules/parsed_rules.h"
 
 namespace engine::testing {
 namespace {
@@ -28,85 +33,116 @@ void AppendArgument(std::string& line, const StepPayload& payload) {
     }
   }
 }
+void AppendArgument(std::string& line, const CellRecord* cell) { AppendArgument(line, cell ? cell->name : ""); }
+void AppendArgument(std::string& line, const HcellTreeNode* node) {
+  AppendArgument(line, node ? node->cell : nullptr);
+}
+void AppendArgument(std::string& line, HcellTreeNode** root) { AppendArgument(line, root ? *root : nullptr); }
 
 }  // namespace
 
 template <class... Args>
-bool CRecordingOperations::Record(const char* name, const Args&... args) {
+bool CCallRecorder::Record(const char* name, const Args&... args) {
   std::string line = name;
   (AppendArgument(line, args), ...);
-  calls.push_back(std::move(line));
+  return Answer(name, line);
+}
+
+bool CCallRecorder::Answer(const char* name, const std::string& line) {
+  calls.push_back(line);
+  if (on_call) on_call(line);
+  if (!abort_at.empty() && abort_at == name) {
+    abort_at.clear();
+    throw CRunAborted{};
+  }
+  if (not_built.count(name)) return NotBuiltOperation(name);
   if (!failing.count(name)) return true;
   LogRunMessage("ERROR> %s FAILED .", name);
   MarkRunFailed();
   return false;
 }
 
-bool CRecordingOperations::GenerateAndLayer(const char* a, const char* b, const char* output) {
-  return Record("GenerateAndLayer", a, b, output);
+#define SUITE_RECORD_RUN_OPERATION(name, parameters, arguments)                            \
+  bool CCallRecorder::name parameters {                                                    \
+    return std::apply([this](const auto&... values) { return Record(#name, values...); }, \
+                      std::forward_as_tuple arguments);                                    \
+  }
+SUITE_RUN_OPERATIONS(SUITE_RECORD_RUN_OPERATION)
+#undef SUITE_RECORD_RUN_OPERATION
+
+void CRecordingOperations::ReadTree() {
+  // The script: a cell name, an optional "*", an optional bracketed list of placed cells.
+  cells_.clear();
+  nodes_.clear();
+  std::unordered_set<std::string> placed_hcells;
+  size_t at = 0;
+  const std::string& text = tree;
+  std::function<HcellTreeNode*(HcellTreeNode*, bool)> read_cell = [&](HcellTreeNode* parent, bool is_root) {
+    std::string name;
+    while (at < text.size() && std::strchr("*(),", text[at]) == nullptr) name += text[at++];
+    const bool hcell = at < text.size() && text[at] == '*';
+    if (hcell) ++at;
+    CellRecord& cell = cells_.emplace_back();
+    std::memset(&cell, 0, sizeof cell);
+    std::snprintf(cell.name, sizeof cell.name, "%s", name.c_str());
+    cell.id = static_cast<int32_t>(cells_.size());
+    cell.hcell = hcell ? 1 : 0;
+    HcellTreeNode* node = parent;
+    if (is_root || (hcell && placed_hcells.insert(name).second)) {
+      node = &nodes_.emplace_back();
+      node->cell = &cell;
+      if (!is_root) {
+        HcellTreeNode** link = &parent->child;
+        while (*link) link = &(*link)->sibling;
+        *link = node;
+      }
+    } else if (hcell) {
+      node = nullptr;  // an HCELL already in the tree: its cells are there too
+    }
+    if (at < text.size() && text[at] == '(') {
+      ++at;
+      while (at < text.size() && text[at] != ')') {
+        read_cell(node ? node : parent, false);
+        if (at < text.size() && text[at] == ',') ++at;
+      }
+      ++at;
+    }
+    return node;
+  };
+  root_ = read_cell(nullptr, true);
+  CurrentRun().top_cell = root_->cell;
 }
-bool CRecordingOperations::GenerateOrLayer(const char* a, const char* b, const char* output) {
-  return Record("GenerateOrLayer", a, b, output);
+
+bool CRecordingOperations::ReadCellLayouts() {
+  ReadTree();
+  return Record("ReadCellLayouts");
 }
-bool CRecordingOperations::GenerateNotLayer(const char* a, const char* b, const char* output) {
-  return Record("GenerateNotLayer", a, b, output);
+
+bool CRecordingOperations::BuildHcellTree(HcellTreeNode** root) {
+  if (!root_) ReadTree();
+  *root = root_;
+  return Record("BuildHcellTree", static_cast<const HcellTreeNode*>(root_));
 }
-bool CRecordingOperations::GenerateXorLayer(const char* a, const char* b, const char* output) {
-  return Record("GenerateXorLayer", a, b, output);
+
+bool CRecordingOperations::InitTextArray() {
+  pad_texts_ = 0;
+  return Record("InitTextArray");
 }
-bool CRecordingOperations::OutputLayerToCell(const char* layer, const char* cell, int32_t number,
-                                             int32_t datatype) {
-  return Record("OutputLayerToCell", layer, cell, number, datatype);
+
+bool CRecordingOperations::AttachTextLayer(const char* target, const char* text, const char* unattached,
+                                           int32_t source) {
+  pad_texts_ += texts_per_attach;
+  return Record("AttachTextLayer", target, text, unattached, source);
 }
-bool CRecordingOperations::SelectLayerByArea(const char* input, const char* output, int32_t range, double low,
-                                             double high, const char* message) {
-  return Record("SelectLayerByArea", input, output, range, low, high, message);
+
+bool CRecordingOperations::WriteTextRecords(const char* name) {
+  return Record("WriteTextRecords", name, pad_texts_);
 }
-bool CRecordingOperations::SelectLayerByRelation(const StepPayload& payload) {
-  return Record("SelectLayerByRelation", payload);
-}
-bool CRecordingOperations::RelocateLayer(const char* input, const char* output, double x, double y,
-                                         double magnification) {
-  return Record("RelocateLayer", input, output, x, y, magnification);
-}
-bool CRecordingOperations::ResizeLayer(const char* input, const char* output, double amount) {
-  return Record("ResizeLayer", input, output, amount);
-}
-bool CRecordingOperations::StampLayer(const char* a, const char* b, const char* c, const char* d) {
-  return Record("StampLayer", a, b, c, d);
-}
-bool CRecordingOperations::FlattenLayer(const char* input, const char* output) {
-  return Record("FlattenLayer", input, output);
-}
-bool CRecordingOperations::GenerateErrorLayer(const char* input, const char* output, const char* message) {
-  return Record("GenerateErrorLayer", input, output, message);
-}
-bool CRecordingOperations::SelectEdgesByLength(const char* input, const char* output, int32_t range, double low,
-                                               double high, const char* message) {
-  return Record("SelectEdgesByLength", input, output, range, low, high, message);
-}
-bool CRecordingOperations::GrowShrinkLayer(const char* input, const char* output, double right, double left,
-                                           double top, double bottom) {
-  return Record("GrowShrinkLayer", input, output, right, left, top, bottom);
-}
-bool CRecordingOperations::CornerLayer(int32_t angle_mode, int32_t flags, const char* input, const char* output,
-                                       double distance) {
-  return Record("CornerLayer", angle_mode, flags, input, output, distance);
-}
-bool CRecordingOperations::OctbiasLayer(const char* input, const char* output, double amount) {
-  return Record("OctbiasLayer", input, output, amount);
-}
-bool CRecordingOperations::CheckAngle(const char* input, const char* output, int32_t mode, const char* message) {
-  return Record("CheckAngle", input, output, mode, message);
-}
-bool CRecordingOperations::SoftConnectLayer(const char* a, const char* b, const char* c, const char* d) {
-  return Record("SoftConnectLayer", a, b, c, d);
-}
-bool CRecordingOperations::IdentifyLayerText(const char* layer, const char* text_layer) {
-  return Record("IdentifyLayerText", layer, text_layer);
-}
-bool CRecordingOperations::CopyLayerFile(const char* from, const char* to) {
-  return Record("CopyLayerFile", from, to);
+
+bool CRecordingOperations::GenerateSoftchkLayer(const char* lower, const char* output, const char* upper) {
+  const bool answer = Record("GenerateSoftchkLayer", lower, output, upper);
+  if (soft_edges && CurrentRuleSettings().AbortSoftchk) SetSoftCheckStop();
+  return answer;
 }
 
 }  // namespace engine::testing

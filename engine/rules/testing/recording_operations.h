@@ -1,8 +1,19 @@
 #pragma once
 // A CRunOperations that records one line per call ("GenerateAndLayer A B OUT"; reals with %g, no message
-// as "-") and answers from its script: every operation succeeds unless its name is in `failing`, in which
-// case it logs "ERROR> <name> FAILED ." and marks the run failed, as an operation does.
+// as "-", a cell or tree by its cell name) and answers from its script:
+// - `failing`: the operation logs "ERROR> <name> FAILED .", marks the run failed and answers false, as an
+//   operation's own failure does;
+// - `not_built`: the operation answers as one not built yet;
+// - `abort_at`: the first call of that name unwinds the run as a confirmed abort (CRunAborted);
+// - `tree`: the HCELL tree BuildHcellTree answers, written "TOP(A*(B*),C)": each cell with its placed
+//   cells in brackets, "*" marking an HCELL; the first cell is the run's top cell;
+// - `soft_edges`: the soft-check layer has edges (with ABORT-SOFTCHK = YES the step loop then stops);
+// - `texts_per_attach`: the texts each AttachTextLayer adds to the pad text array, which WriteTextRecords
+//   records with its count.
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,40 +22,47 @@
 
 namespace engine::testing {
 
-class CRecordingOperations : public CRunOperations {
+// Records every operation and answers `failing`, `not_built` and `abort_at`.
+class CCallRecorder : public CRunOperations {
  public:
   std::vector<std::string> calls;
   std::unordered_set<std::string> failing;
+  std::unordered_set<std::string> not_built;
+  std::string abort_at;
+  // Called with each recorded line.
+  std::function<void(const std::string&)> on_call;
 
-  bool GenerateAndLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateOrLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateNotLayer(const char* a, const char* b, const char* output) override;
-  bool GenerateXorLayer(const char* a, const char* b, const char* output) override;
-  bool OutputLayerToCell(const char* layer, const char* cell, int32_t number, int32_t datatype) override;
-  bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
-                         const char* message) override;
-  bool SelectLayerByRelation(const StepPayload& payload) override;
-  bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) override;
-  bool ResizeLayer(const char* input, const char* output, double amount) override;
-  bool StampLayer(const char* a, const char* b, const char* c, const char* d) override;
-  bool FlattenLayer(const char* input, const char* output) override;
-  bool GenerateErrorLayer(const char* input, const char* output, const char* message) override;
-  bool SelectEdgesByLength(const char* input, const char* output, int32_t range, double low, double high,
-                           const char* message) override;
-  bool GrowShrinkLayer(const char* input, const char* output, double right, double left, double top,
-                       double bottom) override;
-  bool CornerLayer(int32_t angle_mode, int32_t flags, const char* input, const char* output,
-                   double distance) override;
-  bool OctbiasLayer(const char* input, const char* output, double amount) override;
-  bool CheckAngle(const char* input, const char* output, int32_t mode, const char* message) override;
-  bool SoftConnectLayer(const char* a, const char* b, const char* c, const char* d) override;
-  bool IdentifyLayerText(const char* layer, const char* text_layer) override;
-  bool CopyLayerFile(const char* from, const char* to) override;
+#define SUITE_RECORD_RUN_OPERATION(name, parameters, arguments) bool name parameters override;
+  SUITE_RUN_OPERATIONS(SUITE_RECORD_RUN_OPERATION)
+#undef SUITE_RECORD_RUN_OPERATION
 
- private:
+ protected:
   // Records `name` with its arguments and answers the script.
   template <class... Args>
   bool Record(const char* name, const Args&... args);
+  bool Answer(const char* name, const std::string& line);
+};
+
+class CRecordingOperations : public CCallRecorder {
+ public:
+  std::string tree = "TOP";
+  bool soft_edges = false;
+  int32_t texts_per_attach = 0;
+
+  bool ReadCellLayouts() override;
+  bool BuildHcellTree(HcellTreeNode** root) override;
+  bool InitTextArray() override;
+  bool AttachTextLayer(const char* target, const char* text, const char* unattached, int32_t source) override;
+  bool WriteTextRecords(const char* name) override;
+  bool GenerateSoftchkLayer(const char* lower, const char* output, const char* upper) override;
+
+ private:
+  // The cells and tree of the script, made when the layout is read.
+  void ReadTree();
+  HcellTreeNode* root_ = nullptr;
+  std::deque<CellRecord> cells_;
+  std::deque<HcellTreeNode> nodes_;
+  int32_t pad_texts_ = 0;
 };
 
 }  // namespace engine::testing

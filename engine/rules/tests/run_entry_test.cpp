@@ -39,6 +39,7 @@ const std::vector<std::string> kBanner = {"************************************"
                                           "************************************"};
 
 TEST_F(RunEntryTest, ACleanRunEndsWithTheTotalsAndTimes) {
+  setup_.run_flow = [] { return true; };
   ASSERT_EQ(Run(), kRunCompleted);
   const std::vector<std::string> tail = {" ",
                                          " * TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0] *",
@@ -48,11 +49,23 @@ TEST_F(RunEntryTest, ACleanRunEndsWithTheTotalsAndTimes) {
                                          "END   EXECUTION TIME : 10:00:00",
                                          "**********************************************"};
   EXPECT_EQ(LastLines(Log(), 7), tail);
-  EXPECT_NE(Log().find("NOT BUILT YET"), std::string::npos);
+  EXPECT_NE(Log().find("COMMAND SEQUENCE"), std::string::npos);
   EXPECT_EQ(echoed_, Log());
   EXPECT_FALSE(ProjectHas("top._00/VERIFY"));
   EXPECT_FALSE(ProjectHas(kRunLockFileName));
   EXPECT_TRUE(ProjectHas("DRC.REP"));
+}
+
+// Until the cell reader is built, the engine's own flow stops where it reads the layout.
+TEST_F(RunEntryTest, TheEngineFlowStopsAtTheLayoutReadUntilTheReaderIsBuilt) {
+  ASSERT_EQ(Run(), kRunFailed);
+  const size_t data_in = Log().find("                      DATA IN\n");
+  ASSERT_NE(data_in, std::string::npos) << Log();
+  EXPECT_LT(Log().find("COMMAND SEQUENCE"), data_in);
+  EXPECT_EQ(LastLines(Log(), 4), (std::vector<std::string>{"ERROR> THE 'ReadCellLayouts' OPERATION IS NOT BUILT YET .",
+                                                            kBanner[0], kBanner[1], kBanner[2]}));
+  EXPECT_TRUE(ProjectHas("DRC.sum"));
+  EXPECT_EQ(Log().find("TOTAL ERROR(S)"), std::string::npos);
 }
 
 TEST_F(RunEntryTest, CountsWidenPastThreeDigits) {
@@ -166,6 +179,7 @@ TEST_F(RunEntryTest, TheDialectAndTheSpillFolderBeforeTheDeckIsRead) {
     spill_left = platform::FolderExists(SpillDirectory());
     return true;
   };
+  setup_.run_flow = [] { return true; };
   ASSERT_EQ(Run("top", 1), kRunCompleted);
   EXPECT_EQ(dialect, 1);
   EXPECT_FALSE(spill_left);

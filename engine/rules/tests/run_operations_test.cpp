@@ -27,10 +27,12 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     bool (*call)(CRunOperations&);
   } cases[] = {
       {"RelocateLayer", [](CRunOperations& o) { return o.RelocateLayer("M1", "X", 5, 5, 1); }},
-      {"OutputLayerToCell", [](CRunOperations& o) { return o.OutputLayerToCell("X", "ERR", 10, 0); }},
-      {"ResizeLayer", [](CRunOperations& o) { return o.ResizeLayer("M1", "X", 0.5); }},
+      {"ReadCellLayouts", [](CRunOperations& o) { return o.ReadCellLayouts(); }},
+      {"SizeLayer", [](CRunOperations& o) { return o.SizeLayer("M1", "X", 0.5); }},
       {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
-      {"SoftConnectLayer", [](CRunOperations& o) { return o.SoftConnectLayer("A", "B", "C", "D"); }},
+      {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
+      {"CheckEnclosure",
+       [](CRunOperations& o) { return o.CheckEnclosure(0, "A", "B", 3, 1, 0, "8A", "8B", "A", nullptr); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -68,24 +70,24 @@ TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
 TEST(RunOperations, AnInstalledDoubleRecordsEachCallAndAnswersItsScript) {
   RuleStateScope scope;
   auto recording = std::make_shared<CRecordingOperations>();
-  recording->failing.insert("ResizeLayer");
+  recording->failing.insert("SizeLayer");
   InstallRunOperations(recording);
   CRunOperations& operations = CurrentRunOperations();
   EXPECT_TRUE(operations.GenerateNotLayer("M1", "M2", "6TEMP"));
   EXPECT_TRUE(operations.SelectLayerByArea("M1", "A", 3, 0.5, 2, ""));
   EXPECT_TRUE(operations.CheckAngle("M1", "E", 2, "ANGLE ERROR"));
   EXPECT_FALSE(scope.Run().failed);
-  EXPECT_FALSE(operations.ResizeLayer("M1", "S", -0.25));
+  EXPECT_FALSE(operations.SizeLayer("M1", "S", -0.25));
   EXPECT_TRUE(scope.Run().failed);
   EXPECT_FALSE(StepLoopStopRequested());  // a failed operation lets the run go on
   StepPayload* payload = NewStepPayload(7);
   SetWorkNameCell(payload->cells[1], "M1");
-  EXPECT_TRUE(operations.SelectLayerByRelation(*payload));
-  std::string relation = "SelectLayerByRelation 7 M1";  // every cell in order, empty ones as "_"
+  EXPECT_TRUE(operations.SelectByRelation(*payload));
+  std::string relation = "SelectByRelation 7 M1";  // every cell in order, empty ones as "_"
   for (int cell = 2; cell < kStepPayloadCells; ++cell) relation += " _";
   const std::vector<std::string> expected = {
       "GenerateNotLayer M1 M2 6TEMP", "SelectLayerByArea M1 A 3 0.5 2 -", "CheckAngle M1 E 2 ANGLE ERROR",
-      "ResizeLayer M1 S -0.25", relation,
+      "SizeLayer M1 S -0.25", relation,
   };
   EXPECT_EQ(recording->calls, expected);
 }
