@@ -16,6 +16,7 @@ set(RULE_LANGUAGE_DUMP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/rule_dump_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/rule_build_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/rule_deck_parse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testing/recording_operations.cpp
 )
 set(RULE_LANGUAGE_TESTS
   ${RULE_LANGUAGE_DUMP_SOURCES}

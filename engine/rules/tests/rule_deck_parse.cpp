@@ -1,6 +1,7 @@
 #include "engine/rules/tests/rule_deck_parse.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "engine/checks/output_cells.h"
 #include "engine/layers/record_pools.h"
@@ -9,6 +10,9 @@
 #include "engine/rules/parsed_rules.h"
 #include "engine/rules/rule_file_reader.h"
 #include "engine/rules/rule_state.h"
+#include "engine/rules/run_flow.h"
+#include "engine/rules/run_operations.h"
+#include "engine/rules/testing/recording_operations.h"
 #include "engine/rules/tests/rule_build_script.h"
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
@@ -129,6 +133,65 @@ DeckSequenceResult CompileDeckSequence(const DeckParseRequest& request) {
     if (start > 0) start = result.log.rfind('\n', start - 1) + 1;
     result.listing = result.log.substr(start);
   }
+  return result;
+}
+
+DeckFlowResult RunDeckFlow(const DeckParseRequest& request,
+                           const std::function<void(CRecordingOperations&)>& script) {
+  DeckFlowResult result;
+  bool flowing = false;
+  std::string pending;  // an unfinished log line
+  auto add_log = [&](std::string_view text) {
+    if (!flowing) return;
+    pending.append(text);
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (line.empty() || line.find_first_not_of('*') == std::string::npos) continue;
+      if (line.rfind(std::string(22, ' '), 0) == 0 && line.size() > 22 && line[22] != ' ')
+        line = "== " + line.substr(22);
+      result.transcript += line + "\n";
+    }
+  };
+  CRunSetup setup;
+  setup.diagnostics = request.diagnostics;
+  setup.echo = add_log;
+  CRunContext run(setup);
+  CRunScope scope(run);
+  const std::string out_dir = platform::MakeAbsolutePath(std::filesystem::current_path().string(), request.out_dir);
+  platform::CreateFolders(out_dir);
+  SetReportDir(out_dir);
+  run.result_dir = platform::JoinPath(out_dir, "result");
+  run.verify_dir = out_dir;
+  run.work_dir = out_dir;
+  run.top_cell_name = request.top_cell;
+  run.dialect = request.dracula ? 1 : 0;
+  run.rule_path = platform::MakeAbsolutePath(std::filesystem::current_path().string(), request.deck_path);
+  InitRunPools();
+  LoadTechnologyLayers(request.layer_list);
+  result.verify_dir = out_dir;
+  if (!ParseRuleFile()) {
+    result.status = run.failed ? 2 : 1;
+    return result;
+  }
+  auto operations = std::make_shared<CRecordingOperations>();
+  // The steps of a cell run in its work folder: the sort of its placement history shows which.
+  operations->on_call = [&](const std::string& line) {
+    result.transcript += "  " + line;
+    if (line.rfind("SortPlacementHistory", 0) == 0) result.transcript += " @" + platform::PathFileName(run.work_dir);
+    result.transcript += "\n";
+  };
+  if (script) script(*operations);
+  InstallRunOperations(operations);
+  flowing = true;
+  try {
+    const bool flowed = RunFlow();
+    result.status = flowed && !run.failed ? 0 : 2;
+  } catch (const CRunAborted&) {
+    result.status = 3;
+  }
+  result.work_dir_after = run.work_dir;
   return result;
 }
 

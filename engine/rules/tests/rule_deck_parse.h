@@ -38,6 +38,22 @@ struct DeckSequenceResult {
 // the compiled sequence listing.
 DeckSequenceResult CompileDeckSequence(const DeckParseRequest& request);
 
+class CRecordingOperations;
+
+struct DeckFlowResult {
+  int status = 0;  // 0 completed, 1 deck errors, 2 a failed run, 3 an abort
+  // The flow's log with each banner as "== TITLE" (no star or empty lines) and each operation call as
+  // "  Call arguments", in the order they happened.
+  std::string transcript;
+  std::string work_dir_after;  // the run's work folder when the flow has ended
+  std::string verify_dir;
+};
+
+// Compiles the deck as CompileDeckSequence does, then runs the run flow over a CRecordingOperations that
+// `script` sets up.
+DeckFlowResult RunDeckFlow(const DeckParseRequest& request,
+                           const std::function<void(CRecordingOperations&)>& script);
+
 // RuleSettings, the problem flags, the constants and the lists of the current run's rule state.
 std::string DumpParsedSettings();
 

@@ -3,10 +3,13 @@
 //   rule_dump build SCRIPT --layers LIST [--dracula]
 //   rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR
 //   rule_dump sequence DECK --layers LIST --top CELL [--dracula]
+//   rule_dump flow DECK --layers LIST --top CELL [--dracula] [--tree "TOP(A*(B*),C)"]
 // "parse" reads the deck through the rule file reader, writing DRC.REP, drc.log and 9OUT.OUT into DIR;
 // it exits 0 for a clean deck, 1 for a deck with errors, 2 when the deck or 9OUT cannot be opened.
 // "sequence" compiles the deck as a run does, in a temporary folder, and prints the run log from the
-// "COMMAND SEQUENCE" banner on; it exits 0, 1 for deck errors, 2 for a failed run.
+// "COMMAND SEQUENCE" banner on; it exits 0, 1 for deck errors, 2 for a failed run. "flow" compiles the
+// deck and runs the run flow over recorded operations with the given HCELL tree ("*" marks an HCELL),
+// printing the banners, the log lines and the calls; same exit codes.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "engine/rules/tests/rule_build_script.h"
 #include "engine/rules/tests/rule_deck_parse.h"
 #include "engine/rules/tests/rule_dump_format.h"
+#include "engine/rules/testing/recording_operations.h"
 
 namespace {
 
@@ -27,7 +31,8 @@ int Usage() {
   std::fprintf(stderr, "usage: rule_dump words DECK [--dracula]\n"
                        "       rule_dump build SCRIPT --layers LIST [--dracula]\n"
                        "       rule_dump parse DECK --layers LIST --top CELL [--dracula] --out DIR\n"
-                       "       rule_dump sequence DECK --layers LIST --top CELL [--dracula]\n");
+                       "       rule_dump sequence DECK --layers LIST --top CELL [--dracula]\n"
+                       "       rule_dump flow DECK --layers LIST --top CELL [--dracula] [--tree TREE]\n");
   return 2;
 }
 
@@ -51,7 +56,9 @@ int main(int argc, char** argv) {
   const bool build = std::strcmp(argv[1], "build") == 0;
   const bool parse = std::strcmp(argv[1], "parse") == 0;
   const bool sequence = std::strcmp(argv[1], "sequence") == 0;
-  if (!words && !build && !parse && !sequence) return Usage();
+  const bool flow = std::strcmp(argv[1], "flow") == 0;
+  if (!words && !build && !parse && !sequence && !flow) return Usage();
+  const char* tree = nullptr;
   bool dracula = false;
   const char* layers = nullptr;
   const char* top = "";
@@ -59,11 +66,12 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dracula") == 0) dracula = true;
     else if (!words && std::strcmp(argv[i], "--layers") == 0 && i + 1 < argc) layers = argv[++i];
-    else if ((parse || sequence) && std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) top = argv[++i];
+    else if ((parse || sequence || flow) && std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) top = argv[++i];
+    else if (flow && std::strcmp(argv[i], "--tree") == 0 && i + 1 < argc) tree = argv[++i];
     else if (parse && std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
     else return Usage();
   }
-  if (sequence) {
+  if (sequence || flow) {
     std::string layer_list;
     if (!layers) return Usage();
     if (!ReadText(layers, layer_list)) return 2;
@@ -76,6 +84,15 @@ int main(int argc, char** argv) {
     request.top_cell = top;
     request.dracula = dracula;
     request.out_dir = work.string();
+    if (flow) {
+      const engine::testing::DeckFlowResult result =
+          engine::testing::RunDeckFlow(request, [tree](engine::testing::CRecordingOperations& operations) {
+            if (tree) operations.tree = tree;
+          });
+      std::filesystem::remove_all(work, error);
+      std::fputs(result.transcript.c_str(), stdout);
+      return result.status;
+    }
     const engine::testing::DeckSequenceResult result = engine::testing::CompileDeckSequence(request);
     std::filesystem::remove_all(work, error);
     std::fputs(result.listing.c_str(), stdout);
