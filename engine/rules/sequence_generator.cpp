@@ -405,6 +405,12 @@ bool GenerateOperationSteps(const RuleOperation& operation) {
 }
 
 bool GenerateCommandSequence() {
+  if (!BuildCommandSequence()) return false;
+  ListCommandSequence();
+  return true;
+}
+
+bool BuildCommandSequence() {
   CRuleState& state = CurrentRuleState();
   ClearRuleSteps();
   state.WorkNames.clear();
@@ -428,9 +434,7 @@ bool GenerateCommandSequence() {
     MarkRunFailed();
     return false;
   }
-  if (WorkNameCollision()) return false;
-  ListCommandSequence();
-  return true;
+  return !WorkNameCollision();
 }
 
 }  // namespace engine

@@ -11,6 +11,8 @@ namespace engine {
 // False when a payload could not be allocated (the run is marked failed) or when an invented work name
 // took the name of another layer (a deck error, logged); the run then executes nothing.
 bool GenerateCommandSequence();
+// The step list without its listing (sequence_listing.h lists it).
+bool BuildCommandSequence();
 
 // The parts of the sequence, each appending its payloads (connect_generator.h has the connectivity,
 // device and ERC parts). False after a failed allocation.
