@@ -1,6 +1,10 @@
 # Cell storage: writing, reading and querying a large cell.
 get_property(database_cells GLOBAL PROPERTY SUITE_DATABASE_CELLS)
 if(database_cells)
+  # The shared big project: a 4-layer technology and the big cell of big_cell.h.
+  add_library(bench_project STATIC ${CMAKE_CURRENT_LIST_DIR}/bench_project.cpp)
+  target_include_directories(bench_project PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_project PUBLIC editor_database editor_technology)
   add_executable(cell_bench ${CMAKE_CURRENT_LIST_DIR}/cell_bench.cpp)
   target_link_libraries(cell_bench PRIVATE editor_database)
 endif()

@@ -1,7 +1,8 @@
-# The editor's window offscreen: start-up, the demo painted, view-area steps, buffer shifts, sink lines.
-if(TARGET editor_frame_app)
+# The editor's window offscreen: start-up, the demo painted, view-area steps, buffer shifts, sink lines,
+# the shared big project opened through the window.
+if(TARGET editor_frame_app AND TARGET bench_project)
   add_executable(frame_bench ${CMAKE_CURRENT_LIST_DIR}/frame_bench.cpp)
-  target_link_libraries(frame_bench PRIVATE editor_frame_app)
+  target_link_libraries(frame_bench PRIVATE editor_frame_app bench_project)
   target_compile_definitions(frame_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
 endif()
 

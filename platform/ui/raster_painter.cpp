@@ -1,6 +1,7 @@
 #include "platform/ui/raster_painter.h"
 
 #include <QFontMetrics>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -390,8 +391,24 @@ void CRasterPainter::DrawBitmap(int x, int y, const Bitmap& bmp, RasterOp op) {
 void CRasterPainter::CopyArea(const PixRect& src, int dx, int dy) {
   const PixRect r = Normalised(src).Intersected(Bounds());
   if (r.IsEmpty() || ClippedAway()) return;
-  // A copy first, so that overlapping source and destination read the old pixels.
   End();
+  const QRect dest = ToQRect(r).translated(dx, dy).intersected(image_->rect());
+  if (dest.isEmpty()) return;
+  if (s_.clip.rectCount() == 1 && s_.clip.boundingRect().contains(dest) &&
+      image_->format() == QImage::Format_RGB32) {
+    // Unclipped: one move of each row in place, rows in the order that reads each source row before it
+    // is overwritten (a view's pan shifts the whole back buffer this way).
+    const qsizetype bpl = image_->bytesPerLine();
+    uchar* bits = image_->bits();
+    const size_t bytes = size_t(dest.width()) * 4;
+    const int first = dy > 0 ? dest.bottom() : dest.top();
+    const int step = dy > 0 ? -1 : 1;
+    for (int i = 0, y = first; i < dest.height(); ++i, y += step)
+      std::memmove(bits + y * bpl + qsizetype(dest.left()) * 4,
+                   bits + (y - dy) * bpl + qsizetype(dest.left() - dx) * 4, bytes);
+    return;
+  }
+  // A copy first, so that overlapping source and destination read the old pixels.
   const QImage part = image_->copy(ToQRect(r));
   QPainter& p = P();
   p.setCompositionMode(QPainter::CompositionMode_Source);

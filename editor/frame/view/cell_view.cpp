@@ -211,13 +211,14 @@ void CCellView::PanBy(int64_t x, int64_t y) {
 
 void CCellView::ShiftBuffer(int64_t x64, int64_t y64) {
   const int32_t x = int32_t(x64), y = int32_t(y64), w = buffer_w_, h = buffer_h_;
+  // One move of the block that stays visible, whichever way the pan goes.
+  if (x != 0 || y != 0)
+    buffer_->CopyArea({std::max(0, -x), std::max(0, -y), std::min(w, w - x), std::min(h, h - y)}, x, y);
   if (x != 0) {
-    buffer_->CopyArea(x > 0 ? platform::PixRect{0, 0, w - x, h} : platform::PixRect{-x, 0, w, h}, x, 0);
     brush_x_ = BrushPhase(brush_x_, x);
     h_shifted_ = true;
   }
   if (y != 0) {
-    buffer_->CopyArea(y > 0 ? platform::PixRect{0, 0, w, h - y} : platform::PixRect{0, -y, w, h}, 0, y);
     brush_y_ = BrushPhase(brush_y_, y);
     v_shifted_ = true;
   }

@@ -182,6 +182,34 @@ TEST_F(RasterPainterTest, MaskedCopyAndOverlappingCopyArea) {
   EXPECT_EQ(q.GrabBitmap({0, 0, 6, 1}).pixels, (std::vector<Color>{1, 2, 1, 2, 3, 4}));
 }
 
+TEST_F(RasterPainterTest, DiagonalCopyAreaOverItselfAndInsideAClip) {
+  const int w = 7, h = 5;
+  const auto fill = [&](CRasterPainter& p) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p.SetPixel(x, y, static_cast<Color>(y * 16 + x + 1));
+  };
+  struct Case {
+    int dx, dy;
+    bool clipped;
+  } cases[] = {{2, 1, false}, {-2, -1, false}, {3, -2, false}, {-1, 3, false}, {2, 1, true}};
+  for (const Case& c : cases) {
+    CRasterPainter p(w, h, 0);
+    fill(p);
+    const PixRect src{std::max(0, -c.dx), std::max(0, -c.dy), std::min(w, w - c.dx), std::min(h, h - c.dy)};
+    const PixRect clip{1, 1, 5, 4};
+    if (c.clipped) p.ClipRect(clip, ClipMode::kIntersect);
+    p.CopyArea(src, c.dx, c.dy);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool moved = x - c.dx >= src.left && x - c.dx < src.right && y - c.dy >= src.top &&
+                           y - c.dy < src.bottom &&
+                           (!c.clipped || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom));
+        const Color want = moved ? static_cast<Color>((y - c.dy) * 16 + (x - c.dx) + 1) : static_cast<Color>(y * 16 + x + 1);
+        ASSERT_EQ(p.GetPixel(x, y), want) << c.dx << "," << c.dy << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(RasterPainterTest, FontHeightSignAndTextBoxes) {
   const QFont em = CRasterPainter::MakeFont({"DejaVu Sans", -20, 400, false});
   EXPECT_EQ(em.pixelSize(), 20);
