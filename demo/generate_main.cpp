@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/boundary.h"
@@ -21,7 +20,6 @@
 #include "editor/technology/tech_file.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
-#include "platform/base/install.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 
@@ -182,38 +180,13 @@ bool Save(CCell* cell) {
   return result == kSaveOk;
 }
 
-// Copies the named patterns of the shipped stipple list into `to`, line for line; false when one is missing.
-bool CopyStipples(const std::string& from, const std::string& to, const std::vector<std::string>& names) {
-  std::string text;
-  if (!platform::ReadWholeFile(from, &text)) return false;
-  std::string out;
-  size_t found = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    for (const std::string& name : names)
-      if (line.compare(0, name.size() + 1, name + "\t") == 0) {
-        out += line + "\n";
-        ++found;
-      }
-    at = end + 1;
-  }
-  return found == names.size() && platform::AtomicWriteFile(to, out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: demo_generate <folder> [stipple.lst]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_generate <folder>\n");
     return 2;
   }
-  // By default the suite's own list, from the data folder beside this program.
-  const std::string stipple_source =
-      argc == 3 ? std::string(argv[2])
-                : platform::JoinPath(platform::GetDataDirectory(platform::GetHomeDirectory(platform::kSuiteHomeKey)),
-                                     "stipple.lst");
   const std::string folder = argv[1];
   if (!platform::CreateFolders(folder)) return 1;
   // The technology's own progress lines ("Read pattern file ...", "Current technology ... updated") are
@@ -222,37 +195,8 @@ int main(int argc, char** argv) {
     if (level == platform::kLogError) std::fprintf(stderr, "%.*s", int(text.size()), text.data());
   });
 
-  const std::string stipples = platform::JoinPath(folder, "demo.lst");
-  if (!CopyStipples(stipple_source, stipples, {"slash", "checker"})) {
-    std::fprintf(stderr, "demo_generate: cannot copy the stipples of %s\n", stipple_source.c_str());
-    return 1;
-  }
   CTechFile tech("");
-  if (!tech.ReadPatternFile(stipples.c_str())) {
-    std::fprintf(stderr, "demo_generate: cannot read %s\n", stipples.c_str());
-    return 1;
-  }
-  // Each layer its own colours, priority and fill, so a picture tells them apart.
-  const struct {
-    const char* name;
-    RGBValue fill, line;
-    int priority;
-    const char* stipple;
-  } layers_of_demo[] = {
-      {"metal1", {0, 0, 255}, {0, 0, 200}, 3, "slash"},
-      {"metal2", {200, 0, 200}, {150, 0, 150}, 4, "checker"},
-      {"poly", {255, 0, 0}, {200, 0, 0}, 2, "empty"},
-      {"diff", {0, 170, 0}, {0, 130, 0}, 1, "empty"},
-      {"contact", {60, 60, 60}, {0, 0, 0}, 5, "solid"},
-  };
-  for (const auto& l : layers_of_demo) tech.InsertLayerDef(l.name);
-  for (const auto& l : layers_of_demo) {
-    if (!tech.SetLayerColor(l.name, l.fill) || !tech.SetLayerLineColor(l.name, l.line) ||
-        !tech.SetLayerPriority(l.name, l.priority) || !tech.SetLayerFillStyle(l.name, l.stipple)) {
-      std::fprintf(stderr, "demo_generate: cannot set up layer %s\n", l.name);
-      return 1;
-    }
-  }
+  for (const char* name : {"metal1", "metal2", "poly", "diff", "contact"}) tech.InsertLayerDef(name);
   tech.SetDrcRuleFile("demo.rul");
   if (!StyleDemoLayers(tech, folder)) {
     std::fprintf(stderr, "demo_generate: cannot write the layer styles\n");
