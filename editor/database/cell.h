@@ -146,6 +146,21 @@ class CCell {
   int IsLibraryMember() const { return library_member_; }
   void SetLibraryMember(int member) { library_member_ = member; }
 
+  // What was last seen of the cell's file, so that opening a project looks at each file once: whether
+  // it was there, its modification time and size then, and the release its header names (0 when not
+  // read). Only as good as the moment it was taken: whoever needs the truth later compares the stamp
+  // with the file's own.
+  struct FileFacts {
+    bool seen = false;
+    bool exists = false;
+    int64_t mtime_ns = 0;
+    int64_t size = -1;
+    int32_t release = 0;
+  };
+  const FileFacts& GetFileFacts() const { return file_facts_; }
+  void SetFileFacts(const FileFacts& facts) { file_facts_ = facts; }
+  void SetFileRelease(int32_t release) { file_facts_.release = release; }
+
   // "<project folder>/<folder>/layout.1" and "<project folder>/<folder>"; empty without a project.
   std::string GetFilePath() const;
   std::string GetFolderPath() const;
@@ -410,6 +425,7 @@ class CCell {
   int unload_mark_ = 0;
   int32_t next_id_ = 0;
   int64_t file_size_ = 0;
+  FileFacts file_facts_;
   int swap_allowed_ = 1;
   int level_ = -1;
   int modified_ = 0;

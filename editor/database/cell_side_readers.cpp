@@ -76,6 +76,7 @@ class CScanSink : public cf::CReadSink {
 
   bool OnHeader(const cf::Header& h) override {
     version_ = h.version;
+    cell_->SetFileRelease(h.version);
     Rect box = ToRect(h.box);
     // An emptied cell saved by older writers stores the empty-box pattern: it is an empty cell. Any
     // other inverted header box is a fault.

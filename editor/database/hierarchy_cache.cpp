@@ -6,6 +6,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/cell_side_readers.h"
+#include "editor/database/old_cells.h"
 #include "editor/database/project.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
@@ -16,7 +17,7 @@ namespace {
 enum CacheTag : uint8_t {
   kBegin = 1, kEnd = 2, kProjectTime = 3, kCellCount = 4, kLibraryCount = 5, kLibraryNumber = 6,
   kLibraryTime = 7, kLibraryCellCount = 8, kName = 9, kSize = 10, kReserved = 11, kBox = 12, kCellTime = 13,
-  kChildCount = 14, kNotPlain = 15, kFineTime = 16, kChecksum = 17,
+  kChildCount = 14, kNotPlain = 15, kFineTime = 16, kChecksum = 17, kRelease = 18,
 };
 
 // FNV-1a over the bytes before the checksum item: a damaged cache is refused as a whole, not read into
@@ -46,6 +47,15 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
+Stamp StampOf(const CCell::FileFacts& facts) {
+  Stamp s;
+  if (!facts.exists) return s;
+  s.seconds = int32_t(facts.mtime_ns / 1000000000);
+  s.nanoseconds = facts.mtime_ns;
+  s.size = facts.size;
+  return s;
+}
+
 Stamp StampOf(const std::string& path) {
   Stamp s;
   platform::FileInfo info;
@@ -54,6 +64,11 @@ Stamp StampOf(const std::string& path) {
   s.nanoseconds = info.mtime_ns;
   s.size = info.size;
   return s;
+}
+
+// The stamp of a cell's file: as the open saw it moments ago when it did, else from the file.
+Stamp CellStamp(const CCell* cell, bool from_open) {
+  return from_open && cell->GetFileFacts().seen ? StampOf(cell->GetFileFacts()) : StampOf(cell->GetFilePath());
 }
 
 class CWriter {
@@ -129,7 +144,14 @@ void WriteCell(CWriter* w, CCell* c) {
   }
   w->Tag(kName);
   w->Name(c->GetName());
-  w->Time(kCellTime, StampOf(c->GetFilePath()));
+  const Stamp now = StampOf(c->GetFilePath());
+  w->Time(kCellTime, now);
+  // The release read with the file as it is now, else read again (the file changed since).
+  const CCell::FileFacts& facts = c->GetFileFacts();
+  int32_t release = facts.seen && facts.release && StampOf(facts) == now ? facts.release : 0;
+  if (!release && now.size >= 0) release = ReadLayoutRelease(c->GetFilePath());
+  w->Tag(kRelease);
+  w->I32(release);
   w->Tag(kSize);
   w->I32(int32_t(std::min<int64_t>(c->GetFileSize(), INT32_MAX)));
   w->Tag(kReserved);
@@ -205,7 +227,7 @@ void CHierarchyCache::ClearLinks() {
   for (CProject* lib : open_->Libraries()) clear(lib);
 }
 
-bool CHierarchyCache::Read() {
+bool CHierarchyCache::Read(bool stamps_from_open) {
   if (!open_) return false;
   std::string file, bytes;
   if (!platform::ReadWholeFile(PathOf(*open_), &file) || !CheckedBody(file, &bytes)) return false;
@@ -225,15 +247,23 @@ bool CHierarchyCache::Read() {
     CCell* cell = open_->FindCell(name, kFindPlain);
     if (!cell || !seen.insert(cell).second) return false;
     Stamp s;
-    int32_t size, reserved, box[4], children;
-    if (!in.Time(kCellTime, &s) || !(s == StampOf(cell->GetFilePath())) || !in.Tag(kSize) || !in.I32(&size) ||
-        size < 0 || !in.Tag(kReserved) || !in.I32(&reserved) || !in.Tag(kBox))
+    int32_t release, size, reserved, box[4], children;
+    if (!in.Time(kCellTime, &s) || !(s == CellStamp(cell, stamps_from_open)) || !in.Tag(kRelease) || !in.I32(&release) ||
+        !in.Tag(kSize) || !in.I32(&size) || size < 0 || !in.Tag(kReserved) || !in.I32(&reserved) || !in.Tag(kBox))
       return false;
     for (int32_t& v : box)
       if (!in.I32(&v)) return false;
     if (box[0] > box[2] || box[1] > box[3]) return false;
     if (!in.Tag(kChildCount) || !in.Count(&children, 4)) return false;
     cell->SetFileSize(size);
+    // The release goes with the stamp just matched.
+    CCell::FileFacts facts;
+    facts.seen = true;
+    facts.exists = s.size >= 0;
+    facts.mtime_ns = s.nanoseconds;
+    facts.size = s.size;
+    facts.release = release;
+    cell->SetFileFacts(facts);
     if (!cell->HasFlags(kCellLoaded)) cell->SetBox({box[0], box[1], box[2], box[3]});
     for (int32_t i = 0; i < children; ++i) {
       std::string child_name;
@@ -318,8 +348,9 @@ int CHierarchyCache::ReadCellFrom(CCell* giving_up, CCell* sought) {
       }
       Stamp s;
       int32_t size, reserved, box[4], children;
-      bool ok = in.Time(kCellTime, &s) && in.Tag(kSize) && in.I32(&size) && in.Tag(kReserved) &&
-                in.I32(&reserved) && in.Tag(kBox);
+      int32_t release;
+      bool ok = in.Time(kCellTime, &s) && in.Tag(kRelease) && in.I32(&release) && in.Tag(kSize) && in.I32(&size) &&
+                in.Tag(kReserved) && in.I32(&reserved) && in.Tag(kBox);
       for (int32_t& v : box) ok = ok && in.I32(&v);
       ok = ok && in.Tag(kChildCount) && in.Count(&children, 4);
       if (!ok) {

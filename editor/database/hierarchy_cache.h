@@ -6,7 +6,8 @@
 //
 // Little-endian, one tag byte per item, int32 numbers, names as an int32 length and the bytes. After each
 // modification time (seconds) comes tag 16 with the file's time in nanoseconds and its size (int64 each):
-// a file saved within the second the cache was written still differs. Any difference, any count or
+// a file saved within the second the cache was written still differs; then tag 18 with the release the
+// file's header names, so that the open's old-release probe need not open it. Any difference, any count or
 // length beyond the bytes left, a name not found, a plain cell without a record, or a trailing checksum
 // (tag 17, FNV-1a of the bytes before it) that does not match rejects the whole cache, and the links
 // read from it are taken back.
@@ -28,7 +29,9 @@ class CHierarchyCache {
   // Writes the open project's cache atomically; false when there is no project or it cannot be written.
   bool Write();
   // Reads the whole cache into the open project; false (links cleared again) when it cannot be used.
-  bool Read();
+  // `stamps_from_open`: the project is being opened and has just looked at each of its cell files
+  // (CCell::GetFileFacts), so the records are checked against that instead of each file again.
+  bool Read(bool stamps_from_open = false);
   // The record of `sought` from `project`'s cache (or, when the cache is missing, stale or lacks it,
   // from the cell's own file): 1 read and linked, 0 not found, 2 a child contains `giving_up` (the
   // links are dropped again), 3 nothing readable.

@@ -26,7 +26,9 @@ COldCellProgress* g_progress = nullptr;
 COldCellProgress* OldCellProgress() { return g_progress; }
 COldCellProgress* SetOldCellProgress(COldCellProgress* progress) { return std::exchange(g_progress, progress); }
 
-int IsOldLayoutData(const std::string& path) {
+int IsOldLayoutData(const std::string& path) { return IsOldRelease(ReadLayoutRelease(path)); }
+
+int32_t ReadLayoutRelease(const std::string& path) {
   if (path.empty()) return 0;
   const int fd = platform::OpenRegularFile(path, nullptr);
   if (fd < 0) return 0;
@@ -40,8 +42,7 @@ int IsOldLayoutData(const std::string& path) {
   ::close(fd);
   if (got < sizeof b) return 0;
   if (b[0] != 0 || b[1] != 3) return 0;
-  const int32_t version = int32_t(uint32_t(b[2]) << 24 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 8 | b[5]);
-  return version == 2000 || version == 2500 ? 1 : 0;
+  return int32_t(uint32_t(b[2]) << 24 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 8 | b[5]);
 }
 
 int ConvertOldCell(CCell* cell) {
@@ -64,6 +65,7 @@ int ConvertOldCell(CCell* cell) {
     formats::CAtomicFileSink sink(&file);
     ok = WriteCellBytes(scratch, layers, &sink, &error) && file.Commit();
   }
+  cell->SetFileFacts({});  // the file changed (or may have)
   if (!ok) {
     if (error.empty()) error = file.Error();
     platform::LogMessage(platform::kLogError, "ERROR>  Failed to convert the cell '%s': %s\r\n",
@@ -102,6 +104,12 @@ int ConvertOldCells(const CItemArray<CCell*>& cells) {
         }
       }
       const formats::project_file::CCellFolderListing* listing = listing_of(c->GetProject());
+      // A release already read (by the hierarchy scan or from the cache) needs no second look.
+      const CCell::FileFacts& facts = c->GetFileFacts();
+      if (facts.seen && (!facts.exists || facts.release)) {
+        if (facts.exists && IsOldRelease(facts.release)) old.push_back(c);
+        continue;
+      }
       if (listing && !listing->Find(c->GetFolder(), nullptr)) continue;
       if (IsOldLayoutData(c->GetFilePath())) old.push_back(c);
     }

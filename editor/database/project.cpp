@@ -4,6 +4,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
+#include "editor/database/hierarchy_cache.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -342,8 +343,19 @@ bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
     if (library_number_ > 0) {
       cell->ForceReadOnly(1);
       cell->SetLibraryMember(1);
-    } else if (folder_exists && platform::FileExists(cell->GetFilePath()) && platform::IsReadOnly(cell->GetFilePath())) {
-      cell->ForceReadOnly(1);
+    } else {
+      // One look at the file serves the read-only state, the hierarchy cache's stamp check and the
+      // old-release probe.
+      CCell::FileFacts facts;
+      facts.seen = true;
+      platform::FileInfo info;
+      if (folder_exists && platform::GetFileInfo(cell->GetFilePath(), &info) && info.kind == platform::PathKind::kFile) {
+        facts.exists = true;
+        facts.mtime_ns = info.mtime_ns;
+        facts.size = info.size;
+        if (!(info.mode & 0200)) cell->ForceReadOnly(1);
+      }
+      cell->SetFileFacts(facts);
     }
     AddCell(cell);
   }
@@ -369,10 +381,16 @@ bool CProject::Open() {
   else if (g_commands && !g_commands->RunCommand("LoadTech", {GetTechFileFullPath(), folder_}))
     platform::LogMessage(platform::kLogWarning, "WARNING>  The technology '%s' could not be loaded.\r\n",
                          GetTechFileFullPath().c_str());
-  if (!ConvertOldCells(cells_)) return false;
-  // The cache is read (and consumed) only when no library changed since the project file was written.
-  from_cache_ = !changed_ && ReadHierarchyCache() ? 1 : 0;
+  // The cache is read only when no library changed since the project file was written. The links come
+  // first: the cache or the scan has read each file's release by then, so the old-release probe opens
+  // no file a second time (a conversion keeps a file's instances, so the links stay true).
+  from_cache_ = !changed_ && CHierarchyCache(this, this).Read(true) ? 1 : 0;
   if (!from_cache_) RebuildHierarchy();
+  // Cancelled: the cache stays for the next open.
+  if (!ConvertOldCells(cells_)) return false;
+  // Consumed: the next close writes it anew.
+  if (const std::string cache = CHierarchyCache::PathOf(*this); !changed_ && platform::FileExists(cache))
+    platform::RemoveFile(cache);
   ComputeLevels();
   opened_ = 1;
   return true;
