@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "converter/core/model.h"
@@ -44,9 +45,16 @@ std::vector<Point> Comb(int teeth) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace converter;
-  {
+  // Cases named on the command line run alone (model, outlines, chopping); none runs every case.
+  const auto wanted = [&](const char* name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+  };
+  if (wanted("model")) {
     long before = PeakKb();
     double t = Now();
     CCellDatabase db;
@@ -76,17 +84,18 @@ int main() {
     db.ReleaseRunData();
     Report("model: released", Now() - t);
   }
-  {
+  if (wanted("outlines")) {
     const int types[] = {0, 1, 2, 4};
     const Point dirs[] = {{1000, 0}, {866, 500}, {707, 707}};
     double t = Now();
     std::vector<Point> out;
     size_t points = 0;
+    CPathOutliner outliner;
     for (int i = 0; i < 1000000; ++i) {
       const Point d = dirs[i % 3];
       Point c[2] = {{i, 0}, {i + d.x * 10, d.y * 10}};
       PathShape s{c, 2, 200, types[(i / 3) % 4], 30, 40, 100};
-      PathToBoundary(s, &out);
+      outliner.Build(s, &out);
       points += out.size();
     }
     Report("outlines: 10^6 two-point", Now() - t);
@@ -95,13 +104,13 @@ int main() {
       std::vector<Point> c;
       for (int k = 0; k < 20; ++k) c.push_back({k * 1000, (k % 2) * 1000 + i});
       PathShape s{c.data(), 20, 200, 1, 0, 0, 100};
-      PathToBoundary(s, &out);
+      outliner.Build(s, &out);
       points += out.size();
     }
     Report("outlines: 10^5 twenty-point round", Now() - t);
     std::printf("  points=%zu\n", points);
   }
-  {
+  if (wanted("chopping")) {
     for (int teeth : {50000, 100000}) {
       const std::vector<Point> comb = Comb(teeth);
       double t = Now();

@@ -27,12 +27,50 @@ struct Offsets {
 
 double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Calls f with every step angle strictly between s and t (through 2 pi when t < s).
+template <typename F>
+void ArcSteps(double s, double t, int arc_steps, F f) {
+  const double step = kFull / arc_steps;
+  double u = s + step;
+  if (t > s) {
+    for (; u < t; u += step) f(u);
+  } else {
+    for (; u < kFull; u += step) f(u);
+    for (u -= kFull; u < t; u += step) f(u);
+  }
+}
+
+// Where the loop's edges go: the edges themselves, or the rounded start of each.
+struct EdgeSink {
+  std::vector<PathEdge>* edges;
+  void operator()(Vec a, Vec b) const { edges->push_back({a.x, a.y, b.x, b.y}); }
+};
+
+// RoundToInt32 without the library call (the same value).
+int32_t RoundCoordinate(double v) {
+  if (!(std::fabs(v) < 2147483647.0)) return RoundToInt32(v);
+  const double t = double(int64_t(v));  // toward zero, exact
+  const double rest = v - t;            // exact
+  if (rest >= 0.5) return int32_t(t) + 1;
+  if (rest <= -0.5) return int32_t(t) - 1;
+  return int32_t(t);
+}
+
+struct PointSink {
+  std::vector<Point>* points;
+  void operator()(Vec a, Vec) const {
+    const Point p{RoundCoordinate(a.x), RoundCoordinate(a.y)};
+    if (points->empty() || !(points->back() == p)) points->push_back(p);
+  }
+};
+
+template <typename Sink>
 class OutlineLoop {
  public:
-  OutlineLoop(const PathLoopInput& in, const PathLoopOptions& options, std::vector<PathEdge>* edges)
-      : in_(in), options_(options), h_(in.half_width), edges_(edges) {}
+  OutlineLoop(const PathLoopInput& in, const PathLoopOptions& options, Sink sink, PathArcCache* cache)
+      : in_(in), options_(options), h_(in.half_width), sink_(sink), cache_(cache) {}
 
-  void Add(Vec a, Vec b) { edges_->push_back({a.x, a.y, b.x, b.y}); }
+  void Add(Vec a, Vec b) { sink_(a, b); }
 
   Offsets SegmentOffsets(Vec d) const {
     Offsets r;
@@ -53,19 +91,16 @@ class OutlineLoop {
 
   void AddArc(Vec start, Vec end, Vec centre, double s, double t) {
     if (s == t) return;
-    const double step = kFull / in_.arc_steps;
     Vec prev = start;
-    const auto chain = [&](double u) {
-      Vec p{centre.x + h_ * std::cos(u), centre.y + h_ * std::sin(u)};
+    const auto chain = [&](double c, double n) {
+      Vec p{centre.x + h_ * c, centre.y + h_ * n};
       Add(prev, p);
       prev = p;
     };
-    double u = s + step;
-    if (t > s) {
-      for (; u < t; u += step) chain(u);
+    if (cache_) {
+      for (const auto& [c, n] : cache_->Of(s, t, in_.arc_steps)) chain(c, n);
     } else {
-      for (; u < kFull; u += step) chain(u);
-      for (u -= kFull; u < t; u += step) chain(u);
+      ArcSteps(s, t, in_.arc_steps, [&](double u) { chain(std::cos(u), std::sin(u)); });
     }
     Add(prev, end);
   }
@@ -200,7 +235,8 @@ class OutlineLoop {
   const PathLoopInput& in_;
   const PathLoopOptions& options_;
   double h_;
-  std::vector<PathEdge>* edges_;
+  Sink sink_;
+  PathArcCache* cache_;
 };
 
 }  // namespace
@@ -232,11 +268,32 @@ void PathSegmentOffsets(double dx, double dy, double h, double oblique_factor, d
   }
 }
 
-bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<PathEdge>* edges) {
+const PathArcCache::Steps& PathArcCache::Of(double s, double t, int arc_steps) {
+  for (const Entry& e : entries_)
+    if (e.s == s && e.t == t && e.arc_steps == arc_steps) return e.steps;
+  constexpr size_t kEntries = 16;
+  if (entries_.size() < kEntries) {
+    entries_.emplace_back();
+    next_ = entries_.size() - 1;
+  }
+  Entry& e = entries_[next_];
+  next_ = (next_ + 1) % kEntries;
+  e.s = s;
+  e.t = t;
+  e.arc_steps = arc_steps;
+  e.steps.clear();
+  ArcSteps(s, t, arc_steps, [&](double u) { e.steps.emplace_back(std::cos(u), std::sin(u)); });
+  return e.steps;
+}
+
+namespace {
+
+template <typename Sink>
+bool RunLoop(const PathLoopInput& input, const PathLoopOptions& options, Sink sink, PathArcCache* cache) {
   const size_t n = input.count;
   if (n < 2 || !input.centre || input.arc_steps < 1) return false;
   const Point* c = input.centre;
-  OutlineLoop loop(input, options, edges);
+  OutlineLoop<Sink> loop(input, options, sink, cache);
   Offsets prev = loop.SegmentOffsets(ToVec(c[1]) - ToVec(c[0]));
   loop.StartCap(ToVec(c[0]), prev);
   for (size_t i = 1; i + 1 < n; ++i) {
@@ -248,6 +305,18 @@ bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& option
   }
   loop.EndCap(ToVec(c[n - 1]), prev);
   return true;
+}
+
+}  // namespace
+
+bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<PathEdge>* edges,
+                       PathArcCache* cache) {
+  return RunLoop(input, options, EdgeSink{edges}, cache);
+}
+
+bool BuildPathPointLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<Point>* points,
+                        PathArcCache* cache) {
+  return RunLoop(input, options, PointSink{points}, cache);
 }
 
 double PathDirectionAngle(double x, double y) {

@@ -6,6 +6,7 @@
 // differences of their own, which the options hold.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "geometry/geo_types.h"
@@ -38,9 +39,34 @@ struct PathLoopInput {
   int arc_steps = 100;    // segments of a full circle for round ends and corners
 };
 
+// The cosines and sines of the steps of the last few arcs, so that a run of paths in the same few
+// directions (most layout is drawn in a handful) computes them once: the same values as computed afresh.
+class PathArcCache {
+ public:
+  using Steps = std::vector<std::pair<double, double>>;
+  // The (cos u, sin u) of every step u strictly between angles s and t (turning up through 2 pi when
+  // t < s), steps of 2 pi / arc_steps from s.
+  const Steps& Of(double s, double t, int arc_steps);
+
+ private:
+  struct Entry {
+    double s = 0, t = 0;
+    int arc_steps = 0;
+    Steps steps;
+  };
+  std::vector<Entry> entries_;
+  size_t next_ = 0;  // the entry replaced next once all are in use
+};
+
 // Appends the loop's directed edges to `edges`. False when there are fewer than two centre points, or
-// (with fail_on_reversal) at an exact reversal; `edges` then holds what was added before.
-bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<PathEdge>* edges);
+// (with fail_on_reversal) at an exact reversal; `edges` then holds what was added before. A cache, when
+// given, is kept by the caller from one path to the next.
+bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<PathEdge>* edges,
+                       PathArcCache* cache = nullptr);
+// The same loop as its vertices: the start of every edge rounded half away from zero (saturating), a
+// repeat of the point before left out.
+bool BuildPathPointLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<Point>* points,
+                        PathArcCache* cache = nullptr);
 
 // Back vector e (length h against the segment direction) and right-hand offset o of a segment (dx, dy),
 // with exact values for axis-parallel segments and 0.708 h components at 45 degrees. A zero-length

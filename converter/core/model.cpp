@@ -88,6 +88,9 @@ struct CCellDatabase::Pools {
   CPool<EllipseElement> ellipses;
   CPool<InstanceElement> instances;
   CPool<ArrayElement> arrays;
+  // Outlines of the run's paths, with the scratch lists of MakePath.
+  CPathOutliner outliner;
+  std::vector<CPoint> line, built;
 };
 
 CCellDatabase::CCellDatabase() : pools_(std::make_unique<Pools>()) {}
@@ -275,7 +278,8 @@ PathElement* CCellDatabase::MakePath(int end_type, int32_t begin_ext, int32_t en
   if (outline_failed) *outline_failed = false;
   PathElement* e = pools_->paths.Take();
   if (!e) return nullptr;
-  std::vector<CPoint> line(centre, centre + std::max(count, 0));
+  std::vector<CPoint>& line = pools_->line;
+  line.assign(centre, centre + std::max(count, 0));
   RemoveCollinearPoints(&line);
   e->end_type = uint8_t(end_type);
   e->begin_extension = begin_ext;
@@ -288,8 +292,8 @@ PathElement* CCellDatabase::MakePath(int end_type, int32_t begin_ext, int32_t en
     ok = e->outline.Assign(line.data(), 1);
   } else if (ok) {
     PathShape shape{line.data(), int32_t(line.size()), width, end_type, begin_ext, end_ext, arc_steps_};
-    std::vector<CPoint> built;
-    if (!PathToBoundary(shape, &built)) {
+    std::vector<CPoint>& built = pools_->built;
+    if (!pools_->outliner.Build(shape, &built)) {
       if (outline_failed) *outline_failed = true;
       ok = false;
     } else {

@@ -5,6 +5,7 @@
 
 #include "converter/geometry/scan_boolean.h"
 #include "geometry/path_edge_loop.h"
+#include "geometry/polygon_builder.h"
 
 namespace converter {
 namespace {
@@ -12,9 +13,37 @@ namespace {
 bool Collinear(const Point& a, const Point& b, const Point& z) {
   if (a.x == b.x && b.x == z.x) return true;
   if (a.x == b.x || b.x == z.x) return false;
-  const double s1 = std::atan((double(b.y) - a.y) / (double(b.x) - a.x));
-  const double s2 = std::atan((double(z.y) - b.y) / (double(z.x) - b.x));
+  const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+  const int64_t vx = int64_t(z.x) - b.x, vy = int64_t(z.y) - b.y;
+  // Steps at an angle whose sine is clearly above 1e-7 differ by more than that in their arc tangents
+  // as well (the cross product in doubles is off by far less than the margin).
+  const double c = double(ux) * double(vy) - double(uy) * double(vx);
+  const double uu = double(ux) * double(ux) + double(uy) * double(uy);
+  const double vv = double(vx) * double(vx) + double(vy) * double(vy);
+  if (c * c > 1e-13 * uu * vv) return false;
+  // Equal slopes divide to equal doubles, so their arc tangents agree: decided exactly.
+  if (static_cast<__int128>(ux) * vy == static_cast<__int128>(uy) * vx) return true;
+  const double s1 = std::atan(double(uy) / double(ux));
+  const double s2 = std::atan(double(vy) / double(vx));
   return std::fabs(s1 - s2) < 5e-9;
+}
+
+// PushPolygonPoint over the first n entries of an array with room for one more; returns the new count.
+size_t PushPoint(Point* l, size_t n, Point p) {
+  l[n++] = p;
+  while (n >= 2) {
+    if (l[n - 1] == l[n - 2]) {
+      --n;
+      break;
+    }
+    if (n >= 3 && Collinear(l[n - 3], l[n - 2], l[n - 1])) {
+      l[n - 2] = l[n - 1];
+      --n;
+      continue;
+    }
+    break;
+  }
+  return n;
 }
 
 PathLoopInput LoopInput(const PathShape& path) {
@@ -37,49 +66,13 @@ void TraceCentre(const PathShape& path, std::vector<Point>* outline) {
   for (int32_t i = path.count - 1; i-- > 0;) outline->push_back(path.centre[i]);
 }
 
-// A two-point loop never overlaps itself: it is the convex outline of its own points.
-bool TwoPointOutline(const PathShape& path, std::vector<Point>* outline) {
-  std::vector<PathEdge> edges;
-  if (!BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &edges)) return false;
-  std::vector<Point> pts;
-  pts.reserve(edges.size() + 1);
-  for (const PathEdge& e : edges) {
-    Point p{RoundToInt32(e.x1), RoundToInt32(e.y1)};
-    if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
-  }
-  if (pts.size() < 3) return false;
-  pts.push_back(pts.front());
-  CleanOutlinePolygon(&pts);
-  if (pts.size() < 4) return false;
-  // Zero area (a path of zero length with flush ends) gives no polygon.
-  int64_t twice = 0;
-  for (size_t i = 0; i + 1 < pts.size(); ++i)
-    twice += int64_t(pts[i].x) * pts[i + 1].y - int64_t(pts[i + 1].x) * pts[i].y;
-  if (twice == 0) return false;
-  NormalizePolygon(&pts);
-  *outline = std::move(pts);
-  return true;
-}
-
 }  // namespace
 
 size_t PushPolygonPoint(std::vector<Point>* list, Point p) {
-  std::vector<Point>& l = *list;
-  l.push_back(p);
-  while (l.size() >= 2) {
-    const size_t n = l.size();
-    if (l[n - 1] == l[n - 2]) {
-      l.pop_back();
-      break;
-    }
-    if (n >= 3 && Collinear(l[n - 3], l[n - 2], l[n - 1])) {
-      l[n - 2] = l[n - 1];
-      l.pop_back();
-      continue;
-    }
-    break;
-  }
-  return l.size();
+  list->push_back(p);
+  const size_t n = PushPoint(list->data(), list->size() - 1, p);
+  list->resize(n);
+  return n;
 }
 
 void CleanOutlinePolygon(std::vector<Point>* polygon) {
@@ -89,23 +82,18 @@ void CleanOutlinePolygon(std::vector<Point>* polygon) {
     closed = true;
     p.pop_back();
   }
-  std::vector<Point> work;
-  work.reserve(p.size() + 1);
-  for (const Point& q : p) PushPolygonPoint(&work, q);
-  if (work.size() >= 3) {
+  // In place: the kept prefix never overtakes the point being read.
+  size_t n = 0;
+  for (size_t i = 0; i < p.size(); ++i) n = PushPoint(p.data(), n, p[i]);
+  p.resize(n);
+  if (n >= 3) {
     // The closing step: the first point after the last one may make the last redundant.
-    PushPolygonPoint(&work, work.front());
-    if (work.size() > 1 && work.back() == work.front()) work.pop_back();  // the copy itself is not kept
+    PushPolygonPoint(&p, p.front());
+    if (p.size() > 1 && p.back() == p.front()) p.pop_back();  // the copy itself is not kept
     // The first point between the last and the second.
-    if (work.size() >= 3) {
-      std::vector<Point> three{work.back(), work[0], work[1]};
-      std::vector<Point> probe{three[0], three[1]};
-      PushPolygonPoint(&probe, three[2]);
-      if (probe.size() < 3) work.erase(work.begin());
-    }
+    if (p.size() >= 3 && (p[1] == p[0] || Collinear(p.back(), p[0], p[1]))) p.erase(p.begin());
   }
-  if (closed && !work.empty() && !(work.front() == work.back())) work.push_back(work.front());
-  p = std::move(work);
+  if (closed && !p.empty() && !(p.front() == p.back())) p.push_back(p.front());
 }
 
 void NormalizePolygon(std::vector<Point>* polygon) {
@@ -116,7 +104,7 @@ void NormalizePolygon(std::vector<Point>* polygon) {
   int64_t twice = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     const Point& a = p[i];
-    const Point& b = p[(i + 1) % p.size()];
+    const Point& b = p[i + 1 < p.size() ? i + 1 : 0];
     twice += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
   }
   if (twice < 0) std::reverse(p.begin(), p.end());
@@ -127,29 +115,70 @@ void NormalizePolygon(std::vector<Point>* polygon) {
   if (closed) p.push_back(p.front());
 }
 
-bool PathToBoundaryBySweep(const PathShape& path, std::vector<Point>* outline) {
+struct CPathOutliner::Work {
+  PathArcCache arcs;
+  std::vector<PathEdge> loop;
+  std::vector<Point> points;
+  BoolEdgeList edges;
+  std::vector<std::vector<Point>> polygons;
+  PolygonBuilder builder;
+};
+
+CPathOutliner::CPathOutliner() : work_(std::make_unique<Work>()) {}
+CPathOutliner::~CPathOutliner() = default;
+
+// A two-point loop never overlaps itself: it is the convex outline of its own points.
+bool CPathOutliner::TwoPoint(const PathShape& path, std::vector<Point>* outline) {
+  std::vector<Point>& pts = work_->points;
+  pts.clear();
+  if (!BuildPathPointLoop(LoopInput(path), PathLoopOptions::Converter(), &pts, &work_->arcs)) return false;
+  if (pts.size() < 3) return false;
+  pts.push_back(pts.front());
+  CleanOutlinePolygon(&pts);
+  if (pts.size() < 4) return false;
+  // Zero area (a path of zero length with flush ends) gives no polygon.
+  int64_t twice = 0;
+  for (size_t i = 0; i + 1 < pts.size(); ++i)
+    twice += int64_t(pts[i].x) * pts[i + 1].y - int64_t(pts[i + 1].x) * pts[i].y;
+  if (twice == 0) return false;
+  NormalizePolygon(&pts);
+  outline->swap(pts);
+  return true;
+}
+
+bool CPathOutliner::BuildBySweep(const PathShape& path, std::vector<Point>* outline) {
   if (path.width == 0) {
     if (path.count < 1 || !path.centre) return false;
     TraceCentre(path, outline);
     return true;
   }
   if (!ValidEndType(path.end_type) || path.count < 2 || !path.centre) return false;
-  std::vector<PathEdge> loop;
-  if (!BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &loop)) return false;
-  BoolEdgeList edges;
+  std::vector<PathEdge>& loop = work_->loop;
+  loop.clear();
+  if (!BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &loop, &work_->arcs)) return false;
+  BoolEdgeList& edges = work_->edges;
+  edges.Clear(0);
   edges.Reserve(int(loop.size()));
   for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
-  std::vector<std::vector<Point>> polygons;
-  if (!BuildPolygonsFromEdges(edges, &polygons) || polygons.size() != 1) return false;
-  *outline = std::move(polygons[0]);
+  std::vector<std::vector<Point>>& polygons = work_->polygons;
+  if (!BuildPolygonsFromEdges(edges, &polygons, work_->builder) || polygons.size() != 1) return false;
+  outline->swap(polygons[0]);
   NormalizePolygon(outline);
   return true;
 }
 
-bool PathToBoundary(const PathShape& path, std::vector<Point>* outline) {
+bool CPathOutliner::Build(const PathShape& path, std::vector<Point>* outline) {
   if (path.width != 0 && ValidEndType(path.end_type) && path.count == 2 && path.centre)
-    return TwoPointOutline(path, outline);
-  return PathToBoundaryBySweep(path, outline);
+    return TwoPoint(path, outline);
+  return BuildBySweep(path, outline);
+}
+
+bool PathToBoundaryBySweep(const PathShape& path, std::vector<Point>* outline) {
+  return CPathOutliner().BuildBySweep(path, outline);
+}
+
+bool PathToBoundary(const PathShape& path, std::vector<Point>* outline) {
+  return CPathOutliner().Build(path, outline);
 }
 
 }  // namespace converter

@@ -4,6 +4,7 @@
 // directly (the same polygon, without the sweep).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/geo_types.h"
@@ -27,6 +28,25 @@ bool PathToBoundary(const PathShape& path, std::vector<Point>* outline);
 // The same through the edge loop and the polygon builder for every path (the reference of the direct
 // two-point computation).
 bool PathToBoundaryBySweep(const PathShape& path, std::vector<Point>* outline);
+
+// PathToBoundary with its edge loop, scratch lists and polygon builder kept from one path to the next, so
+// that a reader outlining millions of paths allocates only while the largest path grows. Same results
+// as the free functions. One thread at a time.
+class CPathOutliner {
+ public:
+  CPathOutliner();
+  ~CPathOutliner();
+  CPathOutliner(const CPathOutliner&) = delete;
+  CPathOutliner& operator=(const CPathOutliner&) = delete;
+
+  bool Build(const PathShape& path, std::vector<Point>* outline);
+  bool BuildBySweep(const PathShape& path, std::vector<Point>* outline);
+
+ private:
+  struct Work;
+  bool TwoPoint(const PathShape& path, std::vector<Point>* outline);
+  std::unique_ptr<Work> work_;
+};
 
 // Appends `p` to `list` and drops what became redundant at the tail: a repeat of the point before, or a
 // middle point collinear with its neighbours (all three x equal, or neither step vertical and their atan

@@ -39,9 +39,14 @@ void EdgesFromPolygons(BoolEdgeList& edges, const std::vector<std::vector<Point>
 }
 
 bool BuildPolygonsFromEdges(BoolEdgeList& edges, std::vector<std::vector<Point>>* polygons) {
+  PolygonBuilder builder;
+  return BuildPolygonsFromEdges(edges, polygons, builder);
+}
+
+bool BuildPolygonsFromEdges(BoolEdgeList& edges, std::vector<std::vector<Point>>* polygons,
+                            PolygonBuilder& builder) {
   polygons->clear();
   std::vector<BuiltObject> built;
-  PolygonBuilder builder;
   builder.Build(edges, built, 0, 0);
   if (builder.UnjoinedHoleCount() > 0) return false;
   for (BuiltObject& b : built) {

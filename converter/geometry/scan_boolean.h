@@ -10,6 +10,8 @@
 #include "geometry/bool_edge_list.h"
 #include "geometry/geo_types.h"
 
+class PolygonBuilder;
+
 namespace converter {
 
 // Edges of the polygons, each entered counter-clockwise (a clockwise polygon is turned round);
@@ -20,6 +22,9 @@ void EdgesFromPolygon(BoolEdgeList& edges, const Point* points, size_t count);
 // Builds closed, cleaned polygons from the edges (sorted in place) by the union of their winding.
 // False when a hole could not be joined (`polygons` then holds nothing).
 bool BuildPolygonsFromEdges(BoolEdgeList& edges, std::vector<std::vector<Point>>* polygons);
+// The same with a builder the caller keeps from one build to the next.
+bool BuildPolygonsFromEdges(BoolEdgeList& edges, std::vector<std::vector<Point>>* polygons,
+                            PolygonBuilder& builder);
 
 // Twice the signed area of a closed or open vertex list (positive counter-clockwise).
 long double TwiceSignedArea(const std::vector<Point>& polygon);

@@ -177,6 +177,108 @@ TEST(PathOutline, TwoPointPathsMatchTheSweep) {
   }
 }
 
+// A reused arc cache and the vertex form of the loop give the loop computed afresh, bit for bit, over
+// paths of many directions, joints and step counts (the cache evicts along the way).
+TEST(PathEdgeLoop, CachedArcsAndVertexFormMatchTheFreshLoop) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(-2000000, 2000000), step(-3000, 3000), count(2, 8), pick(0, 3);
+  const int types[] = {0, 1, 2, 4};
+  PathArcCache cache;
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<Point> c{{coord(rng), coord(rng)}};
+    const int n = count(rng);
+    for (int k = 1; k < n; ++k) {
+      Point d{step(rng), step(rng)};
+      if (k % 3 == 0) d.y = 0;
+      if (k % 4 == 0) d.y = d.x;
+      c.push_back({c.back().x + d.x, c.back().y + d.y});
+    }
+    PathLoopInput in;
+    in.centre = c.data();
+    in.count = c.size();
+    in.half_width = (1 + i % 977) / 2.0;
+    in.end_type = types[pick(rng)];
+    in.begin_extension = i % 50;
+    in.end_extension = -(i % 30);
+    in.arc_steps = (i % 7 == 0) ? 100 : 8 + i % 40;
+    for (const PathLoopOptions& o : {PathLoopOptions::Converter(), PathLoopOptions::Editor()}) {
+      std::vector<PathEdge> fresh, cached;
+      const bool ok = BuildPathEdgeLoop(in, o, &fresh);
+      ASSERT_EQ(BuildPathEdgeLoop(in, o, &cached, &cache), ok);
+      ASSERT_EQ(fresh.size(), cached.size()) << Text(c);
+      for (size_t k = 0; k < fresh.size(); ++k) {
+        ASSERT_EQ(fresh[k].x1, cached[k].x1);
+        ASSERT_EQ(fresh[k].y1, cached[k].y1);
+        ASSERT_EQ(fresh[k].x2, cached[k].x2);
+        ASSERT_EQ(fresh[k].y2, cached[k].y2);
+      }
+      std::vector<Point> expected, vertices;
+      for (const PathEdge& e : fresh) {
+        const Point q{RoundToInt32(e.x1), RoundToInt32(e.y1)};
+        if (expected.empty() || !(expected.back() == q)) expected.push_back(q);
+      }
+      ASSERT_EQ(BuildPathPointLoop(in, o, &vertices, &cache), ok);
+      ASSERT_EQ(Text(vertices), Text(expected));
+    }
+  }
+}
+
+// The cleaning decides most triples without arc tangents; its drops are those of the arc-tangent rule
+// (slopes within 5e-9 rad, or all three x equal), including steps a hair off collinear and long ones.
+TEST(PathOutline, CleaningMatchesTheArcTangentRule) {
+  int inexact = 0;  // drops of triples off the exact line
+  const auto reference = [&inexact](std::vector<Point> p) {
+    const auto collinear = [&inexact](const Point& a, const Point& b, const Point& z) {
+      if (a.x == b.x && b.x == z.x) return true;
+      if (a.x == b.x || b.x == z.x) return false;
+      const double s1 = std::atan((double(b.y) - a.y) / (double(b.x) - a.x));
+      const double s2 = std::atan((double(z.y) - b.y) / (double(z.x) - b.x));
+      const bool drop = std::fabs(s1 - s2) < 5e-9;
+      if (drop && (int64_t(b.x) - a.x) * (int64_t(z.y) - b.y) != (int64_t(b.y) - a.y) * (int64_t(z.x) - b.x))
+        ++inexact;
+      return drop;
+    };
+    std::vector<Point> w;
+    for (const Point& q : p) {
+      w.push_back(q);
+      while (w.size() >= 2) {
+        const size_t n = w.size();
+        if (w[n - 1] == w[n - 2]) {
+          w.pop_back();
+          break;
+        }
+        if (n >= 3 && collinear(w[n - 3], w[n - 2], w[n - 1])) {
+          w[n - 2] = w[n - 1];
+          w.pop_back();
+          continue;
+        }
+        break;
+      }
+    }
+    return w;
+  };
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> start(-100000000, 100000000), small(-3, 3), len(1, 1000000);
+  int dropped = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // Points along a line through a with direction d, nudged by a few units or not at all; steps of up
+    // to 4e8 put a unit's nudge near the 5e-9 tolerance.
+    const Point a{start(rng), start(rng)};
+    const int64_t m = i % 3 == 0 ? 400 : 1;
+    const Point d{len(rng) * (i % 2 ? 1 : -1), len(rng) % 1000};
+    std::vector<Point> p;
+    for (int k = 0; k < 5; ++k)
+      p.push_back({int32_t(a.x + k * m * d.x + (k % 2 ? small(rng) : 0)),
+                   int32_t(a.y + k * m * d.y + (k % 3 ? 0 : small(rng)))});
+    std::vector<Point> got;
+    for (const Point& q : p) PushPolygonPoint(&got, q);
+    ASSERT_EQ(Text(got), Text(reference(p))) << i;
+    dropped += int(p.size() - got.size());
+  }
+  EXPECT_GT(dropped, 5000);
+  EXPECT_GT(inexact, 100);
+}
+
 std::vector<Point> Square(int x, int y, int s, bool ccw = true) {
   std::vector<Point> p{{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}};
   if (!ccw) std::reverse(p.begin(), p.end());
