@@ -26,3 +26,9 @@ if(TARGET converter_core)
   add_executable(converter_core_bench ${CMAKE_CURRENT_LIST_DIR}/converter_core_bench.cpp)
   target_link_libraries(converter_core_bench PRIVATE converter_core)
 endif()
+
+# The cell_bench cell written and read through the converter's model against the editor's, in one run.
+if(database_cells AND TARGET converter_core)
+  add_executable(converter_cell_bench ${CMAKE_CURRENT_LIST_DIR}/converter_cell_bench.cpp)
+  target_link_libraries(converter_cell_bench PRIVATE converter_core editor_database)
+endif()
