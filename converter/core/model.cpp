@@ -1,7 +1,12 @@
 #include "converter/core/model.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "converter/core/values.h"
 #include "converter/geometry/path_outline.h"
@@ -19,14 +24,27 @@ bool CPointList::Assign(const CPoint* points, int32_t count) {
   if (!points_) return false;
   std::copy(points, points + count, points_);
   count_ = count;
+  owned_ = true;
   return true;
 }
 
-void CPointList::Clear() {
-  delete[] points_;
+void CPointList::Place(CPoint* storage, const CPoint* points, int32_t count) {
+  Clear();
+  std::copy(points, points + count, storage);
+  points_ = storage;
+  count_ = count;
+}
+
+CPoint* CPointList::Detach() {
+  CPoint* kept = owned_ ? nullptr : points_;
+  if (owned_) delete[] points_;
   points_ = nullptr;
   count_ = 0;
+  owned_ = false;
+  return kept;
 }
+
+void CPointList::Clear() { Detach(); }
 
 void ElementBase::AddProperty(PropertyRecord p) {
   if (!properties) properties = std::make_unique<PropertyList>();
@@ -35,21 +53,102 @@ void ElementBase::AddProperty(PropertyRecord p) {
 
 // --- pools ---
 
+namespace {
+
+// Pool blocks grow to this size, taken 2 MiB-aligned and marked for huge pages: a read of millions of
+// elements then touches its memory in a few hundred page faults rather than tens of thousands.
+constexpr size_t kLargeBlock = size_t(2) << 20;
+
+struct BlockFree {
+  void operator()(void* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<void, BlockFree>;
+
+// A block for `count` items of `size` bytes growing with the pool's `blocks`: 64 items first, then
+// doubling up to a large block.
+Block NewBlock(size_t size, size_t blocks, size_t* count) {
+  const size_t most = std::max<size_t>(1, kLargeBlock / size);
+  const size_t n = std::min(size_t(64) << std::min<size_t>(blocks, 20), most);
+  const size_t bytes = n * size;
+  void* p = nullptr;
+  if (n == most) {
+    p = std::aligned_alloc(kLargeBlock, (bytes + kLargeBlock - 1) / kLargeBlock * kLargeBlock);
+    if (p) madvise(p, bytes, MADV_HUGEPAGE);
+  } else {
+    p = std::malloc(bytes);
+  }
+  *count = n;
+  return Block(p);
+}
+
+}  // namespace
+
+// Point arrays of 1 to kSlotPoints points in slots of their exact size, one free list per size, cut
+// from pool blocks: no heap call and no heap header per list. Longer lists go to the heap.
+class CCellDatabase::CPointSlots {
+ public:
+  static constexpr int32_t kSlotPoints = 16;
+
+  CPoint* Take(int32_t count) {
+    Size& s = sizes_[size_t(count - 1)];
+    if (!s.free) {
+      size_t n = 0;
+      const size_t bytes = size_t(count) * sizeof(CPoint);
+      Block block = NewBlock(bytes, s.blocks.size(), &n);
+      if (!block) return nullptr;
+      char* base = static_cast<char*>(block.get());
+      for (size_t i = n; i-- > 0;) Link(base + i * bytes, &s.free);
+      s.blocks.push_back(std::move(block));
+    }
+    void* slot = s.free;
+    std::memcpy(&s.free, slot, sizeof(void*));
+    return static_cast<CPoint*>(slot);
+  }
+  // Takes the list's storage back when it came from here.
+  void Give(CPointList* list) {
+    const int32_t count = list->Count();
+    CPoint* storage = list->Detach();
+    if (storage && count >= 1 && count <= kSlotPoints) Link(storage, &sizes_[size_t(count - 1)].free);
+  }
+
+ private:
+  struct Size {
+    void* free = nullptr;
+    std::vector<Block> blocks;
+  };
+  static void Link(void* slot, void** head) {
+    std::memcpy(slot, head, sizeof(void*));
+    *head = slot;
+  }
+  Size sizes_[kSlotPoints];
+};
+
 // Records in blocks, handed out from a free list threaded through their `next` links. A released record
-// is destroyed and built afresh in place, so it comes back with its defaults.
+// gives its point lists back, is destroyed and built afresh in place, so it comes back with its
+// defaults.
 template <typename T>
 class CCellDatabase::CPool {
  public:
+  explicit CPool(CPointSlots* slots) : slots_(slots) {}
+  ~CPool() {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+      T* records = static_cast<T*>(blocks_[b].get());
+      for (size_t i = 0; i < counts_[b]; ++i) records[i].~T();
+    }
+  }
   T* Take() {
     if (!free_) {
-      size_t n = blocks_.empty() ? 64 : std::min<size_t>(4096, blocks_.size() * 256);
-      T* block = new (std::nothrow) T[n];
+      size_t n = 0;
+      Block block = NewBlock(sizeof(T), blocks_.size(), &n);
       if (!block) return nullptr;
-      blocks_.emplace_back(block);
+      T* records = static_cast<T*>(block.get());
       for (size_t i = n; i-- > 0;) {
-        block[i].next = free_;
-        free_ = &block[i];
+        T* t = new (records + i) T();
+        t->next = free_;
+        free_ = t;
       }
+      blocks_.push_back(std::move(block));
+      counts_.push_back(n);
       records_ += n;
     }
     T* t = free_;
@@ -58,6 +157,7 @@ class CCellDatabase::CPool {
     return t;
   }
   void Give(T* t) {
+    ReturnPoints(t);
     t->~T();
     new (t) T();
     t->next = free_;
@@ -74,24 +174,44 @@ class CCellDatabase::CPool {
   size_t Records() const { return records_; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  void ReturnPoints(T* t) {
+    if constexpr (std::is_same_v<T, PathElement>) {
+      slots_->Give(&t->centre);
+      slots_->Give(&t->outline);
+    } else if constexpr (requires { t->points; }) {
+      slots_->Give(&t->points);
+    }
+  }
+
+  CPointSlots* slots_;
+  std::vector<Block> blocks_;
+  std::vector<size_t> counts_;
   T* free_ = nullptr;
   size_t records_ = 0;
 };
 
 struct CCellDatabase::Pools {
-  CPool<BoundaryElement> boundaries;
-  CPool<PathElement> paths;
-  CPool<TextElement> texts;
-  CPool<PinElement> pins;
-  CPool<CircleElement> circles;
-  CPool<EllipseElement> ellipses;
-  CPool<InstanceElement> instances;
-  CPool<ArrayElement> arrays;
+  CPointSlots slots;  // first: the pools give their points back to it until they are gone
+  CPool<BoundaryElement> boundaries{&slots};
+  CPool<PathElement> paths{&slots};
+  CPool<TextElement> texts{&slots};
+  CPool<PinElement> pins{&slots};
+  CPool<CircleElement> circles{&slots};
+  CPool<EllipseElement> ellipses{&slots};
+  CPool<InstanceElement> instances{&slots};
+  CPool<ArrayElement> arrays{&slots};
   // Outlines of the run's paths, with the scratch lists of MakePath.
   CPathOutliner outliner;
   std::vector<CPoint> line, built;
 };
+
+bool CCellDatabase::AssignPoints(CPointList* list, const CPoint* points, int32_t count) {
+  if (count < 1 || count > CPointSlots::kSlotPoints) return list->Assign(points, count);
+  CPoint* slot = pools_->slots.Take(count);
+  if (!slot) return false;
+  list->Place(slot, points, count);
+  return true;
+}
 
 CCellDatabase::CCellDatabase() : pools_(std::make_unique<Pools>()) {}
 CCellDatabase::~CCellDatabase() { ReleaseRunData(); }
@@ -264,7 +384,7 @@ CBox PointsBox(const CPoint* p, int32_t n) {
 BoundaryElement* CCellDatabase::MakeBoundary(const CPoint* points, int32_t count) {
   BoundaryElement* e = pools_->boundaries.Take();
   if (!e) return nullptr;
-  if (!e->points.Assign(points, count)) {
+  if (!AssignPoints(&e->points, points, count)) {
     pools_->boundaries.Give(e);
     return nullptr;
   }
@@ -285,11 +405,11 @@ PathElement* CCellDatabase::MakePath(int end_type, int32_t begin_ext, int32_t en
   e->begin_extension = begin_ext;
   e->end_extension = end_ext;
   e->width = width;
-  bool ok = e->centre.Assign(line.data(), int32_t(line.size()));
+  bool ok = AssignPoints(&e->centre, line.data(), int32_t(line.size()));
   if (ok && outline_count >= 0) {
-    ok = e->outline.Assign(outline, outline_count);
+    ok = AssignPoints(&e->outline, outline, outline_count);
   } else if (ok && line.size() == 1) {
-    ok = e->outline.Assign(line.data(), 1);
+    ok = AssignPoints(&e->outline, line.data(), 1);
   } else if (ok) {
     PathShape shape{line.data(), int32_t(line.size()), width, end_type, begin_ext, end_ext, arc_steps_};
     std::vector<CPoint>& built = pools_->built;
@@ -297,7 +417,7 @@ PathElement* CCellDatabase::MakePath(int end_type, int32_t begin_ext, int32_t en
       if (outline_failed) *outline_failed = true;
       ok = false;
     } else {
-      ok = e->outline.Assign(built.data(), int32_t(built.size()));
+      ok = AssignPoints(&e->outline, built.data(), int32_t(built.size()));
     }
   }
   if (!ok) {
@@ -324,7 +444,7 @@ PinElement* CCellDatabase::MakePin(std::string_view terminal, const CPoint* poin
   PinElement* e = pools_->pins.Take();
   if (!e) return nullptr;
   e->terminal = std::string(terminal);
-  if (!e->points.Assign(points, count)) {
+  if (!AssignPoints(&e->points, points, count)) {
     pools_->pins.Give(e);
     return nullptr;
   }
@@ -340,7 +460,7 @@ CircleElement* CCellDatabase::MakeCircle(const CPoint* points, int32_t count, in
                                          int32_t inner, int32_t outer, double start, double end) {
   CircleElement* e = pools_->circles.Take();
   if (!e) return nullptr;
-  if (!e->points.Assign(points, count)) {
+  if (!AssignPoints(&e->points, points, count)) {
     pools_->circles.Give(e);
     return nullptr;
   }
@@ -359,7 +479,7 @@ EllipseElement* CCellDatabase::MakeEllipse(const CPoint* points, int32_t count, 
                                            int32_t r1, int32_t r2, double rotation) {
   EllipseElement* e = pools_->ellipses.Take();
   if (!e) return nullptr;
-  if (!e->points.Assign(points, count)) {
+  if (!AssignPoints(&e->points, points, count)) {
     pools_->ellipses.Give(e);
     return nullptr;
   }

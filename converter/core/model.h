@@ -33,15 +33,22 @@ struct PropertyRecord {
 };
 using PropertyList = std::vector<PropertyRecord>;  // in file order
 
-// Owned point array (closed lists repeat the first point).
+// A point array (closed lists repeat the first point): owned, or cut from the database's point slots,
+// which take it back when its element is released.
 class CPointList {
  public:
   CPointList() = default;
-  ~CPointList() { delete[] points_; }
+  ~CPointList() {
+    if (owned_) delete[] points_;
+  }
   CPointList(const CPointList&) = delete;
   CPointList& operator=(const CPointList&) = delete;
-  bool Assign(const CPoint* points, int32_t count);  // false when memory runs out
+  bool Assign(const CPoint* points, int32_t count);  // an owned copy; false when memory runs out
   void Adopt(std::vector<CPoint>&& points) { Assign(points.data(), int32_t(points.size())); }
+  // Copies `count` points into `storage`, which someone else keeps.
+  void Place(CPoint* storage, const CPoint* points, int32_t count);
+  // Empties the list; the storage it did not own, for its keeper (null otherwise).
+  CPoint* Detach();
   void Clear();
   int32_t Count() const { return count_; }
   const CPoint* Data() const { return points_; }
@@ -52,6 +59,7 @@ class CPointList {
  private:
   CPoint* points_ = nullptr;
   int32_t count_ = 0;
+  bool owned_ = false;
 };
 
 // Fields every element record starts with.
@@ -281,6 +289,9 @@ class CCellDatabase {
  private:
   template <typename T>
   class CPool;
+  class CPointSlots;
+  // Fills `list` from the point slots (small counts) or the heap; false when memory runs out.
+  bool AssignPoints(CPointList* list, const CPoint* points, int32_t count);
   std::string Folded(std::string_view name) const;
   void Index(LibraryRecord* library, CellRecord* cell) const;
   void EnsureIndex(LibraryRecord* library) const;

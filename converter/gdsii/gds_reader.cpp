@@ -122,7 +122,8 @@ bool WellFormed(const g::GdsRecord& r) {
 constexpr uint64_t Bit(uint8_t type) { return type < 64 ? uint64_t(1) << type : 0; }
 
 // One element as it is read. Reset at each element's opening record.
-struct ElementState {
+// The plain values of the element being read.
+struct ElementFields {
   uint8_t kind = 0;
   int step = 0;        // index into the element's plan
   bool dropped = false;
@@ -139,34 +140,29 @@ struct ElementState {
   bool strans = false;
   uint8_t reflection = 0;
   double mag = 1.0, angle = 0.0;
-  std::vector<CPoint> points;
-  std::string text, sname;
-  std::vector<std::string> text_lines;  // lines after the first
   int32_t columns = 0, rows = 0;
-  PropertyList properties;
   bool have_attr = false;
   bool have_value = false;
   int attribute = 0;
-  std::string terminal;  // a GDS101 property's value
   bool is_pin = false;
+};
+
+struct ElementState : ElementFields {
+  std::vector<CPoint> points;
+  std::string text, sname;
+  std::vector<std::string> text_lines;  // lines after the first
+  PropertyList properties;
+  std::string terminal;  // a GDS101 property's value
 
   // Back to a fresh element's values, keeping the buffers' memory (no heap call per element).
   void Reset(uint8_t opening, uint64_t at) {
-    std::vector<CPoint> keep_points = std::move(points);
-    std::vector<std::string> keep_lines = std::move(text_lines);
-    std::string keep_text = std::move(text), keep_sname = std::move(sname);
-    PropertyList keep_properties = std::move(properties);
-    *this = ElementState();
-    points = std::move(keep_points);
+    static_cast<ElementFields&>(*this) = ElementFields();
     points.clear();
-    text_lines = std::move(keep_lines);
-    text_lines.clear();
-    text = std::move(keep_text);
     text.clear();
-    sname = std::move(keep_sname);
     sname.clear();
-    properties = std::move(keep_properties);
+    text_lines.clear();
     properties.clear();
+    terminal.clear();
     kind = opening;
     offset = at;
   }

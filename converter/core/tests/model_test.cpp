@@ -161,6 +161,42 @@ TEST_F(ModelTest, SecondRunReusesReleasedRecords) {
   EXPECT_EQ(db.PooledRecords(), pooled);
 }
 
+// Point lists of every length, short ones from the point slots and long ones from the heap, survive
+// other lists being released and their storage handed out again, within a run and across runs.
+TEST_F(ModelTest, PointListsSurviveTheReuseOfReleasedOnes) {
+  const auto points = [](int n, int seed) {
+    std::vector<CPoint> p;
+    for (int k = 0; k < n; ++k) p.push_back({seed * 100 + k, -seed - k});
+    return p;
+  };
+  for (int run = 0; run < 2; ++run) {
+    CellRecord* kept = Cell("kept" + std::to_string(run));
+    CellRecord* dropped = Cell("dropped" + std::to_string(run));
+    for (int round = 0; round < 3; ++round) {
+      for (int n = 1; n <= 20; ++n) {
+        std::vector<CPoint> a = points(n, n + round * 50), b = points(n, n + 1000);
+        db.AddBoundary(kept, db.MakeBoundary(a.data(), n), n % 3);
+        db.AddBoundary(dropped, db.MakeBoundary(b.data(), n), 0);
+        PinElement* pin = db.MakePin("p", b.data(), n);
+        db.Free(pin);
+      }
+      db.ReleaseCellElements(dropped);  // its storage goes to the next round's lists
+    }
+    std::vector<std::string> seen;
+    for (const LayerLists& l : kept->layers)
+      for (const BoundaryElement* e = l.boundaries; e; e = e->next) {
+        const int n = e->points.Count();
+        const int seed = e->points[0].x / 100;
+        ASSERT_EQ(std::vector<CPoint>(e->points.begin(), e->points.end()), points(n, seed));
+        seen.push_back(std::to_string(n) + "/" + std::to_string(seed));
+      }
+    EXPECT_EQ(seen.size(), 60u);
+    db.ReleaseRunData();
+    db.SetProject(CCellDatabase::NewLibraryRecord("/p/chip.prj", 0));
+    project = db.Project();
+  }
+}
+
 // --- hierarchy ---
 
 class HierarchyTest : public ModelTest {
