@@ -127,6 +127,20 @@ void StoreCommon(RunValues& v, RunKind kind, int circle_segments) {
   v.circle_segments = circle_segments;
 }
 
+// An import's project record: its folder and its technology, both resolved
+// against the run's folder (a relative TECH_FILE is the project folder's).
+bool StartImportProject(CRunContext& run, CCellDatabase& db, const std::string& project_path,
+                        const std::string& tech_path) {
+  auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
+  if (!record) {
+    run.RunLogError("unable to create an library");
+    return false;
+  }
+  record->tech_path = run.ResolvePath(tech_path);
+  db.SetProject(std::move(record));
+  return true;
+}
+
 }  // namespace
 
 bool ConvertProjectToGds(CRunContext& run, const std::string& project_path, const std::string& gds_path,
@@ -177,13 +191,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
   CLayerTable table;
   CMadeFolders made(run);
   return RunChain(run, db, ConversionMode::kGdsToProject, [&] {
-    auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
-    if (!record) {
-      run.RunLogError("unable to create an library");
-      return false;
-    }
-    record->tech_path = run.ResolvePath(tech_path);  // a relative TECH_FILE is the project folder's
-    db.SetProject(std::move(record));
+    if (!StartImportProject(run, db, project_path, tech_path)) return false;
     LibraryRecord* project = db.Project();
     if (!ReadTechLayerMap(run, tech_path, &table)) return false;
     if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
@@ -348,13 +356,7 @@ bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const st
   CLayerTable table;
   CMadeFolders made(run);
   return RunChain(run, db, ConversionMode::kCifToProject, [&] {
-    auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
-    if (!record) {
-      run.RunLogError("unable to create an library");
-      return false;
-    }
-    record->tech_path = run.ResolvePath(tech_path);
-    db.SetProject(std::move(record));
+    if (!StartImportProject(run, db, project_path, tech_path)) return false;
     if (!ReadTechLayerMap(run, tech_path, &table) || !ReadCifFile(run, db, table, cif_path)) return false;
     return SaveImportedProject(run, db, table, made, project_path, older_release);
   });
@@ -458,13 +460,7 @@ bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const st
   return RunChain(
       run, db, ConversionMode::kDxfToProject,
       [&] {
-        auto record = CCellDatabase::NewLibraryRecord(run.ResolvePath(project_path), 0);
-        if (!record) {
-          run.RunLogError("unable to create an library");
-          return false;
-        }
-        record->tech_path = run.ResolvePath(tech_path);
-        db.SetProject(std::move(record));
+        if (!StartImportProject(run, db, project_path, tech_path)) return false;
         if (!ReadTechLayerMap(run, tech_path, &table) || !ReadDxfFile(run, db, table, dxf_path)) return false;
         read = true;
         db.NumberElements(table.LayerCount());
