@@ -45,17 +45,14 @@ std::vector<BoolEdge> PolygonEdges(const std::vector<Point>& polygon) {
   return edges;
 }
 
-void AppendSlabPolygons(const std::vector<BoolEdge>& slab, std::vector<std::vector<Point>>* pieces) {
+void BuildSlabPolygons(const std::vector<BoolEdge>& slab, std::vector<std::vector<Point>>* built) {
   BoolEdgeList list;
   list.Reserve(int(slab.size()));
   for (const BoolEdge& e : slab) {
     if (e.direction == 1) list.AddEdge(e.x1, e.y1, e.x2, e.y2);
     else list.AddEdge(e.x2, e.y2, e.x1, e.y1);
   }
-  std::vector<std::vector<Point>> built;
-  if (!BuildPolygonsFromEdges(list, &built)) return;
-  // The pieces of the last slab come first.
-  pieces->insert(pieces->begin(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+  if (!BuildPolygonsFromEdges(list, built)) built->clear();
 }
 
 // The same cuts as SelectChopSlab in one pass. The search visits the distinct end positions of the edges
@@ -140,12 +137,21 @@ std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, 
   if (edges.empty()) return pieces;
   CChopSweep sweep(std::move(edges), limit);
   std::vector<BoolEdge> slab;
+  std::vector<std::vector<std::vector<Point>>> slabs;
   while (!sweep.Empty()) {
     double cut;
     if (!sweep.Next(&slab, &cut)) break;
     t_last_cuts.push_back(cut);
-    AppendSlabPolygons(slab, &pieces);
+    slabs.emplace_back();
+    BuildSlabPolygons(slab, &slabs.back());
   }
+  // The pieces of the last slab come first; gathering them at the end keeps a polygon of many slabs
+  // linear instead of moving every earlier piece once a slab.
+  size_t total = 0;
+  for (const auto& s : slabs) total += s.size();
+  pieces.reserve(total);
+  for (auto s = slabs.rbegin(); s != slabs.rend(); ++s)
+    pieces.insert(pieces.end(), std::make_move_iterator(s->begin()), std::make_move_iterator(s->end()));
   return pieces;
 }
 
