@@ -120,11 +120,19 @@ bool WriteHierarchyCell(void* context, CRunContext& run, CCellDatabase&, CLayerT
   return WriteLayoutCell(run, table, *h->project, *cell, &fatal);
 }
 
-void StoreCommon(RunValues& v, RunKind kind, int circle_segments) {
+void StoreCommon(RunValues& v, RunKind kind, int circle_segments, const std::string& input_path,
+                 const std::string& output_path) {
   v.kind = kind;
   v.include_reference_libraries = false;
   v.merge_reference_libraries = false;
   v.circle_segments = circle_segments;
+  v.input_path = input_path;
+  v.output_path = output_path;
+}
+
+void ConfigureDatabase(CCellDatabase& db, const RunValues& v) {
+  db.SetNameCase(v.name_case);
+  db.SetArcSteps(v.circle_segments);
 }
 
 // An import's project record: its folder and its technology, both resolved
@@ -147,17 +155,14 @@ bool ConvertProjectToGds(CRunContext& run, const std::string& project_path, cons
                          const std::string& tech_path, int circle_segments, bool include, bool merge,
                          int version_index, int chopping_number, bool ignore_group) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kProjectToGdsii, circle_segments);
+  StoreCommon(v, RunKind::kProjectToGdsii, circle_segments, project_path, gds_path);
   v.include_reference_libraries = include;
   v.merge_reference_libraries = merge;
   v.gdsii_version_index = version_index;
   v.chopping_number = chopping_number;
   v.ignore_group = ignore_group;
-  v.input_path = project_path;
-  v.output_path = gds_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   if (!LoadProjectLibraries(run, db, project_path) ||
       !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table)) {
@@ -181,13 +186,10 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
                          const std::string& tech_path, int circle_segments, bool older_release, bool hierarchy_mode,
                          bool ignore_plex) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kGdsiiToProject, circle_segments);
+  StoreCommon(v, RunKind::kGdsiiToProject, circle_segments, gds_path, project_path);
   v.ignore_plex = ignore_plex;
-  v.input_path = gds_path;
-  v.output_path = project_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   CMadeFolders made(run);
   return RunChain(run, db, ConversionMode::kGdsToProject, [&] {
@@ -230,9 +232,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
 
 bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::string& text_path) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kGdsiiDump, v.circle_segments);
-  v.input_path = gds_path;
-  v.output_path = text_path;
+  StoreCommon(v, RunKind::kGdsiiDump, v.circle_segments, gds_path, text_path);
   CCellDatabase db;
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kGdsToText, [&] {
@@ -304,15 +304,12 @@ int CifPathTypeOfIndex(int index) {
 bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, const std::string& cif_path,
                          const std::string& tech_path, int circle_segments, bool include, bool merge, bool standard) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kProjectToCif, circle_segments);
+  StoreCommon(v, RunKind::kProjectToCif, circle_segments, project_path, cif_path);
   v.include_reference_libraries = include;
   v.merge_reference_libraries = merge;
   v.standard_cif = standard;
-  v.input_path = project_path;
-  v.output_path = cif_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kProjectToCif, [&] {
     if (!LoadProjectLibraries(run, db, project_path) ||
@@ -326,13 +323,10 @@ bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, cons
 bool ConvertGdsToCif(CRunContext& run, const std::string& gds_path, const std::string& cif_path,
                      const std::string& tech_path, int circle_segments) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kGdsiiToCif, circle_segments);
+  StoreCommon(v, RunKind::kGdsiiToCif, circle_segments, gds_path, cif_path);
   v.standard_cif = true;
-  v.input_path = gds_path;
-  v.output_path = cif_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kGdsToCif, [&] {
     SetDefaultLibrary(run, db, tech_path);
@@ -345,14 +339,11 @@ bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const st
                          const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
                          int32_t end_extension, bool older_release, bool standard) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kCifToProject, circle_segments);
+  StoreCommon(v, RunKind::kCifToProject, circle_segments, cif_path, project_path);
   StoreCifPath(v, path_type, begin_extension, end_extension);
   v.standard_cif = standard;
-  v.input_path = cif_path;
-  v.output_path = project_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   CMadeFolders made(run);
   return RunChain(run, db, ConversionMode::kCifToProject, [&] {
@@ -366,16 +357,13 @@ bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::s
                      const std::string& tech_path, int circle_segments, int path_type, int32_t begin_extension,
                      int32_t end_extension, int chopping_number, bool standard, int version_index) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kCifToGdsii, circle_segments);
+  StoreCommon(v, RunKind::kCifToGdsii, circle_segments, cif_path, gds_path);
   StoreCifPath(v, path_type, begin_extension, end_extension);
   v.standard_cif = standard;
   v.chopping_number = chopping_number;
   v.gdsii_version_index = version_index;
-  v.input_path = cif_path;
-  v.output_path = gds_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kCifToGds, [&] {
     SetDefaultLibrary(run, db, tech_path);
@@ -413,16 +401,13 @@ bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, cons
                          const std::string& tech_path, int circle_segments, const std::string& top_cell, bool include,
                          bool merge, double dxf_scale) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kProjectToDxf, circle_segments);
+  StoreCommon(v, RunKind::kProjectToDxf, circle_segments, project_path, dxf_path);
   v.include_reference_libraries = include;
   v.merge_reference_libraries = merge;
   v.dxf_scale = dxf_scale;
   v.dxf_top_cell = ApplyNameCase(top_cell, v.name_case);
-  v.input_path = project_path;
-  v.output_path = dxf_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kProjectToDxf, [&] {
     if (!LoadProjectLibraries(run, db, project_path) ||
@@ -443,17 +428,14 @@ bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const st
                          const std::string& tech_path, int circle_segments, bool older_release, bool link,
                          double dxf_unit, int arc_resolution, bool include_polylines, double link_tolerance) {
   RunValues& v = run.Values();
-  StoreCommon(v, RunKind::kDxfToProject, circle_segments);
+  StoreCommon(v, RunKind::kDxfToProject, circle_segments, dxf_path, project_path);
   v.dxf_unit_nm = dxf_unit * 1000.0;
   v.dxf_link = link;
   v.dxf_arc_resolution = arc_resolution;
   v.dxf_include_polylines = include_polylines;
   v.dxf_link_tolerance_nm = dxf_unit * link_tolerance * 1000.0;
-  v.input_path = dxf_path;
-  v.output_path = project_path;
   CCellDatabase db;
-  db.SetNameCase(v.name_case);
-  db.SetArcSteps(circle_segments);
+  ConfigureDatabase(db, v);
   CLayerTable table;
   CMadeFolders made(run);
   bool read = false;

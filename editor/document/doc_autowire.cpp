@@ -117,15 +117,7 @@ bool CCellDoc::AutoWirePorts(const WireRunArgs& run) const {
     end_ext = def->path_ext2;
     datatype = def->datatype;
   }
-  if (CDocFrame* frame = DocFrame()) {
-    const CPathOverrides& o = frame->PathOverrides();
-    if (o.active == 1 || o.active == 2 || o.active == 4) width = o.width;
-    if (o.active == 2 || o.active == 4) type = o.type;
-    if (o.active == 4) {
-      begin_ext = o.begin_extension;
-      end_ext = o.end_extension;
-    }
-  }
+  if (CDocFrame* frame = DocFrame()) frame->PathOverrides().Apply(&width, &type, &begin_ext, &end_ext);
   for (int i = 0; i < run.wires; ++i) {
     // The side of the larger pitch places its end by the alignment; the other centres it on its track.
     const double u1 = a.x + i * p1 + (p1 >= p2 ? align : a.width / 2);

@@ -82,16 +82,7 @@ bool CCellDoc::Path(int layer, const Point* points, int count) {
     end_ext = def->path_ext2;
     datatype = def->datatype;
   }
-  if (CDocFrame* frame = DocFrame()) {
-    // The command path settings: 1 the width, 2 also the type, 4 also both extensions.
-    const CPathOverrides& o = frame->PathOverrides();
-    if (o.active == 1 || o.active == 2 || o.active == 4) width = o.width;
-    if (o.active == 2 || o.active == 4) type = o.type;
-    if (o.active == 4) {
-      begin_ext = o.begin_extension;
-      end_ext = o.end_extension;
-    }
-  }
+  if (CDocFrame* frame = DocFrame()) frame->PathOverrides().Apply(&width, &type, &begin_ext, &end_ext);
   auto path = std::make_unique<CPath>();
   path->SetKind(kKindPath);
   path->SetLayer(uint8_t(layer));

@@ -102,6 +102,16 @@ struct CPathOverrides {
   int type = 0;
   int32_t begin_extension = 0;
   int32_t end_extension = 0;
+
+  // Replaces what the settings in force cover of a path's width, type and extensions.
+  void Apply(int32_t* width, int* type, int32_t* begin_ext, int32_t* end_ext) const {
+    if (active == 1 || active == 2 || active == 4) *width = this->width;
+    if (active == 2 || active == 4) *type = this->type;
+    if (active == 4) {
+      *begin_ext = begin_extension;
+      *end_ext = end_extension;
+    }
+  }
 };
 
 // The main frame.
