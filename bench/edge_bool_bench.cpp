@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/file_sink.h"
 #include "formats/gdsii_stream.h"
 #include "platform/base/files.h"
 
@@ -66,20 +67,6 @@ std::string Value(const std::string& text, const std::string& key, size_t from =
   const size_t begin = at + key.size() + 1;
   return text.substr(begin, text.find_first_of(" \n", begin) - begin);
 }
-
-class CFileSink : public formats::CByteSink {
- public:
-  explicit CFileSink(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
-  ~CFileSink() override {
-    if (f_) std::fclose(f_);
-  }
-  bool Write(const void* data, size_t size) override { return f_ && std::fwrite(data, 1, size, f_) == size; }
-  bool Patch(uint64_t, const void*, size_t) override { return false; }
-  uint64_t Position() const override { return 0; }
-
- private:
-  std::FILE* f_;
-};
 
 // One structure, the first file's boxes on layer 1, the second's on layer 2 (datatype 0).
 bool WriteGds(const std::string& path, const std::string& a, const std::string& b) {

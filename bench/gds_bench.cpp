@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/file_sink.h"
 #include "converter/core/model.h"
 #include "converter/gdsii/gds_reader.h"
 #include "converter/gdsii/gds_writer.h"
@@ -27,20 +28,6 @@ namespace g = formats::gdsii;
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-class CFileSink : public formats::CByteSink {
- public:
-  explicit CFileSink(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
-  ~CFileSink() override {
-    if (f_) std::fclose(f_);
-  }
-  bool Write(const void* data, size_t size) override { return f_ && std::fwrite(data, 1, size, f_) == size; }
-  bool Patch(uint64_t, const void*, size_t) override { return false; }
-  uint64_t Position() const override { return 0; }
-
- private:
-  std::FILE* f_;
-};
 
 void Header(g::CGdsWriter& w) {
   w.Int16(g::kHeader, 600);
