@@ -44,24 +44,8 @@ int CCellFrame::NextResizeMode(int current, Qt::WindowStates old_state, Qt::Wind
 }
 
 int CCellFrame::ConfirmClose() {
-  CCell* cell = doc_ ? doc_->GetEditCell() : nullptr;
-  if (!doc_ || !doc_->IsModified() || !cell) return 1;
-  const int answer = platform::Prompts().AskSaveCell(
-      platform::StrFormat("Save changes to cell '%s'?", cell->GetName().c_str()));
-  switch (answer) {
-    case platform::kSaveYes:
-    case platform::kSaveYesAll:
-      if (cell->Save() != kSaveOk) {
-        platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' could not be saved.\r\n", cell->GetName().c_str());
-        return 0;
-      }
-      break;
-    case platform::kSaveNo:
-    case platform::kSaveNoAll: break;
-    default: return 0;
-  }
-  doc_->SetModifiedMark(0);
-  return 1;
+  // The document's own question: a "No" reloads the cell, so no discarded edit stays in memory.
+  return doc_ ? doc_->CloseCell() : 1;
 }
 
 void CCellFrame::DeselectAllOnClose() {

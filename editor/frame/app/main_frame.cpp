@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include "editor/commands/command.h"
+#include "editor/commands/document_commands.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/cell.h"
 #include "editor/database/label.h"
@@ -109,6 +110,54 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 CMainFrame* GetMainFrame() { return g_main_frame; }
 
+// What the database and the document ask of the two panes: the Project pane's trees follow the project
+// operations (rebuilt once a batch of changes ends), and the Layer pane answers for the layers' flags,
+// definitions and the current layer.
+class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public CDocLayerPane {
+ public:
+  explicit PaneHooks(CMainFrame* frame) : frame_(frame) {}
+  void BeginBatch() override { ++depth_; }
+  void EndBatch() override {
+    if (depth_ > 0 && --depth_ == 0 && dirty_) Reload();
+  }
+  void AddCell(CCell*) override { Changed(); }
+  void AddCellHierarchy(CCell*) override { Changed(); }
+  void AddChildCell(CCell*, CCell*) override { Changed(); }
+  void RemoveCell(CCell*) override { Changed(); }
+  void RemoveCellChildren(CCell*) override { Changed(); }
+  void RemoveChildCell(CCell*, CCell*) override { Changed(); }
+  void UpdateCellItem(CCell* cell) override {
+    if (frame_->project_pane_ && cell) frame_->project_pane_->UpdateCellItem(cell);
+  }
+  void ResetCellTree() override { Changed(); }
+  void LibraryRemoved(CProject*) override { Changed(); }
+
+  bool IsLayerVisible(int layer) const override { return frame_->layer_pane_.IsLayerVisible(layer); }
+  bool IsLayerSelectable(int layer) const override { return frame_->layer_pane_.IsLayerSelectable(layer); }
+  const LayerDef* GetLayerDef(int index) const override {
+    CTechFile* tech = frame_->layer_pane_.Tech();
+    return tech && index >= 0 && index < tech->GetLayerCount() ? tech->Layer(index) : nullptr;
+  }
+  int GetCurrentLayer() const override { return frame_->layer_pane_.GetCurrentLayerIndex(); }
+
+ private:
+  void Changed() {
+    dirty_ = true;
+    if (depth_ == 0) Reload();
+  }
+  void Reload() {
+    dirty_ = false;
+    if (!frame_->project_pane_) return;
+    if (frame_->project_)
+      frame_->project_pane_->LoadProject(frame_->project_);
+    else
+      frame_->project_pane_->ResetTrees();
+  }
+  CMainFrame* frame_;
+  int depth_ = 0;
+  bool dirty_ = false;
+};
+
 // The document's view of the frame (its names overlap the commands' seam).
 class CMainFrame::DocFrame : public CDocFrame {
  public:
@@ -118,7 +167,7 @@ class CMainFrame::DocFrame : public CDocFrame {
     frame_->settings_.FillDocSettings(&frame_->doc_settings_);
     return &frame_->doc_settings_;
   }
-  const CDocLayerPane* GetLayerPane() const override { return nullptr; }
+  const CDocLayerPane* GetLayerPane() const override { return frame_->pane_hooks_.get(); }
   CCellDoc* OpenCellWindow(CCell* cell) override { return frame_->OpenCellWindow(cell); }
   void CloseCellWindow(CCellDoc* doc) override {
     for (CCellFrame* f : frame_->CellFrames())
@@ -194,6 +243,7 @@ class CMainFrame::MemoryFrame : public CDbMemoryFrame {
 CMainFrame::CMainFrame()
     : doc_frame_(std::make_unique<DocFrame>(this)),
       memory_frame_(std::make_unique<MemoryFrame>(this)),
+      pane_hooks_(std::make_unique<PaneHooks>(this)),
       convert_window_(std::make_unique<CConvertWindow>(this)) {
   g_main_frame = this;
   setWindowTitle("Kelvor Pro 2017");
@@ -240,6 +290,8 @@ CMainFrame::CMainFrame()
   inner_receiver_ = command_window_->Receiver();
   previous_receiver_ = platform::SetLogReceiver(SinkReceiver());
   previous_cell_events_ = SetCellEvents(this);
+  previous_project_pane_ = SetDbProjectPane(pane_hooks_.get());
+  previous_layer_pane_ = SetDbLayerPane(pane_hooks_.get());
   font_.LoadDefault(platform::GetDataDirectory(platform::GetHomeDirectory(platform::kSuiteHomeKey)));
   previous_font_ = SetLabelFont(&font_);
   SetHatchSliderRunner([](const std::string& caption, const std::vector<HatchSliderSpec>& sliders,
@@ -248,6 +300,8 @@ CMainFrame::CMainFrame()
     for (const HatchSliderSpec& s : sliders) specs.push_back({s.label, s.min, s.max, s.tick_interval, s.value});
     return platform::ui::RunSliderSetup(caption, specs, preview);
   });
+  // The project, cell and creation commands first: the frame's own words only fill what they leave.
+  InstallDocumentCommands(interpreter_);
   InstallCommandHandlers();
 }
 
@@ -264,6 +318,8 @@ CMainFrame::~CMainFrame() {
   }
   SetHatchSliderRunner({});
   FlushMessages();
+  SetDbLayerPane(previous_layer_pane_);
+  SetDbProjectPane(previous_project_pane_);
   SetLabelFont(previous_font_);
   SetCellEvents(previous_cell_events_);
   platform::SetLogReceiver(std::move(previous_receiver_));
@@ -420,9 +476,11 @@ void CMainFrame::BuildMenus() {
   project->addSeparator();
   add(project, kCmdExit, "E&xit");
   QMenu* cell = menuBar()->addMenu("&Cell");
+  // The item names the Project pane's selected cell; set before the shortcut texts are added.
+  connect(cell, &QMenu::aboutToShow, this, [this] { UpdateOpenCellText(); });
   attach(cell);
   add(cell, kCmdNewCell, "&New Cell");
-  add(cell, kCmdOpenCell, "&Open Cell");
+  open_cell_action_ = add(cell, kCmdOpenCell, "&Open Cell");
   QMenu* view = menuBar()->addMenu("&View");
   attach(view);
   add(view, kCmdZoomFit, "Zoom Fit");
@@ -532,9 +590,10 @@ void CMainFrame::BuildToolbars() {
         const int id = button.id;
         commands_.Add(id, [this, id, word] {
           if (id == kCmdOpenCell) {
-            // The Project pane's selected cell is the argument.
-            const std::string name = selected_cell_ ? selected_cell_() : std::string();
-            RunWord(word, name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
+            // The echo names the Project pane's selected cell; the command takes it from the pane.
+            const std::string name = GetSelectedCellName();
+            platform::LogMessage(platform::kLogNormal, "Command>  OpenCell %s\r\n", name.c_str());
+            RunWord(word, {}, false);
             return;
           }
           RunWord(word);
@@ -552,6 +611,12 @@ void CMainFrame::BuildToolbars() {
   for (int id = kCmdFirstUserToolbar; id <= kCmdLastUserToolbar; ++id) commands_.Add(id, [] {}, [] { return false; });
   commands_.Add(kCmdCustomize, [] {}, [] { return false; });
   commands_.UpdateActions();
+}
+
+void CMainFrame::UpdateOpenCellText() {
+  if (!open_cell_action_) return;
+  const std::string name = project_ ? GetSelectedCellName() : std::string();
+  open_cell_action_->setText(QString::fromStdString(name.empty() ? "&Open Cell" : "&Open Cell \"" + name + "\""));
 }
 
 QToolBar* CMainFrame::Toolbar(int command_id) const {
@@ -649,30 +714,9 @@ void CMainFrame::SetHandlerIfMissing(const char* word, CCommandInterpreter::Hand
 
 void CMainFrame::InstallCommandHandlers() {
   using I = CCommandInterpreter;
-  SetHandlerIfMissing("openproject", [this](I&, int, CCommand& c) {
-    if (c.GetArgCount() < 1) {
-      platform::LogText(platform::kLogError, "ERROR>  OpenProject needs a project file.\r\n");
-      return 0;
-    }
-    return OpenProject(c.GetArg(0));
-  });
-  SetHandlerIfMissing("closeproject", [this](I&, int, CCommand&) { return CloseProject(); });
   SetHandlerIfMissing("loadtech", [this](I&, int, CCommand& c) { return LoadTech(c.GetArg(0), c.GetArg(1)); });
   // The layer pane says its current layer changed; the pane itself already shows it.
   SetHandlerIfMissing("layerchange", [](I&, int, CCommand&) { return 1; });
-  SetHandlerIfMissing("opencell", [this](I&, int, CCommand& c) {
-    if (!project_) {
-      platform::LogText(platform::kLogError, "ERROR>  No project is opened.\r\n");
-      return 0;
-    }
-    const std::string name = c.GetArgCount() > 0 ? c.GetArg(0) : std::string();
-    CCell* cell = project_->FindCell(name, kFindPlain);
-    if (!cell) {
-      platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' is not found.\r\n", name.c_str());
-      return 0;
-    }
-    return OpenCellWindow(cell) ? 1 : 0;
-  });
   const auto on_view = [this](auto action) {
     return [this, action](I&, int, CCommand&) {
       CCellView* view = ActiveCellView();
@@ -731,19 +775,13 @@ void CMainFrame::InstallCommandHandlers() {
   });
 }
 
-int CMainFrame::OpenProject(const std::string& given) {
-  // The recent list and the option files want the full path, whatever the start folder was.
-  std::string path = given;
-  if (!platform::IsAbsolutePath(path)) {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) path = platform::MakeAbsolutePath(cwd, path);
-  }
-  if (!platform::FileExists(path)) {
-    platform::LogMessage(platform::kLogError, "ERROR>  Project File - '%s' does not exist.\r\n", path.c_str());
-    return 0;
-  }
-  if (project_ && !CloseProject()) return 0;
+int CMainFrame::OpenProject(const std::string& path) { return RunWord("OpenProject", {path}, false); }
+
+int CMainFrame::CloseProject() { return project_ ? RunWord("CloseProject", {}, false) : 1; }
+
+bool CMainFrame::OpenProjectFile(const std::string& path) {
   swap_mode_ = false;
+  // A project whose own options fail to read starts from the defaults, not from the last project's.
   settings_.ReadPreferences("");
   auto* project = new CProject();
   project->SetFilePath(path);
@@ -751,13 +789,9 @@ int CMainFrame::OpenProject(const std::string& given) {
   project_ = project;
   SetCurrentProject(project);
   if (!project->Open()) {
+    // The half-open project stays until "CloseProject" frees it.
     platform::LogMessage(platform::kLogError, "ERROR>  Failed to open project '%s'.\r\n", path.c_str());
-    project_ = nullptr;
-    SetCurrentProject(nullptr);
-    project->DeleteLibraries();
-    project->FreeCells();
-    delete project;
-    return 0;
+    return false;
   }
   if (layer_names_) project->SetLayerNames(layer_names_.get());
   recent_->AddProject(project->GetFullPath());
@@ -765,24 +799,26 @@ int CMainFrame::OpenProject(const std::string& given) {
   settings_.ReadProjectOptionsForOpenedProject();
   setWindowTitle(QString::fromStdString("Kelvor Pro 2017 - " + project->GetBaseName()));
   commands_.UpdateActions();
-  return 1;
+  return true;
 }
 
-int CMainFrame::CloseProject() {
-  if (!project_) return 1;
-  if (!CloseAllCellWindows()) return 0;
-  CProject* project = project_;
-  project_ = nullptr;
-  SetCurrentProject(nullptr);
-  project->DeleteLibraries();
-  project->FreeCells();
-  delete project;
+void CMainFrame::ReleaseProject() {
+  for (CCellFrame* f : CellFrames()) f->CloseWithoutPrompt();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (project_) {
+    CProject* project = project_;
+    project_ = nullptr;
+    SetCurrentProject(nullptr);
+    project->DeleteLibraries();
+    project->FreeCells();
+    delete project;
+  }
   layer_names_.reset();
   layer_pane_.UnloadTechnology();
   if (project_pane_) project_pane_->ResetTrees();
+  swap_mode_ = false;
   setWindowTitle("Kelvor Pro 2017");
   commands_.UpdateActions();
-  return 1;
 }
 
 int CMainFrame::LoadTech(const std::string& path, const std::string& folder) {
@@ -1007,6 +1043,12 @@ void CMainFrame::RestoreBarState() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A close during printing ends the print, not the program.
+  if (print_in_progress_) {
+    print_in_progress_ = false;
+    event->ignore();
+    return;
+  }
   const bool had_project = project_ != nullptr;
   if (!CloseProject()) {
     event->ignore();

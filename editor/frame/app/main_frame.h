@@ -124,6 +124,9 @@ class CMainFrame : public QMainWindow,
   void ApplyShortcutTexts(QMenu* popup);
   // The Project pane's selected cell name for "Open Cell" (empty: none).
   void SetSelectedCellSource(std::function<std::string()> source) { selected_cell_ = std::move(source); }
+  // Cell > Open Cell names the selected cell in double quotes (done as the Cell menu shows).
+  void UpdateOpenCellText();
+  QAction* OpenCellAction() const { return open_cell_action_; }
   CLayerPane& LayerPane() { return layer_pane_; }
 
   // --- cell windows ---
@@ -139,8 +142,9 @@ class CMainFrame : public QMainWindow,
   void RedrawAllViews() override;
 
   // --- project ---
+  // "OpenProject" and "CloseProject" run without an echo; 0 when the project did not open, or when a
+  // save prompt of the close was cancelled.
   int OpenProject(const std::string& path);
-  // 0 when a save prompt was cancelled.
   int CloseProject();
 
   // --- panes and modes ---
@@ -189,6 +193,10 @@ class CMainFrame : public QMainWindow,
   void SetSnapMode(int mode) override { snap_mode_ = mode; }
   void SetWindowText(std::string_view text) override { SetStatusPane(0, std::string(text)); }
   void SetStatusText(std::string_view text) override { SetStatusPane(1, std::string(text)); }
+  bool OpenProjectFile(const std::string& path) override;
+  void ReleaseProject() override;
+  std::string GetSelectedCellName() const override { return selected_cell_ ? selected_cell_() : std::string(); }
+  bool IsProjectPaneVisible() const override { return IsPaneShown(kCmdToggleProjectPane); }
 
   // --- CDbFrame ---
   const CDbView* ActiveView() const override { return ActiveCellView(); }
@@ -230,6 +238,7 @@ class CMainFrame : public QMainWindow,
  private:
   class DocFrame;
   class MemoryFrame;
+  class PaneHooks;
   void BuildMenus();
   void BuildToolbars();
   void ShowWindowList();
@@ -264,6 +273,7 @@ class CMainFrame : public QMainWindow,
   bool pumping_ = false;
   std::unique_ptr<DocFrame> doc_frame_;
   std::unique_ptr<MemoryFrame> memory_frame_;
+  std::unique_ptr<PaneHooks> pane_hooks_;
   std::unique_ptr<CSwapWaitDlg> swap_wait_;
   std::unique_ptr<CConvertWindow> convert_window_;
   bool swap_mode_ = false;
@@ -293,6 +303,7 @@ class CMainFrame : public QMainWindow,
   QLabel* status_[4] = {nullptr, nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;
   QMenu* recent_menu_ = nullptr;
+  QAction* open_cell_action_ = nullptr;
   QToolBar* toolbars_[3] = {nullptr, nullptr, nullptr};
   mutable std::mutex sink_mutex_;
   std::deque<std::pair<int, std::string>> last_messages_;
@@ -314,6 +325,8 @@ class CMainFrame : public QMainWindow,
   COldCellProgress* previous_old_cell_progress_ = nullptr;
   CCellJournalFactory* previous_factory_ = nullptr;
   CCellEvents* previous_cell_events_ = nullptr;
+  CDbProjectPane* previous_project_pane_ = nullptr;
+  CDbLayerPane* previous_layer_pane_ = nullptr;
   const CLabelFont* previous_font_ = nullptr;
   platform::LogReceiver previous_receiver_;
 };

@@ -325,6 +325,8 @@ int CCellView::InvalidateInstanceImages(CCell* cell) {
   return 1;
 }
 
+void CCellView::InvalidateCellPicture(const std::string& name) { drawer_->InvalidateInstanceImages(name); }
+
 void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const platform::PixRect r{std::min(left, right), std::min(top, bottom), std::max(left, right),
                             std::max(top, bottom)};

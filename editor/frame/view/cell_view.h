@@ -152,8 +152,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void FreeRealTimeDrcErrors() override {}
   CTransform GetPlacement() override { return edit_transform_; }
   void SetPlacement(const CTransform& placement, const CTransform& inverse) override;
-  // Instances are drawn afresh every paint: no picture to forget yet.
-  void InvalidateCellPicture(const std::string& /*name*/) override {}
+  // The instance picture cache forgets its pictures of the cell (the one entered is edited now).
+  void InvalidateCellPicture(const std::string& name) override;
   // Without the Set Level dialog the choice is cancelled.
   int ChooseLevel(const std::vector<std::string>& /*names*/) override { return -1; }
 

@@ -182,19 +182,23 @@ TEST_F(MainFrameTest, ClosesWithACancelledPromptKeepTheWindow) {
   CMainFrame& f = Start(project_);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
   CCellFrame* window = f.ActiveCellFrame();
-  window->Document()->SetModifiedMark(1);
+  CCell* top = window->Document()->GetTopCell();
+  top->SetModified(1);
   EXPECT_TRUE(window->windowTitle().endsWith(" *")) << window->windowTitle().toStdString();
-  prompts_->AnswerSaveCell(platform::kSaveCancel);
+  prompts_->AnswerMessageBox(platform::IDCANCEL);  // the window's own question
   window->close();
   EXPECT_EQ(f.CellFrames().size(), 1u);
-  prompts_->AnswerSaveCell(platform::kSaveCancel);
-  f.close();  // the main window's close asks too
+  prompts_->AnswerSaveCell(platform::kSaveCancel);  // the project close asks with the answers for all
+  f.close();
   EXPECT_TRUE(f.isVisible());
   EXPECT_NE(f.GetProject(), nullptr);
-  prompts_->AnswerSaveCell(platform::kSaveNo);
+  EXPECT_TRUE(top->IsModified());
+  // "No" discards the edits: the cell is read again, not left in memory marked as saved.
+  prompts_->AnswerMessageBox(platform::IDNO);
   window->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(f.CellFrames().empty());
+  EXPECT_FALSE(top->IsModified());
 }
 
 TEST_F(MainFrameTest, ShiftControlGivesATemporaryZoomTool) {
@@ -319,8 +323,15 @@ TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
     EXPECT_FALSE(f.Commands().IsEnabled(id)) << id;  // nothing answers these yet
   // Open Cell takes the Project pane's selected cell.
   EXPECT_FALSE(f.Commands().IsEnabled(kCmdOpenCell));
-  f.SetSelectedCellSource([] { return std::string("top"); });
+  f.UpdateOpenCellText();
+  EXPECT_EQ(f.OpenCellAction()->text(), "&Open Cell");
+  f.SetSelectedCellSource([] { return std::string("via"); });
   EXPECT_TRUE(f.Commands().IsEnabled(kCmdOpenCell));
+  f.UpdateOpenCellText();
+  EXPECT_EQ(f.OpenCellAction()->text(), "&Open Cell \"via\"");
+  ASSERT_TRUE(f.Commands().Execute(kCmdOpenCell));
+  EXPECT_NE(PaneText(f).find("Command>  OpenCell via"), std::string::npos);
+  EXPECT_EQ(f.ActiveCellView()->TopCell()->GetName(), "via");
 
   // The toolbar toggles and the popup that lists them (no user toolbar exists).
   EXPECT_TRUE(f.Commands().IsChecked(kCmdOptionToolbar));
@@ -439,6 +450,7 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
     DbMemoryFrame()->RedrawPrepareWindow();
     DbMemoryFrame()->ShowPrepareWindow(false);
     EXPECT_EQ(f.SwapWaitWindow(), nullptr);
+    ASSERT_EQ(f.RunWord("CloseProject"), 1);
     ASSERT_EQ(f.RunWord("OpenProject", {project_}), 1);
     EXPECT_FALSE(f.SwapMode());
     // The window list names the open cell windows.
@@ -473,6 +485,62 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
   EXPECT_EQ(DbMemoryFrame(), nullptr);
   EXPECT_EQ(DbTechnology(), nullptr);
   EXPECT_EQ(OldCellProgress(), nullptr);
+}
+
+}  // namespace
+
+#include <QTreeWidget>
+
+#include "editor/frame/panes/project_pane.h"
+
+namespace {
+
+// The names under the Project pane's "Cells" folder.
+std::vector<std::string> PaneCells(CMainFrame& f) {
+  std::vector<std::string> names;
+  QTreeWidgetItem* cells = f.ProjectPane()->ListTree()->topLevelItem(0)->child(0);
+  for (int i = 0; i < cells->childCount(); ++i) names.push_back(cells->child(i)->text(0).toStdString());
+  return names;
+}
+
+TEST_F(MainFrameTest, ProjectAndCellCommandsRunEndToEndInTheWindow) {
+  CMainFrame& f = Start();
+  // A library project made by the commands themselves, with one cell.
+  const std::string lib = TempPath("lib/lib.prj");
+  std::filesystem::create_directories(TempPath("lib"));
+  ASSERT_EQ(f.RunWord("NewProject", {lib, TempPath("demo/demo.tec")}), 1);
+  ASSERT_EQ(f.RunWord("NewCell", {"LIBCELL"}), 1);
+  ASSERT_EQ(f.RunWord("SaveAll"), 1);
+  ASSERT_EQ(f.RunWord("CloseProject"), 1);
+  EXPECT_EQ(f.GetProject(), nullptr);
+
+  ASSERT_EQ(f.RunWord("OpenProject", {project_}), 1);
+  EXPECT_EQ(PaneCells(f), (std::vector<std::string>{"row", "top", "via"}));
+  // Rename and delete keep the pane in step.
+  ASSERT_EQ(f.RunWord("RenameCell", {"row", "ROW2"}), 1);
+  EXPECT_EQ(PaneCells(f), (std::vector<std::string>{"ROW2", "top", "via"}));
+  prompts_->AnswerMessageBox(platform::IDYES);
+  ASSERT_EQ(f.RunWord("DeleteCell", {"top"}), 1);
+  EXPECT_EQ(f.GetProject()->FindCell("top", kFindPlain), nullptr);
+  EXPECT_EQ(PaneCells(f), (std::vector<std::string>{"ROW2", "via"}));
+  // A bound library's cells merge into the project.
+  ASSERT_EQ(f.RunWord("BindLibrary", {"8", lib}), 1);
+  prompts_->AnswerMessageBox(platform::IDYES);
+  ASSERT_EQ(f.RunWord("MergeLibrary", {"8"}), 1);
+  EXPECT_NE(f.GetProject()->FindCell("LIBCELL", kFindPlain), nullptr);
+  EXPECT_EQ(PaneCells(f), (std::vector<std::string>{"LIBCELL", "ROW2", "via"}));
+
+  // Selection and creation in a window use the Layer pane's flags and current layer.
+  ASSERT_EQ(f.RunWord("OpenCell", {"ROW2"}), 1);
+  CCell* cell = f.ActiveCellView()->GetEditCell();
+  ASSERT_NE(cell, nullptr);
+  const int before = cell->CountObjects();
+  ASSERT_EQ(f.RunWord("Rectangle", {"0,0", "5,5"}), 1);
+  EXPECT_EQ(cell->CountObjects(), before + 1);
+  // Without the Layer pane's flags nothing could be picked at all.
+  CObjArray found;
+  EXPECT_EQ(cell->SelectInRect({0, 0, 5000, 5000}, 0, &found), 1);
+  EXPECT_GE(found.GetSize(), 1);
 }
 
 }  // namespace

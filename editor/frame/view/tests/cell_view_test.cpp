@@ -324,6 +324,14 @@ TEST_F(CellViewTest, AnEditedCellsPicturesGoAndOthersStay) {
   EXPECT_EQ(view_->Drawer().ImageCache().Count(), 1u);
   view_->InvalidateInstanceImages(c);
   EXPECT_EQ(view_->Drawer().ImageCache().Count(), 0u);
+  // Entering the instance in place forgets the entered cell's picture by name.
+  view_->Redraw(true);
+  view_->Paint({0, 0, 500, 500});
+  ASSERT_EQ(view_->Drawer().ImageCache().Count(), 1u);
+  view_->InvalidateCellPicture("other");
+  EXPECT_EQ(view_->Drawer().ImageCache().Count(), 1u);
+  view_->InvalidateCellPicture("child");
+  EXPECT_EQ(view_->Drawer().ImageCache().Count(), 0u);
   SetCurrentProject(nullptr);
 }
 
