@@ -437,6 +437,10 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter) {
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCreateCommandOn(c, command);
     });
+  for (int code = 0x600; code <= 0x607; ++code)
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
+      return RunCreateCommandOn(c, command);
+    });
   for (int code = 0x200; code <= 0x212; ++code)
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCellCommandOn(c, command);

@@ -1,6 +1,7 @@
 // The creation group: snap and gravity modes, and every shape the cell document makes from a command
-// line. A form that would start a mouse tool or the Instance dialog answers with its "... Fail" text
-// until those exist.
+// line; and the selection's shape operations of the operation group, whose tools draw their operand. A
+// form that would start a mouse tool or the Instance dialog answers with its "... Fail" text until those
+// exist.
 
 #include "editor/commands/document_commands.h"
 
@@ -471,6 +472,48 @@ int AutoWiringCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// The shape operations on the selection (0x600 to 0x607): their forms without points start the tool
+// that draws the operand; the forms with points need the document's boolean operations.
+struct SelectionShapeCommand {
+  int mode;          // the tool's mode id
+  int refused_kinds;  // kinds the single object may not have; 0: any non-empty selection
+  const char* fail;
+};
+
+constexpr SelectionShapeCommand kSelectionShapeCommands[] = {
+    {16, kKindPath | kKindText | kKindInstance, "ERROR>  AddRectangle Fail\r\n"},
+    {17, 0, "ERROR>  SubtractRectangle Fail\r\n"},
+    {18, 0, "ERROR>  IntersectRectangle Fail\r\n"},
+    {19, 0, "ERROR>  CutoutRectangle Fail\r\n"},
+    {20, kKindCircle | kKindText | kKindInstance, "ERROR>  AddPolygon Fail\r\n"},
+    {21, 0, "ERROR>  SubtractPolygon Fail\r\n"},
+    {22, 0, "ERROR>  IntersectPolygon Fail\r\n"},
+    {23, 0, "ERROR>  CutoutPolygon Fail\r\n"},
+};
+
+int SelectionShapeCommandOn(CCellDoc* doc, int code, CCommand& c) {
+  const SelectionShapeCommand& entry = kSelectionShapeCommands[code - 0x600];
+  CCell* cell = doc->GetEditCell();
+  const int selected = cell ? cell->Selection().GetSize() : 0;
+  if (entry.refused_kinds) {
+    if (selected != 1) {
+      Error("ERROR>  Only a single Object must be selected.\r\n");
+      return 0;
+    }
+    const CObj* object = cell->Selection().GetAt(0);
+    if (!object || (object->GetKind() & entry.refused_kinds)) {
+      Error("ERROR>  The selected object is not appropriate to this operation.\r\n");
+      return 0;
+    }
+  } else if (selected == 0) {
+    Error("ERROR>  More than One Object must be selected.\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 0) return ToolForm(doc, entry.mode, entry.fail);
+  platform::LogMessage(platform::kLogError, "ERROR>  '%s' is not available in this version.\r\n", c.GetName().c_str());
+  return 0;
+}
+
 int LayerChangeCommand(CCommand& c) {
   // The drawing tools hold the shape being drawn; none exists yet, so there is never one to change.
   (void)c;
@@ -487,6 +530,7 @@ int RunCreateCommandOn(int code, CCommand& command) {
   if (!view) return 0;
   CCellDoc* doc = view->GetDocument();
   if (!doc) return 0;
+  if (code >= 0x600 && code <= 0x607) return SelectionShapeCommandOn(doc, code, command);
   if (command.GetArgCount() > 0) {
     CDocView* cell_view = doc->GetCellView();
     if (cell_view && (cell_view->GetToolMode() == kToolPaste || cell_view->GetSpareToolMode() == kToolPaste)) {

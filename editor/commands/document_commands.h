@@ -11,7 +11,8 @@ class CCommandInterpreter;
 // Fills the entries of the creation group, the project group and the cell group.
 void InstallDocumentCommands(CCommandInterpreter& interpreter);
 
-// One command of the creation group: 1 done, 0 refused (with its message).
+// One command of the creation group, or one of the selection's shape operations (0x600 to 0x607):
+// 1 done, 0 refused (with its message).
 int RunCreateCommandOn(int code, CCommand& command);
 // One of the cell commands above.
 int RunCellCommandOn(int code, CCommand& command);

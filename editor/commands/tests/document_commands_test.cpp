@@ -97,6 +97,34 @@ TEST_F(DocumentCommandsTest, FormsAndTheirAnswers) {
   EXPECT_EQ(host_->GetSnapMode(), 1);
 }
 
+// The selection's shape operations check the selection before they start their tool; their point forms
+// wait for the document's boolean operations.
+TEST_F(DocumentCommandsTest, SelectionShapeOperationsCheckTheSelection) {
+  struct Case {
+    const char* line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"DeselectAll", nullptr},
+      {"SubtractRectangle", "ERROR>  More than One Object must be selected.\r\n"},
+      {"AddPoly", "ERROR>  Only a single Object must be selected.\r\n"},
+      {"Path metal1 0,0 10,0", nullptr},
+      {"AddRectangle", "ERROR>  The selected object is not appropriate to this operation.\r\n"},
+      {"Rectangle metal1 0,0 1,1", nullptr},
+      {"AddRectangle", "ERROR>  AddRectangle Fail\r\n"},  // the headless view starts no tool
+      {"cutoutpoly", "ERROR>  CutoutPolygon Fail\r\n"},
+      {"CutoutPoly 0,0 1,0 1,1 0,0", "ERROR>  'CutoutPoly' is not available in this version.\r\n"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    const int result = Run(c.line);
+    if (c.text) {
+      EXPECT_EQ(result, 0) << c.line;
+      EXPECT_TRUE(log.Contains(c.text)) << c.line;
+    }
+  }
+}
+
 TEST_F(DocumentCommandsTest, PathSettingsStayUntilAPlainPath) {
   // Settings alone are kept though no tool can start.
   EXPECT_EQ(Run("Path 0.5"), 0);

@@ -1,0 +1,13 @@
+# The drawing tools' geometry and command lines: snap-mode geometry, the polygon and path entries, the
+# round shapes' outlines and the command text every drawing gesture ends in.
+set(TOOLS_DRAW_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/snap_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/draw_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polygon_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/round_shapes.cpp)
+set(TOOLS_DRAW_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/tests/draw_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/draw_commands_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/draw_entry_test.cpp)
+set(TOOLS_DRAW_LIBS editor_commands editor_document editor_database geometry platform_base)
