@@ -11,10 +11,10 @@
 void PolygonClickPoints(int mode, const Point& last, const Point& p, std::vector<Point>* out) {
   switch (mode) {
     case kSnapStraight: out->push_back(p); break;
-    case kSnapVert: out->insert(out->end(), {Point{last.x, p.y}, p}); break;
-    case kSnapHor: out->insert(out->end(), {Point{p.x, last.y}, p}); break;
-    case kSnapOneSegment: out->push_back(OctagonalPoint(last, p)); break;
-    case kSnapTwoSegment: {
+    case kSnapVertFirst: out->insert(out->end(), {Point{last.x, p.y}, p}); break;
+    case kSnapHorFirst: out->insert(out->end(), {Point{p.x, last.y}, p}); break;
+    case kSnapOneSeg: out->push_back(OctagonalPoint(last, p)); break;
+    case kSnapTwoSeg: {
       Point corner = p;
       TwoSegmentCorner(last, p, &corner);
       out->insert(out->end(), {corner, p});
@@ -59,19 +59,19 @@ void CPolygonEntry::RubberLegs(int mode, const Point& p, PolygonLeg* cursor, Pol
       cursor->Add(p);
       if (vertices_.size() >= 2) cursor->Add(first);
       break;
-    case kSnapVert:
+    case kSnapVertFirst:
       cursor->Add(Point{last.x, p.y});
       cursor->Add(p);
       closing->Add(Point{p.x, first.y});
       closing->Add(first);
       break;
-    case kSnapHor:
+    case kSnapHorFirst:
       cursor->Add(Point{p.x, last.y});
       cursor->Add(p);
       closing->Add(Point{first.x, p.y});
       closing->Add(first);
       break;
-    case kSnapOneSegment: {
+    case kSnapOneSeg: {
       const Point q = OctagonalPoint(last, p);
       cursor->Add(q);
       if (vertices_.size() >= 2 && TwoSegmentCorner(q, first, &corner)) {
@@ -80,7 +80,7 @@ void CPolygonEntry::RubberLegs(int mode, const Point& p, PolygonLeg* cursor, Pol
       }
       break;
     }
-    case kSnapTwoSegment:
+    case kSnapTwoSeg:
       cursor->Add(TwoSegmentCorner(last, p, &corner) ? corner : p);
       cursor->Add(p);
       if (TwoSegmentCorner(p, first, &corner)) {
@@ -98,10 +98,10 @@ std::vector<Point> CPolygonEntry::ClosingPoints(int set_mode) const {
   const Point first = vertices_.front(), last = vertices_.back();
   Point corner;
   switch (set_mode) {
-    case kSnapVert: out = {Point{last.x, first.y}, first}; break;
-    case kSnapHor: out = {Point{first.x, last.y}, first}; break;
-    case kSnapOneSegment:
-    case kSnapTwoSegment:
+    case kSnapVertFirst: out = {Point{last.x, first.y}, first}; break;
+    case kSnapHorFirst: out = {Point{first.x, last.y}, first}; break;
+    case kSnapOneSeg:
+    case kSnapTwoSeg:
       if (TwoSegmentCorner(last, first, &corner)) out = {corner, first};
       break;
     default: out = {first}; break;

@@ -7,7 +7,7 @@
 
 int EffectiveSnapMode(int mode, bool shift) {
   if (!shift) return mode;
-  return mode == kSnapStraight ? kSnapOneSegment : kSnapStraight;
+  return mode == kSnapStraight ? kSnapOneSeg : kSnapStraight;
 }
 
 int OctagonalSector(const Point& a, const Point& p) {
@@ -60,16 +60,16 @@ PointPair ConstrainNext(int mode, const Point& last, const Point& p) {
   };
   switch (mode) {
     case kSnapStraight: one(p); break;
-    case kSnapVert:
-    case kSnapHor:
+    case kSnapVertFirst:
+    case kSnapHorFirst:
       if (p == last) break;
       if (p.x == last.x || p.y == last.y)
         one(p);
       else
-        two(mode == kSnapVert ? Point{last.x, p.y} : Point{p.x, last.y}, p);
+        two(mode == kSnapVertFirst ? Point{last.x, p.y} : Point{p.x, last.y}, p);
       break;
-    case kSnapOneSegment: one(OctagonalPoint(last, p)); break;
-    case kSnapTwoSegment: {
+    case kSnapOneSeg: one(OctagonalPoint(last, p)); break;
+    case kSnapTwoSeg: {
       Point corner;
       if (TwoSegmentCorner(last, p, &corner))
         two(corner, p);

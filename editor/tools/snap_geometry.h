@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
+#include "editor/commands/command_host.h"
 #include "geometry/geo_types.h"
-
-// The main frame's snap mode, set by "SnapMode".
-enum SnapModeValue : int { kSnapStraight = 0, kSnapVert = 1, kSnapHor = 2, kSnapOneSegment = 3, kSnapTwoSegment = 4 };
 
 // The mode a click or a pending leg uses: Shift turns "straight" into "1seg" and every other mode into
 // "straight".

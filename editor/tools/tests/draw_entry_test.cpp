@@ -28,15 +28,15 @@ TEST(PolygonEntry, ClicksAndClosingPerMode) {
   };
   const Case cases[] = {
       {"straight", kSnapStraight, {{0, 0}, {10000, 0}, {10000, 5000}}, {{0, 0}, {10000, 0}, {10000, 5000}, {0, 0}}},
-      {"vert", kSnapVert, {{0, 0}, {3000, 2000}}, {{0, 0}, {0, 2000}, {3000, 2000}, {3000, 0}, {0, 0}}},
-      {"hor", kSnapHor, {{0, 0}, {3000, 2000}}, {{0, 0}, {3000, 0}, {3000, 2000}, {0, 2000}, {0, 0}}},
+      {"vert", kSnapVertFirst, {{0, 0}, {3000, 2000}}, {{0, 0}, {0, 2000}, {3000, 2000}, {3000, 0}, {0, 0}}},
+      {"hor", kSnapHorFirst, {{0, 0}, {3000, 2000}}, {{0, 0}, {3000, 0}, {3000, 2000}, {0, 2000}, {0, 0}}},
       // The way back is a 45-degree line: nothing is appended, the edge to the first vertex is implied.
-      {"1seg diagonal back", kSnapOneSegment, {{0, 0}, {10000, 0}, {5000, 5000}}, {{0, 0}, {10000, 0}, {5000, 5000}}},
+      {"1seg diagonal back", kSnapOneSeg, {{0, 0}, {10000, 0}, {5000, 5000}}, {{0, 0}, {10000, 0}, {5000, 5000}}},
       // Axis-parallel legs have their corner at the clicked point, and a click on a 45-degree line has
       // none: in both cases the clicked point comes twice.
-      {"2seg corner back", kSnapTwoSegment, {{0, 0}, {10000, 0}, {10000, 3000}},
+      {"2seg corner back", kSnapTwoSeg, {{0, 0}, {10000, 0}, {10000, 3000}},
        {{0, 0}, {10000, 0}, {10000, 0}, {10000, 3000}, {10000, 3000}, {3000, 3000}, {0, 0}}},
-      {"2seg twice", kSnapTwoSegment, {{0, 0}, {3000, 3000}, {3000, 0}},
+      {"2seg twice", kSnapTwoSeg, {{0, 0}, {3000, 3000}, {3000, 0}},
        {{0, 0}, {3000, 3000}, {3000, 3000}, {3000, 0}, {3000, 0}, {0, 0}, {0, 0}}},
       {"too few to close", kSnapStraight, {{0, 0}, {1000, 0}}, {{0, 0}, {1000, 0}}},
   };
@@ -54,20 +54,20 @@ TEST(PolygonEntry, RubberLegs) {
   ASSERT_EQ(cursor.count, 2);
   EXPECT_EQ(cursor.points[1], (Point{0, 0}));
   // 1seg: no closing leg while Q lies on a diagonal through the first vertex.
-  two.RubberLegs(kSnapOneSegment, {10000, 10000}, &cursor, &closing);
+  two.RubberLegs(kSnapOneSeg, {10000, 10000}, &cursor, &closing);
   EXPECT_EQ(cursor.points[0], (Point{10000, 10000}));
   EXPECT_EQ(closing.count, 0);
-  two.RubberLegs(kSnapOneSegment, {10000, 4000}, &cursor, &closing);
+  two.RubberLegs(kSnapOneSeg, {10000, 4000}, &cursor, &closing);
   ASSERT_EQ(closing.count, 2);
   EXPECT_EQ(closing.points[0], (Point{4000, 4000}));
   EXPECT_EQ(closing.points[1], (Point{0, 0}));
   EXPECT_EQ(two.FeedbackRect(cursor, closing), (Rect{0, 0, 10000, 4000}));
-  one.RubberLegs(kSnapVert, {5000, 1000}, &cursor, &closing);  // one vertex already shows a closed figure
+  one.RubberLegs(kSnapVertFirst, {5000, 1000}, &cursor, &closing);  // one vertex already shows a closed figure
   EXPECT_EQ(cursor.count + closing.count, 4);
 }
 
 TEST(PolygonEntry, TakeBackNeverTheFirstVertex) {
-  CPolygonEntry entry = Polygon({{0, 0}, {1000, 1000}, {2000, 0}, {3000, 5000}}, kSnapVert);
+  CPolygonEntry entry = Polygon({{0, 0}, {1000, 1000}, {2000, 0}, {3000, 5000}}, kSnapVertFirst);
   EXPECT_EQ(entry.Vertices().size(), 7u);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(entry.TakeBack());
   EXPECT_FALSE(entry.TakeBack());
@@ -131,7 +131,7 @@ TEST(PathEntry, ThreeCtrlPressesMakeOneCurveAndTakeBackStraightens) {
 }
 
 TEST(PathEntry, PlainPressesAndTheRunStart) {
-  CPathEntry vert = Path({{0, 0}, {3000, 2000}}, false, kSnapVert);
+  CPathEntry vert = Path({{0, 0}, {3000, 2000}}, false, kSnapVertFirst);
   EXPECT_EQ(vert.Vertices(), (Points{{0, 0}, {0, 2000}, {3000, 2000}}));
   ASSERT_TRUE(vert.TakeBack());  // both vertices of the press
   EXPECT_EQ(vert.Vertices(), (Points{{0, 0}}));
@@ -153,7 +153,7 @@ TEST(PathEntry, PlainPressesAndTheRunStart) {
   EXPECT_GT(curve.size(), v.size() + 5);
   EXPECT_EQ(curve.back(), (Point{9000, 0}));
   CPathEntry plain = Path({{0, 0}, {5000, 0}}, false);
-  EXPECT_EQ(plain.PreviewCentreLine(ConstrainNext(kSnapVert, {5000, 0}, {6000, 1000}), true),
+  EXPECT_EQ(plain.PreviewCentreLine(ConstrainNext(kSnapVertFirst, {5000, 0}, {6000, 1000}), true),
             (Points{{0, 0}, {5000, 0}, {5000, 1000}, {6000, 1000}}));
 }
 

@@ -65,15 +65,15 @@ TEST(SnapGeometry, ConstrainNextPerMode) {
   const Case cases[] = {
       {kSnapStraight, false, {4000, 2000}, {{4000, 2000}, {}, 1}},
       {kSnapStraight, true, {4000, 2000}, {{2000, 2000}, {}, 1}},  // Shift: 1seg, 18 degrees is diagonal
-      {kSnapVert, false, {4000, 2000}, {{1000, 2000}, {4000, 2000}, 2}},
-      {kSnapVert, true, {4000, 2000}, {{4000, 2000}, {}, 1}},  // Shift frees the leg
-      {kSnapVert, false, {1000, 5000}, {{1000, 5000}, {}, 1}},
-      {kSnapVert, false, {1000, 1000}, {{}, {}, 0}},
-      {kSnapHor, false, {4000, 2000}, {{4000, 1000}, {4000, 2000}, 2}},
-      {kSnapOneSegment, false, {4000, 1200}, {{4000, 1000}, {}, 1}},
-      {kSnapTwoSegment, false, {4000, 2000}, {{3000, 1000}, {4000, 2000}, 2}},
-      {kSnapTwoSegment, false, {3000, 3000}, {{3000, 3000}, {}, 1}},
-      {kSnapTwoSegment, true, {4000, 2000}, {{4000, 2000}, {}, 1}},
+      {kSnapVertFirst, false, {4000, 2000}, {{1000, 2000}, {4000, 2000}, 2}},
+      {kSnapVertFirst, true, {4000, 2000}, {{4000, 2000}, {}, 1}},  // Shift frees the leg
+      {kSnapVertFirst, false, {1000, 5000}, {{1000, 5000}, {}, 1}},
+      {kSnapVertFirst, false, {1000, 1000}, {{}, {}, 0}},
+      {kSnapHorFirst, false, {4000, 2000}, {{4000, 1000}, {4000, 2000}, 2}},
+      {kSnapOneSeg, false, {4000, 1200}, {{4000, 1000}, {}, 1}},
+      {kSnapTwoSeg, false, {4000, 2000}, {{3000, 1000}, {4000, 2000}, 2}},
+      {kSnapTwoSeg, false, {3000, 3000}, {{3000, 3000}, {}, 1}},
+      {kSnapTwoSeg, true, {4000, 2000}, {{4000, 2000}, {}, 1}},
       {7, false, {4000, 2000}, {{}, {}, 0}},
   };
   for (const Case& c : cases) {
