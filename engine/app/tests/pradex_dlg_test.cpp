@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/layers/tests/project_fixture.h"
 #include "engine/rules/run_entry.h"
@@ -219,6 +220,71 @@ TEST_F(PradexDlgTest, AbortAsksAndYesEndsTheDialog) {
   }
 }
 
+TEST_F(PradexDlgTest, TheAbortQuestionTakesEnterAsYesAndEscOrTheCloseBoxAsNo) {
+  struct Case {
+    const char* what;
+    std::function<void(CDialog&)> answer;
+    int result;
+  } cases[] = {
+      {"Enter", [](CDialog& d) {
+         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QApplication::sendEvent(&d, &enter);
+       }, platform::IDOK},
+      {"Esc", [](CDialog& d) {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&d, &esc);
+       }, platform::IDCANCEL},
+      {"the close box", [](CDialog& d) {
+         QCloseEvent close;
+         QApplication::sendEvent(&d, &close);
+       }, platform::IDCANCEL},
+      {"&No", [](CDialog& d) { d.PressButton(platform::IDCANCEL); }, platform::IDCANCEL},
+  };
+  CAbortDlg question;
+  for (const Case& c : cases) {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      EXPECT_EQ(d.windowTitle().toStdString(), "Pradex Pro Abort");
+      EXPECT_EQ(d.ItemText(1000), "Really Quit?");
+      EXPECT_EQ(d.ItemText(platform::IDOK), "&Yes");
+      EXPECT_EQ(d.ItemText(platform::IDCANCEL), "&No");
+      d.show();  // keys reach only a shown dialog's default button
+      c.answer(d);
+      d.hide();
+    });
+    // One object serves every question.
+    EXPECT_EQ(question.DoModal(), c.result) << c.what;
+  }
+}
+
+TEST_F(PradexDlgTest, AbortAfterNoAsksAgain) {
+  WriteProject();
+  std::vector<int> answers = {platform::IDCANCEL, platform::IDOK};
+  size_t asked = 0;
+  CPradexDlg dlg(TempDir());
+  CRunSetup hooks;
+  hooks.parse_rule_file = [] { return true; };
+  hooks.run_flow = [] { return WaitForAbort() && WaitForAbort(); };
+  dlg.SetRunHooks(hooks);
+  dlg.SetCommandLine("proj/demo.prj", "top", "", 0, 1);
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    if (dynamic_cast<CAbortDlg*>(&d)) {
+      ASSERT_LT(asked, answers.size());
+      d.PressButton(answers[asked++]);
+      return;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return dlg.RunStarted(); }));
+    d.PressButton(8);
+    ASSERT_TRUE(PumpUntil([&] { return asked == 1 && !platform::AbortRequested(); }));
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_EQ(d.ItemText(8), "Abort");  // the run goes on
+    d.PressButton(8);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Ended(); }));
+  });
+  dlg.DoModal();
+  EXPECT_EQ(asked, 2u);
+  EXPECT_EQ(dlg.RunStatus(), kRunAborted);
+}
+
 TEST_F(PradexDlgTest, ACancelledBrowseKeepsTheField) {
   WriteProject();
   platform::testing::StrictPrompts prompts;
@@ -242,6 +308,10 @@ TEST_F(PradexDlgTest, ACancelledBrowseKeepsTheField) {
   EXPECT_EQ(prompts.Calls()[0].file.title, "Open Project");
   EXPECT_EQ(prompts.Calls()[1].file.title, "Open Rule File");
   EXPECT_EQ(prompts.Calls()[1].file.default_extension, "rul");
+  EXPECT_EQ(prompts.Calls()[0].file.filter, "Projects (*.prj)|*.prj||");
+  EXPECT_EQ(prompts.Calls()[0].file.default_extension, "prj");
+  EXPECT_EQ(prompts.Calls()[1].file.filter, "Rule files (*.rul)|*.rul|All files (*.*)|*.*||");
+  for (const auto& call : prompts.Calls()) EXPECT_TRUE(call.file.must_exist && !call.file.save);
 }
 
 TEST_F(PradexDlgTest, ThePaneEmptiesPastItsLimit) {

@@ -27,7 +27,7 @@ class SequenceTest : public testing::RuleReaderTest {
 // The listings were checked line by line against the generation and listing rules; the files keep
 // their trailing blanks.
 TEST_F(SequenceTest, ListingsOfEachFamilyMatchTheirGoldens) {
-  for (const char* name : {"layers", "drc", "connect_flat", "connect_cell", "devices"}) {
+  for (const char* name : {"layers", "drc", "softchk", "connect_flat", "connect_cell", "devices", "idtext"}) {
     const testing::DeckSequenceResult result = Compile(DataPath(std::string("sequence/") + name + ".rul"));
     EXPECT_EQ(result.status, 0) << name;
     const std::string golden = ReadFileBytes(DataPath(std::string("sequence/") + name + ".golden"));
