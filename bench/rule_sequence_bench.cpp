@@ -5,6 +5,7 @@
 //   run); then 10^6 payloads in 1,000 BOOLEAN steps go through the dispatcher to operations that do nothing.
 //   rule_sequence_bench
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +39,14 @@ constexpr int kChains = 1000;
 std::string Layer(long i) { return StrFormat("L%ld", i % kLayers); }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// This thread's processor seconds (user and system, page faults included): on a loaded machine the wall
+// time says more about the neighbours than about the code.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 }  // namespace
 
@@ -96,7 +105,7 @@ int main() {
   platform::CreateFolders(folder);
   platform::WriteWholeFile(folder + "/deck.rul", GenerateDeck());
 
-  double generation = 0, listing = 0, dispatch = 0;
+  double generation = 0, listing = 0, dispatch = 0, generation_cpu = 0, listing_cpu = 0, dispatch_cpu = 0;
   long payloads = 0, steps = 0, lines = 0;
   bool clean = false;
   {
@@ -107,14 +116,18 @@ int main() {
     };
     setup.generate_command_sequence = [&] {
       auto start = Clock::now();
+      double cpu = ThreadSeconds();
       const bool built = engine::BuildCommandSequence();
       generation = Since(start);
+      generation_cpu = ThreadSeconds() - cpu;
       for (const engine::RuleStep* s = engine::FirstRuleStep(); s; s = s->next, ++steps)
         for (const engine::StepPayload* p = s->payload; p; p = p->next) ++payloads;
       lines = 0;
       start = Clock::now();
+      cpu = ThreadSeconds();
       engine::ListCommandSequence();
       listing = Since(start);
+      listing_cpu = ThreadSeconds() - cpu;
       return built;
     };
     engine::CRunContext run(setup);
@@ -149,14 +162,19 @@ int main() {
     }
     engine::InstallRunOperations(std::make_shared<engine::bench::CNullOperations>());
     const auto start = Clock::now();
+    const double cpu = ThreadSeconds();
     const bool ran = engine::RunStepsForCell(nullptr);
     dispatch = Since(start);
+    dispatch_cpu = ThreadSeconds() - cpu;
     std::printf("deck %s: %ld steps, %ld payloads\n", clean ? "clean" : "WITH ERRORS", steps, payloads);
-    std::printf("generation        %.4f s  (%.2f us a payload)\n", generation, 1e6 * generation / payloads);
-    std::printf("listing           %.4f s  %ld lines (%.2f us a line)\n", listing, listed, 1e6 * listing / listed);
-    std::printf("generation+listing %.4f s\n", generation + listing);
-    std::printf("dispatch          %.4f s  1000000 payloads (%.3f us a payload)%s\n", dispatch, dispatch,
-                ran ? "" : " FAILED");
+    std::printf("                   wall s    cpu s\n");
+    std::printf("generation         %.4f    %.4f  (%.2f us cpu a payload)\n", generation, generation_cpu,
+                1e6 * generation_cpu / payloads);
+    std::printf("listing            %.4f    %.4f  %ld lines (%.2f us cpu a line)\n", listing, listing_cpu, listed,
+                1e6 * listing_cpu / listed);
+    std::printf("generation+listing %.4f    %.4f\n", generation + listing, generation_cpu + listing_cpu);
+    std::printf("dispatch           %.4f    %.4f  1000000 payloads (%.3f us cpu a payload)%s\n", dispatch,
+                dispatch_cpu, dispatch_cpu, ran ? "" : " FAILED");
   }
   platform::RemoveFolderTree(std::filesystem::temp_directory_path().string(), folder);
   return clean ? 0 : 1;

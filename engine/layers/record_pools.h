@@ -56,7 +56,8 @@ class CBlockPool {
   bool full_reported_ = false;
 };
 
-// A free list refilled with one allocation of ten records when empty. Its blocks live until the run ends.
+// A free list refilled when empty with one allocation, of ten records first and of twice as many each
+// later time up to a 2 MiB block. Its blocks live until the run ends.
 template <class T>
 class CRefillList {
  public:
@@ -90,7 +91,7 @@ struct RuleOperand {
 inline constexpr int kStepPayloadCells = 31;
 struct StepPayload {
   RuleOperand cells[kStepPayloadCells];
-  char message[512];
+  const char* message;  // the run's interned copy of the rule's text (InternOperandText); null when none
   StepPayload* next;  // the next payload of the same step; the free-list link while free
 };
 

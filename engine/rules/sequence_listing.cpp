@@ -1,6 +1,9 @@
 #include "engine/rules/sequence_listing.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cstdio>
+#include <string_view>
 
 #include "engine/layers/device_table.h"
 #include "engine/layers/layer_table.h"
@@ -211,8 +214,10 @@ const SubtypeRow* FindSubtypeRow(int32_t type) {
   }
 }
 
-void AppendPadded(std::string& line, const char* text, int width) {
-  line += StrFormat("%-*s", width, text);
+// "%-*s" without a formatter: the listing appends tens of thousands of these.
+void AppendPadded(std::string& line, std::string_view text, int width) {
+  line += text;
+  if (text.size() < size_t(width)) line.append(size_t(width) - text.size(), ' ');
 }
 
 const char* TextOf(const RuleOperand& cell) { return cell.kind == 1 && cell.text ? cell.text : ""; }
@@ -270,8 +275,18 @@ void FormatOperand(std::string& line, const RuleOperand& operand) {
     case 1:
       if (operand.text && *operand.text) AppendPadded(line, operand.text, 20);
       break;
-    case 2: line += StrFormat("%-20ld", static_cast<long>(operand.integer)); break;
-    case 4: line += StrFormat("%-20g", operand.real); break;
+    case 2: {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, operand.integer).ptr;
+      AppendPadded(line, std::string_view(digits, size_t(end - digits)), 20);
+      break;
+    }
+    case 4: {
+      char number[64];
+      const int n = std::snprintf(number, sizeof number, "%g", operand.real);
+      AppendPadded(line, std::string_view(number, n > 0 ? size_t(n) : 0), 20);
+      break;
+    }
     default: break;
   }
 }
@@ -305,12 +320,17 @@ void FormatPayloadSubtype(std::string& line, int32_t type, const StepPayload& pa
 }
 
 void ListStepPayloads(int32_t type, const StepPayload* first) {
+  // The line is built behind its three blanks and goes out as LogRunMessage("   %s") would send it.
+  constexpr size_t kIndent = 3;
   std::string line;
   for (const StepPayload* payload = first; payload; payload = payload->next) {
-    line.clear();
+    line.assign(kIndent, ' ');
     FormatPayloadSubtype(line, type, *payload);
     for (int i = 1; i < kStepPayloadCells; ++i) FormatOperand(line, payload->cells[i]);
-    if (!line.empty()) LogRunMessage("   %s", line.c_str());
+    if (line.size() == kIndent) continue;
+    line += '\n';
+    AppendToRunLog(line);
+    ShowInLogPane(line);
   }
 }
 

@@ -19,7 +19,7 @@ double R(const StepPayload& p, int n) {
   return cell.kind == 4 ? cell.real : cell.kind == 2 ? cell.integer : 0.0;
 }
 // The message, or none when it is empty: operations write verification errors only with a message.
-const char* MessageOrNone(const StepPayload& p) { return p.message[0] ? p.message : nullptr; }
+const char* MessageOrNone(const StepPayload& p) { return *PayloadMessage(p) ? p.message : nullptr; }
 int32_t Subtype(const StepPayload& p) { return p.cells[0].integer; }
 // Layer numbers and datatypes of these OUTPUT forms are 16-bit values.
 int32_t Short(int32_t value) { return static_cast<int16_t>(value); }
@@ -361,10 +361,10 @@ void WriteErcOutput(const StepPayload* first, const StepPayload& output) {
     PumpRunDialogMessages();
     Ops().FilterErcEdgeFile(C(*p, 1), I(*p, 2));
     Ops().OpenErcTrapezoidFile(C(*p, 1));
-    Ops().MergeErcTrapezoidFile(C(*p, 1), name, output.message);
+    Ops().MergeErcTrapezoidFile(C(*p, 1), name, PayloadMessage(output));
     LogRunMessage(" ");
   }
-  if (output.message[0]) Ops().WriteErcErrors(name, output.message);
+  if (*PayloadMessage(output)) Ops().WriteErcErrors(name, output.message);
   if (I(output, 3) != -1) Ops().WriteOutputLayerTrpFile(name, C(output, 2), I(output, 3), I(output, 4));
 }
 
@@ -404,7 +404,7 @@ void ExecuteErcShortTestStep(const StepPayload* first) {
       case 1: Ops().AttachForShortTest(C(p, 1), C(p, 2), C(p, 3)); break;
       case 2: Ops().ConnectForShortTest(C(p, 1), C(p, 2)); break;
       case 3: Ops().TouchForShortTest(C(p, 1)); break;
-      case 4: Ops().FilterShortPathTrapezoids(C(p, 1), p.message); break;
+      case 4: Ops().FilterShortPathTrapezoids(C(p, 1), PayloadMessage(p)); break;
       default: break;
     }
   });

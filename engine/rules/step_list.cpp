@@ -6,6 +6,7 @@
 #include "engine/layers/layer_table.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/rules/rule_operations.h"
 #include "engine/rules/rule_state.h"
 
 namespace engine {
@@ -67,9 +68,7 @@ void SetWorkNameCell(RuleOperand& cell, std::string_view name) {
 }
 
 void SetPayloadMessage(StepPayload& payload, std::string_view message) {
-  const size_t length = std::min(message.size(), sizeof payload.message - 1);
-  std::memcpy(payload.message, message.data(), length);
-  payload.message[length] = '\0';
+  payload.message = InternOperandText(message.substr(0, kMaxMessageLength));
 }
 
 void SetIntegerCell(RuleOperand& cell, int32_t value) {

@@ -28,8 +28,10 @@ void ClearRuleSteps();
 StepPayload* NewStepPayload(int32_t subtype);
 // A name cell holding the whole text: work names and operand texts are never cut.
 void SetWorkNameCell(RuleOperand& cell, std::string_view name);
-// The payload message, cut to what the payload holds (511 characters).
+// The payload message, at most 511 characters as a statement's text is.
 void SetPayloadMessage(StepPayload& payload, std::string_view message);
+// The payload message, "" when it has none.
+inline const char* PayloadMessage(const StepPayload& payload) { return payload.message ? payload.message : ""; }
 void SetIntegerCell(RuleOperand& cell, int32_t value);
 void SetRealCell(RuleOperand& cell, double value);
 // An empty text: listed as nothing, but a name cell all the same.

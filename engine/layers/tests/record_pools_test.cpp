@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/tests/run_fixture.h"
@@ -81,6 +82,20 @@ TEST_F(RecordPoolsTest, FreeListsHandOutZeroedStepsAndTakeNodesBack) {
   EXPECT_EQ(step->type, 0);
   EXPECT_EQ(step->payload, nullptr);
   for (int i = 0; i < 25; ++i) ASSERT_NE(AllocRuleStep(), nullptr);  // refills past ten
+  // Refills grow into large blocks: every payload its own, zeroed, across the block boundaries.
+  std::vector<StepPayload*> taken;
+  for (int i = 0; i < 6000; ++i) {
+    taken.push_back(AllocStepPayload());
+    ASSERT_NE(taken.back(), nullptr);
+    ASSERT_EQ(taken.back()->cells[kStepPayloadCells - 1].kind, 0) << i;
+    ASSERT_EQ(taken.back()->message, nullptr) << i;
+    taken.back()->cells[kStepPayloadCells - 1].integer = i;
+    taken.back()->cells[0].integer = i;
+  }
+  for (int i = 0; i < 6000; ++i) {
+    ASSERT_EQ(taken[size_t(i)]->cells[0].integer, i);
+    ASSERT_EQ(taken[size_t(i)]->cells[kStepPayloadCells - 1].integer, i);
+  }
   ListNode8 buckets[2] = {};
   ListNode8* a = AllocListNode8();
   ListNode8* b = AllocListNode8();
