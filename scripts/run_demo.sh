@@ -52,7 +52,8 @@ if [ -x "$build/bin/pradexpro" ]; then
   echo "pradexpro exited with status $status; its run log $build/demo/drc.log:"
   cat "$build/demo/drc.log"
   echo
-  echo "The rule report $build/demo/DRC.REP ends with the deck's totals:"
+  echo "The rule report $build/demo/DRC.REP ends with the deck's totals (statements read without error, not checks"
+  echo "that passed; the checks' results go to the verification report, not built yet):"
   tail -n 4 "$build/demo/DRC.REP"
   # Until the cell reader is built the run stops at DATA IN with status 2; only an abort (3), a run that
   # never started (4) or a crash fails the demo.
