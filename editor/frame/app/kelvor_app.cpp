@@ -79,7 +79,10 @@ void CKelvorApp::Shutdown() { frame_.reset(); }
 
 bool CKelvorApp::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-    if (FilterKey(watched, event)) return true;
+    // A key goes up the parents until one takes it; it is looked at once, where it first arrives.
+    QWidget* focus = QApplication::focusWidget();
+    const bool first = focus ? watched == focus : watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
+    if (first && FilterKey(watched, event)) return true;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -97,19 +100,21 @@ bool CKelvorApp::FilterKey(QObject*, QEvent* event) {
     frame_->RunWord("Cancel");
     return false;
   }
-  if (!view) return false;
+  // The key bindings come after the frame's own keys.
+  const auto offer = [&] { return event->type() == QEvent::KeyPress && frame_->OfferKey(key->key(), mods); };
+  if (!view) return offer();
   CMouseTool* tool = view->Tool();
   if (event->type() == QEvent::KeyPress && shift_ctrl) {
     if (!view->HasSuspendedTool() && tool && tool->Mode() != kToolModeZoom && !tool->IsTracking()) {
       view->SuspendToolFor(MakeMouseTool(view, kToolModeZoom));
       return true;
     }
-    return false;
+    return offer();
   }
   if (event->type() == QEvent::KeyRelease && view->HasSuspendedTool() && tool && tool->Mode() == kToolModeZoom &&
       !shift_ctrl) {
     view->RestoreSuspendedTool();
     return true;
   }
-  return false;
+  return offer();
 }

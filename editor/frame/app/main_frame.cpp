@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -23,6 +27,7 @@
 
 #include "editor/commands/command.h"
 #include "editor/commands/document_commands.h"
+#include "editor/commands/shortcut_manager.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/database/cell.h"
 #include "editor/database/label.h"
@@ -40,6 +45,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/ui/command_pane.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/slider_setup.h"
 #include "editor/technology/hatch_setup.h"
 
@@ -156,6 +162,31 @@ class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public
   CMainFrame* frame_;
   int depth_ = 0;
   bool dirty_ = false;
+};
+
+// The key bindings as the frame uses them: a frame command fires as its menu item does; one the frame
+// has no item for yet runs its command word, which is what the item would do.
+class CMainFrame::KeyShortcuts : public CFrameShortcuts, public CShortcutFrame {
+ public:
+  explicit KeyShortcuts(CMainFrame* frame) : frame_(frame) {}
+  int HandleKey(int key, int modifiers) override {
+    return frame_->shortcut_manager_ ? frame_->shortcut_manager_->HandleKey(key, modifiers) : 0;
+  }
+  std::string GetCommandName(int command_id) const override {
+    return frame_->shortcut_manager_ ? frame_->shortcut_manager_->GetKeyTextForCommandId(command_id) : std::string();
+  }
+  int FireFrameCommand(int id) override {
+    if (frame_->commands_.Has(id)) return frame_->commands_.Execute(id) ? 1 : 0;
+    const std::string word = CShortcutManager::CommandCodeToName(CShortcutManager::CommandIdToCode(id));
+    const int code = word.empty() ? -1 : frame_->interpreter_.Resolve(platform::ToLowerAscii(word));
+    if (code < 0 || !frame_->interpreter_.HasHandler(code)) return 0;
+    frame_->RunWord(word);
+    return 1;
+  }
+  CCommandInterpreter* ShortcutInterpreter() override { return &frame_->interpreter_; }
+
+ private:
+  CMainFrame* frame_;
 };
 
 // The document's view of the frame (its names overlap the commands' seam).
@@ -294,6 +325,11 @@ CMainFrame::CMainFrame()
   previous_layer_pane_ = SetDbLayerPane(pane_hooks_.get());
   font_.LoadDefault(platform::GetDataDirectory(platform::GetHomeDirectory(platform::kSuiteHomeKey)));
   previous_font_ = SetLabelFont(&font_);
+  // The keys last: the file's message goes to the Command pane like every other.
+  key_shortcuts_ = std::make_unique<KeyShortcuts>(this);
+  shortcut_manager_ = std::make_unique<CShortcutManager>(key_shortcuts_.get());
+  shortcut_manager_->LoadDefaultFile();
+  shortcuts_ = key_shortcuts_.get();
   SetHatchSliderRunner([](const std::string& caption, const std::vector<HatchSliderSpec>& sliders,
                           const std::function<void(platform::Painter&)>& preview) {
     std::vector<platform::ui::SliderSpec> specs;
@@ -648,6 +684,19 @@ QMenu* CMainFrame::createPopupMenu() {
   auto* menu = new QMenu(this);
   FillToolbarMenu(menu);
   return menu;
+}
+
+bool CMainFrame::OfferKey(int qt_key, Qt::KeyboardModifiers modifiers) {
+  if (QApplication::activeModalWidget()) return false;
+  // Typing in a field types; the keys are for the windows around it.
+  if (QWidget* focus = QApplication::focusWidget()) {
+    auto* combo = qobject_cast<QComboBox*>(focus);
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+        qobject_cast<QAbstractSpinBox*>(focus) || (combo && combo->isEditable()))
+      return false;
+  }
+  const int key = platform::ui::VirtualKeyOf(qt_key, modifiers);
+  return key != 0 && TranslateShortcut(key, platform::ui::ModifierMaskOf(modifiers)) != 0;
 }
 
 int CMainFrame::TranslateShortcut(int key, int modifiers) {

@@ -47,6 +47,7 @@ class CLayerPaneWidget;
 class CProjectPaneDlg;
 class CTechFile;
 class CTechLayerNames;
+class CShortcutManager;
 namespace platform::ui {
 class CCommandPane;
 class CPaintAbortWatcher;
@@ -115,8 +116,12 @@ class CMainFrame : public QMainWindow,
   // context menu and Option > Toolbars.
   void FillToolbarMenu(QMenu* menu);
   QMenu* createPopupMenu() override;
-  // Key bindings: null until a shortcut manager is installed (not owned).
+  // Key bindings: the frame's own shortcut manager unless another object is set (not owned; null: none).
   void SetShortcuts(CFrameShortcuts* shortcuts) { shortcuts_ = shortcuts; }
+  CShortcutManager* ShortcutManager() const { return shortcut_manager_.get(); }
+  // A key press the focused window did not take: offered to the key bindings unless a text field has the
+  // focus or a modal window is open. True when a binding used it.
+  bool OfferKey(int qt_key, Qt::KeyboardModifiers modifiers);
   // A key press with a shortcuts object: its answer (nonzero: consumed); 0 otherwise.
   int TranslateShortcut(int key, int modifiers);
   // The menu texts of a popup with the key text of each command after a tab; separators, submenus,
@@ -239,6 +244,7 @@ class CMainFrame : public QMainWindow,
   class DocFrame;
   class MemoryFrame;
   class PaneHooks;
+  class KeyShortcuts;
   void BuildMenus();
   void BuildToolbars();
   void ShowWindowList();
@@ -286,6 +292,8 @@ class CMainFrame : public QMainWindow,
   CRtDrcDlg* rt_drc_dialog_ = nullptr;
   CRtDrcRunner* rt_drc_runner_ = nullptr;
   CCellView* rt_drc_view_ = nullptr;
+  std::unique_ptr<KeyShortcuts> key_shortcuts_;
+  std::unique_ptr<CShortcutManager> shortcut_manager_;
   CFrameShortcuts* shortcuts_ = nullptr;
   std::function<std::string()> selected_cell_;
   CVectorFont font_;

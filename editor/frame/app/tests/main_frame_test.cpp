@@ -396,7 +396,8 @@ class FakeShortcuts : public CFrameShortcuts {
 
 TEST_F(MainFrameTest, ShortcutTextsFollowTheBindingsEachTimeAMenuOpens) {
   CMainFrame& f = Start();
-  EXPECT_EQ(f.TranslateShortcut('F', 2), 0);  // no shortcuts object
+  f.SetShortcuts(nullptr);
+  EXPECT_EQ(f.TranslateShortcut('W', 0), 0);  // no shortcuts object
   FakeShortcuts keys;
   keys.keys[kCmdZoomFit] = "Ctrl+F";
   f.SetShortcuts(&keys);
@@ -491,6 +492,7 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
 
 #include <QTreeWidget>
 
+#include "editor/commands/shortcut_manager.h"
 #include "editor/frame/panes/project_pane.h"
 
 namespace {
@@ -541,6 +543,46 @@ TEST_F(MainFrameTest, ProjectAndCellCommandsRunEndToEndInTheWindow) {
   CObjArray found;
   EXPECT_EQ(cell->SelectInRect({0, 0, 5000, 5000}, 0, &found), 1);
   EXPECT_GE(found.GetSize(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, TheDefaultKeysFireMenuCommandsAndShowInTheMenus) {
+  CMainFrame& f = Start(project_);
+  EXPECT_NE(PaneText(f).find(">  Load default shortcut key"), std::string::npos);
+  ASSERT_NE(f.ShortcutManager(), nullptr);
+  // W is WorkBook Mode's key, through its menu command.
+  ASSERT_TRUE(f.WorkbookMode());
+  QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+  EXPECT_TRUE(app_->FilterKey(nullptr, &w));
+  EXPECT_FALSE(f.WorkbookMode());
+  // Keypad 5 fits the view; a key no binding has goes on.
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  CCellView* view = f.ActiveCellView();
+  view->OnSize(0, 800, 500);
+  view->Paint({0, 0, 800, 500});
+  const Rect fitted = view->ViewArea();
+  ASSERT_EQ(f.RunWord("ZoomIn2"), 1);
+  QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier);
+  EXPECT_TRUE(app_->FilterKey(nullptr, &five));
+  EXPECT_EQ(view->ViewArea(), fitted);
+  QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::AltModifier);
+  EXPECT_FALSE(app_->FilterKey(nullptr, &f12));
+  // A command the menus have no item for yet runs its word: Close Cell.
+  f.ShortcutManager()->AddBinding(120, kKeyCtrl, "CloseCell");
+  QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_TRUE(app_->FilterKey(nullptr, &f9));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(f.CellFrames().empty());
+  EXPECT_NE(PaneText(f).find("Command>  CloseCell"), std::string::npos);
+  // The menus show the keys after a tab.
+  QMenu menu;
+  QAction* fit = menu.addAction("Zoom Fit");
+  fit->setData(int(kCmdZoomFit));
+  f.ApplyShortcutTexts(&menu);
+  EXPECT_EQ(fit->text(), "Zoom Fit\tNum_5");
 }
 
 }  // namespace

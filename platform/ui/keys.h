@@ -1,0 +1,14 @@
+#pragma once
+// Keys as the suite's key tables and files store them: the 16-bit virtual-key codes of the original
+// platform and the modifier mask 1 Shift, 2 Ctrl, 4 Alt.
+
+#include <Qt>
+
+namespace platform::ui {
+
+// The virtual-key code of a Qt key (letters and digits are their upper-case characters; keypad keys
+// are told by Qt::KeypadModifier); 0 for a key that has none.
+int VirtualKeyOf(int qt_key, Qt::KeyboardModifiers modifiers);
+int ModifierMaskOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace platform::ui
