@@ -301,7 +301,8 @@ int FindCellCommand(CCommand& c) {
     return 0;
   }
   if (c.GetArgCount() > 0) return 1;
-  Fail("FindCell");  // the Find Cell window is not built yet
+  if (host->ShowFindCellWindow()) return 1;
+  Fail("FindCell");
   return 0;
 }
 

@@ -111,6 +111,8 @@ class CCommandHost {
   virtual std::string GetSelectedCellName() const { return std::string(); }
   virtual int32_t GetSelectedLibrary() const { return 0; }
   virtual bool IsProjectPaneVisible() const { return true; }
+  // Shows the Find Cell window over the project pane; false when there is none.
+  virtual bool ShowFindCellWindow() { return false; }
   // The layer pane's technology: changed since it was read, and written back in the form it was read in.
   virtual bool IsTechnologyModified() const { return false; }
   virtual bool SaveTechnology() { return false; }

@@ -294,6 +294,7 @@ CMainFrame::CMainFrame()
   abort_watcher_ = std::make_unique<platform::ui::CPaintAbortWatcher>();
   layer_pane_.SetSettings(&settings_);
   layer_pane_.SetHolder(&tech_holder_);
+  previous_db_layers_ = SetDbLayerPane(&layer_pane_);
   layer_pane_.SetHooks([this](const std::string& word) { RunWord(word, {}, false); }, [this] { RedrawAllViews(); },
                        [this] { RefreshPanes(); });
   mdi_ = new QMdiArea(this);
@@ -358,6 +359,8 @@ CMainFrame::~CMainFrame() {
   SetDbProjectPane(previous_project_pane_);
   SetLabelFont(previous_font_);
   SetCellEvents(previous_cell_events_);
+  SetDbLayerPane(previous_db_layers_);
+  if (DbProjectPane() == project_pane_) SetDbProjectPane(previous_db_pane_);
   platform::SetLogReceiver(std::move(previous_receiver_));
   SetOldCellProgress(previous_old_cell_progress_);
   SetDbTechnology(previous_technology_);
@@ -382,7 +385,12 @@ void CMainFrame::BuildPanes() {
     panes_[i]->setObjectName(titles[i]);
   }
   project_pane_ = new CProjectPaneDlg(panes_[0]);
-  project_pane_->SetCommandRunner([this](const std::string& word, const std::vector<std::string>& args) { RunWord(word, args); });
+  // The pane writes its own echo.
+  project_pane_->SetCommandRunner(
+      [this](const std::string& word, const std::vector<std::string>& args, const std::string&) {
+        RunWord(word, args, false);
+      });
+  previous_db_pane_ = SetDbProjectPane(project_pane_);
   SetSelectedCellSource([this] { return project_pane_->GetSelectedCellName(); });
   panes_[0]->setWidget(project_pane_);
   layer_pane_widget_ = new CLayerPaneWidget(&layer_pane_, panes_[1]);
@@ -962,6 +970,12 @@ void CMainFrame::DropCellPictures(CCell* shown, CCell* cell) {
   for (CCellFrame* f : CellFrames())
     if (f->View()->TopCell() == shown && f->View()->InvalidateInstanceImages(cell)) f->View()->Redraw(false);
 }
+
+int32_t CMainFrame::GetSelectedLibrary() const {
+  return project_pane_ ? project_pane_->GetSelectedLibraryNumber() : 0;
+}
+
+bool CMainFrame::ShowFindCellWindow() { return project_pane_ && project_pane_->ShowFindCell(); }
 
 void CMainFrame::CellFlagsChanged(CCell* cell) {
   if (project_pane_) project_pane_->UpdateCellItem(cell);

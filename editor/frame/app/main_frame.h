@@ -193,6 +193,8 @@ class CMainFrame : public QMainWindow,
   CCommandView* GetActiveView() const override;
   CCommandInterpreter* GetInterpreter() const override { return &interpreter_; }
   CCommandLayerPane* GetLayerPane() const override { return &layer_pane_; }
+  int32_t GetSelectedLibrary() const override;
+  bool ShowFindCellWindow() override;
   CCommandSettings* GetSettings() const override;
   int GetSnapMode() const override { return snap_mode_; }
   void SetSnapMode(int mode) override { snap_mode_ = mode; }
@@ -323,6 +325,8 @@ class CMainFrame : public QMainWindow,
   // The seams in force before this frame, restored when it goes.
   CCommandHost* previous_host_ = nullptr;
   CDbFrame* previous_db_frame_ = nullptr;
+  CDbProjectPane* previous_db_pane_ = nullptr;
+  CDbLayerPane* previous_db_layers_ = nullptr;
   CDocFrame* previous_doc_frame_ = nullptr;
   CSettingsHost* previous_settings_host_ = nullptr;
   CDbShell* previous_shell_ = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/commands/command_host.h"
+#include "editor/database/db_frame_seams.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/panes/layer_list.h"
 
@@ -18,7 +19,7 @@ class CProject;
 class CTechFile;
 class CTechHolder;
 
-class CLayerPane : public CLayerServices, public CCommandLayerPane {
+class CLayerPane : public CLayerServices, public CCommandLayerPane, public CDbLayerPane {
  public:
   CLayerPane();
   ~CLayerPane() override;
@@ -67,7 +68,7 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   // The row made current through the list (a click): runs "layerchange" when it changed.
   void SelectRow(int row);
 
-  // --- CCommandLayerPane ---
+  // --- CCommandLayerPane (IsLayerVisible and IsLayerSelectable answer the database too) ---
   std::string GetCurrentLayerName() const override;
   int GetCurrentLayerIndex() const override;
   bool SetCurrentLayer(std::string_view name) override;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/frame/panes/find_cell_dlg.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/project_pane.h"
 #include "editor/frame/panes/project_tree.h"
@@ -90,7 +94,8 @@ TEST_F(PaneTest, TheProjectPaneListsTheCellsAndTheirHierarchyAndOpensOnADoubleCl
   project_.SetTopCells({top});
   CProjectPaneDlg pane;
   std::vector<std::pair<std::string, std::vector<std::string>>> runs;
-  pane.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a) { runs.push_back({w, a}); });
+  pane.SetCommandRunner(
+      [&](const std::string& w, const std::vector<std::string>& a, const std::string&) { runs.push_back({w, a}); });
   pane.LoadProject(&project_);
   QTreeWidgetItem* cells = pane.ListTree()->topLevelItem(0)->child(0);
   ASSERT_EQ(cells->childCount(), 3);
@@ -123,6 +128,222 @@ TEST_F(PaneTest, TheProjectPaneListsTheCellsAndTheirHierarchyAndOpensOnADoubleCl
   EXPECT_EQ(runs[0].second, std::vector<std::string>{"top"});
   pane.ResetTrees();
   EXPECT_EQ(pane.HierarchyTree()->topLevelItem(0)->text(0), "Empty Project");
+}
+
+// The texts of an item's children, in order.
+std::vector<std::string> Texts(QTreeWidgetItem* item) {
+  std::vector<std::string> out;
+  for (int i = 0; i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
+  return out;
+}
+
+QTreeWidgetItem* Child(QTreeWidgetItem* item, const char* text) {
+  for (int i = 0; i < item->childCount(); ++i)
+    if (item->child(i)->text(0) == text) return item->child(i);
+  return nullptr;
+}
+
+TEST_F(PaneTest, TheDatabasesEditsReachTheTreesWhetherOrNotAnItemWasListed) {
+  CCell* top = NewCell("top");
+  CCell* row = NewCell("row");
+  CCell* via = NewCell("via");
+  Link(top, row);
+  Link(row, via);
+  project_.SetTopCells({top});
+  CProjectPaneDlg pane;
+  pane.LoadProject(&project_);
+  QTreeWidgetItem* root = pane.HierarchyTree()->topLevelItem(0);
+  QTreeWidgetItem* top_item = root->child(0);
+  top_item->setExpanded(true);
+  // A new cell placed by "top" (listed) and by "row" (not yet listed); the list gets it once.
+  CCell* pad = NewCell("pad");
+  Link(top, pad);
+  Link(row, pad);
+  pane.BeginBatch();
+  pane.AddCell(pad);
+  pane.AddCell(pad);
+  pane.AddCellHierarchy(pad);
+  pane.AddChildCell(top, pad);  // already shown below it: not twice
+  pane.EndBatch();
+  EXPECT_TRUE(pane.HierarchyTree()->updatesEnabled());
+  EXPECT_EQ(Texts(pane.ListTree()->topLevelItem(0)->child(0)), (std::vector<std::string>{"pad", "row", "top", "via"}));
+  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"pad", "row"}));
+  Child(top_item, "row")->setExpanded(true);
+  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"pad", "via"}));
+  // A parent that still places the child keeps its item; one that no longer does loses it.
+  pane.RemoveChildCell(pad, top);
+  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"pad", "row"}));
+  top->Children().RemoveAt(top->Children().Find(pad));
+  pane.RemoveChildCell(pad, top);
+  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"row"}));
+  // A cell that comes to place its own ancestor gets no item below itself.
+  Link(via, top);
+  pane.AddChildCell(via, top);
+  EXPECT_EQ(Child(Child(top_item, "row"), "via")->childCount(), 0);
+  // A cell gone leaves both trees; a new top cell appears under the root.
+  pane.RemoveCell(pad);
+  EXPECT_EQ(Texts(pane.ListTree()->topLevelItem(0)->child(0)), (std::vector<std::string>{"row", "top", "via"}));
+  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"via"}));
+  CCell* spare = NewCell("spare");
+  pane.AddCellHierarchy(spare);
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"spare", "top"}));
+  pane.RemoveChildCell(spare, nullptr);
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"top"}));
+  // Children dropped: an open item is refilled through AddChildCell.
+  pane.RemoveCellChildren(top);
+  EXPECT_EQ(top_item->childCount(), 0);
+  pane.AddChildCell(top, row);
+  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"row"}));
+}
+
+TEST_F(PaneTest, LibraryNodesFollowBindingAndUnbinding) {
+  NewCell("top");
+  CProject lib;
+  lib.SetFilePath(TempPath("lib/lib.prj"));
+  lib.SetLibraryNumber(3);
+  auto* shared = new CCell();
+  shared->SetName("shared");
+  shared->SetProject(&lib);
+  shared->SetFlags(kCellShadowed);
+  lib.AddCell(shared);
+  CProjectPaneDlg pane;
+  pane.LoadProject(&project_);
+  QTreeWidgetItem* libraries = pane.ListTree()->topLevelItem(0)->child(1);
+  ASSERT_TRUE(pane.AddLibrary(&lib));
+  ASSERT_EQ(libraries->childCount(), 1);
+  QTreeWidgetItem* node = libraries->child(0);
+  EXPECT_EQ(node->text(0).toStdString(), "[ 3] " + lib.GetFullPath());
+  EXPECT_EQ(pane.GetSelectedLibrary(), lib.GetFullPath());
+  EXPECT_TRUE(pane.GetSelectedCellName().empty());
+  // The shadow goes: a refresh shows the plain image (6).
+  shared->ClearFlags(kCellShadowed);
+  pane.RefreshIcons(libraries);
+  EXPECT_EQ(node->child(0)->data(0, Qt::UserRole + 2).toInt(), 6);
+  // The project does not bind it: a reset of the hierarchy drops the node.
+  pane.ResetCellTree();
+  EXPECT_EQ(libraries->childCount(), 0);
+  lib.FreeCells();
+}
+
+TEST_F(PaneTest, TheContextMenuEnablesByStateAndRunsItsWordsWithTheirEchoes) {
+  ASSERT_TRUE(project_.SaveProjectFile());  // a file to mark read-only
+  CCell* top = NewCell("top");
+  CCell* open = NewCell("open");
+  open->SetFlags(kCellOpen);
+  CProjectPaneDlg pane;
+  std::vector<std::string> lines;
+  pane.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a, const std::string&) {
+    std::string line = w;
+    for (const std::string& x : a) line += "|" + x;
+    lines.push_back(line);
+  });
+  EXPECT_FALSE(pane.IsCommandEnabled(kPaneCloseProject));
+  pane.LoadProject(&project_);
+  QTreeWidgetItem* cells = pane.ListTree()->topLevelItem(0)->child(0);
+  pane.ListTree()->setCurrentItem(cells);  // a folder: no cell command
+  const std::pair<int, bool> folder[] = {{kPaneCloseProject, true}, {kPaneBindLibrary, true},
+                                         {kPaneUnbindLibrary, false}, {kPaneOpenCell, false},
+                                         {kPaneFindCell, true}};
+  for (auto [id, on] : folder) EXPECT_EQ(pane.IsCommandEnabled(id), on) << id;
+  pane.ListTree()->setCurrentItem(Child(cells, "open"));
+  const std::pair<int, bool> opened[] = {{kPaneOpenCell, true}, {kPaneCloseCell, true}, {kPaneDeleteCell, false},
+                                         {kPaneRenameCell, false}, {kPaneCellInformation, true}};
+  for (auto [id, on] : opened) EXPECT_EQ(pane.IsCommandEnabled(id), on) << id;
+  pane.ListTree()->setCurrentItem(Child(cells, "top"));
+  EXPECT_TRUE(pane.IsCommandEnabled(kPaneDeleteCell));
+  top->SetFlags(kCellShadowed);
+  EXPECT_FALSE(pane.IsCommandEnabled(kPaneOpenCell));
+  EXPECT_FALSE(pane.IsCommandEnabled(kPaneReadOnlyCell));
+  top->ClearFlags(kCellShadowed);
+  platform::ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDNO);  // the cells keep their state
+  project_.SetReadOnly(1);
+  ASSERT_TRUE(project_.IsReadOnly());
+  EXPECT_FALSE(pane.IsCommandEnabled(kPaneBindLibrary));
+  EXPECT_FALSE(pane.IsCommandEnabled(kPaneRenameCell));
+  std::unique_ptr<QMenu> menu = pane.BuildContextMenu();
+  ASSERT_EQ(menu->actions().size(), 17);  // 13 entries, 4 separators
+  EXPECT_TRUE(menu->actions()[1]->isChecked());  // the read-only project
+  prompts.AnswerMessageBox(platform::IDNO);
+  project_.SetReadOnly(0);
+  platform::testing::LogCapture log;
+  pane.RunMenuCommand(kPaneOpenCell);
+  pane.RunMenuCommand(kPaneReadOnlyCell);
+  pane.RunMenuCommand(kPaneFindCell);
+  pane.RunMenuCommand(kPaneUnbindLibrary);  // disabled: nothing
+  EXPECT_EQ(lines, (std::vector<std::string>{"OpenCell", "readonlycell", "FindCell"}));
+  EXPECT_TRUE(log.Contains("Command>  OpenCell top\r\n"));
+  EXPECT_TRUE(log.Contains("Command>  ReadOnlyCell\r\n"));
+  EXPECT_FALSE(log.Contains("FindCell"));
+}
+
+TEST_F(PaneTest, FindCellSearchesOnAndKeepsTenNamesOfHistory) {
+  for (const char* n : {"alpha", "beta2", "Bet", "gamma_beta"}) NewCell(n);
+  CProjectPaneDlg pane;
+  pane.LoadProject(&project_);
+  // Part of a name, case counting: "beta2" then "gamma_beta", then nothing.
+  std::string text = "beta";
+  ASSERT_TRUE(pane.FindCell(&text, false, false));
+  EXPECT_EQ(text, "beta2");
+  text = "beta";
+  ASSERT_TRUE(pane.FindCell(&text, false, true));
+  EXPECT_EQ(text, "gamma_beta");
+  text = "beta";
+  EXPECT_FALSE(pane.FindCell(&text, false, true));
+  // Whole word ignores case; part of a name does not.
+  text = "BET";
+  EXPECT_TRUE(pane.FindCell(&text, true, false));
+  EXPECT_EQ(pane.GetSelectedCellName(), "Bet");
+  text = "ETA";
+  EXPECT_FALSE(pane.FindCell(&text, false, false));
+  // The hierarchy is searched below items not yet opened.
+  CCell* deep = NewCell("deep");
+  Link(project_.FindCell("alpha", kFindPlain), deep);
+  project_.SetTopCells({project_.FindCell("alpha", kFindPlain), project_.FindCell("beta2", kFindPlain)});
+  pane.LoadProject(&project_);
+  pane.Tabs()->setCurrentIndex(1);
+  text = "deep";
+  EXPECT_TRUE(pane.FindCell(&text, true, false));
+  EXPECT_EQ(pane.GetSelectedCellName(), "deep");
+
+  EXPECT_EQ(CFindCellDlg::ParseHistory("a\tb\tc"), (std::vector<std::string>{"a", "b"}));
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) CFindCellDlg::PushHistory(&names, "n" + std::to_string(i));
+  CFindCellDlg::PushHistory(&names, "N5");
+  ASSERT_EQ(names.size(), 10u);
+  EXPECT_EQ(names[0], "N5");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "n5"), 0);
+}
+
+TEST_F(PaneTest, TheFindCellWindowFindsOpensAndStoresItsHistory) {
+  NewCell("alpha");
+  NewCell("alpine");
+  CProjectPaneDlg pane;
+  std::vector<std::string> opened;
+  pane.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a, const std::string&) {
+    if (w == "OpenCell" && !a.empty()) opened.push_back(a[0]);
+  });
+  EXPECT_FALSE(pane.ShowFindCell());  // no project
+  pane.LoadProject(&project_);
+  ASSERT_TRUE(pane.ShowFindCell());
+  CFindCellDlg* dlg = pane.FindCellDialog();
+  dlg->PressButton(kFindOpenIt);
+  dlg->ItemAs<QComboBox>(kFindNameCombo)->setEditText("alp");
+  platform::testing::LogCapture log;
+  dlg->PressButton(kFindNext);  // completed to "alpha", the scope now after it
+  EXPECT_EQ(dlg->ItemAs<QComboBox>(kFindNameCombo)->currentText(), "alpha");
+  EXPECT_EQ(dlg->Scope(), 1);
+  dlg->ItemAs<QComboBox>(kFindNameCombo)->setEditText("alp");
+  dlg->PressButton(kFindNext);
+  dlg->PressButton(kFindNext);
+  EXPECT_EQ(opened, (std::vector<std::string>{"alpha", "alpine"}));
+  EXPECT_TRUE(log.Contains("Command>  OpenCell alpha\r\n"));
+  EXPECT_TRUE(log.Contains(">  There is no more matching.\r\n"));
+  EXPECT_EQ(dlg->History(), (std::vector<std::string>{"alpine", "alpha"}));
+  dlg->PressButton(platform::IDCANCEL);
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  EXPECT_EQ(profile.GetString("FindStructure", "Names"), "alpine\talpha\t");
+  EXPECT_EQ(profile.GetInt("FindStructure", "OpenIt", 0), 1);
 }
 
 class LayerPaneTest : public PaneTest {
