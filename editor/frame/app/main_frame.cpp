@@ -117,26 +117,45 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 CMainFrame* GetMainFrame() { return g_main_frame; }
 
 // What the database and the document ask of the two panes: the Project pane's trees follow the project
-// operations (rebuilt once a batch of changes ends), and the Layer pane answers for the layers' flags,
+// operations (each edit passed to the pane), and the Layer pane answers for the layers' flags,
 // definitions and the current layer.
 class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public CDocLayerPane {
  public:
   explicit PaneHooks(CMainFrame* frame) : frame_(frame) {}
-  void BeginBatch() override { ++depth_; }
+  // The Project pane edits its trees itself (batched, its hierarchy listed lazily).
+  void BeginBatch() override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->BeginBatch();
+  }
   void EndBatch() override {
-    if (depth_ > 0 && --depth_ == 0 && dirty_) Reload();
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->EndBatch();
   }
-  void AddCell(CCell*) override { Changed(); }
-  void AddCellHierarchy(CCell*) override { Changed(); }
-  void AddChildCell(CCell*, CCell*) override { Changed(); }
-  void RemoveCell(CCell*) override { Changed(); }
-  void RemoveCellChildren(CCell*) override { Changed(); }
-  void RemoveChildCell(CCell*, CCell*) override { Changed(); }
+  void AddCell(CCell* cell) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->AddCell(cell);
+  }
+  void AddCellHierarchy(CCell* cell) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->AddCellHierarchy(cell);
+  }
+  void AddChildCell(CCell* parent, CCell* child) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->AddChildCell(parent, child);
+  }
+  void RemoveCell(CCell* cell) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->RemoveCell(cell);
+  }
+  void RemoveCellChildren(CCell* cell) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->RemoveCellChildren(cell);
+  }
+  void RemoveChildCell(CCell* child, CCell* parent) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->RemoveChildCell(child, parent);
+  }
   void UpdateCellItem(CCell* cell) override {
-    if (frame_->project_pane_ && cell) frame_->project_pane_->UpdateCellItem(cell);
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->UpdateCellItem(cell);
   }
-  void ResetCellTree() override { Changed(); }
-  void LibraryRemoved(CProject*) override { Changed(); }
+  void ResetCellTree() override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->ResetCellTree();
+  }
+  void LibraryRemoved(CProject* library) override {
+    if (CProjectPaneDlg* p = frame_->project_pane_) p->LibraryRemoved(library);
+  }
 
   bool IsLayerVisible(int layer) const override { return frame_->layer_pane_.IsLayerVisible(layer); }
   bool IsLayerSelectable(int layer) const override { return frame_->layer_pane_.IsLayerSelectable(layer); }
@@ -147,21 +166,7 @@ class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public
   int GetCurrentLayer() const override { return frame_->layer_pane_.GetCurrentLayerIndex(); }
 
  private:
-  void Changed() {
-    dirty_ = true;
-    if (depth_ == 0) Reload();
-  }
-  void Reload() {
-    dirty_ = false;
-    if (!frame_->project_pane_) return;
-    if (frame_->project_)
-      frame_->project_pane_->LoadProject(frame_->project_);
-    else
-      frame_->project_pane_->ResetTrees();
-  }
   CMainFrame* frame_;
-  int depth_ = 0;
-  bool dirty_ = false;
 };
 
 // The key bindings as the frame uses them: a frame command fires as its menu item does; one the frame
@@ -294,7 +299,6 @@ CMainFrame::CMainFrame()
   abort_watcher_ = std::make_unique<platform::ui::CPaintAbortWatcher>();
   layer_pane_.SetSettings(&settings_);
   layer_pane_.SetHolder(&tech_holder_);
-  previous_db_layers_ = SetDbLayerPane(&layer_pane_);
   layer_pane_.SetHooks([this](const std::string& word) { RunWord(word, {}, false); }, [this] { RedrawAllViews(); },
                        [this] { RefreshPanes(); });
   mdi_ = new QMdiArea(this);
@@ -359,8 +363,6 @@ CMainFrame::~CMainFrame() {
   SetDbProjectPane(previous_project_pane_);
   SetLabelFont(previous_font_);
   SetCellEvents(previous_cell_events_);
-  SetDbLayerPane(previous_db_layers_);
-  if (DbProjectPane() == project_pane_) SetDbProjectPane(previous_db_pane_);
   platform::SetLogReceiver(std::move(previous_receiver_));
   SetOldCellProgress(previous_old_cell_progress_);
   SetDbTechnology(previous_technology_);
@@ -390,7 +392,6 @@ void CMainFrame::BuildPanes() {
       [this](const std::string& word, const std::vector<std::string>& args, const std::string&) {
         RunWord(word, args, false);
       });
-  previous_db_pane_ = SetDbProjectPane(project_pane_);
   SetSelectedCellSource([this] { return project_pane_->GetSelectedCellName(); });
   panes_[0]->setWidget(project_pane_);
   layer_pane_widget_ = new CLayerPaneWidget(&layer_pane_, panes_[1]);

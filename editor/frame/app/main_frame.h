@@ -325,8 +325,6 @@ class CMainFrame : public QMainWindow,
   // The seams in force before this frame, restored when it goes.
   CCommandHost* previous_host_ = nullptr;
   CDbFrame* previous_db_frame_ = nullptr;
-  CDbProjectPane* previous_db_pane_ = nullptr;
-  CDbLayerPane* previous_db_layers_ = nullptr;
   CDocFrame* previous_doc_frame_ = nullptr;
   CSettingsHost* previous_settings_host_ = nullptr;
   CDbShell* previous_shell_ = nullptr;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "editor/commands/command_host.h"
-#include "editor/database/db_frame_seams.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/panes/layer_list.h"
 
@@ -19,7 +18,7 @@ class CProject;
 class CTechFile;
 class CTechHolder;
 
-class CLayerPane : public CLayerServices, public CCommandLayerPane, public CDbLayerPane {
+class CLayerPane : public CLayerServices, public CCommandLayerPane {
  public:
   CLayerPane();
   ~CLayerPane() override;
@@ -68,7 +67,7 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane, public CDbLa
   // The row made current through the list (a click): runs "layerchange" when it changed.
   void SelectRow(int row);
 
-  // --- CCommandLayerPane (IsLayerVisible and IsLayerSelectable answer the database too) ---
+  // --- CCommandLayerPane ---
   std::string GetCurrentLayerName() const override;
   int GetCurrentLayerIndex() const override;
   bool SetCurrentLayer(std::string_view name) override;

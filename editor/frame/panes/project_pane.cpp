@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <unordered_set>
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
@@ -82,15 +83,6 @@ void ForEachItem(QTreeWidgetItem* item, Visit&& visit) {
   for (int i = 0; i < item->childCount(); ++i) ForEachItem(item->child(i), visit);
 }
 
-// The items whose cell is `cell`, not looking below a match.
-void CollectItems(QTreeWidgetItem* item, const CCell* cell, std::vector<QTreeWidgetItem*>* out) {
-  if (CellOf(item) == cell) {
-    out->push_back(item);
-    return;
-  }
-  for (int i = 0; i < item->childCount(); ++i) CollectItems(item->child(i), cell, out);
-}
-
 QTreeWidgetItem* DirectChildOf(QTreeWidgetItem* item, const CCell* cell) {
   for (int i = 0; i < item->childCount(); ++i)
     if (CellOf(item->child(i)) == cell) return item->child(i);
@@ -152,6 +144,7 @@ QTreeWidget* CProjectPaneDlg::ShownTree() const { return tabs_->currentIndex() =
 
 void CProjectPaneDlg::ResetTrees() {
   project_ = nullptr;
+  stale_ = false;
   list_->clear();
   QTreeWidgetItem* root = Node(list_, nullptr, "Empty Project", 0, true);
   Node(list_, root, "Cells", kImageClosedFolder, true);
@@ -300,6 +293,11 @@ void CProjectPaneDlg::SortTrees() {
 }
 
 // --- the database's edits ---
+//
+// Each edit marks the trees stale, and they are brought in line with the project once the outermost
+// batch ends: the list's cells and library nodes, and the hierarchy's items wherever they are listed.
+// Items of cells no longer in the project are dropped without touching their cell, so the order in
+// which the database frees cells and tells the pane does not matter.
 
 void CProjectPaneDlg::BeginBatch() {
   if (batch_depth_++ > 0) return;
@@ -311,109 +309,103 @@ void CProjectPaneDlg::BeginBatch() {
 
 void CProjectPaneDlg::EndBatch() {
   if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+  if (stale_) Reconcile();
   list_->setUpdatesEnabled(list_updates_);
   hierarchy_->setUpdatesEnabled(hierarchy_updates_);
 }
 
-void CProjectPaneDlg::AddCell(CCell* cell) {
-  QTreeWidgetItem* root = list_->topLevelItem(0);
-  if (!cell || !root || root->childCount() < 1 || cell->HasFlags(kCellPlaceholder)) return;
-  if (!DirectChildOf(root->child(0), cell)) AddCellItem(list_, root->child(0), cell);
+void CProjectPaneDlg::Changed() {
+  stale_ = true;
+  if (batch_depth_ == 0) Reconcile();
 }
 
-void CProjectPaneDlg::AddCellHierarchy(CCell* cell) {
-  QTreeWidgetItem* root = hierarchy_->topLevelItem(0);
-  if (!cell || !root || !project_) return;
-  bool has_parent = false;
-  for (CCell* parent : cell->Parents())
-    if (parent) {
-      has_parent = true;
-      AddChildCell(parent, cell);
-    }
-  if (!has_parent && !DirectChildOf(root, cell)) AddHierarchyItem(root, cell);
-}
-
-void CProjectPaneDlg::AddChildCell(CCell* parent, CCell* child) {
-  QTreeWidgetItem* root = hierarchy_->topLevelItem(0);
-  if (!child || !root || !project_) return;
-  if (!parent) {
-    if (!DirectChildOf(root, child)) AddHierarchyItem(root, child);
-    return;
-  }
-  std::vector<QTreeWidgetItem*> items;
-  CollectItems(root, parent, &items);
-  for (QTreeWidgetItem* item : items) {
-    if (!item->data(0, kFilledRole).toBool()) {
-      // Listed when it is first expanded.
-      item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-      continue;
-    }
-    const std::vector<const CCell*> path = PathOf(item);
-    if (std::find(path.begin(), path.end(), child) != path.end()) continue;  // a cell placing itself
-    if (!DirectChildOf(item, child)) AddHierarchyItem(item, child);
-  }
-}
-
-void CProjectPaneDlg::RemoveCell(CCell* cell) {
-  if (!cell) return;
-  for (QTreeWidget* t : {list_, hierarchy_}) {
-    std::vector<QTreeWidgetItem*> items;
-    for (int i = 0; i < t->topLevelItemCount(); ++i) CollectItems(t->topLevelItem(i), cell, &items);
-    for (QTreeWidgetItem* item : items) delete item;
-  }
-}
-
-void CProjectPaneDlg::RemoveCellChildren(CCell* cell) {
-  QTreeWidgetItem* root = hierarchy_->topLevelItem(0);
-  if (!cell || !root) return;
-  std::vector<QTreeWidgetItem*> items;
-  CollectItems(root, cell, &items);
-  for (QTreeWidgetItem* item : items) {
-    for (QTreeWidgetItem* child : item->takeChildren()) delete child;
-    // An open item stays listed (the new children come through AddChildCell); a closed one lists its
-    // children again when it opens.
-    item->setData(0, kFilledRole, item->isExpanded());
-    item->setChildIndicatorPolicy(item->isExpanded() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
-                                                     : QTreeWidgetItem::ShowIndicator);
-  }
-}
-
-void CProjectPaneDlg::RemoveChildCell(CCell* child, CCell* parent) {
-  QTreeWidgetItem* root = hierarchy_->topLevelItem(0);
-  if (!child || !root) return;
-  if (!parent) {
-    if (QTreeWidgetItem* item = DirectChildOf(root, child)) delete item;
-    return;
-  }
-  // The parent still placing the child (through another instance) keeps its item.
-  if (parent->Children().Find(child) >= 0) return;
-  std::vector<QTreeWidgetItem*> items;
-  CollectItems(root, parent, &items);
-  for (QTreeWidgetItem* item : items)
-    if (QTreeWidgetItem* c = DirectChildOf(item, child)) delete c;
-}
+void CProjectPaneDlg::AddCell(CCell*) { Changed(); }
+void CProjectPaneDlg::AddCellHierarchy(CCell*) { Changed(); }
+void CProjectPaneDlg::AddChildCell(CCell*, CCell*) { Changed(); }
+void CProjectPaneDlg::RemoveCell(CCell*) { Changed(); }
+void CProjectPaneDlg::RemoveCellChildren(CCell*) { Changed(); }
+void CProjectPaneDlg::RemoveChildCell(CCell*, CCell*) { Changed(); }
+void CProjectPaneDlg::ResetCellTree() { Changed(); }
+void CProjectPaneDlg::LibraryRemoved(CProject*) { Changed(); }
 
 void CProjectPaneDlg::UpdateCellItem(CCell* cell) {
   if (!cell) return;
+  if (stale_ || batch_depth_ > 0) {
+    Changed();
+    return;
+  }
   const int image = CellImageOfFlags(cell->GetFlags());
   const QString name = QString::fromStdString(cell->GetName());
+  bool renamed = false;
   for (QTreeWidget* t : {list_, hierarchy_})
     for (int i = 0; i < t->topLevelItemCount(); ++i)
       ForEachItem(t->topLevelItem(i), [&](QTreeWidgetItem* it) {
         if (CellOf(it) != cell) return;
         SetImage(it, image);
-        it->setText(0, name);
+        if (it->text(0) != name) renamed = true;
       });
+  // A new name takes its sorted place.
+  if (renamed) Changed();
 }
 
-void CProjectPaneDlg::ResetCellTree() {
-  BuildHierarchy();
-  SyncLibraryNodes();
+void CProjectPaneDlg::SyncChildren(QTreeWidget* tree, QTreeWidgetItem* item, const std::vector<CCell*>& wanted) {
+  const std::unordered_set<const CCell*> want(wanted.begin(), wanted.end());
+  std::unordered_set<const CCell*> kept;
+  for (int i = item->childCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* child = item->child(i);
+    const CCell* cell = CellOf(child);
+    if (!cell) continue;
+    // Gone (its cell is not looked at), shown twice, or renamed (it moves to its sorted place).
+    if (!want.count(cell) || kept.count(cell) || child->text(0).toStdString() != cell->GetName()) {
+      delete item->takeChild(i);
+      continue;
+    }
+    kept.insert(cell);
+    const int image = CellImageOfFlags(cell->GetFlags());
+    if (ImageOf(child) != image) SetImage(child, image);
+  }
+  for (CCell* cell : wanted) {
+    if (!kept.insert(cell).second) continue;
+    if (tree == hierarchy_)
+      AddHierarchyItem(item, cell);
+    else
+      AddCellItem(list_, item, cell);
+  }
+  if (tree != hierarchy_) return;
+  for (int i = 0; i < item->childCount(); ++i) {
+    QTreeWidgetItem* child = item->child(i);
+    CCell* cell = CellOf(child);
+    if (!cell) continue;
+    const std::vector<CCell*> kids = ShownChildren(cell, PathOf(child));
+    if (child->data(0, kFilledRole).toBool())
+      SyncChildren(tree, child, kids);
+    else
+      child->setChildIndicatorPolicy(kids.empty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                  : QTreeWidgetItem::ShowIndicator);
+  }
 }
 
-void CProjectPaneDlg::LibraryRemoved(CProject* library) {
-  RemoveLibrary(library);
+void CProjectPaneDlg::Reconcile() {
+  stale_ = false;
+  QTreeWidgetItem* root = list_->topLevelItem(0);
+  QTreeWidgetItem* hroot = hierarchy_->topLevelItem(0);
+  if (!project_ || !root || root->childCount() < 2 || !hroot) return;
+  auto plain = [](const CProject& p) {
+    std::vector<CCell*> out;
+    for (CCell* c : p.Cells())
+      if (c && !c->HasFlags(kCellPlaceholder)) out.push_back(c);
+    return out;
+  };
+  SyncChildren(list_, root->child(0), plain(*project_));
   SyncLibraryNodes();
+  QTreeWidgetItem* libraries = root->child(1);
+  for (int i = 0; i < libraries->childCount(); ++i)
+    for (CProject* lib : project_->Libraries())
+      if (lib && libraries->child(i)->text(0).compare(QString::fromStdString(LibraryText(*lib)), Qt::CaseInsensitive) == 0) {
+        SyncChildren(list_, libraries->child(i), plain(*lib));
+        break;
+      }
+  SyncChildren(hierarchy_, hroot, ProjectTopCells(*project_));
 }
 
 // --- selection, search ---

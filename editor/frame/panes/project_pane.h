@@ -104,9 +104,8 @@ class CProjectPaneDlg : public QWidget, public CDbProjectPane {
   void RemoveCell(CCell* cell) override;
   void RemoveCellChildren(CCell* cell) override;
   void RemoveChildCell(CCell* child, CCell* parent) override;
-  // The cell's image and text in both trees, wherever it is shown.
+  // The cell's image in both trees, wherever it is shown (a new name moves its items).
   void UpdateCellItem(CCell* cell) override;
-  // The hierarchy again from the project, and the library nodes brought in line with its libraries.
   void ResetCellTree() override;
   void LibraryRemoved(CProject* library) override;
 
@@ -118,6 +117,10 @@ class CProjectPaneDlg : public QWidget, public CDbProjectPane {
   QTreeWidgetItem* AddHierarchyItem(QTreeWidgetItem* parent, CCell* cell);
   void FillChildren(QTreeWidgetItem* item);
   void BuildHierarchy();
+  // The trees in line with the project (see the database's edits).
+  void Changed();
+  void Reconcile();
+  void SyncChildren(QTreeWidget* tree, QTreeWidgetItem* item, const std::vector<CCell*>& wanted);
   QTreeWidgetItem* LibrariesNode() const;
   void SyncLibraryNodes();
   void RunLibraryCommand(const char* echo_word, const char* word);
@@ -129,6 +132,7 @@ class CProjectPaneDlg : public QWidget, public CDbProjectPane {
   CProject* project_ = nullptr;
   Runner run_;
   int batch_depth_ = 0;
+  bool stale_ = false;
   bool list_updates_ = true, hierarchy_updates_ = true;
   std::unique_ptr<CFindCellDlg> find_;
 };

@@ -155,45 +155,52 @@ TEST_F(PaneTest, TheDatabasesEditsReachTheTreesWhetherOrNotAnItemWasListed) {
   QTreeWidgetItem* root = pane.HierarchyTree()->topLevelItem(0);
   QTreeWidgetItem* top_item = root->child(0);
   top_item->setExpanded(true);
-  // A new cell placed by "top" (listed) and by "row" (not yet listed); the list gets it once.
+  QTreeWidgetItem* cells = pane.ListTree()->topLevelItem(0)->child(0);
+  // A new cell placed by "top" (listed) and by "row" (not yet listed): one batch, one update at its end.
   CCell* pad = NewCell("pad");
   Link(top, pad);
   Link(row, pad);
   pane.BeginBatch();
   pane.AddCell(pad);
-  pane.AddCell(pad);
   pane.AddCellHierarchy(pad);
-  pane.AddChildCell(top, pad);  // already shown below it: not twice
+  EXPECT_EQ(cells->childCount(), 3);
   pane.EndBatch();
   EXPECT_TRUE(pane.HierarchyTree()->updatesEnabled());
-  EXPECT_EQ(Texts(pane.ListTree()->topLevelItem(0)->child(0)), (std::vector<std::string>{"pad", "row", "top", "via"}));
+  EXPECT_EQ(Texts(cells), (std::vector<std::string>{"pad", "row", "top", "via"}));
   EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"pad", "row"}));
+  EXPECT_TRUE(top_item->isExpanded());
   Child(top_item, "row")->setExpanded(true);
   EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"pad", "via"}));
-  // A parent that still places the child keeps its item; one that no longer does loses it.
-  pane.RemoveChildCell(pad, top);
-  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"pad", "row"}));
+  // Unplaced by "top": its item goes, "row"'s stays.
   top->Children().RemoveAt(top->Children().Find(pad));
+  pad->Parents().RemoveAt(pad->Parents().Find(top));
   pane.RemoveChildCell(pad, top);
   EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"row"}));
+  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"pad", "via"}));
   // A cell that comes to place its own ancestor gets no item below itself.
   Link(via, top);
   pane.AddChildCell(via, top);
+  Child(Child(top_item, "row"), "via")->setExpanded(true);
   EXPECT_EQ(Child(Child(top_item, "row"), "via")->childCount(), 0);
-  // A cell gone leaves both trees; a new top cell appears under the root.
+  // A renamed cell moves to its sorted place in both trees, keeping its image.
+  via->SetName("aaa");
+  via->SetFlags(kCellOpen);
+  pane.UpdateCellItem(via);
+  EXPECT_EQ(Texts(cells), (std::vector<std::string>{"aaa", "pad", "row", "top"}));
+  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"aaa", "pad"}));
+  EXPECT_EQ(cells->child(0)->data(0, Qt::UserRole + 2).toInt(), 10);
+  // A cell freed before the pane hears of it: its items go without being looked at.
+  row->Children().RemoveAt(row->Children().Find(pad));
+  project_.RemoveCell(pad);
+  delete pad;
   pane.RemoveCell(pad);
-  EXPECT_EQ(Texts(pane.ListTree()->topLevelItem(0)->child(0)), (std::vector<std::string>{"row", "top", "via"}));
-  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"via"}));
-  CCell* spare = NewCell("spare");
-  pane.AddCellHierarchy(spare);
-  EXPECT_EQ(Texts(root), (std::vector<std::string>{"spare", "top"}));
-  pane.RemoveChildCell(spare, nullptr);
-  EXPECT_EQ(Texts(root), (std::vector<std::string>{"top"}));
-  // Children dropped: an open item is refilled through AddChildCell.
-  pane.RemoveCellChildren(top);
-  EXPECT_EQ(top_item->childCount(), 0);
-  pane.AddChildCell(top, row);
-  EXPECT_EQ(Texts(top_item), (std::vector<std::string>{"row"}));
+  EXPECT_EQ(Texts(cells), (std::vector<std::string>{"aaa", "row", "top"}));
+  EXPECT_EQ(Texts(Child(top_item, "row")), (std::vector<std::string>{"aaa"}));
+  // A new top cell appears under the root ("top", placed by "aaa" now, is none).
+  NewCell("spare");
+  project_.SetTopCells({top, project_.FindCell("spare", kFindPlain)});
+  pane.ResetCellTree();
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"spare"}));
 }
 
 TEST_F(PaneTest, LibraryNodesFollowBindingAndUnbinding) {
@@ -219,7 +226,7 @@ TEST_F(PaneTest, LibraryNodesFollowBindingAndUnbinding) {
   shared->ClearFlags(kCellShadowed);
   pane.RefreshIcons(libraries);
   EXPECT_EQ(node->child(0)->data(0, Qt::UserRole + 2).toInt(), 6);
-  // The project does not bind it: a reset of the hierarchy drops the node.
+  // The project does not bind it: the next update drops the node.
   pane.ResetCellTree();
   EXPECT_EQ(libraries->childCount(), 0);
   lib.FreeCells();
