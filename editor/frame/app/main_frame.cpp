@@ -46,6 +46,8 @@
 #include "platform/base/text.h"
 #include "platform/ui/command_pane.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/toolbar_customize_dlg.h"
+#include "platform/ui/toolbar_set.h"
 #include "platform/ui/slider_setup.h"
 #include "editor/technology/hatch_setup.h"
 
@@ -652,9 +654,51 @@ void CMainFrame::BuildToolbars() {
     const int id = bars[b].id;
     commands_.Add(id, [bar] { bar->setVisible(bar->isHidden()); }, {}, [bar] { return !bar->isHidden(); });
   }
-  // User toolbars and the customisation are not built: their commands stay disabled.
-  for (int id = kCmdFirstUserToolbar; id <= kCmdLastUserToolbar; ++id) commands_.Add(id, [] {}, [] { return false; });
-  commands_.Add(kCmdCustomize, [] {}, [] { return false; });
+  // The bars the user may change: the commands come by menu and by standard bar.
+  toolbar_set_ = std::make_unique<platform::ui::CToolbarSet>(this, &commands_, kCmdLastUserToolbar - kCmdFirstUserToolbar + 1);
+  for (QToolBar* bar : toolbars_) toolbar_set_->AddStandard(bar);
+  std::vector<platform::ui::CToolbarSet::Category> categories;
+  const std::function<void(QMenu*, std::vector<platform::ui::CToolbarSet::Command>*)> walk =
+      [&](QMenu* menu, std::vector<platform::ui::CToolbarSet::Command>* out) {
+        for (QAction* a : menu->actions()) {
+          if (a->menu()) {
+            walk(a->menu(), out);
+            continue;
+          }
+          const int id = a->isSeparator() || !a->data().isValid() ? 0 : a->data().toInt();
+          if (id <= 0 || (id >= RecentProjectList::kFirstCommand && id <= RecentProjectList::kLastCommand)) continue;
+          out->push_back({id, QString(a->text()).remove('&').toStdString()});
+        }
+      };
+  for (QAction* top : menuBar()->actions()) {
+    if (!top->menu()) continue;
+    platform::ui::CToolbarSet::Category category{QString(top->text()).remove('&').toStdString(), {}};
+    walk(top->menu(), &category.commands);
+    categories.push_back(std::move(category));
+  }
+  for (QToolBar* bar : toolbars_) {
+    platform::ui::CToolbarSet::Category category{bar->windowTitle().toStdString() + " toolbar", {}};
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) category.commands.push_back({a->data().toInt(), a->text().toStdString()});
+    categories.push_back(std::move(category));
+  }
+  toolbar_set_->SetCategories(std::move(categories));
+  for (int id = kCmdFirstUserToolbar; id <= kCmdLastUserToolbar; ++id) {
+    const int n = id - kCmdFirstUserToolbar;
+    commands_.Add(
+        id,
+        [this, n] {
+          QToolBar* bar = toolbar_set_->UserToolbar(n);
+          bar->setVisible(bar->isHidden());
+        },
+        [this, n] { return toolbar_set_->UserToolbar(n) != nullptr; },
+        [this, n] { return toolbar_set_->UserToolbar(n) && !toolbar_set_->UserToolbar(n)->isHidden(); });
+  }
+  commands_.Add(kCmdCustomize, [this] {
+    platform::ui::CToolbarCustomizeDlg dlg(toolbar_set_.get(), this);
+    dlg.DoModal();
+    commands_.UpdateActions();
+  });
   commands_.UpdateActions();
 }
 
@@ -681,7 +725,15 @@ void CMainFrame::FillToolbarMenu(QMenu* menu) {
     a->setData(item.id);
     commands_.Bind(item.id, a);
   }
-  // Only user toolbars that exist are listed, by their names; none can be made yet.
+  // Only user toolbars that exist are listed, by their names.
+  for (int n = 0; n < toolbar_set_->UserSlots(); ++n) {
+    QToolBar* bar = toolbar_set_->UserToolbar(n);
+    if (!bar) continue;
+    QAction* a = menu->addAction(bar->windowTitle());
+    a->setCheckable(true);
+    a->setData(kCmdFirstUserToolbar + n);
+    commands_.Bind(kCmdFirstUserToolbar + n, a);
+  }
   menu->addSeparator();
   QAction* customize = menu->addAction("&Customize...");
   customize->setData(int(kCmdCustomize));
@@ -1094,12 +1146,15 @@ std::string CMainFrame::StatusPane(int pane) const {
 
 void CMainFrame::SaveBarState() {
   platform::CProfile profile = EditorProfile();
+  toolbar_set_->Save(profile, kSettingsSection);
   const QByteArray state = saveState();
   profile.WriteBinary(kSettingsSection, "BarState", state.constData(), size_t(state.size()));
   profile.WriteInt(kSettingsSection, "WorkbookMode", workbook_ ? 1 : 0);
 }
 
 void CMainFrame::RestoreBarState() {
+  // The user toolbars and the bars' buttons first: the saved layout places bars that exist.
+  toolbar_set_->Restore(EditorProfile(), kSettingsSection);
   std::vector<uint8_t> bytes;
   // A damaged or foreign state is refused by Qt and the default layout stays.
   if (EditorProfile().GetBinary(kSettingsSection, "BarState", &bytes) && !bytes.empty() && bytes.size() < (1u << 20))

@@ -50,6 +50,7 @@ class CTechLayerNames;
 class CShortcutManager;
 namespace platform::ui {
 class CCommandPane;
+class CToolbarSet;
 class CPaintAbortWatcher;
 }
 
@@ -112,6 +113,8 @@ class CMainFrame : public QMainWindow,
   CTechFile* Tech() const { return tech_holder_.Tech(); }
   CTechHolder& TechHolder() { return tech_holder_; }
   QToolBar* Toolbar(int command_id) const;
+  // The standard and user toolbars as the customisation changes them.
+  platform::ui::CToolbarSet& Toolbars() { return *toolbar_set_; }
   // Menu 131's popup: the toolbar toggles, the user toolbars that exist, Customize. It is the toolbar
   // context menu and Option > Toolbars.
   void FillToolbarMenu(QMenu* menu);
@@ -315,6 +318,7 @@ class CMainFrame : public QMainWindow,
   QMenu* recent_menu_ = nullptr;
   QAction* open_cell_action_ = nullptr;
   QToolBar* toolbars_[3] = {nullptr, nullptr, nullptr};
+  std::unique_ptr<platform::ui::CToolbarSet> toolbar_set_;
   mutable std::mutex sink_mutex_;
   std::deque<std::pair<int, std::string>> last_messages_;
   std::vector<std::pair<int, std::string>> sink_queue_;

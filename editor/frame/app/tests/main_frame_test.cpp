@@ -319,7 +319,7 @@ TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
   EXPECT_EQ(main[21], 32896);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
   f.Commands().UpdateActions();
-  for (int id : std::vector<int>{32938, 57607, 57609, 1209, 32853, kCmdFirstUserToolbar, kCmdLastUserToolbar, kCmdCustomize})
+  for (int id : std::vector<int>{32938, 57607, 57609, 1209, 32853, kCmdFirstUserToolbar, kCmdLastUserToolbar})
     EXPECT_FALSE(f.Commands().IsEnabled(id)) << id;  // nothing answers these yet
   // Open Cell takes the Project pane's selected cell.
   EXPECT_FALSE(f.Commands().IsEnabled(kCmdOpenCell));
@@ -343,7 +343,7 @@ TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
   for (QAction* a : popup->actions()) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   EXPECT_EQ(texts, (std::vector<std::string>{"&Main", "&Verification", "&Option", "-", "&Customize..."}));
   EXPECT_FALSE(popup->actions()[2]->isChecked());
-  EXPECT_FALSE(popup->actions()[4]->isEnabled());
+  EXPECT_TRUE(popup->actions()[4]->isEnabled());
 
   // The status bar toggle runs its word without an echo.
   const std::string before = PaneText(f);
@@ -493,6 +493,8 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
 #include <QTreeWidget>
 
 #include "editor/commands/shortcut_manager.h"
+#include "platform/ui/toolbar_customize_dlg.h"
+#include "platform/ui/toolbar_set.h"
 #include "editor/frame/panes/project_pane.h"
 
 namespace {
@@ -583,6 +585,68 @@ TEST_F(MainFrameTest, TheDefaultKeysFireMenuCommandsAndShowInTheMenus) {
   fit->setData(int(kCmdZoomFit));
   f.ApplyShortcutTexts(&menu);
   EXPECT_EQ(fit->text(), "Zoom Fit\tNum_5");
+}
+
+}  // namespace
+
+namespace {
+
+using platform::ui::CToolbarCustomizeDlg;
+
+TEST_F(MainFrameTest, UserToolbarsAndChangedButtonsComeBackInTheNextRun) {
+  {
+    CMainFrame& f = Start(project_);
+    ASSERT_TRUE(f.Commands().IsEnabled(kCmdCustomize));
+    {
+      platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
+        auto& dlg = dynamic_cast<CToolbarCustomizeDlg&>(d);
+        dlg.SetItemText(CToolbarCustomizeDlg::kName, "Mine");
+        dlg.PressButton(CToolbarCustomizeDlg::kNew);
+        dlg.PressButton(CToolbarCustomizeDlg::kNew);  // the name is taken now
+        dlg.Choose(CToolbarCustomizeDlg::kCategory, 2);  // View
+        dlg.Choose(CToolbarCustomizeDlg::kCommands, 0);  // Zoom Fit
+        dlg.PressButton(CToolbarCustomizeDlg::kAdd);
+        dlg.PressButton(CToolbarCustomizeDlg::kSeparator);
+        // Main loses its first button.
+        dlg.Choose(CToolbarCustomizeDlg::kBar, 0);
+        dlg.Choose(CToolbarCustomizeDlg::kButtons, 0);
+        dlg.PressButton(CToolbarCustomizeDlg::kRemove);
+        dlg.PressButton(platform::IDOK);
+      });
+      prompts_->AnswerMessageBox(platform::IDOK);
+      ASSERT_TRUE(f.Commands().Execute(kCmdCustomize));
+    }
+    QToolBar* mine = f.Toolbars().UserToolbar(0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->windowTitle(), "Mine");
+    EXPECT_EQ(f.Toolbars().Buttons(mine), (std::vector<int>{int(kCmdZoomFit), 0}));
+    EXPECT_EQ(f.Toolbars().Buttons(f.Toolbar(kCmdMainToolbar)).size(), 21u);
+    // Its toggle and its place in the popup.
+    EXPECT_TRUE(f.Commands().IsEnabled(kCmdFirstUserToolbar));
+    EXPECT_FALSE(f.Commands().IsEnabled(kCmdFirstUserToolbar + 1));
+    std::unique_ptr<QMenu> popup(f.createPopupMenu());
+    EXPECT_EQ(popup->actions()[3]->text(), "Mine");
+    ASSERT_TRUE(f.Commands().Execute(kCmdFirstUserToolbar));
+    EXPECT_TRUE(mine->isHidden());
+    // Its button runs the command like the menu item: enabled with a cell window.
+    EXPECT_FALSE(mine->actions()[0]->isEnabled());
+    ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+    f.Commands().UpdateActions();
+    EXPECT_TRUE(mine->actions()[0]->isEnabled());
+    f.close();
+  }
+  app_.reset();
+  CMainFrame& again = Start();
+  QToolBar* mine = again.Toolbars().UserToolbar(0);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->windowTitle(), "Mine");
+  EXPECT_EQ(again.Toolbars().Buttons(mine), (std::vector<int>{int(kCmdZoomFit), 0}));
+  QToolBar* main = again.Toolbar(kCmdMainToolbar);
+  EXPECT_EQ(again.Toolbars().Buttons(main).size(), 21u);
+  again.Toolbars().Reset(main);
+  EXPECT_EQ(again.Toolbars().Buttons(main).size(), 22u);
+  EXPECT_TRUE(again.Toolbars().DeleteUserToolbar(0));
+  EXPECT_FALSE(again.Commands().IsEnabled(kCmdFirstUserToolbar));
 }
 
 }  // namespace

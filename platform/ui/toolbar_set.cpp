@@ -1,0 +1,212 @@
+#include "platform/ui/toolbar_set.h"
+
+#include <algorithm>
+
+#include "platform/base/text.h"
+
+namespace platform::ui {
+
+namespace {
+
+// More buttons than a bar could show is a damaged value.
+constexpr size_t kMaxButtons = 500;
+
+std::string JoinIds(const std::vector<int>& ids) {
+  std::string out;
+  for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+  return out;
+}
+
+std::vector<int> SplitIds(const std::string& text) {
+  std::vector<int> ids;
+  size_t p = 0;
+  while (p < text.size() && ids.size() < kMaxButtons) {
+    size_t end = text.find(',', p);
+    if (end == std::string::npos) end = text.size();
+    if (auto v = ParseInt32(TrimBlanks(std::string_view(text).substr(p, end - p))); v && *v >= 0) ids.push_back(*v);
+    p = end + 1;
+  }
+  return ids;
+}
+
+}  // namespace
+
+CToolbarSet::CToolbarSet(QMainWindow* window, CCommandTable* table, int user_slots)
+    : window_(window), table_(table), user_(size_t(std::max(user_slots, 0)), nullptr) {}
+
+void CToolbarSet::AddStandard(QToolBar* bar) {
+  if (!bar) return;
+  std::vector<int> ids;
+  for (QAction* a : bar->actions()) {
+    const int id = a->isSeparator() ? 0 : a->data().toInt();
+    ids.push_back(id);
+    if (id) SetCommandText(id, a->text().toStdString());
+  }
+  standard_.emplace_back(bar, std::move(ids));
+}
+
+void CToolbarSet::SetCommandText(int id, const std::string& text) {
+  for (auto& t : texts_)
+    if (t.first == id) return;
+  texts_.emplace_back(id, text);
+}
+
+std::string CToolbarSet::CommandText(int id) const {
+  for (const auto& t : texts_)
+    if (t.first == id) return t.second;
+  for (const Category& c : categories_)
+    for (const Command& command : c.commands)
+      if (command.id == id) return command.text;
+  return "";
+}
+
+std::vector<QToolBar*> CToolbarSet::Bars() const {
+  std::vector<QToolBar*> bars;
+  for (const auto& s : standard_) bars.push_back(s.first);
+  for (QToolBar* u : user_)
+    if (u) bars.push_back(u);
+  return bars;
+}
+
+bool CToolbarSet::IsStandard(const QToolBar* bar) const {
+  return std::any_of(standard_.begin(), standard_.end(), [bar](const auto& s) { return s.first == bar; });
+}
+
+QToolBar* CToolbarSet::UserToolbar(int n) const {
+  return n >= 0 && n < int(user_.size()) ? user_[size_t(n)] : nullptr;
+}
+
+std::string CToolbarSet::UserObjectName(int n) { return "UserToolbar" + std::to_string(n); }
+
+int CToolbarSet::CreateUserToolbar(const std::string& name) {
+  for (size_t n = 0; n < user_.size(); ++n)
+    if (!user_[n]) return CreateUserToolbarAt(int(n), name) ? int(n) : -1;
+  return -1;
+}
+
+bool CToolbarSet::CreateUserToolbarAt(int n, const std::string& name) {
+  const std::string trimmed(TrimBlanks(name));
+  if (n < 0 || n >= int(user_.size()) || user_[size_t(n)] || trimmed.empty()) return false;
+  for (QToolBar* bar : Bars())
+    if (EqualsNoCase(bar->windowTitle().toStdString(), trimmed)) return false;
+  auto* bar = new QToolBar(QString::fromStdString(trimmed), window_);
+  bar->setObjectName(QString::fromStdString(UserObjectName(n)));
+  window_->addToolBar(bar);
+  user_[size_t(n)] = bar;
+  return true;
+}
+
+bool CToolbarSet::RenameUserToolbar(int n, const std::string& name) {
+  QToolBar* bar = UserToolbar(n);
+  const std::string trimmed(TrimBlanks(name));
+  if (!bar || trimmed.empty()) return false;
+  for (QToolBar* other : Bars())
+    if (other != bar && EqualsNoCase(other->windowTitle().toStdString(), trimmed)) return false;
+  bar->setWindowTitle(QString::fromStdString(trimmed));
+  return true;
+}
+
+bool CToolbarSet::DeleteUserToolbar(int n) {
+  QToolBar* bar = UserToolbar(n);
+  if (!bar) return false;
+  user_[size_t(n)] = nullptr;
+  window_->removeToolBar(bar);
+  delete bar;
+  return true;
+}
+
+std::vector<int> CToolbarSet::Buttons(const QToolBar* bar) const {
+  std::vector<int> ids;
+  if (!bar) return ids;
+  for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  return ids;
+}
+
+QAction* CToolbarSet::MakeButton(QToolBar* bar, int id, QAction* before) {
+  const QString text = QString::fromStdString(CommandText(id)).replace("&&", "\x01").remove('&').replace("\x01", "&");
+  auto* a = new QAction(text.isEmpty() ? QString::number(id) : text, bar);
+  a->setToolTip(a->text());
+  a->setData(id);
+  bar->insertAction(before, a);
+  if (table_) table_->Bind(id, a);
+  return a;
+}
+
+bool CToolbarSet::AddButton(QToolBar* bar, int id, int position) {
+  const std::vector<QToolBar*> bars = Bars();
+  if (!bar || id <= 0 || std::find(bars.begin(), bars.end(), bar) == bars.end()) return false;
+  const QList<QAction*> actions = bar->actions();
+  QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
+  MakeButton(bar, id, before);
+  if (table_) table_->UpdateActions();
+  return true;
+}
+
+bool CToolbarSet::AddSeparator(QToolBar* bar, int position) {
+  if (!bar) return false;
+  const QList<QAction*> actions = bar->actions();
+  QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
+  bar->insertSeparator(before);
+  return true;
+}
+
+bool CToolbarSet::RemoveButton(QToolBar* bar, int index) {
+  if (!bar) return false;
+  const QList<QAction*> actions = bar->actions();
+  if (index < 0 || index >= actions.size()) return false;
+  QAction* a = actions[index];
+  bar->removeAction(a);
+  if (a->parent() == bar) delete a;
+  return true;
+}
+
+void CToolbarSet::SetButtons(QToolBar* bar, const std::vector<int>& ids) {
+  while (!bar->actions().isEmpty()) RemoveButton(bar, 0);
+  for (int id : ids) {
+    if (id == 0)
+      bar->addSeparator();
+    else
+      MakeButton(bar, id, nullptr);
+  }
+  if (table_) table_->UpdateActions();
+}
+
+void CToolbarSet::Reset(QToolBar* bar) {
+  for (const auto& s : standard_) {
+    if (s.first == bar) {
+      SetButtons(bar, s.second);
+      return;
+    }
+  }
+  if (bar) SetButtons(bar, {});
+}
+
+void CToolbarSet::Save(CProfile& profile, const char* section) const {
+  std::vector<std::pair<std::string, std::string>> values;
+  for (size_t n = 0; n < user_.size(); ++n) {
+    const std::string key = UserObjectName(int(n));
+    if (user_[n]) {
+      values.emplace_back(key, user_[n]->windowTitle().toStdString());
+    } else {
+      profile.DeleteValue(section, key);
+      profile.DeleteValue(section, "Buttons-" + key);
+    }
+  }
+  for (QToolBar* bar : Bars()) values.emplace_back("Buttons-" + bar->objectName().toStdString(), JoinIds(Buttons(bar)));
+  profile.WriteStrings(section, values);
+}
+
+void CToolbarSet::Restore(const CProfile& profile, const char* section) {
+  // Each user toolbar comes back in its own slot, so its toggle command stays the same.
+  for (size_t n = 0; n < user_.size(); ++n) CreateUserToolbarAt(int(n), profile.GetString(section, UserObjectName(int(n)), ""));
+  for (QToolBar* bar : Bars()) {
+    const std::string key = "Buttons-" + bar->objectName().toStdString();
+    if (!profile.HasValue(section, key)) continue;
+    std::vector<int> ids;
+    for (int id : SplitIds(profile.GetString(section, key, "")))
+      if (id == 0 || !table_ || table_->Has(id)) ids.push_back(id);
+    SetButtons(bar, ids);
+  }
+}
+
+}  // namespace platform::ui
