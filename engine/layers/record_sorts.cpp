@@ -68,6 +68,14 @@ bool SortNetRecordsByFirstKey(NetRecord* array, int64_t n) {
   return StableSort(array, n, [](const NetRecord& a, const NetRecord& b) { return a.first < b.first; });
 }
 
+bool SortInstanceRecords(InstanceRecord* array, int64_t n) {
+  return StableSort(array, n, [](const InstanceRecord& a, const InstanceRecord& b) {
+    if (a.child_id != b.child_id) return a.child_id < b.child_id;
+    const int64_t da = SquaredDistance(a.box[0], a.box[1]), db = SquaredDistance(b.box[0], b.box[1]);
+    return da != db ? da < db : a.box[0] < b.box[0];
+  });
+}
+
 bool SortPlacementRecords(PlacementHistoryRecord* array, int64_t n) {
   return StableSort(array, n, [](const PlacementHistoryRecord& a, const PlacementHistoryRecord& b) {
     const int64_t da = SquaredDistance(a.x, a.y), db = SquaredDistance(b.x, b.y);

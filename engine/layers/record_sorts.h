@@ -2,6 +2,7 @@
 // Sorts of the engine's fixed-size record arrays. Every order is a strict "less" on its keys and the sorts
 // are stable, so records equal in every key keep their order; no sort holds shared state.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/layers/edit_texts.h"
@@ -30,6 +31,21 @@ struct PlacementHistoryRecord {  // first corner of the placed cell's box in the
 };
 static_assert(sizeof(PlacementHistoryRecord) == 128, "placement history records are 128 bytes");
 
+struct InstanceRecord {  // one placement of a hierarchical cell in a cell's instance table ("9INST")
+  int32_t child_id;
+  char child_name[256];  // zero-terminated
+  int32_t columns;       // 0 for a single instance
+  int32_t rows;
+  int32_t column_step;
+  int32_t row_step;
+  int32_t box[4];  // x1 y1 x2 y2 in the cell's coordinates (an array's extent)
+  int32_t padding;
+  uint8_t placement[112];  // the placement composed from the cell down to the child
+};
+static_assert(sizeof(InstanceRecord) == 408 && offsetof(InstanceRecord, box) == 276 &&
+                  offsetof(InstanceRecord, placement) == 296,
+              "instance tables hold 408-byte records");
+
 // Key 1: first, then second; any other key: second, then first.
 bool SortNodeRecords(NodeRecord* array, int64_t n, int key);
 // Key 1: x, y, node, name; key 2: node, name; key 4: name, node. Another key logs
@@ -37,6 +53,8 @@ bool SortNodeRecords(NodeRecord* array, int64_t n, int key);
 bool SortTextRecords(TextRecord* array, int64_t n, int key);
 bool SortNetRecordsBySecondKey(NetRecord* array, int64_t n);  // second, then third
 bool SortNetRecordsByFirstKey(NetRecord* array, int64_t n);   // first
+// Child id (a cell's instances together), then x1^2 + y1^2 of the box (exact), then x1.
+bool SortInstanceRecords(InstanceRecord* array, int64_t n);
 // x^2 + y^2 of the first corner (exact), then x.
 bool SortPlacementRecords(PlacementHistoryRecord* array, int64_t n);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/layers/layer_trapezoids.h"
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "platform/base/abort_flag.h"
@@ -16,7 +17,9 @@ thread_local CRunContext* g_current_run = nullptr;
 
 }  // namespace
 
-CRunContext::CRunContext(const CRunSetup& s) : setup(s) {}
+CRunContext::CRunContext(const CRunSetup& s) : setup(s) {
+  if (!setup.trapezoid_sweep) setup.trapezoid_sweep = SweepLayerTrapezoids;
+}
 
 CRunContext::~CRunContext() {
   // The library records and the variable parts of the shapes are plain heap blocks outside the pools.

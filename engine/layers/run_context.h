@@ -50,7 +50,7 @@ struct CRunSetup {
   // Receives the "path:line: ERROR> ..." lines of the rule reader, without a line end. Default: stderr.
   std::function<void(std::string_view text)> diagnostics;
   // Runs the trapezoid sweep over the queue (a layer's edges), calling `emit` with the four corners
-  // (x0 y0 ... x3 y3) of every trapezoid. Empty: no trapezoids are written.
+  // (x0 y0 ... x3 y3) of every trapezoid. Default: the engine's trapezoid sweep; empty: none written.
   std::function<bool(CEdgeBufDiskQ& queue, const std::function<void(const int32_t corners[8])>& emit)>
       trapezoid_sweep;
 };

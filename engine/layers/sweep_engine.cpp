@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/layers/edit_texts.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -361,10 +362,9 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
 
   const bool full = ctx.fullWalk || !ctx.resume || !ctx.settled;
   if (full) {
-    for (PolygonNode* n = loop.bottom; n; n = n->next) {
-      UpdateCurY(n->record, ctx.stop);
-      CallBack(ctx, n);
-    }
+    // Every curY first: the callbacks may look at their neighbours on both sides.
+    for (PolygonNode* n = loop.bottom; n; n = n->next) UpdateCurY(n->record, ctx.stop);
+    for (PolygonNode* n = loop.bottom; n; n = n->next) CallBack(ctx, n);
     return FinishRange(ctx, loop, nullptr, loop.bottom, nullptr);
   }
   if (loop.touched.empty()) return true;
@@ -441,6 +441,7 @@ bool RunSweep() {
     ~Clear() { g_loop = nullptr; }
   } clear;
   bool ok = true;
+  double text_limit = kNoFurtherEvent;
   for (;;) {
     PumpRunDialogMessages();
     double e = std::min(QueueFirstX(ctx.queueA), QueueFirstX(ctx.queueB));
@@ -449,12 +450,12 @@ bool RunSweep() {
       break;
     }
     if (const EdgeRingRecord* p = PendingEdgeTop()) e = std::min(e, p->x1);
-    const double limit = NextEndX(loop);
+    const double limit = std::min(NextEndX(loop), text_limit);
     if (e == kNoFurtherEvent && limit == kNoFurtherEvent) break;
     ctx.stop = limit < e ? limit : e;
     ++ctx.stopNumber;
     loop.fresh.clear();
-    if (e <= limit) {
+    if (e == ctx.stop) {
       bool failed = false;
       while (EdgeRingRecord* r = NextEventEdge(ctx, ctx.stop, &failed)) {
         PolygonNode* n = AllocPolygonNode();
@@ -478,6 +479,11 @@ bool RunSweep() {
     if (!AdvanceActiveEdges(ctx, loop) || CurrentRun().failed) {
       ok = false;
       break;
+    }
+    text_limit = kNoFurtherEvent;
+    if (ctx.kind == 17 && loop.bottom) {
+      AdvanceTextCursor(ctx.stop);
+      text_limit = CurrentTextX();
     }
   }
   while (loop.bottom) {
@@ -542,6 +548,33 @@ bool SweepScanLinesPair(PerStopCallback per_stop, SpanCallback alt1, SpanCallbac
   ctx.altSpan2 = alt2;
   ctx.pieceHook = hook;
   return RunSweep();
+}
+
+void SetSweepTexts(const TextRecord* texts, int64_t count) {
+  SweepContext& ctx = CurrentSweep();
+  ctx.texts = texts;
+  ctx.textCount = texts ? count : 0;
+  ctx.textCursor = 0;
+}
+
+double CurrentTextX() {
+  const SweepContext& ctx = CurrentSweep();
+  return ctx.textCursor < ctx.textCount ? double(ctx.texts[ctx.textCursor].x) : kNoFurtherEvent;
+}
+
+double CurrentTextY() {
+  const SweepContext& ctx = CurrentSweep();
+  return ctx.textCursor < ctx.textCount ? double(ctx.texts[ctx.textCursor].y) : kNoFurtherEvent;
+}
+
+const TextRecord* NextText() {
+  SweepContext& ctx = CurrentSweep();
+  return ctx.textCursor < ctx.textCount ? &ctx.texts[ctx.textCursor++] : nullptr;
+}
+
+void AdvanceTextCursor(double stop) {
+  SweepContext& ctx = CurrentSweep();
+  while (ctx.textCursor < ctx.textCount && double(ctx.texts[ctx.textCursor].x) <= stop) ++ctx.textCursor;
 }
 
 int IgnoreSpan(PolygonNode*, PolygonNode*, EdgeRingRecord*, EdgeRingRecord*, int) { return 0; }

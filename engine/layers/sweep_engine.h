@@ -72,6 +72,12 @@ struct SweepContext {
   EdgeRingRecord* connectRightOpen = nullptr;  // the merges' own right-open record
   int8_t runBase = -1;  // XOR: the result just below the run of coincident pieces being walked, -1 none
 
+  // Kind 17: the texts (x ascending) whose positions become stops while edges are active, and the
+  // cursor past the texts at or before the last such stop.
+  const struct TextRecord* texts = nullptr;
+  int64_t textCount = 0;
+  int64_t textCursor = 0;
+
   // The area selection's test (FilterRingByArea).
   int areaCode = 0;
   double areaLower = 0, areaUpper = 0;
@@ -96,6 +102,17 @@ bool SweepScanLinesClassify(PerStopCallback per_stop, ClassifierCallback a, Clas
                             PieceCopyHook hook);
 bool SweepScanLinesAlt(PerStopCallback per_stop, SpanCallback span1, SpanCallback span2, PieceStopHook hook);
 bool SweepScanLinesPair(PerStopCallback per_stop, SpanCallback alt1, SpanCallback alt2, PieceHook hook);
+
+// The text table of the next kind-17 sweep (sorted by x; the caller keeps it alive), its cursor at the
+// first text.
+void SetSweepTexts(const struct TextRecord* texts, int64_t count);
+// x (y) of the text at the cursor, kNoFurtherEvent when every text was passed.
+double CurrentTextX();
+double CurrentTextY();
+// The text at the cursor, moving past it; null when every text was passed.
+const struct TextRecord* NextText();
+// Moves the cursor past every text whose x is at or before `stop`.
+void AdvanceTextCursor(double stop);
 
 int IgnoreSpan(PolygonNode* node, PolygonNode* start_node, EdgeRingRecord* start, EdgeRingRecord* end, int side);
 void IgnorePiece(EdgeRingRecord* piece);

@@ -36,6 +36,7 @@ struct EdgeRingRecord {
   uint8_t freeOnExit;
   uint8_t outDir;         // XOR: the direction the output piece takes (its interior's side), 0 when unset
   int64_t serial;         // push order in the pending heap
+  double trapX, trapY;    // trapezoid output: where the piece's open trapezoid side begins
   // The line the piece lies on, when its input edge had integral ends: a*y - b*x = c with (a, b) the
   // primitive direction (a > 0). Crossings are computed from these lines, so every piece of one line
   // meets another line at the very same point however often either was cut.

@@ -82,6 +82,26 @@ TEST_F(RecordSortsTest, PlacementsBySquaredDistanceThenX) {
   EXPECT_EQ(p[2].x, 5);
 }
 
+TEST_F(RecordSortsTest, InstancesByChildThenSquaredDistanceThenX) {
+  struct Key {
+    int32_t child, x1, y1, tag;
+  } keys[] = {{2, 0, 0, 0}, {1, 5, 0, 1}, {1, 3, 4, 2}, {1, -5, 0, 3}, {1, 1, 1, 4}, {1, 3, 4, 5}};
+  std::vector<InstanceRecord> records(std::size(keys));
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i] = InstanceRecord{};
+    records[i].child_id = keys[i].child;
+    records[i].box[0] = keys[i].x1;
+    records[i].box[1] = keys[i].y1;
+    records[i].columns = keys[i].tag;
+  }
+  ASSERT_TRUE(SortInstanceRecords(records.data(), int64_t(records.size())));
+  std::vector<int32_t> order;
+  for (const InstanceRecord& r : records) order.push_back(r.columns);
+  // Child 1 first; distance 2, then the three at 25 by x (-5, 3, 3 in their order, 5); child 2 last.
+  EXPECT_EQ(order, (std::vector<int32_t>{4, 3, 2, 5, 1, 0}));
+  EXPECT_FALSE(SortInstanceRecords(nullptr, 2));
+}
+
 TEST_F(RecordSortsTest, NodesJoinedThroughLabels) {
   std::vector<TextRecord> labels = {Text(0, 0, 4, "VDD"), Text(0, 0, 6, "VDD")};
   labels[0].second_node = 10;
