@@ -1,10 +1,14 @@
 #include "engine/layers/edge_queue.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <queue>
+#include <vector>
 
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
@@ -24,6 +28,58 @@ constexpr size_t kFirstBufferRecords = 1024;
 constexpr size_t kMaxChunkRecords = 1 << 16;
 
 std::atomic<uint64_t> g_next_queue_unique{1};
+
+// Buffers from 2 MiB on live in their own mappings marked for huge pages and grow by remapping: the
+// first touch of fresh memory is the dearest part of filling a big queue, and a huge page takes it 512
+// pages at a time.
+constexpr size_t kHugeBytes = size_t(2) << 20;
+
+size_t MappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes; }
+
+void* MapHuge(size_t bytes) {
+  // Over-map by one huge page and trim, so that the block starts on a huge-page boundary.
+  const size_t span = bytes + kHugeBytes;
+  void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+  if (aligned > start) munmap(p, aligned - start);
+  const uintptr_t end = start + span, used_end = aligned + bytes;
+  if (end > used_end) munmap(reinterpret_cast<void*>(used_end), end - used_end);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+// Resizes a buffer block of `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when no
+// memory. Small blocks come from malloc, large ones from their own mappings.
+void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
+  const bool was_mapped = old_bytes >= kHugeBytes;
+  if (bytes < kHugeBytes && !was_mapped) return std::realloc(block, bytes);
+  if (bytes >= kHugeBytes && was_mapped) {
+    void* p = mremap(block, MappedBytes(old_bytes), MappedBytes(bytes), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, MappedBytes(bytes), MADV_HUGEPAGE);
+    return p;
+  }
+  void* p = bytes >= kHugeBytes ? MapHuge(MappedBytes(bytes)) : std::malloc(bytes);
+  if (!p) return nullptr;
+  if (block) std::memcpy(p, block, std::min(old_bytes, bytes));
+  if (was_mapped) {
+    munmap(block, MappedBytes(old_bytes));
+  } else {
+    std::free(block);
+  }
+  return p;
+}
+
+void FreeBlock(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes >= kHugeBytes) {
+    munmap(block, MappedBytes(bytes));
+  } else {
+    std::free(block);
+  }
+}
 
 bool WriteAll(std::FILE* file, const void* data, size_t records) {
   return records == 0 || std::fwrite(data, kRecordSize, records, file) == records;
@@ -108,7 +164,10 @@ bool EdgeRecordLess(int mode, const EdgeRecord& a, const EdgeRecord& b) {
 CEdgeBufDiskQ::CEdgeBufDiskQ(uint32_t queue_number)
     : queue_number_(queue_number), unique_(g_next_queue_unique.fetch_add(1)) {}
 
-CEdgeBufDiskQ::~CEdgeBufDiskQ() { DropFiles(); }
+CEdgeBufDiskQ::~CEdgeBufDiskQ() {
+  DropFiles();
+  FreeStorage();
+}
 
 void CEdgeBufDiskQ::Fail(const char* message, const std::string& path) {
   if (path.empty())
@@ -147,33 +206,105 @@ void CEdgeBufDiskQ::TrackId(int32_t polygon) {
   id_max_ = std::max(id_max_, polygon);
 }
 
-bool CEdgeBufDiskQ::GrowBuffer() {
-  size_t want = buffer_.capacity() ? buffer_.capacity() * 2 : kFirstBufferRecords;
-  want = std::min<size_t>(want, static_cast<size_t>(capacity_));
-  try {
-    buffer_.reserve(want);
-  } catch (const std::bad_alloc&) {
+bool CEdgeBufDiskQ::ResizeStorage(size_t records) {
+  if (records == room_) return true;
+  CRunContext& run = CurrentRun();
+  if (records == 0) {
+    FreeStorage();
+    return true;
+  }
+  void* grown = ResizeBlock(buffer_, room_ * kRecordSize, records * kRecordSize);
+  if (!grown) {
     ReportOutOfMemory();
     failed_ = true;
     return false;
   }
+  run.queue_bytes += (static_cast<int64_t>(records) - static_cast<int64_t>(room_)) * int64_t(kRecordSize);
+  buffer_ = static_cast<EdgeRecord*>(grown);
+  room_ = records;
+  size_ = std::min(size_, room_);
   return true;
+}
+
+void CEdgeBufDiskQ::FreeStorage() {
+  FreeBlock(buffer_, room_ * kRecordSize);
+  if (CRunContext* run = CurrentRunOrNull()) run->queue_bytes -= static_cast<int64_t>(room_) * int64_t(kRecordSize);
+  buffer_ = nullptr;
+  room_ = size_ = next_ = 0;
+}
+
+bool CEdgeBufDiskQ::GrowBuffer(bool* full) {
+  *full = false;
+  size_t want = room_ ? room_ * 2 : kFirstBufferRecords;
+  want = std::min<size_t>(want, static_cast<size_t>(capacity_));
+  CRunContext& run = CurrentRun();
+  if (run.queue_ceiling < 0) run.queue_ceiling = FreeMemoryRecordCapacity(1, 1);
+  // All live queues share the ceiling: a queue that cannot grow within it spills what it holds. An
+  // empty one still gets its first block.
+  const int64_t room_left = std::max<int64_t>(0, run.queue_ceiling - run.queue_bytes) / int64_t(kRecordSize);
+  if (want > room_ + static_cast<size_t>(room_left)) {
+    want = room_ + static_cast<size_t>(room_left);
+    if (want <= room_) {
+      if (size_ > 0) {
+        *full = true;
+        return true;
+      }
+      want = std::min<size_t>(kFirstBufferRecords, static_cast<size_t>(capacity_));
+    }
+  }
+  return ResizeStorage(want);
 }
 
 void CEdgeBufDiskQ::SortBuffer() {
   const int mode = sort_mode_;
-  if (buffer_.size() < 2) return;
-  // Sorting indices keeps the moves of 56-byte records to one permutation pass.
-  std::vector<uint32_t> order(buffer_.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return EdgeRecordLess(mode, buffer_[a], buffer_[b]);
+  const size_t n = size_;
+  if (n < 2) return;
+  // Sort 16-byte keys (the first key inline, the index breaking full ties so that equal records keep
+  // their order), then permute the records in place along the cycles: no second record block, whose
+  // first touch costs more than the moves.
+  struct Key {
+    double first;
+    uint64_t index;
+  };
+  const size_t key_bytes = n * sizeof(Key);
+  Key* keys = static_cast<Key*>(ResizeBlock(nullptr, 0, key_bytes));
+  if (!keys) {
+    ReportOutOfMemory();
+    failed_ = true;
+    return;
+  }
+  const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
+  for (size_t i = 0; i < n; ++i) {
+    const EdgeRecord& r = buffer_[i];
+    const double first =
+        geometric ? r.x1 : double(mode == kSortByPolygon ? r.polygon : (mode == kSortByAux ? r.aux : r.tag));
+    keys[i] = {first, i};
+  }
+  const EdgeRecord* records = buffer_;
+  std::sort(keys, keys + n, [&](const Key& p, const Key& q) {
+    if (p.first != q.first) return p.first < q.first;
+    if (geometric) {
+      if (EdgeRecordLess(mode, records[p.index], records[q.index])) return true;
+      if (EdgeRecordLess(mode, records[q.index], records[p.index])) return false;
+    }
+    return p.index < q.index;
   });
-  std::vector<EdgeRecord> sorted(buffer_.size());
-  for (size_t i = 0; i < order.size(); ++i) sorted[i] = buffer_[order[i]];
-  const size_t cap = buffer_.capacity();
-  buffer_.swap(sorted);
-  buffer_.reserve(cap);
+  // keys[i].index: the record that goes to place i. Each cycle is walked once; a walked place points to
+  // itself afterwards.
+  for (size_t i = 0; i < n; ++i) {
+    if (keys[i].index == i) continue;
+    const EdgeRecord held = buffer_[i];
+    size_t j = i;
+    while (keys[j].index != i) {
+      const size_t from = keys[j].index;
+      buffer_[j] = buffer_[from];
+      keys[j].index = j;
+      j = from;
+    }
+    buffer_[j] = held;
+    keys[j].index = j;
+  }
+  FreeBlock(keys, key_bytes);
 }
 
 bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
@@ -185,14 +316,14 @@ bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
     Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
     return false;
   }
-  bool ok = WriteCount(file, static_cast<int32_t>(buffer_.size())) && WriteAll(file, buffer_.data(), buffer_.size());
+  bool ok = WriteCount(file, static_cast<int32_t>(size_)) && WriteAll(file, buffer_, size_);
   ok = (std::fclose(file) == 0) && ok;
   if (!ok) {
     Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
     return false;
   }
   ++runs_;
-  buffer_.clear();
+  size_ = 0;
   return true;
 }
 
@@ -202,14 +333,17 @@ bool CEdgeBufDiskQ::Append(const EdgeRecord& record, bool sorted_spill_message) 
     return false;
   }
   if (capacity_ == 0) capacity_ = std::max<int32_t>(1, FreeMemoryRecordCapacity(kRecordSize, 10));
-  if (buffer_.size() >= static_cast<size_t>(capacity_)) {
-    if (!SpillBuffer(sort_on_spill_)) {
-      if (sorted_spill_message && sort_on_spill_) LogRunMessage("ERROR> CANNOT SORT AND WRITE DATA TO DISK...");
-      return false;
+  if (size_ == room_) {
+    bool full = size_ >= static_cast<size_t>(capacity_);
+    if (!full && !GrowBuffer(&full)) return false;
+    if (full) {
+      if (!SpillBuffer(sort_on_spill_)) {
+        if (sorted_spill_message && sort_on_spill_) LogRunMessage("ERROR> CANNOT SORT AND WRITE DATA TO DISK...");
+        return false;
+      }
     }
   }
-  if (buffer_.size() == buffer_.capacity() && !GrowBuffer()) return false;
-  buffer_.push_back(record);
+  buffer_[size_++] = record;
   ++total_;
   return true;
 }
@@ -391,7 +525,7 @@ bool CEdgeBufDiskQ::ConcatenateInto(const std::string& path) {
     }
     std::fclose(in);
   }
-  if (ok) ok = WriteAll(out, buffer_.data(), buffer_.size());
+  if (ok) ok = WriteAll(out, buffer_, size_);
   if (std::fclose(out) != 0) ok = false;
   if (!ok && !failed_) Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
   for (int32_t i = 0; i < runs_; ++i) platform::RemoveFile(RunPath(i), nullptr);
@@ -404,7 +538,7 @@ bool CEdgeBufDiskQ::EndWrite(int number) {
   if (runs_ == 0) {
     if (sort_on_spill_) SortBuffer();
     if (number == 1)
-      for (size_t i = 0; i < buffer_.size(); ++i) buffer_[i].seq = static_cast<int32_t>(i);
+      for (size_t i = 0; i < size_; ++i) buffer_[i].seq = static_cast<int32_t>(i);
     state_ = State::kReadMemory;
     next_ = 0;
     return !failed_;
@@ -413,10 +547,12 @@ bool CEdgeBufDiskQ::EndWrite(int number) {
   if (!sort_on_spill_) {
     ok = ConcatenateInto(MergedPath());
   } else {
-    ok = SpillBuffer(true) && MergeRunsInto(MergedPath(), number == 1);
+    // The write buffer goes before the merge takes its chunks.
+    ok = SpillBuffer(true);
+    FreeStorage();
+    ok = ok && MergeRunsInto(MergedPath(), number == 1);
   }
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  FreeStorage();
   state_ = State::kReadFile;
   file_path_ = MergedPath();
   file_is_own_ = true;
@@ -434,8 +570,7 @@ bool CEdgeBufDiskQ::ConcatenateRuns(int to_disk) {
   }
   if (runs_ == 0 && !EnsureSpillFolder()) return false;
   const bool ok = ConcatenateInto(MergedPath());
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  FreeStorage();
   state_ = State::kReadFile;
   file_path_ = MergedPath();
   file_is_own_ = true;
@@ -449,25 +584,24 @@ void CEdgeBufDiskQ::Deliver(EdgeRecord* record) const {
 }
 
 bool CEdgeBufDiskQ::LoadChunk() {
-  buffer_.clear();
+  size_ = 0;
   next_ = 0;
   if (remaining_ <= 0 || !file_) return false;
   const size_t n = std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(remaining_));
-  buffer_.resize(n);
-  if (std::fread(buffer_.data(), kRecordSize, n, file_) != n) {
-    buffer_.clear();
+  if (room_ < n && !ResizeStorage(n)) return false;
+  if (std::fread(buffer_, kRecordSize, n, file_) != n) {
     remaining_ = 0;
     Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
     return false;
   }
-  for (const EdgeRecord& r : buffer_) {
-    if (!RecordIsSound(r)) {
-      buffer_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    if (!RecordIsSound(buffer_[i])) {
       remaining_ = 0;
       Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
       return false;
     }
   }
+  size_ = n;
   remaining_ -= static_cast<int32_t>(n);
   return true;
 }
@@ -477,16 +611,17 @@ const EdgeRecord* CEdgeBufDiskQ::Peek() {
     if (!failed_) Fail("ERROR> CANNOT READ A QUEUE BEFORE ITS WRITING HAS ENDED...", "");
     return nullptr;
   }
-  if (next_ >= buffer_.size()) {
+  if (next_ >= size_) {
     if (state_ == State::kReadMemory || !LoadChunk()) return nullptr;
   }
+  if (!reverse_on_load_ && !id_override_on_) return &buffer_[next_];
   current_ = buffer_[next_];
   Deliver(&current_);
   return &current_;
 }
 
 void CEdgeBufDiskQ::Advance() {
-  if (state_ != State::kWrite && next_ < buffer_.size()) ++next_;
+  if (state_ != State::kWrite && next_ < size_) ++next_;
 }
 
 bool CEdgeBufDiskQ::ReadNext(EdgeRecord* out) {
@@ -506,7 +641,7 @@ bool CEdgeBufDiskQ::Rewind(int skip_count) {
   if (state_ == State::kWrite) return false;
   next_ = 0;
   if (state_ == State::kReadMemory) return true;
-  buffer_.clear();
+  size_ = 0;
   remaining_ = 0;
   if (!file_) file_ = std::fopen(file_path_.c_str(), "rb");
   if (!file_ || std::fseek(file_, skip_count == 1 ? 4 : 0, SEEK_SET) != 0) {
@@ -552,7 +687,7 @@ bool CEdgeBufDiskQ::WriteTo(const std::string& path) {
     }
     if (in) std::fclose(in);
   } else {
-    ok = ok && WriteAll(out, buffer_.data(), buffer_.size());
+    ok = ok && WriteAll(out, buffer_, size_);
   }
   if (std::fclose(out) != 0) ok = false;
   std::string error;
@@ -601,8 +736,7 @@ void CEdgeBufDiskQ::DropFiles() {
 
 void CEdgeBufDiskQ::Reset() {
   DropFiles();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  FreeStorage();
   next_ = 0;
   remaining_ = 0;
   file_path_.clear();

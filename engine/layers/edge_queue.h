@@ -1,7 +1,8 @@
 #pragma once
 // The disk-backed sorted edge queue every layer operation reads and writes. Records are appended into a
-// buffer that grows geometrically up to the capacity rule (a tenth of the run's free memory); a full
-// buffer is sorted and spilled as a run file into the run's spill folder; ending the writing merges the
+// buffer that grows geometrically up to the capacity rule (a tenth of the run's free memory) and within
+// the run-wide ceiling that all live queue buffers share (the run's free memory); a full buffer, or one
+// that cannot grow within the ceiling, is sorted and spilled as a run file into the run's spill folder; ending the writing merges the
 // runs into one sorted file (ties to the lower run, so the order equals a stable sort of the whole
 // input). A queue reads back the same records in the same order, and writes the same bytes, whatever its
 // capacity: spill points never show in a result.
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/layers/edge_record.h"
 
@@ -97,7 +97,12 @@ class CEdgeBufDiskQ {
   enum class State { kWrite, kReadMemory, kReadFile };
 
   bool Append(const EdgeRecord& record, bool sorted_spill_message);
-  bool GrowBuffer();
+  // Grows the buffer within the capacity rule and the run's ceiling; *full when it cannot grow and
+  // should spill instead.
+  bool GrowBuffer(bool* full);
+  // Sets the buffer's room (records), keeping its contents; accounted in the run's queue bytes.
+  bool ResizeStorage(size_t records);
+  void FreeStorage();
   bool SpillBuffer(bool sort);
   bool MergeRunsInto(const std::string& path, bool number);
   bool ConcatenateInto(const std::string& path);
@@ -128,7 +133,11 @@ class CEdgeBufDiskQ {
   int32_t capacity_ = 0;  // the capacity rule, fixed at the first append
   State state_ = State::kWrite;
 
-  std::vector<EdgeRecord> buffer_;  // writing: the buffered records; reading: the current chunk
+  // Writing: the buffered records; reading: the current chunk. A plain block, grown by realloc (large
+  // blocks move by remapping, not copying) and counted in the run's queue bytes.
+  EdgeRecord* buffer_ = nullptr;
+  size_t size_ = 0;
+  size_t room_ = 0;
   size_t next_ = 0;                 // read index into buffer_
   int32_t remaining_ = 0;           // records on disk behind the chunk
   std::string file_path_;           // merged or named file being read

@@ -132,6 +132,10 @@ class CRunContext {
   int32_t polygon_counter = 0;              // the running polygon number of the numbering writers
   int32_t region_counter = 0;               // the REGION writer's counter
   int64_t pending_serial = 0;
+  // Bytes held by the buffers of all live edge queues, and the ceiling they share (the free-memory
+  // estimate, taken at the first queue buffer; -1 until then).
+  int64_t queue_bytes = 0;
+  int64_t queue_ceiling = -1;
   std::vector<uint8_t> shape_flags;  // per shape index: bit 2 marks a self-intersecting polygon
   int32_t id_range_min = 0;          // the tag range of the last id range table
   int32_t id_range_max = 0;
