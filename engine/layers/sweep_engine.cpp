@@ -32,7 +32,7 @@ struct SweepLoop {
   std::vector<EndEvent> ends;
   std::vector<PolygonNode*> fresh;    // nodes entering at this stop, in event order
   std::vector<PolygonNode*> touched;  // nodes starting or ending at this stop
-  std::vector<std::pair<int32_t, PolygonNode*>> ranked;
+  std::vector<std::pair<double, PolygonNode*>> ranked;
   struct Range {
     PolygonNode* below;
     PolygonNode* last;
@@ -48,10 +48,6 @@ int PointSide(const EdgeRingRecord& r, double x, double y) { return PieceSide(r,
 double SlopeOf(double x1, double y1, double x2, double y2) { return y2 == y1 ? 0.0 : (y2 - y1) / (x2 - x1); }
 
 // ---- the treap of active nodes -------------------------------------------------------------------------
-
-int32_t SizeOf(const PolygonNode* n) { return n ? n->size : 0; }
-
-void Resize(PolygonNode* n) { n->size = 1 + SizeOf(n->left) + SizeOf(n->right); }
 
 void ReplaceChild(SweepLoop& loop, PolygonNode* parent, PolygonNode* from, PolygonNode* to) {
   if (!parent) {
@@ -79,8 +75,6 @@ void RotateUp(SweepLoop& loop, PolygonNode* n) {
   }
   p->up = n;
   ReplaceChild(loop, g, p, n);
-  Resize(p);
-  Resize(n);
 }
 
 // Puts n into the list just before `pos` (at the top when pos is null).
@@ -88,7 +82,6 @@ void InsertBefore(SweepLoop& loop, PolygonNode* n, PolygonNode* pos) {
   loop.random = loop.random * 1664525u + 1013904223u;
   n->priority = loop.random;
   n->left = n->right = n->up = nullptr;
-  n->size = 1;
   PolygonNode* pred = pos ? pos->prev : loop.top;
   if (!loop.root) {
     loop.root = n;
@@ -99,7 +92,6 @@ void InsertBefore(SweepLoop& loop, PolygonNode* n, PolygonNode* pos) {
     pred->right = n;  // the predecessor has no right child: pos is next to it in order
     n->up = pred;
   }
-  for (PolygonNode* a = n->up; a; a = a->up) ++a->size;
   while (n->up && n->priority > n->up->priority) RotateUp(loop, n);
   n->prev = pred;
   n->next = pos;
@@ -113,17 +105,27 @@ void Erase(SweepLoop& loop, PolygonNode* n) {
     RotateUp(loop, c);
   }
   ReplaceChild(loop, n->up, n, nullptr);
-  for (PolygonNode* a = n->up; a; a = a->up) --a->size;
   if (n->prev) n->prev->next = n->next; else loop.bottom = n->next;
   if (n->next) n->next->prev = n->prev; else loop.top = n->prev;
   n->prev = n->next = n->up = nullptr;
 }
 
-int32_t Rank(const PolygonNode* n) {
-  int32_t r = SizeOf(n->left);
-  for (; n->up; n = n->up)
-    if (n->up->right == n) r += SizeOf(n->up->left) + 1;
-  return r;
+// Whether `pos` comes at or before `target` in the list, both on height y at x (walking the nodes on y).
+bool AtOrBefore(const PolygonNode* pos, const PolygonNode* target, double x, double y) {
+  for (const PolygonNode* n = pos; n; n = n->next) {
+    if (n == target) return true;
+    if (PieceSide(*n->record, x, y) != 0) return false;
+  }
+  return false;
+}
+
+// The same for nodes whose height at x (PieceY) is y.
+bool AtOrBeforeAtHeight(const PolygonNode* pos, const PolygonNode* target, double x, double y) {
+  for (const PolygonNode* n = pos; n; n = n->next) {
+    if (n == target) return true;
+    if (PieceY(*n->record, x) != y) return false;
+  }
+  return false;
 }
 
 // The first node whose line at x is not below y.
@@ -249,7 +251,7 @@ void InsertFresh(SweepContext& ctx, SweepLoop& loop) {
     PolygonNode* pos = LowerBound(loop, stop, r->y1);
     if (previous && previous->record->y1 == r->y1) {
       // Entering pieces at one point keep their order: start after the previous one.
-      if (!pos || Rank(pos) <= Rank(previous)) pos = previous->next;
+      if (!pos || AtOrBefore(pos, previous, stop, r->y1)) pos = previous->next;
     }
     while (pos && PointSide(*pos->record, stop, r->y1) == 0) {
       // Entering pieces are placed against the old active edges only. The rule for a piece ending
@@ -369,9 +371,15 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
   }
   if (loop.touched.empty()) return true;
   loop.ranked.clear();
-  for (PolygonNode* t : loop.touched) loop.ranked.push_back({Rank(t), t});
-  std::sort(loop.ranked.begin(), loop.ranked.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Touched nodes bottom to top: by height at the stop, nodes at one height in list order.
+  for (PolygonNode* t : loop.touched) loop.ranked.push_back({NodeY(ctx, t), t});
+  if (loop.ranked.size() > 1) {
+    const double stop = ctx.stop;
+    std::sort(loop.ranked.begin(), loop.ranked.end(), [stop](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return a.second != b.second && AtOrBeforeAtHeight(a.second, b.second, stop, a.first);
+    });
+  }
   loop.ranges.clear();
   int accA = 0, accB = 0;
   for (const auto& entry : loop.ranked) {

@@ -57,7 +57,6 @@ struct PolygonNode {
   PolygonNode* right;
   PolygonNode* up;
   uint32_t priority;
-  int32_t size;         // nodes in the treap below and including this one
   uint32_t generation;  // changes whenever the node is freed: stale end events are recognised by it
   uint32_t walkedStop;  // number of the stop whose walk last handed the node to the callback
   uint32_t touchedStop; // number of the stop at which the node's edge starts or ends
