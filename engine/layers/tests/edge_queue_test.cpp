@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -139,6 +140,60 @@ TEST_F(EdgeQueueTest, SpillsNeverChangeOrderBytesOrNumbering) {
   std::vector<platform::FolderEntry> left;
   platform::ListFolder(SpillDirectory(), "*", &left);
   EXPECT_TRUE(left.empty());
+}
+
+TEST_F(EdgeQueueTest, RandomInputsReadBackAsAStableSortWhateverTheCapacity) {
+  std::mt19937 rng(12);
+  for (int round = 0; round < 40; ++round) {
+    const int n = 1 + int(rng() % 700);
+    const int mode = int(rng() % 5), number = int(rng() % 2);
+    const uint64_t capacity = 1 + rng() % 300;
+    std::vector<EdgeRecord> input = RandomRecords(n, unsigned(round));
+    for (EdgeRecord& r : input)
+      if (rng() % 3 == 0) r.y2 += 1.0 / (1 + rng() % 7), r.x2 += 1e-9 * (rng() % 5);  // slopes close together
+    std::vector<EdgeRecord> expect = input;
+    std::stable_sort(expect.begin(), expect.end(),
+                     [mode](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(mode, x, y); });
+    if (number == 1)
+      for (size_t i = 0; i < expect.size(); ++i) expect[i].seq = static_cast<int32_t>(i);
+    SetQueueCapacity(Run(), capacity);
+    Run().queue_ceiling = -1;
+    CEdgeBufDiskQ q(10);
+    q.SetSortMode(mode);
+    for (const EdgeRecord& r : input) ASSERT_TRUE(q.AddRecord(r));
+    ASSERT_TRUE(q.EndWrite(number));
+    const std::vector<EdgeRecord> got = ReadAll(q);
+    ASSERT_EQ(got.size(), expect.size());
+    EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0)
+        << "round " << round << " mode " << mode << " capacity " << capacity;
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
+TEST_F(EdgeQueueTest, LiveQueuesShareOneCeilingAndSpillBeyondIt) {
+  // A capacity of 2048 records a queue and a ceiling of ten times that for all of them together.
+  SetQueueCapacity(Run(), 2048);
+  std::vector<std::unique_ptr<CEdgeBufDiskQ>> queues;
+  std::vector<std::vector<EdgeRecord>> inputs;
+  for (int k = 0; k < 14; ++k) {
+    queues.push_back(std::make_unique<CEdgeBufDiskQ>(20 + k));
+    inputs.push_back(RandomRecords(2000, unsigned(100 + k)));
+    for (const EdgeRecord& r : inputs.back()) ASSERT_TRUE(queues.back()->AddRecord(r));
+  }
+  for (auto& q : queues) ASSERT_TRUE(q->EndWrite(0));
+  EXPECT_LE(Run().queue_bytes, Run().queue_ceiling);
+  for (int k = 0; k < 14; ++k) {
+    EXPECT_EQ(queues[k]->InMemory(), k < 10) << k;  // the first ten fill the ceiling
+    std::vector<EdgeRecord> expect = inputs[k];
+    std::stable_sort(expect.begin(), expect.end(),
+                     [](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(0, x, y); });
+    const std::vector<EdgeRecord> got = ReadAll(*queues[k]);
+    ASSERT_EQ(got.size(), expect.size());
+    EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0) << k;
+  }
+  queues.clear();
+  EXPECT_EQ(Run().queue_bytes, 0);
+  EXPECT_FALSE(Run().failed);
 }
 
 TEST_F(EdgeQueueTest, ReversalLoadTagAndInsertionOrderActOnEveryPath) {
