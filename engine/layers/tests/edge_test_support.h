@@ -1,10 +1,14 @@
 #pragma once
-// Helpers of the edge queue and edge file tests: a queue capacity forced through the run's memory
-// source, and whole-file reads.
+// Helpers of the edge queue, edge file and sweep tests: a queue capacity forced through the run's
+// memory source, outlines into a queue, and whole-file reads.
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/layers/edge_queue.h"
 
 #include "engine/layers/run_context.h"
 
@@ -18,6 +22,15 @@ inline void SetQueueCapacity(CRunContext& run, uint64_t records) {
     status->load_percent = 0;
     return true;
   };
+}
+
+// Appends the closed outline through the points (taken as drawn, counter-clockwise keeping the order).
+inline bool AddOutline(CEdgeBufDiskQ* q, const std::vector<std::pair<int, int>>& points) {
+  std::vector<int32_t> xs, ys;
+  for (auto [x, y] : points) xs.push_back(x), ys.push_back(y);
+  xs.push_back(xs.front());
+  ys.push_back(ys.front());
+  return q->AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0);
 }
 
 inline std::string FileBytes(const std::string& path) {

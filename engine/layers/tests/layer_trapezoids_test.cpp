@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/layers/tests/edge_test_support.h"
 #include "engine/layers/tests/run_fixture.h"
 
 namespace engine {
@@ -21,13 +22,7 @@ using Trapezoid = std::array<int32_t, 8>;
 
 std::vector<Trapezoid> Trapezoids(const std::vector<std::vector<std::pair<int, int>>>& outlines) {
   CEdgeBufDiskQ q(1);
-  for (const auto& outline : outlines) {
-    std::vector<int32_t> xs, ys;
-    for (auto [x, y] : outline) xs.push_back(x), ys.push_back(y);
-    xs.push_back(xs.front());
-    ys.push_back(ys.front());
-    EXPECT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
-  }
+  for (const auto& outline : outlines) EXPECT_TRUE(testing::AddOutline(&q, outline));
   EXPECT_TRUE(q.EndWrite(0));
   std::vector<Trapezoid> out;
   EXPECT_TRUE(SweepLayerTrapezoids(q, [&out](const int32_t c[8]) {

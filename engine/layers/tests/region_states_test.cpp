@@ -11,6 +11,7 @@
 
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/edit_texts.h"
+#include "engine/layers/tests/edge_test_support.h"
 #include "engine/layers/tests/run_fixture.h"
 
 namespace engine {
@@ -18,12 +19,8 @@ namespace {
 
 class RegionStatesTest : public testing::RunTest {};
 
-void AddOutline(CEdgeBufDiskQ* q, std::vector<std::pair<int, int>> points) {
-  std::vector<int32_t> xs, ys;
-  for (auto [x, y] : points) xs.push_back(x), ys.push_back(y);
-  xs.push_back(xs.front());
-  ys.push_back(ys.front());
-  ASSERT_TRUE(q->AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
+void AddOutline(CEdgeBufDiskQ* q, const std::vector<std::pair<int, int>>& points) {
+  ASSERT_TRUE(testing::AddOutline(q, points));
 }
 
 struct Span {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/tests/edge_test_support.h"
 #include "engine/layers/tests/run_fixture.h"
 
 namespace engine {
@@ -40,12 +41,8 @@ bool Sweep(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, int kind, std::vector<Seen>* seen
   return ok;
 }
 
-void Add(CEdgeBufDiskQ* q, std::vector<std::pair<int, int>> points) {
-  std::vector<int32_t> xs, ys;
-  for (auto [x, y] : points) xs.push_back(x), ys.push_back(y);
-  xs.push_back(xs.front());
-  ys.push_back(ys.front());
-  ASSERT_TRUE(q->AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
+void Add(CEdgeBufDiskQ* q, const std::vector<std::pair<int, int>>& points) {
+  ASSERT_TRUE(testing::AddOutline(q, points));
 }
 
 TEST_F(SweepEngineTest, NoInputEndsAtOnceWithoutCallbacks) {
