@@ -303,6 +303,8 @@ CMainFrame::CMainFrame()
   layer_pane_.SetHolder(&tech_holder_);
   layer_pane_.SetHooks([this](const std::string& word) { RunWord(word, {}, false); }, [this] { RedrawAllViews(); },
                        [this] { RefreshPanes(); });
+  layer_pane_.SetCommandRunner(
+      [this](const std::string& word, const std::vector<std::string>& args) { RunWord(word, args, false); });
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
   // The saved mode is applied at creation, so the first toggle switches it.
@@ -827,6 +829,13 @@ void CMainFrame::InstallCommandHandlers() {
   SetHandlerIfMissing("loadtech", [this](I&, int, CCommand& c) { return LoadTech(c.GetArg(0), c.GetArg(1)); });
   // The layer pane says its current layer changed; the pane itself already shows it.
   SetHandlerIfMissing("layerchange", [](I&, int, CCommand&) { return 1; });
+  // The layer bar's words, answered by the Layer pane.
+  for (const char* word : {"layer", "vlayer", "slayer", "flayer"})
+    SetHandlerIfMissing(word, [this, word](I&, int, CCommand& c) {
+      std::vector<std::string> args;
+      for (int i = 0; i < c.GetArgCount(); ++i) args.push_back(c.GetArg(i));
+      return layer_pane_.RunLayerWord(word, args);
+    });
   const auto on_view = [this](auto action) {
     return [this, action](I&, int, CCommand&) {
       CCellView* view = ActiveCellView();

@@ -35,6 +35,8 @@ class CLayerList {
   bool ShowsPriorityOrder() const { return priority_order_; }
 
   int CurrentRow() const { return current_; }
+  // No row current (the order changed under it).
+  void Deselect() { current_ = -1; }
   // False (and nothing changed) for a row outside the list or the row already current.
   bool SelectRow(int row);
   // Flag 0 visible, 1 selectable, 2 filled, on one row or (row -1) every row.

@@ -178,7 +178,11 @@ bool CLayerPane::LoadTech(const std::string& path) {
   tech_name_ = holder_->Tech() ? path : std::string();
   list_.SetHatchMode(HatchSetting());
   FillRows(true);
-  if (read) SelectRow(0);
+  if (read) {
+    SelectRow(0);
+    // The order the user chose last.
+    if (AppProfile().GetInt("LayerViewOrder", "OrderType", 0) != 0) ShowOrder(true, false);
+  }
   Changed();
   return read;
 }
@@ -396,4 +400,93 @@ void CLayerPane::SetLayerVisible(int index, bool visible) {
 void CLayerPane::SetLayerSelectable(int index, bool selectable) {
   const std::string name = LayerName(index);
   if (!name.empty()) SetLayerFlag(name.c_str(), 1, selectable);
+}
+
+// --- the layer bar's commands ---
+
+bool CLayerPane::RunBarCommand(int id) {
+  auto run = [&](const char* word, const char* value, const std::string& name) {
+    platform::LogMessage(platform::kLogNormal, "Command>  %s  %s  %s\r\n", word, value, name.c_str());
+    if (run_command_) run_command_(word, {value, name});
+    return true;
+  };
+  if (id == kBarTechnologyOrder || id == kBarPriorityOrder) return ShowOrder(id == kBarPriorityOrder);
+  if (id >= kBarToggleFilled && id <= kBarToggleSelectable) {
+    const LayDrawInfo* r = list_.Row(list_.CurrentRow());
+    if (!r) return false;
+    const char* word = id == kBarToggleFilled ? "flayer" : id == kBarToggleVisible ? "vlayer" : "slayer";
+    const int flag = id == kBarToggleFilled ? r->filled : id == kBarToggleVisible ? r->visible : r->selectable;
+    return run(word, flag ? "off" : "on", r->name);
+  }
+  static const struct {
+    int id;
+    const char* word;
+    const char* value;
+  } all[] = {{kBarAllFilled, "flayer", "on"},     {kBarAllUnfilled, "flayer", "off"},
+             {kBarAllSelectable, "slayer", "on"}, {kBarAllUnselectable, "slayer", "off"},
+             {kBarAllVisible, "vlayer", "on"},    {kBarAllInvisible, "vlayer", "off"}};
+  for (const auto& a : all)
+    if (a.id == id) return run(a.word, a.value, "all");
+  return false;
+}
+
+int CLayerPane::RunLayerWord(const std::string& word, const std::vector<std::string>& args) {
+  const std::string w = platform::ToLowerAscii(word);
+  if (w == "layer") {
+    if (args.size() != 1) {
+      platform::LogText(platform::kLogError, "ERROR>  Invalid Command\nUsage>  layer layername\r\n");
+      return 0;
+    }
+    if (list_.FindRow(args[0]) < 0) {
+      platform::LogMessage(platform::kLogWarning, "ERROR>  Not defined layer name '%s'\r\n", args[0].c_str());
+      return 0;
+    }
+    SelectLayerByName(args[0].c_str());
+    return 1;
+  }
+  const int flag = w == "vlayer" ? 0 : w == "slayer" ? 1 : w == "flayer" ? 2 : -1;
+  const std::string value = args.empty() ? std::string() : platform::ToLowerAscii(args[0]);
+  if (flag < 0 || args.size() != 2 || (value != "on" && value != "off")) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Invalid Command\nUsage>  %s on|off layername|all\r\n",
+                         w.c_str());
+    return 0;
+  }
+  const bool all = platform::ToLowerAscii(args[1]) == "all";
+  if (!all && list_.FindRow(args[1]) < 0) {
+    platform::LogMessage(platform::kLogWarning, "ERROR>  Not defined layer name '%s'\r\n", args[1].c_str());
+    return 0;
+  }
+  SetLayerFlag(all ? nullptr : args[1].c_str(), flag, value == "on" ? 1 : 0);
+  return 1;
+}
+
+bool CLayerPane::ChooseRow(int row) {
+  const LayDrawInfo* r = list_.Row(row);
+  if (!r || row == list_.CurrentRow()) return false;
+  platform::LogMessage(platform::kLogNormal, "Command>  layer  %s\r\n", r->name.c_str());
+  if (run_command_)
+    run_command_("layer", {r->name});
+  else
+    SelectRow(row);
+  return true;
+}
+
+bool CLayerPane::ShowOrder(bool priority, bool store) {
+  if (list_.ShowsPriorityOrder() == priority) return false;
+  const std::string name = GetCurrentLayerName();
+  list_.ShowPriorityOrder(priority);
+  if (store) AppProfile().WriteInt("LayerViewOrder", "OrderType", priority ? 1 : 0);
+  // The same layer is current at its new row.
+  const int row = name.empty() ? -1 : list_.FindRow(name);
+  list_.Deselect();
+  if (row >= 0) list_.SelectRow(row);
+  if (rows_changed_) rows_changed_();
+  if (redraw_views_) redraw_views_();
+  return true;
+}
+
+int CLayerPane::FitRowHeight(int layer_number, int client_height, int current) {
+  if (layer_number < 10 || layer_number > 50) return current;
+  const int height = client_height / layer_number;
+  return height > 0 ? height : current;
 }

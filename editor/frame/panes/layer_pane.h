@@ -79,6 +79,27 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   void SetLayerVisible(int index, bool visible) override;
   void SetLayerSelectable(int index, bool selectable) override;
 
+  // --- the layer bar's commands ---
+  // Runs a command word with its arguments, without echo (the bar writes its own).
+  void SetCommandRunner(std::function<void(const std::string&, const std::vector<std::string>&)> run) {
+    run_command_ = std::move(run);
+  }
+  // A menu entry or button of the bar: the toggles of the current layer (33201 filled, 33202 visible,
+  // 33203 selectable) and the all-layer switches (33204..33209), echoed then run; the two orders (33143
+  // technology, 33144 priority). False when it does nothing (no current row for a toggle).
+  bool RunBarCommand(int id);
+  // The commands "layer NAME" and "vlayer"/"slayer"/"flayer" with "on" or "off" and a name or "all":
+  // 1 when done, 0 (with the error) for a bad form or an unknown layer.
+  int RunLayerWord(const std::string& word, const std::vector<std::string>& args);
+  // A click or arrow key on `row`: the row that is not current becomes current through "layer".
+  bool ChooseRow(int row);
+  // Shows the rows in priority order or technology order; the current layer stays current, the choice
+  // is stored unless `store` is false. False when that order is already shown.
+  bool ShowOrder(bool priority, bool store = true);
+  // The row height that fits `layer_number` rows ("SLayerNumber", 10..50) in `client_height` pixels;
+  // `current` when the number is out of range or the height would be 0.
+  static int FitRowHeight(int layer_number, int client_height, int current);
+
   // The palette new layers take their colours from.
   static platform::Color PaletteColor(int k);
 
@@ -100,4 +121,20 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   std::function<void(const std::string&)> run_word_;
   std::function<void()> redraw_views_;
   std::function<void()> rows_changed_;
+  std::function<void(const std::string&, const std::vector<std::string>&)> run_command_;
+};
+
+// Command ids of the layer bar.
+enum LayerBarCommand : int {
+  kBarToggleFilled = 33201,
+  kBarToggleVisible = 33202,
+  kBarToggleSelectable = 33203,
+  kBarAllFilled = 33204,
+  kBarAllUnfilled = 33205,
+  kBarAllSelectable = 33206,
+  kBarAllUnselectable = 33207,
+  kBarAllVisible = 33208,
+  kBarAllInvisible = 33209,
+  kBarTechnologyOrder = 33143,
+  kBarPriorityOrder = 33144,
 };

@@ -1,18 +1,34 @@
 #pragma once
-// The Layer pane's window: the layer list as rows of a colour swatch and the layer's name, the current
-// row selected. A click makes a row current through the pane's services.
+// The Layer pane's window: the buttons "AS", "NS", "AV", "NV" (all layers selectable, unselectable,
+// visible, invisible) over the layer list, whose rows show a swatch of the layer's colour and pattern
+// with its name. A click or an arrow key makes a row the current layer through the command "layer", a
+// double click toggles its visibility, and the right button opens the "Layer Options" menu.
 
-#include <QListWidget>
+#include <QWidget>
+#include <memory>
 
 class CLayerPane;
+class QListWidget;
+class QMenu;
+class QPushButton;
 
-class CLayerPaneWidget : public QListWidget {
+class CLayerPaneWidget : public QWidget {
  public:
   CLayerPaneWidget(CLayerPane* pane, QWidget* parent = nullptr);
   // Shows the list again (after a load, a flag or a new layer).
   void Refresh();
+  QListWidget* List() const { return list_; }
+  QPushButton* Button(int command) const;
+  // The "Layer Options" menu for the current layer, its entries checked for its flags and the order.
+  std::unique_ptr<QMenu> BuildMenu();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CLayerPane* pane_;
+  QListWidget* list_;
+  QPushButton* buttons_[4];
   bool filling_ = false;
 };

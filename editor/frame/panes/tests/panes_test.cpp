@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -10,6 +13,7 @@
 #include "editor/database/project.h"
 #include "editor/frame/panes/find_cell_dlg.h"
 #include "editor/frame/panes/layer_pane.h"
+#include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
 #include "editor/frame/panes/project_tree.h"
 #include "editor/frame/settings/editor_settings.h"
@@ -413,6 +417,79 @@ TEST_F(LayerPaneTest, FlagsAndTheHatchModeFollowTheList) {
   EXPECT_EQ(pane_.GetLayerDisplay(0)->name, "m1");
   EXPECT_EQ(CLayerPane::LayerNamesDiffer({"a", std::string(64, 'b') + "c"}, {"a", std::string(64, 'b') + "d"}), 0);
   EXPECT_EQ(CLayerPane::LayerNamesDiffer({"Ab"}, {"ab"}), 1);
+}
+
+TEST_F(LayerPaneTest, TheBarsCommandsEchoRunAndSwitchTheOrder) {
+  // "low" has the lower priority, so priority order puts "high" first.
+  CTechFile tech("");
+  tech.InsertLayerDef("low");
+  tech.InsertLayerDef("high");
+  LayerDef* def = nullptr;
+  ASSERT_TRUE(tech.GetLayerDefPtr(&def, 1));
+  def->priority = 5;
+  ASSERT_TRUE(tech.WriteTech(TempPath("p.tec")));
+  ASSERT_TRUE(pane_.LoadTechnology(TempPath("p.tec"), "", &project_));
+  std::vector<std::string> runs;
+  pane_.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a) {
+    std::string line = w;
+    for (const std::string& x : a) line += "|" + x;
+    runs.push_back(line);
+    pane_.RunLayerWord(w, a);
+  });
+  platform::testing::LogCapture log;
+  EXPECT_TRUE(pane_.RunBarCommand(kBarToggleVisible));
+  EXPECT_TRUE(pane_.RunBarCommand(kBarToggleVisible));
+  EXPECT_TRUE(pane_.RunBarCommand(kBarAllUnselectable));
+  EXPECT_EQ(runs, (std::vector<std::string>{"vlayer|off|low", "vlayer|on|low", "slayer|off|all"}));
+  EXPECT_TRUE(log.Contains("Command>  vlayer  off  low\r\n"));
+  EXPECT_TRUE(log.Contains("Command>  slayer  off  all\r\n"));
+  EXPECT_FALSE(pane_.IsLayerSelectable(1));
+  // A row not current is chosen through "layer"; the current one runs nothing.
+  EXPECT_FALSE(pane_.ChooseRow(0));
+  EXPECT_TRUE(pane_.ChooseRow(1));
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "high");
+  // Priority order: "high" current at row 0, stored; the same order again changes nothing.
+  EXPECT_TRUE(pane_.RunBarCommand(kBarPriorityOrder));
+  EXPECT_EQ(pane_.List().CurrentRow(), 0);
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "high");
+  EXPECT_EQ(Profile().GetInt("LayerViewOrder", "OrderType", 0), 1);
+  Profile().WriteInt("LayerViewOrder", "OrderType", 7);
+  EXPECT_FALSE(pane_.ShowOrder(true));
+  EXPECT_EQ(Profile().GetInt("LayerViewOrder", "OrderType", 0), 7);
+  // The stored order comes back with the next load.
+  ASSERT_TRUE(pane_.LoadTechnology(TempPath("p.tec"), "", &project_));
+  EXPECT_TRUE(pane_.List().ShowsPriorityOrder());
+  EXPECT_EQ(pane_.List().Row(0)->name, "high");
+  // Bad forms and names.
+  EXPECT_EQ(pane_.RunLayerWord("vlayer", {"maybe", "low"}), 0);
+  EXPECT_EQ(pane_.RunLayerWord("layer", {"none"}), 0);
+  EXPECT_EQ(pane_.RunLayerWord("FLAYER", {"off", "LOW"}), 1);
+  EXPECT_FALSE(pane_.GetLayerDisplay(0)->filled);
+  // Rows fitted to "SLayerNumber" rows, only for 10..50.
+  const std::array<std::array<int, 3>, 4> fits = {{{20, 450, 22}, {9, 450, 30}, {51, 450, 30}, {50, 40, 30}}};
+  for (const auto& f : fits) EXPECT_EQ(CLayerPane::FitRowHeight(f[0], f[1], 30), f[2]) << f[0];
+}
+
+TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
+  ASSERT_TRUE(pane_.LoadTechnology(WriteTech("a.tec", {"metal1", "poly", "via"}), "", &project_));
+  std::vector<std::string> runs;
+  pane_.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a) {
+    runs.push_back(w + (a.empty() ? "" : "|" + a.back()));
+    pane_.RunLayerWord(w, a);
+  });
+  CLayerPaneWidget widget(&pane_);
+  widget.resize(120, 400);
+  widget.show();
+  widget.Button(kBarAllVisible)->click();
+  // A click below the last row chooses the last row.
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 350), QPointF(20, 350), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget.List()->viewport(), &release);
+  EXPECT_EQ(runs, (std::vector<std::string>{"vlayer|all", "layer|via"}));
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "via");
+  std::unique_ptr<QMenu> menu = widget.BuildMenu();
+  ASSERT_GE(menu->actions().size(), 3);
+  EXPECT_TRUE(menu->actions()[2]->isChecked());  // "via" is visible
 }
 
 TEST_F(LayerPaneTest, ABareNameIsFoundInTheDataFolderAndAMissingOneBecomesADummy) {
