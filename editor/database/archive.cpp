@@ -14,9 +14,39 @@
 #include "editor/database/path.h"
 #include "editor/database/pin.h"
 
+namespace {
+void PutLittleEndian(char* at, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+int32_t GetLittleEndian(const unsigned char* b) {
+  return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                              (uint32_t(b[3]) << 24));
+}
+}  // namespace
+
 void CArchive::WriteI32(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+  char b[4];
+  PutLittleEndian(b, v);
+  out_.append(b, 4);
+}
+
+void CArchive::WriteI32s(const int32_t* values, size_t n) {
+  const size_t at = out_.size();
+  out_.resize(at + 4 * n);
+  for (size_t i = 0; i < n; ++i) PutLittleEndian(&out_[at + 4 * i], values[i]);
+}
+
+bool CArchive::ReadI32s(int32_t* values, size_t n) {
+  if (failed_ || n > Remaining() / 4) {
+    failed_ = true;
+    std::memset(values, 0, n * sizeof(int32_t));
+    return false;
+  }
+  const auto* b = reinterpret_cast<const unsigned char*>(in_.data() + pos_);
+  for (size_t i = 0; i < n; ++i) values[i] = GetLittleEndian(b + 4 * i);
+  pos_ += 4 * n;
+  return true;
 }
 
 void CArchive::WriteString(std::string_view s) {
@@ -33,8 +63,7 @@ uint8_t CArchive::ReadU8() {
 int32_t CArchive::ReadI32() {
   unsigned char b[4] = {0, 0, 0, 0};
   if (!ReadBytes(b, 4)) return 0;
-  return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                              (uint32_t(b[3]) << 24));
+  return GetLittleEndian(b);
 }
 
 bool CArchive::ReadBytes(void* data, size_t n) {

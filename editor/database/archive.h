@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CObj;
 
@@ -19,15 +20,23 @@ class CArchive {
   bool Failed() const { return failed_; }
   void SetFailed() { failed_ = true; }
   const std::string& Bytes() const { return out_; }
+  // The written bytes, moved out (the archive is empty afterwards).
+  std::string TakeBytes() { return std::move(out_); }
   size_t Remaining() const { return in_.size() - pos_; }
 
   void WriteU8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void WriteI32(int32_t v);
   void WriteBytes(const void* data, size_t n) { out_.append(static_cast<const char*>(data), n); }
   void WriteString(std::string_view s);  // uint32 length, then the bytes
+  // Int32 values one after another, as WriteI32 writes each.
+  void WriteI32s(const int32_t* values, size_t n);
+  // Room for `n` bytes in all, so that a large archive grows once.
+  void Reserve(size_t n) { out_.reserve(n); }
 
   uint8_t ReadU8();
   int32_t ReadI32();
+  // `n` values written by WriteI32s; false (and zeros) when fewer bytes remain.
+  bool ReadI32s(int32_t* values, size_t n);
   bool ReadBytes(void* data, size_t n);
   bool ReadString(std::string* s, size_t max_length = 4096);
 

@@ -68,7 +68,7 @@ int CQuadTree::ChildFor(const Rect& box) const {
 }
 
 namespace {
-constexpr size_t kIndexedNode = 64;
+constexpr size_t kIndexedNode = 256;
 const CObj* const kTombstone = reinterpret_cast<const CObj*>(uintptr_t(1));
 }  // namespace
 
@@ -171,13 +171,26 @@ int CQuadTree::Insert(CObj* object, int depth) {
   return 1;
 }
 
+void CQuadTree::ChildBoxes(const Rect& box, Rect out[4]) {
+  const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
+  const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);
+  out[0] = NormalizedRect({mx, my, box.right, box.top});
+  out[1] = NormalizedRect({box.left, my, mx, box.top});
+  out[2] = NormalizedRect({box.left, box.bottom, mx, my});
+  out[3] = NormalizedRect({mx, box.bottom, box.right, my});
+}
+
+void CQuadTree::AppendShape(std::vector<int32_t>* words) const {
+  words->push_back(int32_t(slots_.size()));
+  for (const CObj* o : slots_) words->push_back(o ? o->GetId() : -1);
+  words->push_back(IsSplit() ? 1 : 0);
+  if (IsSplit())
+    for (const CQuadTree* c : children_) c->AppendShape(words);
+}
+
 int CQuadTree::Split(int depth) {
-  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
-  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
-  const Rect boxes[4] = {NormalizedRect({mx, my, box_.right, box_.top}),
-                         NormalizedRect({box_.left, my, mx, box_.top}),
-                         NormalizedRect({box_.left, box_.bottom, mx, my}),
-                         NormalizedRect({mx, box_.bottom, box_.right, my})};
+  Rect boxes[4];
+  ChildBoxes(box_, boxes);
   CQuadTree* made[4] = {};
   for (int i = 0; i < 4; ++i) {
     made[i] = new (std::nothrow) CQuadTree(boxes[i]);

@@ -15,6 +15,7 @@
 // children 0 to 3. Removal empties a slot in place and insertion fills the first empty slot, so an
 // unchanged tree walks the same way every time.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -147,6 +148,22 @@ class CQuadTree {
   int AnyPickHit(const Rect& area, const CDbSettings* settings, int mode, int* distance, int depth) const;
   int AnyOverlap(const CObj* object, const CDbSettings* settings, int depth = -1) const;
 
+  // The tree's shape in words, as the swap image keeps it, so that a swapped-in cell gets back the very
+  // tree it had (same walk order) without placing its objects one by one. Per node in walk order: the
+  // slot count, each slot's object id (-1 for an emptied slot), then 1 followed by the four children, or
+  // 0 for a leaf.
+  void AppendShape(std::vector<int32_t>* words) const;
+  // Rebuilds a tree over `box` from AppendShape's words starting at `*at` (advanced past them), taking
+  // objects by id from `objects` and marking each in `placed` (sized like `objects`). `belongs` says
+  // whether an object may live in this tree. Null when the words describe no valid tree of these
+  // objects: an unknown, absent or already placed id, an object of another tree, one outside its node's
+  // region, a node deeper than the depth limit, or words running out. (A node may keep an object one of
+  // its children could hold, when the child ran out of memory at the split: it comes back as it was.)
+  template <typename Belongs>
+  static std::unique_ptr<CQuadTree> FromShape(const Rect& box, const std::vector<int32_t>& words, size_t* at,
+                                              const std::vector<CObj*>& objects, std::vector<uint8_t>* placed,
+                                              Belongs&& belongs);
+
   // Edge search for shrinking a cell box: 1 when an object's side equals `value`; otherwise 0 and the
   // extreme updated (minimum for left and bottom, maximum for right and top).
   int HasLeftAt(int32_t value, int32_t* extreme) const;
@@ -157,6 +174,11 @@ class CQuadTree {
  private:
   // The child that alone holds `box`, or -1 when the box overlaps several children (or none).
   int ChildFor(const Rect& box) const;
+  // The regions of the four children of a node over `box`, in child order.
+  static void ChildBoxes(const Rect& box, Rect out[4]);
+  template <typename Belongs>
+  bool ReadShapeNode(int depth, const std::vector<int32_t>& words, size_t* at, const std::vector<CObj*>& objects,
+                     std::vector<uint8_t>* placed, Belongs& belongs);
   int Split(int depth);
   void Place(CObj* object);
   bool RemoveHere(CObj* object);
@@ -200,4 +222,58 @@ void CQuadTree::ForEach(F&& f) const {
     if (o) f(o);
   if (!IsSplit()) return;
   for (CQuadTree* c : children_) c->ForEach(f);
+}
+
+template <typename Belongs>
+std::unique_ptr<CQuadTree> CQuadTree::FromShape(const Rect& box, const std::vector<int32_t>& words, size_t* at,
+                                                const std::vector<CObj*>& objects, std::vector<uint8_t>* placed,
+                                                Belongs&& belongs) {
+  std::unique_ptr<CQuadTree> tree(new (std::nothrow) CQuadTree(box));
+  if (!tree || !tree->ReadShapeNode(0, words, at, objects, placed, belongs)) return nullptr;
+  return tree;
+}
+
+template <typename Belongs>
+bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size_t* at,
+                              const std::vector<CObj*>& objects, std::vector<uint8_t>* placed, Belongs& belongs) {
+  if (*at >= words.size()) return false;
+  const int32_t n = words[(*at)++];
+  if (n < 0 || size_t(n) > words.size() - *at) return false;
+  try {
+    slots_.reserve(size_t(n));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  first_free_ = n;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t id = words[(*at)++];
+    if (id == -1) {
+      slots_.push_back(nullptr);
+      if (first_free_ == n) first_free_ = i;
+      continue;
+    }
+    if (id < 0 || size_t(id) >= objects.size() || !objects[size_t(id)] || (*placed)[size_t(id)]) return false;
+    CObj* o = objects[size_t(id)];
+    const Rect& b = o->GetBox();
+    // The root takes any object that meets its region (as Insert does); a deeper node only what lies in it.
+    if (!belongs(o) || (depth == 0 ? RectsApart(b, box_) : !RectInsideRect(b, box_))) return false;
+    (*placed)[size_t(id)] = 1;
+    slots_.push_back(o);
+    ++count_;
+  }
+  if (*at >= words.size()) return false;
+  const int32_t split = words[(*at)++];
+  if (split == 1) {
+    if (depth >= kMaxDepth) return false;
+    Rect boxes[4];
+    ChildBoxes(box_, boxes);
+    for (int i = 0; i < 4; ++i) {
+      children_[i] = new (std::nothrow) CQuadTree(boxes[i]);
+      if (!children_[i] || !children_[i]->ReadShapeNode(depth + 1, words, at, objects, placed, belongs)) return false;
+    }
+  } else if (split != 0) {
+    return false;
+  }
+  IndexSlots();
+  return true;
 }

@@ -19,6 +19,7 @@
 #include "editor/database/path.h"
 #include "editor/database/pin.h"
 #include "editor/database/project.h"
+#include "editor/database/quad_tree.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"
@@ -28,10 +29,11 @@
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'S', 'W', 'A', 'P', '\r', '\n'};
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 8 + 4 + 8;  // magic, version, byte count
 constexpr size_t kTrailerSize = 8;         // checksum
 constexpr uint8_t kEmptySlot = 0xB0;
+constexpr int32_t kInstanceTreeKey = 256;  // tree keys: a layer number, or this for the instances
 
 // Class codes of the image (its own, independent of the kind byte: a pin is a boundary by kind).
 enum ImageClass : uint8_t {
@@ -291,6 +293,8 @@ int CSwapFile::Write() {
   }
 
   CArchive ar;
+  // A box takes about 34 bytes: reserving spares the archive its copies while it grows.
+  ar.Reserve(size_t(cell_->Objects().GetSize()) * 40 + 4096);
   ar.WriteBytes(kMagic, sizeof kMagic);
   ar.WriteI32(int32_t(kFormatVersion));
   ar.WriteBytes("\0\0\0\0\0\0\0\0", 8);  // byte count, patched below
@@ -339,6 +343,25 @@ int CSwapFile::Write() {
     if (code == kImagePath) WritePathFlags(ar, static_cast<const CPath*>(o));
   }
 
+  // The trees as they stand, so that the cell comes back with the same walk order and without placing
+  // each object anew.
+  std::vector<int32_t> words;
+  int32_t tree_count = 0;
+  for (int key = 0; key <= kInstanceTreeKey; ++key)
+    if (key == kInstanceTreeKey ? cell_->instance_tree_ != nullptr : cell_->trees_[size_t(key)] != nullptr)
+      ++tree_count;
+  ar.WriteI32(tree_count);
+  for (int key = 0; key <= kInstanceTreeKey; ++key) {
+    const CQuadTree* tree =
+        key == kInstanceTreeKey ? cell_->instance_tree_.get() : cell_->trees_[size_t(key)].get();
+    if (!tree) continue;
+    words.clear();
+    tree->AppendShape(&words);
+    ar.WriteI32(key);
+    ar.WriteI32(int32_t(words.size()));
+    ar.WriteI32s(words.data(), words.size());
+  }
+
   // The selection in its order, then the groups.
   std::vector<int32_t> selected = SelectionIds(*cell_);
   ar.WriteI32(int32_t(selected.size()));
@@ -350,7 +373,7 @@ int CSwapFile::Write() {
     for (int32_t id : ids) ar.WriteI32(id);
   });
 
-  std::string bytes = ar.Bytes();
+  std::string bytes = ar.TakeBytes();
   const uint64_t total = bytes.size() + kTrailerSize;
   PutU64(&bytes, 12, total);
   const uint64_t sum = Checksum(bytes.data(), bytes.size());
@@ -429,16 +452,26 @@ int CSwapFile::Read() {
 
   const int32_t slots = ar.ReadI32();
   if (ar.Failed() || slots < 0 || uint64_t(slots) > ar.Remaining()) return fail("bad object count");
-  fresh.objects_.Reserve(slots);
+  // Owned here until the trees are checked; then they go to the scratch store.
+  std::vector<CObj*> objects;
+  struct Owner {
+    std::vector<CObj*>* objects;
+    ~Owner() {
+      if (objects)
+        for (CObj* o : *objects) delete o;
+    }
+  } owner{&objects};
+  objects.reserve(size_t(slots));
   for (int32_t i = 0; i < slots; ++i) {
     const uint8_t code = ar.ReadU8();
     if (ar.Failed()) return fail("it ends inside the objects");
     if (code == kEmptySlot) {
-      fresh.objects_.Add(nullptr);
+      objects.push_back(nullptr);
       continue;
     }
     CObj* o = MakeOfClass(code);
     if (!o) return fail("unknown object class at slot " + std::to_string(i));
+    objects.push_back(o);
     o->Serialize(ar);
     PropertyNode* props = nullptr;
     bool ok = !ar.Failed() && ReadProperties(ar, &props);
@@ -448,11 +481,45 @@ int CSwapFile::Read() {
     if (ok && o->GetId() != i) ok = false;
     if (ok && o->GetKind() != kKindInstance) o->SetLayer(uint8_t(map[o->GetLayer()]));
     o->SetSelected(0);
-    if (!ok || !fresh.AttachObject(i, o)) {
-      delete o;
-      return fail("bad object at slot " + std::to_string(i));
-    }
+    if (!ok) return fail("bad object at slot " + std::to_string(i));
   }
+
+  // The trees, each object in exactly one: the tree of its layer (as mapped now) or of the instances.
+  std::vector<uint8_t> placed(objects.size(), 0);
+  const int32_t tree_count = ar.ReadI32();
+  if (ar.Failed() || tree_count < 0 || tree_count > kInstanceTreeKey + 1) return fail("bad tree table");
+  std::vector<int32_t> words;
+  bool seen[kInstanceTreeKey + 1] = {};
+  for (int32_t t = 0; t < tree_count; ++t) {
+    const int32_t key = ar.ReadI32();
+    const int32_t n = ar.ReadI32();
+    if (ar.Failed() || key < 0 || key > kInstanceTreeKey || seen[key] || n < 0 || uint64_t(n) > ar.Remaining() / 4)
+      return fail("bad tree table");
+    seen[key] = true;
+    words.resize(size_t(n));
+    if (!ar.ReadI32s(words.data(), words.size())) return fail("bad tree table");
+    const bool instances = key == kInstanceTreeKey;
+    const int now = instances ? kInstanceTreeKey : map[key];
+    auto belongs = [&](const CObj* o) {
+      return instances ? o->GetKind() == kKindInstance : o->GetKind() != kKindInstance && o->GetLayer() == now;
+    };
+    size_t at = 0;
+    std::unique_ptr<CQuadTree> tree = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, belongs);
+    if (!tree || at != words.size()) return fail("bad tree of " + std::string(instances ? "the instances" : "a layer"));
+    std::unique_ptr<CQuadTree>& slot = instances ? fresh.instance_tree_ : fresh.trees_[size_t(now)];
+    if (!slot) {
+      slot = std::move(tree);
+      continue;
+    }
+    // Two layers of the image now share one number: the later tree's objects join the earlier's.
+    bool all = true;
+    tree->ForEach([&](CObj* o) { all = all && slot->Insert(o, 0); });
+    if (!all) return fail("out of memory");
+  }
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (objects[i] && !placed[i]) return fail("object " + std::to_string(i) + " is in no tree");
+  fresh.objects_.SetData(std::move(objects));
+  owner.objects = nullptr;
   const int32_t selected = ar.ReadI32();
   if (ar.Failed() || selected < 0 || uint64_t(selected) * 4 > ar.Remaining()) return fail("bad selection");
   std::vector<CObj*> selection;

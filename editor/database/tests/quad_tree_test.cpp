@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,83 @@ TEST(QuadTree, ManyObjectsSharingOneBoxStayBounded) {
     EXPECT_EQ(int(Walk(tree).size()), c.n);
     EXPECT_EQ(QueryCount(tree, c.box), c.n);
     EXPECT_LE(tree.GetNodeCount(), 4 * CQuadTree::kMaxDepth + 1);
+  }
+}
+
+// A split tree with holes: its shape read back gives the same walk, and damaged shapes are refused.
+TEST(QuadTree, ShapeReadBackWalksTheSameAndDamageIsRefused) {
+  Boxes b;
+  CQuadTree t(kQuadTreeRootBox);
+  for (int i = 0; i < 700; ++i) ASSERT_EQ(t.Insert(b.Add({i * 10, i * 7, i * 10 + 5, i * 7 + 5})), 1);
+  ASSERT_EQ(t.Insert(b.Add({-50, -50, 50, 50})), 1);  // across the root's midlines
+  for (int i = 0; i < 700; i += 3) t.Remove(b.all[size_t(i)].get());
+  for (int i = 0; i < 700; i += 6) ASSERT_EQ(t.Insert(b.all[size_t(i)].get()), 1);  // holes refilled out of id order
+  std::vector<CObj*> objects;
+  for (auto& o : b.all) objects.push_back(o.get());
+  auto any = [](const CObj*) { return true; };
+  std::vector<int32_t> words;
+  t.AppendShape(&words);
+  ASSERT_TRUE(t.IsSplit());
+
+  std::vector<uint8_t> placed(objects.size(), 0);
+  size_t at = 0;
+  std::unique_ptr<CQuadTree> back = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, any);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(at, words.size());
+  EXPECT_EQ(Walk(*back), Walk(t));
+  EXPECT_EQ(back->GetNodeCount(), t.GetNodeCount());
+  // Still a working tree: a removal finds its object and the next insert fills that hole.
+  CObj* some = Walk(t)[5];
+  back->Remove(some);
+  const std::vector<CObj*> without = Walk(*back);
+  EXPECT_EQ(without.size() + 1, Walk(t).size());
+  EXPECT_EQ(std::count(without.begin(), without.end(), some), 0);
+  ASSERT_EQ(back->Insert(some), 1);
+  EXPECT_EQ(Walk(*back), Walk(t));
+
+  size_t first_id = 1;  // the root's first slot
+  const size_t split_flag = size_t(words[0]) + 1;
+  struct Damage {
+    const char* what;
+    std::vector<int32_t> words;
+    bool (*belongs)(const CObj*);
+  };
+  std::vector<Damage> damage;
+  auto with = [&](size_t i, int32_t v) {
+    std::vector<int32_t> w = words;
+    w[i] = v;
+    return w;
+  };
+  damage.push_back({"id twice", with(first_id + 1, words[first_id]), any});
+  damage.push_back({"unknown id", with(first_id, 100000), any});
+  damage.push_back({"negative id", with(first_id, -7), any});
+  damage.push_back({"bad split flag", with(split_flag, 2), any});
+  damage.push_back({"cut short", std::vector<int32_t>(words.begin(), words.end() - 1), any});
+  damage.push_back({"slot count beyond the words", with(0, int32_t(words.size())), any});
+  damage.push_back({"object of another tree", words, [](const CObj* o) { return o->GetId() != 1; }});
+  // A root object moved into a child whose region does not hold it.
+  {
+    std::vector<int32_t> w = words;
+    const int32_t root_object = w[first_id];
+    w.erase(w.begin() + long(first_id));
+    w[0] -= 1;
+    const size_t child0 = size_t(w[0]) + 2;  // slot count of the first child
+    w.insert(w.begin() + long(child0) + 1, root_object);
+    w[child0] += 1;
+    damage.push_back({"object outside its node", w, any});
+  }
+  // Deeper than the depth limit: a chain of split nodes.
+  {
+    std::vector<int32_t> w;
+    for (int d = 0; d <= CQuadTree::kMaxDepth; ++d) w.insert(w.end(), {0, 1});
+    for (int k = 0; k < 4 * (CQuadTree::kMaxDepth + 2); ++k) w.insert(w.end(), {0, 0});
+    damage.push_back({"too deep", w, any});
+  }
+  for (const Damage& d : damage) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> marks(objects.size(), 0);
+    size_t pos = 0;
+    EXPECT_FALSE(CQuadTree::FromShape(kQuadTreeRootBox, d.words, &pos, objects, &marks, d.belongs));
   }
 }
 

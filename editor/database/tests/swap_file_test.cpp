@@ -232,6 +232,38 @@ TEST_F(SwapFileTest, EveryKindComesBackEqualWithItsSelectionAndGroups) {
   EXPECT_EQ(Describe(*cell_), before);
 }
 
+// Walk order decides the order the cell file lists objects in and which object wins a pick tie: a
+// swapped cell keeps it, even after deletions refilled out of id order.
+TEST_F(SwapFileTest, TheTreesComeBackWithTheirWalkOrder) {
+  for (int i = 0; i < 900; ++i) {
+    auto* box = new CBox(Rect{i * 10, (i % 30) * 10, i * 10 + 5, (i % 30) * 10 + 5});
+    box->SetLayer(uint8_t(i % 2));
+    ASSERT_EQ(cell_->AddObject(box, 1), 1);
+  }
+  // Neighbours taken out and put back the other way round swap their slots in their node.
+  for (int id = 0; id + 2 < 900; id += 10) {
+    CObj* a = cell_->DetachObject(id);
+    CObj* b = cell_->DetachObject(id + 2);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(cell_->AttachObject(id + 2, b), 1);
+    ASSERT_EQ(cell_->AttachObject(id, a), 1);
+  }
+  auto walks = [&] {
+    std::vector<int32_t> ids;
+    for (int layer = 0; layer < 2; ++layer) {
+      ids.push_back(-layer - 1);
+      if (const CQuadTree* t = cell_->GetLayerTree(layer)) t->ForEach([&](CObj* o) { ids.push_back(o->GetId()); });
+    }
+    return ids;
+  };
+  const std::vector<int32_t> before = walks();
+  const std::string described = Describe(*cell_);
+  ASSERT_EQ(cell_->SwapOut(), 1);
+  ASSERT_EQ(cell_->Load(), 1);
+  EXPECT_EQ(walks(), before);
+  EXPECT_EQ(Describe(*cell_), described);
+}
+
 TEST_F(SwapFileTest, AnyChangeOfTheStoreWritesANewImage) {
   Fill(cell_);
   ASSERT_EQ(cell_->SwapOut(), 1);
