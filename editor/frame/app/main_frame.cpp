@@ -36,6 +36,7 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/dialogs/convert_dlg.h"
 #include "editor/frame/dialogs/frame_dialogs.h"
+#include "editor/frame/dialogs/keyboard_dlg.h"
 #include "editor/database/old_cells.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
@@ -886,6 +887,12 @@ void CMainFrame::InstallCommandHandlers() {
       percent = *chosen;
     }
     view->ZoomByFactor(percent * 0.01);
+    return 1;
+  });
+  SetHandlerIfMissing("customizekeyboard", [this](I&, int, CCommand&) {
+    CCustomizeKeyboardDlg dlg(shortcut_manager_.get(),
+                              [this](int id) { return toolbar_set_ ? toolbar_set_->CommandText(id) : std::string(); }, this);
+    dlg.DoModal();
     return 1;
   });
   SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {

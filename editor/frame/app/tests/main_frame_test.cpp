@@ -493,6 +493,7 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
 #include <QTreeWidget>
 
 #include "editor/commands/shortcut_manager.h"
+#include "editor/frame/dialogs/keyboard_dlg.h"
 #include "platform/ui/toolbar_customize_dlg.h"
 #include "platform/ui/toolbar_set.h"
 #include "editor/frame/panes/project_pane.h"
@@ -585,6 +586,19 @@ TEST_F(MainFrameTest, TheDefaultKeysFireMenuCommandsAndShowInTheMenus) {
   fit->setData(int(kCmdZoomFit));
   f.ApplyShortcutTexts(&menu);
   EXPECT_EQ(fit->text(), "Zoom Fit\tNum_5");
+  // Ctrl+K opens Customize Keyboard over the frame's own bindings.
+  std::string description;
+  {
+    platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+      auto& dlg = dynamic_cast<CCustomizeKeyboardDlg&>(d);
+      dlg.ChooseCommand("ZoomFit");
+      description = dlg.ItemText(CCustomizeKeyboardDlg::kDescription);
+      dlg.PressButton(platform::IDOK);
+    });
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(app_->FilterKey(nullptr, &k));
+  }
+  EXPECT_EQ(description, "Zoom Fit");
 }
 
 }  // namespace
