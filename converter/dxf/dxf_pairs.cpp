@@ -1,6 +1,7 @@
 #include "converter/dxf/dxf_pairs.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace converter {
@@ -91,24 +92,66 @@ bool CDxfPairReader::Next(DxfPair* pair) {
 
 void CDxfPairReader::Unread() { pos_ = last_pos_, line_ = last_line_; }
 
+void AppendDxfCode(std::string* out, int code) {
+  char buf[16];
+  if (code < 0 || code >= 1000) {
+    const int n = std::snprintf(buf, sizeof buf, "%3d\n", code);
+    out->append(buf, size_t(n));
+    return;
+  }
+  // "%3d": right-aligned in three columns.
+  char* p = buf;
+  if (code < 100) *p++ = ' ';
+  if (code < 10) *p++ = ' ';
+  p = std::to_chars(p, buf + sizeof buf, code).ptr;
+  *p++ = '\n';
+  out->append(buf, size_t(p - buf));
+}
+
 void AppendDxfPair(std::string* out, int code, std::string_view value) {
-  char head[16];
-  const int n = std::snprintf(head, sizeof head, "%3d\n", code);
-  out->append(head, size_t(n));
+  AppendDxfCode(out, code);
   out->append(value);
   out->push_back('\n');
 }
 
-void AppendDxfReal(std::string* out, int code, double value) {
+void AppendFixed6(std::string* out, double value) {
+  // v·10^6 rounded to the nearest integer k is the six-decimal form when the product's own rounding
+  // cannot matter: below 2^40 it is off by at most 2^-13, so a product within 0.4 of k leaves the exact
+  // value nearer k than any other integer. Everything else (ties, huge values, NaN) goes to printf.
+  const double r = value * 1e6;
+  if (std::fabs(r) < 1099511627776.0) {
+    const double k = std::nearbyint(r);
+    if (std::fabs(r - k) <= 0.4) {
+      uint64_t u = uint64_t(std::fabs(k));
+      char buf[32];
+      char* const end = buf + sizeof buf;
+      char* p = end;
+      for (int i = 0; i < 6; ++i) *--p = char('0' + u % 10), u /= 10;
+      *--p = '.';
+      do *--p = char('0' + u % 10), u /= 10;
+      while (u != 0);
+      if (std::signbit(value)) *--p = '-';
+      out->append(p, size_t(end - p));
+      return;
+    }
+  }
   char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%3d\n%f\n", code, value);
+  const int n = std::snprintf(buf, sizeof buf, "%f", value);
   out->append(buf, size_t(n));
 }
 
+void AppendDxfReal(std::string* out, int code, double value) {
+  AppendDxfCode(out, code);
+  AppendFixed6(out, value);
+  out->push_back('\n');
+}
+
 void AppendDxfInt(std::string* out, int code, int64_t value) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%3d\n%lld\n", code, (long long)value);
-  out->append(buf, size_t(n));
+  AppendDxfCode(out, code);
+  char buf[32];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  out->append(buf, size_t(end - buf));
+  out->push_back('\n');
 }
 
 }  // namespace converter

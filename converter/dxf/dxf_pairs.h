@@ -52,9 +52,12 @@ class CDxfPairReader {
 };
 
 // The writer's pair forms: "%3d\n%s\n".
+void AppendDxfCode(std::string* out, int code);  // the code line alone
 void AppendDxfPair(std::string* out, int code, std::string_view value);
 // A value with "%lf" (six decimals).
 void AppendDxfReal(std::string* out, int code, double value);
 void AppendDxfInt(std::string* out, int code, int64_t value);
+// The value alone, with the bytes of "%f" and far less work.
+void AppendFixed6(std::string* out, double value);
 
 }  // namespace converter

@@ -32,25 +32,35 @@ class CDxfWriter {
   }
   void Real(int code, double db_value) { AppendDxfReal(&out_, code, db_value * x_); }
   void Closed(const std::string& layer, const CPointList& pts) {
+    if (&layer != vertex_layer_) {
+      // The fixed lines of each vertex, up to its x value, made once per layer.
+      vertex_head_.clear();
+      Pair(&vertex_head_, 0, "VERTEX"), Pair(&vertex_head_, 8, layer), vertex_head_ += "  10\n";
+      vertex_layer_ = &layer;
+    }
     Pair(0, "POLYLINE"), Pair(8, layer), Pair(10, "0.0"), Pair(20, "0.0"), Pair(66, "1"), Pair(70, "1");
     for (const CPoint& p : pts) {
-      Pair(0, "VERTEX"), Pair(8, layer);
-      char b[120];
-      int n = std::snprintf(b, sizeof b, "  10\n%f\n  20\n%f\n", p.x * x_, p.y * x_);
-      out_.append(b, size_t(n));
+      out_ += vertex_head_;
+      AppendFixed6(&out_, p.x * x_);
+      out_ += "\n  20\n";
+      AppendFixed6(&out_, p.y * x_);
+      out_ += '\n';
     }
     Pair(0, "SEQEND");
+    Flush();
   }
   void Pair(int code, std::string_view v) { AppendDxfPair(&out_, code, v); }
+  static void Pair(std::string* to, int code, std::string_view v) { AppendDxfPair(to, code, v); }
   void PathEntity(const std::string& layer, const PathElement& p);
   void Insert(const std::string& name, const CTransform& t, int32_t columns, int32_t rows, double cs, double rs,
               int32_t x, int32_t y);
   void CellElements(const CellRecord& cell);
+  // Hands the text to the file once it passes 1 MiB; a failed write is kept and reported by Write.
   bool Flush() {
     if (out_.size() < (1u << 20)) return true;
-    const bool ok = file_.Write(out_);
+    if (!file_.Write(out_)) failed_ = true;
     out_.clear();
-    return ok;
+    return !failed_;
   }
 
   CRunContext& run_;
@@ -58,6 +68,9 @@ class CDxfWriter {
   const CLayerTable& table_;
   const double x_;
   std::string out_;
+  std::string vertex_head_;
+  const std::string* vertex_layer_ = nullptr;
+  bool failed_ = false;
   platform::CAtomicFile file_;
 };
 
@@ -92,6 +105,7 @@ void CDxfWriter::PathEntity(const std::string& layer, const PathElement& p) {
   Real(40, std::abs(p.width)), Real(41, std::abs(p.width)), Pair(66, "1");
   for (const auto& q : line) Pair(0, "VERTEX"), Pair(8, layer), Real(10, q.first), Real(20, q.second);
   Pair(0, "SEQEND");
+  Flush();
 }
 
 void CDxfWriter::Insert(const std::string& name, const CTransform& t, int32_t columns, int32_t rows, double cs,
@@ -106,6 +120,7 @@ void CDxfWriter::Insert(const std::string& name, const CTransform& t, int32_t co
     // Spacings are along the turned axes in drawing units; a mirrored row runs the other way.
     Real(44, cs * t.magnification), Real(45, rs * (t.reflection ? -t.magnification : t.magnification));
   }
+  Flush();
 }
 
 void CDxfWriter::CellElements(const CellRecord& cell) {
@@ -129,12 +144,14 @@ void CDxfWriter::CellElements(const CellRecord& cell) {
         AppendDxfReal(&out_, 50, t->transform.angle);
         Pair(1, s);
       }
+      Flush();
     }
   for (const LayerLists& l : cell.layers)
     for (auto* c = l.circles; c; c = c->next) {
       if (c->inner_radius == 0 && std::fabs(c->start_angle - c->end_angle) < 1e-9) {
         Pair(0, "CIRCLE"), Pair(8, layer(l)), Real(10, c->centre_x), Real(20, c->centre_y), Pair(30, "0.0");
         Real(40, c->outer_radius);
+        Flush();
       } else {
         Closed(layer(l), c->points);
       }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +91,33 @@ TEST(DxfPairs, LinesCodesAndEnds) {
   EXPECT_NE(longer.Error().find("longer than 511"), std::string::npos);
   DxfPair blanks{8, " Metal 1 "};
   EXPECT_EQ(blanks.Value(), "Metal1");
+}
+
+// The writer's forms take shortcuts around printf; their bytes must still be printf's.
+TEST(DxfPairs, WriterFormsAreThoseOfPrintf) {
+  std::vector<double> values = {0.0, -0.0, 1.5, -0.25, 0.0000005, 0.0000015, 0.0000025, -0.0000005, 1e-9, -1e-9,
+                                123456.7890125, 1e12, -1e12, 1e300, 1099511.6277755, 2147483.647, -2147483.648,
+                                std::nan(""), std::numeric_limits<double>::infinity()};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int64_t nm = int64_t(random() % 4294967296ull) - 2147483648ll;
+    values.push_back(double(nm) * 0.001);       // database units written as micrometres
+    values.push_back(double(nm) * 0.001 * 2.54);  // and with another scale
+    values.push_back(std::ldexp(double(random() >> 11), int(random() % 80) - 60) * (i % 2 ? 1 : -1));
+  }
+  char want[512];
+  for (double v : values) {
+    std::string got;
+    AppendFixed6(&got, v);
+    std::snprintf(want, sizeof want, "%f", v);
+    ASSERT_EQ(got, want) << v;
+  }
+  for (int code : {0, 5, 10, 66, 100, 999, 1000, 1071, -1, -100}) {
+    std::string got;
+    AppendDxfInt(&got, code, -int64_t(code) * 1000000007);
+    std::snprintf(want, sizeof want, "%3d\n%lld\n", code, -(long long)code * 1000000007);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(DxfReader, EntitiesBlocksAndLayers) {
