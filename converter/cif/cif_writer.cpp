@@ -1,5 +1,6 @@
 #include "converter/cif/cif_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -75,7 +76,11 @@ class CCifWriter {
 
  private:
   bool OnGrid(const CellRecord& cell) const;
-  void Num(int64_t v) { out_ += platform::StrFormat(" %lld", (long long)(v / d_)); }
+  void Int(int64_t v) {
+    char b[24];
+    out_.append(b, size_t(std::to_chars(b, b + sizeof b, v).ptr - b));
+  }
+  void Num(int64_t v) { out_ += ' ', Int(v / d_); }
   void Points(const CPointList& pts) {
     for (int32_t i = 0; i < pts.Count(); ++i) {
       if (i > 0 && i % 10 == 0) out_ += "\n";
@@ -87,6 +92,7 @@ class CCifWriter {
   const CellRecord* CallTarget(const CellRecord& from, const std::string& name) const;
   bool WriteMarkedCells();
   bool StreamCells();
+  // Hands the text to the file once it passes 1 MiB; after a failed write the file refuses the rest.
   bool Flush() {
     if (out_.size() < (1u << 20)) return true;
     const bool ok = file_.Write(out_);
@@ -154,14 +160,15 @@ void CCifWriter::Call(const CellRecord& from, const std::string& name, const CTr
   const CellRecord* target = CallTarget(from, name);
   const auto it = target ? numbers_.find(target) : numbers_.end();
   if (it == numbers_.end()) dummy_ = true;
-  out_ += platform::StrFormat("C %d", it == numbers_.end() ? 0 : it->second);
+  out_ += "C ", Int(it == numbers_.end() ? 0 : it->second);
   if (t.reflection) out_ += " MY";
   if (std::fmod(std::fabs(t.angle), 360.0) > 1e-9) {
     const auto r = CifRotationDirection(t.angle);
-    out_ += platform::StrFormat(" R %lld %lld", (long long)r.first, (long long)r.second);
+    out_ += " R ", Int(r.first), out_ += ' ', Int(r.second);
   }
   if (x != 0 || y != 0) out_ += " T", Num(x), Num(y);
-  out_ += platform::StrFormat("; (\"%s\");\n", target ? target->OutputName().c_str() : name.c_str());
+  out_ += "; (\"", out_ += target ? target->OutputName() : name, out_ += "\");\n";
+  Flush();
 }
 
 void CCifWriter::WriteCell(const CellRecord& cell) {
@@ -179,10 +186,12 @@ void CCifWriter::WriteCell(const CellRecord& cell) {
     for (auto* b = l.boundaries; b; b = b->next, ++k.boundaries) {
       out_ += "P", Points(b->points), out_ += ";\n";
       run_.Progress();
+      Flush();
     }
     for (auto* p = l.paths; p; p = p->next, ++k.paths) {
-      out_ += platform::StrFormat("W %lld ", (long long)(p->width / d_)), Points(p->centre), out_ += ";\n";
+      out_ += "W ", Int(p->width / d_), out_ += ' ', Points(p->centre), out_ += ";\n";
       run_.Progress();
+      Flush();
     }
     for (auto* t = l.texts; t; t = t->next, ++k.texts)
       for (const std::string& str : t->strings) {
