@@ -1,13 +1,12 @@
 #include "converter/core/model.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
+#include "converter/core/large_memory.h"
 #include "converter/core/values.h"
 #include "converter/geometry/path_outline.h"
 #include "platform/base/paths.h"
@@ -57,7 +56,7 @@ namespace {
 
 // Pool blocks grow to this size, taken 2 MiB-aligned and marked for huge pages: a read of millions of
 // elements then touches its memory in a few hundred page faults rather than tens of thousands.
-constexpr size_t kLargeBlock = size_t(2) << 20;
+constexpr size_t kLargeBlock = kHugePageBytes;
 
 struct BlockFree {
   void operator()(void* p) const { std::free(p); }
@@ -72,8 +71,7 @@ Block NewBlock(size_t size, size_t blocks, size_t* count) {
   const size_t bytes = n * size;
   void* p = nullptr;
   if (n == most) {
-    p = std::aligned_alloc(kLargeBlock, (bytes + kLargeBlock - 1) / kLargeBlock * kLargeBlock);
-    if (p) madvise(p, bytes, MADV_HUGEPAGE);
+    p = AllocateHugePages(bytes);
   } else {
     p = std::malloc(bytes);
   }

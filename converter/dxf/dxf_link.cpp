@@ -1,7 +1,8 @@
 #include "converter/dxf/dxf_link.h"
 
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <vector>
 
 namespace converter {
 
@@ -13,39 +14,109 @@ struct DPoint {
 
 int32_t Cut(double v) { return int32_t(std::trunc(v)); }
 
-// Points of one grid cell, in pool order; used elements are dropped as searches pass them.
+// The start and end points of the pool by grid cell: one flat array of entries grouped by cell (pool order
+// within a group) and an open-addressing table from a cell's key to its group. The cells are four times
+// the tolerance, so a search window mostly lies in one to four of them. Entries of used elements are
+// dropped from a group as searches pass them.
 class CEndGrid {
  public:
-  explicit CEndGrid(double cell) : cell_(cell > 0 ? cell : 1e-9) {}
-  void Add(size_t index, DPoint p) { cells_[Key(Col(p.x), Col(p.y))].push_back(index); }
-  // The first free element (lowest pool index) whose point is within `t` of `q`.
-  template <typename PointOf, typename IsFree>
-  int64_t Find(DPoint q, double t, PointOf point_of, IsFree is_free) {
-    int64_t best = -1;
-    const int64_t cx = Col(q.x), cy = Col(q.y);
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end()) continue;
-        std::vector<size_t>& v = it->second;
-        size_t keep = 0;
-        for (size_t i = 0; i < v.size(); ++i) {
-          if (!is_free(v[i])) continue;
-          v[keep++] = v[i];
-          const DPoint p = point_of(v[i]);
-          if (std::fabs(p.x - q.x) <= t && std::fabs(p.y - q.y) <= t && (best < 0 || int64_t(v[i]) < best))
-            best = int64_t(v[i]);
+  CEndGrid(double tolerance, size_t n) : t_(tolerance), cell_(tolerance > 0 ? 4 * tolerance : 1e-6) {
+    size_t capacity = 16;
+    while (capacity < 4 * n) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, Slot{});
+  }
+
+  // Files both points of elements 0 to n - 1, as the constructor's n.
+  template <typename StartOf, typename EndOf>
+  void Build(size_t n, StartOf start_of, EndOf end_of) {
+    LargeVector<uint32_t> slot_of(2 * n);
+    for (size_t i = 0; i < 2 * n; ++i) {
+      const DPoint p = i % 2 ? end_of(i / 2) : start_of(i / 2);
+      const uint32_t s = Insert(Col(p.x), Col(p.y));
+      slot_of[i] = s;
+      ++slots_[s].count;
+    }
+    uint32_t next = 0;
+    for (Slot& s : slots_)
+      if (s.count >= 0) s.start = next, next += uint32_t(s.count), s.count = 0;
+    entries_.resize(2 * n);
+    for (size_t i = 0; i < 2 * n; ++i) {
+      Slot& s = slots_[slot_of[i]];
+      entries_[s.start + uint32_t(s.count++)] = {i % 2 ? end_of(i / 2) : start_of(i / 2), uint64_t(i)};
+    }
+  }
+
+  // The first free element (lowest pool index) with its start within the tolerance of `q`, else the first
+  // with its end there (`*by_end` then true); -1 when there is neither.
+  template <typename IsFree>
+  int64_t Find(DPoint q, IsFree is_free, bool* by_end) {
+    int64_t best_start = -1, best_end = -1;
+    const int64_t x0 = Col(q.x - t_ * kWiden), x1 = Col(q.x + t_ * kWiden);
+    const int64_t y0 = Col(q.y - t_ * kWiden), y1 = Col(q.y + t_ * kWiden);
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        Slot* s = Lookup(cx, cy);
+        if (!s) continue;
+        Entry* v = entries_.data() + s->start;
+        int32_t keep = 0;
+        for (int32_t i = 0; i < s->count; ++i) {
+          const Entry e = v[i];
+          const int64_t element = int64_t(e.code / 2);
+          if (!is_free(size_t(element))) continue;
+          v[keep++] = e;
+          if (std::fabs(e.p.x - q.x) > t_ || std::fabs(e.p.y - q.y) > t_) continue;
+          int64_t& best = e.code % 2 ? best_end : best_start;
+          if (best < 0 || element < best) best = element;
         }
-        v.resize(keep);
+        s->count = keep;
       }
-    return best;
+    *by_end = best_start < 0;
+    return best_start >= 0 ? best_start : best_end;
   }
 
  private:
-  int64_t Col(double v) const { return int64_t(std::floor(v / cell_)); }
+  // A window a hair wider than the tolerance, so that rounding at a cell border drops no point.
+  static constexpr double kWiden = 1.000001;
+  struct Entry {
+    DPoint p;
+    uint64_t code;  // element * 2, + 1 for its end
+  };
+  // Groups are addressed with 32 bits: pools stay far below 2^31 elements (that would take hundreds of GB).
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t start = 0;
+    int32_t count = -1;  // -1: an empty slot
+  };
+  int64_t Col(double v) const { return int64_t(std::floor(std::clamp(v / cell_, -4e18, 4e18))); }
   static uint64_t Key(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
-  double cell_;
-  std::unordered_map<uint64_t, std::vector<size_t>> cells_;
+  // Runs of eight cells along x share a hashed home, so that the searches along a drawing's lines stay in
+  // a few cache lines of the table.
+  uint64_t Home(int64_t x, int64_t y) const {
+    uint64_t k = Key(x >> 3, y);
+    k ^= k >> 33, k *= 0xff51afd7ed558ccdull, k ^= k >> 33;
+    return (k * 8 + uint64_t(x & 7)) & mask_;
+  }
+  uint32_t Insert(int64_t x, int64_t y) {
+    const uint64_t key = Key(x, y);
+    for (uint64_t h = Home(x, y);; h = (h + 1) & mask_) {
+      Slot& s = slots_[h];
+      if (s.count < 0) s.key = key, s.count = 0;
+      if (s.key == key) return uint32_t(h);
+    }
+  }
+  Slot* Lookup(int64_t x, int64_t y) {
+    const uint64_t key = Key(x, y);
+    for (uint64_t h = Home(x, y);; h = (h + 1) & mask_) {
+      Slot& s = slots_[h];
+      if (s.count < 0) return nullptr;
+      if (s.key == key) return &s;
+    }
+  }
+  double t_, cell_;
+  uint64_t mask_ = 0;
+  LargeVector<Slot> slots_;
+  LargeVector<Entry> entries_;
 };
 
 // Appends a chain point: near repeats are left out, and a middle point on the line of its neighbours (a
@@ -88,15 +159,18 @@ DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double to
   auto start_of = [&](size_t i) { return DPoint{element(i).sx, element(i).sy}; };
   auto end_of = [&](size_t i) { return DPoint{element(i).ex, element(i).ey}; };
   auto is_free = [&](size_t i) { return !used[i]; };
-  CEndGrid starts(tolerance), ends(tolerance);
-  if (!by_scan)
-    for (size_t i = 0; i < n; ++i) starts.Add(i, start_of(i)), ends.Add(i, end_of(i));
-  auto find = [&](CEndGrid& grid, DPoint q, bool by_start) -> int64_t {
-    if (!by_scan) return by_start ? grid.Find(q, tolerance, start_of, is_free) : grid.Find(q, tolerance, end_of, is_free);
-    for (size_t i = 0; i < n; ++i) {
-      if (used[i]) continue;
-      const DPoint p = by_start ? start_of(i) : end_of(i);
-      if (std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance) return int64_t(i);
+  CEndGrid grid(tolerance, by_scan ? 0 : n);
+  if (!by_scan) grid.Build(n, start_of, end_of);
+  // The free element whose start (else, reversed, whose end) is nearest in pool order within reach.
+  auto find = [&](DPoint q, bool* reversed) -> int64_t {
+    if (!by_scan) return grid.Find(q, is_free, reversed);
+    for (bool by_end : {false, true}) {
+      *reversed = by_end;
+      for (size_t i = 0; i < n; ++i) {
+        if (used[i]) continue;
+        const DPoint p = by_end ? end_of(i) : start_of(i);
+        if (std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance) return int64_t(i);
+      }
     }
     return -1;
   };
@@ -106,6 +180,7 @@ DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double to
     bool reversed;
   };
   std::vector<Link> chain;
+  result.paths.reserve(n);  // at most one path per element; drawings of lines alone take them all
   for (size_t first = 0; first < n; ++first) {
     if (used[first]) continue;
     used[first] = 1;
@@ -114,9 +189,8 @@ DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double to
     const DPoint entry = start_of(first);
     bool closed = false;
     for (;;) {
-      int64_t next = find(starts, open, true);
       bool reversed = false;
-      if (next < 0) next = find(ends, open, false), reversed = true;
+      const int64_t next = find(open, &reversed);
       if (next < 0) break;
       used[size_t(next)] = 1;
       chain.push_back({size_t(next), reversed});

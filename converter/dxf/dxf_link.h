@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "converter/core/large_memory.h"
 #include "converter/core/types.h"
 
 namespace converter {
@@ -33,7 +34,7 @@ struct DxfLinkedPath {
 
 struct DxfLinkResult {
   std::vector<std::vector<CPoint>> outlines;  // closed, coordinates truncated toward zero
-  std::vector<DxfLinkedPath> paths;           // the elements of open chains
+  LargeVector<DxfLinkedPath> paths;           // the elements of open chains
 };
 
 // `pool` in read order; `tolerance` T' in database units; `arc_resolution` in degrees (>= 1). With

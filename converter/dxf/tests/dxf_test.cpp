@@ -303,11 +303,16 @@ TEST(DxfLink, SquaresDShapesAndTheTriangleWithATail) {
 TEST(DxfLink, GridAgreesWithScan) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> coord(0, 12);
-  for (int round = 0; round < 30; ++round) {
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  for (int round = 0; round < 60; ++round) {
+    // Even rounds: ends on a coarse lattice; odd rounds: ends about one tolerance apart, across the grid's
+    // cell borders, with negative coordinates too.
+    const bool near = round % 2 == 1;
+    auto at = [&] { return near ? (coord(rng) - 6) * 0.5 + jitter(rng) : coord(rng) * 100.0; };
     std::vector<DxfLinkElement> pool;
     for (int i = 0; i < 60; ++i) {
       DxfLinkElement e;
-      e.sx = coord(rng) * 100.0, e.sy = coord(rng) * 100.0, e.ex = coord(rng) * 100.0, e.ey = coord(rng) * 100.0;
+      e.sx = at(), e.sy = at(), e.ex = at(), e.ey = at();
       pool.push_back(e);
     }
     const DxfLinkResult a = LinkDxfElements(pool, 0.5, 3), b = LinkDxfElements(pool, 0.5, 3, true);
