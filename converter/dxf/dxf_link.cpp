@@ -27,23 +27,44 @@ class CEndGrid {
     slots_.assign(capacity, Slot{});
   }
 
-  // Files both points of elements 0 to n - 1, as the constructor's n.
+  // Files both points of elements 0 to n - 1, as the constructor's n. The table is touched at random,
+  // so each step asks for the slot it needs some steps ahead.
   template <typename StartOf, typename EndOf>
   void Build(size_t n, StartOf start_of, EndOf end_of) {
-    LargeVector<uint32_t> slot_of(2 * n);
-    for (size_t i = 0; i < 2 * n; ++i) {
-      const DPoint p = i % 2 ? end_of(i / 2) : start_of(i / 2);
-      const uint32_t s = Insert(Col(p.x), Col(p.y));
+    constexpr size_t kAhead = 16;
+    const size_t m = 2 * n;
+    auto point = [&](size_t i) { return i % 2 ? end_of(i / 2) : start_of(i / 2); };
+    LargeVector<uint32_t> slot_of(m);
+    for (size_t i = 0; i < m; ++i) {
+      const DPoint p = point(i);
+      slot_of[i] = uint32_t(Home(Col(p.x), Col(p.y)));
+    }
+    for (size_t i = 0; i < m; ++i) {
+      if (i + kAhead < m) __builtin_prefetch(&slots_[slot_of[i + kAhead]], 1);
+      const DPoint p = point(i);
+      const uint32_t s = Insert(slot_of[i], Key(Col(p.x), Col(p.y)));
       slot_of[i] = s;
       ++slots_[s].count;
     }
     uint32_t next = 0;
     for (Slot& s : slots_)
       if (s.count >= 0) s.start = next, next += uint32_t(s.count), s.count = 0;
-    entries_.resize(2 * n);
-    for (size_t i = 0; i < 2 * n; ++i) {
+    entries_.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+      if (i + kAhead < m) __builtin_prefetch(&slots_[slot_of[i + kAhead]], 1);
       Slot& s = slots_[slot_of[i]];
-      entries_[s.start + uint32_t(s.count++)] = {i % 2 ? end_of(i / 2) : start_of(i / 2), uint64_t(i)};
+      entries_[s.start + uint32_t(s.count++)] = {point(i), uint64_t(i)};
+    }
+  }
+
+  // Asks for the table slot that a search at `q` starts from; with `group`, for the slot's entries too
+  // (the slot having been asked for some time before).
+  void Prefetch(DPoint q, bool group) {
+    const int64_t x = Col(q.x - t_ * kWiden), y = Col(q.y - t_ * kWiden);
+    if (!group) {
+      __builtin_prefetch(&slots_[Home(x, y)]);
+    } else if (const Slot* s = Lookup(x, y)) {
+      __builtin_prefetch(&entries_[s->start]);
     }
   }
 
@@ -97,9 +118,8 @@ class CEndGrid {
     k ^= k >> 33, k *= 0xff51afd7ed558ccdull, k ^= k >> 33;
     return (k * 8 + uint64_t(x & 7)) & mask_;
   }
-  uint32_t Insert(int64_t x, int64_t y) {
-    const uint64_t key = Key(x, y);
-    for (uint64_t h = Home(x, y);; h = (h + 1) & mask_) {
+  uint32_t Insert(uint64_t home, uint64_t key) {
+    for (uint64_t h = home;; h = (h + 1) & mask_) {
       Slot& s = slots_[h];
       if (s.count < 0) s.key = key, s.count = 0;
       if (s.key == key) return uint32_t(h);
@@ -182,6 +202,8 @@ DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double to
   std::vector<Link> chain;
   result.paths.reserve(n);  // at most one path per element; drawings of lines alone take them all
   for (size_t first = 0; first < n; ++first) {
+    if (!by_scan && first + 16 < n) grid.Prefetch(end_of(first + 16), false);
+    if (!by_scan && first + 8 < n) grid.Prefetch(end_of(first + 8), true);
     if (used[first]) continue;
     used[first] = 1;
     chain.assign(1, {first, false});
@@ -207,14 +229,14 @@ DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double to
         p.element = &e;
         switch (e.kind) {
           case DxfLinkElement::Kind::kLine:
-            p.points = {{Cut(e.sx), Cut(e.sy)}, {Cut(e.ex), Cut(e.ey)}};
+            p.ends[0] = {Cut(e.sx), Cut(e.sy)}, p.ends[1] = {Cut(e.ex), Cut(e.ey)};
             break;
           case DxfLinkElement::Kind::kPolyline:
-            p.points = e.points, p.width = e.width;
+            p.width = e.width;
             break;
           case DxfLinkElement::Kind::kArc:
-            p.points = DxfArcPoints(e.cx, e.cy, e.radius, e.start_angle, e.end_angle, arc_resolution);
-            p.same_angles = p.points.empty();
+            p.arc = DxfArcPoints(e.cx, e.cy, e.radius, e.start_angle, e.end_angle, arc_resolution);
+            p.same_angles = p.arc.empty();
             break;
         }
         result.paths.push_back(std::move(p));

@@ -7,6 +7,7 @@
 // order wins, the pool running from the last read element to the first.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "converter/core/large_memory.h"
@@ -26,10 +27,17 @@ struct DxfLinkElement {
 };
 
 struct DxfLinkedPath {
-  std::vector<CPoint> points;
-  int32_t width = 0;
   const DxfLinkElement* element = nullptr;
+  CPoint ends[2] = {};        // a line's two points
+  std::vector<CPoint> arc;    // an arc's points
+  int32_t width = 0;
   bool same_angles = false;  // an arc that starts where it ends: no path, only its warnings
+  // The path's points: a line's ends, a polyline's own points or the arc's.
+  std::span<const CPoint> Points() const {
+    if (element->kind == DxfLinkElement::Kind::kLine) return ends;
+    if (element->kind == DxfLinkElement::Kind::kPolyline) return element->points;
+    return arc;
+  }
 };
 
 struct DxfLinkResult {

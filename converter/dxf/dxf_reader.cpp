@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -133,7 +134,7 @@ class CDxfReader {
 
   // --- elements ---
   bool Boundary(std::vector<CPoint>& pts, int layer, const char* refused);
-  bool Path(const std::vector<CPoint>& pts, int32_t width, int layer, const char* refused);
+  bool Path(std::span<const CPoint> pts, int32_t width, int layer, const char* refused);
   void Pool(int layer, DxfLinkElement e) { pools_[size_t(layer)].push_back(std::move(e)); }
   bool LinkPools();
 
@@ -241,7 +242,7 @@ bool CDxfReader::Boundary(std::vector<CPoint>& pts, int layer, const char* refus
   return true;
 }
 
-bool CDxfReader::Path(const std::vector<CPoint>& pts, int32_t width, int layer, const char* refused) {
+bool CDxfReader::Path(std::span<const CPoint> pts, int32_t width, int layer, const char* refused) {
   bool failed = false;
   PathElement* e = db_.MakePath(0, 0, 0, width, pts.data(), int32_t(pts.size()), nullptr, -1, &failed);
   if (!e) {
@@ -282,7 +283,7 @@ bool CDxfReader::LinkPools() {
         continue;
       }
       const size_t before = size_t(counters_.paths);
-      if (!Path(p.points, p.width, int(layer), "ignore the polyline in %d line of dxf")) return false;
+      if (!Path(p.Points(), p.width, int(layer), "ignore the polyline in %d line of dxf")) return false;
       if (size_t(counters_.paths) == before) break;
     }
     pool.clear();
@@ -309,7 +310,8 @@ bool CDxfReader::Line(const Groups& g) {
     Pool(layer, std::move(e));
     return true;
   }
-  return Path({{a, b}, {c, d}}, 0, layer, "ignore the line in %d line of dxf");
+  const CPoint ends[2] = {{a, b}, {c, d}};
+  return Path(ends, 0, layer, "ignore the line in %d line of dxf");
 }
 
 bool CDxfReader::Arc(const Groups& g) {

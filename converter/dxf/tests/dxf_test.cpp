@@ -318,7 +318,8 @@ TEST(DxfLink, GridAgreesWithScan) {
     const DxfLinkResult a = LinkDxfElements(pool, 0.5, 3), b = LinkDxfElements(pool, 0.5, 3, true);
     EXPECT_EQ(a.outlines, b.outlines);
     ASSERT_EQ(a.paths.size(), b.paths.size());
-    for (size_t i = 0; i < a.paths.size(); ++i) EXPECT_EQ(a.paths[i].points, b.paths[i].points);
+    for (size_t i = 0; i < a.paths.size(); ++i)
+      EXPECT_TRUE(std::ranges::equal(a.paths[i].Points(), b.paths[i].Points()));
   }
 }
 
