@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "converter/core/hierarchy.h"
+#include "converter/core/large_memory.h"
 #include "converter/core/project_files.h"
 #include "converter/core/values.h"
-#include "platform/base/files.h"
 
 namespace converter {
 namespace {
@@ -770,13 +770,13 @@ bool ReadCifText(CRunContext& run, CCellDatabase& db, CLayerTable& table, std::s
 }
 
 bool ReadCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path) {
-  std::string text, error;
-  const std::string full = run.ResolvePath(path);
-  if (!platform::ReadWholeFile(full, &text, &error)) {
+  CFileText text;
+  std::string error;
+  if (!text.Read(run.ResolvePath(path), &error)) {
     run.RunLogError("unable to open the %s CIF file.", path.c_str());
     return false;
   }
-  return ReadCifText(run, db, table, text, path);
+  return ReadCifText(run, db, table, text.View(), path);
 }
 
 }  // namespace converter

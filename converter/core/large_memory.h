@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace converter {
@@ -37,5 +40,21 @@ struct CLargeAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, CLargeAllocator<T>>;
+
+// A whole file read straight into huge-page memory, for readers that walk a text of hundreds of MB:
+// one copy from the page cache and few page faults.
+class CFileText {
+ public:
+  // False with `*error` set when the file cannot be opened or read, or the memory is not there.
+  bool Read(const std::string& path, std::string* error);
+  std::string_view View() const { return {bytes_.get(), size_}; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> bytes_;
+  size_t size_ = 0;
+};
 
 }  // namespace converter
