@@ -44,6 +44,9 @@ struct RunValues {
   int cif_path_type = 0;
   int32_t cif_begin_extension = 0, cif_end_extension = 0;
   bool older_release = false;  // cell files in release 2500
+  // An import whose technology was prepared empty: it writes the layers it met into that file after the
+  // cell files and before the project file.
+  bool write_default_technology = false;
   bool ignore_plex = false;
   double dxf_scale = 1.0;
   double dxf_unit_nm = 1.0;

@@ -6,6 +6,7 @@
 
 #include "converter/core/run_context.h"
 #include "converter/core/values.h"
+#include "converter/run/default_technology.h"
 #include "formats/project_file.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/command_line.h"
@@ -200,24 +201,25 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
   }
   const bool import = mode == ConversionMode::kGdsToProject || mode == ConversionMode::kCifToProject ||
                       mode == ConversionMode::kDxfToProject;
-  if (cl.no_tech && import) return Refuse(err, "a default technology (-notech) is not built yet: give one with -t");
   const ConverterOptions o = ReadConverterOptions();
 
   // What the dialog's Translate button needs before it may be pressed.
   std::string tech = cl.tech_path;
+  const bool default_tech = cl.no_tech && import;
+  // An import with -notech needs no technology: it makes its own once the checks have passed.
+  auto usable_tech = [&] { return default_tech || (EndsWithAfterOne(tech, ".tec") && platform::FileExists(tech)); };
   switch (mode) {
     case ConversionMode::kProjectToGds:
       if (tech.empty()) tech = ProjectTechnology(cl.project_path);
       if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.gds_path.empty() || tech.empty())
         return Refuse(err, "m2g needs -p <project>.prj, -g <GDSII file> and a technology (-t or the project's TECH_FILE)");
-      if (o.chopping_number < 4) return Refuse(err, "Chopping Vertex Number should be greater than 3");
-      if (o.chopping_number > 8191) return Refuse(err, "Chopping Vertex Number should be smaller than 8192");
+      if (o.chopping_number < 4) return Refuse(err, kChoppingTooSmallText);
+      if (o.chopping_number > 8191) return Refuse(err, kChoppingTooLargeText);
       if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
         return 2;
       break;
     case ConversionMode::kGdsToProject:
-      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.gds_path.empty() ||
-          !EndsWithAfterOne(cl.project_path, ".prj"))
+      if (!usable_tech() || cl.gds_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
         return Refuse(err, "g2m needs -g <GDSII file>, -p <project>.prj and an existing -t <technology>.tec");
       if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
         return 2;
@@ -237,8 +239,7 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
         return 2;
       break;
     case ConversionMode::kDxfToProject:
-      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.dxf_path.empty() ||
-          !EndsWithAfterOne(cl.project_path, ".prj"))
+      if (!usable_tech() || cl.dxf_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
         return Refuse(err, "d2m needs -d <DXF file>, -p <project>.prj and an existing -t <technology>.tec");
       if (!CheckInputFile(FileKind::kDxf, cl.dxf_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
         return 2;
@@ -250,8 +251,7 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
         return 2;
       break;
     case ConversionMode::kCifToProject:
-      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.cif_path.empty() ||
-          !EndsWithAfterOne(cl.project_path, ".prj"))
+      if (!usable_tech() || cl.cif_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
         return Refuse(err, "c2m needs -c <CIF file>, -p <project>.prj and an existing -t <technology>.tec");
       if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
         return 2;
@@ -259,8 +259,8 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
     case ConversionMode::kCifToGds:
       if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.cif_path.empty() || cl.gds_path.empty())
         return Refuse(err, "c2g needs -c <CIF file>, -g <GDSII file> and an existing -t <technology>.tec");
-      if (o.chopping_number < 4) return Refuse(err, "Chopping Vertex Number should be greater than 3");
-      if (o.chopping_number > 8191) return Refuse(err, "Chopping Vertex Number should be smaller than 8192");
+      if (o.chopping_number < 4) return Refuse(err, kChoppingTooSmallText);
+      if (o.chopping_number > 8191) return Refuse(err, kChoppingTooLargeText);
       if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
         return 2;
       break;
@@ -271,11 +271,16 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
       break;
     default: return Refuse(err, "this conversion is not built yet");
   }
+  if (default_tech) {
+    std::string message;
+    if (!PrepareDefaultTechnology(cl.project_path, ".", &tech, &message)) return Refuse(err, message);
+  }
 
   CHeadlessRunContext run;
   std::string error;
   if (!run.Start(".", &error)) std::fprintf(err, "%s\n", error.c_str());
   run.Values().name_case = cl.case_given && !cl.case_sensitive ? NameCase::kUpper : NameCase::kSensitive;
+  run.Values().write_default_technology = default_tech;
   platform::ClearAbortRequest();
   platform::InstallAbortSignalHandlers();
   bool ok = false;

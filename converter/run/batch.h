@@ -34,6 +34,10 @@ bool IsSignedDigitString(std::string_view text);
 int ParseConversionMode(std::string_view text, int current);
 TolvaneCommandLine ParseTolvaneCommandLine(const std::vector<std::string>& args);
 
+// The refusals of a chopping number outside what the XY records of a GDSII element can hold.
+inline constexpr const char* kChoppingTooSmallText = "Chopping Vertex Number should be greater than 3";
+inline constexpr const char* kChoppingTooLargeText = "Chopping Vertex Number should be less than 8192";
+
 // The saved options a windowless run reads (the profile sections of each direction, defaults and the
 // fix-ups of a save applied; the chopping number as stored, so that the run can refuse it).
 struct ConverterOptions {

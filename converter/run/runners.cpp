@@ -12,6 +12,7 @@
 #include "converter/gdsii/gds_reader.h"
 #include "converter/gdsii/gds_text_dump.h"
 #include "converter/gdsii/gds_writer.h"
+#include "converter/run/default_technology.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
@@ -221,6 +222,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
       if (!WriteLayoutCells(run, db, table)) return false;
     }
     run.CheckAbortRequest();  // nothing is committed after an abort
+    if (v.write_default_technology && !WriteDefaultTechnology(run, tech_path, table)) return false;
     run.RunLogMessage("%s", "");
     run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
     if (!WriteProjectLibrary(run, db, *project)) return false;
@@ -258,7 +260,7 @@ namespace {
 // The end of an import that read its file into the database: cell folders beside the old project's,
 // the cell files, the project file, and only then the old project's cell folders removed.
 bool SaveImportedProject(CRunContext& run, CCellDatabase& db, const CLayerTable& table, CMadeFolders& made,
-                         const std::string& project_path, bool older_release) {
+                         const std::string& project_path, const std::string& tech_path, bool older_release) {
   LibraryRecord* project = db.Project();
   if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
   std::string old_folder;
@@ -269,6 +271,7 @@ bool SaveImportedProject(CRunContext& run, CCellDatabase& db, const CLayerTable&
   run.Values().older_release = older_release;
   if (!WriteLayoutCells(run, db, table)) return false;
   run.CheckAbortRequest();  // nothing is committed after an abort
+  if (run.Values().write_default_technology && !WriteDefaultTechnology(run, tech_path, table)) return false;
   run.RunLogMessage("%s", "");
   run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
   if (!WriteProjectLibrary(run, db, *project)) return false;
@@ -349,7 +352,7 @@ bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const st
   return RunChain(run, db, ConversionMode::kCifToProject, [&] {
     if (!StartImportProject(run, db, project_path, tech_path)) return false;
     if (!ReadTechLayerMap(run, tech_path, &table) || !ReadCifFile(run, db, table, cif_path)) return false;
-    return SaveImportedProject(run, db, table, made, project_path, older_release);
+    return SaveImportedProject(run, db, table, made, project_path, tech_path, older_release);
   });
 }
 
@@ -446,7 +449,7 @@ bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const st
         if (!ReadTechLayerMap(run, tech_path, &table) || !ReadDxfFile(run, db, table, dxf_path)) return false;
         read = true;
         db.NumberElements(table.LayerCount());
-        return SaveImportedProject(run, db, table, made, project_path, older_release);
+        return SaveImportedProject(run, db, table, made, project_path, tech_path, older_release);
       },
       &read);
 }

@@ -160,7 +160,7 @@ TEST_F(Tolvane, RefusalsBeforeTheRunExitWithTwo) {
   for (int chop : {3, 9000}) {
     ASSERT_TRUE(profile.WriteInt("VantrixToGds", "CHOPPING_NUMBER", chop));
     EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", TempPath("demo/demo.prj"), "-g", TempPath("o.gds"), "-ok"}, &err), 2);
-    EXPECT_NE(err.find(chop == 3 ? "Chopping Vertex Number should be greater than 3" : "smaller than 8192"),
+    EXPECT_NE(err.find(chop == 3 ? "Chopping Vertex Number should be greater than 3" : "less than 8192"),
               std::string::npos);
   }
   EXPECT_FALSE(platform::FileExists(TempPath("o.gds")));
