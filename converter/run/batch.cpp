@@ -84,57 +84,6 @@ TolvaneCommandLine ParseTolvaneCommandLine(const std::vector<std::string>& args)
   return cl;
 }
 
-ConverterOptions ReadConverterOptions() {
-  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
-  ConverterOptions o;
-  o.include_libraries = profile.GetInt("VantrixToGds", "INCLUDE_LIBRARY", 1) != 0;
-  o.merge_libraries = profile.GetInt("VantrixToGds", "MERGE_LIBRARY", 1) == 1;
-  o.chopping_number = int(profile.GetInt("VantrixToGds", "CHOPPING_NUMBER", 200));
-  const int64_t version = profile.GetInt("VantrixToGds", "GDS_VERSION", 4);
-  o.gds_version = version >= 0 && version <= 4 ? int(version) : 4;
-  o.ignore_group = profile.GetInt("VantrixToGds", "IGNORE_GROUP", 0) == 1;
-  const int64_t db_version = profile.GetInt("GdsToVantrix", "VERSION", 1);
-  o.import_version = db_version == 0 || db_version == 1 ? int(db_version) : 1;
-  o.ignore_plex = profile.GetInt("GdsToVantrix", "IGNORE_PLEX", 0) == 1;
-  o.cif_include_libraries = profile.GetInt("VantrixToCif", "INCLUDE_LIBRARY", 1) != 0;
-  o.cif_merge_libraries = profile.GetInt("VantrixToCif", "MERGE_LIBRARY", 1) == 1;
-  o.cif_standard = profile.GetInt("VantrixToCif", "CIF_FORMAT", 0) != 1;
-  auto cif_import = [&](const char* section) {
-    ConverterOptions::CifImport c;
-    c.standard = profile.GetInt(section, "CIF_FORMAT", 0) != 1;
-    const int64_t circle = profile.GetInt(section, "CIRCLE_SIZE", 100);
-    c.circle_size = circle >= 3 && circle <= 10000 ? int(circle) : 200;
-    const int64_t type = profile.GetInt(section, "PATH_TYPE", 0);
-    c.path_type_index = type >= 0 && type <= 3 ? int(type) : 0;
-    c.begin_extension = double(profile.GetInt(section, "BEGIN_EXTENSION", 0)) * 0.001;
-    c.end_extension = double(profile.GetInt(section, "END_EXTENSION", 0)) * 0.001;
-    return c;
-  };
-  o.cif_to_project = cif_import("CifToVantrix");
-  o.cif_to_gds = cif_import("CifToGds");
-  const int64_t cif_version = profile.GetInt("CifToVantrix", "VERSION", 1);
-  o.cif_import_version = cif_version == 0 || cif_version == 1 ? int(cif_version) : 1;
-  // Doubles are stored as thousandths; a unit or tolerance outside (0, 1000] falls back as a save would.
-  auto thousandths = [&](const char* section, const char* key, int64_t fallback, double invalid) {
-    const int64_t v = profile.GetInt(section, key, fallback);
-    return v > 0 && v <= 1000000 ? double(v) * 0.001 : invalid;
-  };
-  o.dxf_include_libraries = profile.GetInt("VantrixToDxf", "INCLUDE_LIBRARY", 1) != 0;
-  o.dxf_merge_libraries = profile.GetInt("VantrixToDxf", "MERGE_LIBRARY", 1) == 1;
-  o.dxf_export_units = thousandths("VantrixToDxf", "UNIT_IN_DXF", 1000, 1.0);
-  const int64_t dxf_version = profile.GetInt("DxfToVantrix", "VERSION", 1);
-  o.dxf_import_version = dxf_version == 0 || dxf_version == 1 ? int(dxf_version) : 1;
-  const int64_t segments = profile.GetInt("DxfToVantrix", "CIRCLE_SEGMENT", 100);
-  o.dxf_circle_segments = segments >= 3 && segments <= 10000 ? int(segments) : 200;
-  o.dxf_unit = thousandths("DxfToVantrix", "UNIT_IN_DXF", 1000, 1.0);
-  const int64_t resolution = profile.GetInt("DxfToVantrix", "ARC_RESOLUTION", 3);
-  o.dxf_arc_resolution = resolution >= 1 && resolution <= 100 ? int(resolution) : 3;
-  o.dxf_link = profile.GetInt("DxfToVantrix", "LINK_LINE_ARC", 0) == 1;
-  o.dxf_include_polylines = profile.GetInt("DxfToVantrix", "LINK_POLYLINE", 0) == 1;
-  o.dxf_link_tolerance = thousandths("DxfToVantrix", "LINK_TOLERANCE", 1000, 0.0);
-  return o;
-}
-
 int32_t MicronsToDatabaseUnits(double microns) {
   return RoundHalfAway(microns * 1000.0);
 }
@@ -153,184 +102,222 @@ const char* KindWord(FileKind kind, bool output) {
 
 }  // namespace
 
-bool CheckInputFile(FileKind kind, const std::string& path, std::FILE* err) {
+void CStreamFileCheckUi::Refuse(const std::string& text) { std::fprintf(err_, "%s\n", text.c_str()); }
+
+bool CStreamFileCheckUi::AskYesNo(const std::string& text) {
+  std::fprintf(err_, "%s\n(answered No: no one to ask)\n", text.c_str());
+  return false;
+}
+
+bool CheckInputFile(FileKind kind, const std::string& path, CFileCheckUi& ui) {
   const platform::PathKind k = platform::GetPathKind(path);
   if (k == platform::PathKind::kFile) return true;
   const char* what = k == platform::PathKind::kMissing ? "doesn't exist" : k == platform::PathKind::kFolder ? "is direcotry" : "is special file";
-  std::fprintf(err, "'%s' file %s.\n Cannot open the %s file.\n", path.c_str(), what, KindWord(kind, false));
+  ui.Refuse("'" + path + "' file " + what + ".\n Cannot open the " + KindWord(kind, false) + " file.");
   return false;
 }
 
-bool CheckOutputFile(FileKind kind, const std::string& path, std::FILE* err) {
-  if (platform::GetPathKind(path) != platform::PathKind::kFolder) return true;  // new, or replaced without a question
-  std::fprintf(err, "'%s' file is direcotry.\n Cannot make the %s file.\n", path.c_str(), KindWord(kind, true));
-  return false;
+bool CheckOutputFile(FileKind kind, const std::string& path, bool ok, bool autorun, CFileCheckUi& ui) {
+  const platform::PathKind k = platform::GetPathKind(path);
+  if (k == platform::PathKind::kMissing) return true;
+  if (k != platform::PathKind::kFile) {
+    // A FIFO or socket would be replaced by the run's rename: refused like a folder.
+    ui.Refuse("'" + path + "' file " + (k == platform::PathKind::kFolder ? "is direcotry" : "is special file") +
+              ".\n Cannot make the " + KindWord(kind, true) + " file.");
+    return false;
+  }
+  if (ok && !autorun) return true;
+  if (!ui.AskYesNo("'Do you want to overwrite " + path + "' file?")) return false;
+  if (kind == FileKind::kProject &&
+      !ui.AskYesNo("This will remove PROJECT permanently. The removed file cannot be restored. \n Do you really delete Project?"))
+    return false;
+  return true;
 }
-
-namespace {
 
 bool EndsWithAfterOne(const std::string& path, std::string_view ending) {
   return path.size() > ending.size() && platform::EndsWithNoCase(path, ending);
 }
 
-int Refuse(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "%s\n", text.c_str());
-  return 2;
+RunButtons EnabledButtons(int mode, const PageState& p) {
+  RunButtons b;
+  const bool project = EndsWithAfterOne(p.project, ".prj");
+  const bool tech_file = EndsWithAfterOne(p.tech, ".tec") && platform::FileExists(p.tech);
+  const bool import_tech = tech_file || p.default_technology;
+  switch (mode) {
+    case 0: case 1: case 2:
+      b.cells = project && !p.merge;
+      b.layers = mode == 2 ? EndsWithAfterOne(p.tech, ".tec") && platform::FileExists(p.project) : tech_file;
+      b.translate = project && (mode == 0 ? !p.gds.empty() && !p.tech.empty()
+                                : mode == 1 ? !p.cif.empty()
+                                            : !p.dxf.empty() && !p.tech.empty() && (!p.top_cell.empty() || !p.needs_top_cell));
+      break;
+    case 3: case 6: case 8:
+      b.layers = tech_file && !p.default_technology;
+      b.translate = import_tech && project && !(mode == 3 ? p.gds : mode == 6 ? p.cif : p.dxf).empty();
+      break;
+    case 4: case 7:
+      b.layers = tech_file;
+      b.translate = tech_file && !p.gds.empty() && !p.cif.empty();
+      break;
+    case 5:
+      b.translate = !p.gds.empty() && !p.text.empty();
+      break;
+    default: break;
+  }
+  return b;
 }
 
-// The project's TECH_FILE as the dialog's project change reads it.
+bool CheckBeforeRun(const ConversionRequest& r, bool ok, bool autorun, CFileCheckUi& ui) {
+  const ConversionMode mode = r.mode;
+  if (mode == ConversionMode::kProjectToGds || mode == ConversionMode::kCifToGds) {
+    if (r.settings.m2g_chopping < 4) {
+      ui.Refuse(kChoppingTooSmallText);
+      return false;
+    }
+    if (r.settings.m2g_chopping > 8191) {
+      ui.Refuse(kChoppingTooLargeText);
+      return false;
+    }
+  }
+  switch (mode) {
+    case ConversionMode::kProjectToGds:
+      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kGds, r.gds_path, ok, autorun, ui);
+    case ConversionMode::kProjectToCif:
+      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kCif, r.cif_path, ok, autorun, ui);
+    case ConversionMode::kProjectToDxf:
+      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kDxf, r.dxf_path, ok, autorun, ui);
+    case ConversionMode::kGdsToProject:
+      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
+    case ConversionMode::kGdsToCif:
+      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kCif, r.cif_path, ok, autorun, ui);
+    case ConversionMode::kGdsToText:
+      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kText, r.text_path, ok, autorun, ui);
+    case ConversionMode::kCifToProject:
+      return CheckInputFile(FileKind::kCif, r.cif_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
+    case ConversionMode::kCifToGds:
+      return CheckInputFile(FileKind::kCif, r.cif_path, ui) && CheckOutputFile(FileKind::kGds, r.gds_path, ok, autorun, ui);
+    case ConversionMode::kDxfToProject:
+      return CheckInputFile(FileKind::kDxf, r.dxf_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
+    default: return false;
+  }
+}
+
+bool RunConversion(CRunContext& run, const ConversionRequest& r) {
+  const ConverterSettings& o = r.settings;
+  run.Values().name_case = r.name_case;
+  run.Values().write_default_technology = r.default_technology;
+  switch (r.mode) {
+    case ConversionMode::kProjectToGds:
+      return ConvertProjectToGds(run, r.project_path, r.gds_path, r.tech_path, 100, o.m2g_include != 0, o.m2g_merge == 1,
+                                 o.m2g_version, o.m2g_chopping, o.m2g_ignore_group == 1);
+    case ConversionMode::kGdsToProject: {
+      const char* forced = std::getenv("TOLVANE_HIERARCHY_MODE");
+      const bool hierarchy = forced ? std::string_view(forced) == "1" : run.IsLowOnMemory(r.gds_path);
+      return ConvertGdsToProject(run, r.gds_path, r.project_path, r.tech_path, 100, o.g2m_version != 1, hierarchy,
+                                 o.g2m_ignore_plex == 1);
+    }
+    case ConversionMode::kProjectToCif:
+      return ConvertProjectToCif(run, r.project_path, r.cif_path, r.tech_path, 100, o.m2c_include != 0, o.m2c_merge == 1,
+                                 o.m2c_format != 1);
+    case ConversionMode::kProjectToDxf:
+      return ConvertProjectToDxf(run, r.project_path, r.dxf_path, r.tech_path, 100, r.top_cell, o.m2d_include != 0,
+                                 o.m2d_merge == 1, o.m2d_units);
+    case ConversionMode::kDxfToProject:
+      return ConvertDxfToProject(run, r.dxf_path, r.project_path, r.tech_path, o.d2m_segments, o.d2m_version == 0,
+                                 o.d2m_link == 1, o.d2m_unit, o.d2m_arc_resolution, o.d2m_polylines == 1, o.d2m_tolerance);
+    case ConversionMode::kGdsToCif:
+      return ConvertGdsToCif(run, r.gds_path, r.cif_path, r.tech_path, 100);
+    case ConversionMode::kCifToProject:
+      return ConvertCifToProject(run, r.cif_path, r.project_path, r.tech_path, o.c2m_circle,
+                                 CifPathTypeOfIndex(o.c2m_path_type), MicronsToDatabaseUnits(o.c2m_begin),
+                                 MicronsToDatabaseUnits(o.c2m_end), o.c2m_version == 0, o.c2m_format != 1);
+    case ConversionMode::kCifToGds:
+      return ConvertCifToGds(run, r.cif_path, r.gds_path, r.tech_path, o.c2g_circle, CifPathTypeOfIndex(o.c2g_path_type),
+                             MicronsToDatabaseUnits(o.c2g_begin), MicronsToDatabaseUnits(o.c2g_end), o.m2g_chopping,
+                             o.c2g_format != 1, o.m2g_version);
+    case ConversionMode::kGdsToText:
+      return ConvertGdsToText(run, r.gds_path, r.text_path);
+    default: return false;
+  }
+}
+
 std::string ProjectTechnology(const std::string& project_path) {
   std::string text;
   if (!platform::ReadWholeFile(project_path, &text)) return {};
   return std::string(platform::TrimBlanks(formats::project_file::RawTechFileValue(text)));
 }
 
+namespace {
+
+int Refuse(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s\n", text.c_str());
+  return 2;
+}
+
+// What a windowless run of each mode needs on its command line.
+const char* const kModeNeeds[9] = {
+    "m2g needs -p <project>.prj, -g <GDSII file> and a technology (-t or the project's TECH_FILE)",
+    "m2c needs -p <project>.prj and -c <CIF file>",
+    "m2d needs -p <project>.prj, -d <DXF file> and a technology (-t or the project's TECH_FILE)",
+    "g2m needs -g <GDSII file>, -p <project>.prj and an existing -t <technology>.tec (or -notech)",
+    "g2c needs -g <GDSII file>, -c <CIF file> and an existing -t <technology>.tec",
+    "g2x needs -g <GDSII file> and -x <text file>",
+    "c2m needs -c <CIF file>, -p <project>.prj and an existing -t <technology>.tec (or -notech)",
+    "c2g needs -c <CIF file>, -g <GDSII file> and an existing -t <technology>.tec",
+    "d2m needs -d <DXF file>, -p <project>.prj and an existing -t <technology>.tec (or -notech)"};
+
 }  // namespace
+
+const char* TolvaneUsageText() {
+  return "usage without a display: tolvanepro -m MODE <files> -ok [-autorun] [-case|-nocase] [-notech]\n"
+         "  MODE: m2g m2c m2d g2m g2c g2x c2m c2g d2m; files: -p project.prj -g file.gds -c file.cif -d file.dxf\n"
+         "  -t technology.tec -x listing.txt; the conversion dialog needs a display";
+}
 
 int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
   const TolvaneCommandLine cl = ParseTolvaneCommandLine(args);
-  if (cl.mode < 0 || cl.mode > 8 || !cl.ok || cl.autorun)
-    return Refuse(err, "tolvanepro converts without a window only as: tolvanepro -m MODE <files> -ok (without -autorun); "
-                       "the converter dialog is not built yet");
+  if (cl.mode < 0 || cl.mode > 8 || !cl.ok) return Refuse(err, TolvaneUsageText());
   const ConversionMode mode = ConversionMode(cl.mode);
-  switch (mode) {
-    case ConversionMode::kProjectToDxf: case ConversionMode::kDxfToProject:
-      if (!DxfStepsBuilt()) return Refuse(err, "the DXF conversions are not built yet");
-      break;
-    default: break;
-  }
   const bool import = mode == ConversionMode::kGdsToProject || mode == ConversionMode::kCifToProject ||
                       mode == ConversionMode::kDxfToProject;
-  const ConverterOptions o = ReadConverterOptions();
+  ConversionRequest r;
+  r.mode = mode;
+  r.settings = LoadConverterSettings();
+  FixConverterSettings(&r.settings, true);
+  r.name_case = cl.case_given && !cl.case_sensitive ? NameCase::kUpper : NameCase::kSensitive;
+  r.project_path = cl.project_path;
+  r.gds_path = cl.gds_path;
+  r.cif_path = cl.cif_path;
+  r.dxf_path = cl.dxf_path;
+  r.text_path = cl.text_path;
+  r.tech_path = mode == ConversionMode::kGdsToText ? "" : cl.tech_path;
+  r.default_technology = cl.no_tech && import;
+  // What the dialog's Translate button needs before it may be pressed. An export without -t takes the
+  // project's technology, as the dialog's project change does; an import with -notech needs none.
+  PageState page;
+  page.project = r.project_path, page.gds = r.gds_path, page.cif = r.cif_path, page.dxf = r.dxf_path;
+  page.text = r.text_path;
+  page.tech = r.tech_path;
+  if (int(mode) <= 2 && page.tech.empty()) page.tech = ProjectTechnology(r.project_path);
+  page.default_technology = r.default_technology;
+  page.needs_top_cell = false;  // the project's one top cell
+  if (!EnabledButtons(int(mode), page).translate) return Refuse(err, kModeNeeds[int(mode)]);
 
-  // What the dialog's Translate button needs before it may be pressed.
-  std::string tech = cl.tech_path;
-  const bool default_tech = cl.no_tech && import;
-  // An import with -notech needs no technology: it makes its own once the checks have passed.
-  auto usable_tech = [&] { return default_tech || (EndsWithAfterOne(tech, ".tec") && platform::FileExists(tech)); };
-  switch (mode) {
-    case ConversionMode::kProjectToGds:
-      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
-      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.gds_path.empty() || tech.empty())
-        return Refuse(err, "m2g needs -p <project>.prj, -g <GDSII file> and a technology (-t or the project's TECH_FILE)");
-      if (o.chopping_number < 4) return Refuse(err, kChoppingTooSmallText);
-      if (o.chopping_number > 8191) return Refuse(err, kChoppingTooLargeText);
-      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
-        return 2;
-      break;
-    case ConversionMode::kGdsToProject:
-      if (!usable_tech() || cl.gds_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
-        return Refuse(err, "g2m needs -g <GDSII file>, -p <project>.prj and an existing -t <technology>.tec");
-      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
-        return 2;
-      break;
-    case ConversionMode::kProjectToCif:
-      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
-      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.cif_path.empty() || tech.empty())
-        return Refuse(err, "m2c needs -p <project>.prj, -c <CIF file> and a technology (-t or the project's TECH_FILE)");
-      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kCif, cl.cif_path, err))
-        return 2;
-      break;
-    case ConversionMode::kProjectToDxf:
-      if (tech.empty()) tech = ProjectTechnology(cl.project_path);
-      if (!EndsWithAfterOne(cl.project_path, ".prj") || cl.dxf_path.empty() || tech.empty())
-        return Refuse(err, "m2d needs -p <project>.prj, -d <DXF file> and a technology (-t or the project's TECH_FILE)");
-      if (!CheckInputFile(FileKind::kProject, cl.project_path, err) || !CheckOutputFile(FileKind::kDxf, cl.dxf_path, err))
-        return 2;
-      break;
-    case ConversionMode::kDxfToProject:
-      if (!usable_tech() || cl.dxf_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
-        return Refuse(err, "d2m needs -d <DXF file>, -p <project>.prj and an existing -t <technology>.tec");
-      if (!CheckInputFile(FileKind::kDxf, cl.dxf_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
-        return 2;
-      break;
-    case ConversionMode::kGdsToCif:
-      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.gds_path.empty() || cl.cif_path.empty())
-        return Refuse(err, "g2c needs -g <GDSII file>, -c <CIF file> and an existing -t <technology>.tec");
-      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kCif, cl.cif_path, err))
-        return 2;
-      break;
-    case ConversionMode::kCifToProject:
-      if (!usable_tech() || cl.cif_path.empty() || !EndsWithAfterOne(cl.project_path, ".prj"))
-        return Refuse(err, "c2m needs -c <CIF file>, -p <project>.prj and an existing -t <technology>.tec");
-      if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kProject, cl.project_path, err))
-        return 2;
-      break;
-    case ConversionMode::kCifToGds:
-      if (!EndsWithAfterOne(tech, ".tec") || !platform::FileExists(tech) || cl.cif_path.empty() || cl.gds_path.empty())
-        return Refuse(err, "c2g needs -c <CIF file>, -g <GDSII file> and an existing -t <technology>.tec");
-      if (o.chopping_number < 4) return Refuse(err, kChoppingTooSmallText);
-      if (o.chopping_number > 8191) return Refuse(err, kChoppingTooLargeText);
-      if (!CheckInputFile(FileKind::kCif, cl.cif_path, err) || !CheckOutputFile(FileKind::kGds, cl.gds_path, err))
-        return 2;
-      break;
-    case ConversionMode::kGdsToText:
-      if (cl.gds_path.empty() || cl.text_path.empty()) return Refuse(err, "g2x needs -g <GDSII file> and -x <text file>");
-      if (!CheckInputFile(FileKind::kGds, cl.gds_path, err) || !CheckOutputFile(FileKind::kText, cl.text_path, err))
-        return 2;
-      break;
-    default: return Refuse(err, "this conversion is not built yet");
-  }
-  if (default_tech) {
+  CStreamFileCheckUi ui(err);
+  if (!CheckBeforeRun(r, cl.ok, cl.autorun, ui)) return 2;
+  if (r.default_technology) {
     std::string message;
-    if (!PrepareDefaultTechnology(cl.project_path, ".", &tech, &message)) return Refuse(err, message);
+    if (!PrepareDefaultTechnology(r.project_path, ".", &r.tech_path, &message)) return Refuse(err, message);
   }
 
   CHeadlessRunContext run;
   std::string error;
   if (!run.Start(".", &error)) std::fprintf(err, "%s\n", error.c_str());
-  run.Values().name_case = cl.case_given && !cl.case_sensitive ? NameCase::kUpper : NameCase::kSensitive;
-  run.Values().write_default_technology = default_tech;
   platform::ClearAbortRequest();
   platform::InstallAbortSignalHandlers();
   bool ok = false;
   try {
-    switch (mode) {
-      case ConversionMode::kProjectToGds:
-        ok = ConvertProjectToGds(run, cl.project_path, cl.gds_path, cl.tech_path, 100, o.include_libraries,
-                                 o.merge_libraries, o.gds_version, o.chopping_number, o.ignore_group);
-        break;
-      case ConversionMode::kGdsToProject: {
-        const char* forced = std::getenv("TOLVANE_HIERARCHY_MODE");
-        const bool hierarchy = forced ? std::string_view(forced) == "1" : run.IsLowOnMemory(cl.gds_path);
-        ok = ConvertGdsToProject(run, cl.gds_path, cl.project_path, tech, 100, o.import_version != 1, hierarchy,
-                                 o.ignore_plex);
-        break;
-      }
-      case ConversionMode::kProjectToCif:
-        ok = ConvertProjectToCif(run, cl.project_path, cl.cif_path, cl.tech_path, 100, o.cif_include_libraries,
-                                 o.cif_merge_libraries, o.cif_standard);
-        break;
-      case ConversionMode::kProjectToDxf:
-        ok = ConvertProjectToDxf(run, cl.project_path, cl.dxf_path, cl.tech_path, 100, "", o.dxf_include_libraries,
-                                 o.dxf_merge_libraries, o.dxf_export_units);
-        break;
-      case ConversionMode::kDxfToProject:
-        ok = ConvertDxfToProject(run, cl.dxf_path, cl.project_path, tech, o.dxf_circle_segments, o.dxf_import_version == 0,
-                                 o.dxf_link, o.dxf_unit, o.dxf_arc_resolution, o.dxf_include_polylines,
-                                 o.dxf_link_tolerance);
-        break;
-      case ConversionMode::kGdsToCif:
-        ok = ConvertGdsToCif(run, cl.gds_path, cl.cif_path, tech, 100);
-        break;
-      case ConversionMode::kCifToProject: {
-        const ConverterOptions::CifImport& c = o.cif_to_project;
-        ok = ConvertCifToProject(run, cl.cif_path, cl.project_path, tech, c.circle_size,
-                                 CifPathTypeOfIndex(c.path_type_index), MicronsToDatabaseUnits(c.begin_extension),
-                                 MicronsToDatabaseUnits(c.end_extension), o.cif_import_version == 0, c.standard);
-        break;
-      }
-      case ConversionMode::kCifToGds: {
-        const ConverterOptions::CifImport& c = o.cif_to_gds;
-        ok = ConvertCifToGds(run, cl.cif_path, cl.gds_path, tech, c.circle_size, CifPathTypeOfIndex(c.path_type_index),
-                             MicronsToDatabaseUnits(c.begin_extension), MicronsToDatabaseUnits(c.end_extension),
-                             o.chopping_number, c.standard, o.gds_version);
-        break;
-      }
-      default:
-        ok = ConvertGdsToText(run, cl.gds_path, cl.text_path);
-        break;
-    }
+    ok = RunConversion(run, r);
   } catch (const CRunAborted&) {
     ok = false;
   }

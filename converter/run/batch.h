@@ -1,10 +1,11 @@
 #pragma once
 // The converter's command line and its windowless run. The command line is an argument vector (never
 // one string split again): switches "-" or "/" with the value slots, the flags that leave a waiting value
-// in place, the class library's switches and the older mode numbers. `-m` with a mode and `-ok` without
-// `-autorun` converts without a window: the saved options of the mode's profile section, every project
+// in place, the class library's switches and the older mode numbers. Without a display, `-m` with a mode
+// and `-ok` converts without a window: the saved options of the mode's profile section, every project
 // cell and layer selected, the input and output checks on standard error, an existing output replaced
-// without a question, the log in "tolvane.log" and on standard output. Exit statuses: 0 the run
+// without a question under `-ok` alone and refused under `-ok -autorun` (whose questions answer No), the
+// log in "tolvane.log" and on standard output. Exit statuses: 0 the run
 // succeeded, 1 it failed or was aborted, 2 it was refused before it began.
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "converter/run/runners.h"
+#include "converter/run/settings.h"
 
 namespace converter {
 
@@ -38,50 +40,71 @@ TolvaneCommandLine ParseTolvaneCommandLine(const std::vector<std::string>& args)
 inline constexpr const char* kChoppingTooSmallText = "Chopping Vertex Number should be greater than 3";
 inline constexpr const char* kChoppingTooLargeText = "Chopping Vertex Number should be less than 8192";
 
-// The saved options a windowless run reads (the profile sections of each direction, defaults and the
-// fix-ups of a save applied; the chopping number as stored, so that the run can refuse it).
-struct ConverterOptions {
-  bool include_libraries = true;
-  bool merge_libraries = true;
-  int chopping_number = 200;
-  int gds_version = 4;
-  bool ignore_group = false;
-  int import_version = 1;  // 1: release 5000 cell files, 0: release 2500
-  bool ignore_plex = false;
-  // The CIF pages: the export's flavour and reference libraries, and per import direction its flavour,
-  // circle size, path type index and extensions in micrometres.
-  struct CifImport {
-    bool standard = true;
-    int circle_size = 100;
-    int path_type_index = 0;
-    double begin_extension = 0, end_extension = 0;
-  };
-  bool cif_standard = true;
-  bool cif_include_libraries = true;
-  bool cif_merge_libraries = true;
-  CifImport cif_to_project, cif_to_gds;
-  int cif_import_version = 1;
-  // The DXF pages: DXF units per micrometre of the export, and the import's values (micrometres per DXF
-  // unit, degrees, DXF units).
-  bool dxf_include_libraries = true;
-  bool dxf_merge_libraries = true;
-  double dxf_export_units = 1.0;
-  int dxf_import_version = 1;
-  int dxf_circle_segments = 100;
-  double dxf_unit = 1.0;
-  int dxf_arc_resolution = 3;
-  bool dxf_link = false;
-  bool dxf_include_polylines = false;
-  double dxf_link_tolerance = 1.0;
-};
-ConverterOptions ReadConverterOptions();
 // Micrometres as database units: times 1000, rounded half away from zero.
 int32_t MicronsToDatabaseUnits(double microns);
 
-// Checks of the files a run reads and writes; false after the message on `err`.
+// What one run is given: its mode, the paths of its page and the options of every page.
+struct ConversionRequest {
+  ConversionMode mode = ConversionMode::kNone;
+  std::string project_path, gds_path, cif_path, dxf_path, text_path, tech_path, top_cell;
+  ConverterSettings settings;
+  NameCase name_case = NameCase::kSensitive;
+  // The technology was prepared empty: the import writes the layers it meets into it.
+  bool default_technology = false;
+};
+// Calls the runner of the request's mode with the options of its page; CRunAborted passes through.
+bool RunConversion(CRunContext& run, const ConversionRequest& request);
+
+// Where the file checks report and ask: the windowless form writes the texts on standard error and
+// answers every question No; the dialog shows boxes.
+class CFileCheckUi {
+ public:
+  virtual ~CFileCheckUi() = default;
+  virtual void Refuse(const std::string& text) = 0;
+  // A Yes/No question whose default is No; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+};
+class CStreamFileCheckUi : public CFileCheckUi {
+ public:
+  explicit CStreamFileCheckUi(std::FILE* err) : err_(err) {}
+  void Refuse(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+
+ private:
+  std::FILE* err_;
+};
+
+// Checks of the files a run reads and writes; false after the refusal. An input must be a regular file.
+// An output may be new; a folder or a special file is refused; an existing file is replaced without a
+// question only when `ok` is set and `autorun` is not, else after "overwrite?" (and, for a project, a
+// second question about removing the old one).
 enum class FileKind { kCif, kGds, kDxf, kProject, kText };
-bool CheckInputFile(FileKind kind, const std::string& path, std::FILE* err);
-bool CheckOutputFile(FileKind kind, const std::string& path, std::FILE* err);
+bool CheckInputFile(FileKind kind, const std::string& path, CFileCheckUi& ui);
+bool CheckOutputFile(FileKind kind, const std::string& path, bool ok, bool autorun, CFileCheckUi& ui);
+
+bool EndsWithAfterOne(const std::string& path, std::string_view ending);
+
+// The page fields that decide which of the dialog's Cells, Layers and Translate may be pressed.
+struct PageState {
+  std::string project, gds, cif, dxf, text, tech, top_cell;
+  bool merge = false;
+  bool default_technology = false;
+  bool needs_top_cell = true;  // the DXF export names its top cell (a windowless run takes the only one)
+};
+struct RunButtons {
+  bool cells = false, layers = false, translate = false;
+};
+RunButtons EnabledButtons(int mode, const PageState& page);
+
+// The checks the Translate button makes before a run: the chopping number of the GDSII writers, the
+// input file, the output file. False after the refusal.
+bool CheckBeforeRun(const ConversionRequest& request, bool ok, bool autorun, CFileCheckUi& ui);
+
+// The project's TECH_FILE as the dialog's project change reads it (empty when none).
+std::string ProjectTechnology(const std::string& project_path);
+
+// The text printed when no display is there and the command line asks for no windowless run.
+const char* TolvaneUsageText();
 
 // The whole windowless program on `args` (argv[1...]); the exit status.
 int RunTolvane(const std::vector<std::string>& args, std::FILE* err);

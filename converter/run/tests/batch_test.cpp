@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -140,7 +141,14 @@ TEST_F(Tolvane, RefusalsBeforeTheRunExitWithTwo) {
   std::string err;
   EXPECT_EQ(RunInProcess({"-p", "demo/demo.prj"}, &err), 2);
   EXPECT_NE(err.find("-ok"), std::string::npos);
-  EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", "demo/demo.prj", "-g", "o.gds", "-ok", "-autorun"}), 2);
+  // Under -ok -autorun the overwrite question is answered No: an existing output refuses the run.
+  WriteTempFile("old.gds", "old");
+  EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", TempPath("demo/demo.prj"), "-g", TempPath("old.gds"), "-ok", "-autorun"}, &err), 2);
+  EXPECT_NE(err.find("'Do you want to overwrite " + TempPath("old.gds") + "' file?"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileBytes(TempPath("old.gds")), "old");
+  ASSERT_EQ(mkfifo(TempPath("fifo.gds").c_str(), 0600), 0);
+  EXPECT_EQ(RunInProcess({"-m", "m2g", "-p", TempPath("demo/demo.prj"), "-g", TempPath("fifo.gds"), "-ok"}, &err), 2);
+  EXPECT_NE(err.find("file is special file.\n Cannot make the GDSII data file."), std::string::npos) << err;
   EXPECT_EQ(RunInProcess({"-m", "m2c", "-p", "demo/demo.prj", "-ok"}), 2);
   EXPECT_EQ(RunInProcess({"-m", "c2m", "-c", "a.cif", "-p", "o.prj", "-ok"}), 2);  // no technology
   EXPECT_EQ(RunInProcess({"-m", "c2g", "-c", TempPath("none.cif"), "-g", "o.gds", "-t", TempPath("demo/demo.tec"),
