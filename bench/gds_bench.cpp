@@ -149,6 +149,9 @@ void Row(const char* what, const char* file, const ChildRun& r, double boxes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The windowless converter: with a display it would open its dialog.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   std::string folder = argc > 1 ? argv[1] : "";
   bool remove = false;
   if (folder.empty()) {

@@ -1,12 +1,6 @@
-// tolvanepro: the format converter. Its windowless form converts and exits with a status; the argument
-// vector is taken as it is, never joined and split again.
-#include <cstdio>
-#include <string>
-#include <vector>
+// tolvanepro: the format converter. With a display it is the conversion dialog; without one it converts
+// as its command line says and exits with a status. The argument vector is taken as it is, never joined
+// and split again.
+#include "converter/app/tolvane_app.h"
 
-#include "converter/run/batch.h"
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return converter::RunTolvane(args, stderr);
-}
+int main(int argc, char** argv) { return converter::TolvaneMain(argc, argv); }

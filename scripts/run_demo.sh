@@ -28,17 +28,19 @@ if [ -x "$build/bin/tolvanepro" ]; then
   echo
   g=$(mktemp -d)
   demo=$(cd "$build/demo" && pwd)
+  # Windowless even on a desktop: with a display the converter opens its dialog.
+  tolvane() { env -u DISPLAY -u WAYLAND_DISPLAY "$demo/../bin/tolvanepro" "$@"; }
   echo "Converting the demo to GDSII and back with tolvanepro:"
-  (cd "$g" && "$demo/../bin/tolvanepro" -m m2g -p "$demo/demo.prj" -g demo.gds -ok > export.txt) && \
+  (cd "$g" && tolvane -m m2g -p "$demo/demo.prj" -g demo.gds -ok > export.txt) && \
     echo "  export: $(stat -c %s "$g/demo.gds") bytes; $(tail -n 1 "$g/tolvane.log")"
-  (cd "$g" && "$demo/../bin/tolvanepro" -m g2m -g demo.gds -p back/demo.prj -t "$demo/demo.tec" -ok > import.txt) && \
+  (cd "$g" && tolvane -m g2m -g demo.gds -p back/demo.prj -t "$demo/demo.tec" -ok > import.txt) && \
     echo "  import: $(tail -n 1 "$g/tolvane.log")"
   "$build/bin/demo_listing" "$g/back/demo.prj" 2>/dev/null | grep '^  cell ' || true
   echo "Exporting the demo as CIF and DXF with tolvanepro:"
-  (cd "$g" && "$demo/../bin/tolvanepro" -m m2c -p "$demo/demo.prj" -c demo.cif -ok > cif.txt) && \
+  (cd "$g" && tolvane -m m2c -p "$demo/demo.prj" -c demo.cif -ok > cif.txt) && \
     echo "  CIF: $(stat -c %s "$g/demo.cif") bytes; $(tail -n 1 "$g/tolvane.log")" && \
     grep -E '^(DS|9|C) ' "$g/demo.cif" | head -n 8 | sed 's/^/    /'
-  (cd "$g" && "$demo/../bin/tolvanepro" -m m2d -p "$demo/demo.prj" -d demo.dxf -ok > dxf.txt) && \
+  (cd "$g" && tolvane -m m2d -p "$demo/demo.prj" -d demo.dxf -ok > dxf.txt) && \
     echo "  DXF: $(stat -c %s "$g/demo.dxf") bytes; $(tail -n 1 "$g/tolvane.log")"
   rm -rf "$g"
 fi

@@ -44,7 +44,9 @@ void CRunContext::RunLogWarning(const char* format, ...) {
 }
 
 void CRunContext::CheckAbortRequest() {
-  if (platform::AbortRequested()) throw CRunAborted();
+  if (!platform::AbortRequested()) return;
+  if (ConfirmAbort()) throw CRunAborted();
+  platform::ClearAbortRequest();
 }
 
 void CRunContext::Progress() {

@@ -83,7 +83,8 @@ class CRunContext {
   void RunLogWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogLine(std::string_view text);
 
-  // Ends the run with CRunAborted when the process-wide abort flag is set.
+  // Ends the run with CRunAborted when the process-wide abort flag is set and ConfirmAbort agrees; when it
+  // does not, the flag is cleared and the run goes on. One relaxed load while no abort is asked for.
   void CheckAbortRequest();
   // Called between records and elements: runs the progress hook at most every 50 ms and checks the abort
   // flag there, so a loop may call it for every record at almost no cost.
@@ -97,6 +98,8 @@ class CRunContext {
  protected:
   // Receives every line, prefix included. `text` may be empty.
   virtual void WriteLine(std::string_view text) = 0;
+  // Asked on the run's thread once the abort flag is set; the windowless forms never ask.
+  virtual bool ConfirmAbort() { return true; }
 
  private:
   RunValues values_;

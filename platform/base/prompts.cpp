@@ -20,6 +20,7 @@ class NonInteractivePrompts : public PromptHandler {
     switch (buttons) {
       case MessageButtons::kOk:
       case MessageButtons::kOkCancel: return IDOK;
+      case MessageButtons::kYesNoDefaultNo: return IDNO;
       default: return IDYES;
     }
   }

@@ -25,7 +25,9 @@ enum PromptAnswer : int {
 enum SaveCellAnswer : int { kSaveYes = 1, kSaveYesAll = 2, kSaveNo = 3, kSaveNoAll = 4, kSaveCancel = 5 };
 
 enum class MessageIcon { kNone, kStop, kQuestion, kExclamation, kInformation };
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesYesAllNoNoAllCancel };
+// kYesNoDefaultNo: Yes and No where No is the default and the Esc answer (questions whose safe answer is
+// No: overwriting, removing, quitting).
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesYesAllNoNoAllCancel, kYesNoDefaultNo };
 
 struct FileDialogRequest {
   bool save = false;

@@ -31,6 +31,7 @@ const char* ScriptedPrompts::Name(MessageButtons buttons) {
     case MessageButtons::kOk: return "ok";
     case MessageButtons::kOkCancel: return "okcancel";
     case MessageButtons::kYesNo: return "yesno";
+    case MessageButtons::kYesNoDefaultNo: return "yesno-defaultno";
     case MessageButtons::kYesNoCancel: return "yesnocancel";
     case MessageButtons::kYesYesAllNoNoAllCancel: return "yesallnoall";
   }

@@ -81,6 +81,16 @@ bool CDialog::Create(QWidget* parent) {
   return true;
 }
 
+bool CDialog::CreateChild(QWidget* parent, QPoint at) {
+  setParent(parent, Qt::Widget);
+  if (!BuildOnce()) return false;
+  if (!OnInitDialog()) return false;
+  created_ = true;
+  move(at);
+  hide();
+  return true;
+}
+
 void CDialog::EndDialog(int result) {
   result_ = result;
   ending_ = true;

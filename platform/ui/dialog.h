@@ -51,6 +51,9 @@ class CDialog : public QDialog {
   int DoModal();
   // Modeless: builds and shows the window. The object may exist long before; false when not built.
   bool Create(QWidget* parent = nullptr);
+  // Embedded: builds the dialog as a frameless child widget of `parent` (a page its owner shows and
+  // hides), placed at `at` in pixels of the parent. Hidden until shown.
+  bool CreateChild(QWidget* parent, QPoint at);
   bool IsCreated() const { return created_; }
   void EndDialog(int result);
   int Result() const { return result_; }

@@ -70,6 +70,7 @@ int CQtPrompts::MessageBox(const std::string& text, const std::string& caption, 
       choices = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
       break;
     case MessageButtons::kYesNo:
+    case MessageButtons::kYesNoDefaultNo:
       choices = {{"&Yes", IDYES, QMessageBox::YesRole}, {"&No", IDNO, QMessageBox::NoRole}};
       break;
     case MessageButtons::kYesNoCancel:
@@ -84,7 +85,7 @@ int CQtPrompts::MessageBox(const std::string& text, const std::string& caption, 
   }
   std::vector<QAbstractButton*> made;
   for (const Choice& c : choices) made.push_back(box.addButton(c.label, c.role));
-  box.setDefaultButton(static_cast<QPushButton*>(made.front()));
+  box.setDefaultButton(static_cast<QPushButton*>(buttons == MessageButtons::kYesNoDefaultNo ? made.back() : made.front()));
   // The close box counts as Cancel where there is one, else as the only button.
   box.setEscapeButton(made.back());
   box.exec();

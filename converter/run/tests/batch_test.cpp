@@ -98,6 +98,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 class Tolvane : public platform::testing::TempDirTest {
  protected:
   void SetUp() override {
+    // The windowless converter: with a display it would open its dialog.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     TempDirTest::SetUp();
     bin_ = std::string(SUITE_BUILD_DIR) + "/bin/";
     ASSERT_EQ(platform::RunProcess("/bin/cp", {"-r", std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo")}), 0);

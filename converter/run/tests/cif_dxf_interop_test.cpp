@@ -27,6 +27,9 @@ constexpr char kNames[] = "0=CMF,1=CMS,2=CPG";
 class PeerCifDxf : public platform::testing::TempDirTest {
  protected:
   void SetUp() override {
+    // The windowless converter: with a display it would open its dialog.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     TempDirTest::SetUp();
     bin_ = std::string(SUITE_BUILD_DIR) + "/bin/";
     peer_ = std::string(PEER_DATA_DIR) + "/";

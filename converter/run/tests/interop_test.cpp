@@ -4,6 +4,8 @@
 // rotated, mirrored and magnified SREFs and AREFs) imports, exports again and XORs empty against itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -139,6 +141,9 @@ with open(outp, "w") as out:
 class Interop : public platform::testing::TempDirTest {
  protected:
   void SetUp() override {
+    // The windowless converter: with a display it would open its dialog.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     TempDirTest::SetUp();
     bin_ = std::string(SUITE_BUILD_DIR) + "/bin/";
     ASSERT_EQ(platform::RunProcess("/bin/cp", {"-r", std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo")}), 0);

@@ -1,0 +1,336 @@
+// The conversion dialog offscreen, driven by control ids through the modal hook with scripted prompts:
+// command-line presets, buttons, following names, saved settings, the refusals of Translate, runs on
+// the worker with the abort question, and the editor's argument vectors.
+#include "converter/app/tolvane_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+#include <thread>
+
+#include "converter/app/tolvane_app.h"
+#include "formats/testing/gdsii_builder.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/process.h"
+#include "platform/base/profile.h"
+#include "platform/base/scripted_prompts.h"
+#include "platform/base/testing/test_fixture.h"
+#include "platform/ui/app_start.h"
+
+namespace converter {
+namespace {
+
+using platform::ui::CDialog;
+
+class TolvaneDialog : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    platform::ui::TestApplication();
+    previous_ = platform::SetPromptHandler(&prompts_);
+  }
+  void TearDown() override {
+    platform::SetPromptHandler(previous_);
+    TempDirTest::TearDown();
+  }
+
+  // Runs the dialog on `args`; `drive` gets it once initialised. The abort box answers `abort_answer_`.
+  int Run(const std::vector<std::string>& args, const std::function<void(CTolvaneDlg&)>& drive) {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      if (d.windowTitle() == "Tolvane Abort") {
+        ++abort_questions_;
+        d.PressButton(abort_answer_);
+        return;
+      }
+      if (auto* t = dynamic_cast<CTolvaneDlg*>(&d)) drive(*t);
+    });
+    return RunTolvaneDialog(args, TempDir());
+  }
+
+  // Lets queued work run until `done` holds (at most ten seconds).
+  static void Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done());
+  }
+  static void Settle() { for (int i = 0; i < 5; ++i) QApplication::processEvents(); }
+
+  static void Type(CDialog& page, int id, const std::string& text) {
+    auto* edit = page.ItemAs<QLineEdit>(id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    edit->insert(QString::fromStdString(text));  // as typing does: textEdited follows
+  }
+
+  std::string DemoGds(int boxes) {
+    formats::testing::CGdsBuilder b;
+    b.Library().BeginStructure("top");
+    for (int i = 0; i < boxes; ++i) b.Box(1 + i % 3, i, 0, i + 1, 1);
+    b.EndStructure().EndLibrary();
+    return WriteTempFile("a.gds", b.Take());
+  }
+  std::string Tech() {
+    return WriteTempFile("t.tec", "%\tdefinition\nmetal\npoly\nvia\n%\tgds_num\nmetal\t1\npoly\t2\nvia\t3\n");
+  }
+
+  platform::ScriptedPrompts prompts_;
+  platform::PromptHandler* previous_ = nullptr;
+  int abort_answer_ = platform::IDCANCEL;
+  int abort_questions_ = 0;
+};
+
+TEST_F(TolvaneDialog, CommandLinePresetsEveryMode) {
+  const std::string tech = Tech();
+  const std::string project = WriteTempFile("p.prj", "TECH_FILE t.tec\n");
+  struct Case {
+    std::vector<std::string> args;
+    int mode;
+    PagePaths paths;
+    bool default_tech;
+    int name_case;
+  } cases[] = {
+      {{"-m", "m2g", "-p", project, "-g", "o.gds"}, 0, {project, "o.gds", "", "", "", "t.tec", ""}, false, 0},
+      {{"-m", "m2c", "-p", project, "-c", "o.cif", "-nocase"}, 1, {project, "", "o.cif", "", "", "t.tec", ""}, false, 1},
+      {{"-m", "m2d", "-p", project, "-d", "o.dxf", "-t", tech}, 2, {project, "", "", "o.dxf", "", tech, ""}, false, 0},
+      {{"-m", "g2m", "-g", "i.gds", "-p", "n.prj", "-notech"}, 3, {"n.prj", "i.gds", "", "", "", "", ""}, true, 0},
+      {{"-m", "g2c", "-g", "i.gds", "-c", "o.cif", "-t", tech}, 4, {"", "i.gds", "o.cif", "", "", tech, ""}, false, 0},
+      {{"-m", "6", "-g", "i.gds", "-x", "o.txt"}, 5, {"", "i.gds", "", "", "o.txt", "", ""}, false, 0},
+      {{"-m", "c2m", "-c", "i.cif", "-p", "n.prj", "-t", tech, "-case"}, 6, {"n.prj", "", "i.cif", "", "", tech, ""}, false, 0},
+      {{"-m", "c2g", "-c", "i.cif", "-g", "o.gds", "-t", tech}, 7, {"", "o.gds", "i.cif", "", "", tech, ""}, false, 0},
+      {{"-m", "d2m", "-d", "i.dxf", "-p", "n.prj", "-notech"}, 8, {"n.prj", "", "", "i.dxf", "", "", ""}, true, 0},
+  };
+  for (const Case& c : cases) {
+    Run(c.args, [&](CTolvaneDlg& d) {
+      EXPECT_EQ(d.Mode(), c.mode);
+      const PagePaths& p = d.Page(c.mode).Paths();
+      EXPECT_EQ(p.project, c.paths.project) << c.mode;
+      EXPECT_EQ(p.gds, c.paths.gds) << c.mode;
+      EXPECT_EQ(p.cif, c.paths.cif) << c.mode;
+      EXPECT_EQ(p.dxf, c.paths.dxf) << c.mode;
+      EXPECT_EQ(p.text, c.paths.text) << c.mode;
+      EXPECT_EQ(p.tech, c.paths.tech) << c.mode;
+      EXPECT_EQ(d.Page(c.mode).UsesDefaultTechnology(), c.default_tech) << c.mode;
+      EXPECT_TRUE(d.Page(c.mode).isVisibleTo(&d));
+      EXPECT_TRUE(d.ItemAs<QRadioButton>(kCaseSensitive + c.name_case)->isChecked()) << c.mode;
+      if (c.default_tech) {
+        EXPECT_FALSE(d.Page(c.mode).Item(kTechEdit)->isEnabled());
+      }
+      d.PressButton(kCloseButton);
+      EXPECT_TRUE(d.Ended());
+    });
+  }
+  // Without -m the saved mode and its name case; -nocase then has no effect.
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  profile.WriteString("TRANSLATE", "MODE", "CifToGds");
+  profile.WriteInt("CifToGds", "CASESENSITIVE", 2);
+  Run({"-nocase"}, [&](CTolvaneDlg& d) {
+    EXPECT_EQ(d.Mode(), 7);
+    EXPECT_TRUE(d.ItemAs<QRadioButton>(kCaseLower)->isChecked());
+    d.PressButton(kCloseButton);
+  });
+}
+
+TEST_F(TolvaneDialog, FollowingNamesButtonsAndSettings) {
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  profile.WriteInt("CifToVantrix", "CIRCLE_SIZE", 2);
+  profile.WriteInt("CifToGds", "BEGIN_EXTENSION", -500);
+  profile.WriteString("TRANSLATE", "MODE", "Message");
+  Run({}, [&](CTolvaneDlg& d) {
+    EXPECT_EQ(d.Mode(), 0);  // "Message" is not a direction
+    EXPECT_EQ(d.Page(0).ItemText(kChoppingEdit), "200");
+    EXPECT_EQ(d.Page(6).ItemText(kCircleEdit), "2");
+    EXPECT_EQ(d.Page(7).ItemText(kBeginEdit), "-0.500");
+    d.PressButton(kModeRadio + 4);
+    Type(d.Page(4), kGdsEdit, "A.GDS");
+    EXPECT_EQ(d.Page(4).ItemText(kCifEdit), "A.cif");
+    Type(d.Page(4), kGdsEdit, "chip.sf");
+    EXPECT_EQ(d.Page(4).ItemText(kCifEdit), "chip.cif");
+    d.PressButton(kModeRadio + 3);
+    Type(d.Page(3), kGdsEdit, "x.gds");
+    EXPECT_EQ(d.Page(3).ItemText(kImportProjectEdit), "x.prj");
+    Type(d.Page(3), kImportProjectEdit, "");
+    EXPECT_EQ(d.Page(3).ItemText(kImportProjectEdit), "x.prj");  // refilled from the ".gds" path
+    Type(d.Page(3), kGdsEdit, "y.sf");
+    Type(d.Page(3), kImportProjectEdit, "");
+    EXPECT_EQ(d.Page(3).ItemText(kImportProjectEdit), "");
+    EXPECT_FALSE(d.Item(kTranslateButton)->isEnabled());
+    d.Page(3).PressButton(kDefaultTechGds);
+    Type(d.Page(3), kImportProjectEdit, "y.prj");
+    EXPECT_TRUE(d.Item(kTranslateButton)->isEnabled());
+    // A browsed project on the DXF export page brings its name and technology, and empties the top cell.
+    const std::string project = WriteTempFile("chip.prj", "TECH_FILE chip.tec\n");
+    d.PressButton(kModeRadio + 2);
+    Type(d.Page(2), kTopCellEdit, "top");
+    prompts_.AnswerFile(project);
+    d.Page(2).PressButton(kProjectBrowse);
+    EXPECT_EQ(d.Page(2).ItemText(kDxfEdit), TempPath("chip.dxf"));
+    EXPECT_EQ(d.Page(2).ItemText(kTechEdit), "chip.tec");
+    EXPECT_EQ(d.Page(2).ItemText(kTopCellEdit), "");
+    ASSERT_FALSE(prompts_.Calls().empty());
+    EXPECT_EQ(prompts_.Calls().back().text, "Open Project");
+    d.PressButton(kModeRadio + 9);
+    d.PressButton(kCloseButton);
+  });
+  EXPECT_EQ(profile.GetInt("CifToVantrix", "CIRCLE_SIZE", 0), 200);
+  EXPECT_EQ(profile.GetInt("CifToGds", "BEGIN_EXTENSION", 0), -500);
+  EXPECT_EQ(profile.GetString("TRANSLATE", "MODE", ""), "Message");
+}
+
+TEST_F(TolvaneDialog, TranslateRefusals) {
+  const std::string tech = Tech();
+  const std::string project = WriteTempFile("p.prj", "TECH_FILE t.tec\n");
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kConverterProfileKey);
+  for (int chop : {3, 9000}) {
+    profile.WriteInt("VantrixToGds", "CHOPPING_NUMBER", chop);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-m", "m2g", "-p", project, "-g", "o.gds", "-ok"},
+          std::vector<std::string>{"-m", "c2g", "-c", WriteTempFile("i.cif", "E\n"), "-g", "o.gds", "-t", tech, "-ok"}}) {
+      profile.WriteInt("VantrixToGds", "CHOPPING_NUMBER", chop);  // each close saves 200 in its place
+      const size_t calls = prompts_.Calls().size();
+      EXPECT_EQ(Run(args, [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 2);
+      ASSERT_EQ(prompts_.Calls().size(), calls + 1);
+      EXPECT_EQ(prompts_.Calls().back().text, chop == 3 ? kChoppingTooSmallText : kChoppingTooLargeText);
+    }
+  }
+  profile.WriteInt("VantrixToGds", "CHOPPING_NUMBER", 200);
+  // Input checks: a missing file, a folder and a FIFO.
+  platform::CreateFolder(TempPath("folder.gds"));
+  ASSERT_EQ(mkfifo(TempPath("fifo.gds").c_str(), 0600), 0);
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"none.gds", "doesn't exist"}, {"folder.gds", "is direcotry"}, {"fifo.gds", "is special file"}}) {
+    EXPECT_EQ(Run({"-m", "g2x", "-g", name, "-x", "o.txt", "-ok"}, [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 2);
+    EXPECT_EQ(prompts_.Calls().back().text, "'" + TempPath(name) + "' file " + text + ".\n Cannot open the GDS data file.");
+  }
+  // Output checks: -ok alone replaces silently; -autorun asks (No refuses and keeps the window); both ask.
+  DemoGds(3);
+  WriteTempFile("o.txt", "old");
+  EXPECT_EQ(Run({"-m", "g2x", "-g", "a.gds", "-x", "o.txt", "-ok"}, [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 0);
+  EXPECT_NE(ReadFileBytes(TempPath("o.txt")), "old");
+  WriteTempFile("o.txt", "old");
+  prompts_.AnswerMessageBox(platform::IDNO);
+  EXPECT_EQ(Run({"-m", "g2x", "-g", "a.gds", "-x", "o.txt", "-autorun"}, [&](CTolvaneDlg& d) {
+              Until([&] { return d.TranslatesDone() == 1; });
+              EXPECT_FALSE(d.Ended());
+              d.PressButton(kCloseButton);
+            }), 2);
+  EXPECT_EQ(prompts_.Calls().back().text, "'Do you want to overwrite " + TempPath("o.txt") + "' file?");
+  EXPECT_EQ(prompts_.Calls().back().buttons, platform::MessageButtons::kYesNoDefaultNo);
+  EXPECT_EQ(ReadFileBytes(TempPath("o.txt")), "old");
+  // An import over an existing project asks twice; No to the second refuses.
+  const std::string old_project = WriteTempFile("n.prj", "TECH_FILE t.tec\n");
+  prompts_.AnswerMessageBox(platform::IDYES);
+  prompts_.AnswerMessageBox(platform::IDNO);
+  EXPECT_EQ(Run({"-m", "g2m", "-g", "a.gds", "-p", "n.prj", "-t", tech, "-ok", "-autorun"},
+                [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 2);
+  EXPECT_NE(prompts_.Calls().back().text.find("Do you really delete Project?"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(old_project), "TECH_FILE t.tec\n");
+  // The Message mode's Translate does nothing, even with -ok.
+  profile.WriteString("TRANSLATE", "MODE", "Message");
+  Run({"-ok"}, [&](CTolvaneDlg& d) {
+    d.PressButton(kModeRadio + 9);
+    d.OnTranslate();
+    Settle();
+    EXPECT_EQ(d.TranslatesDone(), 0);
+    EXPECT_FALSE(d.Ended());
+    d.PressButton(kCloseButton);
+  });
+  // -ok without -m: the saved mode with empty fields; the input check fails and the window closes.
+  profile.WriteString("TRANSLATE", "MODE", "GdsToText");
+  EXPECT_EQ(Run({"-ok"}, [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 2);
+}
+
+TEST_F(TolvaneDialog, ImportRunsOnTheWorkerAndAbortAsks) {
+  const std::string tech = Tech();
+  DemoGds(20000);
+  // The editor's import line: runs at once with a default technology, stays open, exits 0 when closed.
+  EXPECT_EQ(Run({"-autorun", "-notech", "-m", "g2m", "-g", "a.gds", "-p", "a.prj"}, [&](CTolvaneDlg& d) {
+              Until([&] { return d.TranslatesDone() == 1; });
+              EXPECT_EQ(d.Mode(), 9);
+              EXPECT_TRUE(d.ItemAs<QRadioButton>(kModeRadio + 9)->isChecked());
+              EXPECT_NE(d.MessagePage().ViewText().find("!! Succeed in converting the GDS file to Vantrix."),
+                        std::string::npos);
+              EXPECT_EQ(d.ItemText(kCloseButton), "&Close");
+              EXPECT_FALSE(d.Ended());
+              d.PressButton(kCloseButton);
+            }), 0);
+  EXPECT_NE(ReadFileBytes(TempPath("a_default.tec")).find("gds1"), std::string::npos);
+  EXPECT_TRUE(platform::FileExists(TempPath("tolvane.log")));
+
+  // Abort answered No: the run commits. Answered Yes: status 1, the old project and folders unchanged.
+  const std::string project = ReadFileBytes(TempPath("a.prj"));
+  for (int answer : {platform::IDCANCEL, platform::IDOK}) {
+    abort_answer_ = answer;
+    abort_questions_ = 0;
+    const int status = Run({"-m", "g2m", "-g", "a.gds", "-p", "b.prj", "-t", tech, "-ok"}, [&](CTolvaneDlg& d) {
+      Until([&] { return !d.IsIdle() || d.Ended(); });
+      ASSERT_FALSE(d.IsIdle());
+      EXPECT_EQ(d.ItemText(kCloseButton), "&Abort");
+      EXPECT_FALSE(d.Item(kTranslateButton)->isEnabled());
+      d.PressButton(kCloseButton);
+      Until([&] { return d.Ended(); });
+    });
+    EXPECT_EQ(abort_questions_, 1);
+    EXPECT_EQ(status, answer == platform::IDOK ? 1 : 0);
+    if (answer == platform::IDCANCEL) {
+      EXPECT_TRUE(platform::FileExists(TempPath("b.prj")));
+    }
+    platform::RemoveFile(TempPath("b.prj"));
+  }
+  // Esc during a run asks too; Yes on an import over a.prj keeps the old project byte for byte.
+  abort_answer_ = platform::IDOK;
+  abort_questions_ = 0;
+  prompts_.AnswerMessageBox(platform::IDYES);
+  prompts_.AnswerMessageBox(platform::IDYES);
+  EXPECT_EQ(Run({"-m", "g2m", "-g", "a.gds", "-p", "a.prj", "-t", tech, "-autorun"}, [&](CTolvaneDlg& d) {
+              Until([&] { return !d.IsIdle() || d.Ended(); });
+              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+              QApplication::sendEvent(&d, &esc);
+              Until([&] { return d.Ended(); });
+            }), 1);
+  EXPECT_EQ(abort_questions_, 1);
+  EXPECT_EQ(ReadFileBytes(TempPath("a.prj")), project);
+}
+
+TEST_F(TolvaneDialog, CloseWithABrowseOpenIsRefused) {
+  Run({}, [&](CTolvaneDlg& d) {
+    d.SetBrowseOpen(true);
+    d.PressButton(kCloseButton);
+    EXPECT_FALSE(d.Ended());
+    EXPECT_EQ(prompts_.Calls().back().text, "File Browse dialog is open. You must close all dialog before termination.");
+    d.SetBrowseOpen(false);
+    d.PressButton(kCloseButton);
+    EXPECT_TRUE(d.Ended());
+  });
+}
+
+TEST(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
+  platform::ui::TestApplication();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) lines.push_back("line " + std::to_string(i) + std::string(size_t(i % 40), 'x'));
+  CMessagePage one, batched;
+  ASSERT_TRUE(one.CreateChild(nullptr, {}));
+  ASSERT_TRUE(batched.CreateChild(nullptr, {}));
+  for (const std::string& l : lines) one.AppendMessages({l});
+  for (size_t i = 0; i < lines.size(); i += 137)
+    batched.AppendMessages(std::vector<std::string>(lines.begin() + long(i), lines.begin() + long(std::min(i + 137, lines.size()))));
+  EXPECT_EQ(one.ViewText(), batched.ViewText());
+  EXPECT_LT(one.ViewText().size(), 29100u);
+  EXPECT_EQ(PlanMessageBatch(29001, {"a", "", "b"}).first, 0u);
+  EXPECT_TRUE(PlanMessageBatch(29001, {"a"}).clear);
+  EXPECT_FALSE(PlanMessageBatch(29000, {"a"}).clear);
+}
+
+}  // namespace
+}  // namespace converter
