@@ -303,6 +303,46 @@ TEST_F(TolvaneDialog, ImportRunsOnTheWorkerAndAbortAsks) {
   EXPECT_EQ(ReadFileBytes(TempPath("a.prj")), project);
 }
 
+TEST_F(TolvaneDialog, TheEditorsLinesRunUnchanged) {
+  DemoGds(30);
+  ASSERT_EQ(Run({"-autorun", "-notech", "-m", "g2m", "-g", "a.gds", "-p", "a.prj"}, [&](CTolvaneDlg& d) {
+              Until([&] { return d.TranslatesDone() == 1; });
+              d.PressButton(kCloseButton);
+            }), 0);
+  const std::string prj = TempPath("a.prj"), tec = TempPath("a_default.tec");
+  // The export with close-when-done exits with the run's status.
+  EXPECT_EQ(Run({"-autorun", "-nocase", "-ok", "-m", "m2g", "-g", "o.gds", "-p", prj, "-t", tec},
+                [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 0);
+  EXPECT_TRUE(platform::FileExists(TempPath("o.gds")));
+  EXPECT_EQ(Run({"-autorun", "-case", "-ok", "-m", "m2c", "-c", "o.cif", "-p", prj, "-t", tec},
+                [&](CTolvaneDlg& d) { Until([&] { return d.Ended(); }); }), 0);
+  // The DXF export waits for Translate.
+  EXPECT_EQ(Run({"-case", "-m", "m2d", "-d", "o.dxf", "-p", prj, "-t", tec}, [&](CTolvaneDlg& d) {
+              Settle();
+              EXPECT_EQ(d.TranslatesDone(), 0);
+              EXPECT_EQ(d.Mode(), 2);
+              EXPECT_FALSE(d.Item(kTranslateButton)->isEnabled());  // no top cell yet
+              Type(d.Page(2), kTopCellEdit, "top");
+              ASSERT_TRUE(d.Item(kTranslateButton)->isEnabled());
+              d.PressButton(kTranslateButton);
+              Until([&] { return d.TranslatesDone() == 1; });
+              d.PressButton(kCloseButton);
+            }), 0);
+  EXPECT_TRUE(platform::FileExists(TempPath("o.dxf")));
+
+  // Without a display the -ok lines run windowless and the -autorun-only lines print the usage.
+  platform::StartOptions o;
+  o.working_folder = TempDir();
+  o.output_file = TempPath("out.txt");
+  auto windowless = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", std::string(SUITE_BUILD_DIR) + "/bin/tolvanepro"});
+    return platform::RunProcess("/usr/bin/env", args, o);
+  };
+  EXPECT_EQ(windowless({"-autorun", "-nocase", "-ok", "-m", "m2g", "-g", "w.gds", "-p", prj, "-t", tec}), 0);
+  EXPECT_EQ(windowless({"-autorun", "-m", "g2m", "-g", "a.gds", "-t", tec, "-p", "w.prj"}), 2);
+  EXPECT_NE(ReadFileBytes(TempPath("out.txt")).find("usage"), std::string::npos);
+}
+
 TEST_F(TolvaneDialog, CloseWithABrowseOpenIsRefused) {
   Run({}, [&](CTolvaneDlg& d) {
     d.SetBrowseOpen(true);
