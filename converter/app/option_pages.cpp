@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "converter/app/selection_dialogs.h"
 #include "converter/app/tolvane_dlg.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -292,9 +293,12 @@ void COptionPage::OnCommand(int id) {
     if (!UpdateData(true)) return;
     ApplyLinkEnabling();
   } else if (id == kTopCellBrowse) {
-    // The top cell of the DXF export: the project's cells are offered by the cell dialogs, not built
-    // yet, so the field is typed.
-    return;
+    if (!UpdateData(true)) return;
+    std::string chosen;
+    CTopCellDlg dlg(ReadProjectCells(owner_.Resolve(paths_.project)), chosen);
+    if (dlg.DoModal() != platform::IDOK) return;
+    paths_.top_cell = chosen;  // empty when no cell was checked
+    UpdateData(false);
   } else {
     return CDialog::OnCommand(id);
   }

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
+#include "converter/app/selection_dialogs.h"
 #include "converter/app/tolvane_app.h"
 #include "formats/testing/gdsii_builder.h"
 #include "platform/base/abort_flag.h"
@@ -49,6 +51,11 @@ class TolvaneDialog : public platform::testing::TempDirTest {
       if (d.windowTitle() == "Tolvane Abort") {
         ++abort_questions_;
         d.PressButton(abort_answer_);
+        return;
+      }
+      if (auto* top = dynamic_cast<CTopCellDlg*>(&d)) {
+        top->List()->topLevelItem(top->List()->topLevelItemCount() - 1)->setCheckState(0, Qt::Checked);
+        top->PressButton(platform::IDOK);
         return;
       }
       if (auto* t = dynamic_cast<CTolvaneDlg*>(&d)) drive(*t);
@@ -322,7 +329,8 @@ TEST_F(TolvaneDialog, TheEditorsLinesRunUnchanged) {
               EXPECT_EQ(d.TranslatesDone(), 0);
               EXPECT_EQ(d.Mode(), 2);
               EXPECT_FALSE(d.Item(kTranslateButton)->isEnabled());  // no top cell yet
-              Type(d.Page(2), kTopCellEdit, "top");
+              d.Page(2).PressButton(kTopCellBrowse);  // the chooser takes the project's last cell
+              EXPECT_EQ(d.Page(2).ItemText(kTopCellEdit), "top");
               ASSERT_TRUE(d.Item(kTranslateButton)->isEnabled());
               d.PressButton(kTranslateButton);
               Until([&] { return d.TranslatesDone() == 1; });
@@ -353,6 +361,21 @@ TEST_F(TolvaneDialog, CloseWithABrowseOpenIsRefused) {
     d.PressButton(kCloseButton);
     EXPECT_TRUE(d.Ended());
   });
+}
+
+TEST(TopCellDialog, AClickLeavesOneCellAndOkTakesIt) {
+  platform::ui::TestApplication();
+  std::string name = "old";
+  CTopCellDlg dlg({"a", "b", "c"}, name);
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    QTreeWidget* list = static_cast<CTopCellDlg&>(d).List();
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    d.PressButton(platform::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), platform::IDOK);
+  EXPECT_EQ(name, "b");
 }
 
 TEST(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
