@@ -179,27 +179,29 @@ bool CheckBeforeRun(const ConversionRequest& r, bool ok, bool autorun, CFileChec
       return false;
     }
   }
-  switch (mode) {
-    case ConversionMode::kProjectToGds:
-      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kGds, r.gds_path, ok, autorun, ui);
-    case ConversionMode::kProjectToCif:
-      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kCif, r.cif_path, ok, autorun, ui);
-    case ConversionMode::kProjectToDxf:
-      return CheckInputFile(FileKind::kProject, r.project_path, ui) && CheckOutputFile(FileKind::kDxf, r.dxf_path, ok, autorun, ui);
-    case ConversionMode::kGdsToProject:
-      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
-    case ConversionMode::kGdsToCif:
-      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kCif, r.cif_path, ok, autorun, ui);
-    case ConversionMode::kGdsToText:
-      return CheckInputFile(FileKind::kGds, r.gds_path, ui) && CheckOutputFile(FileKind::kText, r.text_path, ok, autorun, ui);
-    case ConversionMode::kCifToProject:
-      return CheckInputFile(FileKind::kCif, r.cif_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
-    case ConversionMode::kCifToGds:
-      return CheckInputFile(FileKind::kCif, r.cif_path, ui) && CheckOutputFile(FileKind::kGds, r.gds_path, ok, autorun, ui);
-    case ConversionMode::kDxfToProject:
-      return CheckInputFile(FileKind::kDxf, r.dxf_path, ui) && CheckOutputFile(FileKind::kProject, r.project_path, ok, autorun, ui);
-    default: return false;
-  }
+  // Per mode: what it reads and what it writes.
+  using P = std::string ConversionRequest::*;
+  struct Files {
+    FileKind in;
+    P in_path;
+    FileKind out;
+    P out_path;
+  };
+  using R = ConversionRequest;
+  static const Files kFiles[9] = {
+      {FileKind::kProject, &R::project_path, FileKind::kGds, &R::gds_path},
+      {FileKind::kProject, &R::project_path, FileKind::kCif, &R::cif_path},
+      {FileKind::kProject, &R::project_path, FileKind::kDxf, &R::dxf_path},
+      {FileKind::kGds, &R::gds_path, FileKind::kProject, &R::project_path},
+      {FileKind::kGds, &R::gds_path, FileKind::kCif, &R::cif_path},
+      {FileKind::kGds, &R::gds_path, FileKind::kText, &R::text_path},
+      {FileKind::kCif, &R::cif_path, FileKind::kProject, &R::project_path},
+      {FileKind::kCif, &R::cif_path, FileKind::kGds, &R::gds_path},
+      {FileKind::kDxf, &R::dxf_path, FileKind::kProject, &R::project_path},
+  };
+  if (int(mode) < 0 || int(mode) > 8) return false;
+  const Files& f = kFiles[int(mode)];
+  return CheckInputFile(f.in, r.*f.in_path, ui) && CheckOutputFile(f.out, r.*f.out_path, ok, autorun, ui);
 }
 
 bool RunConversion(CRunContext& run, const ConversionRequest& r) {
