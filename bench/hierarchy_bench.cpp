@@ -3,10 +3,17 @@
 // cell-file codec. Times the open without cache (and the bytes its scans read against the files' total),
 // the close that writes the cache, the open from the cache, the levels over the top cells, and the
 // ancestors and box refresh above a bottom cell whose box grew.
-// Usage: hierarchy_bench [folder]   (default: a new folder in the system's temporary folder)
+// Usage: hierarchy_bench [--repeat N] [folder]   (default: one round, in a new folder in the system's
+// temporary folder). With N rounds of open without cache, close and open from the cache, each is printed
+// as the minimum and median wall time and the minimum processor time: on a loaded machine the minimum is
+// the figure to compare.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -33,6 +40,36 @@ constexpr int kBoxes = 1000;
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+double ProcessorSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// One step's times over the rounds.
+struct Times {
+  std::vector<double> wall, cpu;
+  void Add(double w, double c) {
+    wall.push_back(w);
+    cpu.push_back(c);
+  }
+  double Min() const { return *std::min_element(wall.begin(), wall.end()); }
+  double MinCpu() const { return *std::min_element(cpu.begin(), cpu.end()); }
+  double Median() const {
+    std::vector<double> v = wall;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::string Text() const {
+    char buf[96];
+    if (wall.size() == 1)
+      std::snprintf(buf, sizeof buf, "%.3f s", wall[0]);
+    else
+      std::snprintf(buf, sizeof buf, "min %.4f s, median %.4f s, processor min %.4f s", Min(), Median(), MinCpu());
+    return buf;
+  }
+};
 
 std::string Name(int level, int i) { return "c" + std::to_string(level) + "_" + std::to_string(i); }
 
@@ -77,7 +114,7 @@ cf::CellFileModel MakeCell(int level, std::mt19937& random) {
   return m;
 }
 
-std::unique_ptr<CProject> Open(const std::string& prj, CLayerNames* layers, double* seconds) {
+std::unique_ptr<CProject> Open(const std::string& prj, CLayerNames* layers, Times* times) {
   SetCurrentProject(nullptr);
   auto p = std::make_unique<CProject>();
   p->SetFilePath(prj);
@@ -85,8 +122,9 @@ std::unique_ptr<CProject> Open(const std::string& prj, CLayerNames* layers, doub
   p->SetLayerNames(layers);
   SetCurrentProject(p.get());
   const auto t = std::chrono::steady_clock::now();
+  const double cpu = ProcessorSeconds();
   if (!p->Open()) std::fprintf(stderr, "hierarchy_bench: the project did not open\n");
-  *seconds = Seconds(t);
+  times->Add(Seconds(t), ProcessorSeconds() - cpu);
   return p;
 }
 
@@ -94,8 +132,15 @@ std::unique_ptr<CProject> Open(const std::string& prj, CLayerNames* layers, doub
 
 int main(int argc, char** argv) {
   std::string folder;
-  if (argc > 1) {
-    folder = argv[1];
+  int rounds = 1;
+  int arg = 1;
+  if (arg + 1 < argc && std::strcmp(argv[arg], "--repeat") == 0) {
+    rounds = std::max(1, std::atoi(argv[arg + 1]));
+    arg += 2;
+  }
+  const bool own_folder = arg >= argc;
+  if (!own_folder) {
+    folder = argv[arg];
   } else {
     std::string pattern = (std::filesystem::temp_directory_path() / "hierarchy_bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
@@ -120,21 +165,35 @@ int main(int argc, char** argv) {
   std::printf("wrote %d cells, %.1f MB, in %.2f s\n", kLevels * kPerLevel, total / 1e6, Seconds(t_write));
 
   CLayerNameList layers({"layer0", "layer1", "layer2", "layer3"});
-  double open_scan, open_cache;
-  auto p = Open(prj_path, &layers, &open_scan);
-  std::printf("open without cache: %.3f s, scans read %llu of %llu bytes (%.2f%%), %d top cells\n", open_scan,
-              (unsigned long long)p->ScannedBytes(), (unsigned long long)total, 100.0 * p->ScannedBytes() / total,
-              p->TopCells().GetSize());
-  auto t = std::chrono::steady_clock::now();
-  p->WriteHierarchyCache();
-  platform::FileInfo info;
-  platform::GetFileInfo(CHierarchyCache::PathOf(*p), &info);
-  std::printf("close (cache written): %.3f s, cache %lld bytes\n", Seconds(t), (long long)info.size);
-  p = Open(prj_path, &layers, &open_cache);
-  std::printf("open from the cache: %.3f s (%s), %.1f times faster\n", open_cache,
-              p->HierarchyFromCache() ? "read from the cache" : "CACHE NOT USED", open_scan / open_cache);
+  Times open_scan, close, open_cache;
+  std::unique_ptr<CProject> p;
+  int64_t cache_bytes = 0;
+  bool from_cache = true;
+  uint64_t scanned = 0;
+  int tops = 0;
+  for (int round = 0; round < rounds; ++round) {
+    p = Open(prj_path, &layers, &open_scan);
+    scanned = p->ScannedBytes();
+    tops = p->TopCells().GetSize();
+    const auto t = std::chrono::steady_clock::now();
+    const double cpu = ProcessorSeconds();
+    p->WriteHierarchyCache();
+    close.Add(Seconds(t), ProcessorSeconds() - cpu);
+    platform::FileInfo info;
+    platform::GetFileInfo(CHierarchyCache::PathOf(*p), &info);
+    cache_bytes = info.size;
+    p = Open(prj_path, &layers, &open_cache);
+    from_cache = from_cache && p->HierarchyFromCache();
+  }
+  std::printf("open without cache: %s, scans read %llu of %llu bytes (%.2f%%), %d top cells\n",
+              open_scan.Text().c_str(), (unsigned long long)scanned, (unsigned long long)total, 100.0 * scanned / total,
+              tops);
+  std::printf("close (cache written): %s, cache %lld bytes\n", close.Text().c_str(), (long long)cache_bytes);
+  std::printf("open from the cache: %s (%s), %.1f times faster%s\n", open_cache.Text().c_str(),
+              from_cache ? "read from the cache" : "CACHE NOT USED", open_scan.Min() / open_cache.Min(),
+              rounds > 1 ? " (minimum against minimum)" : "");
 
-  t = std::chrono::steady_clock::now();
+  auto t = std::chrono::steady_clock::now();
   int highest = 0;
   for (CCell* top : p->TopCells()) highest = std::max(highest, top->ComputeLevel());
   std::printf("ComputeLevel over the %d top cells: %.3f ms, highest level %d\n", p->TopCells().GetSize(),
@@ -156,6 +215,6 @@ int main(int argc, char** argv) {
               Seconds(t), grown);
   SetCurrentProject(nullptr);
   p.reset();
-  if (argc <= 1) platform::RemoveFolderTree(platform::PathFolder(folder), folder);
+  if (own_folder) platform::RemoveFolderTree(platform::PathFolder(folder), folder);
   return 0;
 }

@@ -56,14 +56,19 @@ Stamp StampOf(const CCell::FileFacts& facts) {
   return s;
 }
 
-Stamp StampOf(const std::string& path) {
+Stamp StampOf(const platform::FileInfo& info) {
   Stamp s;
-  platform::FileInfo info;
-  if (!platform::GetFileInfo(path, &info) || info.kind != platform::PathKind::kFile) return s;
+  if (info.kind != platform::PathKind::kFile) return s;
   s.seconds = int32_t(info.mtime_ns / 1000000000);
   s.nanoseconds = info.mtime_ns;
   s.size = info.size;
   return s;
+}
+
+Stamp StampOf(const std::string& path) {
+  platform::FileInfo info;
+  platform::GetFileInfo(path, &info);
+  return StampOf(info);
 }
 
 // The stamp of a cell's file: as the open saw it moments ago when it did, else from the file.
@@ -137,14 +142,14 @@ class CReader {
   size_t left_;
 };
 
-void WriteCell(CWriter* w, CCell* c) {
+// `now`: the stamp of the cell's file as it is now.
+void WriteCell(CWriter* w, CCell* c, const Stamp& now) {
   if (!c->IsPlainCell()) {
     w->Tag(kNotPlain);
     return;
   }
   w->Tag(kName);
   w->Name(c->GetName());
-  const Stamp now = StampOf(c->GetFilePath());
   w->Time(kCellTime, now);
   // The release read with the file as it is now, else read again (the file changed since).
   const CCell::FileFacts& facts = c->GetFileFacts();
@@ -192,12 +197,25 @@ std::string CHierarchyCache::PathOf(const CProject& project) {
 
 bool CHierarchyCache::Write() {
   if (!open_) return false;
+  // The plain cells' files are looked at together, in the order their records are written.
+  std::vector<std::string> paths;
+  auto collect = [&](const CProject* p) {
+    for (CCell* c : p->Cells())
+      if (c->IsPlainCell()) paths.push_back(c->GetFilePath());
+  };
+  collect(open_);
+  for (CProject* lib : open_->Libraries()) collect(lib);
+  const std::vector<platform::FileInfo> infos = platform::GetFileInfos(paths);
+  size_t next = 0;
+  auto write_cell = [&](CWriter* w, CCell* c) {
+    WriteCell(w, c, c->IsPlainCell() ? StampOf(infos[next++]) : Stamp());
+  };
   CWriter w;
   w.Tag(kBegin);
   w.Time(kProjectTime, StampOf(open_->GetFullPath()));
   w.Tag(kCellCount);
   w.I32(open_->Cells().GetSize());
-  for (CCell* c : open_->Cells()) WriteCell(&w, c);
+  for (CCell* c : open_->Cells()) write_cell(&w, c);
   w.Tag(kLibraryCount);
   w.I32(open_->Libraries().GetSize());
   for (CProject* lib : open_->Libraries()) {
@@ -206,7 +224,7 @@ bool CHierarchyCache::Write() {
     w.Time(kLibraryTime, StampOf(lib->GetFullPath()));
     w.Tag(kLibraryCellCount);
     w.I32(lib->Cells().GetSize());
-    for (CCell* c : lib->Cells()) WriteCell(&w, c);
+    for (CCell* c : lib->Cells()) write_cell(&w, c);
   }
   w.Tag(kEnd);
   const uint64_t sum = Checksum(w.out.data(), w.out.size());
@@ -307,10 +325,8 @@ bool CHierarchyCache::Read(bool stamps_from_open) {
   };
   if (!body()) {
     ClearLinks();
-    for (CCell* c : made) {
-      open_->RemoveCell(c);
-      delete c;
-    }
+    open_->RemoveCells(made);
+    for (CCell* c : made) delete c;
     return false;
   }
   open_->SetTopCells(read);

@@ -103,13 +103,14 @@ int ConvertOldCells(const CItemArray<CCell*>& cells) {
           last = now;
         }
       }
-      const formats::project_file::CCellFolderListing* listing = listing_of(c->GetProject());
-      // A release already read (by the hierarchy scan or from the cache) needs no second look.
+      // A release already read (by the hierarchy scan or from the cache) needs no second look, nor the
+      // folder listing.
       const CCell::FileFacts& facts = c->GetFileFacts();
       if (facts.seen && (!facts.exists || facts.release)) {
         if (facts.exists && IsOldRelease(facts.release)) old.push_back(c);
         continue;
       }
+      const formats::project_file::CCellFolderListing* listing = listing_of(c->GetProject());
       if (listing && !listing->Find(c->GetFolder(), nullptr)) continue;
       if (IsOldLayoutData(c->GetFilePath())) old.push_back(c);
     }

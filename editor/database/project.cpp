@@ -1,6 +1,7 @@
 #include "editor/database/project.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
@@ -142,6 +143,27 @@ bool CProject::RemoveCell(CCell* cell) {
   if (top >= 0) top_cells_.RemoveAt(top);
   if (index_valid_) UnindexCell(cell);
   return true;
+}
+
+int CProject::RemoveCells(const std::vector<CCell*>& cells) {
+  std::unordered_set<const CCell*> gone;
+  gone.reserve(cells.size());
+  for (CCell* c : cells)
+    if (c && c->listed_in_ == this && gone.insert(c).second) {
+      c->listed_in_ = nullptr;
+      if (index_valid_) UnindexCell(c);
+    }
+  if (gone.empty()) return 0;
+  auto without = [&](const CItemArray<CCell*>& list) {
+    std::vector<CCell*> kept;
+    kept.reserve(size_t(list.GetSize()));
+    for (CCell* c : list)
+      if (!gone.count(c)) kept.push_back(c);
+    return kept;
+  };
+  cells_.SetData(without(cells_));
+  top_cells_.SetData(without(top_cells_));
+  return int(gone.size());
 }
 
 bool CProject::RenameCell(CCell* cell, const std::string& name) {
@@ -312,6 +334,10 @@ bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
     listing.Read(folder_);
     ReserveCells(data.cells.size());
   }
+  std::vector<CCell*> looked_at;
+  std::vector<std::string> paths;
+  looked_at.reserve(data.cells.size());
+  paths.reserve(data.cells.size());
   for (const pf::CellLine& line : data.cells) {
     std::string error;
     bool folder_exists = false;
@@ -345,19 +371,28 @@ bool CProject::ReadCommonSection(const pf::ProjectFileData& data) {
       cell->SetLibraryMember(1);
     } else {
       // One look at the file serves the read-only state, the hierarchy cache's stamp check and the
-      // old-release probe.
+      // old-release probe; the looks are taken together below.
       CCell::FileFacts facts;
       facts.seen = true;
-      platform::FileInfo info;
-      if (folder_exists && platform::GetFileInfo(cell->GetFilePath(), &info) && info.kind == platform::PathKind::kFile) {
-        facts.exists = true;
-        facts.mtime_ns = info.mtime_ns;
-        facts.size = info.size;
-        if (!(info.mode & 0200)) cell->ForceReadOnly(1);
-      }
       cell->SetFileFacts(facts);
+      if (folder_exists) {
+        looked_at.push_back(cell);
+        paths.push_back(cell->GetFilePath());
+      }
     }
     AddCell(cell);
+  }
+  const std::vector<platform::FileInfo> infos = platform::GetFileInfos(paths);
+  for (size_t i = 0; i < looked_at.size(); ++i) {
+    const platform::FileInfo& info = infos[i];
+    if (info.kind != platform::PathKind::kFile) continue;
+    CCell::FileFacts facts;
+    facts.seen = true;
+    facts.exists = true;
+    facts.mtime_ns = info.mtime_ns;
+    facts.size = info.size;
+    looked_at[i]->SetFileFacts(facts);
+    if (!(info.mode & 0200)) looked_at[i]->ForceReadOnly(1);
   }
   return true;
 }
@@ -389,8 +424,7 @@ bool CProject::Open() {
   // Cancelled: the cache stays for the next open.
   if (!ConvertOldCells(cells_)) return false;
   // Consumed: the next close writes it anew.
-  if (const std::string cache = CHierarchyCache::PathOf(*this); !changed_ && platform::FileExists(cache))
-    platform::RemoveFile(cache);
+  if (!changed_) platform::RemoveFile(CHierarchyCache::PathOf(*this));  // none there is no failure
   ComputeLevels();
   opened_ = 1;
   return true;

@@ -101,6 +101,9 @@ class CProject {
   CCell* AddPlaceholderCell(const std::string& name);
   // Takes the cell out of the list without deleting it (the caller owns it then).
   bool RemoveCell(CCell* cell);
+  // The same for many cells in one pass over the lists, keeping the order of the others (taking them
+  // out one by one moves the rest of the list each time); the number taken out.
+  int RemoveCells(const std::vector<CCell*>& cells);
   // Renames a cell of this project, keeping the name index up to date.
   bool RenameCell(CCell* cell, const std::string& name);
   // After a cell of the list was renamed directly (CCell::SetName) or made a placeholder after it was

@@ -254,10 +254,8 @@ bool CProject::RebuildTopCells(CProject* removed_library) {
   };
   scan(this);
   for (CProject* lib : libraries_) scan(lib);
-  for (CCell* c : gone) {
-    RemoveCell(c);
-    delete c;
-  }
+  RemoveCells(gone);
+  for (CCell* c : gone) delete c;
   cells_.Compact();
   index_valid_ = false;
   CDbProjectPane* pane = DbProjectPane();

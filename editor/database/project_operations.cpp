@@ -522,8 +522,8 @@ bool CProject::BindLibrary(int32_t number, const std::string& path) {
   std::vector<CCell*> orphans;
   for (CCell* c : cells_)
     if (c && c->HasFlags(kCellPlaceholder) && !HasParents(c)) orphans.push_back(c);
-  for (CCell* c : orphans)
-    if (RemoveCell(c)) delete c;
+  RemoveCells(orphans);
+  for (CCell* c : orphans) delete c;
   CDbProjectPane* pane = DbProjectPane();
   if (!pane) return false;
   CPaneBatch batch;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/base/atomic_write.h"
@@ -382,6 +384,30 @@ bool GetFileInfo(const std::string& path, FileInfo* info, std::string* error) {
   info->mode = st.st_mode & 07777;
   info->kind = KindOfMode(st.st_mode);
   return true;
+}
+
+std::vector<FileInfo> GetFileInfos(const std::vector<std::string>& paths) {
+  std::vector<FileInfo> infos(paths.size());
+  auto examine = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) GetFileInfo(paths[i], &infos[i]);
+  };
+  // Below a few hundred paths a thread costs more than it saves.
+  constexpr size_t kPerThread = 256;
+  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min({size_t(4), hardware, std::max<size_t>(1, paths.size() / kPerThread)});
+  std::vector<std::thread> helpers;
+  const size_t step = (paths.size() + parts - 1) / parts;
+  for (size_t part = 1; part < parts; ++part) {
+    const size_t from = part * step, to = std::min(paths.size(), from + step);
+    try {
+      helpers.emplace_back(examine, from, to);
+    } catch (const std::system_error&) {
+      examine(from, to);  // no thread to be had: this one does it
+    }
+  }
+  examine(0, std::min(paths.size(), step));
+  for (std::thread& t : helpers) t.join();
+  return infos;
 }
 
 bool SetFileTime(const std::string& path, int64_t mtime_ns, std::string* error) {

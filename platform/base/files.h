@@ -69,6 +69,10 @@ struct FileInfo {
   PathKind kind = PathKind::kMissing;
 };
 bool GetFileInfo(const std::string& path, FileInfo* info, std::string* error = nullptr);
+// GetFileInfo of many paths, one entry per path in order (kind kMissing where the path cannot be
+// examined). Each look-up mostly waits on the kernel's path walk and they are independent, so a long
+// list is shared among a few threads: a project of thousands of cell files opens on these look-ups.
+std::vector<FileInfo> GetFileInfos(const std::vector<std::string>& paths);
 // Sets the modification (and access) time. Linux can neither set a file's creation time nor always report
 // one, so where a format records when a file was made, the suite uses its modification time for both.
 bool SetFileTime(const std::string& path, int64_t mtime_ns, std::string* error = nullptr);

@@ -133,6 +133,29 @@ TEST_F(FilesTest, InfoReportsSizeAndNanosecondTimes) {
   EXPECT_FALSE(GetFileInfo(TempPath("none"), &info));
 }
 
+// Long enough to be shared among threads: every entry must still belong to its own path.
+TEST_F(FilesTest, InfoOfManyPathsMatchesEachLookUp) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1100; ++i) {
+    if (i % 3 == 2)
+      paths.push_back(TempPath("none" + std::to_string(i)));
+    else
+      paths.push_back(WriteTempFile("f" + std::to_string(i), std::string(size_t(i), 'x')));
+  }
+  paths.push_back(TempDir());
+  const std::vector<FileInfo> infos = GetFileInfos(paths);
+  ASSERT_EQ(infos.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    FileInfo one;
+    GetFileInfo(paths[i], &one);
+    EXPECT_EQ(infos[i].kind, one.kind) << paths[i];
+    EXPECT_EQ(infos[i].size, one.size) << paths[i];
+    EXPECT_EQ(infos[i].mtime_ns, one.mtime_ns) << paths[i];
+    EXPECT_EQ(infos[i].mode, one.mode) << paths[i];
+  }
+  EXPECT_TRUE(GetFileInfos({}).empty());
+}
+
 TEST_F(FilesTest, ReadOnlyIsTheOwnerWriteBit) {
   std::string f = WriteTempFile("ro", "x");
   chmod(f.c_str(), 0664);
