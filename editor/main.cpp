@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <memory>
 
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/recent_project_list.h"
+#include "editor/tools/frame_tools.h"
+#include "editor/tools/tool_factory.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/ui/app_start.h"
@@ -30,10 +33,13 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
+    InstallMouseToolFactory();
     CKelvorApp kelvor;
-    kelvor.Start(decision);
+    CMainFrame* frame = kelvor.Start(decision);
+    auto tools = std::make_unique<CFrameTools>(*frame);
     status = app->exec();
     kelvor.Shutdown();
+    tools.reset();
   }
   platform::SetPromptHandler(previous_prompts);
   return status;

@@ -83,6 +83,7 @@ int CCommandInterpreter::Execute(CCommand& command) {
     return 0;
   }
   if (completed) command.SetName(std::string_view(*completed));
+  if (observer_) observer_(command);
   return RunGroup(code & 0xF00, code, command) ? 1 : 0;
 }
 

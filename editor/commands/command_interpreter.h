@@ -45,6 +45,10 @@ class CCommandInterpreter : public CProjectCommands {
   // (null when it was a key itself).
   int Resolve(std::string_view word, const std::string** completed = nullptr) const;
 
+  // Sees every resolved command (word completed) just before its handler runs; tests record with it.
+  using Observer = std::function<void(const CCommand& command)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
   // CProjectCommands: runs the word with the arguments (no echo).
   int RunCommand(const std::string& name, const std::vector<std::string>& args) override;
 
@@ -193,6 +197,7 @@ class CCommandInterpreter : public CProjectCommands {
   std::vector<std::string> sorted_keys_;
   std::unordered_map<int, std::string> full_words_;
   int assignments_ = 0;
+  Observer observer_;
   // Groups 0x100..0xA00 at indexes 1..10.
   std::array<std::array<Entry, 256>, 11> entries_;
 };

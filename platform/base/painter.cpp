@@ -128,4 +128,26 @@ std::vector<PixPoint> LinePixels(int x0, int y0, int x1, int y1) {
   return out;
 }
 
+void DrawFocusRect(Painter& painter, const PixRect& r) {
+  if (r.IsEmpty()) return;
+  std::vector<PixPoint> dots;
+  const auto add = [&](int32_t x, int32_t y) {
+    if (((x - r.left) + (y - r.top)) % 2 == 0) dots.push_back({x, y});
+  };
+  const int32_t right = r.right - 1, bottom = r.bottom - 1;
+  for (int32_t x = r.left; x <= right; ++x) {
+    add(x, r.top);
+    if (bottom != r.top) add(x, bottom);
+  }
+  for (int32_t y = r.top + 1; y < bottom; ++y) {
+    add(r.left, y);
+    if (right != r.left) add(right, y);
+  }
+  painter.SaveState();
+  painter.SetPen(Pen{PenStyle::kSolid, 1, Rgb(255, 255, 255), false});
+  painter.SetRasterOp(RasterOp::kXor);
+  painter.PlotPixels(dots);
+  painter.RestoreState();
+}
+
 }  // namespace platform

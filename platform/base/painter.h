@@ -185,6 +185,11 @@ class Painter {
   // A new off-screen surface of the same family (an image of the given size, kind kImage, this painter's
   // pixels per inch), cleared to white; nullptr when the size is not positive.
   virtual std::unique_ptr<Painter> CreateCompatible(int width, int height) const = 0;
+  // Copies the pixels of `r` from `src` to the same place here, inside the clip (a window restored from
+  // its back buffer). Surfaces of one family override it with a direct copy.
+  virtual void CopyFrom(const Painter& src, const PixRect& r) {
+    if (!r.IsEmpty()) DrawBitmap(r.left, r.top, src.GrabBitmap(r), RasterOp::kCopy);
+  }
 
   // Masked copy: the destination ANDed with `mask` (black where the picture shows, white elsewhere), then
   // ORed with `colour` (which must be black where the mask is white). Both have the same size.
@@ -193,6 +198,11 @@ class Painter {
     DrawBitmap(x, y, colour, RasterOp::kMerge);
   }
 };
+
+// The dotted focus rectangle: every other pixel of the border of `r` (right and bottom excluded) XORed
+// with white, the phase fixed by the rectangle's top-left corner, so that a second call with the same
+// rectangle restores the pixels exactly. Nothing for an empty rectangle.
+void DrawFocusRect(Painter& painter, const PixRect& r);
 
 // Applies `op` to destination `d` with source `p` (0x00BBGGRR values; the top byte stays 0).
 Color ApplyRasterOp(RasterOp op, Color d, Color p);

@@ -428,6 +428,27 @@ Bitmap CRasterPainter::GrabBitmap(const PixRect& r) const {
   return b;
 }
 
+void CRasterPainter::CopyFrom(const Painter& src, const PixRect& r) {
+  const auto* raster = dynamic_cast<const CRasterPainter*>(&src);
+  if (!raster) return Painter::CopyFrom(src, r);
+  const QRect rect = ToQRect(Normalised(r)).intersected(image_->rect()).intersected(raster->image_->rect());
+  if (rect.isEmpty() || ClippedAway()) return;
+  const QImage& from = *raster->image_;
+  if (s_.clip.rectCount() == 1 && s_.clip.boundingRect().contains(rect) && from.format() == image_->format() &&
+      image_->format() == QImage::Format_RGB32) {
+    // Unclipped: row copies, no painter (a window image refreshed from its back buffer on every move).
+    End();
+    const size_t bytes = size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      std::memcpy(image_->scanLine(y) + qsizetype(rect.left()) * 4, from.constScanLine(y) + qsizetype(rect.left()) * 4,
+                  bytes);
+    return;
+  }
+  QPainter& p = P();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(rect.topLeft(), from, rect);
+}
+
 std::unique_ptr<Painter> CRasterPainter::CreateCompatible(int width, int height) const {
   if (width <= 0 || height <= 0) return nullptr;
   return std::make_unique<CRasterPainter>(width, height, 0xffffff, DeviceKind::kImage, ppi_);

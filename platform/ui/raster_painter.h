@@ -83,6 +83,7 @@ class CRasterPainter : public Painter {
   Color GetPixel(int x, int y) const override;
   Bitmap GrabBitmap(const PixRect& r) const override;
   std::unique_ptr<Painter> CreateCompatible(int width, int height) const override;
+  void CopyFrom(const Painter& src, const PixRect& r) override;
 
   // The QFont for a FontSpec: a negative height is the character (em) height in pixels, a positive one
   // the cell height (ascent + descent); no antialiasing.

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,19 +13,11 @@
 #include <QWheelEvent>
 
 #include "platform/base/profile.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/input.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
-
-int FlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  int flags = 0;
-  if (buttons & Qt::LeftButton) flags |= kMouseLeft;
-  if (buttons & Qt::RightButton) flags |= kMouseRight;
-  if (buttons & Qt::MiddleButton) flags |= kMouseMiddle;
-  if (modifiers & Qt::ShiftModifier) flags |= kMouseShift;
-  if (modifiers & Qt::ControlModifier) flags |= kMouseControl;
-  return flags;
-}
 
 // Scroll-bar actions as the view's scroll codes (-1: none).
 int ScrollCodeOf(int action) {
@@ -62,6 +56,7 @@ CCellViewWidget::CCellViewWidget(CCellView* view, QWidget* parent)
   connect(h_bar_, &QAbstractSlider::actionTriggered, this, [this](int a) { OnBarAction(true, a); });
   connect(v_bar_, &QAbstractSlider::actionTriggered, this, [this](int a) { OnBarAction(false, a); });
   view_->SetWindow(this);
+  SetCursorId(view_->CursorId());
 }
 
 CCellViewWidget::~CCellViewWidget() {
@@ -124,11 +119,30 @@ std::unique_ptr<platform::Painter> CCellViewWidget::NewBackBuffer(int32_t width,
 
 void CCellViewWidget::ShowBackBuffer() { canvas_->update(); }
 
+std::unique_ptr<platform::Painter> CCellViewWidget::NewWindowImage(int32_t width, int32_t height) {
+  return NewBackBuffer(width, height);
+}
+
+void CCellViewWidget::UpdateRect(const platform::PixRect& r) {
+  canvas_->update(QRect(r.left, r.top, r.Width(), r.Height()));
+}
+
+void CCellViewWidget::SetCursorId(int id) { canvas_->setCursor(platform::ui::CursorForId(id)); }
+
+void CCellViewWidget::Post(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
+
+const QImage* CCellViewWidget::WindowImageImage() const {
+  auto* raster = dynamic_cast<platform::ui::CRasterPainter*>(view_->WindowImage());
+  return raster ? &raster->Image() : nullptr;
+}
+
 void CCellViewWidget::PaintCanvas(const QRect& rect) {
   platform::CProfileReadScope profile_scope;
   view_->Paint({rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1});
   QPainter p(canvas_);
-  if (const QImage* image = BackBufferImage())
+  if (const QImage* image = WindowImageImage())
+    p.drawImage(rect.topLeft(), *image, rect);
+  else if (const QImage* image = BackBufferImage())
     p.drawImage(rect.topLeft(), *image, rect);
   else
     p.fillRect(rect, Qt::black);
@@ -154,21 +168,50 @@ bool CCellViewWidget::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut: view_->SetScrollAllowed(false); return false;
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-      auto* m = static_cast<QMouseEvent*>(event);
-      const int flags = FlagsOf(m->buttons(), m->modifiers());
-      const int x = int(m->position().x()), y = int(m->position().y());
-      view_->NoteMouse(flags, x, y);
-      if (CMouseTool* tool = view_->Tool()) {
-        if (event->type() == QEvent::MouseMove)
-          tool->OnMouseMove(flags, x, y);
-        else if (event->type() == QEvent::MouseButtonPress)
-          tool->OnButtonDown(flags, x, y);
-        else
-          tool->OnButtonUp(flags, x, y);
-      }
-      return true;
-    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: return RouteMouse(event);
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return RouteKey(event);
     default: return QWidget::eventFilter(watched, event);
   }
+}
+
+bool CCellViewWidget::RouteMouse(QEvent* event) {
+  auto* m = static_cast<QMouseEvent*>(event);
+  // A release carries the buttons still held.
+  const int flags = platform::ui::MouseFlagsOf(m->buttons(), m->modifiers());
+  const int x = int(m->position().x()), y = int(m->position().y());
+  const bool right = m->button() == Qt::RightButton;
+  const bool left = m->button() == Qt::LeftButton;
+  switch (event->type()) {
+    case QEvent::MouseMove: view_->OnMouseMove(flags, x, y); break;
+    case QEvent::MouseButtonPress:
+      if (left) view_->OnLButtonDown(flags, x, y);
+      if (right) view_->OnRButtonDown(flags, x, y);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (left) view_->OnLButtonUp(flags, x, y);
+      if (right) view_->OnRButtonUp(flags, x, y);
+      break;
+    default:
+      // Not a second press: the order stays press, release, double click, release.
+      if (left) view_->OnLButtonDblClk(flags, x, y);
+      if (right) view_->OnRButtonDblClk(flags, x, y);
+      break;
+  }
+  return true;
+}
+
+bool CCellViewWidget::RouteKey(QEvent* event) {
+  auto* k = static_cast<QKeyEvent*>(event);
+  const int key = platform::ui::VirtualKeyOf(k->key());
+  if (key == 0) return false;
+  const int flags = platform::ui::KeyFlagsOf(*k);
+  if (event->type() == QEvent::KeyPress)
+    view_->OnKeyDown(key, 1, flags);
+  else
+    view_->OnKeyUp(key, 1, flags);
+  // Used up here: a key the view passed on would climb to every parent (and the application's key
+  // filter would see it once more at each).
+  return true;
 }

@@ -31,6 +31,12 @@ class CCellViewWidget : public QWidget, public CViewWindow {
   void KillTimer(int id) override;
   std::unique_ptr<platform::Painter> NewBackBuffer(int32_t width, int32_t height) override;
   void ShowBackBuffer() override;
+  std::unique_ptr<platform::Painter> NewWindowImage(int32_t width, int32_t height) override;
+  void UpdateRect(const platform::PixRect& rect) override;
+  void SetCursorId(int id) override;
+  void Post(std::function<void()> task) override;
+  // The window image's pixels, what the window shows (null before the first paint).
+  const QImage* WindowImageImage() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +45,8 @@ class CCellViewWidget : public QWidget, public CViewWindow {
  private:
   void OnBarAction(bool horizontal, int action);
   void PaintCanvas(const QRect& rect);
+  bool RouteMouse(QEvent* event);
+  bool RouteKey(QEvent* event);
 
   CCellView* view_;
   QWidget* canvas_;

@@ -92,7 +92,10 @@ bool CKelvorApp::FilterKey(QObject*, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->isAutoRepeat()) return false;
   CCellView* view = frame_->ActiveCellView();
-  const Qt::KeyboardModifiers mods = key->modifiers();
+  Qt::KeyboardModifiers mods = key->modifiers();
+  // The release of a modifier may still carry it: after the release it is up.
+  if (event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Shift) mods &= ~Qt::ShiftModifier;
+  if (event->type() == QEvent::KeyRelease && key->key() == Qt::Key_Control) mods &= ~Qt::ControlModifier;
   const bool shift_ctrl = (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier);
   if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape) {
     if (!view) return false;
@@ -103,18 +106,7 @@ bool CKelvorApp::FilterKey(QObject*, QEvent* event) {
   // The key bindings come after the frame's own keys.
   const auto offer = [&] { return event->type() == QEvent::KeyPress && frame_->OfferKey(key->key(), mods); };
   if (!view) return offer();
-  CMouseTool* tool = view->Tool();
-  if (event->type() == QEvent::KeyPress && shift_ctrl) {
-    if (!view->HasSuspendedTool() && tool && tool->Mode() != kToolModeZoom && !tool->IsTracking()) {
-      view->SuspendToolFor(MakeMouseTool(view, kToolModeZoom));
-      return true;
-    }
-    return offer();
-  }
-  if (event->type() == QEvent::KeyRelease && view->HasSuspendedTool() && tool && tool->Mode() == kToolModeZoom &&
-      !shift_ctrl) {
-    view->RestoreSuspendedTool();
-    return true;
-  }
+  if (event->type() == QEvent::KeyPress && shift_ctrl) return view->BeginQuickZoom() || offer();
+  if (event->type() == QEvent::KeyRelease && !shift_ctrl && view->EndQuickZoom()) return true;
   return offer();
 }

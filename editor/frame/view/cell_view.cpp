@@ -9,6 +9,7 @@
 #include "editor/database/quad_tree.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/gravity_lists.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/clock.h"
 
@@ -31,7 +32,7 @@ class CCellView::DrawHost : public CDrawHost {
   const CTransform& EditTransform() const override { return v_.edit_transform_; }
   Point ReferencePoint() const override { return v_.reference_; }
   platform::PixPoint BrushOrigin() const override { return {v_.brush_x_ & 15, v_.brush_y_ & 15}; }
-  bool ToolDragsSelection() const override { return v_.tool_ && v_.tool_->IsDragging(); }
+  bool ToolDragsSelection() const override { return v_.tool_ && v_.tool_->IsEditInProgress(); }
   int EditLevelCount() const override { return v_.edit_in_place_.GetLevelCount(); }
   bool IsEditPath(const std::vector<int32_t>& path) const override {
     if (!v_.edit_in_place_.IsActive()) return false;
@@ -49,15 +50,18 @@ CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings)
     : doc_(doc), settings_(settings), draw_host_(std::make_unique<DrawHost>(*this)),
       drawer_(std::make_unique<CCellDrawer>(draw_host_.get())), edit_in_place_(this) {
   tool_ = MakeMouseTool(this, kToolModeSelect);
+  cursor_id_ = tool_->CursorId();
   if (doc_) doc_->AttachView(this);
 }
 
 CCellView::~CCellView() {
-  // Tools erase their feedback through the view: they go while it is whole.
-  if (suspended_tool_) suspended_tool_->Release();
+  // Tools erase their feedback through the view: they go while it is whole, the current one last.
+  ++event_depth_;
   suspended_tool_.reset();
-  if (tool_) tool_->Release();
+  retired_.clear();
+  if (tool_) tool_->Retire();
   tool_.reset();
+  retired_.clear();
   if (window_) window_->KillTimer(kAutoPanTimer);
   if (doc_ && doc_->GetCellView() == this) doc_->AttachView(nullptr);
 }
@@ -90,13 +94,25 @@ int CCellView::CloseCell() { return doc_ ? doc_->CloseCell() : 1; }
 void CCellView::SetPlacement(const CTransform& placement, const CTransform& inverse) {
   edit_transform_ = placement;
   inverse_edit_transform_ = inverse;
+  OnEditLevelChanged();
 }
 const CDbSettings* CCellView::Settings() const { return settings_ ? settings_->Db() : nullptr; }
 
 void CCellView::ApplyMapping(const ViewMapping& m) { map_ = m; }
 
 void CCellView::InvalidateAll() {
+  MarkPending({0, 0, client_w_, client_h_});
   if (window_) window_->Invalidate(nullptr);
+}
+
+void CCellView::MarkPending(const platform::PixRect& r) {
+  if (r.IsEmpty()) return;
+  if (pending_.IsEmpty()) {
+    pending_ = r;
+    return;
+  }
+  pending_ = {std::min(pending_.left, r.left), std::min(pending_.top, r.top), std::max(pending_.right, r.right),
+              std::max(pending_.bottom, r.bottom)};
 }
 
 void CCellView::UpdateScrollBars() {
@@ -188,9 +204,9 @@ void CCellView::OnMouseWheel(int delta) {
   OnScroll(false, delta > 0 ? kLineUp : kLineDown, 0);
 }
 
-void CCellView::PanBy(int64_t x, int64_t y) {
+void CCellView::PanBy(int64_t x, int64_t y, bool push) {
   LimitPan(map_.area, map_.units_per_pixel, &x, &y);
-  PushViewHistory();
+  if (push) PushViewHistory();
   if (pan_pending_) return;
   pan_pending_ = rebuild_ = true;
   Rect area = PannedArea(map_.area, map_.units_per_pixel, x, y);
@@ -222,6 +238,12 @@ void CCellView::ShiftBuffer(int64_t x64, int64_t y64) {
     brush_y_ = BrushPhase(brush_y_, y);
     v_shifted_ = true;
   }
+  // The window's pixels move with the picture, feedback included, as a scrolled window's do; the strips
+  // follow with the paint.
+  if (image_ && image_w_ == w && image_h_ == h) {
+    image_->CopyArea({std::max(0, -x), std::max(0, -y), std::min(w, w - x), std::min(h, h - y)}, x, y);
+    ShowClientRect({0, 0, w, h});
+  }
   if (window_) window_->ShowBackBuffer();
   if (x != 0) InvalidateStrip(x > 0 ? platform::PixRect{0, 0, x + 1, h} : platform::PixRect{w + x - 1, 0, w, h});
   if (y != 0) InvalidateStrip(y > 0 ? platform::PixRect{0, 0, w, y + 1} : platform::PixRect{0, h + y - 1, w, h});
@@ -230,6 +252,7 @@ void CCellView::ShiftBuffer(int64_t x64, int64_t y64) {
 void CCellView::InvalidateStrip(const platform::PixRect& r) {
   partial_redraw_ = true;
   const platform::PixRect grown{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};
+  MarkPending(grown);
   if (window_) window_->Invalidate(&grown);
 }
 
@@ -306,6 +329,7 @@ void CCellView::Redraw(bool clear_images) {
   if (clear_images) drawer_->ImageCache().RemoveAll();
   rebuild_ = full_redraw_ = true;
   InvalidateAll();
+  if (tool_) tool_->LoadCrossHairStyle();
 }
 
 int CCellView::InvalidateInstanceImages(CCell* cell) {
@@ -330,10 +354,17 @@ void CCellView::InvalidateCellPicture(const std::string& name) { drawer_->Invali
 void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const platform::PixRect r{std::min(left, right), std::min(top, bottom), std::max(left, right),
                             std::max(top, bottom)};
+  MarkPending(r);
   if (window_) window_->Invalidate(&r);
 }
 
 void CCellView::Paint(const platform::PixRect& update) {
+  EventScope scope(this);
+  PaintBackBuffer(update);
+  PresentPaint(update);
+}
+
+void CCellView::PaintBackBuffer(const platform::PixRect& update) {
   // The abort watcher: an Esc before this paint does not stop it.
   platform::CAbortWatch watch;
   pan_pending_ = false;
@@ -398,6 +429,7 @@ void CCellView::RenderToBackBuffer(const platform::PixRect& clip) {
   painting_ = true;
   painting_clip_ = clip;
   CCell* cell = TopCell();
+  MarkPending(clip);
   last_items_ += drawer_->RenderToBackBuffer(buffer_.get(), clip, cell);
   painting_ = false;
 }
@@ -426,59 +458,17 @@ void CCellView::ResizeBackBuffer() {
   }
 }
 
-void CCellView::SetMouseTool(std::unique_ptr<CMouseTool> tool) {
-  if (tool_) tool_->Release();
-  tool_ = tool ? std::move(tool) : MakeMouseTool(this, kToolModeSelect);
-}
-
-void CCellView::SuspendToolFor(std::unique_ptr<CMouseTool> tool) {
-  if (!tool) return;
-  if (suspended_tool_) {
-    // Only one tool waits: a second temporary tool replaces the first.
-    tool_->Release();
-    tool_ = std::move(tool);
-    return;
-  }
-  suspended_tool_ = std::move(tool_);
-  tool_ = std::move(tool);
-  tool_suspended_ = true;
-}
-
-bool CCellView::RestoreSuspendedTool() {
-  if (!suspended_tool_) return false;
-  tool_->Release();
-  tool_ = std::move(suspended_tool_);
-  tool_suspended_ = false;
-  return true;
-}
-
-void CCellView::NoteMouse(int flags, int x, int y) {
-  mouse_flags_ = flags;
-  mouse_x_ = x;
-  mouse_y_ = y;
-}
-
-void CCellView::OnTimer(int id) {
-  if (!tool_) return;
-  switch (id) {
-    case 0:
-      if (tool_->Mode() == kToolModeSelect || tool_->Mode() == 27) tool_->OnTimer(0);
-      break;
-    case 1:
-    case 4: tool_->OnTimer(id); break;
-    case kAutoPanTimer:
-      // The tool keeps panning while the mouse rests near an edge during a drag.
-      if (tool_->IsTracking()) tool_->OnMouseMove(mouse_flags_, mouse_x_, mouse_y_);
-      break;
-    default: break;
-  }
-}
-
 int32_t CCellView::Snap(int32_t v, double scale_um) const {
-  const int64_t step = RoundToInt(scale_um * 1000.0);
-  if (step <= 0) return v;
-  const double q = std::round(double(v) / double(step));
-  return SaturateToInt32(int64_t(q) * step);
+  const int64_t s = RoundToInt(scale_um * 1000.0);
+  if (s <= 0) return v;
+  // Truncating division; an exact half goes to the larger multiple on both sides of zero.
+  const int64_t a = v;
+  int64_t q = 0;
+  if (a >= 0)
+    q = (a + s / 2) / s;
+  else
+    q = (s % 2 ? a - s / 2 : a - s / 2 + 1) / s;
+  return SaturateToInt32(q * s);
 }
 
 int32_t CCellView::SnapX(int32_t x) const { return Snap(x, settings_ ? settings_->GscaleX : 0.1); }

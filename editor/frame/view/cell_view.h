@@ -6,6 +6,7 @@
 // (CDocView) and the commands' (CCommandView).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "editor/document/doc_services.h"
 #include "editor/frame/drawing/cell_drawer.h"
 #include "editor/frame/drawing/layer_services.h"
-#include "editor/frame/view/mouse_tool.h"
+#include "editor/frame/view/view_tool.h"
 #include "editor/frame/view/view_geometry.h"
 #include "geometry/clip_rect.h"
 #include "platform/base/painter.h"
@@ -40,6 +41,15 @@ class CViewWindow {
   virtual void ShowBackBuffer() {}
   // A line for the status bar's message pane about the last paint ("" clears it).
   virtual void SetPaintMessage(const std::string& /*text*/) {}
+  // The image that stands for the window's pixels (tools draw their feedback on it), or null when the
+  // window keeps none: the view then shows the back buffer only.
+  virtual std::unique_ptr<platform::Painter> NewWindowImage(int32_t /*width*/, int32_t /*height*/) { return nullptr; }
+  // The window image changed in the rectangle: show those pixels (no paint of the view is asked).
+  virtual void UpdateRect(const platform::PixRect& rect) { Invalidate(&rect); }
+  // The cursor over the client area (an id of the cursor table; 0 the arrow).
+  virtual void SetCursorId(int /*id*/) {}
+  // Runs `task` once, after the event being handled returns (the window's event loop).
+  virtual void Post(std::function<void()> task) { task(); }
 };
 
 // Scroll-bar codes of the scroll messages.
@@ -63,6 +73,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   const CLayerServices* LayerServices() const { return layers_; }
   CCellDrawer& Drawer() { return *drawer_; }
   CCellDoc* Document() const { return doc_; }
+  const CEditorSettings* EditorSettings() const { return settings_; }
   CCell* TopCell() const;
 
   // --- mapping (6.110) ---
@@ -86,7 +97,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void SetScrollAllowed(bool allowed) { scroll_allowed_ = allowed; }
 
   // --- zoom, pan and history (6.111) ---
-  void PanBy(int64_t x, int64_t y);
+  // Pans by pixels; `push` false leaves the history alone (the later steps of one drag).
+  void PanBy(int64_t x, int64_t y, bool push = true);
   void ZoomByFactor(double factor);
   void ZoomToArea(const Rect& world) override;
   void ZoomFit();
@@ -121,16 +133,98 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void InvalidateStrip(const platform::PixRect& rect);
 
   // --- tools ---
-  CMouseTool* Tool() const { return tool_.get(); }
-  // Replaces the current tool (the old one releases its feedback first); null installs the select tool.
-  void SetMouseTool(std::unique_ptr<CMouseTool> tool);
-  // A temporary tool (zoom) with the current one set aside, restored by RestoreSuspendedTool.
-  void SuspendToolFor(std::unique_ptr<CMouseTool> tool);
+  // The current tool is never null between construction and destruction. A tool replaced while one of
+  // the view's events or paints runs is retired: the view never calls it again and deletes it when the
+  // outermost event returns; outside any event it goes at once.
+  CViewTool* Tool() const { return tool_.get(); }
+  CViewTool* SuspendedTool() const { return suspended_tool_.get(); }
+  // Makes the tool current (null: a select tool from the factory) and shows its cursor; returns 1. The
+  // suspended tool stays.
+  int SetMouseTool(std::unique_ptr<CViewTool> tool);
+  // Sets the current tool aside and installs `tool`. With `one_shot` (the "Zoom" command) the temporary
+  // tool ends at the next button release; otherwise it stays until RestoreSuspendedTool (Shift+Ctrl).
+  // False (and the tool dropped) when a tool is set aside already.
+  bool SuspendToolFor(std::unique_ptr<CViewTool> tool, bool one_shot = false);
+  // Reinstates the suspended tool: the window is restored from the back buffer and the tool draws its
+  // feedback again at the present scale. False when none is set aside.
   bool RestoreSuspendedTool();
+  void DeleteSuspendedTool();
   bool HasSuspendedTool() const { return suspended_tool_ != nullptr; }
+  // The temporary tool ends at the next button release.
+  bool IsOneShotTool() const { return tool_suspended_; }
+  // Shift and Ctrl both went down: a zoom tool over the current one, unless the current tool is a zoom
+  // tool, its left button is down or a tool is set aside already. True when the zoom was installed.
+  bool BeginQuickZoom();
+  // Shift or Ctrl went up: the tool set aside by BeginQuickZoom comes back. True when it did.
+  bool EndQuickZoom();
+  // Queues one "Cancel" to run after the current event or paint; dropped when `tool` is no longer
+  // current by then.
+  void PostCancel(const CViewTool* tool);
+  int RetiredToolCount() const { return int(retired_.size()); }
+  // Mouse capture: Qt's grab during a press covers it; the calls are only counted.
+  void SetCapture() { ++captures_; }
+  void ReleaseCapture() { ++releases_; }
+  int CaptureCalls() const { return captures_; }
+  int ReleaseCalls() const { return releases_; }
+  // Shows a cursor over the client area and keeps its id.
+  void SetCursorHandle(int id);
+  int CursorId() const { return cursor_id_; }
+
+  // --- input (client pixels, mouse-message flags) ---
+  void OnLButtonDown(int flags, int x, int y);
+  void OnLButtonUp(int flags, int x, int y);
+  void OnLButtonDblClk(int flags, int x, int y);
+  void OnRButtonDown(int flags, int x, int y);
+  void OnRButtonUp(int flags, int x, int y);
+  void OnRButtonDblClk(int flags, int x, int y);
+  void OnMouseMove(int flags, int x, int y);
+  void OnKeyDown(int key, int repeat, int flags);
+  void OnKeyUp(int key, int repeat, int flags);
   void OnTimer(int id);
-  // The last mouse state the window received (timer 2 replays it).
+  // The key state as the view's received events left it (virtual-key codes; Shift 16, Ctrl 17, Alt 18).
+  bool IsKeyDown(int key) const;
+  // The buttons and modifiers now held, as mouse-message flags.
+  int HeldMouseFlags() const;
+  // The last mouse state the window received.
   void NoteMouse(int flags, int x, int y);
+  void MousePosition(int* x, int* y) const {
+    *x = mouse_x_;
+    *y = mouse_y_;
+  }
+  // One auto-pan step with the point (client pixels): 1 when the view panned.
+  int AutoPanStep(int x, int y);
+
+  // --- conversions and snapping ---
+  // Client pixel to the view's world (database units, not snapped).
+  Point ScreenToWorld(int32_t px, int32_t py) const { return map_.ToWorld(px, py); }
+  // Client pixel into the edit cell without the grid.
+  Point ScreenToEdit(int32_t px, int32_t py) const;
+  // A view-world point mapped into the edit cell and rounded to the grid.
+  Point ScreenToWorldSnapped(const Point& view_point) const;
+  Point ClientToSnapped(int32_t px, int32_t py) const { return ScreenToWorldSnapped(ScreenToWorld(px, py)); }
+  // An edit-cell point as a client pixel (through the edit-in-place transform).
+  platform::PixPoint EditToClient(const Point& edit_point) const;
+  platform::PixPoint WorldToClient(const Point& view_point) const {
+    return {map_.ToPixelX(view_point.x), map_.ToPixelY(view_point.y)};
+  }
+  const CTransform& InverseEditTransform() const { return inverse_edit_transform_; }
+  // Pulls an edit-cell point onto the nearest vertex, edge point, midpoint or crossing of the objects
+  // around it, by the frame's gravity mode: 1 and the offset when one lies within the snap distance.
+  int GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* dx, int32_t* dy, int include_selected);
+  // Segment pairs the last Intersection-mode snap compared.
+  int64_t LastSnapPairCount() const { return snap_pairs_; }
+
+  // --- the window image: the window's pixels ---
+  // Tools draw their feedback here (null before the first paint or without a window). During a paint it
+  // is clipped to the part just refreshed.
+  platform::Painter* ClientPainter();
+  platform::Painter* WindowImage() const { return image_.get(); }
+  // Schedules the window image's rectangle to be shown.
+  void ShowClientRect(const platform::PixRect& rect);
+  // Restores a client rectangle of the window image from the back buffer and shows it.
+  void BlitBackBuffer(const platform::PixRect& rect);
+  // The edit level changed: the tool's cross-hair point follows into the new edit cell.
+  void OnEditLevelChanged();
 
   int ViewLevel() const { return view_level_; }
   void SetViewLevel(int level) { view_level_ = level; }
@@ -195,6 +289,26 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   class DrawHost;
   void ShiftBuffer(int64_t x, int64_t y);
   int32_t Snap(int32_t v, double scale_um) const;
+  // Every entry from outside (events, paints, tool changes) holds one: a tool replaced meanwhile is
+  // freed only when the outermost scope ends, so no caller is left inside a deleted tool.
+  class EventScope {
+   public:
+    explicit EventScope(CCellView* view) : view_(view) { ++view_->event_depth_; }
+    ~EventScope() { view_->EndEvent(); }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+   private:
+    CCellView* view_;
+  };
+  void EndEvent();
+  void RetireTool(std::unique_ptr<CViewTool> tool);
+  void ClearReferencePoint();
+  void PaintBackBuffer(const platform::PixRect& update);
+  void PresentPaint(const platform::PixRect& update);
+  void MarkPending(const platform::PixRect& rect);
+  void RouteRelease(bool right, int flags, int x, int y);
+  struct GravityLists;
 
   CCellDoc* doc_;
   const CEditorSettings* settings_;
@@ -235,8 +349,25 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   bool painting_ = false;
   bool painted_once_ = false;
   mutable CClipContext clip_;
-  std::unique_ptr<CMouseTool> tool_;
-  std::unique_ptr<CMouseTool> suspended_tool_;
+  std::unique_ptr<CViewTool> tool_;
+  std::unique_ptr<CViewTool> suspended_tool_;
   bool tool_suspended_ = false;
+  std::vector<std::unique_ptr<CViewTool>> retired_;
+  int event_depth_ = 0;
+  const CViewTool* posted_cancel_ = nullptr;
+  bool cancel_posted_ = false;
+  int cursor_id_ = 0;
+  int captures_ = 0, releases_ = 0;
   int mouse_flags_ = 0, mouse_x_ = 0, mouse_y_ = 0;
+  bool shift_down_ = false, ctrl_down_ = false, alt_down_ = false;
+  bool right_double_click_ = false;
+  bool auto_pan_busy_ = false;
+  bool auto_pan_pushed_ = false;
+  std::unique_ptr<platform::Painter> image_;
+  int32_t image_w_ = 0, image_h_ = 0;
+  platform::PixRect pending_{};
+  std::unique_ptr<GravityLists> gravity_;
+  int64_t snap_pairs_ = 0;
+  // Expires with the view: tasks posted to the window check it.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

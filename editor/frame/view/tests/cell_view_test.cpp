@@ -218,36 +218,90 @@ TEST_F(CellViewTest, ScopeMarkersStepWithoutMovingOnAtTheEnd) {
   EXPECT_EQ(v.ScopeMarkers().After(v.ViewArea()), v.ViewArea());
 }
 
-class CountingTool : public CMouseTool {
+class CountingTool : public CViewTool {
  public:
-  CountingTool(int mode, std::vector<std::string>* log) : mode_(mode), log_(log) {}
+  CountingTool(int mode, std::vector<std::string>* log, bool dragging = false)
+      : mode_(mode), dragging_(dragging), log_(log) {}
   int Mode() const override { return mode_; }
-  bool IsTracking() const override { return true; }
+  bool IsDragging() const override { return dragging_; }
+  void LastMousePosition(int* x, int* y) const override {
+    *x = 3;
+    *y = 500;
+  }
   void OnMouseMove(int flags, int x, int y) override {
     log_->push_back("move " + std::to_string(flags) + " " + std::to_string(x) + "," + std::to_string(y));
   }
-  void Release() override { log_->push_back("release " + std::to_string(mode_)); }
+  void Retire() override { log_->push_back("retire " + std::to_string(mode_)); }
+  ~CountingTool() override { log_->push_back("delete " + std::to_string(mode_)); }
 
- private:
+ protected:
   int mode_;
+  bool dragging_;
   std::vector<std::string>* log_;
 };
 
-TEST_F(CellViewTest, ToolsAreReleasedFirstAndTimerTwoReplaysTheMouse) {
+// Replaces itself with the tool of the next mode on a press, then writes to its own members: the view
+// must keep it alive until the press returns.
+class SelfReplacingTool : public CountingTool {
+ public:
+  SelfReplacingTool(CCellView* view, std::vector<std::string>* log) : CountingTool(5, log), view_(view) {}
+  void OnLButtonDown(int, int, int) override {
+    view_->SetMouseTool(std::make_unique<CountingTool>(6, log_));
+    mode_ = 7;  // still ours to write
+    log_->push_back("retired " + std::to_string(view_->RetiredToolCount()));
+  }
+
+ private:
+  CCellView* view_;
+};
+
+TEST_F(CellViewTest, ReplacedToolsRetireAtOnceAndAreDeletedWhenTheEventReturns) {
   std::vector<std::string> log;
   CCellView& v = Open();
   EXPECT_EQ(v.Tool()->Mode(), kToolModeSelect);
   v.SetMouseTool(std::make_unique<CountingTool>(3, &log));
-  v.SuspendToolFor(std::make_unique<CountingTool>(kToolModeZoom, &log));
+  log.clear();
+  ASSERT_TRUE(v.SuspendToolFor(std::make_unique<CountingTool>(kToolModeZoom, &log), true));
+  EXPECT_FALSE(v.SuspendToolFor(std::make_unique<CountingTool>(kToolModeZoom, &log), true));
   EXPECT_TRUE(v.HasSuspendedTool());
-  v.NoteMouse(kMouseLeft | kMouseShift, 7, 9);
-  v.OnTimer(CCellView::kAutoPanTimer);
-  EXPECT_EQ(log.back(), "move 5 7,9");
-  EXPECT_TRUE(v.RestoreSuspendedTool());
+  // The one-shot tool takes the right release as a left one, then the tool set aside returns.
+  v.OnRButtonUp(0, 10, 10);
   EXPECT_EQ(v.Tool()->Mode(), 3);
+  EXPECT_FALSE(v.HasSuspendedTool());
+  EXPECT_EQ(log, (std::vector<std::string>{"delete 0", "retire 0", "delete 0"}));
   log.clear();
   view_.reset();
-  EXPECT_EQ(log, std::vector<std::string>{"release 3"});
+  EXPECT_EQ(log, (std::vector<std::string>{"retire 3", "delete 3"}));
+}
+
+TEST_F(CellViewTest, AToolReplacedInsideItsOwnEventLivesUntilTheEventReturns) {
+  std::vector<std::string> log;
+  CCellView& v = Open();
+  v.SetMouseTool(std::make_unique<SelfReplacingTool>(&v, &log));
+  log.clear();
+  v.OnLButtonDown(kMouseLeft, 1, 1);
+  EXPECT_EQ(v.Tool()->Mode(), 6);
+  EXPECT_EQ(v.RetiredToolCount(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"retire 5", "retired 1", "delete 7"}));
+  view_.reset();
+}
+
+TEST_F(CellViewTest, AutoPanStepsNearTheBorderWhileTheToolDrags) {
+  std::vector<std::string> log;
+  settings_.AutoPanStep = 30;
+  CCellView& v = Open(1000, 1000);
+  v.SetMouseTool(std::make_unique<CountingTool>(2, &log, true));
+  const Rect before = v.ViewArea();
+  const int depth = v.History().Count();
+  v.OnTimer(CCellView::kAutoPanTimer);  // 3 pixels inside the left edge
+  v.Paint({0, 0, 1000, 1000});
+  v.OnTimer(CCellView::kAutoPanTimer);
+  EXPECT_LT(v.ViewArea().left, before.left);
+  EXPECT_EQ(v.History().Count(), depth + 1);  // one entry for the run
+  EXPECT_EQ(v.AutoPanStep(10, 500), 0);       // 10 pixels inside: nothing
+  settings_.AutoPan = 0;
+  EXPECT_EQ(v.AutoPanStep(3, 500), 0);
+  view_.reset();
 }
 
 }  // namespace

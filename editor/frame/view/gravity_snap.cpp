@@ -1,0 +1,231 @@
+// The point snap of the cell view: a point of the edit cell pulled onto the nearest vertex, edge point,
+// edge midpoint or edge crossing of the objects shown around it.
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/database/boundary.h"
+#include "editor/database/item_array.h"
+#include "editor/database/obj.h"
+#include "editor/database/path.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/gravity_lists.h"
+#include "editor/frame/view/view_frame.h"
+#include "geometry/planar.h"
+
+namespace {
+
+// Rectangles, polygons, paths, circles and ellipses; labels and instances never attract a point.
+constexpr int kSnapKinds = kKindBox | kKindBoundary | kKindPath | kKindCircle | kKindEllipse;
+constexpr int32_t kNone = 0x7FFFFFFF;
+
+// The best point found so far; strict less-than keeps the first of equal distances.
+struct Best {
+  int32_t distance = kNone;
+  Point point{};
+  void Offer(int32_t d, const Point& p) {
+    if (d < distance) {
+      distance = d;
+      point = p;
+    }
+  }
+};
+
+int32_t Mid(int32_t a, int32_t b) { return RoundToInt32((double(a) + b) * 0.5); }
+
+// The vertex lists an object offers: a closed list for polygons, circles and ellipses, and for a path
+// its closed outline and then its centre line.
+struct Geometry {
+  const Point* ring = nullptr;
+  int ring_count = 0;
+  const Point* line = nullptr;
+  int line_count = 0;
+};
+
+Geometry GeometryOf(const CObj* o) {
+  Geometry g;
+  if (o->GetKind() == kKindPath) {
+    const auto* p = static_cast<const CPath*>(o);
+    g.ring = p->GetOutline();
+    g.ring_count = p->GetOutlineCount();
+    g.line = p->GetCentre().data();
+    g.line_count = int(p->GetCentre().size());
+  } else if (o->GetKind() != kKindBox) {
+    const auto* b = static_cast<const CBoundary*>(o);
+    g.ring = b->GetVertices();
+    g.ring_count = b->GetVertexCount();
+  }
+  return g;
+}
+
+// Visits the segments of an object in its snap order: rectangle sides bottom, right, top, left; ring
+// edges 0..n-2; then centre-line segments.
+template <typename F>
+void ForEachSegment(const CObj* o, F&& f) {
+  if (o->GetKind() == kKindBox) {
+    const Rect& r = o->GetBox();
+    f(r.left, r.bottom, r.right, r.bottom);
+    f(r.right, r.bottom, r.right, r.top);
+    f(r.right, r.top, r.left, r.top);
+    f(r.left, r.top, r.left, r.bottom);
+    return;
+  }
+  const Geometry g = GeometryOf(o);
+  if (g.ring && g.ring_count >= 2)
+    for (int i = 0; i + 1 < g.ring_count; ++i) f(g.ring[i].x, g.ring[i].y, g.ring[i + 1].x, g.ring[i + 1].y);
+  if (g.line && g.line_count >= 2)
+    for (int i = 0; i + 1 < g.line_count; ++i) f(g.line[i].x, g.line[i].y, g.line[i + 1].x, g.line[i + 1].y);
+}
+
+void NearestOnObject(const CObj* o, int mode, int32_t x, int32_t y, Best* best) {
+  const auto point = [&](int32_t px, int32_t py) { best->Offer(PointDistanceRounded(x, y, px, py), {px, py}); };
+  if (mode == kGravityVertex) {
+    if (o->GetKind() == kKindBox) {
+      const Rect& r = o->GetBox();
+      point(r.left, r.bottom);
+      point(r.right, r.bottom);
+      point(r.right, r.top);
+      point(r.left, r.top);
+      return;
+    }
+    const Geometry g = GeometryOf(o);
+    if (g.ring && g.ring_count >= 2)
+      for (int i = 0; i + 1 < g.ring_count; ++i) point(g.ring[i].x, g.ring[i].y);
+    if (g.line && g.line_count >= 2)
+      for (int i = 0; i < g.line_count; ++i) point(g.line[i].x, g.line[i].y);
+    return;
+  }
+  if (mode == kGravityCenter) {
+    if (o->GetKind() == kKindBox) {
+      // Integer halves here, truncated toward zero.
+      const Rect& r = o->GetBox();
+      const int32_t cx = int32_t((int64_t(r.left) + r.right) / 2), cy = int32_t((int64_t(r.bottom) + r.top) / 2);
+      point(cx, r.bottom);
+      point(r.right, cy);
+      point(cx, r.top);
+      point(r.left, cy);
+      return;
+    }
+    ForEachSegment(o, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) { point(Mid(ax, bx), Mid(ay, by)); });
+    return;
+  }
+  ForEachSegment(o, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    int32_t dx = 0, dy = 0;
+    const int32_t d = NearestPointOnSegment(x, y, ax, ay, bx, by, 0, &dx, &dy);
+    best->Offer(d, {int32_t(x + dx), int32_t(y + dy)});
+  });
+}
+
+// Whether the segment meets the square (bounds inclusive): an end inside, or the segment crossing it.
+bool TouchesSquare(const Rect& s, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  const auto inside = [&](int32_t px, int32_t py) { return px >= s.left && px <= s.right && py >= s.bottom && py <= s.top; };
+  if (inside(ax, ay) || inside(bx, by)) return true;
+  if (std::max(ax, bx) < s.left || std::min(ax, bx) > s.right || std::max(ay, by) < s.bottom ||
+      std::min(ay, by) > s.top)
+    return false;
+  // The line meets the square when the corners do not all lie strictly on one side of it.
+  const int64_t ex = int64_t(bx) - ax, ey = int64_t(by) - ay;
+  int pos = 0, neg = 0;
+  for (const Point& c : {Point{s.left, s.bottom}, Point{s.right, s.bottom}, Point{s.right, s.top}, Point{s.left, s.top}}) {
+    const int64_t cross = ex * (int64_t(c.y) - ay) - ey * (int64_t(c.x) - ax);
+    if (cross > 0) ++pos;
+    if (cross < 0) ++neg;
+  }
+  return pos < 4 && neg < 4;
+}
+
+}  // namespace
+
+int CCellView::GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* dx, int32_t* dy,
+                           int include_selected) {
+  CViewFrame* frame = ViewFrame();
+  if (!settings_ || !layers_ || !doc_ || (frame && !frame->HasLayerPane())) return 0;
+  if (!settings_->SnapEnable || settings_->SnapDistance == 0) return 0;
+  int64_t d = 0;
+  if (settings_->GravityCoordMode == 0)
+    d = settings_->SnapDistance;
+  else if (settings_->GravityCoordMode == 1)
+    d = RoundToInt(settings_->SnapDistance * map_.units_per_pixel);
+  else
+    return 0;
+  d = std::abs(d);
+  const int mode = frame ? frame->GravityMode() : kGravityAuto;
+  if (!gravity_) gravity_ = std::make_unique<GravityLists>();
+  GravityLists& lists = *gravity_;
+  const Rect square{SaturateToInt32(int64_t(x) - d), SaturateToInt32(int64_t(y) - d), SaturateToInt32(int64_t(x) + d),
+                    SaturateToInt32(int64_t(y) + d)};
+  lists.candidates.Clear(false);
+  doc_->QueryLayersInRect(square, &lists.candidates, kSnapKinds);
+  if (include_selected) doc_->CollectSelectedInRect(square, &lists.candidates, kSnapKinds);
+
+  const auto shown = [&](const CObj* o) {
+    if (!o || o == excluded) return false;
+    if (!settings_->IsDatatypeVisible(o->GetDatatype())) return false;
+    const LayDrawInfo* layer = layers_->GetLayerDisplay(o->GetLayer());
+    if (!layer || !layer->visible) return false;
+    const KindFlags& k = settings_->VKind;
+    switch (o->GetKind()) {
+      case kKindBox:
+      case kKindBoundary: return k[kKindFlagBD] != 0;
+      case kKindPath: return k[kKindFlagPB] != 0 || k[kKindFlagPC] != 0;
+      case kKindCircle: return k[kKindFlagCB] != 0;
+      case kKindEllipse: return k[kKindFlagEB] != 0;
+      default: return false;
+    }
+  };
+
+  Best best;
+  if (mode != kGravityIntersection) {
+    const int point_mode = mode == kGravityAuto ? kGravityEdge : mode;
+    for (CObj* o : lists.candidates)
+      if (shown(o)) NearestOnObject(o, point_mode, x, y, &best);
+  } else {
+    std::vector<SnapSegment>& segs = lists.segments;
+    segs.clear();
+    for (CObj* o : lists.candidates) {
+      if (!shown(o)) continue;
+      ForEachSegment(o, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+        if (ax == bx && ay == by) return;
+        if (!TouchesSquare(square, ax, ay, bx, by)) return;
+        if (bx < ax || (bx == ax && by < ay)) {
+          std::swap(ax, bx);
+          std::swap(ay, by);
+        }
+        segs.push_back({ax, ay, bx, by, ax, std::min(ay, by), bx, std::max(ay, by)});
+      });
+    }
+    int64_t pairs = 0;
+    const size_t n = segs.size();
+    for (size_t i = 0; i < n; ++i) {
+      const SnapSegment& a = segs[i];
+      for (size_t j = i + 1; j < n; ++j) {
+        const SnapSegment& b = segs[j];
+        // Boxes apart: neither a crossing nor a shared end.
+        if (b.left > a.right || b.right < a.left || b.bottom > a.top || b.top < a.bottom) continue;
+        ++pairs;
+        Point p;
+        if (!IntersectSegments(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2, &p, 1)) {
+          const auto shared = [&](int32_t px, int32_t py) {
+            return (px == b.x1 && py == b.y1) || (px == b.x2 && py == b.y2);
+          };
+          if (shared(a.x1, a.y1))
+            p = {a.x1, a.y1};
+          else if (shared(a.x2, a.y2))
+            p = {a.x2, a.y2};
+          else
+            continue;
+        }
+        int32_t ox = 0, oy = 0;
+        best.Offer(SegmentLength(x, y, p.x, p.y, 0, &ox, &oy), p);
+      }
+    }
+    snap_pairs_ = pairs;
+  }
+  if (best.distance == kNone || best.distance > d) return 0;
+  *dx = best.point.x - x;
+  *dy = best.point.y - y;
+  return 1;
+}

@@ -1,0 +1,82 @@
+#include "editor/tools/cross_hair_tools.h"
+
+#include <cstdio>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/database/cell.h"
+#include "editor/frame/view/cell_view.h"
+
+void CrossHairMouseMove(CMouseTool& tool, int flags, int x, int y) {
+  if (tool.View()) {
+    const Point p = tool.SnappedPosition(x, y);
+    if (p != tool.LastCrossHairPoint()) {
+      tool.EraseCrossHair();
+      tool.DrawCrossHair(p);
+    }
+  }
+  tool.CMouseTool::OnMouseMove(flags, x, y);
+}
+
+void CrossHairFeedback(CMouseTool& tool) { tool.DrawCrossHair(tool.LastCrossHairPoint()); }
+
+CBreakPathTool::CBreakPathTool(CCellView* view) : CMouseTool(view) {
+  mode_ = kModeBreakPath;
+  cursor_ = kCursorBreakPath;
+}
+
+void CBreakPathTool::OnLButtonDown(int flags, int x, int y) {
+  if (!view_) return;
+  // The break point is where the user clicked, not a grid point.
+  anchor_ = view_->ScreenToEdit(x, y);
+  CCommandHost* host = CommandHost();
+  CCell* cell = GetEditCell();
+  if (!host || !host->GetInterpreter() || !cell) return;
+  // The pick square of 5 pixels around the press, in edit-cell units (its corners mapped back, so that a
+  // rotated level still gets the box of the square).
+  const platform::PixPoint c = ToClient(anchor_);
+  const CTransform& back = view_->InverseEditTransform();
+  Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const auto& [px, py] : {std::pair{c.x - 5, c.y - 5}, {c.x + 5, c.y - 5}, {c.x + 5, c.y + 5}, {c.x - 5, c.y + 5}}) {
+    const Point e = back.Map(view_->ScreenToWorld(px, py));
+    box = {std::min(box.left, e.x), std::min(box.bottom, e.y), std::max(box.right, e.x), std::max(box.top, e.y)};
+  }
+  if (cell->HitTest(view_, box, 0) == 1) {
+    selecting_ = true;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f,%.3f", anchor_.x * 0.001, anchor_.y * 0.001);
+    CCommand select;
+    select.SetName("Select");
+    select.AddArg(text);
+    // Selecting replaces no tool: the press goes on.
+    IssueCommand(select, "");
+  }
+  CMouseTool::OnLButtonDown(flags, x, y);
+}
+
+void CBreakPathTool::OnLButtonUp(int flags, int x, int y) {
+  if (!view_) return CMouseTool::OnLButtonUp(flags, x, y);
+  const bool selected = selecting_;
+  selecting_ = false;
+  const Point at = anchor_;
+  // The base's release first: the command may replace this tool.
+  CMouseTool::OnLButtonUp(flags, x, y);
+  if (!selected) IssueBreakPathCommand(at);
+}
+
+void CBreakPathTool::IssueBreakPathCommand(const Point& at) {
+  CCommand command;
+  command.SetName("BreakPath");
+  command.AddArg(PointText(at));
+  IssueCommand(command, "Command>  BreakPath  " + PointText(at) + "\r\n");
+}
+
+void CBreakPathTool::OnRButtonUp(int flags, int x, int y) {
+  CMouseTool::OnRButtonUp(flags, x, y);
+  RunCancel();
+}
+
+void CBreakPathTool::Retire() {
+  EraseCrossHair();
+  CMouseTool::Retire();
+}

@@ -1,0 +1,39 @@
+#include "editor/tools/frame_tools.h"
+
+#include "editor/commands/command_window.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/view/view_frame.h"
+#include "editor/tools/tool_commands.h"
+#include "editor/tools/tool_factory.h"
+
+namespace {
+
+class CMainFrameServices : public CViewFrame {
+ public:
+  explicit CMainFrameServices(CMainFrame& frame) : frame_(frame) {}
+  int GravityMode() const override { return frame_.GravityMode(); }
+  // The coordinate pane is the status bar's third.
+  void SetStatusPrompt(const std::string& text) override { frame_.SetStatusPane(2, text); }
+  bool AppendPoint(const Point& point) override {
+    frame_.CommandWindow().AppendCoordinate(point);
+    return true;
+  }
+  int RunCommand(const std::string& word, const std::vector<std::string>& args, bool echo) override {
+    return frame_.RunWord(word, args, echo);
+  }
+
+ private:
+  CMainFrame& frame_;
+};
+
+}  // namespace
+
+CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFrameServices>(frame)) {
+  previous_ = SetViewFrame(services_.get());
+  InstallMouseToolFactory();
+  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallToolCommands(*interpreter);
+}
+
+CFrameTools::~CFrameTools() {
+  if (ViewFrame() == services_.get()) SetViewFrame(previous_);
+}

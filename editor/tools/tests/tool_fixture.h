@@ -1,0 +1,27 @@
+#pragma once
+// The harness on a copy of the demo project, its top cell in an 800 x 500 view.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "editor/tools/testing/tool_harness.h"
+#include "platform/base/testing/test_fixture.h"
+
+class ToolFixture : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo"),
+                          std::filesystem::copy_options::recursive);
+    h_ = std::make_unique<CToolHarness>(TempPath("demo/demo.prj"), "top", 800, 500);
+    ASSERT_TRUE(h_->IsOpen());
+  }
+  void TearDown() override {
+    h_.reset();
+    TempDirTest::TearDown();
+  }
+  CToolHarness& H() { return *h_; }
+  std::unique_ptr<CToolHarness> h_;
+};

@@ -1,0 +1,40 @@
+#include "editor/tools/tool_factory.h"
+
+#include <map>
+
+#include "editor/tools/cross_hair_tools.h"
+#include "editor/tools/pan_tool.h"
+#include "editor/tools/point_tools.h"
+#include "editor/tools/zoom_tool.h"
+
+namespace {
+
+std::map<int, MouseToolMaker>& Makers() {
+  static std::map<int, MouseToolMaker> makers;
+  return makers;
+}
+
+template <typename T>
+MouseToolMaker Maker() {
+  return [](CCellView* view) { return std::make_unique<T>(view); };
+}
+
+}  // namespace
+
+void RegisterMouseTool(int mode, MouseToolMaker maker) { Makers()[mode] = std::move(maker); }
+
+std::unique_ptr<CMouseTool> NewMouseTool(CCellView* view, int mode) {
+  auto it = Makers().find(mode);
+  return it != Makers().end() && it->second ? it->second(view) : nullptr;
+}
+
+void InstallMouseToolFactory() {
+  RegisterMouseTool(kModeZoom, Maker<CZoomTool>());
+  RegisterMouseTool(kModePan, Maker<CPanTool>());
+  RegisterMouseTool(kModeBreakPath, Maker<CBreakPathTool>());
+  RegisterMouseTool(kModeCoordinate, Maker<CCoordinateTool>());
+  RegisterMouseTool(kModeMoveOrigin, Maker<CMoveOriginTool>());
+  CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
+    return NewMouseTool(view, mode);
+  };
+}
