@@ -43,6 +43,12 @@ bool CPolygonEntry::TakeBack() {
   return true;
 }
 
+void CPolygonEntry::RemoveLast() {
+  if (vertices_.size() < 2) return;
+  vertices_.pop_back();
+  while (!history_.empty() && history_.back() > vertices_.size()) history_.pop_back();
+}
+
 void CPolygonEntry::Reset() {
   vertices_.clear();
   history_.clear();

@@ -40,6 +40,8 @@ class CPolygonEntry {
   void Click(int mode, const Point& p);
   // Takes the last click back; false when there is none (the first vertex never goes).
   bool TakeBack();
+  // Drops the last vertex alone (never the first); the history forgets clicks it no longer holds.
+  void RemoveLast();
   void Reset();
 
   // The band's legs for the cursor point `p` under the effective mode.
