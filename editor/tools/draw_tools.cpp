@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/frame/view/cell_view.h"
 #include "editor/tools/arc_tool.h"
 #include "editor/tools/ellipse_tool.h"
 #include "editor/tools/path_tool.h"
@@ -31,4 +35,18 @@ void RegisterDrawingTools() {
     else
       RegisterMouseTool(mode, [&kind](CCellView* view) { return std::make_unique<CBooleanPolygonTool>(view, kind); });
   }
+}
+
+void InstallDrawingToolCommands(CCommandInterpreter& interpreter) {
+  const int code = interpreter.Resolve("layerchange");
+  if (code < 0) return;
+  interpreter.SetHandler(code, [](CCommandInterpreter&, int, CCommand& c) {
+    if (c.GetArgCount() > 0) return 0;
+    // Quietly: the layer pane runs it on every pick, with or without a cell window.
+    CCommandHost* host = CommandHost();
+    auto* view = host && host->HasMainWindow() ? dynamic_cast<CCellView*>(host->GetActiveView()) : nullptr;
+    CViewTool* tool = view ? view->Tool() : nullptr;
+    if (!tool || tool->Mode() < kModeRectangle || tool->Mode() > kModeLabel) return 0;
+    return tool->RefreshLayer();
+  });
 }

@@ -1,0 +1,261 @@
+// The drawing tools in a real main frame offscreen: each gesture, the command it ran and the echo it
+// wrote, over a fresh copy of the demo project.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/tools/testing/tool_harness.h"
+#include "platform/base/process.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+// A gesture step at a point in micrometres.
+struct Step {
+  enum Kind { kPress, kClick, kRelease, kMove, kRPress, kRRelease, kDblClick, kKey, kLayer } kind;
+  double x = 0, y = 0;
+  int modifiers = 0;  // 4 Shift, 8 Ctrl; the key code for kKey
+  const char* layer = nullptr;
+};
+
+Step Press(double x, double y, int m = 0) { return {Step::kPress, x, y, m}; }
+Step Release(double x, double y, int m = 0) { return {Step::kRelease, x, y, m}; }
+Step Move(double x, double y, int m = 0) { return {Step::kMove, x, y, m}; }
+Step Click(double x, double y, int m = 0) { return {Step::kClick, x, y, m}; }
+Step RightClick(double x, double y) { return {Step::kRRelease, x, y}; }
+Step Key(int code) { return {Step::kKey, 0, 0, code}; }
+Step Layer(const char* name) { return {Step::kLayer, 0, 0, 0, name}; }
+
+struct Case {
+  const char* name;
+  std::vector<std::string> setup;  // command lines run first
+  std::vector<Step> gesture;
+  const char* command;  // the command the gesture ran; null: none
+  const char* echo;     // the last line of the command window after the gesture
+};
+
+class DrawToolsTest : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_EQ(platform::RunProcess(DEMO_GENERATE, {TempDir()}), 0);
+    harness_ = std::make_unique<CToolHarness>(TempPath("demo.prj"), "top", 800, 500);
+    ASSERT_TRUE(harness_->IsOpen());
+    // 0.05 um a pixel: every point of the tables lies on a pixel and on the grid.
+    harness_->Run("Zoom", {"-10,-5", "30,20"}, false);
+    harness_->Paint();
+  }
+  void TearDown() override {
+    harness_.reset();
+    TempDirTest::TearDown();
+  }
+
+  // A command line, or "layer NAME" to pick the current layer in the layer pane.
+  void RunLine(const std::string& line) {
+    if (line.rfind("layer ", 0) == 0) {
+      CCommandHost* host = CommandHost();
+      ASSERT_TRUE(host && host->GetLayerPane() && host->GetLayerPane()->SetCurrentLayer(line.substr(6))) << line;
+      return;
+    }
+    CCommand c;
+    c.ParseLine(line);
+    harness_->Run(c.GetName(), c.Args(), false);
+  }
+
+  void Do(const Step& s) {
+    const platform::PixPoint p = harness_->View().EditToClient(
+        Point{RoundToInt32(s.x * 1000), RoundToInt32(s.y * 1000)});
+    switch (s.kind) {
+      case Step::kPress: harness_->Press(p.x, p.y, s.modifiers); break;
+      case Step::kClick:
+        harness_->Press(p.x, p.y, s.modifiers);
+        harness_->Release(p.x, p.y, s.modifiers);
+        break;
+      case Step::kRelease: harness_->Release(p.x, p.y, s.modifiers); break;
+      case Step::kMove: harness_->Move(p.x, p.y, s.modifiers); break;
+      case Step::kRPress: harness_->Press(p.x, p.y, s.modifiers, true); break;
+      case Step::kRRelease:
+        harness_->Press(p.x, p.y, s.modifiers, true);
+        harness_->Release(p.x, p.y, s.modifiers, true);
+        break;
+      case Step::kDblClick: harness_->DoubleClick(p.x, p.y, s.modifiers); break;
+      case Step::kKey: harness_->KeyDown(s.modifiers); harness_->KeyUp(s.modifiers); break;
+      case Step::kLayer: RunLine(std::string("layer ") + s.layer); break;
+    }
+  }
+
+  // The tool's own command among those run (the word of the setup's tool and the selection commands
+  // left out).
+  std::string ToolCommand() const {
+    const std::vector<std::string>& all = harness_->Commands();
+    for (auto c = all.rbegin(); c != all.rend(); ++c)
+      if (c->rfind("Cancel", 0) != 0 && c->rfind("layerchange", 0) != 0 && c->rfind("LayerChange", 0) != 0) return *c;
+    return {};
+  }
+  bool HasEcho(const std::string& line) const {
+    for (std::string e : harness_->Echoes()) {
+      while (!e.empty() && (e.back() == '\r' || e.back() == '\n')) e.pop_back();
+      if (e == line) return true;
+    }
+    return false;
+  }
+  std::string LastEcho() const {
+    std::vector<std::string> lines = harness_->Echoes();
+    if (lines.empty()) return {};
+    std::string last = lines.back();
+    while (!last.empty() && (last.back() == '\r' || last.back() == '\n')) last.pop_back();
+    return last;
+  }
+
+  void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      for (const std::string& line : c.setup) RunLine(line);
+      harness_->ClearRecords();
+      for (const Step& s : c.gesture) Do(s);
+      EXPECT_EQ(ToolCommand(), c.command ? c.command : "") << c.name;
+      if (c.echo) {
+        EXPECT_TRUE(HasEcho(c.echo)) << c.name << ": " << LastEcho();
+      }
+      Do(Key(27));  // Esc: back to the select tool for the next case
+    }
+  }
+
+  std::unique_ptr<CToolHarness> harness_;
+};
+
+TEST_F(DrawToolsTest, Rectangles) {
+  const std::vector<Step> drag{Press(1, 5), Move(3, 3), Release(4.5, 2)};
+  RunCases({
+      {"drag", {"layer poly", "Rectangle"}, drag, "Rectangle poly 1,5 4.5,2", "Command>  Rectangle 1,5 4.5,2"},
+      {"the other way", {"Rectangle"}, {Press(4.5, 2), Move(3, 3), Release(1, 5)}, "Rectangle poly 1,5 4.5,2",
+       "Command>  Rectangle 1,5 4.5,2"},
+      {"Shift at the release", {"Rectangle"}, {Press(0, 0), Move(2, -1), Release(3, -1, 4)}, "Rectangle poly 0,0 1,-1",
+       "Command>  Rectangle 0,0 1,-1"},
+      {"click, move, click", {"Rectangle"}, {Click(0, 0), Move(2, 1), Click(2, 1)}, "Rectangle poly 0,1 2,0",
+       "Command>  Rectangle 0,1 2,0"},
+      {"zero width", {"Rectangle"}, {Press(1, 1), Move(1, 3), Release(1, 4)}, nullptr,
+       "Warning>  Width/Height of rectangle must be more than zero."},
+      {"layer picked mid-gesture", {"Rectangle"}, {Press(1, 5), Move(3, 3), Layer("metal1"), Move(4, 2), Release(4.5, 2)},
+       "Rectangle metal1 1,5 4.5,2", "Command>  Rectangle 1,5 4.5,2"},
+      {"right click drops the band", {"layer poly", "Rectangle"}, {Press(1, 5), Move(3, 3), RightClick(3, 3)}, nullptr,
+       nullptr},
+      {"cut-out", {"Rectangle metal1 -5,-3 -1,-1", "CutoutRectangle"}, {Press(0, 0), Move(2, 1), Release(3, 2)},
+       "CutOutRectangle 0,2 3,0", "Command>  CutoutRectangle 0,2 3,0"},
+  });
+}
+
+TEST_F(DrawToolsTest, Polygons) {
+  const std::vector<Step> straight{Click(0, 0), Move(5, 0),  Click(10, 0),     Move(10, 3),
+                                   Click(10, 5), Move(9, 5), RightClick(9, 5)};
+  RunCases({
+      {"straight", {"layer metal1", "SnapMode straight", "Polygon"}, straight, "Polygon metal1 0,0 10,0 10,5 0,0",
+       "Command>  Polygon metal1 0,0 10,0 10,5 0,0"},
+      {"vert", {"SnapMode vert", "Polygon"}, {Click(0, 0), Move(3, 2), Click(3, 2), Move(3, 3), RightClick(3, 3)},
+       "Polygon metal1 0,0 0,2 3,2 3,0 0,0", "Command>  Polygon metal1 0,0 0,2 3,2 3,0 0,0"},
+      {"Backspace takes a click back",
+       {"SnapMode straight", "Polygon"},
+       {Click(0, 0), Move(5, 0), Click(10, 0), Move(15, 15), Click(20, 20), Key(8), Click(10, 5), Move(9, 5),
+        RightClick(9, 5)},
+       "Polygon metal1 0,0 10,0 10,5 0,0", "Command>  Polygon metal1 0,0 10,0 10,5 0,0"},
+      {"layer picked mid-gesture",
+       {"Polygon"},
+       {Click(0, 0), Move(5, 0), Click(10, 0), Move(10, 3), Layer("poly"), Click(10, 5), Move(9, 5), RightClick(9, 5)},
+       "Polygon poly 0,0 10,0 10,5 0,0", nullptr},
+      {"right click before a move", {"Polygon"}, {Click(0, 0), RightClick(0, 0)}, nullptr, nullptr},
+      {"add", {"Rectangle metal1 -5,-3 -1,-1", "AddPoly"}, straight, "AddPoly 0,0 10,0 10,5 0,0",
+       "Command>  AddPoly  0,0 10,0 10,5 0,0"},
+  });
+}
+
+TEST_F(DrawToolsTest, Paths) {
+  const std::vector<Step> wire{Click(0, 0), Move(2, 2), Click(5, 5), Move(7, 3), Click(10, 0), Move(11, 0),
+                               RightClick(11, 0)};
+  RunCases({
+      {"form 0", {"layer metal1", "SnapMode straight", "Path"}, wire, "Path metal1 0,0 5,5 10,0",
+       "Command>  Path metal1 0,0 5,5 10,0"},
+      {"after Path 0.5 1", {"Path 0.5 1"}, wire, "Path 0.5 1 metal1 0,0 5,5 10,0",
+       "Command>  Path 0.5 1 metal1 0,0 5,5 10,0"},
+      {"vert press, Backspace", {"Path", "SnapMode vert"},
+       {Click(0, 0), Move(1, 1), Click(3, 2), Key(8), Click(0, 4), Move(1, 4), RightClick(1, 4)},
+       "Path metal1 0,0 0,4", "Command>  Path metal1 0,0 0,4"},
+  });
+}
+
+TEST_F(DrawToolsTest, EllipsesAndArcs) {
+  RunCases({
+      {"ellipse", {"layer metal1", "Ellipse"}, {Press(0, 0), Move(2, 1), Release(3, 2)}, "Ellipse metal1 1.5,1 1.5 1",
+       "Command>  Ellipse 1.5,1 1.5 1"},
+      {"circle about the press", {"Ellipse"}, {Press(0, 0), Move(2, 1, 8), Release(3, 4, 8)}, "Circle metal1 0,0 5",
+       "Command>  Circle 0,0 5"},
+      {"arc", {"Arc"}, {Click(0, 0), Move(0.5, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(0, 2)},
+       "Arc metal1 0,0 1 2 0 90", "Command>  Arc metal1 0,0 1 2 0 90"},
+      {"donut", {"Arc"}, {Click(0, 0), Move(0.5, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(2, 0)},
+       "Arc metal1 0,0 1 2 0 0", nullptr},
+      {"circle of the second radius", {"Arc"},
+       {Click(0, 0), Move(0.5, 0), Click(0, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(2, 0)},
+       "Circle metal1 0,0 2", "Command>  Circle 0,0 2"},
+      {"right clicks step back", {"Arc"},
+       {Click(0, 0), Move(0.5, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), RightClick(1, 1),
+        RightClick(1, 1), Move(0.7, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(0, 2)},
+       "Arc metal1 0,0 1 2 0 90", nullptr},
+  });
+}
+
+// Ctrl presses bend the path; Backspace after the third takes the straight two-vertex run back.
+TEST_F(DrawToolsTest, CtrlCurveAndLongPath) {
+  RunLine("layer metal1");
+  RunLine("SnapMode straight");
+  RunLine("Path");
+  harness_->ClearRecords();
+  harness_->KeyDown(17);
+  for (Step s : {Click(0, 0, 8), Move(0.5, 0.5, 8), Click(1, 1, 8), Move(1.5, 0.5, 8), Click(2, 0, 8)}) Do(s);
+  harness_->KeyUp(17);
+  Do(Move(3, 0));
+  Do(RightClick(3, 0));
+  CCommand run;
+  run.ParseLine(ToolCommand());
+  ASSERT_EQ(run.GetName(), "Path");
+  const std::vector<std::string>& args = run.Args();
+  EXPECT_LE(args.size(), 24u);
+  EXPECT_GT(args.size(), 5u);
+  EXPECT_EQ(args[1], "0,0");
+  EXPECT_NE(std::find(args.begin(), args.end(), "1,1"), args.end());
+  EXPECT_EQ(args.back(), "2,0");
+
+  // 400 presses: the echo stops at about 4,000 characters, the command carries them all.
+  harness_->ClearRecords();
+  for (int i = 0; i < 400; ++i) Do(Click(-9 + (i % 200) * 0.1, (i / 200) * 2 + (i % 2 ? 0.35 : 0)));
+  Do(Move(12, 1));
+  Do(RightClick(12, 1));
+  run.ParseLine(ToolCommand());
+  EXPECT_EQ(run.GetArgCount(), 401);
+  const std::string echo = LastEcho();
+  EXPECT_GT(echo.size(), 4000u);
+  EXPECT_LT(echo.size(), 4100u);
+  EXPECT_NE(echo.find(" ... " + run.GetArg(400)), std::string::npos);
+}
+
+// Esc in the middle of a gesture leaves the window as the picture underneath.
+TEST_F(DrawToolsTest, EscLeavesNoFeedback) {
+  RunLine("layer metal1");
+  for (const char* tool : {"Rectangle", "Polygon", "Path", "Ellipse", "Arc"}) {
+    RunLine(tool);
+    for (Step s : {Click(0, 0), Move(3, 2)}) Do(s);
+    Do(Key(27));
+    harness_->Paint();
+    EXPECT_EQ(harness_->ToolMode(), 10) << tool;
+    EXPECT_TRUE(harness_->WindowImage() == harness_->BackBuffer()) << tool;
+  }
+}
+
+}  // namespace
