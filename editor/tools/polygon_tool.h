@@ -7,6 +7,7 @@
 
 #include "editor/tools/draw_commands.h"
 #include "editor/tools/drawing_tool.h"
+#include "editor/tools/snap_geometry.h"
 #include "editor/tools/polygon_entry.h"
 
 class CPolygonTool : public CDrawingTool {

@@ -9,6 +9,7 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/cross_hair_tools.h"
+#include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
 #include "editor/tools/tool_factory.h"
@@ -229,4 +230,5 @@ void InstallToolCommands(CCommandInterpreter& interpreter) {
   set_if_missing("cellscopemarkerdelete", OnView([](CCellView* v) { v->DeleteScopeMarker(); return 1; }));
   set_if_missing("cellscopemarkernext", OnView([](CCellView* v) { v->NextScopeMarker(); return 1; }));
   set_if_missing("cellscopemarkerprevious", OnView([](CCellView* v) { v->PreviousScopeMarker(); return 1; }));
+  InstallDrawingToolCommands(interpreter);
 }

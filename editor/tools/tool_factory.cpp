@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/tools/cross_hair_tools.h"
+#include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
 #include "editor/tools/zoom_tool.h"
@@ -34,6 +35,7 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeBreakPath, Maker<CBreakPathTool>());
   RegisterMouseTool(kModeCoordinate, Maker<CCoordinateTool>());
   RegisterMouseTool(kModeMoveOrigin, Maker<CMoveOriginTool>());
+  RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);
   };

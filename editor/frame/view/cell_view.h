@@ -273,6 +273,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void SetNeedsRedraw(bool needs) override { rebuild_ = needs; }
   int32_t SnapX(int32_t x) const override;
   int32_t SnapY(int32_t y) const override;
+  // Makes a tool of the mode from the factory current; false when the factory knows no such mode.
+  bool InstallTool(int mode) override;
 
   // --- CCommandView ---
   Point GetReferencePoint() const override { return reference_; }

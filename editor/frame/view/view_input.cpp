@@ -56,6 +56,14 @@ void CCellView::RetireTool(std::unique_ptr<CViewTool> tool) {
   retired_.push_back(std::move(tool));
 }
 
+bool CCellView::InstallTool(int mode) {
+  const MouseToolFactory& factory = CurrentMouseToolFactory();
+  std::unique_ptr<CViewTool> tool = factory ? factory(this, mode) : nullptr;
+  if (!tool) return false;
+  SetMouseTool(std::move(tool));
+  return true;
+}
+
 int CCellView::SetMouseTool(std::unique_ptr<CViewTool> tool) {
   EventScope scope(this);
   if (!tool) tool = MakeMouseTool(this, kToolModeSelect);

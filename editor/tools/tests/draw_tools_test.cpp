@@ -14,9 +14,7 @@
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
-#include "editor/tools/testing/tool_harness.h"
-#include "platform/base/process.h"
-#include "platform/base/testing/test_fixture.h"
+#include "editor/tools/tests/tool_fixture.h"
 
 namespace {
 
@@ -44,20 +42,14 @@ struct Case {
   const char* echo;     // the last line of the command window after the gesture
 };
 
-class DrawToolsTest : public platform::testing::TempDirTest {
+class DrawToolsTest : public ToolFixture {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    ASSERT_EQ(platform::RunProcess(DEMO_GENERATE, {TempDir()}), 0);
-    harness_ = std::make_unique<CToolHarness>(TempPath("demo.prj"), "top", 800, 500);
-    ASSERT_TRUE(harness_->IsOpen());
+    ToolFixture::SetUp();
+    harness_ = h_.get();
     // 0.05 um a pixel: every point of the tables lies on a pixel and on the grid.
     harness_->Run("Zoom", {"-10,-5", "30,20"}, false);
     harness_->Paint();
-  }
-  void TearDown() override {
-    harness_.reset();
-    TempDirTest::TearDown();
   }
 
   // A command line, or "layer NAME" to pick the current layer in the layer pane.
@@ -130,7 +122,7 @@ class DrawToolsTest : public platform::testing::TempDirTest {
     }
   }
 
-  std::unique_ptr<CToolHarness> harness_;
+  CToolHarness* harness_ = nullptr;
 };
 
 TEST_F(DrawToolsTest, Rectangles) {
@@ -233,10 +225,11 @@ TEST_F(DrawToolsTest, CtrlCurveAndLongPath) {
   EXPECT_EQ(args.back(), "2,0");
 
   // 400 presses: the echo stops at about 4,000 characters, the command carries them all.
+  harness_->Run("Zoom", {"-100,-50", "300,200"}, false);  // 0.5 um a pixel: long point texts
   harness_->ClearRecords();
-  for (int i = 0; i < 400; ++i) Do(Click(-9 + (i % 200) * 0.1, (i / 200) * 2 + (i % 2 ? 0.35 : 0)));
-  Do(Move(12, 1));
-  Do(RightClick(12, 1));
+  for (int i = 0; i < 400; ++i) Do(Click(-99.5 + (i % 100), -49.5 + (i / 100) * 10 + (i % 2)));
+  Do(Move(20, 10));
+  Do(RightClick(20, 10));
   run.ParseLine(ToolCommand());
   EXPECT_EQ(run.GetArgCount(), 401);
   const std::string echo = LastEcho();
@@ -245,16 +238,26 @@ TEST_F(DrawToolsTest, CtrlCurveAndLongPath) {
   EXPECT_NE(echo.find(" ... " + run.GetArg(400)), std::string::npos);
 }
 
-// Esc in the middle of a gesture leaves the window as the picture underneath.
+// Esc in the middle of a gesture leaves the window as it was before the gesture.
 TEST_F(DrawToolsTest, EscLeavesNoFeedback) {
   RunLine("layer metal1");
   for (const char* tool : {"Rectangle", "Polygon", "Path", "Ellipse", "Arc"}) {
     RunLine(tool);
+    harness_->Paint();
+    const QImage before = harness_->WindowImage();
     for (Step s : {Click(0, 0), Move(3, 2)}) Do(s);
+    EXPECT_FALSE(harness_->WindowImage() == before) << tool << ": feedback shown";
     Do(Key(27));
     harness_->Paint();
     EXPECT_EQ(harness_->ToolMode(), 10) << tool;
-    EXPECT_TRUE(harness_->WindowImage() == harness_->BackBuffer()) << tool;
+    // Restoring from the back buffer may also take the window's own marks off; a pixel that is neither
+    // the old window's nor the picture's is feedback left behind.
+    const QImage after = harness_->WindowImage(), picture = harness_->BackBuffer();
+    int left_over = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        left_over += after.pixel(x, y) != before.pixel(x, y) && after.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(left_over, 0) << tool;
   }
 }
 
