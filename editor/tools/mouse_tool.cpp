@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -14,14 +13,13 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/view_frame.h"
+#include "editor/tools/snap_geometry.h"
 #include "geometry/geo_text.h"
 #include "platform/base/log.h"
 
 namespace {
 
 constexpr int kVkShift = 16, kVkControl = 17;
-
-int32_t RoundHalfAway(double v) { return RoundToInt32(v); }
 
 bool HasLayerPane() {
   const CViewFrame* frame = ViewFrame();
@@ -214,35 +212,10 @@ void CMouseTool::ConstrainPoint(const Point& a, Point* p) {
       diagonal = snap == kSnapOneSeg || snap == kSnapTwoSeg;
       break;
   }
-  const double ex = double(p->x) - a.x, ey = double(p->y) - a.y;
-  if (orthogonal) {
-    if (std::fabs(ex) > std::fabs(ey))
-      p->y = a.y;
-    else
-      p->x = a.x;
-    return;
-  }
-  if (!diagonal) return;
-  constexpr double pi = std::numbers::pi;
-  double theta = 0;
-  if (ex > 0)
-    theta = std::atan(ey / ex);
-  else if (ex < 0)
-    theta = std::atan(ey / ex) + pi;
-  else
-    theta = ey > 0 ? pi / 2 : -pi / 2;
-  const int k = int(RoundToInt((theta + pi / 16) * 4 / pi));
-  if (k % 2 == 0) {
-    if (((k % 4) + 4) % 4 == 0)
-      p->y = a.y;
-    else
-      p->x = a.x;
-    return;
-  }
-  const double m = std::fabs(ex) > std::fabs(ey) ? ey : ex;
-  const double r = std::sqrt(2 * m * m);
-  *p = {SaturateToInt32(a.x + int64_t(RoundHalfAway(r * std::cos(k * pi / 4)))),
-        SaturateToInt32(a.y + int64_t(RoundHalfAway(r * std::sin(k * pi / 4))))};
+  if (orthogonal)
+    *p = OrthogonalPoint(a, *p);
+  else if (diagonal)
+    *p = OctagonalPoint(a, *p);
 }
 
 // --- layers and pens ---
