@@ -115,14 +115,9 @@ void CArcTool::OnMouseMove(int flags, int x, int y) {
     feedback_ = std::move(next);
     current_ = p;
     DrawArcFeedback();
-    DrawCrossHair(p);
-    drag_ = 1;
+    FeedbackDrawnAt(p);
   } else {
-    const Point p = SnappedPosition(x, y);
-    if (p != cross_hair_) {
-      EraseCrossHair();
-      DrawCrossHair(p);
-    }
+    FollowCrossHair(SnappedPosition(x, y));
   }
   CMouseTool::OnMouseMove(flags, x, y);
 }

@@ -74,6 +74,18 @@ PolygonRules CDrawingTool::ValidityRules() const {
   return rules;
 }
 
+void CDrawingTool::FollowCrossHair(const Point& p) {
+  if (p == cross_hair_) return;
+  EraseCrossHair();
+  DrawCrossHair(p);
+}
+
+void CDrawingTool::FeedbackDrawnAt(const Point& p) {
+  DrawCrossHair(p);
+  current_ = p;
+  drag_ = 1;
+}
+
 void CDrawingTool::DrawPolyline(const std::vector<Point>& points, const platform::Pen* pen) {
   platform::Painter* painter = view_ && pen ? view_->ClientPainter() : nullptr;
   if (!painter || points.size() < 2) return;

@@ -48,6 +48,12 @@ class CDrawingTool : public CMouseTool {
   int CircleEdges() const;
   PolygonRules ValidityRules() const;
 
+  // No gesture under way: the cross-hair follows the point.
+  void FollowCrossHair(const Point& p);
+  // The feedback for `p` is drawn: the cross-hair goes there, `p` becomes the current point and the
+  // drag flag is set.
+  void FeedbackDrawnAt(const Point& p);
+
   // Draws the edit-cell points as one polyline with the pen and shows the pixels; nothing without a pen,
   // a window image or two points.
   void DrawPolyline(const std::vector<Point>& points, const platform::Pen* pen);

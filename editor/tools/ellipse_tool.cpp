@@ -68,15 +68,9 @@ void CEllipseTool::OnMouseMove(int flags, int x, int y) {
     else
       EraseCrossHair();
     DrawEllipseBand(p);
-    DrawCrossHair(p);
-    current_ = p;
-    drag_ = 1;
+    FeedbackDrawnAt(p);
   } else {
-    const Point p = SnappedPosition(x, y);
-    if (p != cross_hair_) {
-      EraseCrossHair();
-      DrawCrossHair(p);
-    }
+    FollowCrossHair(SnappedPosition(x, y));
   }
   CMouseTool::OnMouseMove(flags, x, y);
 }

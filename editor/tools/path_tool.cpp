@@ -115,15 +115,9 @@ void CPathTool::OnMouseMove(int flags, int x, int y) {
     }
     const Point p = WithGravity(snapped);
     ReplacePreview(p);
-    DrawCrossHair(p);
-    current_ = p;
-    drag_ = 1;
+    FeedbackDrawnAt(p);
   } else {
-    const Point p = CursorPoint(x, y, true);
-    if (p != cross_hair_) {
-      EraseCrossHair();
-      DrawCrossHair(p);
-    }
+    FollowCrossHair(CursorPoint(x, y, true));
   }
   CMouseTool::OnMouseMove(flags, x, y);
 }

@@ -66,15 +66,9 @@ void CRectangleTool::OnMouseMove(int flags, int x, int y) {
     else
       EraseCrossHair();
     DrawBand(p);
-    DrawCrossHair(p);
-    current_ = p;
-    drag_ = 1;
+    FeedbackDrawnAt(p);
   } else {
-    const Point p = CursorPoint(x, y, UsesGravity());
-    if (p != cross_hair_) {
-      EraseCrossHair();
-      DrawCrossHair(p);
-    }
+    FollowCrossHair(CursorPoint(x, y, UsesGravity()));
   }
   CMouseTool::OnMouseMove(flags, x, y);
 }
@@ -107,7 +101,7 @@ void CRectangleTool::BuildCommand(const Rect& r) {
 void CRectangleTool::OnRButtonUp(int flags, int x, int y) {
   if (tracking_ && drag_) {
     InvalidatePoint(GetFeedbackRect(anchor_, current_));
-    DrawCrossHair(current_);
+    if (UsesGravity()) DrawCrossHair(current_);
     ResetGesture();
     CMouseTool::OnRButtonUp(flags, x, y);
   } else if (!tracking_) {
@@ -183,20 +177,6 @@ void CBooleanRectangleTool::BuildCommand(const Rect& r) {
   if (!HasArea(r)) return WarnZeroSize();
   ToolCommand line = BooleanRectangleCommandLine(kind_, r);
   IssueCommand(line.command, line.echo);
-}
-
-void CBooleanRectangleTool::OnRButtonUp(int flags, int x, int y) {
-  if (tracking_ && drag_) {
-    InvalidatePoint(GetFeedbackRect(anchor_, current_));
-    tracking_ = 0;
-    drag_ = 0;
-    CMouseTool::OnRButtonUp(flags, x, y);
-  } else if (!tracking_) {
-    CMouseTool::OnRButtonUp(flags, x, y);
-    RunCancel();
-  } else {
-    CMouseTool::OnRButtonUp(flags, x, y);
-  }
 }
 
 void CBooleanRectangleTool::EraseFeedback() {

@@ -25,7 +25,8 @@ class CRectangleTool : public CDrawingTool {
  protected:
   // The pen the band is drawn with now; null: the band is not drawn.
   virtual const platform::Pen* BandPen() const;
-  // Whether corners snap to objects.
+  // Whether corners snap to objects (the rectangle tool) or stay on the grid (the boolean tools, which
+  // also leave the cross-hair off after a band).
   virtual bool UsesGravity() const { return true; }
   // The warning or the command for the rectangle.
   virtual void BuildCommand(const Rect& r);
@@ -43,7 +44,6 @@ class CBooleanRectangleTool : public CRectangleTool {
 
   void OnLButtonDown(int flags, int x, int y) override;
   void OnLButtonUp(int flags, int x, int y) override;
-  void OnRButtonUp(int flags, int x, int y) override;
   void DrawFeedback() override;
   void EraseFeedback() override;
   int RefreshLayer() override { return 0; }
