@@ -68,6 +68,14 @@ std::string CProject::ReadTechFileName(const std::string& path) {
 
 CProject::CProject() = default;
 
+void DeleteProject(CProject* project) {
+  if (!project) return;
+  SetCurrentProject(nullptr);
+  project->DeleteLibraries();
+  project->FreeCells();
+  delete project;
+}
+
 CProject::~CProject() {
   FreeCells();
   DeleteLibraries();

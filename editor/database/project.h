@@ -282,6 +282,9 @@ class CProject {
 // The main frame's open project (null when none); not owned.
 CProject* CurrentProject();
 CProject* SetCurrentProject(CProject* project);
+// Closes the open project and deletes it: the current project cleared, then its libraries (whose cells
+// its placeholders stand for) before its own cells. Null does nothing.
+void DeleteProject(CProject* project);
 
 // The old-release converter's entry: finds cells in old formats and converts them on confirmation; 0
 // only when the user cancels. Old releases load directly here, so nothing needs converting.

@@ -345,15 +345,15 @@ int CSwapFile::Write() {
 
   // The trees as they stand, so that the cell comes back with the same walk order and without placing
   // each object anew.
-  std::vector<int32_t> words;
+  auto tree_of = [&](int key) -> const CQuadTree* {
+    return key == kInstanceTreeKey ? cell_->instance_tree_.get() : cell_->trees_[size_t(key)].get();
+  };
   int32_t tree_count = 0;
-  for (int key = 0; key <= kInstanceTreeKey; ++key)
-    if (key == kInstanceTreeKey ? cell_->instance_tree_ != nullptr : cell_->trees_[size_t(key)] != nullptr)
-      ++tree_count;
+  for (int key = 0; key <= kInstanceTreeKey; ++key) tree_count += tree_of(key) ? 1 : 0;
   ar.WriteI32(tree_count);
+  std::vector<int32_t> words;
   for (int key = 0; key <= kInstanceTreeKey; ++key) {
-    const CQuadTree* tree =
-        key == kInstanceTreeKey ? cell_->instance_tree_.get() : cell_->trees_[size_t(key)].get();
+    const CQuadTree* tree = tree_of(key);
     if (!tree) continue;
     words.clear();
     tree->AppendShape(&words);

@@ -199,10 +199,7 @@ void CHeadlessHost::CloseProject() {
   if (!project_) return;
   CProject* project = project_;
   project_ = nullptr;
-  SetCurrentProject(nullptr);
-  project->DeleteLibraries();
-  project->FreeCells();
-  delete project;
+  DeleteProject(project);
   pane_.SetTech(nullptr);
   layer_names_.reset();
   tech_.reset();

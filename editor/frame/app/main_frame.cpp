@@ -354,14 +354,9 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
   // Windows and project go while every seam is still in place.
   for (CCellFrame* f : CellFrames()) delete f;
-  if (project_) {
-    CProject* project = project_;
-    project_ = nullptr;
-    SetCurrentProject(nullptr);
-    project->DeleteLibraries();
-    project->FreeCells();
-    delete project;
-  }
+  CProject* project = project_;
+  project_ = nullptr;
+  DeleteProject(project);
   SetHatchSliderRunner({});
   FlushMessages();
   SetDbLayerPane(previous_layer_pane_);
@@ -931,14 +926,9 @@ bool CMainFrame::OpenProjectFile(const std::string& path) {
 void CMainFrame::ReleaseProject() {
   for (CCellFrame* f : CellFrames()) f->CloseWithoutPrompt();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  if (project_) {
-    CProject* project = project_;
-    project_ = nullptr;
-    SetCurrentProject(nullptr);
-    project->DeleteLibraries();
-    project->FreeCells();
-    delete project;
-  }
+  CProject* project = project_;
+  project_ = nullptr;
+  DeleteProject(project);
   layer_names_.reset();
   layer_pane_.UnloadTechnology();
   if (project_pane_) project_pane_->ResetTrees();
