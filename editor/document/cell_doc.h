@@ -279,6 +279,16 @@ class CCellDoc {
   // The polygon as drawn, cleaned as the settings say (owns it); null with its message when refused.
   CObj* CleanPolygon(CBoundary* polygon) const;
 
+  // --- edits at a point ---
+  // Makes (x, y) of the edit cell its origin: every object moves by (-x, -y), a top cell's view follows
+  // so that the picture stays. One undo step unless replayed by undo (`from_undo`). 0 for (0, 0), without
+  // edit cell or view, for a cell without objects, and when an object would leave the layout area.
+  int MoveOrigin(int32_t x, int32_t y, int from_undo);
+  // Splits every selected path whose outline holds the point into two selected paths meeting at the
+  // foot of the grid-snapped point on the nearest centre segment; a foot on an end leaves the path
+  // whole. One undo step per broken path. False when a piece could not be made (the selection is back).
+  bool BreakPath(int32_t x, int32_t y);
+
   // --- groups ---
   int Group();
   int Ungroup();

@@ -59,6 +59,9 @@ class CDocView {
   virtual bool InstallTool(int /*mode*/) { return false; }
   // Back to the plain select state (after Undo, Redo).
   virtual void ResetSelectTool() {}
+  // The top cell's origin moved to (x, y): the view shifts its area and its rulers by (-x, -y), so that
+  // it keeps showing the same objects.
+  virtual void FollowOriginMove(int32_t /*x*/, int32_t /*y*/) {}
 };
 
 // The editor settings the document reads.

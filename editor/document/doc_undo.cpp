@@ -213,6 +213,7 @@ int CCellDoc::ReplayStep(bool undo) {
           break;
         }
         case UNDO_ORIGIN:
+          if (!MoveOrigin(a.value1, a.value2, 1)) break;
           opposite(UNDO_ORIGIN, -1, nullptr, -a.value1, -a.value2, 0, nullptr);
           break;
         case UNDO_DESELECTED:

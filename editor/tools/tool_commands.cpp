@@ -1,6 +1,7 @@
 #include "editor/tools/tool_commands.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -11,6 +12,7 @@
 #include "editor/tools/cross_hair_tools.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
+#include "editor/tools/point_commands.h"
 #include "editor/tools/point_tools.h"
 #include "editor/tools/tool_factory.h"
 #include "editor/tools/zoom_tool.h"
@@ -22,11 +24,6 @@ using I = CCommandInterpreter;
 
 // The active cell window as a view (with the usual message when there is none).
 CCellView* ActiveView() { return dynamic_cast<CCellView*>(GetActiveCellView()); }
-
-int NotAvailable(const CCommand& c) {
-  platform::LogMessage(platform::kLogError, "ERROR>  '%s' is not available in this version.\r\n", c.GetName().c_str());
-  return 0;
-}
 
 // Installs a new tool of the mode, or writes `failure`.
 int Install(CCellView* view, int mode, const char* failure) {
@@ -123,16 +120,18 @@ int Coordinate(I&, int, CCommand&) {
   return view ? Install(view, kModeCoordinate, "ERROR>  Coordinate Fail\r\n") : 0;
 }
 
-int MoveOrigin(I&, int, CCommand& c) {
-  if (c.GetArgCount() > 0) return NotAvailable(c);
+// ViewEdit: "on" (any case) or another word, or without a word the other mode.
+int ViewEdit(I&, int, CCommand& c) {
   CCellView* view = ActiveView();
-  return view ? Install(view, kModeMoveOrigin, "ERROR>  MoveOrigin Fail\r\n") : 0;
-}
-
-int BreakPath(I&, int, CCommand& c) {
-  if (c.GetArgCount() > 0) return NotAvailable(c);
-  CCellView* view = ActiveView();
-  return view ? Install(view, kModeBreakPath, "ERROR>  BreakPath Fail\r\n") : 0;
+  if (!view) return 0;
+  if (c.GetArgCount() > 0) {
+    std::string word = c.GetArg(0);
+    for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    view->SetViewEditMode(word == "ON");
+  } else {
+    view->SetViewEditMode(view->ViewEditMode() == 1);
+  }
+  return 1;
 }
 
 int Redraw(I&, int, CCommand&) {
@@ -217,8 +216,8 @@ void InstallToolCommands(CCommandInterpreter& interpreter) {
   set("pan", Pan);
   set("cancel", Cancel);
   set("coordinate", Coordinate);
-  set("moveorigin", MoveOrigin);
-  set("breakpath", BreakPath);
+  set("viewedit", ViewEdit);
+  InstallPointCommands(interpreter);
   set("redraw", Redraw);
   set("zoomin2", OnView([](CCellView* v) { return ZoomTwice(v, true); }));
   set("zoomout2", OnView([](CCellView* v) { return ZoomTwice(v, false); }));

@@ -36,6 +36,9 @@ class CRecordingDocView : public CDocView {
   int32_t SnapY(int32_t y) const override { return Snap(y, grid); }
   int GetToolMode() const override { return tool_mode; }
   void ResetSelectTool() override { tool_mode = kToolSelect; }
+  void FollowOriginMove(int32_t x, int32_t y) override {
+    if (keep_records) origin_moves.push_back(Point{x, y});
+  }
 
   static int32_t Snap(int32_t v, int32_t step);
 
@@ -52,6 +55,7 @@ class CRecordingDocView : public CDocView {
   bool keep_records = true;  // off: the requests are answered, not kept (long scripted runs)
   std::vector<Rect> invalidated;  // left, top, right, bottom in pixels
   std::vector<Rect> zooms;
+  std::vector<Point> origin_moves;
   int redraws = 0;
   bool needs_redraw = false;
 };

@@ -41,6 +41,7 @@ class CCellView::DrawHost : public CDrawHost {
     return v_.edit_in_place_.ContainsPath(ids) != 0;
   }
   bool EditStackHasCell(const std::string& name) const override { return v_.edit_in_place_.ContainsName(name) != 0; }
+  int ViewEditMode() const override { return v_.view_edit_mode_; }
 
  private:
   const CCellView& v_;
@@ -350,6 +351,33 @@ int CCellView::InvalidateInstanceImages(CCell* cell) {
 }
 
 void CCellView::InvalidateCellPicture(const std::string& name) { drawer_->InvalidateInstanceImages(name); }
+
+void CCellView::SetViewEditMode(bool on) {
+  const int mode = on ? 2 : 1;
+  if (mode == view_edit_mode_) return;
+  view_edit_mode_ = mode;
+  Redraw(true);
+}
+
+void CCellView::SetReferencePoint(const Point& edit_point) {
+  // The marker is part of the picture: both places are drawn again.
+  const auto repaint = [&](const Point& p) {
+    if (p.x == kNoReferencePoint) return;
+    const platform::PixPoint c = EditToClient(p);
+    rebuild_ = true;
+    InvalidatePixels(c.x - 5, c.y - 5, c.x + 6, c.y + 6);
+  };
+  repaint(reference_);
+  reference_ = edit_point;
+  repaint(reference_);
+}
+
+void CCellView::FollowOriginMove(int32_t x, int32_t y) {
+  const Rect& a = map_.area;
+  Rect area{SaturateToInt32(int64_t(a.left) - x), SaturateToInt32(int64_t(a.bottom) - y),
+            SaturateToInt32(int64_t(a.right) - x), SaturateToInt32(int64_t(a.top) - y)};
+  SetViewArea(area);
+}
 
 void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const platform::PixRect r{std::min(left, right), std::min(top, bottom), std::max(left, right),

@@ -228,6 +228,12 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
 
   int ViewLevel() const { return view_level_; }
   void SetViewLevel(int level) { view_level_ = level; }
+  // 1 every level is drawn as usual, 2 only the edit cell's level is (the others dimmed); a change
+  // redraws.
+  int ViewEditMode() const { return view_edit_mode_; }
+  void SetViewEditMode(bool on);
+  // The marker of the reference point moves with it; x == kNoReferencePoint clears it.
+  void SetReferencePoint(const Point& edit_point);
   const CTransform& EditTransform() const { return edit_transform_; }
   // The instances this view has descended through to edit a child cell.
   CEditInPlaceStack& EditInPlace() { return edit_in_place_; }
@@ -271,6 +277,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   void Redraw() override { Redraw(true); }
   void SetNeedsRedraw(bool needs) override { rebuild_ = needs; }
+  void FollowOriginMove(int32_t x, int32_t y) override;
   int32_t SnapX(int32_t x) const override;
   int32_t SnapY(int32_t y) const override;
   // Makes a tool of the mode from the factory current; false when the factory knows no such mode.
@@ -337,6 +344,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   bool first_paint_ = true;
   int32_t brush_x_ = 0, brush_y_ = 0;
   int view_level_ = 0;
+  int view_edit_mode_ = 1;
   int wheel_rest_ = 0;
   Point reference_{kNoReferencePoint, kNoReferencePoint};
   CTransform edit_transform_;
