@@ -348,10 +348,14 @@ void CLayerPane::RestoreLayerFlags() {
 }
 
 void CLayerPane::UpdateFromSettings() {
-  if (HatchSetting() != list_.HatchMode()) {
-    list_.SetHatchMode(HatchSetting());
-    if (rows_changed_) rows_changed_();
-  }
+  list_.SetHatchMode(HatchSetting());
+  Changed();
+}
+
+int CLayerPane::LayerNumberSetting() const { return settings_ ? settings_->LayerNumber : 25; }
+
+LayerRowColors CLayerPane::RowColors() const {
+  return {GetSystemColor(0), GetSystemColor(1), GetSystemColor(2), GetSystemColor(3)};
 }
 
 // --- the commands' view of the pane ---

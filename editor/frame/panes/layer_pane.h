@@ -12,6 +12,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/panes/layer_list.h"
+#include "editor/frame/panes/layer_row.h"
 
 class CEditorSettings;
 class CProject;
@@ -62,8 +63,13 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   static int LayerNamesDiffer(const std::vector<std::string>& a, const std::vector<std::string>& b);
   void SaveLayerFlags();
   void RestoreLayerFlags();
-  // Takes "SDisplayUseHatch" into the list.
+  // Takes "SDisplayUseHatch" into the list and shows the rows again (their height follows
+  // "SLayerNumber").
   void UpdateFromSettings();
+  // "SLayerNumber": how many rows the list's height is shared among (25 without settings).
+  int LayerNumberSetting() const;
+  // The colour slots the rows are drawn in.
+  LayerRowColors RowColors() const;
   // The row made current through the list (a click): runs "layerchange" when it changed.
   void SelectRow(int row);
 

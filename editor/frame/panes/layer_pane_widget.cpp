@@ -8,28 +8,34 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include "editor/frame/panes/layer_pane.h"
+#include "editor/frame/panes/layer_row.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
 
-// A swatch of the layer's fill colour and pattern, its outline in the line colour; greyed when hidden.
-QIcon Swatch(const LayDrawInfo& r) {
-  QImage image(24, 14, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  for (int y = 1; y < 13; ++y)
-    for (int x = 1; x < 23; ++x) {
-      const bool ink = r.fill_brush.style == platform::BrushStyle::kSolid ||
-                       (r.fill_brush.style == platform::BrushStyle::kPattern && r.fill_brush.pattern.IsInk(x, y));
-      if (ink && r.filled) image.setPixel(x, y, platform::ui::ToQColor(r.fill_color).rgb());
+// Each row drawn by the list's own rule (DrawLayerRow) into an image of the row, then shown.
+class CLayerRowDelegate : public QStyledItemDelegate {
+ public:
+  CLayerRowDelegate(const CLayerPane* pane, QObject* parent) : QStyledItemDelegate(parent), pane_(pane) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    if (r.isEmpty()) return;
+    QImage image(r.size(), QImage::Format_RGB32);
+    {
+      platform::ui::CRasterPainter dc(image);
+      DrawLayerRow(dc, {0, 0, r.width(), r.height()}, pane_->List().Row(index.row()), pane_->RowColors(),
+                   pane_->List().HatchMode(), (option.state & QStyle::State_Selected) != 0);
+      dc.End();
     }
-  QPainter p(&image);
-  p.setPen(platform::ui::ToQColor(r.line_pen.color));
-  p.drawRect(0, 0, 23, 13);
-  if (!r.visible) p.fillRect(image.rect(), QColor(128, 128, 128, 160));
-  return QIcon(QPixmap::fromImage(image));
-}
+    painter->drawImage(r.topLeft(), image);
+  }
+
+ private:
+  const CLayerPane* pane_;
+};
 
 // The buttons in their places: "AS" and "NS" on top, "AV" and "NV" below.
 constexpr int kButtonCommands[4] = {kBarAllSelectable, kBarAllUnselectable, kBarAllVisible, kBarAllInvisible};
@@ -48,7 +54,8 @@ CLayerPaneWidget::CLayerPaneWidget(CLayerPane* pane, QWidget* parent)
     const int id = kButtonCommands[i];
     connect(buttons_[i], &QPushButton::clicked, this, [this, id] { pane_->RunBarCommand(id); });
   }
-  list_->setIconSize(QSize(24, 14));
+  list_->setItemDelegate(new CLayerRowDelegate(pane_, list_));
+  list_->setUniformItemSizes(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
@@ -69,6 +76,23 @@ void CLayerPaneWidget::resizeEvent(QResizeEvent* event) {
   buttons_[2]->setGeometry(0, 20, half, 20);
   buttons_[3]->setGeometry(half, 20, width() - half, 20);
   list_->setGeometry(0, 40, width(), std::max(0, height() - 40));
+  if (fit_rows_) FitRows();
+}
+
+void CLayerPaneWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Until the window first shows, the rows keep their first height.
+  if (!fit_rows_) {
+    fit_rows_ = true;
+    FitRows();
+  }
+}
+
+void CLayerPaneWidget::FitRows() {
+  const int h = CLayerPane::FitRowHeight(pane_->LayerNumberSetting(), list_->viewport()->height(), row_height_);
+  if (h == row_height_) return;
+  row_height_ = h;
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(1, row_height_));
 }
 
 void CLayerPaneWidget::Refresh() {
@@ -76,13 +100,21 @@ void CLayerPaneWidget::Refresh() {
   list_->clear();
   const CLayerList& list = pane_->List();
   for (int i = 0; i < list.RowCount(); ++i) {
-    const LayDrawInfo* r = list.Row(i);
-    auto* item = new QListWidgetItem(Swatch(*r), QString::fromStdString(r->name));
-    // A layer that cannot be selected shows its name greyed.
-    if (!r->selectable) item->setForeground(QColor(128, 128, 128));
+    auto* item = new QListWidgetItem(QString::fromStdString(list.Row(i)->name));
+    item->setSizeHint(QSize(1, row_height_));
     list_->addItem(item);
   }
+  // The list's empty area in the background colour.
+  QPalette palette = list_->palette();
+  palette.setColor(QPalette::Base, platform::ui::ToQColor(pane_->RowColors().background));
+  list_->setPalette(palette);
   list_->setCurrentRow(list.CurrentRow());
+  // A new "SLayerNumber" refits the rows.
+  if (fit_rows_ && pane_->LayerNumberSetting() != fitted_number_) {
+    fitted_number_ = pane_->LayerNumberSetting();
+    FitRows();
+  }
+  list_->viewport()->update();
   filling_ = false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Layer pane's window: the buttons "AS", "NS", "AV", "NV" (all layers selectable, unselectable,
-// visible, invisible) over the layer list, whose rows show a swatch of the layer's colour and pattern
-// with its name. A click or an arrow key makes a row the current layer through the command "layer", a
+// visible, invisible) over the layer list, whose rows (DrawLayerRow) show a swatch of the layer's colour
+// and pattern with its name. A click or an arrow key makes a row the current layer through the command "layer", a
 // double click toggles its visibility, and the right button opens the "Layer Options" menu.
 
 #include <QWidget>
@@ -21,14 +21,23 @@ class CLayerPaneWidget : public QWidget {
   QPushButton* Button(int command) const;
   // The "Layer Options" menu for the current layer, its entries checked for its flags and the order.
   std::unique_ptr<QMenu> BuildMenu();
+  // The rows' height in pixels: 30 until the window first shows, then fitted to "SLayerNumber" rows
+  // (10 to 50) in the list's height at every resize and whenever that number changes.
+  int RowHeight() const { return row_height_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CLayerPane* pane_;
   QListWidget* list_;
   QPushButton* buttons_[4];
+  void FitRows();
+
   bool filling_ = false;
+  bool fit_rows_ = false;
+  int row_height_ = 30;
+  int fitted_number_ = -1;
 };

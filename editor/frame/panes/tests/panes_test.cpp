@@ -14,6 +14,7 @@
 #include "editor/frame/panes/find_cell_dlg.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/layer_pane_widget.h"
+#include "editor/frame/panes/layer_row.h"
 #include "editor/frame/panes/project_pane.h"
 #include "editor/frame/panes/project_tree.h"
 #include "editor/frame/settings/editor_settings.h"
@@ -25,6 +26,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/raster_painter.h"
 
 namespace {
 
@@ -357,6 +359,84 @@ TEST_F(PaneTest, TheFindCellWindowFindsOpensAndStoresItsHistory) {
   EXPECT_EQ(profile.GetInt("FindStructure", "OpenIt", 0), 1);
 }
 
+
+// --- the rows of the layer list ---
+
+struct RowCase {
+  const char* what;
+  int visible, selectable, filled;
+  bool pattern, hatch_mode, highlighted;
+  // Expected colours: inside the swatch near its corner, on its outline, at the row's own edge.
+  platform::Color inside, outline, edge;
+  // The colour the name is drawn in, and the colour of the box behind it.
+  platform::Color name, name_box;
+};
+
+constexpr platform::Color kBack = 0xFFFFFF, kFore = 0x000000, kText = 0x101010, kNoSel = 0x808080;
+constexpr platform::Color kFill = 0x00CC00, kLine = 0x0000FF;
+
+int CountColour(const QImage& image, const QRect& r, platform::Color c) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) n += platform::ui::FromQRgb(image.pixel(x, y)) == c;
+  return n;
+}
+
+TEST(LayerRow, DrawsSwatchNameAndHighlightByTheRecordsFlags) {
+  platform::ui::TestApplication();
+  const RowCase cases[] = {
+      {"solid", 1, 1, 1, false, false, false, kFill, kLine, kBack, kText, kBack},
+      {"unfilled shows the outline only", 1, 1, 0, false, false, false, kBack, kLine, kBack, kText, kBack},
+      {"invisible: no swatch", 0, 1, 1, false, false, false, kBack, kBack, kBack, kText, kBack},
+      {"unselectable name", 1, 0, 1, false, false, false, kFill, kLine, kBack, kNoSel, kBack},
+      {"highlighted", 1, 1, 1, false, false, true, kFill, kLine, kFore, kBack, kFore},
+      {"highlighted unselectable", 1, 0, 1, false, false, true, kFill, kLine, kFore, kBack, kNoSel},
+      // No plug-in behind the pattern: hatch mode keeps the stipple rather than losing the fill.
+      {"hatch mode without a plug-in", 1, 1, 1, false, true, false, kFill, kLine, kBack, kText, kBack},
+  };
+  const LayerRowColors colors{kBack, kFore, kText, kNoSel};
+  for (const RowCase& c : cases) {
+    LayDrawInfo r;
+    r.name = "m1";
+    r.fill_color = kFill;
+    r.line_pen = {platform::PenStyle::kSolid, 1, kLine, false};
+    r.fill_brush.style = platform::BrushStyle::kSolid;
+    r.fill_brush.color = kFill;
+    r.visible = c.visible, r.selectable = c.selectable, r.filled = c.filled;
+    platform::ui::CRasterPainter dc(80, 30, 0x123456);
+    DrawLayerRow(dc, {0, 0, 80, 30}, &r, colors, c.hatch_mode, c.highlighted);
+    dc.End();
+    const QImage& im = dc.Image();
+    auto at = [&](int x, int y) { return platform::ui::FromQRgb(im.pixel(x, y)); };
+    EXPECT_EQ(at(3, 3), c.inside) << c.what;
+    EXPECT_EQ(at(1, 15), c.outline) << c.what;
+    EXPECT_EQ(at(0, 15), c.edge) << c.what;
+    EXPECT_EQ(at(79, 29), c.edge) << c.what;
+    // The name's strokes and the box it stands on, in the middle of the row.
+    const QRect middle(30, 8, 20, 14);
+    EXPECT_GT(CountColour(im, middle, c.name), 0) << c.what;
+    EXPECT_GT(CountColour(im, middle, c.name_box), 0) << c.what;
+    EXPECT_EQ(CountColour(im, middle, kFill), 0) << c.what;
+  }
+  // A stipple paints its ink in the layer colour and its gaps in the background colour.
+  LayDrawInfo r;
+  r.name = "";
+  r.fill_color = kFill;
+  r.line_pen = {platform::PenStyle::kSolid, 1, kLine, false};
+  r.fill_brush.style = platform::BrushStyle::kPattern;
+  for (int y = 0; y < 16; ++y) r.fill_brush.pattern.rows[y] = y % 2 ? 0xFFFF : 0x0000;  // ink on even rows
+  platform::ui::CRasterPainter dc(40, 20, 0x123456);
+  DrawLayerRow(dc, {0, 0, 40, 20}, &r, colors, false, false);
+  dc.End();
+  EXPECT_EQ(platform::ui::FromQRgb(dc.Image().pixel(5, 4)), kFill);
+  EXPECT_EQ(platform::ui::FromQRgb(dc.Image().pixel(5, 5)), kBack);
+  // No record: nothing drawn.
+  platform::ui::CRasterPainter empty(10, 10, 0x123456);
+  DrawLayerRow(empty, {0, 0, 10, 10}, nullptr, colors, false, false);
+  empty.End();
+  EXPECT_EQ(CountColour(empty.Image(), QRect(0, 0, 10, 10), 0x123456), 100);
+}
+
 class LayerPaneTest : public PaneTest {
  protected:
   void SetUp() override {
@@ -490,6 +570,32 @@ TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
   std::unique_ptr<QMenu> menu = widget.BuildMenu();
   ASSERT_GE(menu->actions().size(), 3);
   EXPECT_TRUE(menu->actions()[2]->isChecked());  // "via" is visible
+  // The rows are drawn by the list: the first row's swatch in its layer's fill colour.
+  const LayDrawInfo* first = pane_.List().Row(0);
+  QApplication::processEvents();
+  const QImage shown = widget.List()->viewport()->grab().toImage();
+  const QRect row0 = widget.List()->visualItemRect(widget.List()->item(0));
+  EXPECT_EQ(platform::ui::FromQRgb(shown.pixel(row0.left() + 1, row0.center().y())), first->line_pen.color);
+}
+
+TEST_F(LayerPaneTest, TheRowsKeepTheirHeightUntilShownThenFitTheLayerNumber) {
+  ASSERT_TRUE(pane_.LoadTechnology(WriteTech("a.tec", {"metal1", "poly"}), "", &project_));
+  settings_.SetLayerNumber(20);
+  CLayerPaneWidget widget(&pane_);
+  widget.resize(120, 500);
+  EXPECT_EQ(widget.RowHeight(), 30);
+  widget.show();
+  const int client = widget.List()->viewport()->height();
+  EXPECT_EQ(widget.RowHeight(), client / 20);
+  EXPECT_EQ(widget.List()->visualItemRect(widget.List()->item(1)).height(), client / 20);
+  // Out of 10..50 the height stays; a new number refits at once.
+  settings_.SetLayerNumber(9);
+  pane_.UpdateFromSettings();
+  EXPECT_EQ(widget.RowHeight(), client / 20);
+  settings_.SetLayerNumber(10);
+  pane_.SetHooks(nullptr, nullptr, [&] { widget.Refresh(); });
+  pane_.UpdateFromSettings();
+  EXPECT_EQ(widget.RowHeight(), client / 10);
 }
 
 TEST_F(LayerPaneTest, ABareNameIsFoundInTheDataFolderAndAMissingOneBecomesADummy) {
