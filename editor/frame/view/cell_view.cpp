@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/commands/journal.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/quad_tree.h"
@@ -12,6 +13,7 @@
 #include "editor/frame/view/gravity_lists.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 
 // The view as the drawing sees it.
 class CCellView::DrawHost : public CDrawHost {
@@ -390,6 +392,26 @@ void CCellView::Paint(const platform::PixRect& update) {
   EventScope scope(this);
   PaintBackBuffer(update);
   PresentPaint(update);
+  if (painted_once_) OfferJournalReplay();
+}
+
+void CCellView::OfferJournalReplay() {
+  CCell* cell = GetEditCell();
+  auto* journal = cell ? dynamic_cast<CJournal*>(cell->GetJournal()) : nullptr;
+  if (!window_ || replay_posted_ || !journal || !journal->IsReplayOffered()) return;
+  if (!platform::FileExists(journal->GetPath())) return;
+  // The question waits until the paint has returned: a message box inside a paint would nest one.
+  replay_posted_ = true;
+  std::weak_ptr<int> alive = alive_;
+  window_->Post([this, alive] {
+    if (alive.expired()) return;
+    replay_posted_ = false;
+    CCell* edit = GetEditCell();
+    auto* pending = edit ? dynamic_cast<CJournal*>(edit->GetJournal()) : nullptr;
+    if (!pending || !pending->IsReplayOffered()) return;
+    pending->Replay();
+    Redraw(false);
+  });
 }
 
 void CCellView::PaintBackBuffer(const platform::PixRect& update) {

@@ -295,6 +295,9 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void RenderToBackBuffer(const platform::PixRect& clip);
   void ResizeBackBuffer();
   void FinishPaint(bool aborted);
+  // After the first picture of a cell whose journal file is waiting: asks, once the paint returned,
+  // whether to replay it (the journal's own question), then redraws the whole window.
+  void OfferJournalReplay();
   class DrawHost;
   void ShiftBuffer(int64_t x, int64_t y);
   int32_t Snap(int32_t v, double scale_um) const;
@@ -358,6 +361,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   platform::PixRect painting_clip_{};
   bool painting_ = false;
   bool painted_once_ = false;
+  bool replay_posted_ = false;
   mutable CClipContext clip_;
   std::unique_ptr<CViewTool> tool_;
   std::unique_ptr<CViewTool> suspended_tool_;

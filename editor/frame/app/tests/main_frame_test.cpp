@@ -13,7 +13,9 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "platform/base/files.h"
 #include "platform/base/install.h"
+#include "platform/base/paths.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
@@ -661,6 +663,32 @@ TEST_F(MainFrameTest, UserToolbarsAndChangedButtonsComeBackInTheNextRun) {
   EXPECT_EQ(again.Toolbars().Buttons(main).size(), 22u);
   EXPECT_TRUE(again.Toolbars().DeleteUserToolbar(0));
   EXPECT_FALSE(again.Commands().IsEnabled(kCmdFirstUserToolbar));
+}
+
+
+TEST_F(MainFrameTest, AJournalLeftBesideACellIsOfferedOnceAfterItsFirstPicture) {
+  CMainFrame& f = Start(project_);
+  ASSERT_NE(f.GetProject(), nullptr);
+  CCell* top = f.GetProject()->FindCell("top", kFindPlain);
+  ASSERT_NE(top, nullptr);
+  const std::string journal = platform::JoinPath(top->GetFolderPath(), kJournalFileName);
+  ASSERT_TRUE(platform::WriteWholeFile(journal, "[VERSION=PRO]\n"));
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  CCellView* view = f.ActiveCellView();
+  ASSERT_NE(view, nullptr);
+  view->OnSize(0, 400, 300);
+  view->Paint({0, 0, 400, 300});
+  // Asked after the paint has returned, not inside it.
+  EXPECT_EQ(prompts_->Calls().size(), 0u);
+  prompts_->AnswerMessageBox(platform::IDCANCEL);
+  QApplication::processEvents();
+  ASSERT_EQ(prompts_->Calls().size(), 1u);
+  EXPECT_EQ(prompts_->Calls()[0].text, "Will you execute the journaling file?");
+  EXPECT_FALSE(platform::FileExists(journal));
+  view->Paint({0, 0, 400, 300});
+  QApplication::processEvents();
+  EXPECT_EQ(prompts_->Calls().size(), 1u);
+  f.close();
 }
 
 }  // namespace
