@@ -37,6 +37,7 @@
 #include "editor/frame/dialogs/convert_dlg.h"
 #include "editor/frame/dialogs/frame_dialogs.h"
 #include "editor/frame/dialogs/keyboard_dlg.h"
+#include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/database/old_cells.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
@@ -172,6 +173,59 @@ class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public
   CMainFrame* frame_;
 };
 
+// What the real-time check's dialogs ask of the window. The documents keep no real-time errors until the
+// check engine delivers them, so the error services find no list and change nothing but the pictures.
+class CMainFrame::RtDrcHost : public CRtDrcHost {
+ public:
+  explicit RtDrcHost(CMainFrame* frame) : frame_(frame) {}
+  QWidget* HostWindow() override { return frame_; }
+  CRtDrcRunner* RtDrcRunner() override { return frame_->rt_drc_runner_.get(); }
+  void DeleteRtDrcRunner() override { frame_->rt_drc_runner_.reset(); }
+  CDrcRuleEditorDlg* RuleEditor() override { return frame_->rule_editor_; }
+  CRtDrcDlg* RtDrcDialog() override { return frame_->rt_drc_dialog_; }
+  void RuleEditorClosed() override {
+    frame_->rule_editor_ = nullptr;
+    frame_->commands_.UpdateActions();
+  }
+  void RtDrcDialogClosed() override {
+    frame_->rt_drc_dialog_ = nullptr;
+    frame_->commands_.UpdateActions();
+  }
+  void ShowRtDrcDialog() override { frame_->ShowRtDrcDialog(); }
+  void PostRuleFileLoad() override {
+    QMetaObject::invokeMethod(frame_, [frame = frame_] { frame->Commands().Execute(kCmdRuleFileLoad); },
+                              Qt::QueuedConnection);
+  }
+  std::vector<std::string> TechLayerNames() override {
+    std::vector<std::string> names;
+    if (const CTechFile* tech = frame_->Tech())
+      for (int i = 0; i < tech->GetLayerCount(); ++i)
+        if (const LayerDef* layer = tech->Layer(i)) names.push_back(layer->name);
+    return names;
+  }
+  RtDrcOptions& RtDrcSettings() override { return frame_->rt_drc_; }
+  bool HasActiveCellDoc() override {
+    CCellFrame* f = frame_->ActiveCellFrame();
+    return f && f->Document() && f->View();
+  }
+  int ActiveRtDrcErrorCount() override { return -1; }
+  void ClearRtDrcErrors() override { frame_->RedrawAllViews(); }
+  void ShowRtDrcErrors(bool) override {}
+  bool SelectRtDrcError(int, bool) override { return false; }
+  void RelabelRtDrcErrors(double) override {}
+  void RefillRtDrcTree(CRtDrcDlg& dialog) override {
+    dialog.Tree()->clear();
+    dialog.SetErrorCount(0);
+  }
+  void RedrawActiveView() override {
+    if (CCellView* view = frame_->ActiveCellView()) view->Redraw();
+  }
+  void RunViewCommand(const std::string& word) override { frame_->RunWord(word); }
+
+ private:
+  CMainFrame* frame_;
+};
+
 // The key bindings as the frame uses them: a frame command fires as its menu item does; one the frame
 // has no item for yet runs its command word, which is what the item would do.
 class CMainFrame::KeyShortcuts : public CFrameShortcuts, public CShortcutFrame {
@@ -283,7 +337,8 @@ CMainFrame::CMainFrame()
     : doc_frame_(std::make_unique<DocFrame>(this)),
       memory_frame_(std::make_unique<MemoryFrame>(this)),
       pane_hooks_(std::make_unique<PaneHooks>(this)),
-      convert_window_(std::make_unique<CConvertWindow>(this)) {
+      convert_window_(std::make_unique<CConvertWindow>(this)),
+      rt_drc_host_(std::make_unique<RtDrcHost>(this)) {
   g_main_frame = this;
   setWindowTitle("Kelvor Pro 2017");
   recent_ = std::make_unique<RecentProjectList>();
@@ -352,6 +407,12 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+  // The real-time check's windows and its runner first: their closing asks nothing of a frame that goes.
+  delete rule_editor_;
+  delete rt_drc_dialog_;
+  rule_editor_ = nullptr;
+  rt_drc_dialog_ = nullptr;
+  rt_drc_runner_.reset();
   // Windows and project go while every seam is still in place.
   for (CCellFrame* f : CellFrames()) delete f;
   CProject* project = project_;
@@ -534,6 +595,11 @@ void CMainFrame::BuildMenus() {
   add(view, kCmdZoomScale, "Zoom Scale...");
   add(view, kCmdViewPrevious, "Previous View Area");
   add(view, kCmdViewNext, "Next View Area");
+  QMenu* verification = menuBar()->addMenu("&Verification");
+  attach(verification);
+  QMenu* real_time = verification->addMenu("RealTime DRC");
+  attach(real_time);
+  add(real_time, kCmdRuleFileLoad, "Rule File &Load...");
   QMenu* option = menuBar()->addMenu("&Option");
   attach(option);
   QMenu* toolbars = option->addMenu("&Toolbars");
@@ -583,6 +649,8 @@ void CMainFrame::BuildMenus() {
     });
   }
   commands_.Add(kCmdWindowList, [this] { ShowWindowList(); });
+  commands_.Add(kCmdRuleFileLoad, [this] { OnRuleFileLoad(); },
+                [this] { return project_ != nullptr && rt_drc_dialog_ == nullptr; });
   for (int id = RecentProjectList::kFirstCommand; id <= RecentProjectList::kLastCommand; ++id)
     commands_.Add(id, [this, id] {
       const std::string path = recent_->GetAt(id - RecentProjectList::kFirstCommand);
@@ -697,6 +765,37 @@ void CMainFrame::BuildToolbars() {
     dlg.DoModal();
     commands_.UpdateActions();
   });
+  commands_.UpdateActions();
+}
+
+void CMainFrame::OnRuleFileLoad() {
+  if (!rt_drc_runner_) rt_drc_runner_ = std::make_unique<CRtDrcRunner>();
+  if (rule_editor_) {
+    rule_editor_->raise();
+    rule_editor_->activateWindow();
+    return;
+  }
+  auto* editor = new CDrcRuleEditorDlg(rt_drc_host_.get());
+  rule_editor_ = editor;
+  if (!editor->Create(this)) {
+    rule_editor_ = nullptr;
+    delete editor;
+  }
+  commands_.UpdateActions();
+}
+
+void CMainFrame::ShowRtDrcDialog() {
+  if (rt_drc_dialog_) {
+    rt_drc_dialog_->raise();
+    rt_drc_dialog_->activateWindow();
+    return;
+  }
+  auto* dialog = new CRtDrcDlg(rt_drc_host_.get());
+  rt_drc_dialog_ = dialog;
+  if (!dialog->Create(this)) {
+    rt_drc_dialog_ = nullptr;
+    delete dialog;
+  }
   commands_.UpdateActions();
 }
 

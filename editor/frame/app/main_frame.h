@@ -26,6 +26,7 @@
 #include "editor/frame/settings/recent_project_list.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/tech_holder.h"
+#include "editor/frame/dialogs/rt_drc_dlg.h"
 #include "editor/database/old_cells.h"
 #include "editor/database/project_seams.h"
 #include "editor/technology/vector_font.h"
@@ -73,6 +74,7 @@ enum FrameCommand : int {
   kCmdLastUserToolbar = 32802,
   kCmdCustomize = 32770,
   kCmdWindowList = 32823,
+  kCmdRuleFileLoad = 32933,
   kCmdZoomFit = 32875,
   kCmdZoomIn2 = 32876,
   kCmdZoomOut2 = 32877,
@@ -172,12 +174,15 @@ class CMainFrame : public QMainWindow,
   int GravityMode() const { return gravity_mode_; }
   bool PrintInProgress() const { return print_in_progress_; }
   void SetPrintInProgress(bool on) { print_in_progress_ = on; }
-  struct RtDrcOptions {
-    int check_max_errors = 1;
-    int max_errors = 500;
-    int show_messages = 1;
-  };
   const RtDrcOptions& RtDrc() const { return rt_drc_; }
+  // Verification > RealTime DRC > Rule File Load...: makes the runner when there is none, then opens
+  // the rule editor or gives it the focus.
+  void OnRuleFileLoad();
+  // Opens the Real Time DRC dialog or gives it the focus (the rule editor's Start).
+  void ShowRtDrcDialog();
+  CDrcRuleEditorDlg* RuleEditor() const { return rule_editor_; }
+  CRtDrcDlg* RtDrcDialog() const { return rt_drc_dialog_; }
+  CRtDrcRunner* RtDrcRunner() const { return rt_drc_runner_.get(); }
   // The prepare-temp-files window while cells are swapped out (null when hidden).
   CSwapWaitDlg* SwapWaitWindow() const { return swap_wait_.get(); }
   // The newest lines the sink received (level, text), oldest first.
@@ -250,6 +255,7 @@ class CMainFrame : public QMainWindow,
   class MemoryFrame;
   class PaneHooks;
   class KeyShortcuts;
+  class RtDrcHost;
   void BuildMenus();
   void BuildToolbars();
   void ShowWindowList();
@@ -291,11 +297,12 @@ class CMainFrame : public QMainWindow,
   int gravity_mode_ = 0;
   bool print_in_progress_ = false;
   RtDrcOptions rt_drc_;
-  // The verification front end's rule editor, real-time DRC dialog, runner and result view: none exists
-  // until that front end is built.
+  // The real-time check's rule editor and dialog (each at most one, deleting itself when closed), the
+  // runner they share, and the view that receives the results.
+  std::unique_ptr<RtDrcHost> rt_drc_host_;
   CDrcRuleEditorDlg* rule_editor_ = nullptr;
   CRtDrcDlg* rt_drc_dialog_ = nullptr;
-  CRtDrcRunner* rt_drc_runner_ = nullptr;
+  std::unique_ptr<CRtDrcRunner> rt_drc_runner_;
   CCellView* rt_drc_view_ = nullptr;
   std::unique_ptr<KeyShortcuts> key_shortcuts_;
   std::unique_ptr<CShortcutManager> shortcut_manager_;

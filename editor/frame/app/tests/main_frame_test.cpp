@@ -692,3 +692,50 @@ TEST_F(MainFrameTest, AJournalLeftBesideACellIsOfferedOnceAfterItsFirstPicture) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, RuleFileLoadOpensOneRuleEditorWithItsRunnerWhileAProjectIsOpen) {
+  CMainFrame& f = Start();
+  EXPECT_FALSE(f.Commands().IsEnabled(kCmdRuleFileLoad)) << "no project";
+  ASSERT_EQ(f.OpenProject(project_), 1);
+  f.Commands().UpdateActions();
+  ASSERT_TRUE(f.Commands().IsEnabled(kCmdRuleFileLoad));
+  prompts_->AnswerMessageBox(platform::IDOK);  // the error box of the empty recent rule path
+  ASSERT_TRUE(f.Commands().Execute(kCmdRuleFileLoad));
+  CDrcRuleEditorDlg* editor = f.RuleEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(f.RtDrcRunner(), nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_NE(PaneText(f).find("ERROR>  Rule path is empty."), std::string::npos);
+  // A second load gives the open editor the focus.
+  ASSERT_TRUE(f.Commands().Execute(kCmdRuleFileLoad));
+  EXPECT_EQ(f.RuleEditor(), editor);
+  // The stand-in compiler refuses the file: its reason in the result box, no check started.
+  const std::string rules = WriteTempFile("r.rul", "*OPERATION\nWIDTH POLY LT 0.5 \"W\"\n");
+  editor->SetItemText(CDrcRuleEditorDlg::kPath, rules);
+  prompts_->AnswerMessageBox(platform::IDOK);  // save and compile
+  editor->PressButton(CDrcRuleEditorDlg::kStart);
+  EXPECT_NE(editor->ItemText(CDrcRuleEditorDlg::kResult).find("not available"), std::string::npos);
+  EXPECT_EQ(f.RtDrcDialog(), nullptr);
+  // Started by hand: the load is disabled while the Real Time DRC dialog is open.
+  f.ShowRtDrcDialog();
+  ASSERT_NE(f.RtDrcDialog(), nullptr);
+  f.Commands().UpdateActions();
+  EXPECT_FALSE(f.Commands().IsEnabled(kCmdRuleFileLoad));
+  editor->PressButton(CDrcRuleEditorDlg::kClose);
+  EXPECT_EQ(f.RuleEditor(), nullptr);
+  EXPECT_NE(f.RtDrcRunner(), nullptr) << "kept for the open dialog";
+  f.RtDrcDialog()->PressButton(CRtDrcDlg::kClose);
+  EXPECT_EQ(f.RtDrcDialog(), nullptr);
+  EXPECT_EQ(f.RtDrcRunner(), nullptr);
+  EXPECT_TRUE(f.Commands().IsEnabled(kCmdRuleFileLoad));
+  // Open at shut-down: the window takes them along.
+  prompts_->AnswerMessageBox(platform::IDOK);
+  ASSERT_TRUE(f.Commands().Execute(kCmdRuleFileLoad));
+  f.ShowRtDrcDialog();
+  f.close();
+  app_.reset();
+}
+
+}  // namespace
