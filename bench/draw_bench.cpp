@@ -1,6 +1,7 @@
 // draw_bench: the drawing tools' work per event, outside the window: the path preview of a move at the
 // end of a Ctrl run of 50, 200 and 1,000 control points (curve, thinning, outline), a polygon click on
 // a polygon of 9,999 vertices (checker and self-AND) and the command and echo of a 10,000-vertex path.
+// The preview's outline is traced; the union that stored outlines get is timed beside it.
 // Prints the median and 99th-percentile milliseconds of each.
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/path.h"
+#include "editor/database/path_trace.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/testing/recording_doc_services.h"
@@ -58,7 +60,7 @@ void PathPreview(int controls) {
     CPath path;
     path.SetWidth(entry.Width());
     path.SetCentre(entry.PreviewCentreLine(pending, true));
-    path.Rebuild();
+    RebuildPreview(&path);
   });
   char what[80];
   std::snprintf(what, sizeof what, "path preview move, %d control points", controls);
@@ -66,7 +68,17 @@ void PathPreview(int controls) {
   const PointPair pending = ConstrainNext(kSnapStraight, last, Point{last.x + 2000, 1500});
   Report("  centre line only", Time(50, [&](int) { entry.PreviewCentreLine(pending, true); }));
   const std::vector<Point> line = entry.PreviewCentreLine(pending, true);
-  Report("  outline only", Time(50, [&](int) {
+  bool traced = true;
+  Report("  outline only, traced", Time(50, [&](int) {
+           CPath path;
+           path.SetWidth(1000);
+           path.SetCentre(line);
+           path.RemoveRedundantPoints();
+           std::vector<Point> outline;
+           traced = TracePathOutline(path, &outline) && traced;
+         }));
+  if (!traced) std::printf("  unexpected: the trace refused the curve\n");
+  Report("  outline only, union (what is stored)", Time(20, [&](int) {
            CPath path;
            path.SetWidth(1000);
            path.SetCentre(line);

@@ -1,6 +1,7 @@
 #include "editor/tools/path_tool.h"
 
 #include "editor/database/path.h"
+#include "editor/database/path_trace.h"
 #include "editor/document/doc_services.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/technology/layer_def.h"
@@ -61,7 +62,7 @@ std::unique_ptr<CPath> CPathTool::BuildPreviewPath(const PointPair& pending) {
   path->SetWidth(entry_.Width());
   path->SetExtensions(std::make_pair(begin_extension_, end_extension_));
   path->SetCentre(entry_.PreviewCentreLine(pending, CtrlHeld()));
-  path->Rebuild();
+  RebuildPreview(path.get());
   return path;
 }
 

@@ -1,0 +1,388 @@
+#include "editor/database/path_trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "editor/database/path.h"
+#include "geometry/path_edge_loop.h"
+
+namespace {
+
+constexpr double kQuarter = 1.5707963267948966;
+constexpr double kHalf = 2 * kQuarter;
+constexpr double kThreeQuarters = 3 * kQuarter;
+constexpr double kFull = 4 * kQuarter;
+
+struct V {
+  double x = 0, y = 0;
+};
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
+V operator-(V a) { return {-a.x, -a.y}; }
+V operator*(double f, V a) { return {f * a.x, f * a.y}; }
+bool operator==(V a, V b) { return a.x == b.x && a.y == b.y; }
+double Dot(V a, V b) { return a.x * b.x + a.y * b.y; }
+double Cross(V a, V b) { return a.x * b.y - a.y * b.x; }
+V ToV(const Point& p) { return {double(p.x), double(p.y)}; }
+
+// A segment's direction d, back vector e and right-hand offset o, as the outline loop has them.
+struct Offsets {
+  V d, e, o;
+};
+
+// The two offset sides followed forward along the centre line (the left one is walked backwards in
+// the outline), the corner points of the loop's joins on them, every inner corner replaced by the
+// meeting point of its two sides. The points are the loop's own (same expressions), so that the trace
+// and the union agree wherever no crossing is involved.
+class Tracer {
+ public:
+  // A new path: the buffers of the last one are kept (a preview traces the same path on every move).
+  void Reset(const PathLoopInput& in, const PathLoopOptions& options) {
+    in_ = in;
+    options_ = options;
+    h_ = in.half_width;
+    left_.clear();
+    right_.clear();
+    start_.clear();
+    end_.clear();
+  }
+
+  bool Run(std::vector<V>* polygon) {
+    const size_t n = in_.count;
+    left_.reserve(3 * n);
+    right_.reserve(3 * n);
+    const Point* c = in_.centre;
+    Offsets prev = SegmentOffsets(ToV(c[1]) - ToV(c[0]));
+    StartCap(ToV(c[0]), prev);
+    for (size_t i = 1; i + 1 < n; ++i) {
+      const V d = ToV(c[i + 1]) - ToV(c[i]);
+      if (options_.skip_zero_segments && d.x == 0 && d.y == 0) continue;
+      const Offsets next = SegmentOffsets(d);
+      if (!Join(ToV(c[i]), prev, next)) return false;
+      prev = next;
+    }
+    if (!EndCap(ToV(c[n - 1]), prev)) return false;
+    polygon->clear();
+    polygon->reserve(start_.size() + right_.size() + end_.size() + left_.size() + 1);
+    const auto add = [&](V p) {
+      if (polygon->empty() || !(polygon->back() == p)) polygon->push_back(p);
+    };
+    add(left_.front());
+    for (V p : start_) add(p);
+    for (V p : right_) add(p);
+    for (V p : end_) add(p);
+    for (size_t i = left_.size(); i-- > 0;) add(left_[i]);
+    return true;
+  }
+
+ private:
+  Offsets SegmentOffsets(V d) const {
+    Offsets r;
+    r.d = d;
+    PathSegmentOffsets(d.x, d.y, h_, options_.oblique_offset_factor, &r.e.x, &r.e.y, &r.o.x, &r.o.y);
+    return r;
+  }
+  static V Rescaled(V e, double length) {
+    const double n = std::hypot(e.x, e.y);
+    return n > 0 ? (length / n) * e : V{};
+  }
+  bool Near(double a, double b) const {
+    return options_.right_angle_tolerance > 0 ? std::fabs(a - b) < options_.right_angle_tolerance : a == b;
+  }
+  // The arc's points strictly between its ends, from angle s to t about `centre`.
+  void Arc(std::vector<V>* out, V centre, double s, double t) {
+    if (s == t) return;
+    for (const auto& [c, n] : arcs_.Of(s, t, in_.arc_steps)) out->push_back({centre.x + h_ * c, centre.y + h_ * n});
+  }
+  // The next point of a side must lie ahead of the side's last point: a side that an inner corner cut
+  // away completely (a curve tighter than half the width) is left to the union.
+  bool Ahead(std::vector<V>& side, V q, V d) {
+    if (!(Dot(q - side.back(), d) > 0)) return false;
+    side.push_back(q);
+    return true;
+  }
+  // The inner corner P (end of the incoming side), v, N (start of the outgoing one) becomes the point
+  // where the two sides meet; a square corner is already that point. Where the two offsets differ a
+  // little (a diagonal segment's is 0.708 h per component, an oblique one's h x 701/700) and the turn is
+  // slight, the sides may pass each other's ends: the outgoing side then meets the piece P-v, or the
+  // incoming side the piece v-N.
+  bool Inner(std::vector<V>& side, V P, V v, V N, const Offsets& prev, const Offsets& next, bool square,
+             V square_corner) {
+    if (square) {
+      // Off the axes the loop's square corner leaves two nearly collinear edges of opposite sense
+      // behind, which the union turns into a sliver or a notch of its own: only it can show that.
+      const bool axes = (prev.d.x == 0 || prev.d.y == 0) && (next.d.x == 0 || next.d.y == 0);
+      return axes && Ahead(side, square_corner, prev.d);
+    }
+    V I;
+    if (!LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
+    const bool before_P = Dot(P - I, prev.d) >= 0, after_N = Dot(I - N, next.d) >= 0;
+    if (before_P && after_N) return Ahead(side, I, prev.d);
+    const auto within = [](V a, V b, V q) { return Dot(q - a, b - a) >= 0 && Dot(b - q, b - a) >= 0; };
+    if (!before_P && after_N) {
+      const V pv = v - P;
+      if (!LineIntersectionOf(pv.x, pv.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
+      if (!within(P, v, I) || !(Dot(I - N, next.d) >= 0) || !Ahead(side, P, prev.d)) return false;
+      side.push_back(I);
+      return true;
+    }
+    if (before_P && !after_N) {
+      const V vn = N - v;
+      if (!LineIntersectionOf(prev.d.x, prev.d.y, vn.x, vn.y, P.x, P.y, v.x, v.y, &I.x, &I.y)) return false;
+      if (!within(v, N, I) || !(Dot(P - I, prev.d) >= 0) || !Ahead(side, I, prev.d)) return false;
+      side.push_back(N);
+      return true;
+    }
+    return false;
+  }
+
+  void StartCap(V p, const Offsets& s) {
+    V L, R;
+    switch (in_.end_type) {
+      case 2:
+        L = p - s.o + s.e;
+        R = p + s.o + s.e;
+        break;
+      case 4: {
+        const V e = Rescaled(s.e, in_.begin_extension);
+        L = p - s.o + e;
+        R = p + s.o + e;
+        break;
+      }
+      case 1:
+        L = p - s.o;
+        R = p + s.o;
+        Arc(&start_, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
+        break;
+      default:
+        L = p - s.o;
+        R = p + s.o;
+        break;
+    }
+    left_.push_back(L);
+    right_.push_back(R);
+  }
+
+  bool EndCap(V p, const Offsets& s) {
+    V shift{};
+    if (in_.end_type == 2) shift = -s.e;
+    if (in_.end_type == 4) shift = Rescaled(-s.e, in_.end_extension);
+    if (in_.end_type == 1) {
+      if (!Ahead(right_, p + s.o, s.d) || !Ahead(left_, p - s.o, s.d)) return false;
+      Arc(&end_, p, PathDirectionAngle(s.o.x, s.o.y), PathDirectionAngle(-s.o.x, -s.o.y));
+      return true;
+    }
+    return Ahead(right_, p + s.o + shift, s.d) && Ahead(left_, p - s.o + shift, s.d);
+  }
+
+  bool Join(V v, const Offsets& prev, const Offsets& next) {
+    // The loop's turn angle a (pi straight on, above pi turning left) decides which corner is built. A
+    // turn clearly off straight and below a right angle, which is most of a curve, builds the same
+    // corner for every such a, so the two arc tangents are left out there.
+    const double cr = Cross(prev.d, next.d), dt = Dot(prev.d, next.d);
+    const double margin =
+        1e-6 * (std::fabs(prev.d.x) + std::fabs(prev.d.y)) * (std::fabs(next.d.x) + std::fabs(next.d.y));
+    double a = cr > 0 ? kHalf + kQuarter / 2 : kHalf - kQuarter / 2;
+    if (!(std::fabs(cr) > margin && dt > margin)) {
+      a = PathDirectionAngle(next.e.x, next.e.y) - PathDirectionAngle(-prev.e.x, -prev.e.y);
+      if (a < 0) a += kFull;
+    }
+    const V PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
+    const bool round = in_.end_type == 1;
+    const double tol = options_.right_angle_tolerance;
+    if (a == 0) return false;  // the loop adds nothing at a reversal: only the union knows that shape
+    if (a == kHalf) return Ahead(left_, PL, prev.d) && Ahead(right_, PR, prev.d);
+    if (a > kHalf) {  // left turn: the inner side is the left one
+      const bool square = Near(a, kThreeQuarters) && !round;
+      if (!Inner(left_, PL, v, NL, prev, next, square, PL + prev.e)) return false;
+      if (!Ahead(right_, PR, prev.d)) return false;
+      if (round) {
+        Arc(&right_, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
+        right_.push_back(NR);
+      } else if (a <= kThreeQuarters + tol) {
+        V M;
+        LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, PR.x, PR.y, NR.x, NR.y, &M.x, &M.y);
+        right_.push_back(M);
+        right_.push_back(NR);
+      } else {
+        const double c = std::cos(a);
+        right_.push_back(PR - c * prev.e);
+        right_.push_back(NR + c * next.e);
+      }
+      return true;
+    }
+    // Right turn: the outer side is the left one.
+    if (!Ahead(left_, PL, prev.d)) return false;
+    if (round) {
+      arc_.clear();
+      Arc(&arc_, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
+      left_.insert(left_.end(), arc_.rbegin(), arc_.rend());
+      left_.push_back(NL);
+    } else if (a >= kQuarter - tol) {
+      V M;
+      LineIntersectionOf(-next.d.x, -next.d.y, -prev.d.x, -prev.d.y, NL.x, NL.y, PL.x, PL.y, &M.x, &M.y);
+      left_.push_back(M);
+      left_.push_back(NL);
+    } else {
+      const double c = std::cos(a);
+      left_.push_back(PL - c * prev.e);
+      left_.push_back(NL + c * next.e);
+    }
+    const bool square = Near(a, kQuarter) && !round;
+    return Inner(right_, PR, v, NR, prev, next, square, PR + prev.e);
+  }
+
+  PathLoopInput in_;
+  PathLoopOptions options_;
+  double h_ = 0;
+  PathArcCache arcs_;
+  std::vector<V> left_, right_, start_, end_, arc_;
+};
+
+// Whether segments ab and cd share a point (touching counts).
+bool SegmentsMeet(V a, V b, V c, V d) {
+  if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+      std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+    return false;
+  const double o1 = Cross(b - a, c - a), o2 = Cross(b - a, d - a);
+  const double o3 = Cross(d - c, a - c), o4 = Cross(d - c, b - c);
+  if ((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0) || (o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0)) return false;
+  return true;  // crossing, touching or collinear with overlapping boxes
+}
+
+// The grid's arrays, kept from one preview to the next (a move redraws the same path again).
+struct GridScratch {
+  std::vector<uint32_t> start, items;
+  std::vector<std::pair<uint32_t, uint32_t>> hits;  // (cell, edge)
+};
+
+// Whether the closed polygon (last point equal to the first) has no two edges meeting but neighbours at
+// their shared vertex, and no neighbours folding back on each other. The edges are binned in a grid of
+// about one cell per edge; pairs are tested per cell, with a budget of tests proportional to the edge
+// count beyond which the answer is "not known simple" (the union then decides).
+
+bool IsSimplePolygon(const std::vector<V>& p, GridScratch& scratch) {
+  const size_t m = p.size() - 1;  // edges
+  if (p.size() < 4 || !(p.front() == p.back())) return false;
+  for (size_t i = 0; i < m; ++i) {
+    const size_t j = (i + 1) % m;
+    const V u = p[i + 1] - p[i], w = p[j + 1] - p[j];
+    if (Cross(u, w) == 0 && Dot(u, w) < 0) return false;
+  }
+  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y, length = 0;
+  for (size_t i = 0; i < m; ++i) {
+    x0 = std::min(x0, p[i].x), x1 = std::max(x1, p[i].x);
+    y0 = std::min(y0, p[i].y), y1 = std::max(y1, p[i].y);
+    const V d = p[i + 1] - p[i];
+    length += std::sqrt(Dot(d, d));
+  }
+  const double w = x1 - x0, h = y1 - y0;
+  double cell = std::max(length / double(m), std::sqrt(w * h / double(m)));
+  if (!(cell > 0)) return false;
+  size_t gx = 0, gy = 0;
+  for (;;) {
+    gx = size_t(w / cell) + 1;
+    gy = size_t(h / cell) + 1;
+    if (gx * gy <= 4 * m + 16) break;
+    cell *= 1.5;
+  }
+  // Each edge is walked in pieces no longer than half a cell; a piece's box meets at most 2 x 2 cells.
+  const auto for_cells = [&](size_t e, auto&& f) {
+    const V a = p[e], b = p[e + 1];
+    const double len = std::sqrt(Dot(b - a, b - a));
+    const size_t pieces = size_t(len / (cell / 2)) + 1;
+    size_t last = SIZE_MAX;
+    for (size_t k = 0; k < pieces; ++k) {
+      const double t0 = double(k) / double(pieces), t1 = double(k + 1) / double(pieces);
+      const V s = a + t0 * (b - a), t = a + t1 * (b - a);
+      const auto bin = [&](double v, double origin, size_t count) {
+        return std::min(size_t(std::max(0.0, v - origin) / cell), count - 1);
+      };
+      const size_t cx0 = bin(std::min(s.x, t.x), x0, gx), cx1 = bin(std::max(s.x, t.x), x0, gx);
+      const size_t cy0 = bin(std::min(s.y, t.y), y0, gy), cy1 = bin(std::max(s.y, t.y), y0, gy);
+      for (size_t cy = cy0; cy <= cy1; ++cy)
+        for (size_t cx = cx0; cx <= cx1; ++cx) {
+          const size_t id = cy * gx + cx;
+          if (id != last) f(id);
+          last = id;
+        }
+    }
+  };
+  std::vector<uint32_t>& start = scratch.start;
+  std::vector<uint32_t>& items = scratch.items;
+  auto& hits = scratch.hits;
+  hits.clear();
+  start.assign(gx * gy + 1, 0);
+  for (size_t e = 0; e < m; ++e) {
+    for_cells(e, [&](size_t id) {
+      hits.emplace_back(uint32_t(id), uint32_t(e));
+      ++start[id + 1];
+    });
+  }
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  items.resize(hits.size());
+  for (const auto& [id, e] : hits) items[start[id]++] = e;  // start[id] ends as the next cell's start
+  for (size_t i = start.size() - 1; i > 0; --i) start[i] = start[i - 1];
+  start[0] = 0;
+  size_t budget = 64 * m + 1024;
+  for (size_t id = 0; id + 1 < start.size(); ++id) {
+    for (uint32_t i = start[id]; i < start[id + 1]; ++i) {
+      for (uint32_t j = i + 1; j < start[id + 1]; ++j) {
+        const size_t e = items[i], f = items[j];
+        if (e == f) continue;
+        const size_t lo = std::min(e, f), hi = std::max(e, f);
+        // Neighbours share their vertex; edges two apart meet only at the sub-unit steps of a joint
+        // whose two offsets differ slightly, built apart on purpose.
+        if (hi <= lo + 2 || lo + m <= hi + 2) continue;
+        if (budget-- == 0) return false;
+        if (SegmentsMeet(p[e], p[e + 1], p[f], p[f + 1])) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TracePathOutline(const CPath& path, std::vector<Point>* outline) {
+  const std::vector<Point>& centre = path.GetCentre();
+  const size_t n = centre.size();
+  if (n < 2 || path.GetWidth() == 0) return false;
+  size_t first = 0;
+  while (first + 1 < n && centre[first] == centre[first + 1]) ++first;
+  if (first + 1 >= n) return false;
+  // The same loop input as the outline's union is built from.
+  const int type = path.GetPathType();
+  PathLoopInput in;
+  in.centre = centre.data() + first;
+  in.count = n - first;
+  in.half_width = std::fabs(static_cast<double>(path.GetWidth())) / 2;
+  in.end_type = (type == 1 || type == 2 || type == 4) ? type : 0;
+  if (path.GetExtensions()) {
+    in.begin_extension = path.GetExtensions()->first;
+    in.end_extension = path.GetExtensions()->second;
+  }
+  in.arc_steps = PathArcSteps();
+  const PathLoopOptions options = PathLoopOptions::Editor();
+  thread_local std::vector<V> polygon;
+  thread_local GridScratch grid;
+  thread_local Tracer tracer;
+  tracer.Reset(in, options);
+  if (!tracer.Run(&polygon) || !IsSimplePolygon(polygon, grid)) return false;
+  outline->clear();
+  outline->reserve(polygon.size());
+  for (V q : polygon) {
+    const Point r{RoundToInt32(q.x), RoundToInt32(q.y)};
+    if (outline->empty() || !(outline->back() == r)) outline->push_back(r);
+  }
+  return outline->size() >= 4;
+}
+
+void RebuildPreview(CPath* path) {
+  path->RemoveRedundantPoints();
+  std::vector<Point> outline;
+  if (!TracePathOutline(*path, &outline)) return path->BuildOutline();
+  path->SetOutline(std::move(outline));
+  path->RecalcBox();
+}
