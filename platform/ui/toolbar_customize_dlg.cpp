@@ -1,6 +1,8 @@
 #include "platform/ui/toolbar_customize_dlg.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <algorithm>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -9,7 +11,7 @@ namespace platform::ui {
 CToolbarCustomizeDlg::CToolbarCustomizeDlg(CToolbarSet* set, QWidget* parent) : CDialog(parent, "Customize"), set_(set) {}
 
 bool CToolbarCustomizeDlg::Build() {
-  SetDialogSize(330, 200);
+  SetDialogSize(330, 236);
   AddStatic(-1, "Categories:", {7, 7, 100, 8});
   AddComboBox(kCategory, {7, 17, 100, 100}, false);
   AddStatic(-1, "Commands:", {7, 33, 100, 8});
@@ -28,9 +30,17 @@ bool CToolbarCustomizeDlg::Build() {
   AddButton(kRename, "Rename", {188, 177, 40, 14});
   AddButton(kDelete, "Delete", {231, 177, 40, 14});
   AddButton(IDOK, "Close", {276, 177, 47, 14}, true);
+  AddGroupBox(-1, "Options", {7, 196, 316, 34});
+  AddCheckBox(kMenuShadows, "Menu &shadows", {13, 207, 70, 10});
+  AddCheckBox(kTextLabels, "Show text &labels", {88, 207, 75, 10});
+  AddCheckBox(kLook2000, "&2000 look", {168, 207, 55, 10});
+  AddStatic(-1, "Menu animations:", {13, 218, 60, 8});
+  AddComboBox(kMenuAnimation, {76, 216, 80, 60}, false);
+  for (const char* name : {"(None)", "Unfold", "Slide", "Fade"}) ItemAs<QComboBox>(kMenuAnimation)->addItem(name);
   auto* category = ItemAs<QComboBox>(kCategory);
   connect(category, &QComboBox::currentIndexChanged, this, [this](int) { FillCommands(); });
   connect(ItemAs<QComboBox>(kBar), &QComboBox::currentIndexChanged, this, [this](int) { FillButtons(); });
+  connect(ItemAs<QComboBox>(kMenuAnimation), &QComboBox::currentIndexChanged, this, [this](int) { TakeLook(); });
   return true;
 }
 
@@ -39,7 +49,22 @@ bool CToolbarCustomizeDlg::OnInitDialog() {
   for (const CToolbarSet::Category& c : set_->Categories()) category->addItem(QString::fromStdString(c.name));
   FillCommands();
   FillBars(nullptr);
+  const CToolbarSet::Look& look = set_->GetLook();
+  QSignalBlocker hold(ItemAs<QComboBox>(kMenuAnimation));
+  ItemAs<QAbstractButton>(kMenuShadows)->setChecked(look.menu_shadows);
+  ItemAs<QAbstractButton>(kTextLabels)->setChecked(look.text_labels);
+  ItemAs<QAbstractButton>(kLook2000)->setChecked(look.look_2000);
+  ItemAs<QComboBox>(kMenuAnimation)->setCurrentIndex(look.menu_animation);
   return true;
+}
+
+void CToolbarCustomizeDlg::TakeLook() {
+  CToolbarSet::Look look;
+  look.menu_shadows = ItemAs<QAbstractButton>(kMenuShadows)->isChecked();
+  look.text_labels = ItemAs<QAbstractButton>(kTextLabels)->isChecked();
+  look.look_2000 = ItemAs<QAbstractButton>(kLook2000)->isChecked();
+  look.menu_animation = std::max(0, ItemAs<QComboBox>(kMenuAnimation)->currentIndex());
+  set_->SetLook(look);
 }
 
 void CToolbarCustomizeDlg::Choose(int id, int row) {
@@ -136,6 +161,11 @@ void CToolbarCustomizeDlg::OnCommand(int id) {
       return;
     case kDelete:
       if (set_->DeleteUserToolbar(ChosenUserSlot())) FillBars(nullptr);
+      return;
+    case kMenuShadows:
+    case kTextLabels:
+    case kLook2000:
+      TakeLook();
       return;
     default:
       CDialog::OnCommand(id);

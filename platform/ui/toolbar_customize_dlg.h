@@ -1,7 +1,8 @@
 #pragma once
 // The toolbar customisation dialog over a toolbar set: the commands by category, the bars and their
 // buttons; buttons are added before the chosen one (at the end when none is chosen), removed, and
-// separated; a bar is reset; user toolbars are made, renamed and deleted by the name typed.
+// separated; a bar is reset; user toolbars are made, renamed and deleted by the name typed. The look
+// options (menu shadows, text labels, the 2000 look, menu animations) take effect as they are changed.
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/toolbar_set.h"
@@ -23,6 +24,10 @@ class CToolbarCustomizeDlg : public CDialog {
     kNew = 1014,
     kRename = 1015,
     kDelete = 1016,
+    kMenuShadows = 1020,
+    kTextLabels = 1021,
+    kLook2000 = 1022,
+    kMenuAnimation = 1023,
   };
 
   CToolbarCustomizeDlg(CToolbarSet* set, QWidget* parent = nullptr);
@@ -41,6 +46,7 @@ class CToolbarCustomizeDlg : public CDialog {
   void FillButtons();
   QToolBar* ChosenBar() const;
   int ChosenUserSlot() const;
+  void TakeLook();
 
   CToolbarSet* set_;
 };

@@ -1,5 +1,8 @@
 #include "platform/ui/toolbar_set.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <algorithm>
 
 #include "platform/base/text.h"
@@ -31,8 +34,53 @@ std::vector<int> SplitIds(const std::string& text) {
 
 }  // namespace
 
+// Watches every mouse press of the application for an Alt press on a button of the set, and the release
+// that ends its drag. Presses elsewhere pass untouched.
+class CToolbarSet::QuickCustomizeFilter : public QObject {
+ public:
+  explicit QuickCustomizeFilter(CToolbarSet* set) : set_(set) { qApp->installEventFilter(this); }
+  ~QuickCustomizeFilter() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+      return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress) {
+      if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::AltModifier)) return false;
+      auto* button = qobject_cast<QToolButton*>(watched);
+      auto* bar = button ? qobject_cast<QToolBar*>(button->parentWidget()) : nullptr;
+      const std::vector<QToolBar*> bars = set_->Bars();
+      if (!bar || std::find(bars.begin(), bars.end(), bar) == bars.end()) return false;
+      const QList<QAction*> actions = bar->actions();
+      for (int i = 0; i < actions.size(); ++i) {
+        if (bar->widgetForAction(actions[i]) == button) {
+          from_ = bar;
+          index_ = i;
+          return true;  // the button is carried, not pressed
+        }
+      }
+      return false;
+    }
+    if (!from_) return false;
+    if (type == QEvent::MouseMove) return true;
+    QToolBar* from = from_;
+    from_ = nullptr;
+    const auto [to, position] = set_->DropTarget(mouse->globalPosition().toPoint());
+    set_->MoveButton(from, index_, to, position);
+    return true;
+  }
+
+ private:
+  CToolbarSet* set_;
+  QToolBar* from_ = nullptr;
+  int index_ = -1;
+};
+
 CToolbarSet::CToolbarSet(QMainWindow* window, CCommandTable* table, int user_slots)
     : window_(window), table_(table), user_(size_t(std::max(user_slots, 0)), nullptr) {}
+
+CToolbarSet::~CToolbarSet() = default;
 
 void CToolbarSet::AddStandard(QToolBar* bar) {
   if (!bar) return;
@@ -93,6 +141,7 @@ bool CToolbarSet::CreateUserToolbarAt(int n, const std::string& name) {
   bar->setObjectName(QString::fromStdString(UserObjectName(n)));
   window_->addToolBar(bar);
   user_[size_t(n)] = bar;
+  ApplyLookTo(bar);
   return true;
 }
 
@@ -129,6 +178,7 @@ QAction* CToolbarSet::MakeButton(QToolBar* bar, int id, QAction* before) {
   a->setData(id);
   bar->insertAction(before, a);
   if (table_) table_->Bind(id, a);
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) button->setAutoRaise(!look_.look_2000);
   return a;
 }
 
@@ -181,6 +231,77 @@ void CToolbarSet::Reset(QToolBar* bar) {
   if (bar) SetButtons(bar, {});
 }
 
+bool CToolbarSet::MoveButton(QToolBar* from, int index, QToolBar* to, int position) {
+  const std::vector<QToolBar*> bars = Bars();
+  const auto known = [&bars](const QToolBar* bar) { return std::find(bars.begin(), bars.end(), bar) != bars.end(); };
+  if (!from || !known(from) || (to && !known(to))) return false;
+  const QList<QAction*> actions = from->actions();
+  if (index < 0 || index >= actions.size()) return false;
+  if (!to) return RemoveButton(from, index);
+  const int id = actions[index]->isSeparator() ? 0 : actions[index]->data().toInt();
+  if (from == to) {
+    if (position < 0) position = int(actions.size());
+    // Dropped on itself or right behind itself: it stays.
+    if (position == index || position == index + 1) return true;
+    if (position > index) --position;
+  }
+  RemoveButton(from, index);
+  if (to == from && position >= int(to->actions().size())) position = -1;
+  return id == 0 ? AddSeparator(to, position) : AddButton(to, id, position);
+}
+
+std::pair<QToolBar*, int> CToolbarSet::DropTarget(QPoint global) const {
+  QWidget* w = QApplication::widgetAt(global);
+  const std::vector<QToolBar*> bars = Bars();
+  QToolBar* bar = nullptr;
+  for (; w && !bar; w = w->parentWidget()) {
+    auto* candidate = qobject_cast<QToolBar*>(w);
+    if (candidate && std::find(bars.begin(), bars.end(), candidate) != bars.end()) bar = candidate;
+  }
+  if (!bar) return {nullptr, -1};
+  // Before the first button whose middle lies beyond the point along the bar.
+  const QPoint local = bar->mapFromGlobal(global);
+  const bool horizontal = bar->orientation() == Qt::Horizontal;
+  const QList<QAction*> actions = bar->actions();
+  for (int i = 0; i < actions.size(); ++i) {
+    QWidget* button = bar->widgetForAction(actions[i]);
+    if (!button || !button->isVisible()) continue;
+    const QRect box = button->geometry();
+    if (horizontal ? local.x() < box.center().x() : local.y() < box.center().y()) return {bar, i};
+  }
+  return {bar, -1};
+}
+
+void CToolbarSet::EnableQuickCustomize(bool on) {
+  if (on && !quick_) quick_ = std::make_unique<QuickCustomizeFilter>(this);
+  if (!on) quick_.reset();
+}
+
+void CToolbarSet::SetLook(const Look& look) {
+  look_ = look;
+  if (look_.menu_animation < kNoAnimation || look_.menu_animation > kFade) look_.menu_animation = kNoAnimation;
+  ApplyLook();
+}
+
+void CToolbarSet::ApplyLook() {
+  // Menu effects need Qt's general effects switched on; they are left as they are otherwise.
+  if (look_.menu_animation != kNoAnimation) QApplication::setEffectEnabled(Qt::UI_General, true);
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, look_.menu_animation == kUnfold || look_.menu_animation == kSlide);
+  QApplication::setEffectEnabled(Qt::UI_FadeMenu, look_.menu_animation == kFade);
+  for (QMenu* menu : window_->findChildren<QMenu*>()) ApplyLookTo(menu);
+  for (QToolBar* bar : Bars()) ApplyLookTo(bar);
+}
+
+void CToolbarSet::ApplyLookTo(QMenu* menu) const {
+  if (menu) menu->setWindowFlag(Qt::NoDropShadowWindowHint, !look_.menu_shadows);
+}
+
+void CToolbarSet::ApplyLookTo(QToolBar* bar) const {
+  bar->setToolButtonStyle(look_.text_labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  for (QAction* a : bar->actions())
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) button->setAutoRaise(!look_.look_2000);
+}
+
 void CToolbarSet::Save(CProfile& profile, const char* section) const {
   std::vector<std::pair<std::string, std::string>> values;
   for (size_t n = 0; n < user_.size(); ++n) {
@@ -193,6 +314,10 @@ void CToolbarSet::Save(CProfile& profile, const char* section) const {
     }
   }
   for (QToolBar* bar : Bars()) values.emplace_back("Buttons-" + bar->objectName().toStdString(), JoinIds(Buttons(bar)));
+  values.emplace_back("MenuShadows", look_.menu_shadows ? "1" : "0");
+  values.emplace_back("TextLabels", look_.text_labels ? "1" : "0");
+  values.emplace_back("Look2000", look_.look_2000 ? "1" : "0");
+  values.emplace_back("MenuAnimation", std::to_string(look_.menu_animation));
   profile.WriteStrings(section, values);
 }
 
@@ -207,6 +332,13 @@ void CToolbarSet::Restore(const CProfile& profile, const char* section) {
       if (id == 0 || !table_ || table_->Has(id)) ids.push_back(id);
     SetButtons(bar, ids);
   }
+  Look look;
+  look.menu_shadows = profile.GetInt(section, "MenuShadows", 1) != 0;
+  look.text_labels = profile.GetInt(section, "TextLabels", 0) != 0;
+  look.look_2000 = profile.GetInt(section, "Look2000", 0) != 0;
+  const int64_t animation = profile.GetInt(section, "MenuAnimation", kNoAnimation);
+  look.menu_animation = animation >= kNoAnimation && animation <= kFade ? int(animation) : kNoAnimation;
+  SetLook(look);
 }
 
 }  // namespace platform::ui

@@ -6,7 +6,10 @@
 // left (their places are the main window's saved state, restored after these bars exist).
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
+#include <utility>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,16 @@ namespace platform::ui {
 
 class CToolbarSet {
  public:
+  // How menus and bars look, offered by the customisation dialog.
+  enum MenuAnimation : int { kNoAnimation = 0, kUnfold = 1, kSlide = 2, kFade = 3 };
+  struct Look {
+    bool menu_shadows = true;
+    bool text_labels = false;  // text under the buttons' images
+    bool look_2000 = false;    // buttons drawn raised, not flat
+    int menu_animation = kNoAnimation;
+    bool operator==(const Look&) const = default;
+  };
+
   struct Command {
     int id;
     std::string text;  // as the button shows it, without ampersands
@@ -27,6 +40,7 @@ class CToolbarSet {
   };
 
   CToolbarSet(QMainWindow* window, CCommandTable* table, int user_slots);
+  ~CToolbarSet();
   CToolbarSet(const CToolbarSet&) = delete;
   CToolbarSet& operator=(const CToolbarSet&) = delete;
 
@@ -55,11 +69,31 @@ class CToolbarSet {
   bool AddButton(QToolBar* bar, int id, int position = -1);
   bool AddSeparator(QToolBar* bar, int position = -1);
   bool RemoveButton(QToolBar* bar, int index);
-  // A standard bar gets its default buttons back; a user toolbar is emptied.
+  // A standard bar gets its default buttons back; a user toolbar is emptied. Nothing else is added.
   void Reset(QToolBar* bar);
+  // Moves button `index` of `from` before `position` of `to` (-1: at the end; the position counts the
+  // buttons as they are before the move). A null `to` removes the button. False for an unknown bar or
+  // index.
+  bool MoveButton(QToolBar* from, int index, QToolBar* to, int position);
+
+  // Quick customisation: with Alt held, a button dragged to a place on any bar of the set moves there,
+  // and one dropped off the bars is removed; no dialog needed. Off until enabled.
+  void EnableQuickCustomize(bool on);
+  bool QuickCustomizeEnabled() const { return quick_ != nullptr; }
+  // Where a drop at the global point lands: the bar and the position before which the button goes
+  // (-1: the end); a null bar when the point is on no bar of the set.
+  std::pair<QToolBar*, int> DropTarget(QPoint global) const;
+
+  const Look& GetLook() const { return look_; }
+  // Applies the look to the window's menus and to every bar.
+  void SetLook(const Look& look);
+  void ApplyLook();
+  // The shadow setting for a menu made after the look was set (a popup made on demand).
+  void ApplyLookTo(QMenu* menu) const;
 
   // Kept in the profile section: "UserToolbar<n>" (the name), "Buttons-<bar object name>" (the ids,
-  // comma separated). Unknown ids and damaged values are skipped.
+  // comma separated), "MenuShadows", "TextLabels", "Look2000" and "MenuAnimation". Unknown ids and
+  // damaged values are skipped.
   void Save(CProfile& profile, const char* section) const;
   void Restore(const CProfile& profile, const char* section);
 
@@ -68,6 +102,8 @@ class CToolbarSet {
   QAction* MakeButton(QToolBar* bar, int id, QAction* before);
   void SetButtons(QToolBar* bar, const std::vector<int>& ids);
   static std::string UserObjectName(int n);
+  void ApplyLookTo(QToolBar* bar) const;
+  class QuickCustomizeFilter;
 
   QMainWindow* window_;
   CCommandTable* table_;
@@ -75,6 +111,8 @@ class CToolbarSet {
   std::vector<QToolBar*> user_;
   std::vector<Category> categories_;
   std::vector<std::pair<int, std::string>> texts_;
+  Look look_;
+  std::unique_ptr<QuickCustomizeFilter> quick_;
 };
 
 }  // namespace platform::ui

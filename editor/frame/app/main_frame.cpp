@@ -749,6 +749,8 @@ void CMainFrame::BuildToolbars() {
     categories.push_back(std::move(category));
   }
   toolbar_set_->SetCategories(std::move(categories));
+  // Buttons move between bars with Alt held, without the dialog.
+  toolbar_set_->EnableQuickCustomize(true);
   for (int id = kCmdFirstUserToolbar; id <= kCmdLastUserToolbar; ++id) {
     const int n = id - kCmdFirstUserToolbar;
     commands_.Add(
@@ -840,6 +842,7 @@ void CMainFrame::FillToolbarMenu(QMenu* menu) {
 
 QMenu* CMainFrame::createPopupMenu() {
   auto* menu = new QMenu(this);
+  toolbar_set_->ApplyLookTo(menu);
   FillToolbarMenu(menu);
   return menu;
 }
