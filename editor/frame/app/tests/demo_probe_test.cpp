@@ -133,3 +133,30 @@ TEST_F(DemoProbe, HatchesFollowTheLayoutThroughAPan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DemoProbe, RefusesAMissingProjectAnUnknownCellAndABadSizeWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{TempPath("gone.prj"), "top", "800x500"}, "no project file"},
+      {{TempPath("demo/demo.prj"), "nosuchcell", "800x500"}, "nosuchcell"},
+      {{TempPath("demo/demo.prj"), "top", "800"}, "bad size '800'"},
+      {{TempPath("demo/demo.prj"), "top", "0x500"}, "bad size '0x500'"},
+      {{TempPath("demo/demo.prj"), "top", "16385x10"}, "bad size '16385x10'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(TempPath("refused.png"));
+    platform::StartOptions options;
+    options.output_file = TempPath("render.txt");
+    EXPECT_NE(platform::RunProcess(std::string(SUITE_BUILD_DIR) + "/bin/demo_render", args, options), 0) << c.reason;
+    EXPECT_NE(ReadFileBytes(TempPath("render.txt")).find(c.reason), std::string::npos)
+        << ReadFileBytes(TempPath("render.txt"));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("refused.png"))) << c.reason;
+  }
+}
+
+}  // namespace
