@@ -108,6 +108,18 @@ const ToolButton kOptionButtons[] = {
     {1211, "All Layers Selectability", "slayer", kProjectOpen},
 };
 
+// Grid scale buttons offered in the customisation's Option category, after "Preferences...".
+struct GridScaleButton {
+  int id;
+  const char* value;  // micrometres, as the command takes it
+  int thousandths;
+  const char* name;
+};
+const GridScaleButton kGridScaleButtons[] = {{1456, "0.001", 1, "SGridScale0.001"},
+                                             {1300, "0.01", 10, "SGridScale0.01"},
+                                             {1301, "0.1", 100, "SGridScale0.1"},
+                                             {1302, "1", 1000, "SGridScale1"}};
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -609,6 +621,12 @@ void CMainFrame::BuildMenus() {
   add(option, kCmdToggleCommandPane, "&Command Manager", true);
   add(option, kCmdToggleStatusBar, "&Status Bar", true);
   add(option, kCmdToggleWorkbook, "WorkBook Mode", true);
+  option->addSeparator();
+  add(option, 32853, "T&echnology Editor...");
+  add(option, 32854, "St&ipple Editor...");
+  add(option, 1226, "Customize &Keyboard...");
+  add(option, 1142, "Project &Options...");
+  add(option, 32856, "&Preferences...");
   QMenu* window = menuBar()->addMenu("&Window");
   attach(window);
   add(window, kCmdWindowList, "&Windows...");
@@ -649,6 +667,18 @@ void CMainFrame::BuildMenus() {
     });
   }
   commands_.Add(kCmdWindowList, [this] { ShowWindowList(); });
+  // The Option menu's own words (the rest come with the Option toolbar).
+  for (const auto& [id, word] : {std::pair<int, const char*>{32854, "SStipple"}, {1226, "CustomizeKeyboard"}})
+    commands_.Add(id, [this, w = word] { RunWord(w); }, [this, w = word] { return ButtonEnabledFor(w, kAlways) != 0; });
+  // The grid scale buttons the customisation offers: checked while both scales are that value.
+  for (const GridScaleButton& g : kGridScaleButtons) {
+    commands_.Add(
+        g.id, [this, v = g.value] { RunWord("SGScale", {v, v}); },
+        [this] { return ButtonEnabledFor("SGScale", kProjectOpen) != 0; },
+        [this, n = g.thousandths] {
+          return ActiveCellView() && RoundToInt(settings_.GscaleX * 1000.0) == n && RoundToInt(settings_.GscaleY * 1000.0) == n;
+        });
+  }
   commands_.Add(kCmdRuleFileLoad, [this] { OnRuleFileLoad(); },
                 [this] { return project_ != nullptr && rt_drc_dialog_ == nullptr; });
   for (int id = RecentProjectList::kFirstCommand; id <= RecentProjectList::kLastCommand; ++id)
@@ -734,6 +764,8 @@ void CMainFrame::BuildToolbars() {
           const int id = a->isSeparator() || !a->data().isValid() ? 0 : a->data().toInt();
           if (id <= 0 || (id >= RecentProjectList::kFirstCommand && id <= RecentProjectList::kLastCommand)) continue;
           out->push_back({id, QString(a->text()).remove('&').toStdString()});
+          if (out->back().text == "Preferences...")
+            for (const GridScaleButton& g : kGridScaleButtons) out->push_back({g.id, g.name});
         }
       };
   for (QAction* top : menuBar()->actions()) {

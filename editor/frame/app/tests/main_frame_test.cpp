@@ -739,3 +739,29 @@ TEST_F(MainFrameTest, RuleFileLoadOpensOneRuleEditorWithItsRunnerWhileAProjectIs
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, TheOptionCategoryOffersTheGridScaleButtonsAfterPreferences) {
+  CMainFrame& f = Start(project_);
+  const platform::ui::CToolbarSet::Category* option = nullptr;
+  for (const auto& c : f.Toolbars().Categories())
+    if (c.name == "Option") option = &c;
+  ASSERT_NE(option, nullptr);
+  std::vector<std::string> names;
+  for (const auto& command : option->commands) names.push_back(command.text);
+  const auto at = std::find(names.begin(), names.end(), "Preferences...");
+  ASSERT_NE(at, names.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, std::min(at + 5, names.end())),
+            (std::vector<std::string>{"SGridScale0.001", "SGridScale0.01", "SGridScale0.1", "SGridScale1"}));
+  // Checked while both grid scales have the button's value and a cell window is open.
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  f.EditorSettings().SetGscaleX(0.01);
+  f.EditorSettings().SetGscaleY(0.01);
+  EXPECT_TRUE(f.Commands().IsChecked(1300));
+  EXPECT_FALSE(f.Commands().IsChecked(1301));
+  f.EditorSettings().SetGscaleY(0.1);
+  EXPECT_FALSE(f.Commands().IsChecked(1300));
+}
+
+}  // namespace
