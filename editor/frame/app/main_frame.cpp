@@ -34,6 +34,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/cell_frame.h"
+#include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/dialogs/convert_dlg.h"
 #include "editor/frame/dialogs/frame_dialogs.h"
 #include "editor/frame/dialogs/keyboard_dlg.h"
@@ -468,6 +469,11 @@ void CMainFrame::BuildPanes() {
   SetSelectedCellSource([this] { return project_pane_->GetSelectedCellName(); });
   panes_[0]->setWidget(project_pane_);
   layer_pane_widget_ = new CLayerPaneWidget(&layer_pane_, panes_[1]);
+  layer_pane_widget_->SetFrameHooks(
+      [this] {
+        if (CCellFrame* frame = ActiveCellFrame(); frame && frame->ViewWidget()) frame->ViewWidget()->setFocus();
+      },
+      [this](int id) { QMetaObject::invokeMethod(this, [this, id] { commands_.Execute(id); }, Qt::QueuedConnection); });
   panes_[1]->setWidget(layer_pane_widget_);
   command_pane_ = new platform::ui::CCommandPane(panes_[2]);
   panes_[2]->setWidget(command_pane_);

@@ -480,10 +480,14 @@ bool CLayerPane::ShowOrder(bool priority, bool store) {
   const std::string name = GetCurrentLayerName();
   list_.ShowPriorityOrder(priority);
   if (store) AppProfile().WriteInt("LayerViewOrder", "OrderType", priority ? 1 : 0);
-  // The same layer is current at its new row.
-  const int row = name.empty() ? -1 : list_.FindRow(name);
+  // The same layer is current at its new row, through "layer" (without echo) so the document's journal
+  // records it.
   list_.Deselect();
-  if (row >= 0) list_.SelectRow(row);
+  if (run_command_) {
+    run_command_("layer", {name});
+  } else if (const int row = name.empty() ? -1 : list_.FindRow(name); row >= 0) {
+    list_.SelectRow(row);
+  }
   if (rows_changed_) rows_changed_();
   if (redraw_views_) redraw_views_();
   return true;

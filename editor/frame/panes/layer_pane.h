@@ -143,4 +143,7 @@ enum LayerBarCommand : int {
   kBarAllInvisible = 33209,
   kBarTechnologyOrder = 33143,
   kBarPriorityOrder = 33144,
+  // Posted to the main frame.
+  kFrameTechnologyEditor = 32853,
+  kFrameStippleEditor = 32854,
 };

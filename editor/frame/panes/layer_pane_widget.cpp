@@ -146,7 +146,21 @@ std::unique_ptr<QMenu> CLayerPaneWidget::BuildMenu() {
   const bool priority = pane_->List().ShowsPriorityOrder();
   add(view, "&Technology File Order", kBarTechnologyOrder, !priority);
   add(view, "Layer Priority Order", kBarPriorityOrder, priority);
+  menu->addSeparator();
+  QMenu* tech = menu->addMenu("T&echnology");
+  for (const auto& [text, id] : {std::pair{"&Technology Editor...", kFrameTechnologyEditor},
+                                 std::pair{"&Stipple Editor...", kFrameStippleEditor}}) {
+    QAction* a = tech->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id = id] {
+      if (post_command_) post_command_(id);
+    });
+  }
   return menu;
+}
+
+void CLayerPaneWidget::FocusView() {
+  if (focus_view_) focus_view_();
 }
 
 bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -158,7 +172,7 @@ bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         // The row nearest to the point: below the last row is the last row.
         QListWidgetItem* item = list_->itemAt(e->position().toPoint());
         const int row = item ? list_->row(item) : list_->count() - 1;
-        pane_->ChooseRow(row);
+        if (pane_->ChooseRow(row)) FocusView();
         break;
       }
       case QEvent::MouseButtonPress: {
@@ -169,6 +183,7 @@ bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
       }
       case QEvent::MouseButtonDblClick:
         pane_->RunBarCommand(kBarToggleVisible);
+        FocusView();
         return true;
       case QEvent::ContextMenu: {
         if (list_->count() == 0) return true;

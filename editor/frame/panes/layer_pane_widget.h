@@ -5,6 +5,7 @@
 // double click toggles its visibility, and the right button opens the "Layer Options" menu.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class CLayerPane;
@@ -17,6 +18,13 @@ class CLayerPaneWidget : public QWidget {
   CLayerPaneWidget(CLayerPane* pane, QWidget* parent = nullptr);
   // Shows the list again (after a load, a flag or a new layer).
   void Refresh();
+  // The frame's part: `focus_view` gives the keyboard focus to the active cell view (after a click chose
+  // a layer, and after a double click); `post_command` posts a main-frame command (the menu's
+  // "Technology Editor..." 32853 and "Stipple Editor..." 32854).
+  void SetFrameHooks(std::function<void()> focus_view, std::function<void(int)> post_command) {
+    focus_view_ = std::move(focus_view);
+    post_command_ = std::move(post_command);
+  }
   QListWidget* List() const { return list_; }
   QPushButton* Button(int command) const;
   // The "Layer Options" menu for the current layer, its entries checked for its flags and the order.
@@ -35,9 +43,12 @@ class CLayerPaneWidget : public QWidget {
   QListWidget* list_;
   QPushButton* buttons_[4];
   void FitRows();
+  void FocusView();
 
   bool filling_ = false;
   bool fit_rows_ = false;
   int row_height_ = 30;
   int fitted_number_ = -1;
+  std::function<void()> focus_view_;
+  std::function<void(int)> post_command_;
 };

@@ -528,8 +528,10 @@ TEST_F(LayerPaneTest, TheBarsCommandsEchoRunAndSwitchTheOrder) {
   EXPECT_FALSE(pane_.ChooseRow(0));
   EXPECT_TRUE(pane_.ChooseRow(1));
   EXPECT_EQ(pane_.GetCurrentLayerName(), "high");
-  // Priority order: "high" current at row 0, stored; the same order again changes nothing.
+  // Priority order: "high" current at row 0 through "layer", stored; the same order again changes nothing.
+  runs.clear();
   EXPECT_TRUE(pane_.RunBarCommand(kBarPriorityOrder));
+  EXPECT_EQ(runs, (std::vector<std::string>{"layer|high"}));
   EXPECT_EQ(pane_.List().CurrentRow(), 0);
   EXPECT_EQ(pane_.GetCurrentLayerName(), "high");
   EXPECT_EQ(Profile().GetInt("LayerViewOrder", "OrderType", 0), 1);
@@ -558,6 +560,9 @@ TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
     pane_.RunLayerWord(w, a);
   });
   CLayerPaneWidget widget(&pane_);
+  int focused = 0;
+  std::vector<int> posted;
+  widget.SetFrameHooks([&] { ++focused; }, [&](int id) { posted.push_back(id); });
   widget.resize(120, 400);
   widget.show();
   widget.Button(kBarAllVisible)->click();
@@ -567,9 +572,18 @@ TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
   QApplication::sendEvent(widget.List()->viewport(), &release);
   EXPECT_EQ(runs, (std::vector<std::string>{"vlayer|all", "layer|via"}));
   EXPECT_EQ(pane_.GetCurrentLayerName(), "via");
+  // The focus goes to the view after a click that chose a layer, not after one on the current layer.
+  EXPECT_EQ(focused, 1);
+  QApplication::sendEvent(widget.List()->viewport(), &release);
+  EXPECT_EQ(focused, 1);
   std::unique_ptr<QMenu> menu = widget.BuildMenu();
   ASSERT_GE(menu->actions().size(), 3);
   EXPECT_TRUE(menu->actions()[2]->isChecked());  // "via" is visible
+  QMenu* tech = menu->actions().back()->menu();
+  ASSERT_NE(tech, nullptr);
+  EXPECT_EQ(tech->title(), "T&echnology");
+  tech->actions()[1]->trigger();
+  EXPECT_EQ(posted, (std::vector<int>{kFrameStippleEditor}));
   // The rows are drawn by the list: the first row's swatch in its layer's fill colour.
   const LayDrawInfo* first = pane_.List().Row(0);
   QApplication::processEvents();
