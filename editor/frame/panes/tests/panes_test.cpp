@@ -19,6 +19,7 @@
 #include "editor/frame/panes/project_tree.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/tech_holder.h"
+#include "editor/technology/hatch_module.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
@@ -430,6 +431,32 @@ TEST(LayerRow, DrawsSwatchNameAndHighlightByTheRecordsFlags) {
   dc.End();
   EXPECT_EQ(platform::ui::FromQRgb(dc.Image().pixel(5, 4)), kFill);
   EXPECT_EQ(platform::ui::FromQRgb(dc.Image().pixel(5, 5)), kBack);
+#ifdef TEST_HATCH_PLUGIN
+  // In hatch mode a plug-in draws the swatch's inside in the layer colour, filled or not, and the brush
+  // is left out; the lines start at the swatch's corner (the plug-in's pitch is 4 rows).
+  CHatchModule module;
+  ASSERT_EQ(module.Load(TEST_HATCH_PLUGIN), CHatchModule::kLoaded);
+  CHatchBinding binding;
+  binding.Create(&module);
+  r.fill_brush.style = platform::BrushStyle::kSolid;
+  r.fill_brush.color = kFill;
+  r.hatch = &binding;
+  for (const int filled : {1, 0}) {
+    r.filled = filled;
+    platform::ui::CRasterPainter h(40, 20, 0x123456);
+    DrawLayerRow(h, {0, 0, 40, 20}, &r, colors, true, false);
+    h.End();
+    EXPECT_EQ(platform::ui::FromQRgb(h.Image().pixel(5, 5)), kFill) << filled;
+    EXPECT_EQ(platform::ui::FromQRgb(h.Image().pixel(5, 3)), kBack) << filled;
+  }
+  r.filled = 1;
+  platform::ui::CRasterPainter plain(40, 20, 0x123456);
+  DrawLayerRow(plain, {0, 0, 40, 20}, &r, colors, false, false);
+  plain.End();
+  EXPECT_EQ(platform::ui::FromQRgb(plain.Image().pixel(5, 3)), kFill);
+  r.hatch = nullptr;
+  binding.Destroy();
+#endif
   // No record: nothing drawn.
   platform::ui::CRasterPainter empty(10, 10, 0x123456);
   DrawLayerRow(empty, {0, 0, 10, 10}, nullptr, colors, false, false);
