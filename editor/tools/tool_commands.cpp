@@ -14,6 +14,7 @@
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_commands.h"
 #include "editor/tools/point_tools.h"
+#include "editor/tools/ruler_commands.h"
 #include "editor/tools/tool_factory.h"
 #include "editor/tools/zoom_tool.h"
 #include "platform/base/log.h"
@@ -218,6 +219,7 @@ void InstallToolCommands(CCommandInterpreter& interpreter) {
   set("coordinate", Coordinate);
   set("viewedit", ViewEdit);
   InstallPointCommands(interpreter);
+  InstallRulerCommands(interpreter);
   set("redraw", Redraw);
   set("zoomin2", OnView([](CCellView* v) { return ZoomTwice(v, true); }));
   set("zoomout2", OnView([](CCellView* v) { return ZoomTwice(v, false); }));

@@ -6,6 +6,7 @@
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
+#include "editor/tools/ruler_tool.h"
 #include "editor/tools/zoom_tool.h"
 
 namespace {
@@ -35,6 +36,7 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeBreakPath, Maker<CBreakPathTool>());
   RegisterMouseTool(kModeCoordinate, Maker<CCoordinateTool>());
   RegisterMouseTool(kModeMoveOrigin, Maker<CMoveOriginTool>());
+  RegisterMouseTool(kModeRuler, Maker<CRulerTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

@@ -1128,6 +1128,7 @@ CCellDoc* CMainFrame::OpenCellWindow(CCell* cell) {
   mdi_->addSubWindow(frame);
   frame->show();
   mdi_->setActiveSubWindow(frame);
+  frame->View()->LoadRulers();
   StartAutoSave();
   commands_.UpdateActions();
   return raw;

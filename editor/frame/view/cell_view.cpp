@@ -52,6 +52,7 @@ class CCellView::DrawHost : public CDrawHost {
 CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings)
     : doc_(doc), settings_(settings), draw_host_(std::make_unique<DrawHost>(*this)),
       drawer_(std::make_unique<CCellDrawer>(draw_host_.get())), edit_in_place_(this) {
+  rulers_ = std::make_unique<CRulerList>(this);
   tool_ = MakeMouseTool(this, kToolModeSelect);
   cursor_id_ = tool_->CursorId();
   if (doc_) doc_->AttachView(this);
@@ -78,7 +79,21 @@ CCell* CCellView::TopCell() const { return doc_ ? doc_->GetTopCell() : nullptr; 
 CCell* CCellView::GetEditCell() const { return doc_ ? doc_->GetEditCell() : nullptr; }
 
 void CCellView::SetEditCell(CCell* cell) {
+  const bool changed = doc_ && doc_->GetEditCell() != cell;
   if (doc_) doc_->SetEditCell(cell);
+  // The rulers shown are always those of the edit cell.
+  if (changed) LoadRulers();
+}
+
+void CCellView::LoadRulers() {
+  rulers_ = std::make_unique<CRulerList>(this);
+  rulers_->Load();
+}
+
+void CCellView::SetRulerFlag(bool* flag, bool on) {
+  if (rulers_->GetCount() == 0) return;
+  *flag = on;
+  InvalidatePixels(0, 0, client_w_, client_h_);
 }
 
 CInstance* CCellView::FirstSelectedInstance() {
@@ -379,6 +394,7 @@ void CCellView::FollowOriginMove(int32_t x, int32_t y) {
   Rect area{SaturateToInt32(int64_t(a.left) - x), SaturateToInt32(int64_t(a.bottom) - y),
             SaturateToInt32(int64_t(a.right) - x), SaturateToInt32(int64_t(a.top) - y)};
   SetViewArea(area);
+  ShiftRulers(x, y);
 }
 
 void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {

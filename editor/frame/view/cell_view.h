@@ -18,6 +18,7 @@
 #include "editor/frame/drawing/cell_drawer.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/view/view_tool.h"
+#include "editor/frame/view/ruler_list.h"
 #include "editor/frame/view/view_geometry.h"
 #include "geometry/clip_rect.h"
 #include "platform/base/painter.h"
@@ -234,6 +235,37 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void SetViewEditMode(bool on);
   // The marker of the reference point moves with it; x == kNoReferencePoint clears it.
   void SetReferencePoint(const Point& edit_point);
+
+  // --- rulers ---
+  CRulerList& Rulers() { return *rulers_; }
+  const CRulerList& Rulers() const { return *rulers_; }
+  // A ruler along the points (view coordinates).
+  void AddRuler(const std::vector<Point>& points) { rulers_->Add(points); }
+  // The display flags change only while the view holds a ruler; each change repaints.
+  void ShowRulers(bool on) { SetRulerFlag(&show_rulers_, on); }
+  void ShowAngleRulers(bool on) { SetRulerFlag(&show_angle_rulers_, on); }
+  void ShowDimensionRulers(bool on) { SetRulerFlag(&show_dimension_rulers_, on); }
+  void ShowNumberRulers(bool on) { SetRulerFlag(&show_number_rulers_, on); }
+  bool ShowRulers() const { return show_rulers_; }
+  bool ShowAngleRulers() const { return show_angle_rulers_; }
+  bool ShowDimensionRulers() const { return show_dimension_rulers_; }
+  bool ShowNumberRulers() const { return show_number_rulers_; }
+  // The ruler tool reads these: angle mode (the Angle command) or plain rulers, and whether a ruler tool
+  // runs; the angle tool puts back the flags saved when it began.
+  bool RulerAngleMode() const { return ruler_angle_mode_; }
+  void SetRulerAngleMode(bool on) { ruler_angle_mode_ = on; }
+  bool RulerStarted() const { return ruler_started_; }
+  void SetRulerStarted(bool on) { ruler_started_ = on; }
+  void SaveRulerFlags() {
+    saved_show_angle_rulers_ = show_angle_rulers_;
+    saved_show_dimension_rulers_ = show_dimension_rulers_;
+  }
+  bool SavedShowAngleRulers() const { return saved_show_angle_rulers_; }
+  bool SavedShowDimensionRulers() const { return saved_show_dimension_rulers_; }
+  // A fresh list with the rulers of the edit cell's file.
+  void LoadRulers();
+  // The rulers stay on the layout when the origin moves by (dx, dy).
+  void ShiftRulers(int32_t dx, int32_t dy) { rulers_->Offset(dx, dy); }
   const CTransform& EditTransform() const { return edit_transform_; }
   // The instances this view has descended through to edit a child cell.
   CEditInPlaceStack& EditInPlace() { return edit_in_place_; }
@@ -320,6 +352,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void PresentPaint(const platform::PixRect& update);
   void MarkPending(const platform::PixRect& rect);
   void RouteRelease(bool right, int flags, int x, int y);
+  void SetRulerFlag(bool* flag, bool on);
   struct GravityLists;
 
   CCellDoc* doc_;
@@ -348,6 +381,10 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   int32_t brush_x_ = 0, brush_y_ = 0;
   int view_level_ = 0;
   int view_edit_mode_ = 1;
+  std::unique_ptr<CRulerList> rulers_;
+  bool show_rulers_ = true, show_dimension_rulers_ = true, show_angle_rulers_ = false, show_number_rulers_ = true;
+  bool ruler_angle_mode_ = false, ruler_started_ = false;
+  bool saved_show_angle_rulers_ = false, saved_show_dimension_rulers_ = false;
   int wheel_rest_ = 0;
   Point reference_{kNoReferencePoint, kNoReferencePoint};
   CTransform edit_transform_;

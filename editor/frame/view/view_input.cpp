@@ -363,6 +363,7 @@ void CCellView::BlitBackBuffer(const platform::PixRect& rect) {
   const platform::PixRect r = rect.Intersected({0, 0, buffer_w_, buffer_h_});
   if (r.IsEmpty()) return;
   image->CopyFrom(*buffer_, r);
+  rulers_->DrawInRect(*image, r);
   ShowClientRect(r);
 }
 
@@ -376,8 +377,9 @@ void CCellView::PresentPaint(const platform::PixRect& update) {
   if (fresh_image || covered == pending_) pending_ = {};
   if (fresh.IsEmpty()) return;
   image_->CopyFrom(*buffer_, fresh);
-  // The tool draws over the refreshed part only, as on a window whose paint clips to its update.
+  // Rulers and the tool draw over the refreshed part only, as on a window whose paint clips to its update.
   image_->ClipRect(fresh, platform::ClipMode::kReplace);
+  rulers_->Draw(*image_);
   tool_->DrawFeedback();
   if (image_) image_->ResetClip();
   ShowClientRect(fresh);
