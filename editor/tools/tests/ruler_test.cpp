@@ -152,20 +152,21 @@ TEST_F(Rulers, ToolClicksIssueTheRulerAndARightReleaseEndsIt) {
 
   EXPECT_EQ(H().CursorId(), CRulerTool::kCursorRuler);
   H().ClearRecords();
-  ClickAt({0, 0});
-  ClickAt({5000, 0});
+  // Away from the border, where a slow run would auto-pan.
+  ClickAt({1000, 1000});
+  ClickAt({5000, 1000});
   H().Paint();
   const QImage before = H().WindowImage();
   H().Move(V().EditToClient({5000, 3000}).x, V().EditToClient({5000, 3000}).y);
   H().Paint();
   EXPECT_GT(RulerPixels(&before), 50);  // the rubber ruler moved
-  ClickAt({5000, 5000}, true);
+  ClickAt({5000, 4000}, true);
   H().Paint();
   ASSERT_EQ(V().Rulers().GetCount(), 1);
-  EXPECT_EQ(FileText(), "Ruler 0,0 5,0 5,5\n");
+  EXPECT_EQ(FileText(), "Ruler 1,1 5,1 5,4\n");
   const std::vector<std::string> echo = H().Echoes();
   ASSERT_FALSE(echo.empty());
-  EXPECT_EQ(echo.back(), "Command>  Ruler 0,0 5,0 5,5");
+  EXPECT_EQ(echo.back(), "Command>  Ruler 1,1 5,1 5,4");
   EXPECT_EQ(H().ToolMode(), 9);
   // A right release with no ruler begun ends the tool.
   const platform::PixPoint c = V().EditToClient({1000, 1000});
