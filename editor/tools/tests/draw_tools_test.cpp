@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,11 @@
 #include "editor/commands/command_host.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/tests/tool_fixture.h"
+#include "platform/base/files.h"
+#include "platform/base/process.h"
 
 namespace {
 
@@ -262,3 +267,98 @@ TEST_F(DrawToolsTest, EscLeavesNoFeedback) {
 }
 
 }  // namespace
+
+#ifdef COMMAND_CONSOLE
+namespace {
+
+// The lower-case command lines of a journal (the settings snapshots, written as option words in their
+// own spelling, left out).
+std::vector<std::string> JournalCommands(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != '\n') {
+      if (text[at] != '\r') line += text[at];
+      continue;
+    }
+    if (!line.empty() && std::islower(static_cast<unsigned char>(line[0]))) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Every gesture that creates an object, on one copy of the demo project, and the line it ran typed
+// through command_console on another copy: the cells dump alike after each row and the journals hold
+// the same command lines.
+TEST_F(DrawToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
+  harness_->Frame().EditorSettings().SetDisableJournaling(0);
+  const std::vector<Step> wire{Click(0, 0), Move(2, 2), Click(5, 5), Move(7, 3), Click(10, 0), Move(11, 0),
+                               RightClick(11, 0)};
+  const std::vector<Step> straight{Click(0, 0), Move(5, 0),  Click(10, 0),     Move(10, 3),
+                                   Click(10, 5), Move(9, 5), RightClick(9, 5)};
+  const std::vector<Step> arc{Click(0, 0), Move(0.5, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1)};
+  const std::vector<Case> rows = {
+      {"rectangle", {"layer poly", "SnapMode straight", "Rectangle"}, {Press(1, 5), Move(3, 3), Release(4.5, 2)},
+       "Rectangle poly 1,5 4.5,2", nullptr},
+      {"rectangle, Shift", {"Rectangle"}, {Press(0, 0), Move(2, -1), Release(3, -1, 4)}, "Rectangle poly 0,0 1,-1",
+       nullptr},
+      {"rectangle, clicks", {"Rectangle"}, {Click(0, 0), Move(2, 1), Click(2, 1)}, "Rectangle poly 0,1 2,0", nullptr},
+      {"rectangle, layer mid-gesture", {"Rectangle"},
+       {Press(1, 5), Move(3, 3), Layer("metal1"), Move(4, 2), Release(4.5, 2)}, "Rectangle metal1 1,5 4.5,2", nullptr},
+      {"polygon", {"Polygon"}, straight, "Polygon metal1 0,0 10,0 10,5 0,0", nullptr},
+      {"polygon, vert", {"SnapMode vert", "Polygon"}, {Click(0, 0), Move(3, 2), Click(3, 2), Move(3, 3), RightClick(3, 3)},
+       "Polygon metal1 0,0 0,2 3,2 3,0 0,0", nullptr},
+      {"path, form 0", {"SnapMode straight", "Path"}, wire, "Path metal1 0,0 5,5 10,0", nullptr},
+      {"path, layer mid-gesture", {"Path"},
+       {Click(0, 0), Move(2, 2), Click(5, 5), Layer("poly"), Move(7, 3), Click(10, 0), Move(11, 0), RightClick(11, 0)},
+       "Path poly 0,0 5,5 10,0", nullptr},
+      {"path after Path 0.5 1", {"layer metal1", "Path 0.5 1"}, wire, "Path 0.5 1 metal1 0,0 5,5 10,0", nullptr},
+      {"path, Ctrl curve", {"Path"},
+       {Click(0, 0, 8), Move(0.5, 0.5, 8), Click(1, 1, 8), Move(1.5, 0.5, 8), Click(2, 0, 8), Move(3, 0),
+        RightClick(3, 0)},
+       nullptr, nullptr},
+      {"ellipse", {"Ellipse"}, {Press(0, 0), Move(2, 1), Release(3, 2)}, "Ellipse metal1 1.5,1 1.5 1", nullptr},
+      {"circle", {"Ellipse"}, {Press(0, 0), Move(2, 1, 8), Release(3, 4, 8)}, "Circle metal1 0,0 5", nullptr},
+      {"arc", {"Arc"}, [&] { auto s = arc; s.push_back(Click(0, 2)); return s; }(), "Arc metal1 0,0 1 2 0 90", nullptr},
+      {"donut", {"Arc"}, [&] { auto s = arc; s.push_back(Click(2, 0)); return s; }(), "Arc metal1 0,0 1 2 0 0", nullptr},
+  };
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\n";
+  std::vector<std::string> dumps;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const Case& c = rows[k];
+    for (const std::string& line : c.setup) {
+      RunLine(line);
+      // The snap mode is an option the journal keeps; the tool words and layer picks are not typed.
+      if (line.rfind("SnapMode", 0) == 0) script += line + "\n";
+    }
+    harness_->ClearRecords();
+    for (const Step& s : c.gesture) Do(s);
+    const std::string line = ToolCommand();
+    if (c.command) {
+      EXPECT_EQ(line, c.command) << c.name;
+    }
+    ASSERT_FALSE(line.empty()) << c.name;
+    Do(Key(27));
+    dumps.push_back(DumpCell(*harness_->View().Document()->GetEditCell(), false));
+    script += line + "\n.dump row" + std::to_string(k) + ".dump plain\n";
+  }
+  const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  script += ".crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0)
+      << ReadFileBytes(options.output_file);
+  for (size_t k = 0; k < rows.size(); ++k)
+    EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump"))
+        << rows[k].name;
+  const std::vector<std::string> typed_journal = JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro"));
+  EXPECT_EQ(gesture_journal, typed_journal);
+  EXPECT_GE(gesture_journal.size(), rows.size());
+}
+#endif
