@@ -205,7 +205,34 @@ TEST_F(DrawToolsTest, EllipsesAndArcs) {
        {Click(0, 0), Move(0.5, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), RightClick(1, 1),
         RightClick(1, 1), Move(0.7, 0), Click(1, 0), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(0, 2)},
        "Arc metal1 0,0 1 2 0 90", nullptr},
+      {"ellipse, layer picked mid-gesture", {"Ellipse"}, {Press(0, 0), Move(2, 1), Layer("poly"), Move(2.5, 1.5),
+       Release(3, 2)}, "Ellipse poly 1.5,1 1.5 1", "Command>  Ellipse 1.5,1 1.5 1"},
+      {"arc, layer picked mid-gesture", {"Arc"},
+       {Click(0, 0), Move(0.5, 0), Click(1, 0), Layer("metal1"), Move(1.5, 0), Click(2, 0), Move(1, 1), Click(0, 2)},
+       "Arc metal1 0,0 1 2 0 90", "Command>  Arc metal1 0,0 1 2 0 90"},
   });
+}
+
+// A zoom in the middle of a polygon sets the polygon tool aside; after the zoom box the band comes back
+// at the new scale and the clicks go on where they left off.
+TEST_F(DrawToolsTest, ZoomMidPolygonKeepsTheGesture) {
+  RunLine("layer metal1");
+  RunLine("SnapMode straight");
+  RunLine("Polygon");
+  harness_->ClearRecords();
+  for (Step s : {Click(0, 0), Move(5, 0), Click(10, 0), Move(10, 3)}) Do(s);
+  const Rect before = harness_->ViewArea();
+  harness_->Run("Zoom", {}, false);
+  EXPECT_EQ(harness_->SuspendedMode(), 3);
+  for (Step s : {Press(-5, -5), Move(5, 5), Release(15, 10)}) Do(s);
+  harness_->Paint();
+  EXPECT_EQ(harness_->SuspendedMode(), -1);
+  EXPECT_EQ(harness_->ToolMode(), 3);
+  EXPECT_NE(harness_->ViewArea().right - harness_->ViewArea().left, before.right - before.left);
+  Do(Move(10, 4));
+  EXPECT_FALSE(harness_->WindowImage() == harness_->BackBuffer()) << "the band is back";
+  for (Step s : {Click(10, 5), Move(9, 5), RightClick(9, 5)}) Do(s);
+  EXPECT_EQ(ToolCommand(), "Polygon metal1 0,0 10,0 10,5 0,0");
 }
 
 // Ctrl presses bend the path; Backspace after the third takes the straight two-vertex run back.
