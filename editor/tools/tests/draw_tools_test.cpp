@@ -213,6 +213,30 @@ TEST_F(DrawToolsTest, EllipsesAndArcs) {
   });
 }
 
+// A technology loaded in the middle of a gesture replaces the layers' display records; the tools keep
+// the layer by number and fetch its record again, and follow the layer the load makes current.
+TEST_F(DrawToolsTest, TechnologyLoadedMidGesture) {
+  RunLine("layer poly");
+  for (const char* tool : {"Rectangle", "Path"}) {
+    RunLine(tool);
+    harness_->ClearRecords();
+    for (Step s : {Press(1, 5), Move(3, 3)}) Do(s);
+    harness_->Run("LoadTech", {TempPath("demo/demo.tec"), TempPath("demo")}, false);
+    harness_->Paint();
+    // The load picks the technology's first layer as the current one, which the gesture follows.
+    const std::string layer = CommandHost()->GetLayerPane()->GetCurrentLayerName();
+    EXPECT_EQ(layer, "metal1");
+    if (std::string(tool) == "Rectangle") {
+      for (Step s : {Move(4, 2), Release(4.5, 2)}) Do(s);
+      EXPECT_EQ(ToolCommand(), "Rectangle " + layer + " 1,5 4.5,2");
+    } else {
+      for (Step s : {Release(1, 5), Move(3, 3), Click(4.5, 2), Move(5, 2), RightClick(5, 2)}) Do(s);
+      EXPECT_EQ(ToolCommand(), "Path " + layer + " 1,5 4.5,2");
+    }
+    Do(Key(27));
+  }
+}
+
 // A zoom in the middle of a polygon sets the polygon tool aside; after the zoom box the band comes back
 // at the new scale and the clicks go on where they left off.
 TEST_F(DrawToolsTest, ZoomMidPolygonKeepsTheGesture) {
