@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,22 +29,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Report(const char* what, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  const double median = ms[ms.size() / 2];
-  const double p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-  std::printf("%-44s median %8.3f ms  p99 %8.3f ms  (%zu runs)\n", what, median, p99, ms.size());
+// Wall and processor milliseconds of each run (the processor time is what a loaded machine does not
+// inflate by waiting).
+struct Runs {
+  std::vector<double> wall, cpu;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void Report(const char* what, Runs runs) {
+  std::sort(runs.wall.begin(), runs.wall.end());
+  std::sort(runs.cpu.begin(), runs.cpu.end());
+  const auto p99 = [](const std::vector<double>& v) { return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))]; };
+  std::printf("%-44s median %8.3f ms  p99 %8.3f ms  processor median %8.3f ms  (%zu runs)\n", what,
+              runs.wall[runs.wall.size() / 2], p99(runs.wall), runs.cpu[runs.cpu.size() / 2], runs.wall.size());
 }
 
 template <class F>
-std::vector<double> Time(int runs, F&& f) {
-  std::vector<double> ms;
+Runs Time(int runs, F&& f) {
+  Runs r;
   for (int i = 0; i < runs; ++i) {
     const auto t = Clock::now();
+    const double c = ThreadCpuMs();
     f(i);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    r.cpu.push_back(ThreadCpuMs() - c);
+    r.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
   }
-  return ms;
+  return r;
 }
 
 void PathPreview(int controls) {
@@ -55,7 +71,7 @@ void PathPreview(int controls) {
     entry.Press(ConstrainNext(kSnapStraight, entry.Vertices().back(), p), true);
   }
   const Point last = entry.Vertices().back();
-  const std::vector<double> ms = Time(200, [&](int i) {
+  const Runs ms = Time(200, [&](int i) {
     const PointPair pending = ConstrainNext(kSnapStraight, last, Point{last.x + 2000 + i * 10, 1500});
     CPath path;
     path.SetWidth(entry.Width());
@@ -107,7 +123,7 @@ void PolygonClicks(const std::string& folder) {
   PolygonRules rules;
   rules.skip_large_check = 0;
   const Point back = entry.Vertices().back();
-  const std::vector<double> ms = Time(20, [&](int) {
+  const Runs ms = Time(20, [&](int) {
     entry.Click(kSnapStraight, Point{back.x + 100, -1000});
     if (entry.IsInvalid(kSnapStraight, rules, doc)) std::printf("unexpected: invalid\n");
     entry.TakeBack();
@@ -121,7 +137,7 @@ void PathCommand() {
   std::vector<Point> vertices;
   for (int i = 0; i < 10000; ++i) vertices.push_back(Point{i * 1234, (i % 3) * 5678});
   size_t size = 0;
-  const std::vector<double> ms = Time(50, [&](int) {
+  const Runs ms = Time(50, [&](int) {
     const ToolCommand line = PathCommandLine(CPathOverrides{}, "metal1", vertices);
     size = line.echo.size() + size_t(line.command.GetArgCount());
   });

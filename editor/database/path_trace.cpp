@@ -287,18 +287,21 @@ bool IsSimplePolygon(const std::vector<V>& p, GridScratch& scratch) {
     if (gx * gy <= 4 * m + 16) break;
     cell *= 1.5;
   }
-  // Each edge is walked in pieces no longer than half a cell; a piece's box meets at most 2 x 2 cells.
+  // Each edge is walked in pieces no longer than half a cell along either axis; a piece's box meets at
+  // most 2 x 2 cells (most edges of a curve are one piece).
+  const double inv = 1 / cell, half = cell / 2;
+  const auto bin = [&](double v, double origin, size_t count) {
+    const double c = (v - origin) * inv;
+    return c > 0 ? std::min(size_t(c), count - 1) : size_t(0);
+  };
   const auto for_cells = [&](size_t e, auto&& f) {
-    const V a = p[e], b = p[e + 1];
-    const double len = std::sqrt(Dot(b - a, b - a));
-    const size_t pieces = size_t(len / (cell / 2)) + 1;
+    const V a = p[e], d = p[e + 1] - p[e];
+    const double span = std::max(std::fabs(d.x), std::fabs(d.y));
+    const size_t pieces = span <= half ? 1 : size_t(span / half) + 1;
     size_t last = SIZE_MAX;
     for (size_t k = 0; k < pieces; ++k) {
-      const double t0 = double(k) / double(pieces), t1 = double(k + 1) / double(pieces);
-      const V s = a + t0 * (b - a), t = a + t1 * (b - a);
-      const auto bin = [&](double v, double origin, size_t count) {
-        return std::min(size_t(std::max(0.0, v - origin) / cell), count - 1);
-      };
+      const V s = k == 0 ? a : a + (double(k) / double(pieces)) * d;
+      const V t = k + 1 == pieces ? p[e + 1] : a + (double(k + 1) / double(pieces)) * d;
       const size_t cx0 = bin(std::min(s.x, t.x), x0, gx), cx1 = bin(std::max(s.x, t.x), x0, gx);
       const size_t cy0 = bin(std::min(s.y, t.y), y0, gy), cy1 = bin(std::max(s.y, t.y), y0, gy);
       for (size_t cy = cy0; cy <= cy1; ++cy)
