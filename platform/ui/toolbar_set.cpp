@@ -11,6 +11,9 @@ namespace platform::ui {
 
 namespace {
 
+// Marks the quick-customise drop-down at a bar's end, which is no button of the bar.
+constexpr char kDropDownProperty[] = "quickCustomizeDropDown";
+
 // More buttons than a bar could show is a damaged value.
 constexpr size_t kMaxButtons = 500;
 
@@ -52,7 +55,7 @@ class CToolbarSet::QuickCustomizeFilter : public QObject {
       auto* bar = button ? qobject_cast<QToolBar*>(button->parentWidget()) : nullptr;
       const std::vector<QToolBar*> bars = set_->Bars();
       if (!bar || std::find(bars.begin(), bars.end(), bar) == bars.end()) return false;
-      const QList<QAction*> actions = bar->actions();
+      const QList<QAction*> actions = ButtonActions(bar);
       for (int i = 0; i < actions.size(); ++i) {
         if (bar->widgetForAction(actions[i]) == button) {
           from_ = bar;
@@ -142,6 +145,7 @@ bool CToolbarSet::CreateUserToolbarAt(int n, const std::string& name) {
   window_->addToolBar(bar);
   user_[size_t(n)] = bar;
   ApplyLookTo(bar);
+  if (quick_) ShowDropDown(bar, true);
   return true;
 }
 
@@ -167,7 +171,7 @@ bool CToolbarSet::DeleteUserToolbar(int n) {
 std::vector<int> CToolbarSet::Buttons(const QToolBar* bar) const {
   std::vector<int> ids;
   if (!bar) return ids;
-  for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  for (QAction* a : ButtonActions(bar)) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
   return ids;
 }
 
@@ -176,7 +180,7 @@ QAction* CToolbarSet::MakeButton(QToolBar* bar, int id, QAction* before) {
   auto* a = new QAction(text.isEmpty() ? QString::number(id) : text, bar);
   a->setToolTip(a->text());
   a->setData(id);
-  bar->insertAction(before, a);
+  bar->insertAction(before ? before : DropDownAction(bar), a);
   if (table_) table_->Bind(id, a);
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) button->setAutoRaise(!look_.look_2000);
   return a;
@@ -185,7 +189,7 @@ QAction* CToolbarSet::MakeButton(QToolBar* bar, int id, QAction* before) {
 bool CToolbarSet::AddButton(QToolBar* bar, int id, int position) {
   const std::vector<QToolBar*> bars = Bars();
   if (!bar || id <= 0 || std::find(bars.begin(), bars.end(), bar) == bars.end()) return false;
-  const QList<QAction*> actions = bar->actions();
+  const QList<QAction*> actions = ButtonActions(bar);
   QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
   MakeButton(bar, id, before);
   if (table_) table_->UpdateActions();
@@ -194,15 +198,15 @@ bool CToolbarSet::AddButton(QToolBar* bar, int id, int position) {
 
 bool CToolbarSet::AddSeparator(QToolBar* bar, int position) {
   if (!bar) return false;
-  const QList<QAction*> actions = bar->actions();
-  QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
+  const QList<QAction*> actions = ButtonActions(bar);
+  QAction* before = position >= 0 && position < actions.size() ? actions[position] : DropDownAction(bar);
   bar->insertSeparator(before);
   return true;
 }
 
 bool CToolbarSet::RemoveButton(QToolBar* bar, int index) {
   if (!bar) return false;
-  const QList<QAction*> actions = bar->actions();
+  const QList<QAction*> actions = ButtonActions(bar);
   if (index < 0 || index >= actions.size()) return false;
   QAction* a = actions[index];
   bar->removeAction(a);
@@ -211,10 +215,10 @@ bool CToolbarSet::RemoveButton(QToolBar* bar, int index) {
 }
 
 void CToolbarSet::SetButtons(QToolBar* bar, const std::vector<int>& ids) {
-  while (!bar->actions().isEmpty()) RemoveButton(bar, 0);
+  while (!ButtonActions(bar).isEmpty()) RemoveButton(bar, 0);
   for (int id : ids) {
     if (id == 0)
-      bar->addSeparator();
+      AddSeparator(bar, -1);
     else
       MakeButton(bar, id, nullptr);
   }
@@ -235,7 +239,7 @@ bool CToolbarSet::MoveButton(QToolBar* from, int index, QToolBar* to, int positi
   const std::vector<QToolBar*> bars = Bars();
   const auto known = [&bars](const QToolBar* bar) { return std::find(bars.begin(), bars.end(), bar) != bars.end(); };
   if (!from || !known(from) || (to && !known(to))) return false;
-  const QList<QAction*> actions = from->actions();
+  const QList<QAction*> actions = ButtonActions(from);
   if (index < 0 || index >= actions.size()) return false;
   if (!to) return RemoveButton(from, index);
   const int id = actions[index]->isSeparator() ? 0 : actions[index]->data().toInt();
@@ -246,7 +250,7 @@ bool CToolbarSet::MoveButton(QToolBar* from, int index, QToolBar* to, int positi
     if (position > index) --position;
   }
   RemoveButton(from, index);
-  if (to == from && position >= int(to->actions().size())) position = -1;
+  if (to == from && position >= int(ButtonActions(to).size())) position = -1;
   return id == 0 ? AddSeparator(to, position) : AddButton(to, id, position);
 }
 
@@ -262,7 +266,7 @@ std::pair<QToolBar*, int> CToolbarSet::DropTarget(QPoint global) const {
   // Before the first button whose middle lies beyond the point along the bar.
   const QPoint local = bar->mapFromGlobal(global);
   const bool horizontal = bar->orientation() == Qt::Horizontal;
-  const QList<QAction*> actions = bar->actions();
+  const QList<QAction*> actions = ButtonActions(bar);
   for (int i = 0; i < actions.size(); ++i) {
     QWidget* button = bar->widgetForAction(actions[i]);
     if (!button || !button->isVisible()) continue;
@@ -275,6 +279,81 @@ std::pair<QToolBar*, int> CToolbarSet::DropTarget(QPoint global) const {
 void CToolbarSet::EnableQuickCustomize(bool on) {
   if (on && !quick_) quick_ = std::make_unique<QuickCustomizeFilter>(this);
   if (!on) quick_.reset();
+  for (QToolBar* bar : Bars()) ShowDropDown(bar, on);
+}
+
+QList<QAction*> CToolbarSet::ButtonActions(const QToolBar* bar) {
+  QList<QAction*> buttons;
+  for (QAction* a : bar->actions())
+    if (!a->property(kDropDownProperty).toBool()) buttons.push_back(a);
+  return buttons;
+}
+
+QAction* CToolbarSet::DropDownAction(const QToolBar* bar) {
+  for (QAction* a : bar->actions())
+    if (a->property(kDropDownProperty).toBool()) return a;
+  return nullptr;
+}
+
+void CToolbarSet::ShowDropDown(QToolBar* bar, bool on) {
+  QAction* existing = DropDownAction(bar);
+  if (!on) {
+    if (existing) {
+      bar->removeAction(existing);
+      delete existing;
+    }
+    return;
+  }
+  if (existing) return;
+  auto* button = new QToolButton(bar);
+  button->setText(QString::fromUtf8("\u00bb"));
+  button->setToolTip("Add or Remove Buttons");
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setAutoRaise(true);
+  auto* menu = new QMenu(button);
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, bar, menu] { FillQuickCustomizeMenu(bar, menu); });
+  button->setMenu(menu);
+  QAction* action = bar->addWidget(button);
+  action->setProperty(kDropDownProperty, true);
+}
+
+void CToolbarSet::FillQuickCustomizeMenu(QToolBar* bar, QMenu* menu) {
+  menu->clear();
+  std::vector<int> defaults = Buttons(bar);
+  for (const auto& s : standard_)
+    if (s.first == bar) defaults = s.second;
+  std::vector<int> listed;
+  for (int id : defaults) {
+    if (id == 0 || std::find(listed.begin(), listed.end(), id) != listed.end()) continue;
+    listed.push_back(id);
+    const std::vector<int> present = Buttons(bar);
+    QAction* item = menu->addAction(QString::fromStdString(CommandText(id)).replace("&&", "\x01").remove('&').replace("\x01", "&"));
+    item->setCheckable(true);
+    item->setChecked(std::find(present.begin(), present.end(), id) != present.end());
+    QObject::connect(item, &QAction::triggered, menu, [this, bar, id, defaults] { ToggleDefaultButton(bar, id, defaults); });
+  }
+}
+
+void CToolbarSet::ToggleDefaultButton(QToolBar* bar, int id, const std::vector<int>& defaults) {
+  const std::vector<int> present = Buttons(bar);
+  const auto at = std::find(present.begin(), present.end(), id);
+  if (at != present.end()) {
+    RemoveButton(bar, int(at - present.begin()));
+    return;
+  }
+  // Back behind the nearest default button before it that the bar still has; first when there is none.
+  int position = 0;
+  const auto own = std::find(defaults.begin(), defaults.end(), id);
+  for (auto d = own; d != defaults.begin();) {
+    --d;
+    if (*d == 0) continue;
+    const auto there = std::find(present.begin(), present.end(), *d);
+    if (there != present.end()) {
+      position = int(there - present.begin()) + 1;
+      break;
+    }
+  }
+  AddButton(bar, id, position < int(present.size()) ? position : -1);
 }
 
 void CToolbarSet::SetLook(const Look& look) {
@@ -298,7 +377,7 @@ void CToolbarSet::ApplyLookTo(QMenu* menu) const {
 
 void CToolbarSet::ApplyLookTo(QToolBar* bar) const {
   bar->setToolButtonStyle(look_.text_labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  for (QAction* a : bar->actions())
+  for (QAction* a : ButtonActions(bar))
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) button->setAutoRaise(!look_.look_2000);
 }
 

@@ -77,12 +77,16 @@ class CToolbarSet {
   bool MoveButton(QToolBar* from, int index, QToolBar* to, int position);
 
   // Quick customisation: with Alt held, a button dragged to a place on any bar of the set moves there,
-  // and one dropped off the bars is removed; no dialog needed. Off until enabled.
+  // and one dropped off the bars is removed; no dialog needed. Each bar also gets a drop-down at its end
+  // listing its default buttons (a user toolbar: its own), each checked while the bar has it; choosing
+  // one removes it or puts it back behind its default neighbour. Off until enabled.
   void EnableQuickCustomize(bool on);
   bool QuickCustomizeEnabled() const { return quick_ != nullptr; }
   // Where a drop at the global point lands: the bar and the position before which the button goes
   // (-1: the end); a null bar when the point is on no bar of the set.
   std::pair<QToolBar*, int> DropTarget(QPoint global) const;
+  // The drop-down's menu as it is about to show.
+  void FillQuickCustomizeMenu(QToolBar* bar, QMenu* menu);
 
   const Look& GetLook() const { return look_; }
   // Applies the look to the window's menus and to every bar.
@@ -103,6 +107,11 @@ class CToolbarSet {
   void SetButtons(QToolBar* bar, const std::vector<int>& ids);
   static std::string UserObjectName(int n);
   void ApplyLookTo(QToolBar* bar) const;
+  // A bar's actions without its drop-down.
+  static QList<QAction*> ButtonActions(const QToolBar* bar);
+  static QAction* DropDownAction(const QToolBar* bar);
+  void ShowDropDown(QToolBar* bar, bool on);
+  void ToggleDefaultButton(QToolBar* bar, int id, const std::vector<int>& defaults);
   class QuickCustomizeFilter;
 
   QMainWindow* window_;

@@ -128,6 +128,40 @@ TEST_F(ToolbarSetTest, AltDragMovesAButtonAndAPlainClickRunsIt) {
   EXPECT_EQ(ran_, (std::vector<int>{101, 201}));
 }
 
+TEST_F(ToolbarSetTest, TheDropDownListsTheDefaultButtonsAndPutsOneBackAtItsPlace) {
+  set_->EnableQuickCustomize(true);
+  // The drop-down is no button of the bar, and buttons added at the end go before it.
+  EXPECT_EQ(set_->Buttons(a_), (std::vector<int>{101, 102, 0, 103}));
+  set_->AddButton(a_, 201);
+  EXPECT_EQ(a_->actions().size(), 6);
+  EXPECT_EQ(a_->actions()[4]->data().toInt(), 201);
+  set_->Reset(a_);
+  EXPECT_EQ(set_->Buttons(a_), (std::vector<int>{101, 102, 0, 103}));
+  QMenu menu;
+  set_->FillQuickCustomizeMenu(a_, &menu);
+  ASSERT_EQ(menu.actions().size(), 3);
+  EXPECT_EQ(menu.actions()[1]->text(), "102");
+  EXPECT_TRUE(menu.actions()[1]->isChecked());
+  menu.actions()[1]->trigger();  // off
+  EXPECT_EQ(set_->Buttons(a_), (std::vector<int>{101, 0, 103}));
+  set_->FillQuickCustomizeMenu(a_, &menu);
+  EXPECT_FALSE(menu.actions()[1]->isChecked());
+  set_->MoveButton(a_, 0, b_, -1);  // 101 leaves too
+  set_->FillQuickCustomizeMenu(a_, &menu);
+  menu.actions()[1]->trigger();  // back in front: its default neighbour is gone
+  EXPECT_EQ(set_->Buttons(a_), (std::vector<int>{102, 0, 103}));
+  set_->FillQuickCustomizeMenu(a_, &menu);
+  menu.actions()[0]->trigger();
+  EXPECT_EQ(set_->Buttons(a_), (std::vector<int>{101, 102, 0, 103}));
+  // A user toolbar made later has one too; switched off, the drop-downs go.
+  const int n = set_->CreateUserToolbar("Mine");
+  EXPECT_EQ(set_->UserToolbar(n)->actions().size(), 1);
+  EXPECT_TRUE(set_->Buttons(set_->UserToolbar(n)).empty());
+  set_->EnableQuickCustomize(false);
+  EXPECT_EQ(a_->actions().size(), 4);
+  EXPECT_TRUE(set_->UserToolbar(n)->actions().isEmpty());
+}
+
 TEST_F(ToolbarSetTest, TheLookAppliesToBarsAndMenusAndComesBackFromTheProfile) {
   QMenu* menu = new QMenu(window_.get());
   CToolbarSet::Look look;

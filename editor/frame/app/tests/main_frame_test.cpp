@@ -23,6 +23,7 @@
 #include "platform/ui/app_start.h"
 #include "platform/ui/command_pane.h"
 #include "platform/ui/raster_painter.h"
+#include "platform/ui/toolbar_set.h"
 
 namespace {
 
@@ -302,9 +303,10 @@ TEST_F(MainFrameTest, SeamsFollowTheFrameAndAutoSaveFollowsTheWindows) {
 
 namespace {
 
+// The bar's buttons, without the quick-customise drop-down at its end.
 std::vector<int> ButtonIds(QToolBar* bar) {
-  std::vector<int> ids;
-  for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  std::vector<int> ids = GetMainFrame()->Toolbars().Buttons(bar);
+  EXPECT_EQ(ids.size() + 1, size_t(bar->actions().size())) << "one drop-down";
   return ids;
 }
 
