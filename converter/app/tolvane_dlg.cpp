@@ -48,6 +48,10 @@ class CChoppingUi : public CBoxFileCheckUi {
   }
 };
 
+bool SameStamp(const platform::FileInfo& a, const platform::FileInfo& b) {
+  return a.kind == b.kind && a.size == b.size && a.mtime_ns == b.mtime_ns;
+}
+
 }  // namespace
 
 CTolvaneDlg::CTolvaneDlg(std::string base_folder) : CDialog(nullptr, "Tolvane"), base_folder_(std::move(base_folder)) {}
@@ -96,6 +100,17 @@ bool CTolvaneDlg::Build() {
   }
   message_page_ = new CMessagePage();
   if (!message_page_->CreateChild(this, at)) return false;
+
+  // The two choosers: windows of their own, hidden until their buttons show them.
+  cell_list_ = std::make_unique<CCellListDlg>([this] { UpdateButtons(); });
+  layer_list_ = std::make_unique<CTechLayerListDlg>(tech_table_, [this] { return mode_; }, [this] {
+    // Default: the technology read again, every edit dropped, every row checked.
+    ReadTechnologyLayerTable(false, true);
+    layer_list_->FillForTechnology(table_tech_);
+  });
+  if (!cell_list_->Create(nullptr) || !layer_list_->Create(nullptr)) return false;
+  cell_list_->hide();
+  layer_list_->hide();
   return true;
 }
 
@@ -110,12 +125,16 @@ bool CTolvaneDlg::OnInitDialog() {
     PagePaths& p = page.Paths();
     const TolvaneCommandLine& cl = preset_;
     switch (mode_) {
-      case 0: case 1: case 2:
+      case 0: case 1: case 2: {
         p.project = cl.project_path;
-        if (cl.tech_path.empty()) p.tech = ProjectTechnology(Resolve(cl.project_path));
+        platform::FileInfo info;
+        if (!cl.project_path.empty() && platform::GetFileInfo(Resolve(cl.project_path), &info) &&
+            info.kind == platform::PathKind::kFile)
+          LoadProject(Resolve(cl.project_path), info);
         (mode_ == 0 ? p.gds : mode_ == 1 ? p.cif : p.dxf) = mode_ == 0 ? cl.gds_path : mode_ == 1 ? cl.cif_path : cl.dxf_path;
         if (!cl.tech_path.empty()) p.tech = cl.tech_path;
         break;
+      }
       case 3: case 6: case 8:
         (mode_ == 3 ? p.gds : mode_ == 6 ? p.cif : p.dxf) = mode_ == 3 ? cl.gds_path : mode_ == 6 ? cl.cif_path : cl.dxf_path;
         p.project = cl.project_path;
@@ -209,12 +228,8 @@ void CTolvaneDlg::OnCommand(int id) {
   switch (id) {
     case kTranslateButton: return OnTranslate();
     case kCloseButton: return OnClose();
-    case kCellsButton:
-    case kLayersButton:
-      // The cell and layer choosers are not built yet: every cell and layer is converted.
-      platform::ShowMessageBox("The cell and layer lists are not built yet: every cell and layer is converted.",
-                               "Tolvane", platform::MessageIcon::kInformation);
-      return;
+    case kCellsButton: return OnCells();
+    case kLayersButton: return OnLayers();
     default: return CDialog::OnCommand(id);
   }
 }
@@ -226,9 +241,114 @@ void CTolvaneDlg::OnModeRadio(int mode) {
   }
   mode_ = mode;
   if (int* c = settings_.NameCaseOf(mode_)) name_case_ = *c;
+  TakePageSettings();
   ShowModePage(mode_);
   UpdateData(false);
   UpdateButtons();
+}
+
+void CTolvaneDlg::TakePageSettings() {
+  if (mode_ < 0 || mode_ > 8) return;
+  ChangeProject(false, true);
+  if (mode_ <= 2) cell_list_->FillForProject(run_project_, cells_, cells_generation_);
+  if (mode_ != 5) {
+    ReadTechnologyLayerTable(true);
+    layer_list_->FillForTechnology(table_tech_);
+  }
+}
+
+void CTolvaneDlg::LoadProject(const std::string& path, const platform::FileInfo& stamp) {
+  run_project_ = path;
+  project_stamp_ = stamp;
+  std::string tech;
+  ReadProjectCells(path, &cells_, &tech);
+  ++cells_generation_;
+  // A relative TECH_FILE belongs to the project's folder; the page shows it as written when that is the
+  // folder page paths resolve against.
+  const std::string folder = platform::PathFolderOrDot(path);
+  if (!tech.empty() && !platform::IsAbsolutePath(tech) && folder != base_folder_) tech = platform::JoinPath(folder, tech);
+  if (mode_ >= 0 && mode_ <= 2) Page(mode_).Paths().tech = tech;
+  ReadTechnologyLayerTable(true);
+}
+
+void CTolvaneDlg::ChangeProject(bool force, bool quiet) {
+  if (mode_ < 0 || mode_ > 8 || mode_ == 5) return;
+  COptionPage& page = Page(mode_);
+  if (mode_ > 2) {
+    ReadTechnologyLayerTable(quiet);
+    return;
+  }
+  if (page.Paths().project.empty()) return;
+  const std::string path = Resolve(page.Paths().project);
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(path, &info) || info.kind != platform::PathKind::kFile) {
+    if (!quiet) platform::ShowMessageBox("project file does not exist.", "", platform::MessageIcon::kExclamation);
+    return;
+  }
+  // The same path whose file changed (an import into it since) is read again.
+  if (!force && path == run_project_ && SameStamp(info, project_stamp_)) return;
+  LoadProject(path, info);
+  page.UpdateData(false);
+  UpdateData(false);
+}
+
+std::string CTolvaneDlg::PageTechnology() {
+  if (mode_ < 0 || mode_ > 8 || mode_ == 5) return {};
+  const std::string& tech = Page(mode_).Paths().tech;
+  return tech.empty() ? tech : Resolve(tech);
+}
+
+bool CTolvaneDlg::ReadTechnologyLayerTable(bool quiet, bool force) {
+  const std::string tech = PageTechnology();
+  platform::FileInfo info;
+  if (!tech.empty()) platform::GetFileInfo(tech, &info);
+  if (!force && tech_loaded_ && tech == table_tech_ && SameStamp(info, tech_stamp_)) return false;
+  table_tech_ = tech;
+  tech_stamp_ = info;
+  tech_loaded_ = true;
+  tech_status_ = converter::ReadTechnologyLayerTable(tech, &tech_table_);
+  if (!quiet) SayTechnologyMissing();
+  return true;
+}
+
+void CTolvaneDlg::SayTechnologyMissing() {
+  if (tech_status_ == TechTableStatus::kMissing)
+    platform::ShowMessageBox(table_tech_ + " does not exist.", "", platform::MessageIcon::kExclamation);
+}
+
+void CTolvaneDlg::OnCells() {
+  if (!Page(mode_).UpdateData(true)) return;
+  ChangeProject(false, false);
+  cell_list_->FillForProject(run_project_, cells_, cells_generation_);
+  cell_list_->show();
+  cell_list_->activateWindow();
+}
+
+void CTolvaneDlg::OnLayers() {
+  if (mode_ < 0 || mode_ > 8 || !Page(mode_).UpdateData(true)) return;
+  ChangeProject(false, true);
+  ReadTechnologyLayerTable(true);
+  SayTechnologyMissing();
+  // Every opening shows each layer checked again; edits stay, as they live in the table.
+  layer_list_->FillForTechnology(table_tech_);
+  layer_list_->show();
+  layer_list_->activateWindow();
+}
+
+RunSelection CTolvaneDlg::SelectionSnapshot(const ConversionRequest& r) {
+  RunSelection s;
+  const int mode = int(r.mode);
+  if (mode <= 2 && !PageStateOf(mode).merge) {
+    cell_list_->FillForProject(run_project_, cells_, cells_generation_);
+    s.cells_given = true;
+    s.checked_cells = cell_list_->CheckedCells();
+  }
+  if (mode != 5 && !r.default_technology) {
+    if (ReadTechnologyLayerTable(true)) layer_list_->FillForTechnology(table_tech_);
+    s.layers_given = true;
+    s.layers = layer_list_->Checks();
+  }
+  return s;
 }
 
 void CTolvaneDlg::OnNameCase(int name_case) {
@@ -274,8 +394,11 @@ ConversionRequest CTolvaneDlg::Snapshot() {
 void CTolvaneDlg::OnTranslate() {
   if (mode_ < 0 || mode_ > 8 || !idle_) return;
   if (!Page(mode_).UpdateData(true) || !UpdateData(true)) return;  // a field that does not parse: no run
+  // The input check below reports a missing project; the change itself stays quiet.
+  ChangeProject(false, true);
   // Translate also comes from the command line, whatever the buttons show.
   ConversionRequest r = Snapshot();
+  r.selection = SelectionSnapshot(r);
   const bool close_after = ok_;
   CChoppingUi ui;
   if (!CheckBeforeRun(r, ok_, autorun_, ui)) {
@@ -356,6 +479,8 @@ void CTolvaneDlg::OnRunFinished(bool ok, bool aborted) {
   EnableRunControls(true);
   ++translates_done_;
   if (aborted) {
+    cell_list_->hide();
+    layer_list_->hide();
     ended_ = true;
     EndDialog(platform::IDCANCEL);
     return;
@@ -379,6 +504,8 @@ void CTolvaneDlg::OnClose() {
     return;
   }
   SaveSettings();
+  cell_list_->hide();
+  layer_list_->hide();
   ended_ = true;
   EndDialog(platform::IDCANCEL);
 }

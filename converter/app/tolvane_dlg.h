@@ -13,7 +13,9 @@
 #include "converter/app/abort_dlg.h"
 #include "converter/app/message_page.h"
 #include "converter/app/option_pages.h"
+#include "converter/app/selection_dialogs.h"
 #include "converter/run/batch.h"
+#include "platform/base/files.h"
 #include "platform/base/threads.h"
 #include "platform/ui/dialog.h"
 
@@ -60,6 +62,17 @@ class CTolvaneDlg : public platform::ui::CDialog {
   // Drains the run's buffered lines into the message page (the 100 ms timer does it during a run).
   void DrainRunLog();
 
+  // The cell and layer choosers (modeless, made at start, hidden until Cells or Layers shows them).
+  CCellListDlg& CellList() { return *cell_list_; }
+  CTechLayerListDlg& LayerList() { return *layer_list_; }
+  // The project the cell list belongs to, its cells in byte order, and the technology layer table.
+  const std::string& RunProject() const { return run_project_; }
+  const std::vector<std::string>& ProjectCells() const { return cells_; }
+  const std::vector<TechLayerRow>& TechnologyTable() const { return tech_table_; }
+  // Takes the page's project (modes 0-2) or technology (the imports and the GDSII/CIF pairs): read
+  // again when its path, modification time or size changed, or with `force`. `quiet` shows no box.
+  void ChangeProject(bool force, bool quiet);
+
  protected:
   bool Build() override;
   bool OnInitDialog() override;
@@ -82,6 +95,17 @@ class CTolvaneDlg : public platform::ui::CDialog {
   void OnRunFinished(bool ok, bool aborted);
   void LoadSettings();
   void SaveSettings();
+  void OnCells();
+  void OnLayers();
+  void TakePageSettings();
+  void LoadProject(const std::string& path, const platform::FileInfo& stamp);
+  // The technology the current page names (resolved), or empty.
+  std::string PageTechnology();
+  // Reads the layer table of the page's technology when it is not loaded (or changed); true when read.
+  bool ReadTechnologyLayerTable(bool quiet, bool force = false);
+  // "... does not exist." when the table's technology is missing.
+  void SayTechnologyMissing();
+  RunSelection SelectionSnapshot(const ConversionRequest& r);
 
   std::string base_folder_;
   std::array<COptionPage*, 9> pages_{};
@@ -104,6 +128,19 @@ class CTolvaneDlg : public platform::ui::CDialog {
   bool ended_ = false;
   std::unique_ptr<CDialogRunContext> run_;
   platform::CWorkerThread worker_;
+
+  // What the cell and layer lists were filled from.
+  std::string run_project_;
+  platform::FileInfo project_stamp_;
+  std::vector<std::string> cells_;
+  uint64_t cells_generation_ = 0;
+  std::vector<TechLayerRow> tech_table_;
+  std::string table_tech_;
+  platform::FileInfo tech_stamp_;
+  bool tech_loaded_ = false;
+  TechTableStatus tech_status_ = TechTableStatus::kNoPath;
+  std::unique_ptr<CCellListDlg> cell_list_;
+  std::unique_ptr<CTechLayerListDlg> layer_list_;
 };
 
 }  // namespace converter

@@ -1,6 +1,7 @@
 #include "converter/core/layer_map.h"
 
 #include "formats/tec_lines.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace converter {
@@ -44,9 +45,60 @@ void CLayerTable::SetLayerMapping(std::string_view name, bool selected, int gds_
   if (i < 0) return;
   LayerEntry& e = entries_[size_t(i)];
   e.selected = selected ? 1 : 0;
-  e.gds_number = int16_t(gds_number);
-  e.cif_name = std::string(cif);
-  e.dxf_name = std::string(dxf);
+  if (gds_number >= 0) e.gds_number = int16_t(gds_number);
+  if (!cif.empty()) e.cif_name = platform::ToUpperAscii(cif);
+  if (!dxf.empty()) e.dxf_name = platform::ToUpperAscii(dxf);
+}
+
+void ApplyLayerChecks(const std::vector<LayerCheck>& rows, CLayerTable* table) {
+  for (const LayerCheck& r : rows)
+    table->SetLayerMapping(r.layer.name, r.checked, r.layer.gds_number, r.layer.cif_name, r.layer.dxf_name);
+}
+
+namespace {
+
+// The leading decimal integer of a word ("12a" gives 12), -1 when it starts with none; at most 9 digits.
+int LeadingNumber(std::string_view word) {
+  int value = 0;
+  size_t n = 0;
+  while (n < word.size() && n < 9 && word[n] >= '0' && word[n] <= '9') value = value * 10 + (word[n++] - '0');
+  return n ? value : -1;
+}
+
+}  // namespace
+
+TechTableStatus ReadTechnologyLayerTable(const std::string& path, std::vector<TechLayerRow>* rows) {
+  rows->clear();
+  if (path.empty()) return TechTableStatus::kNoPath;
+  if (platform::GetPathKind(path) != platform::PathKind::kFile) return TechTableStatus::kMissing;
+  // Heads are "%" words naming the section by the next word in full; "#" opens a comment.
+  const formats::tec::TecLineOptions rule{true, formats::tec::SectionRule::kSecondWord, 0, true};
+  std::vector<std::string> lines;
+  if (!formats::tec::ReadTecFileLines(path, rule, &lines)) return TechTableStatus::kUnreadable;
+  enum { kNone, kDefinition, kGds, kCif, kDxf } section = kNone;
+  std::unordered_map<std::string, size_t> index;  // lower-case name -> row
+  for (const std::string& line : lines) {
+    const formats::tec::TecLine l = formats::tec::ParseTecLine(line, rule);
+    if (l.kind == formats::tec::TecLineKind::kMalformedSection) section = kNone;
+    if (l.kind == formats::tec::TecLineKind::kSection) {
+      const int s = formats::tec::FindTecSection(l.section, {"definition", "gds_num", "cif_name", "dxf_name"}, rule);
+      section = s == 0 ? kDefinition : s == 1 ? kGds : s == 2 ? kCif : s == 3 ? kDxf : kNone;
+    }
+    if (l.kind != formats::tec::TecLineKind::kEntry || section == kNone) continue;
+    const std::string key = platform::ToLowerAscii(l.fields[0]);
+    if (section == kDefinition) {
+      if (index.count(key) || rows->size() >= size_t(kMaxDialogLayers)) continue;
+      index.emplace(key, rows->size());
+      rows->push_back({std::string(l.fields[0]), -1, "", ""});
+      continue;
+    }
+    auto it = index.find(key);
+    if (it == index.end() || l.fields.size() < 2) continue;
+    TechLayerRow& row = (*rows)[it->second];
+    if (section == kGds) row.gds_number = LeadingNumber(l.fields[1]);
+    else (section == kCif ? row.cif_name : row.dxf_name) = std::string(l.fields[1]);
+  }
+  return TechTableStatus::kRead;
 }
 
 namespace {

@@ -38,7 +38,8 @@ class CLayerTable {
                     bool selected);
   // Drops the entries from `count` on (a failed read takes back the layers it added).
   void Truncate(int count);
-  // The Layers dialog's values over the entry of that name; nothing when there is none.
+  // The Layers dialog's values over the entry of that name; nothing when there is none. A GDSII number
+  // of -1 or an empty name keeps the entry's own; names are kept in upper case, as the writers use them.
   void SetLayerMapping(std::string_view name, bool selected, int gds_number, std::string_view cif,
                        std::string_view dxf);
 
@@ -46,6 +47,30 @@ class CLayerTable {
   std::vector<LayerEntry> entries_;
   std::unordered_map<std::string, int> index_;  // lower-case name -> first entry
 };
+
+// One layer of the conversion dialog's technology table, as the file writes it (no case change); -1 and
+// empty names where the file gives none.
+struct TechLayerRow {
+  std::string name;
+  int gds_number = -1;
+  std::string cif_name, dxf_name;
+};
+// The dialog lists every definition up to the run table's limit.
+inline constexpr int kMaxDialogLayers = kMaxTableLayers;
+
+enum class TechTableStatus { kNoPath, kMissing, kUnreadable, kRead };
+// The dialog's table of the technology at `path` (absolute): definitions, GDSII numbers, CIF and DXF
+// names, sections named in full. Empty unless kRead.
+TechTableStatus ReadTechnologyLayerTable(const std::string& path, std::vector<TechLayerRow>* rows);
+
+// A dialog row handed to a run: the layer's check and its (possibly edited) names and number.
+struct LayerCheck {
+  TechLayerRow layer;
+  bool checked = true;
+};
+// Lays the rows over the run table by name without regard to case (SetLayerMapping): a number or name
+// the row does not give keeps the run table's own.
+void ApplyLayerChecks(const std::vector<LayerCheck>& rows, CLayerTable* table);
 
 // Fills the table from the technology file `tech_path` (resolved against the run's work folder), reading
 // the sections the run kind needs. False after the run log's error line.

@@ -16,6 +16,8 @@
 
 namespace converter {
 
+struct RunSelection;
+
 // The run kinds, numbered as the runners number them.
 enum class RunKind : int {
   kNone = 0,
@@ -56,6 +58,8 @@ struct RunValues {
   double dxf_link_tolerance_nm = 0;
   std::string dxf_top_cell;
   std::string input_path, output_path;
+  // The dialog's cell and layer checks for this run (null: every cell and layer, as a fresh fill gives).
+  const RunSelection* selection = nullptr;
   // Every relative path of the run is resolved against this absolute folder; the process's current
   // folder is never changed.
   std::string work_folder;

@@ -204,10 +204,10 @@ bool CheckBeforeRun(const ConversionRequest& r, bool ok, bool autorun, CFileChec
   return CheckInputFile(f.in, r.*f.in_path, ui) && CheckOutputFile(f.out, r.*f.out_path, ok, autorun, ui);
 }
 
-bool RunConversion(CRunContext& run, const ConversionRequest& r) {
+namespace {
+
+bool RunMode(CRunContext& run, const ConversionRequest& r) {
   const ConverterSettings& o = r.settings;
-  run.Values().name_case = r.name_case;
-  run.Values().write_default_technology = r.default_technology;
   switch (r.mode) {
     case ConversionMode::kProjectToGds:
       return ConvertProjectToGds(run, r.project_path, r.gds_path, r.tech_path, 100, o.m2g_include != 0, o.m2g_merge == 1,
@@ -241,6 +241,20 @@ bool RunConversion(CRunContext& run, const ConversionRequest& r) {
       return ConvertGdsToText(run, r.gds_path, r.text_path);
     default: return false;
   }
+}
+
+}  // namespace
+
+bool RunConversion(CRunContext& run, const ConversionRequest& r) {
+  run.Values().name_case = r.name_case;
+  run.Values().write_default_technology = r.default_technology;
+  // The selection lives in the request: the run forgets it when it ends, aborted or not.
+  struct Forget {
+    RunValues& v;
+    ~Forget() { v.selection = nullptr; }
+  } forget{run.Values()};
+  run.Values().selection = r.selection.cells_given || r.selection.layers_given ? &r.selection : nullptr;
+  return RunMode(run, r);
 }
 
 std::string ProjectTechnology(const std::string& project_path) {

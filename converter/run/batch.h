@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/core/run_selection.h"
 #include "converter/run/runners.h"
 #include "converter/run/settings.h"
 
@@ -51,6 +52,8 @@ struct ConversionRequest {
   NameCase name_case = NameCase::kSensitive;
   // The technology was prepared empty: the import writes the layers it meets into it.
   bool default_technology = false;
+  // The dialog's cell and layer checks (none given: every cell and layer).
+  RunSelection selection;
 };
 // Calls the runner of the request's mode with the options of its page; CRunAborted passes through.
 bool RunConversion(CRunContext& run, const ConversionRequest& request);

@@ -9,6 +9,7 @@
 #include "converter/core/layer_map.h"
 #include "converter/core/model.h"
 #include "converter/core/project_files.h"
+#include "converter/core/run_selection.h"
 #include "converter/gdsii/gds_reader.h"
 #include "converter/gdsii/gds_text_dump.h"
 #include "converter/gdsii/gds_writer.h"
@@ -171,7 +172,9 @@ bool ConvertProjectToGds(CRunContext& run, const std::string& project_path, cons
     run.RunLogMessage("%s", RunFailureLine(ConversionMode::kProjectToGds));
     return false;
   }
+  ApplyLayerSelection(run, &table);
   if (merge) MakeUniqueCellName(run, db);
+  else SelectExportCells(run, db);
   CGdsExport x(run, db, table);
   if (!x.Open(gds_path)) {
     db.ReleaseRunData();
@@ -197,6 +200,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
     if (!StartImportProject(run, db, project_path, tech_path)) return false;
     LibraryRecord* project = db.Project();
     if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    ApplyLayerSelection(run, &table);
     if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
     std::string old_folder;
     const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
@@ -318,7 +322,9 @@ bool ConvertProjectToCif(CRunContext& run, const std::string& project_path, cons
     if (!LoadProjectLibraries(run, db, project_path) ||
         !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table))
       return false;
+    ApplyLayerSelection(run, &table);
     if (merge) MakeUniqueCellName(run, db);
+    else SelectExportCells(run, db);
     return StreamCifFile(run, db, table, cif_path);
   });
 }
@@ -333,8 +339,9 @@ bool ConvertGdsToCif(CRunContext& run, const std::string& gds_path, const std::s
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kGdsToCif, [&] {
     SetDefaultLibrary(run, db, tech_path);
-    return ReadTechLayerMap(run, tech_path, &table) && ReadGdsFile(run, db, table, gds_path) &&
-           WriteCifFile(run, db, table, cif_path);
+    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    ApplyLayerSelection(run, &table);
+    return ReadGdsFile(run, db, table, gds_path) && WriteCifFile(run, db, table, cif_path);
   });
 }
 
@@ -351,7 +358,9 @@ bool ConvertCifToProject(CRunContext& run, const std::string& cif_path, const st
   CMadeFolders made(run);
   return RunChain(run, db, ConversionMode::kCifToProject, [&] {
     if (!StartImportProject(run, db, project_path, tech_path)) return false;
-    if (!ReadTechLayerMap(run, tech_path, &table) || !ReadCifFile(run, db, table, cif_path)) return false;
+    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    ApplyLayerSelection(run, &table);
+    if (!ReadCifFile(run, db, table, cif_path)) return false;
     return SaveImportedProject(run, db, table, made, project_path, tech_path, older_release);
   });
 }
@@ -370,8 +379,9 @@ bool ConvertCifToGds(CRunContext& run, const std::string& cif_path, const std::s
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kCifToGds, [&] {
     SetDefaultLibrary(run, db, tech_path);
-    return ReadTechLayerMap(run, tech_path, &table) && ReadCifFile(run, db, table, cif_path) &&
-           WriteGdsFile(run, db, table, gds_path, version_index, GdsLibraryName(cif_path, v.name_case));
+    if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+    ApplyLayerSelection(run, &table);
+    return ReadCifFile(run, db, table, cif_path) && WriteGdsFile(run, db, table, gds_path, version_index, GdsLibraryName(cif_path, v.name_case));
   });
 }
 
@@ -414,14 +424,19 @@ bool ConvertProjectToDxf(CRunContext& run, const std::string& project_path, cons
   CLayerTable table;
   return RunChain(run, db, ConversionMode::kProjectToDxf, [&] {
     if (!LoadProjectLibraries(run, db, project_path) ||
-        !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table) ||
-        !ReadLayoutCells(run, db, table))
+        !ReadTechLayerMap(run, tech_path.empty() ? db.Project()->tech_path : tech_path, &table))
       return false;
+    ApplyLayerSelection(run, &table);
+    if (!ReadLayoutCells(run, db, table)) return false;
     if (v.dxf_top_cell.empty() && (v.dxf_top_cell = SingleTopCell(run, db)).empty()) return false;
     if (merge) {
       MakeUniqueCellName(run, db);
-    } else if (CellRecord* top = db.FindCell(v.dxf_top_cell)) {
-      MarkCellTree(run, db, top);
+    } else {
+      SelectExportCells(run, db);
+      if (CellRecord* top = db.FindCell(v.dxf_top_cell)) {
+        top->selected = 1;
+        MarkCellTree(run, db, top);
+      }
     }
     return WriteDxfFile(run, db, table, dxf_path);
   });
@@ -446,7 +461,9 @@ bool ConvertDxfToProject(CRunContext& run, const std::string& dxf_path, const st
       run, db, ConversionMode::kDxfToProject,
       [&] {
         if (!StartImportProject(run, db, project_path, tech_path)) return false;
-        if (!ReadTechLayerMap(run, tech_path, &table) || !ReadDxfFile(run, db, table, dxf_path)) return false;
+        if (!ReadTechLayerMap(run, tech_path, &table)) return false;
+        ApplyLayerSelection(run, &table);
+        if (!ReadDxfFile(run, db, table, dxf_path)) return false;
         read = true;
         db.NumberElements(table.LayerCount());
         return SaveImportedProject(run, db, table, made, project_path, tech_path, older_release);

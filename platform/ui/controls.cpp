@@ -326,9 +326,59 @@ void CReportList::EndEdit() {
   if (editor_) editor_->EndEdit();
 }
 
+void CReportList::AddCheckRows(const std::vector<std::vector<std::string>>& rows, bool checked) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const auto& cells : rows) {
+    auto* item = new QTreeWidgetItem();
+    for (size_t i = 0; i < cells.size(); ++i) item->setText(static_cast<int>(i), Q(cells[i]));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    items.append(item);
+  }
+  addTopLevelItems(items);
+}
+
+bool CReportList::IsChecked(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item && item->checkState(0) == Qt::Checked;
+}
+
+void CReportList::SetChecked(int row, bool checked) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CReportList::SetAllChecked(bool checked) {
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) SetChecked(i, checked);
+}
+
+int CReportList::CheckedCount() const {
+  int count = 0;
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) count += IsChecked(i) ? 1 : 0;
+  return count;
+}
+
+std::pair<int, int> CReportList::HitTest(QPoint viewport_point) const {
+  const QModelIndex index = indexAt(viewport_point);
+  if (!index.isValid() || index.parent().isValid()) return {-1, -1};
+  return {index.row(), index.column()};
+}
+
 void CReportList::mousePressEvent(QMouseEvent* event) {
   EndEdit();
+  pressed_ = {-1, -1};
+  if (event->button() == Qt::LeftButton) {
+    pressed_ = HitTest(event->position().toPoint());
+    if (before_click_) before_click_(pressed_.first, pressed_.second);
+  }
   QTreeWidget::mousePressEvent(event);
+}
+
+void CReportList::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !on_click_) return;
+  // A click is a press and a release on the same cell.
+  if (HitTest(event->position().toPoint()) == pressed_) on_click_(pressed_.first, pressed_.second);
 }
 
 std::vector<QIcon> IconsFromStrip(const QImage& strip, int size, QColor transparent) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/painter.h"
 
@@ -170,11 +172,29 @@ class CReportList : public QTreeWidget {
   // Commits a running editor first (a click elsewhere does the same).
   void EndEdit();
 
+  // Check-box rows: the box stands in column 0. Many rows at once go in one insertion (a list of
+  // 100,000 cells fills in a fraction of a second); the caller suspends redrawing around it.
+  void AddCheckRows(const std::vector<std::vector<std::string>>& rows, bool checked);
+  bool IsChecked(int row) const;
+  void SetChecked(int row, bool checked);
+  void SetAllChecked(bool checked);
+  int CheckedCount() const;
+  // Row and column under a point of the viewport (-1 where there is none).
+  std::pair<int, int> HitTest(QPoint viewport_point) const;
+  // Hooks of a left click: the first runs before the press is handled (so it may change the checks the
+  // click then toggles), the second after the release has been handled (the check toggled, the row
+  // selected). Row and column are -1 where the click hit no row.
+  void SetOnBeforeClick(std::function<void(int row, int column)> hook) { before_click_ = std::move(hook); }
+  void SetOnClick(std::function<void(int row, int column)> hook) { on_click_ = std::move(hook); }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   CListItemEdit* editor_ = nullptr;
+  std::function<void(int, int)> before_click_, on_click_;
+  std::pair<int, int> pressed_{-1, -1};
 };
 
 // Icons cut from a horizontal strip of square images; pixels of `transparent` become see-through.

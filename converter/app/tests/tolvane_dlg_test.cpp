@@ -363,19 +363,86 @@ TEST_F(TolvaneDialog, CloseWithABrowseOpenIsRefused) {
   });
 }
 
-TEST(TopCellDialog, AClickLeavesOneCellAndOkTakesIt) {
-  platform::ui::TestApplication();
-  std::string name = "old";
-  CTopCellDlg dlg({"a", "b", "c"}, name);
-  CDialog::ScopedModalHook hook([&](CDialog& d) {
-    QTreeWidget* list = static_cast<CTopCellDlg&>(d).List();
-    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
-    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    d.PressButton(platform::IDOK);
+TEST_F(TolvaneDialog, CellAndLayerChoicesReachTheRunAndListsFollowTheProject) {
+  Tech();
+  formats::testing::CGdsBuilder b;
+  b.Library().BeginStructure("alpha").Box(1, 0, 0, 5, 5).Sref("beta", 10, 0).EndStructure();
+  b.BeginStructure("beta").Box(2, 0, 0, 5, 5).Box(3, 0, 0, 2, 2).EndStructure();
+  b.BeginStructure("gamma").Box(1, 0, 0, 5, 5).EndStructure().EndLibrary();
+  WriteTempFile("cells.gds", b.Take());
+  formats::testing::CGdsBuilder other;
+  other.Library().BeginStructure("delta").Box(1, 0, 0, 5, 5).EndStructure().EndLibrary();
+  WriteTempFile("other.gds", other.Take());
+  WriteTempFile("m.prj", "TECH_FILE missing.tec\n");
+  auto translate = [&](CTolvaneDlg& d) {
+    const int before = d.TranslatesDone();
+    d.PressButton(kTranslateButton);
+    Until([&] { return d.TranslatesDone() == before + 1; });
+    EXPECT_EQ(d.RunStatus(), 0);
+  };
+  auto import = [&](CTolvaneDlg& d, const std::string& gds) {
+    d.PressButton(kModeRadio + 3);
+    Type(d.Page(3), kGdsEdit, gds);
+    Type(d.Page(3), kImportProjectEdit, "cells.prj");
+    Type(d.Page(3), kTechEdit, "t.tec");
+    translate(d);
+  };
+  Run({}, [&](CTolvaneDlg& d) {
+    import(d, "cells.gds");
+    d.PressButton(kModeRadio + 0);
+    Type(d.Page(0), kProjectEdit, "cells.prj");
+    Type(d.Page(0), kGdsEdit, "out.gds");
+    EXPECT_FALSE(d.Item(kCellsButton)->isEnabled());  // merging takes every cell
+    d.Page(0).PressButton(kMergeCheck);
+    ASSERT_EQ(d.Settings().m2g_merge, 0);
+    ASSERT_TRUE(d.Item(kCellsButton)->isEnabled());
+    d.PressButton(kCellsButton);
+    ASSERT_TRUE(d.CellList().isVisible());
+    EXPECT_EQ(d.CellList().CheckedCells(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(d.Page(0).ItemText(kTechEdit), "t.tec");  // the project's TECH_FILE
+    d.CellList().PressButton(kCellDeselectAll);
+    d.CellList().List()->SetChecked(0, true);
+    d.CellList().PressButton(platform::IDOK);
+    d.PressButton(kLayersButton);
+    ASSERT_TRUE(d.LayerList().isVisible());
+    ASSERT_EQ(d.LayerList().List()->topLevelItemCount(), 3);
+    d.LayerList().List()->SetChecked(2, false);  // via
+    d.LayerList().PressButton(kLayerOk);
+    translate(d);
+    // One checked cell exports it and the cells below it; the unchecked layer is left out.
+    const std::string out = ReadFileBytes(TempPath("out.gds"));
+    EXPECT_NE(out.find("alpha"), std::string::npos);
+    EXPECT_NE(out.find("beta"), std::string::npos);
+    EXPECT_EQ(out.find("gamma"), std::string::npos);
+    const std::string view = d.MessagePage().ViewText();
+    const size_t mapping = view.find("[ Layer Mapping");
+    ASSERT_NE(mapping, std::string::npos);
+    std::string report;  // the mapping lines: the indented lines after the title
+    for (size_t at = view.find('\n', mapping) + 1; at < view.size() && view.compare(at, 10, std::string(10, ' ')) == 0;) {
+      const size_t end = view.find('\n', at);
+      report += view.substr(at, end - at) + "\n";
+      at = end == std::string::npos ? view.size() : end + 1;
+    }
+    EXPECT_NE(report.find("metal"), std::string::npos);
+    EXPECT_EQ(report.find("via"), std::string::npos) << report;
+
+    // An import into the same project since: the export's list follows the new file.
+    prompts_.AnswerMessageBox(platform::IDYES);
+    prompts_.AnswerMessageBox(platform::IDYES);
+    import(d, "other.gds");
+    d.PressButton(kModeRadio + 0);
+    EXPECT_EQ(d.CellList().CheckedCells(), (std::vector<std::string>{"delta"}));
+
+    // The DXF export's Layers button with a technology that does not exist: the box, an empty list.
+    d.PressButton(kModeRadio + 2);
+    prompts_.AnswerFile(TempPath("m.prj"));
+    d.Page(2).PressButton(kProjectBrowse);
+    ASSERT_TRUE(d.Item(kLayersButton)->isEnabled());
+    d.PressButton(kLayersButton);
+    EXPECT_EQ(prompts_.Calls().back().text, TempPath("missing.tec") + " does not exist.");
+    EXPECT_EQ(d.LayerList().List()->topLevelItemCount(), 0);
+    d.PressButton(kCloseButton);
   });
-  EXPECT_EQ(dlg.DoModal(), platform::IDOK);
-  EXPECT_EQ(name, "b");
 }
 
 TEST(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
