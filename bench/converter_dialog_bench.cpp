@@ -2,7 +2,9 @@
 //   log flood: 10^6 lines of 60 bytes through the dialog's run context (worker, locked buffer, drained
 //     into the message page every 100 ms) against the headless context; the longest gap between UI events;
 //   abort latency: during an import of 10^6 boxes, from pressing Abort to the question showing;
-//   dialog cost: the same import through the dialog and windowless.
+//   dialog cost: the same import through the dialog and windowless;
+//   large lists: reading a project of 10^5 cells and filling the cell list, and the layer dialog with
+//     999 layers (each the minimum of five runs).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -14,6 +16,7 @@
 
 #include "converter/app/message_page.h"
 #include "converter/app/run_control.h"
+#include "converter/app/selection_dialogs.h"
 #include "converter/app/tolvane_app.h"
 #include "converter/app/tolvane_dlg.h"
 #include "converter/run/batch.h"
@@ -71,6 +74,55 @@ double DialogFlood(const std::string& folder, int lines, double* max_gap_ms) {
   return Seconds(t0, Clock::now());
 }
 
+// The minimum of `runs` timings of `step`.
+template <typename Step>
+double MinimumOf(int runs, Step&& step) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    step();
+    best = std::min(best, Seconds(t0, Clock::now()));
+  }
+  return best;
+}
+
+void LargeLists(const std::string& work) {
+  const int cells = 100000;
+  std::string prj = "[CHIP]\nTECH_FILE t.tec\n[COMMON]\n";
+  // Written in reverse byte order, so the list's sorting has work to do.
+  for (int i = cells - 1; i >= 0; --i) prj += "CELL\tcell" + std::to_string(i) + "\tcell" + std::to_string(i) + "._00\n";
+  const std::string project = platform::JoinPath(work, "big.prj");
+  platform::WriteWholeFile(project, prj);
+  converter::CCellListDlg cell_list([] {});
+  cell_list.Create();
+  uint64_t generation = 0;
+  size_t listed = 0;
+  const double fill = MinimumOf(5, [&] {
+    std::vector<std::string> names;
+    std::string tech;
+    converter::ReadProjectCells(project, &names, &tech);
+    cell_list.FillForProject(project, names, ++generation);
+    QApplication::processEvents();
+    listed = size_t(cell_list.List()->topLevelItemCount());
+  });
+  std::string tec = "%\tdefinition\n";
+  for (int i = 0; i < 999; ++i) tec += "layer" + std::to_string(i) + "\n";
+  tec += "%\tgds_num\n";
+  for (int i = 0; i < 999; ++i) tec += "layer" + std::to_string(i) + "\t" + std::to_string(i % 256) + "\n";
+  const std::string tech = platform::JoinPath(work, "big.tec");
+  platform::WriteWholeFile(tech, tec);
+  std::vector<converter::TechLayerRow> table;
+  converter::CTechLayerListDlg layers(table, [] { return 0; }, [] {});
+  layers.Create();
+  const double layer_fill = MinimumOf(5, [&] {
+    converter::ReadTechnologyLayerTable(tech, &table);
+    layers.FillForTechnology(tech);
+    QApplication::processEvents();
+  });
+  std::printf("| large lists | %zu cells read and listed %.3f s | %d layers read and listed %.4f s |\n", listed, fill,
+              layers.List()->topLevelItemCount(), layer_fill);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +138,7 @@ int main(int argc, char** argv) {
   const double headless = HeadlessFlood(work, lines);
   double gap = 0;
   const double dialog = DialogFlood(work, lines, &gap);
+  LargeLists(work);
   std::printf("| log flood, 10^6 lines of 60 bytes | headless %.2f s | dialog %.2f s (%+.0f%%) | longest UI gap %.0f ms |\n",
               headless, dialog, (dialog / headless - 1) * 100, gap);
 

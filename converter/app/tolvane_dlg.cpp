@@ -101,14 +101,15 @@ bool CTolvaneDlg::Build() {
   message_page_ = new CMessagePage();
   if (!message_page_->CreateChild(this, at)) return false;
 
-  // The two choosers: windows of their own, hidden until their buttons show them.
+  // The two choosers: windows of their own, hidden until their buttons show them. They are this
+  // window's children, so its modal run leaves them usable.
   cell_list_ = std::make_unique<CCellListDlg>([this] { UpdateButtons(); });
   layer_list_ = std::make_unique<CTechLayerListDlg>(tech_table_, [this] { return mode_; }, [this] {
     // Default: the technology read again, every edit dropped, every row checked.
     ReadTechnologyLayerTable(false, true);
     layer_list_->FillForTechnology(table_tech_);
   });
-  if (!cell_list_->Create(nullptr) || !layer_list_->Create(nullptr)) return false;
+  if (!cell_list_->Create(this) || !layer_list_->Create(this)) return false;
   cell_list_->hide();
   layer_list_->hide();
   return true;

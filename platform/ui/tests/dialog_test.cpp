@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "platform/base/scripted_prompts.h"
@@ -155,6 +157,40 @@ TEST_F(DialogTest, EnterInACellEditorCommitsTheCellOnceAndLeavesSaveUnpressed) {
   });
   dlg.DoModal();
   EXPECT_EQ(commits, (std::vector<std::string>{"12-.5 changed", "<cancelled>", "via"}));
+}
+
+TEST_F(DialogTest, ReportListCheckRowsAndClickHooksAroundTheToggle) {
+  CReportList list(nullptr, {{"Cell", 100}, {"Note", 60}});
+  list.resize(220, 160);
+  list.show();
+  list.AddCheckRows({{"a", "x"}, {"b", "y"}, {"c", "z"}}, true);
+  EXPECT_EQ(list.CheckedCount(), 3);
+  list.SetChecked(0, false);
+  EXPECT_FALSE(list.IsChecked(0));
+  std::vector<std::string> events;
+  auto name = [](int row, int column) { return std::to_string(row) + "," + std::to_string(column); };
+  // The first hook clears every mark before the press; the check box's toggle then marks the row.
+  list.SetOnBeforeClick([&](int row, int column) {
+    events.push_back("before " + name(row, column));
+    list.SetAllChecked(false);
+  });
+  list.SetOnClick([&](int row, int column) {
+    events.push_back("after " + name(row, column) + " " + std::to_string(list.CheckedCount()));
+  });
+  const QRect row1 = list.visualItemRect(list.topLevelItem(1));
+  QStyleOptionViewItem option;
+  option.initFrom(&list);
+  option.rect = QRect(row1.left(), row1.top(), list.columnWidth(0), row1.height());
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_TRUE(list.IsChecked(1));
+  EXPECT_EQ(list.CheckedCount(), 1);
+  // A click on the text of the second column toggles nothing; below the rows hits no row.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(list.columnViewportPosition(1) + 20, row1.center().y()));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, 150));
+  EXPECT_EQ(events, (std::vector<std::string>{"before 1,0", "after 1,0 1", "before 1,1", "after 1,1 0", "before -1,-1",
+                                              "after -1,-1 0"}));
 }
 
 TEST_F(DialogTest, ScrollBarReportsSteps) {
