@@ -285,7 +285,9 @@ TEST_F(TolvaneDialog, ImportRunsOnTheWorkerAndAbortAsks) {
       ASSERT_FALSE(d.IsIdle());
       EXPECT_EQ(d.ItemText(kCloseButton), "&Abort");
       EXPECT_FALSE(d.Item(kTranslateButton)->isEnabled());
-      d.PressButton(kCloseButton);
+      // Abort itself, or the close box (which asks the same).
+      if (answer == platform::IDOK) d.PressButton(kCloseButton);
+      else d.close();
       Until([&] { return d.Ended(); });
     });
     EXPECT_EQ(abort_questions_, 1);
