@@ -106,6 +106,21 @@ struct WireRunArgs {
   WireSide side2;
 };
 
+// A measurement as its dialog shows it: two points, the distance and the angle as texts (micrometres,
+// degrees) and as numbers.
+struct CMeasureResult {
+  std::string first, second, distance, angle;
+  double first_x = 0, first_y = 0, second_x = 0, second_y = 0, angle_value = 0, distance_value = 0;
+};
+
+// The foot of P on segment A-B (rounded, halves away from zero; the nearer end beyond the ends) and the
+// squared distance of P to the unrounded foot.
+double PointToSegmentFoot(const Point& a, const Point& b, const Point& p, Point* foot);
+// The nearest pair among the four end-to-segment distances of two segments (crossing segments give their
+// nearest end, not 0); the squared distance.
+double SegmentToSegmentNearest(const Point& a, const Point& b, const Point& c, const Point& d, Point* on_ab,
+                               Point* on_cd);
+
 // Label types: the text as a label object, as stroke paths, as stroke polygons.
 enum LabelType : int { kLabelText = 0, kLabelPath = 1, kLabelPolygon = 2 };
 
@@ -288,6 +303,19 @@ class CCellDoc {
   // foot of the grid-snapped point on the nearest centre segment; a foot on an end leaves the path
   // whole. One undo step per broken path. False when a piece could not be made (the selection is back).
   bool BreakPath(int32_t x, int32_t y);
+
+  // --- measurements (into the results below) ---
+  // From the reference point (x INT32_MIN: none) to the nearest point of the one selected rectangle,
+  // polygon, path, circle or ellipse: 1, or 0 when the selection or the point does not allow it.
+  int MeasurePoint(const Point& reference);
+  // The shortest distance between the outlines of the two selected objects.
+  int MeasureObject();
+  // Percent of the extent of all objects that the counted shapes cover, by mode "All", "Selected" or
+  // "Layer" (rectangles, polygons, circles and ellipses of that layer); instances count by their box,
+  // paths and labels count but cover nothing; with `once` overlaps count once.
+  int MeasureDensity(double* density, int* count, const std::string& mode, const std::string& layer_name, int once);
+  CMeasureResult measure_point_result;
+  CMeasureResult measure_objects_result;
 
   // --- groups ---
   int Group();

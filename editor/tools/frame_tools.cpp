@@ -1,6 +1,7 @@
 #include "editor/tools/frame_tools.h"
 
 #include "editor/commands/command_window.h"
+#include "editor/dialogs/dialog_commands.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/tools/tool_commands.h"
@@ -31,7 +32,10 @@ class CMainFrameServices : public CViewFrame {
 CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFrameServices>(frame)) {
   previous_ = SetViewFrame(services_.get());
   InstallMouseToolFactory();
-  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallToolCommands(*interpreter);
+  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) {
+    InstallToolCommands(*interpreter);
+    InstallDialogCommands(*interpreter, &frame);
+  }
 }
 
 CFrameTools::~CFrameTools() {

@@ -113,6 +113,8 @@ void CCellView::SetPlacement(const CTransform& placement, const CTransform& inve
   edit_transform_ = placement;
   inverse_edit_transform_ = inverse;
   OnEditLevelChanged();
+  // The edit-in-place steps set the cell and the placement in either order: read the rulers after both.
+  LoadRulers();
 }
 const CDbSettings* CCellView::Settings() const { return settings_ ? settings_->Db() : nullptr; }
 

@@ -69,7 +69,8 @@ void CRulerList::Add(const std::vector<Point>& points) {
   ruler.points = points;
   ruler.point_box = BoxOf(points);
   rulers_.push_back(std::move(ruler));
-  if (platform::Painter* p = view_->ClientPainter()) {
+  // A list being read is drawn by the paint that follows.
+  if (platform::Painter* p = loading_ ? nullptr : view_->ClientPainter()) {
     KeepRulerLengths keep;
     p->SaveState();
     SetRulerPen(*view_, *p);

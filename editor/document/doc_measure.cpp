@@ -1,0 +1,282 @@
+// The measurements of the edit cell: from the reference point to the nearest point of one selected
+// object, between the outlines of two selected objects, and the area density of the cell's objects.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "editor/database/bool_adapters.h"
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/obj.h"
+#include "editor/database/path.h"
+#include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
+#include "editor/database/cell_file.h"
+#include "geometry/bool_edge_list.h"
+#include "geometry/boolean_engine.h"
+#include "geometry/geo_text.h"
+#include "geometry/planar.h"
+#include "geometry/polygon_builder.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace {
+
+double Square(double v) { return v * v; }
+double Dist2(const Point& a, const Point& b) { return Square(double(a.x) - b.x) + Square(double(a.y) - b.y); }
+
+// The outline of a measurable object as consecutive points; empty for labels and instances.
+std::vector<Point> MeasureOutline(const CObj* o) {
+  std::vector<Point> pts;
+  if (!o) return pts;
+  if (o->GetKind() == kKindBox) {
+    const Rect& b = o->GetBox();
+    pts = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}, {b.left, b.top}};
+  } else if (const auto* path = dynamic_cast<const CPath*>(o)) {
+    pts = path->GetOutlinePoints();
+    if (!pts.empty() && !(pts.front() == pts.back())) pts.push_back(pts.front());
+  } else if (const auto* polygon = dynamic_cast<const CBoundary*>(o)) {
+    pts.assign(polygon->GetVertices(), polygon->GetVertices() + polygon->GetVertexCount());
+  }
+  return pts;
+}
+
+bool Measurable(const CObj* o) { return o && o->GetKind() != kKindText && o->GetKind() != kKindInstance; }
+
+std::string PointText(double x, double y) { return FormatMicrons(x) + ", " + FormatMicrons(y); }
+
+// The squared distance of two boxes (0 when they meet).
+double BoxGap2(const Point& a, const Point& b, const Point& c, const Point& d) {
+  const double gx = std::max({0.0, double(std::min(c.x, d.x)) - std::max(a.x, b.x), double(std::min(a.x, b.x)) - std::max(c.x, d.x)});
+  const double gy = std::max({0.0, double(std::min(c.y, d.y)) - std::max(a.y, b.y), double(std::min(a.y, b.y)) - std::max(c.y, d.y)});
+  return gx * gx + gy * gy;
+}
+
+double TwiceArea(const std::vector<Point>& p) {
+  double sum = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i) sum += double(p[i].x) * p[i + 1].y - double(p[i + 1].x) * p[i].y;
+  if (p.size() > 1) sum += double(p.back().x) * p.front().y - double(p.front().x) * p.back().y;
+  return sum;
+}
+
+// Square micrometres of a shape the density counts.
+double ShapeArea(const CObj* o) {
+  if (o->GetKind() == kKindBox || o->GetKind() == kKindInstance) {
+    const Rect& b = o->GetBox();
+    return (double(b.right) - b.left) * (double(b.top) - b.bottom) * 1e-6;
+  }
+  const auto* polygon = dynamic_cast<const CBoundary*>(o);
+  if (!polygon) return 0;
+  std::vector<Point> pts(polygon->GetVertices(), polygon->GetVertices() + polygon->GetVertexCount());
+  return std::fabs(TwiceArea(pts)) * 0.5e-6;
+}
+
+}  // namespace
+
+double PointToSegmentFoot(const Point& a, const Point& b, const Point& p, Point* foot) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double len2 = dx * dx + dy * dy;
+  if (len2 == 0) {
+    *foot = a;
+    return Dist2(a, p);
+  }
+  const double t = -((double(a.x) - p.x) * dx + (double(a.y) - p.y) * dy) / len2;
+  if (t >= 0 && t <= 1) {
+    *foot = {int32_t(a.x + std::llround(t * dx)), int32_t(a.y + std::llround(t * dy))};
+    return Square(a.x + t * dx - p.x) + Square(a.y + t * dy - p.y);
+  }
+  const double to_a = Dist2(a, p), to_b = Dist2(b, p);
+  *foot = to_b < to_a ? b : a;
+  return std::min(to_a, to_b);
+}
+
+double SegmentToSegmentNearest(const Point& a, const Point& b, const Point& c, const Point& d, Point* on_ab, Point* on_cd) {
+  Point f;
+  double best = PointToSegmentFoot(a, b, c, &f);
+  *on_ab = f;
+  *on_cd = c;
+  const auto take = [&](double v, const Point& p, const Point& q) {
+    if (v < best) {
+      best = v;
+      *on_ab = p;
+      *on_cd = q;
+    }
+  };
+  double v = PointToSegmentFoot(a, b, d, &f);
+  take(v, f, d);
+  v = PointToSegmentFoot(c, d, a, &f);
+  take(v, a, f);
+  v = PointToSegmentFoot(c, d, b, &f);
+  take(v, b, f);
+  return best;
+}
+
+int CCellDoc::MeasurePoint(const Point& reference) {
+  CCell* cell = edit_;
+  if (!cell || !cell->GetUndoChain()) return 0;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  if (!view_ || cell->Selection().GetSize() != 1 || reference.x == INT32_MIN) return 0;
+  const CObj* object = cell->Selection().GetAt(0);
+  if (!Measurable(object)) return 0;
+  const std::vector<Point> outline = MeasureOutline(object);
+  if (outline.size() < 2) return 0;
+  Point nearest;
+  double best = PointToSegmentFoot(outline[0], outline[1], reference, &nearest);
+  for (size_t i = 1; i + 1 < outline.size(); ++i) {
+    Point f;
+    const double v = PointToSegmentFoot(outline[i], outline[i + 1], reference, &f);
+    if (v < best) {
+      best = v;
+      nearest = f;
+    }
+  }
+  // The direction from the reference point to the nearest point, counter-clockwise from +x.
+  double angle = 0;
+  if (!(nearest == reference)) {
+    angle = SegmentAngleDegrees(nearest.x, nearest.y, reference.x, reference.y);
+    if (nearest.y == reference.y && nearest.x < reference.x) angle = 180;
+    if (nearest.y < reference.y && angle < 180) angle += 180;
+  }
+  if (angle == 0) angle = 0;  // never "-0"
+
+  CMeasureResult& r = measure_point_result;
+  r.first_x = nearest.x * 0.001;
+  r.first_y = nearest.y * 0.001;
+  r.second_x = reference.x * 0.001;
+  r.second_y = reference.y * 0.001;
+  r.distance_value = std::sqrt(best) * 0.001;
+  r.angle_value = angle;
+  r.first = PointText(r.first_x, r.first_y);
+  r.second = PointText(r.second_x, r.second_y);
+  r.distance = FormatMicrons(r.distance_value);
+  r.angle = FormatMicrons(angle);
+  latest_command = "MeasurePoint";
+  return 1;
+}
+
+int CCellDoc::MeasureObject() {
+  CCell* cell = edit_;
+  if (!cell || !cell->GetUndoChain()) return 0;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  if (!view_ || cell->Selection().GetSize() != 2) return 0;
+  const CObj* first = cell->Selection().GetAt(0);
+  const CObj* second = cell->Selection().GetAt(1);
+  if (!Measurable(first) || !Measurable(second)) return 0;
+  const std::vector<Point> a = MeasureOutline(first), b = MeasureOutline(second);
+  if (a.size() < 2 || b.size() < 2) return 0;
+  Point on_a, on_b;
+  double best = SegmentToSegmentNearest(a[0], a[1], b[0], b[1], &on_a, &on_b);
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    for (size_t j = 0; j + 1 < b.size(); ++j) {
+      if (i == 0 && j == 0) continue;
+      // A pair whose boxes lie farther apart than the best cannot be nearer.
+      if (BoxGap2(a[i], a[i + 1], b[j], b[j + 1]) >= best) continue;
+      Point p, q;
+      const double v = SegmentToSegmentNearest(a[i], a[i + 1], b[j], b[j + 1], &p, &q);
+      if (v < best) {
+        best = v;
+        on_a = p;
+        on_b = q;
+      }
+    }
+  double angle = on_a == on_b ? 0 : SegmentAngleDegrees(on_a.x, on_a.y, on_b.x, on_b.y);
+  if (angle == 0) angle = 0;  // never "-0"
+  CMeasureResult& r = measure_objects_result;
+  r.first_x = on_a.x * 0.001;
+  r.first_y = on_a.y * 0.001;
+  r.second_x = on_b.x * 0.001;
+  r.second_y = on_b.y * 0.001;
+  r.distance_value = std::sqrt(best) * 0.001;
+  r.angle_value = angle;
+  r.first = PointText(r.first_x, r.first_y);
+  r.second = PointText(r.second_x, r.second_y);
+  r.distance = FormatMicrons(r.distance_value);
+  r.angle = FormatMicrons(angle);
+  latest_command = "MeasureObject";
+  return 1;
+}
+
+int CCellDoc::MeasureDensity(double* density, int* count, const std::string& mode, const std::string& layer_name,
+                             int once) {
+  *density = 0;
+  *count = 0;
+  const bool all = platform::EqualsNoCase(mode, "All"), selected = platform::EqualsNoCase(mode, "Selected");
+  const bool by_layer = platform::EqualsNoCase(mode, "Layer");
+  if (!all && !selected && !by_layer) return 0;
+  int layer = -1;
+  if (by_layer) {
+    const CDocFrame* frame = DocFrame();
+    const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
+    if (!pane) return 0;
+    // The technology's names: the pane's own list, else the project's.
+    const CLayerNames* names = pane->Names();
+    if (!names) {
+      CProject* project = frame->GetProject();
+      names = project ? project->GetLayerNames() : nullptr;
+    }
+    layer = names ? names->SearchLayer(layer_name) : -1;
+    if (layer < 0) {
+      platform::LogMessage(platform::kLogError, "WARNING > There is no \"%s\" layer.\r\n", layer_name.c_str());
+      return 0;
+    }
+  }
+  CCell* cell = edit_;
+  if (!cell || !cell->GetUndoChain()) return 0;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  Rect reference{0, 0, 0, 0};
+  bool has_reference = false;
+  std::vector<std::unique_ptr<CObj>> shapes;
+  for (int i = 0; i < cell->GetObjectSlots(); ++i) {
+    const CObj* o = cell->GetObjectAt(i);
+    if (!o) continue;
+    if (has_reference)
+      RectExpand(reference, o->GetBox());
+    else
+      reference = o->GetBox();
+    has_reference = true;
+    const int kind = o->GetKind();
+    const bool area_kind = kind == kKindBox || kind == kKindBoundary || kind == kKindCircle || kind == kKindEllipse;
+    if (by_layer) {
+      if (!area_kind || o->GetLayer() != layer) continue;
+    } else if (selected && !o->GetSelected()) {
+      continue;
+    }
+    ++*count;
+    if (kind == kKindInstance)
+      shapes.emplace_back(new CBox(o->GetBox()));
+    else if (area_kind)
+      shapes.emplace_back(o->Clone());
+  }
+  const double reference_area = (double(reference.top) - reference.bottom) * (double(reference.right) - reference.left) * 1e-6;
+  double sum = 0;
+  if (once && shapes.size() > 1) {
+    CBoolOutlines outlines;
+    for (const auto& s : shapes)
+      if (s) outlines.Add(s.get());
+    BoolEdgeList edges;
+    BooleanOperator engine;
+    if (engine.MergeObjects(outlines.List(), edges)) {
+      std::vector<BuiltObject> built;
+      PolygonBuilder builder;
+      builder.Build(edges, built, 0, 0);
+      for (const BuiltObject& b : built) {
+        if (b.kind == kOutlineRectangle)
+          sum += (double(b.box.right) - b.box.left) * (double(b.box.top) - b.box.bottom) * 1e-6;
+        else
+          sum += std::fabs(TwiceArea(b.points)) * 0.5e-6;
+      }
+    }
+  } else {
+    for (const auto& s : shapes)
+      if (s) sum += ShapeArea(s.get());
+  }
+  // A cell whose objects span no area has no density to speak of.
+  *density = reference_area > 0 ? sum / reference_area * 100 : 0;
+  return 1;
+}
