@@ -14,6 +14,7 @@
 #include "editor/database/path.h"
 #include "editor/database/pin.h"
 #include "editor/database/project.h"
+#include "editor/database/project_seams.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "geometry/clip_rect.h"
 #include "platform/base/abort_flag.h"
@@ -226,16 +227,31 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
 
   CQuadTree* instances = cell->GetInstanceTree();
   // The cell may not be swapped out while its instances draw; allowed again on every way out.
+  // While the project unloads cells, the instances in view are gathered first and drawn with those whose
+  // cells are loaded ahead of the rest; the gathered list is emptied on every way out.
+  const bool collect = instances && UnloadingCells();
   struct SwapGuard {
     CCell* cell;
+    bool collected;
     ~SwapGuard() {
-      if (cell) cell->SetSwapAllowed(1);
+      if (!cell) return;
+      if (collected) cell->VisibleInstances().RemoveAll();
+      cell->SetSwapAllowed(1);
     }
-  } swap_guard{instances ? cell : nullptr};
+  } swap_guard{instances ? cell : nullptr, collect};
   if (instances) {
     cell->SetSwapAllowed(0);
+    if (collect) {
+      cell->VisibleInstances().RemoveAll();
+      instances->VisitTransformed(this, p.Surface(), cell, ctx_.clip, &marks_[cell], level, t,
+                                  ctx_.image_mode ? 1 : 0);
+      cell->SortVisibleInstances();
+    }
     p.SelectSystemPen(highlight);
-    DrawTreePass(p, instances, cell, level, t, 0, highlight ? 1 : 0);
+    if (collect)
+      DrawCollectedInstances(p, cell, level, t, 0, highlight ? 1 : 0);
+    else
+      DrawTreePass(p, instances, cell, level, t, 0, highlight ? 1 : 0);
     p.RestoreTools();
   }
   const int* table = layers->GetLayerPriorityTable();
@@ -258,7 +274,10 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
   if (!highlight && !dragging) {
     if (instances) {
       p.SelectSystemPen(true);
-      DrawTreePass(p, instances, cell, level, t, 1, 0);
+      if (collect)
+        DrawCollectedInstances(p, cell, level, t, 1, 0);
+      else
+        DrawTreePass(p, instances, cell, level, t, 1, 0);
       p.RestoreTools();
     }
     for (int slot = 0; table && slot < kPrioritySlots; ++slot) {
@@ -274,6 +293,22 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
     }
   }
   if (level == 0 && !ctx_.image_mode) DrawReferencePointMarker(p);
+}
+
+bool CCellDrawer::UnloadingCells() {
+  const CDbMemoryFrame* frame = DbMemoryFrame();
+  return frame && frame->IsUnloadAllMode();
+}
+
+void CCellDrawer::DrawCollectedInstances(CLayoutPainter& p, CCell* cell, int level, const CTransform& t, int state,
+                                         int all) {
+  const CObjArray& list = cell->VisibleInstances();
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const CObj* o = list[i];
+    if (!o || (!all && o->GetSelected() != state)) continue;
+    if (platform::PollAbort()) return;
+    DrawObjectNow(p, *o, t, level, all ? 1 : state);
+  }
 }
 
 // --- the hooks of the tree walks ---

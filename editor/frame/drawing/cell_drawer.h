@@ -144,6 +144,11 @@ class CCellDrawer : public CDbCellView {
   void DrawTreePass(CLayoutPainter& p, const CQuadTree* tree, CCell* cell, int level, const CTransform& t, int state,
                     int all);
   void DrawObjectNow(CLayoutPainter& p, const CObj& o, const CTransform& t, int level, int selected);
+  // The frame is unloading cells (its unload-all mode).
+  static bool UnloadingCells();
+  // The instances VisitTransformed gathered into the cell's list, in its order: those whose selection
+  // state is `state` (every one with `all`).
+  void DrawCollectedInstances(CLayoutPainter& p, CCell* cell, int level, const CTransform& t, int state, int all);
   int DrawSlimObject(CLayoutPainter& p, const CObj& o, const CTransform& t) const;
   bool KindVisible(int flag) const;
 

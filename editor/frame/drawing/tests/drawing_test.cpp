@@ -6,6 +6,7 @@
 
 #include "editor/database/boundary.h"
 #include "editor/database/path.h"
+#include "editor/database/project_seams.h"
 #include "editor/frame/drawing/tests/drawing_fixture.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/recording_painter.h"
@@ -228,6 +229,29 @@ TEST_F(PaintTest, ACellPlacingItselfIsDrawnAsItsBox) {
   Paint();
   EXPECT_EQ(At(B + 6, B + 6), TestLayers::kColours[1]);  // b inside a
   EXPECT_EQ(At(B + 16, B + 10), TestLayers::SystemColor(kSysCellbound));  // and a inside b as its box
+}
+
+TEST_F(PaintTest, WhileCellsUnloadTheGatheredInstancesDrawInNameOrderAndTheListIsEmptiedAfter) {
+  struct Unloading : CDbMemoryFrame {
+    bool IsUnloadAllMode() const override { return true; }
+  } unloading;
+  CCell* zz = NewCell("zz");
+  CCell* aa = NewCell("aa");
+  AddBox(zz, 1, {0, 0, 10, 10});
+  AddBox(aa, 2, {0, 0, 10, 10});
+  Place(host_.top, "zz", B + 4, B + 4);
+  Place(host_.top, "aa", B + 4, B + 4);  // the same place: the one drawn last shows
+  host_.view_level = 1;
+  host_.settings.InstanceImageCache = 0;
+  Paint();
+  const Color walked = At(B + 8, B + 8);
+  CDbMemoryFrame* before = SetDbMemoryFrame(&unloading);
+  Paint();
+  SetDbMemoryFrame(before);
+  // Both cells are loaded, so the gathered list is by name: "zz" last.
+  EXPECT_EQ(At(B + 8, B + 8), TestLayers::kColours[1]);
+  EXPECT_EQ(walked, TestLayers::kColours[2]);
+  EXPECT_EQ(host_.top->VisibleInstances().GetSize(), 0);
 }
 
 TEST_F(PaintTest, ArraysOfNegativeSpacingShowEveryElement) {
