@@ -494,12 +494,14 @@ TEST_F(MainFrameTest, MemoryAndTechnologySeamsFollowTheFrame) {
 
 }  // namespace
 
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include "editor/commands/shortcut_manager.h"
 #include "editor/frame/dialogs/keyboard_dlg.h"
 #include "platform/ui/toolbar_customize_dlg.h"
 #include "platform/ui/toolbar_set.h"
+#include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
 
 namespace {
@@ -764,6 +766,35 @@ TEST_F(MainFrameTest, TheOptionCategoryOffersTheGridScaleButtonsAfterPreferences
   EXPECT_FALSE(f.Commands().IsChecked(1301));
   f.EditorSettings().SetGscaleY(0.1);
   EXPECT_FALSE(f.Commands().IsChecked(1300));
+}
+
+
+TEST_F(MainFrameTest, TheDemosPanesListItsCellsHierarchyAndLayersAndADoubleClickOpensTop) {
+  CMainFrame& f = Start(project_);
+  ASSERT_NE(f.GetProject(), nullptr);
+  EXPECT_EQ(PaneCells(f), (std::vector<std::string>{"row", "top", "via"}));
+  QTreeWidgetItem* root = f.ProjectPane()->HierarchyTree()->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->childCount(), 1);
+  QTreeWidgetItem* top = root->child(0);
+  EXPECT_EQ(top->text(0), "top");
+  top->setExpanded(true);
+  ASSERT_EQ(top->childCount(), 2);
+  EXPECT_EQ(top->child(0)->text(0), "row");
+  EXPECT_EQ(top->child(1)->text(0), "via");
+  top->child(0)->setExpanded(true);
+  ASSERT_EQ(top->child(0)->childCount(), 1);
+  EXPECT_EQ(top->child(0)->child(0)->text(0), "via");
+  // The Layer pane's rows: the demo's layers in technology order.
+  QListWidget* rows = f.LayerPaneWidget()->List();
+  std::vector<std::string> layers;
+  for (int i = 0; i < rows->count(); ++i) layers.push_back(rows->item(i)->text().toStdString());
+  EXPECT_EQ(layers, (std::vector<std::string>{"metal1", "metal2", "poly", "diff", "contact"}));
+  f.ProjectPane()->OnItemDoubleClicked(top);
+  QApplication::processEvents();
+  ASSERT_NE(f.ActiveCellView(), nullptr);
+  EXPECT_EQ(f.ActiveCellView()->TopCell()->GetName(), "top");
+  f.close();
 }
 
 }  // namespace
