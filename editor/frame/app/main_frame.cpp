@@ -284,6 +284,9 @@ class CMainFrame::DocFrame : public CDocFrame {
   CPathOverrides& PathOverrides() override { return path_overrides_; }
   int GetSnapMode() const override { return frame_->snap_mode_; }
   void SetSnapMode(int mode) override { frame_->snap_mode_ = mode; }
+  // The "Gravity" command's mode, which the view's point snap reads.
+  int GetGravity() const override { return frame_->gravity_mode_; }
+  void SetGravity(int mode) override { frame_->gravity_mode_ = mode >= 0 && mode <= 4 ? mode : 0; }
   void SetStatusText(int pane, const std::string& text) override { frame_->SetStatusPane(pane, text); }
   void SetWindowTitle(CCellDoc* doc, const std::string& title) override {
     for (CCellFrame* f : frame_->CellFrames())
