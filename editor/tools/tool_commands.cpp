@@ -56,14 +56,16 @@ int Zoom(I&, int, CCommand& c) {
     return 0;
   }
   const CEditorSettings* s = view->EditorSettings();
-  const Point p1 = pts[0], p2 = pts[1];
+  // Up and to the left is a direction on the screen: judged in the view's frame, also under a turned
+  // edit-in-place level.
+  const Point p1 = view->EditTransform().Map(pts[0]), p2 = view->EditTransform().Map(pts[1]);
   if (s && s->DragZoom && p2.x < p1.x && p1.y < p2.y) {
     // Pressed at the lower right and released at the upper left: the window shrinks into the box.
-    const platform::PixPoint a = view->EditToClient(p1), b = view->EditToClient(p2);
+    const platform::PixPoint a = view->WorldToClient(p1), b = view->WorldToClient(p2);
     view->ZoomToArea(ReversedZoomWindow(*view, std::min(a.x, b.x), b.y, std::max(a.x, b.x), a.y));
     return 1;
   }
-  view->ZoomToArea(NormalizedRect(view->EditTransform().MapRect(NormalizedRect({p1.x, p1.y, p2.x, p2.y}))));
+  view->ZoomToArea(NormalizedRect(view->EditTransform().MapRect(NormalizedRect({pts[0].x, pts[0].y, pts[1].x, pts[1].y}))));
   return 1;
 }
 

@@ -125,13 +125,13 @@ void CToolHarness::DoubleClick(int x, int y, int modifiers, bool right) {
 }
 
 void CToolHarness::Key(bool down, int key) {
-  static Qt::KeyboardModifiers held;
+  Qt::KeyboardModifiers held = ModifiersOf(held_keys_);
   const int qt_key = QtKeyOf(key);
-  if (down && key == 16) held |= Qt::ShiftModifier;
-  if (down && key == 17) held |= Qt::ControlModifier;
+  // As the window system reports them, a key event carries the modifiers held before it; for a modifier
+  // key QKeyEvent::modifiers() then gives the state after it.
   QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, held);
-  if (!down && key == 16) held &= ~Qt::ShiftModifier;
-  if (!down && key == 17) held &= ~Qt::ControlModifier;
+  const int bit = key == 16 ? 4 : key == 17 ? 8 : 0;
+  held_keys_ = down ? held_keys_ | bit : held_keys_ & ~bit;
   QApplication::sendEvent(widget_->Canvas(), &e);
   Paint();
 }
@@ -146,6 +146,10 @@ void CToolHarness::Tick() {
 
 void CToolHarness::Paint() {
   QApplication::processEvents();
+  // The offscreen window shows only part of the canvas and may hold its paints back: the paint of the
+  // whole client area, as an exposed window would get it, comes here (it does nothing when nothing is
+  // invalid).
+  if (view_) view_->Paint({0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
   QApplication::processEvents();
 }
 

@@ -80,6 +80,8 @@ class CToolHarness {
   void Mouse(int type, int x, int y, int modifiers, int button);
   void Key(bool down, int key);
   int buttons_ = 0;
+  // Shift (4) and Ctrl (8) held by KeyDown.
+  int held_keys_ = 0;
   int output_mark_ = 0;
   std::unique_ptr<platform::ScriptedPrompts> prompts_;
   std::unique_ptr<CKelvorApp> app_;
