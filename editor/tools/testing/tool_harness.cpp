@@ -74,6 +74,9 @@ CToolHarness::CToolHarness(const std::string& project, const std::string& cell, 
   if (!cell_frame) return;
   view_ = cell_frame->View();
   widget_ = cell_frame->ViewWidget();
+  canvas_ = widget_->Canvas();
+  // Timer 2 ticks only when the script says so: the window's own 200 ms timer would pan at random.
+  widget_->KillTimer(CCellView::kAutoPanTimer);
   cell_frame->showMaximized();
   widget_->Canvas()->setFixedSize(width, height);
   QApplication::processEvents();
@@ -91,6 +94,7 @@ CToolHarness::~CToolHarness() {
 }
 
 void CToolHarness::Mouse(int type, int x, int y, int modifiers, int button) {
+  if (!IsOpen()) return;
   const QPointF at(x, y);
   const QPointF global = widget_->Canvas()->mapToGlobal(at);
   QMouseEvent e(QEvent::Type(type), at, at, global, Qt::MouseButton(button), Qt::MouseButtons(buttons_),
@@ -132,6 +136,7 @@ void CToolHarness::Key(bool down, int key) {
   QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, held);
   const int bit = key == 16 ? 4 : key == 17 ? 8 : 0;
   held_keys_ = down ? held_keys_ | bit : held_keys_ & ~bit;
+  if (!IsOpen()) return;
   QApplication::sendEvent(widget_->Canvas(), &e);
   Paint();
 }
@@ -140,16 +145,19 @@ void CToolHarness::KeyDown(int key) { Key(true, key); }
 void CToolHarness::KeyUp(int key) { Key(false, key); }
 
 void CToolHarness::Tick() {
+  if (!IsOpen()) return;
   view_->OnTimer(CCellView::kAutoPanTimer);
   Paint();
 }
 
 void CToolHarness::Paint() {
   QApplication::processEvents();
+  // Windows closed meanwhile go now, as the event loop would delete them once the event returned.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // The offscreen window shows only part of the canvas and may hold its paints back: the paint of the
   // whole client area, as an exposed window would get it, comes here (it does nothing when nothing is
   // invalid).
-  if (view_) view_->Paint({0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
+  if (IsOpen()) view_->Paint({0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
   QApplication::processEvents();
 }
 

@@ -12,6 +12,8 @@
 //   expect echo|command|status|tool|area|history|input   (writes that record into the transcript)
 
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ class CToolHarness {
   CToolHarness(const CToolHarness&) = delete;
   CToolHarness& operator=(const CToolHarness&) = delete;
 
-  bool IsOpen() const { return view_ != nullptr; }
+  bool IsOpen() const { return view_ != nullptr && canvas_; }
   CMainFrame& Frame() const { return *frame_; }
   CCellView& View() const { return *view_; }
   CCellViewWidget& Widget() const { return *widget_; }
@@ -89,5 +91,7 @@ class CToolHarness {
   CMainFrame* frame_ = nullptr;
   CCellView* view_ = nullptr;
   CCellViewWidget* widget_ = nullptr;
+  // Null once the cell window has closed: events and paints then go nowhere.
+  QPointer<QWidget> canvas_;
   std::vector<std::string> commands_;
 };

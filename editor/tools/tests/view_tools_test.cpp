@@ -564,4 +564,32 @@ TEST_F(ViewTools, FullCrossHairErasesToTheBackBuffer) {
   H().Run("Cancel", {}, false);
 }
 
+// The gravity marker shows where a drawing tool's point would snap; with SSnapDistance 0 never.
+TEST_F(ViewTools, GravityMarkerOnlyWithADistance) {
+  Settings().SetCursor(0);
+  Settings().SetSnapEnable(1);
+  Settings().GravityCoordMode = 1;
+  ASSERT_EQ(H().Run("Gravity", {"Vertex"}, false), 1);
+  ASSERT_EQ(H().Run("layer", {"poly"}, false), 1);
+  const auto marker_pixels = [&] {
+    const QImage a = H().WindowImage(), b = H().BackBuffer();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  for (int distance : {10, 0}) {
+    Settings().SetSnapDistance(distance);
+    ASSERT_EQ(H().Run("Rectangle"), 1);
+    Move(-1.8, -2.8);  // 0.28 um (6 pixels) from the corner (-2, -3) of the demo's box
+    if (distance)
+      EXPECT_GT(marker_pixels(), 0);
+    else
+      EXPECT_EQ(marker_pixels(), 0);
+    H().Run("Cancel", {}, false);
+    H().Paint();
+    EXPECT_EQ(marker_pixels(), 0) << "the marker leaves with its tool";
+  }
+}
+
 }  // namespace

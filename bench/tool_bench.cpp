@@ -1,0 +1,257 @@
+// tool_bench: the mouse tools' work per event in the real main window offscreen, on the shared big
+// project (1,000,000 boxes and 100,000 polygons on 4 layers) in a 1600 x 1000 view, one thread:
+//   (a) the point snap at 10,000 random points (SSnapDistance 10 pixels, DC) in Vertex and Intersection
+//       modes, at fit and in a window showing about 1,000 objects, with the segment pairs compared;
+//   (b) mouse moves of the coordinate tool with the full cross-hair (erase, draw, read-out);
+//   (c) the steps of a 100-step pan drag with the pan tool (shift, strips painted);
+//   (d) a box zoom with its repaint;
+//   (e) rectangle-tool moves with the band, the cross-hair and gravity, in both modes, zoomed and at fit.
+// Each prints the median and 99th-percentile microseconds per call or move. "view" times the view's
+// handler alone; "event" the Qt mouse event sent to the window and the paint that shows its pixels.
+// Usage: tool_bench [--repeat N]   (N runs of every case; the minimum median and p99 are printed)
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_project.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/tools/testing/tool_harness.h"
+#include "platform/base/profile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::time_point since) { return std::chrono::duration<double, std::micro>(Clock::now() - since).count(); }
+
+struct Figures {
+  double median = 1e300, p99 = 1e300;
+};
+
+Figures Summary(std::vector<double> us) {
+  std::sort(us.begin(), us.end());
+  if (us.empty()) return {};
+  return {us[us.size() / 2], us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))]};
+}
+
+void Print(const char* what, const Figures& f, const char* extra = "") {
+  std::printf("%-58s median %9.1f us  p99 %9.1f us%s\n", what, f.median, f.p99, extra);
+}
+
+int g_repeat = 1;
+
+// Runs `one` (which returns its per-call microseconds) g_repeat times and keeps the smallest figures.
+template <class F>
+Figures Best(F&& one) {
+  Figures best;
+  for (int r = 0; r < g_repeat; ++r) {
+    const Figures f = Summary(one());
+    best.median = std::min(best.median, f.median);
+    best.p99 = std::min(best.p99, f.p99);
+  }
+  return best;
+}
+
+class Bench {
+ public:
+  explicit Bench(CToolHarness& h) : h_(h), view_(h.View()), settings_(h.Frame().EditorSettings()) {}
+
+  // The whole cell, or a window of about 1,000 objects about the cell's middle.
+  void Show(bool fit) {
+    if (fit) {
+      h_.Run("ZoomFit", {}, false);
+    } else {
+      // 1.1e6 objects on (2e7)^2 units: 1,000 of them on about 7.6e5 x 4.8e5 units.
+      h_.Run("Zoom", {"9619,9762", "10381,10238"}, false);
+    }
+    h_.Paint();
+  }
+
+  void Gravity(const char* mode) { h_.Run("Gravity", {mode}, false); }
+
+  std::vector<Point> RandomPoints(int n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const Rect& a = view_.ViewArea();
+    std::uniform_int_distribution<int32_t> x(a.left, a.right), y(a.bottom, a.top);
+    std::vector<Point> pts;
+    for (int i = 0; i < n; ++i) pts.push_back(view_.ScreenToWorldSnapped({x(rng), y(rng)}));
+    return pts;
+  }
+
+  std::vector<double> Snaps(const std::vector<Point>& pts, int64_t* pairs, int64_t* most, int* hits) {
+    std::vector<double> us;
+    us.reserve(pts.size());
+    *pairs = *most = 0;
+    *hits = 0;
+    for (const Point& p : pts) {
+      int32_t dx = 0, dy = 0;
+      const auto t = Clock::now();
+      *hits += view_.GravitySnap(nullptr, p.x, p.y, &dx, &dy, 1);
+      us.push_back(Micros(t));
+      *pairs += view_.LastSnapPairCount();
+      *most = std::max(*most, view_.LastSnapPairCount());
+    }
+    return us;
+  }
+
+  // Mouse moves along a path of pixels; `event` sends Qt events (with the paint), else the view's handler.
+  std::vector<double> Moves(const std::vector<platform::PixPoint>& path, bool event) {
+    std::vector<double> us;
+    us.reserve(path.size());
+    for (const platform::PixPoint& p : path) {
+      const auto t = Clock::now();
+      if (event)
+        h_.Move(p.x, p.y);
+      else
+        view_.OnMouseMove(0, p.x, p.y);
+      us.push_back(Micros(t));
+    }
+    return us;
+  }
+
+  std::vector<platform::PixPoint> Wander(int n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> x(20, 1580), y(20, 980);
+    std::vector<platform::PixPoint> path;
+    for (int i = 0; i < n; ++i) path.push_back({x(rng), y(rng)});
+    return path;
+  }
+
+  CToolHarness& h_;
+  CCellView& view_;
+  CEditorSettings& settings_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--repeat") == 0) g_repeat = std::max(1, std::atoi(argv[i + 1]));
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tool_bench_XXXXXX").string();
+  const char* root = mkdtemp(pattern.data());
+  if (!root) return 1;
+  const std::string profile = std::string(root) + "/profile";
+  std::filesystem::create_directories(profile);
+  setenv(platform::kProfileDirEnv, profile.c_str(), 1);
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+  BenchProject project;
+  if (!WriteBenchProject(std::string(root) + "/bench", &project)) {
+    std::fprintf(stderr, "tool_bench: the bench project cannot be written\n");
+    return 1;
+  }
+  int status = 0;
+  {
+    const auto t_open = Clock::now();
+    CToolHarness h(project.project, project.cell_name, 1600, 1000);
+    if (!h.IsOpen()) {
+      std::fprintf(stderr, "tool_bench: the bench cell cannot be opened\n");
+      return 1;
+    }
+    std::printf("project opened and painted in the window: %.2f s\n", Micros(t_open) * 1e-6);
+    Bench b(h);
+    b.settings_.SetSnapEnable(1);
+    b.settings_.SetSnapDistance(10);
+    b.settings_.GravityCoordMode = 1;
+
+    // (a) the point snap.
+    for (bool fit : {true, false}) {
+      b.Show(fit);
+      const std::vector<Point> pts = b.RandomPoints(10000, fit ? 1 : 2);
+      for (const char* mode : {"Vertex", "Intersection"}) {
+        b.Gravity(mode);
+        int64_t pairs = 0, most = 0;
+        int hits = 0;
+        const Figures f = Best([&] { return b.Snaps(pts, &pairs, &most, &hits); });
+        char what[96], extra[96] = "";
+        std::snprintf(what, sizeof what, "(a) GravitySnap %s, %s", mode, fit ? "at fit" : "~1,000 objects shown");
+        if (std::strcmp(mode, "Intersection") == 0)
+          std::snprintf(extra, sizeof extra, "  pairs %.0f mean, %lld most", double(pairs) / double(pts.size()),
+                        static_cast<long long>(most));
+        Print(what, f, extra);
+        std::printf("%-58s %d of %zu points snapped\n", "", hits, pts.size());
+      }
+    }
+
+    // (b) the coordinate tool's moves with the full cross-hair.
+    b.Show(false);
+    b.settings_.SetCursor(3);
+    h.Run("Coordinate", {}, false);
+    h.Paint();
+    const std::vector<platform::PixPoint> wander = b.Wander(2000, 3);
+    Print("(b) cross-hair move, style 3 (view)", Best([&] { return b.Moves(wander, false); }));
+    Print("(b) cross-hair move, style 3 (event)", Best([&] { return b.Moves(wander, true); }));
+
+    // (c) a 100-step pan drag.
+    b.settings_.SetCursor(0);
+    h.Run("Pan", {}, false);
+    h.Paint();
+    Print("(c) pan drag step, 100 steps of 8 x 5 pixels (event)", Best([&] {
+            std::vector<double> us;
+            h.Press(400, 300);
+            for (int i = 1; i <= 100; ++i) {
+              const auto t = Clock::now();
+              h.Move(400 + 8 * i, 300 + 5 * (i % 20));
+              us.push_back(Micros(t));
+            }
+            h.Release(1200, 300);
+            h.Run("ViewPrevious", {}, false);
+            h.Paint();
+            return us;
+          }));
+
+    // (d) a box zoom and its repaint.
+    h.Run("Zoom", {}, false);
+    Print("(d) box zoom with its repaint (event)", Best([&] {
+            std::vector<double> us;
+            for (int i = 0; i < 10; ++i) {
+              h.Press(500, 300);
+              h.Move(700, 450);
+              const auto t = Clock::now();
+              h.Release(900 + i, 600);
+              h.Paint();
+              us.push_back(Micros(t));
+              h.Run("ViewPrevious", {}, false);
+              h.Paint();
+            }
+            return us;
+          }));
+    h.Run("Cancel", {}, false);
+
+    // (e) rectangle-tool moves with gravity (the band, the cross-hair, the snap and its marker).
+    b.settings_.SetCursor(1);
+    h.Run("layer", {kBenchLayers[0]}, false);
+    for (bool fit : {false, true}) {
+      b.Show(fit);
+      for (const char* mode : {"Vertex", "Intersection"}) {
+        b.Gravity(mode);
+        h.Run("Rectangle", {}, false);
+        h.Paint();
+        h.Press(800, 500);
+        const std::vector<platform::PixPoint> path = b.Wander(1000, 4);
+        char what[96];
+        std::snprintf(what, sizeof what, "(e) rectangle move, %s, %s (view)", mode, fit ? "at fit" : "~1,000 objects");
+        Print(what, Best([&] { return b.Moves(path, false); }));
+        std::snprintf(what, sizeof what, "(e) rectangle move, %s, %s (event)", mode, fit ? "at fit" : "~1,000 objects");
+        Print(what, Best([&] { return b.Moves(path, true); }));
+        h.Press(800, 500, 0, true);
+        h.Release(800, 500, 0, true);
+        h.Run("Cancel", {}, false);
+      }
+    }
+    if (b.view_.RetiredToolCount() != 0) status = 1;
+  }
+  std::filesystem::remove_all(root);
+  return status;
+}
