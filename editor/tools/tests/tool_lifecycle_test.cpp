@@ -42,6 +42,10 @@ class ToolLifecycle : public ToolFixture {
 // Each tool ends itself through the "Cancel" it runs from its own right release.
 TEST_F(ToolLifecycle, AToolReplacedByTheCommandItRuns) {
   for (const char* word : {"Coordinate", "MoveOrigin", "BreakPath", "Rectangle", "Polygon", "Path", "Pan"}) {
+    // The break-path tool starts over selected paths only (a new path is selected).
+    if (std::string(word) == "BreakPath") {
+      ASSERT_EQ(H().Run("Path", {"metal1", "-5,2.5", "8,2.5"}, false), 1);
+    }
     ASSERT_EQ(H().Run(word), 1) << word;
     H().Move(400, 250);
     H().Press(400, 250, 0, true);

@@ -447,9 +447,10 @@ TEST_F(ViewTools, MoveOriginClicks) {
 // where the pointer is, the cross-hair on the grid.
 TEST_F(ViewTools, BreakPathSelectsThenBreaks) {
   Settings().SetCursor(1);
+  // The new path is selected: "BreakPath" installs its tool only over selected paths.
   ASSERT_EQ(H().Run("Path", {"metal2", "-5,2.5", "8,2.5"}, false), 1);
-  View().Document()->DeselectAllObjects(0);
   ASSERT_EQ(H().Run("BreakPath"), 1);
+  View().Document()->DeselectAllObjects(0);
   EXPECT_EQ(H().ToolMode(), kModeBreakPath);
   H().ClearRecords();
   Click(1, 2.5);
