@@ -6,16 +6,17 @@
 //   (c) the steps of a 100-step pan drag with the pan tool (shift, strips painted);
 //   (d) a box zoom with its repaint;
 //   (e) rectangle-tool moves with the band, the cross-hair and gravity, in both modes, zoomed and at fit.
-// Each prints the median and 99th-percentile microseconds per call or move. "view" times the view's
-// handler alone; "event" the Qt mouse event sent to the window and the paint that shows its pixels.
+// Each prints the median and 99th-percentile microseconds per call or move, in processor time of the
+// one thread (the shared machine's load stretches wall time). "view" times the view's handler alone;
+// "event" the Qt mouse event sent to the window and the paint that shows its pixels.
 // Usage: tool_bench [--repeat N]   (N runs of every case; the minimum median and p99 are printed)
 
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,9 +31,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+  }
+};
 
-double Micros(Clock::time_point since) { return std::chrono::duration<double, std::micro>(Clock::now() - since).count(); }
+double Micros(double since) { return Clock::now() - since; }
 
 struct Figures {
   double median = 1e300, p99 = 1e300;
@@ -159,7 +168,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tool_bench: the bench cell cannot be opened\n");
       return 1;
     }
-    std::printf("project opened and painted in the window: %.2f s\n", Micros(t_open) * 1e-6);
+    std::printf("project opened and painted in the window: %.2f s processor time\n", Micros(t_open) * 1e-6);
     Bench b(h);
     b.settings_.SetSnapEnable(1);
     b.settings_.SetSnapDistance(10);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/database/boundary.h"
+#include "editor/database/cell.h"
 #include "editor/database/item_array.h"
 #include "editor/database/obj.h"
 #include "editor/database/path.h"
@@ -155,6 +156,20 @@ int CCellView::GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* 
   const int mode = frame ? frame->GravityMode() : kGravityAuto;
   if (!gravity_) gravity_ = std::make_unique<GravityLists>();
   GravityLists& lists = *gravity_;
+  const CCell* edit = GetEditCell();
+  const uint64_t changes = edit ? edit->GetStoreChanges() : 0;
+  GravityLists::Answer& last = lists.last;
+  if (last.valid && event_depth_ > 0 && last.excluded == excluded && last.x == x && last.y == y &&
+      last.include_selected == include_selected && last.mode == mode && last.distance == d && last.cell == edit &&
+      last.cell_changes == changes) {
+    snap_pairs_ = last.pairs;
+    if (!last.result) return 0;
+    *dx = last.dx;
+    *dy = last.dy;
+    return 1;
+  }
+  last = {};
+  if (event_depth_ > 0) last = {true, excluded, x, y, include_selected, mode, d, edit, changes, 0, 0, 0, 0};
   const Rect square{SaturateToInt32(int64_t(x) - d), SaturateToInt32(int64_t(y) - d), SaturateToInt32(int64_t(x) + d),
                     SaturateToInt32(int64_t(y) + d)};
   lists.candidates.Clear(false);
@@ -224,8 +239,12 @@ int CCellView::GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* 
     }
     snap_pairs_ = pairs;
   }
+  last.pairs = snap_pairs_;
   if (best.distance == kNone || best.distance > d) return 0;
   *dx = best.point.x - x;
   *dy = best.point.y - y;
+  last.result = 1;
+  last.dx = *dx;
+  last.dy = *dy;
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/gravity_lists.h"
 #include "editor/frame/view/view_frame.h"
 #include "geometry/geo_text.h"
 
@@ -42,6 +43,8 @@ void CCellView::EndEvent() {
     if (current)
       if (CViewFrame* frame = ViewFrame()) frame->RunCommand("Cancel", {}, false);
   }
+  // A snap answer holds only within the event that asked.
+  if (gravity_) gravity_->last.valid = false;
   while (!retired_.empty()) {
     std::vector<std::unique_ptr<CViewTool>> dead = std::move(retired_);
     retired_.clear();
