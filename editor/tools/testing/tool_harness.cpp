@@ -75,13 +75,14 @@ CToolHarness::CToolHarness(const std::string& project, const std::string& cell, 
   view_ = cell_frame->View();
   widget_ = cell_frame->ViewWidget();
   canvas_ = widget_->Canvas();
-  // Timer 2 ticks only when the script says so: the window's own 200 ms timer would pan at random.
-  widget_->KillTimer(CCellView::kAutoPanTimer);
   cell_frame->showMaximized();
   widget_->Canvas()->setFixedSize(width, height);
   QApplication::processEvents();
   view_->OnSize(0, width, height);
   view_->Paint({0, 0, width, height});
+  // Timer 2 ticks only when the script says so: the window's own 200 ms timer (started by the first
+  // paint) would pan at random.
+  widget_->KillTimer(CCellView::kAutoPanTimer);
   Paint();
   ClearRecords();
 }
