@@ -400,10 +400,36 @@ void CQuadTree::DrawTransformed(const CDbCellView* view, platform::Painter* dc, 
     if (!view->DrawSlimMark(dc, *o, transform)) view->DrawObject(dc, *o, transform, level, extra);
     if (marks) marks->Mark(o->GetId());
   };
-  if (no_cull)
-    ForEach(draw);
-  else
-    ForEachInNodes(LocalRegion(view_rect, transform), draw);
+  // The walk of ForEachInNodes, reading each object's memory a few slots ahead: at a full view almost
+  // every object is a one-pixel mark, and waiting for its memory is most of the drawing's time.
+  const Rect region = no_cull ? Rect{} : LocalRegion(view_rect, transform);
+  constexpr size_t kAhead = 6;
+  const CQuadTree* stack[4 * kMaxDepth + 8];
+  size_t top = 0;
+  stack[top++] = this;
+  while (top > 0) {
+    const CQuadTree* node = stack[--top];
+    if (!no_cull && RectsApart(node->box_, region)) continue;
+    const std::vector<CObj*>& slots = node->slots_;
+    const size_t n = slots.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && slots[i + kAhead]) __builtin_prefetch(slots[i + kAhead]);
+      if (CObj* o = slots[i]) draw(o);
+    }
+    // Children pushed last first, so they are walked in their own order, as ForEachInNodes does.
+    if (!node->IsSplit()) continue;
+    if (top + 4 <= sizeof(stack) / sizeof(stack[0])) {
+      for (int c = 3; c >= 0; --c) stack[top++] = node->children_[c];
+    } else {
+      // Deeper than any tree the database builds: the plain walk.
+      for (const CQuadTree* c : node->children_) {
+        if (no_cull)
+          c->ForEach(draw);
+        else
+          c->ForEachInNodes(region, draw);
+      }
+    }
+  }
 }
 
 void CQuadTree::VisitTransformed(const CDbCellView* view, platform::Painter* /*dc*/, CCell* cell,

@@ -256,22 +256,42 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
   }
   const int* table = layers->GetLayerPriorityTable();
   const platform::PixPoint brush = host_->BrushOrigin();
+  const bool dragging = host_->ToolDragsSelection() && level == host_->EditLevelCount();
+  const bool selected_pass = !highlight && !dragging;
+  // Each layer tree is walked once: unselected objects are drawn as they are met, selected ones wait for
+  // the selected pass. An object lies in one node of one tree, so no walk meets it twice.
+  const size_t depth = cell_path_.size() - 1;
+  if (deferred_.size() <= depth) deferred_.resize(depth + 1);
+  std::vector<Deferred>& waiting = deferred_[depth];
+  waiting.clear();
   for (int slot = kPrioritySlots - 1; table && slot >= 0; --slot) {
     const int index = table[slot];
     if (index < 0 || index > 255) continue;
     if (platform::PollAbort()) break;
     const CQuadTree* tree = cell->GetLayerTree(index);
     const LayDrawInfo* rec = tree ? layers->GetLayerDisplay(index) : nullptr;
-    if (!rec || !rec->visible) continue;
+    if (!rec) continue;
+    if (!rec->visible) {
+      // A hidden layer still shows its selected objects.
+      if (selected_pass) CollectSelected(tree, slot, t, level);
+      continue;
+    }
     if (highlight)
       p.SelectSystemPen(true);
     else
       p.SelectLayer(*rec, brush.x, brush.y, false);
-    DrawTreePass(p, tree, cell, level, t, 0, highlight ? 1 : 0);
+    if (selected_pass) {
+      ctx_.defer = &waiting;
+      ctx_.defer_slot = slot;
+      tree->DrawTransformed(this, p.Surface(), ctx_.clip, nullptr, t, level, ctx_.image_mode ? 1 : 0, 0, 1, 0);
+      ctx_.defer = nullptr;
+    } else {
+      tree->DrawTransformed(this, p.Surface(), ctx_.clip, nullptr, t, level, ctx_.image_mode ? 1 : 0, 0,
+                            highlight ? 1 : 0, highlight ? 1 : 0);
+    }
     p.RestoreTools();
   }
-  const bool dragging = host_->ToolDragsSelection() && level == host_->EditLevelCount();
-  if (!highlight && !dragging) {
+  if (selected_pass) {
     if (instances) {
       p.SelectSystemPen(true);
       if (collect)
@@ -280,18 +300,25 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
         DrawTreePass(p, instances, cell, level, t, 1, 0);
       p.RestoreTools();
     }
-    for (int slot = 0; table && slot < kPrioritySlots; ++slot) {
-      const int index = table[slot];
-      if (index < 0 || index > 255) continue;
-      if (platform::PollAbort()) break;
-      const CQuadTree* tree = cell->GetLayerTree(index);
-      const LayDrawInfo* rec = tree ? layers->GetLayerDisplay(index) : nullptr;
-      if (!rec) continue;
-      p.SelectLayer(*rec, brush.x, brush.y, true);
-      DrawTreePass(p, tree, cell, level, t, 1, 0);
-      p.RestoreTools();
+    // Top-most layer first: the walk above met the slots downwards, so the groups run backwards.
+    size_t end = waiting.size();
+    while (end > 0 && !platform::PollAbort()) {
+      size_t begin = end;
+      const int slot = waiting[end - 1].slot;
+      while (begin > 0 && waiting[begin - 1].slot == slot) --begin;
+      const LayDrawInfo* rec = layers->GetLayerDisplay(table[slot]);
+      if (rec) {
+        p.SelectLayer(*rec, brush.x, brush.y, true);
+        for (size_t i = begin; i < end; ++i) {
+          const CObj& o = *waiting[i].object;
+          if (!DrawSlimObject(p, o, t)) DrawObjectNow(p, o, t, level, 1);
+        }
+        p.RestoreTools();
+      }
+      end = begin;
     }
   }
+  waiting.clear();
   if (level == 0 && !ctx_.image_mode) DrawReferencePointMarker(p);
 }
 
@@ -321,7 +348,22 @@ void CCellDrawer::DrawObject(platform::Painter* /*dc*/, const CObj& object, cons
 }
 
 int CCellDrawer::DrawSlimMark(platform::Painter* /*dc*/, const CObj& object, const CTransform& placement) const {
+  if (ctx_.defer && (object.GetSelected() || ctx_.defer_all)) {
+    ctx_.defer->push_back({ctx_.defer_slot, &object});
+    return 1;
+  }
   return ctx_.painter ? DrawSlimObject(*ctx_.painter, object, placement) : 0;
+}
+
+void CCellDrawer::CollectSelected(const CQuadTree* tree, int slot, const CTransform& t, int level) {
+  std::vector<Deferred>& waiting = deferred_[cell_path_.size() - 1];
+  ctx_.defer = &waiting;
+  ctx_.defer_slot = slot;
+  ctx_.defer_all = true;
+  tree->DrawTransformed(this, ctx_.painter ? ctx_.painter->Surface() : nullptr, ctx_.clip, nullptr, t, level,
+                        ctx_.image_mode ? 1 : 0, 1, 0, 1);
+  ctx_.defer_all = false;
+  ctx_.defer = nullptr;
 }
 
 int CCellDrawer::DrawSlimObject(CLayoutPainter& p, const CObj& o, const CTransform& t) const {

@@ -8,6 +8,7 @@
 // needs no window.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -132,11 +133,20 @@ class CCellDrawer : public CDbCellView {
   platform::PixPoint ToPixel(const Point& p) const { return {PixelX(p.x), PixelY(p.y)}; }
 
  private:
+  // A selected object met by the walk of the layer in priority slot `slot`, drawn in the selected pass.
+  struct Deferred {
+    int slot;
+    const CObj* object;
+  };
   struct Context {
     CLayoutPainter* painter = nullptr;
     Rect clip{};
     bool image_mode = false;
     bool highlight = false;
+    // While set, the walk's selected objects (every object with `defer_all`) wait in this list.
+    std::vector<Deferred>* defer = nullptr;
+    int defer_slot = 0;
+    bool defer_all = false;
   };
   class ContextScope;
 
@@ -149,6 +159,8 @@ class CCellDrawer : public CDbCellView {
   // The instances VisitTransformed gathered into the cell's list, in its order: those whose selection
   // state is `state` (every one with `all`).
   void DrawCollectedInstances(CLayoutPainter& p, CCell* cell, int level, const CTransform& t, int state, int all);
+  // The selected objects of a hidden layer's tree, for the selected pass.
+  void CollectSelected(const CQuadTree* tree, int slot, const CTransform& t, int level);
   int DrawSlimObject(CLayoutPainter& p, const CObj& o, const CTransform& t) const;
   bool KindVisible(int flag) const;
 
@@ -194,6 +206,9 @@ class CCellDrawer : public CDbCellView {
   std::vector<const CCell*> cell_path_;
   std::unordered_map<const CCell*, CIdMarks> marks_;
   std::vector<platform::PixPoint> points_;
+  // Per depth of the drawing path: the selected objects waiting for their pass.
+  // (A deque: a nested drawing adding a depth leaves the outer lists in place.)
+  std::deque<std::vector<Deferred>> deferred_;
   CInstanceImageCache cache_;
   bool line_or_dot_ = true;
   int64_t grid_step_cache_ = 0;

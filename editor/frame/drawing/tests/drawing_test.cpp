@@ -97,6 +97,26 @@ TEST_F(PaintTest, SelectedObjectsShowOnHiddenLayersAsOutlinesOnTop) {
   EXPECT_EQ(At(B + 20, B + 20), TestLayers::kColours[0]);
 }
 
+TEST_F(PaintTest, SelectedObjectsStackTopMostLayerFirstAndADragLeavesThemOut) {
+  const Color a_pen = Rgb(255, 0, 0), b_pen = Rgb(0, 200, 100);
+  host_.layers.Record(1).line_pen_sel.color = b_pen;
+  AddBox(host_.top, 0, {B + 2, B + 2, B + 20, B + 20}, true);    // slot 0, the top-most layer
+  AddBox(host_.top, 1, {B + 10, B + 10, B + 28, B + 28}, true);  // slot 1
+  AddBox(host_.top, 1, {B + 22, B + 2, B + 30, B + 6});          // unselected, drawn as met
+  Paint();
+  // Where the outlines cross, the lower layer's selected outline lies over the top-most one's.
+  EXPECT_EQ(At(B + 20, B + 10), b_pen);
+  EXPECT_EQ(At(B + 20, B + 15), a_pen);
+  EXPECT_EQ(At(B + 15, B + 28), b_pen);
+  EXPECT_EQ(At(B + 25, B + 4), TestLayers::kColours[1]);
+  // While a tool drags the selection the picture leaves it out; the rest stays.
+  host_.dragging = true;
+  Paint();
+  EXPECT_EQ(At(B + 2, B + 5), kBg);
+  EXPECT_EQ(At(B + 20, B + 10), kBg);
+  EXPECT_EQ(At(B + 25, B + 4), TestLayers::kColours[1]);
+}
+
 TEST_F(PaintTest, ThinObjectsBecomeLinesOrPixels) {
   struct Case {
     Rect box;
