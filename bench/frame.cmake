@@ -11,5 +11,7 @@ if(TARGET editor_frame_drawing)
   add_executable(paint_bench ${CMAKE_CURRENT_LIST_DIR}/paint_bench.cpp)
   target_link_libraries(paint_bench PRIVATE editor_frame_drawing platform_ui)
   target_include_directories(paint_bench PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(paint_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_definitions(paint_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    KL_MAKE_GDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_make_gds.py"
+    KL_PAINT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_paint.py")
 endif()

@@ -3,12 +3,15 @@
 // is built) in a 1600 x 1000 view: the fit; a window of about 1,000 objects; the same with hatches shown;
 // a 10-pixel pan strip there; and Esc posted 50 ms into a paint of over 200 ms. Prints each paint's time
 // (median of repeats), the items handed to the painters, and for the stop the time from Esc to the end.
+// When klayout is installed, the same shapes go to it as a stream (kl_make_gds.py) and its drawing of the
+// fit and the zoomed window into a 1600 x 1000 image is timed inside its own run (kl_paint.py).
 // Usage: paint_bench [folder]   (default: a new folder under /tmp)
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/process.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/raster_painter.h"
 
@@ -94,6 +98,85 @@ struct Result {
   double ms;
   int64_t items;
 };
+
+constexpr char kKlayout[] = "/usr/bin/klayout";
+
+// The cell's boxes and polygons as the box file kl_make_gds.py reads.
+bool WriteBoxFile(const CCell& cell, const std::string& path) {
+  std::string text;
+  text.reserve(size_t(cell.Objects().GetSize()) * 40);
+  char line[64];
+  for (int i = 0; i < cell.Objects().GetSize(); ++i) {
+    const CObj* o = cell.Objects().GetAt(i);
+    if (!o) continue;
+    if (o->GetKind() == kKindBox) {
+      const Rect& r = o->GetBox();
+      std::snprintf(line, sizeof line, "b %d %d %d %d %d\n", o->GetLayer(), r.left, r.bottom, r.right, r.top);
+      text += line;
+    } else if (o->GetKind() == kKindBoundary) {
+      const auto* b = static_cast<const CBoundary*>(o);
+      std::snprintf(line, sizeof line, "p %d", o->GetLayer());
+      text += line;
+      for (int k = 0; k < b->GetVertexCount(); ++k) {
+        std::snprintf(line, sizeof line, " %d %d", b->GetVertices()[k].x, b->GetVertices()[k].y);
+        text += line;
+      }
+      text += '\n';
+    }
+  }
+  return platform::AtomicWriteFile(path, text);
+}
+
+// Runs klayout in batch mode on a script with its variables; its output lands in `log`.
+bool RunKlayout(const std::string& script, const std::vector<std::string>& variables, const std::string& log) {
+  std::vector<std::string> args = {"-b", "-r", script};
+  for (const std::string& v : variables) args.insert(args.end(), {"-rd", v});
+  platform::StartOptions options;
+  options.output_file = log;
+  int pid = 0;
+  if (!platform::StartProcess(kKlayout, args, options, &pid)) return false;
+  int status = 0;
+  if (platform::WaitProcess(pid, 1800 * 1000, &status) == platform::WaitResult::kTimeout) {
+    platform::KillProcess(pid);
+    platform::WaitProcess(pid, -1, &status);
+    return false;
+  }
+  return status == 0;
+}
+
+// KLayout's drawing of the same shapes at the fit and in the zoomed window, timed by its own script.
+void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& window) {
+  if (!platform::FileExists(kKlayout)) {
+    std::printf("klayout      not installed: no peer figures\n");
+    return;
+  }
+  const std::string boxes = platform::JoinPath(folder, "boxes.txt"), gds = platform::JoinPath(folder, "boxes.gds");
+  const std::string log = platform::JoinPath(folder, "klayout.log");
+  std::string text;
+  if (!WriteBoxFile(cell, boxes) || !RunKlayout(KL_MAKE_GDS_SCRIPT, {"boxes=" + boxes, "gds=" + gds}, log)) {
+    platform::ReadWholeFile(log, &text);
+    std::printf("klayout      the stream was not made:\n%s\n", text.c_str());
+    return;
+  }
+  char box[96];
+  std::snprintf(box, sizeof box, "box=%d,%d,%d,%d", window.left, window.bottom, window.right, window.top);
+  const bool ran = RunKlayout(KL_PAINT_SCRIPT, {"gds=" + gds, "png=" + platform::JoinPath(folder, "klayout"), box}, log);
+  text.clear();
+  platform::ReadWholeFile(log, &text);
+  int found = 0;
+  for (const char* key : {"fit ", "zoomed "}) {
+    // The key at the start of a line.
+    size_t at = text.compare(0, std::strlen(key), key) == 0 ? 0 : text.find(std::string("\n") + key);
+    if (at == std::string::npos) continue;
+    if (at > 0 || text[0] == '\n') ++at;
+    double lo = 0, median = 0;
+    if (std::sscanf(text.c_str() + at + std::strlen(key), "%lf %lf", &lo, &median) != 2) continue;
+    std::printf("klayout %-6s%8.2f ms  (median %.2f ms; save_image at 1600 x 1000, one drawing thread)\n", key,
+                lo * 1000, median * 1000);
+    ++found;
+  }
+  if (!ran || found != 2) std::printf("klayout      said:\n%s\n", text.c_str());
+}
 
 Result Median(CCellDrawer& drawer, platform::ui::CRasterPainter& back, const platform::PixRect& rect, int repeats) {
   std::vector<double> times;
@@ -179,6 +262,7 @@ int main(int argc, char** argv) {
   // About 1,000 objects: 1.1e6 over 4e14 square units.
   const int64_t w = 762700;
   host.Show(kBigCellSpan / 2, kBigCellSpan / 2, w);
+  const Rect zoomed_area = host.area;
   r = Median(drawer, back, all, 9);
   std::printf("zoomed       %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
   layers.hatch = 1;
@@ -235,6 +319,7 @@ int main(int argc, char** argv) {
                 Ms(start, end), whole.ms, long_fit ? "the fit" : "a 3 x 3 array of the cell", (long long)items,
                 (long long)whole.items, Ms(esc, end));
   }
+  KlayoutPeer(*cell, folder, zoomed_area);
   SetCurrentProject(nullptr);
   project.FreeCells();
   if (argc <= 1) platform::RemoveFolderTree("/tmp", folder);

@@ -183,10 +183,17 @@ int64_t CCellDrawer::RenderToBackBuffer(platform::Painter* back, const PixRect& 
     drawing_clip_ = DrawingClipRect();
     const bool view_edit = host_->ViewEditMode() == 2;
     DrawCell(painter, cell, world, 0, view_edit ? host_->EditTransform() : CTransform(), false, false);
+    if (mark_source_ && !platform::PollAbort()) {
+      mark_source_->DrawVerificationErrors(painter, world);
+      mark_source_->DrawRealTimeDrcErrors(painter, world);
+    }
     items = painter.ItemsDrawn();
   }
   rendering_ = false;
-  DrawGridAndOrigin(*back, world);
+  if (host_->EditLevelCount() > 0)
+    DrawGridAndOriginInPlace(*back, world);
+  else
+    DrawGridAndOrigin(*back, world);
   back->ResetClip();
   return items;
 }
@@ -319,6 +326,7 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
     }
   }
   waiting.clear();
+  if (mark_source_) mark_source_->DrawResultHighlights(p, cell, ctx_.clip, t);
   if (level == 0 && !ctx_.image_mode) DrawReferencePointMarker(p);
 }
 
@@ -896,6 +904,32 @@ void CCellDrawer::DrawGridAndOrigin(platform::Painter& dc, const Rect& clip) {
   dc.LineTo(x0, y0 + 32);
   dc.SetPen(before);
   dc.SetRasterOp(op);
+  DrawGridPoints(dc, clip, ppu_, colour, nullptr);
+}
+
+void CCellDrawer::DrawGridAndOriginInPlace(platform::Painter& dc, const Rect& clip) {
+  const CLayerServices* layers = host_->Layers();
+  const platform::Color colour = layers ? layers->GetSystemColor(kSysGrid) : platform::Rgb(128, 128, 128);
+  const CTransform& edit = host_->EditTransform();
+  const platform::Pen before = dc.CurrentPen();
+  const platform::RasterOp op = dc.CurrentRasterOp();
+  dc.SetRasterOp(platform::RasterOp::kCopy);
+  dc.SetPen({platform::PenStyle::kSolid, 1, colour, false});
+  // The edit cell's origin cross: arms of 32 view pixels in the cell's own frame.
+  const int32_t arm = SaturateToInt32(RoundToInt(32.0 / (ppu_ > 0 ? ppu_ : 1.0)));
+  const PixPoint l = ToPixel(edit.Map(Point{-arm, 0})), r = ToPixel(edit.Map(Point{arm, 0}));
+  const PixPoint b = ToPixel(edit.Map(Point{0, -arm})), t = ToPixel(edit.Map(Point{0, arm}));
+  dc.MoveTo(l.x, l.y);
+  dc.LineTo(r.x, r.y);
+  dc.MoveTo(b.x, b.y);
+  dc.LineTo(t.x, t.y);
+  dc.SetPen(before);
+  dc.SetRasterOp(op);
+  DrawGridPoints(dc, edit.Inverse().MapRect(clip), ppu_ * edit.GetMagnification(), colour, &edit);
+}
+
+void CCellDrawer::DrawGridPoints(platform::Painter& dc, const Rect& clip, double scale, platform::Color colour,
+                                 const CTransform* edit) {
   const CEditorSettings* s = host_->EditorSettings();
   if (!s) return;
   // 64 bits: the dialogs let a step reach beyond 32 bits.
@@ -903,30 +937,38 @@ void CCellDrawer::DrawGridAndOrigin(platform::Painter& dc, const Rect& clip) {
   const int64_t gy = RoundToInt(s->GscaleY * 1000) * int64_t(s->GridMinor);
   if (gx <= 0 || gy <= 0) return;
   grid_step_cache_ = std::min(gx, gy);
-  std::vector<PixPoint> pts;
+  std::vector<PixPoint>& pts = grid_points_;
+  pts.clear();
   auto walk = [&](int64_t sx, int64_t sy, bool plus) {
     const int64_t xa = sx * (clip.left / sx - 1), xb = sx * (clip.right / sx + 1);
     const int64_t ya = sy * (clip.bottom / sy - 1), yb = sy * (clip.top / sy + 1);
     for (int64_t y = ya; y <= yb; y += sy) {
+      if (edit && (y < INT32_MIN || y > INT32_MAX)) continue;
       const int32_t py = PixelY(y);
       for (int64_t x = xa; x <= xb; x += sx) {
-        const int32_t px = PixelX(x);
-        pts.push_back({px, py});
+        PixPoint c{0, py};
+        if (edit) {
+          if (x < INT32_MIN || x > INT32_MAX) continue;
+          c = ToPixel(edit->Map(Point{int32_t(x), int32_t(y)}));
+        } else {
+          c.x = PixelX(x);
+        }
+        pts.push_back(c);
         if (plus) {
-          pts.push_back({px - 1, py});
-          pts.push_back({px + 1, py});
-          pts.push_back({px, py - 1});
-          pts.push_back({px, py + 1});
+          pts.push_back({c.x - 1, c.y});
+          pts.push_back({c.x + 1, c.y});
+          pts.push_back({c.x, c.y - 1});
+          pts.push_back({c.x, c.y + 1});
         }
       }
     }
   };
-  const bool dots = double(std::min(gx, gy)) * ppu_ >= 5;
+  const bool dots = double(std::min(gx, gy)) * scale >= 5;
   if (dots) walk(gx, gy, false);
   const int64_t big_x = gx * s->GridMajor, big_y = gy * s->GridMajor;
   if (big_x > 0 && big_y > 0) {
     grid_step_cache_ = std::min(big_x, big_y);
-    if (double(std::min(big_x, big_y)) * ppu_ >= 5) walk(big_x, big_y, dots);
+    if (double(std::min(big_x, big_y)) * scale >= 5) walk(big_x, big_y, dots);
   }
   if (!pts.empty()) dc.SetPixels(pts, colour);
 }
@@ -949,4 +991,92 @@ void CCellDrawer::DrawReferencePointMarker(CLayoutPainter& p) {
     p.LineTo(l[2], l[3]);
   }
   p.RestoreTools();
+}
+
+// --- the window's marks ---
+
+const platform::Pen* CCellDrawer::MarkerPen() const {
+  const CLayerServices* layers = host_->Layers();
+  return layers ? layers->GetSystemPen(kSysEdgeVertex) : nullptr;
+}
+
+void CCellDrawer::DrawPointSquare(platform::Painter& dc, const MarkerPoint& p) {
+  const Point world{SaturateToInt32(RoundToInt(p.x_um * 1000)), SaturateToInt32(RoundToInt(p.y_um * 1000))};
+  const PixPoint c = ToPixel(host_->EditTransform().Map(world));
+  dc.MoveTo(c.x - 2, c.y - 2);
+  dc.LineTo(c.x + 2, c.y - 2);
+  dc.LineTo(c.x + 2, c.y + 2);
+  dc.LineTo(c.x - 2, c.y + 2);
+  dc.LineTo(c.x - 2, c.y - 2);
+}
+
+namespace {
+
+// A pen and plain copying for the marks, the painter's own put back after.
+class MarkPen {
+ public:
+  MarkPen(platform::Painter& dc, const platform::Pen& pen) : dc_(dc), pen_(dc.CurrentPen()), op_(dc.CurrentRasterOp()) {
+    dc.SetPen(pen);
+    dc.SetRasterOp(platform::RasterOp::kCopy);
+  }
+  ~MarkPen() {
+    dc_.SetPen(pen_);
+    dc_.SetRasterOp(op_);
+  }
+
+ private:
+  platform::Painter& dc_;
+  platform::Pen pen_;
+  platform::RasterOp op_;
+};
+
+}  // namespace
+
+void CCellDrawer::DrawWindowMarks(platform::Painter& dc, bool edit_vertex_tool) {
+  if (!mark_source_) return;
+  SyncMapping();
+  DrawMeasureMarkers(dc);
+  if (edit_vertex_tool) DrawEditVertexMarkers(dc);
+  DrawCutLine(dc);
+}
+
+void CCellDrawer::DrawMeasureMarkers(platform::Painter& dc) {
+  const platform::Pen* pen = MarkerPen();
+  if (!mark_source_ || !pen) return;
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    MarkerPoint first, second;
+    if (!mark_source_->MeasurePoints(dialog, &first, &second)) continue;
+    MarkPen scope(dc, *pen);
+    DrawPointSquare(dc, first);
+    DrawPointSquare(dc, second);
+  }
+}
+
+void CCellDrawer::DrawEditVertexMarkers(platform::Painter& dc) {
+  const platform::Pen* pen = MarkerPen();
+  if (!mark_source_ || !pen) return;
+  marker_points_.clear();
+  if (!mark_source_->EditVertexPoints(&marker_points_) || marker_points_.empty()) return;
+  MarkPen scope(dc, *pen);
+  for (const MarkerPoint& p : marker_points_) DrawPointSquare(dc, p);
+}
+
+void CCellDrawer::DrawCutLine(platform::Painter& dc) {
+  CrossSectionCut cut;
+  if (!mark_source_ || !mark_source_->CutLine(&cut)) return;
+  // While the dialog is hidden the user picks a new cut: the line stays where it was.
+  if (cut.dialog_visible) {
+    const int64_t at = RoundToInt(cut.position_um * 1000);
+    cut_line_ = cut.horizontal ? PixelY(at) : PixelX(at);
+  }
+  const CLayerServices* layers = host_->Layers();
+  const platform::Color colour = layers ? layers->GetSystemColor(kSysGrid) : platform::Rgb(128, 128, 128);
+  MarkPen scope(dc, {platform::PenStyle::kSolid, 1, colour, false});
+  if (cut.horizontal) {
+    dc.MoveTo(0, cut_line_);
+    dc.LineTo(PixelX(host_->ViewArea().right), cut_line_);
+  } else {
+    dc.MoveTo(cut_line_, 0);
+    dc.LineTo(cut_line_, PixelY(host_->ViewArea().bottom));
+  }
 }

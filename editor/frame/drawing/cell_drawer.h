@@ -20,6 +20,7 @@
 #include "editor/frame/drawing/instance_image_cache.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/drawing/layout_painter.h"
+#include "editor/frame/drawing/view_marks.h"
 #include "platform/base/painter.h"
 
 class CBoundary;
@@ -85,12 +86,27 @@ class CCellDrawer : public CDbCellView {
   void DrawCell(CLayoutPainter& painter, CCell* cell, const Rect& clip, int level, const CTransform& placement,
                 bool image_mode, bool highlight);
   void DrawGridAndOrigin(platform::Painter& dc, const Rect& clip);
+  // The same in the edit cell's frame while an edit-in-place level is open: the grid points and the
+  // origin cross turn, mirror and scale with the edit cell.
+  void DrawGridAndOriginInPlace(platform::Painter& dc, const Rect& clip);
   void DrawReferencePointMarker(CLayoutPainter& painter);
 
   // The world rectangle of the visible area grown by 3 pixels, which polygons and lines are clipped to.
   Rect DrawingClipRect() const;
   // Reads the view's mapping again (a paint does it first).
   void SyncMapping();
+
+  // --- what the view's dialogs and checkers add (null: nothing) ---
+  void SetMarkSource(CViewMarkSource* source) { mark_source_ = source; }
+  CViewMarkSource* MarkSource() const { return mark_source_; }
+  // Onto the window after every paint: the measure dialogs' point markers, the edit-vertex markers while
+  // `edit_vertex_tool` (that tool is current), and the cross-section cut line.
+  void DrawWindowMarks(platform::Painter& dc, bool edit_vertex_tool);
+  void DrawMeasureMarkers(platform::Painter& dc);
+  void DrawEditVertexMarkers(platform::Painter& dc);
+  void DrawCutLine(platform::Painter& dc);
+  // The pixel row (horizontal cut) or column (vertical) the cut line was last drawn at.
+  int32_t CutLinePosition() const { return cut_line_; }
 
   // --- instance pictures ---
   CInstanceImageCache& ImageCache() { return cache_; }
@@ -196,6 +212,13 @@ class CCellDrawer : public CDbCellView {
   const CInstanceImage* LookupImage(const CInstance& inst, CCell* cell, int depth, const CTransform& composed,
                                     int width, int height);
   void PixelSize(const Rect& mapped, int64_t* w, int64_t* h) const;
+  // Grid dots and major marks over `clip` (the grid's own frame) at `scale` pixels per unit; through
+  // `edit` into the view when given.
+  void DrawGridPoints(platform::Painter& dc, const Rect& clip, double scale, platform::Color colour,
+                      const CTransform* edit);
+  // The 5 x 5 pixel square of a dialog's point (micrometres in the edit cell).
+  void DrawPointSquare(platform::Painter& dc, const MarkerPoint& p);
+  const platform::Pen* MarkerPen() const;
 
   const CDrawHost* host_;
   double ppu_ = 0;
@@ -213,6 +236,10 @@ class CCellDrawer : public CDbCellView {
   bool line_or_dot_ = true;
   int64_t grid_step_cache_ = 0;
   Rect drawing_clip_{};
+  CViewMarkSource* mark_source_ = nullptr;
+  int32_t cut_line_ = 0;
+  std::vector<platform::PixPoint> grid_points_;
+  std::vector<MarkerPoint> marker_points_;
   bool rendering_ = false;
 
   std::vector<DrawnCell> drawn_;

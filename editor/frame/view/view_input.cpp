@@ -384,6 +384,8 @@ void CCellView::PresentPaint(const platform::PixRect& update) {
   image_->ClipRect(fresh, platform::ClipMode::kReplace);
   rulers_->Draw(*image_);
   tool_->DrawFeedback();
+  // The dialogs' point markers and the cut line lie over the tool's feedback.
+  if (image_) drawer_->DrawWindowMarks(*image_, tool_->Mode() == kToolEditVertices);
   if (image_) image_->ResetClip();
   ShowClientRect(fresh);
 }

@@ -96,6 +96,7 @@ class TestHost : public CDrawHost, public CDbCellView {
   Point ReferencePoint() const override { return reference; }
   platform::PixPoint BrushOrigin() const override { return {0, 0}; }
   bool ToolDragsSelection() const override { return dragging; }
+  int EditLevelCount() const override { return edit_levels; }
 
   const CDbSettings* Settings() const override { return settings.Db(); }
   double PixelsPerUnit() const override { return ppu; }
@@ -126,6 +127,7 @@ class TestHost : public CDrawHost, public CDbCellView {
   CTransform edit;
   Point reference{int32_t(0x80000000), int32_t(0x80000000)};
   bool dragging = false;
+  int edit_levels = 0;
 };
 
 class DrawingTest : public platform::testing::TempDirTest {

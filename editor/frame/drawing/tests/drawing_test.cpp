@@ -355,6 +355,125 @@ TEST_F(PaintTest, GridDotsAppearFromFivePixelsAndMajorsBecomePlusSigns) {
   EXPECT_EQ(Pixel(origin.x + 5, origin.y), grey);  // the origin cross stays
 }
 
+TEST_F(PaintTest, WhileEditingInPlaceTheGridAndOriginFollowTheEditCell) {
+  host_.settings.GridMinor = 1;  // 100 units
+  host_.settings.GridMajor = 0;
+  host_.Show({-1000, -1000, 2200, 2200}, 0.05, 160, 160);
+  const Color grey = TestLayers::SystemColor(kSysGrid);
+  // The edit cell sits at (250, 130), turned by 45 degrees.
+  host_.edit.Set(45, 1, 0, 250, 130);
+  host_.edit_levels = 1;
+  Paint();
+  drawer_->SyncMapping();
+  const CTransform& e = host_.edit;
+  for (const Point p : {Point{100, 0}, Point{300, 500}, Point{-200, 700}}) {
+    const platform::PixPoint at = drawer_->ToPixel(e.Map(p));
+    EXPECT_EQ(Pixel(at.x, at.y), grey) << p.x << "," << p.y;
+  }
+  // The view's own grid is not drawn: (500, 500) is no edit-cell grid point.
+  const platform::PixPoint plain = drawer_->ToPixel({500, 500});
+  EXPECT_NE(Pixel(plain.x, plain.y), grey);
+  // The origin cross turns with the cell: 20 pixels along its x axis, none along the view's.
+  const platform::PixPoint o = drawer_->ToPixel(e.Map(Point{0, 0}));
+  const platform::PixPoint arm = drawer_->ToPixel(e.Map(Point{400, 0}));
+  EXPECT_EQ(Pixel(arm.x, arm.y), grey);
+  EXPECT_NE(Pixel(o.x + 20, o.y), grey);
+  // With no level open the view's grid is back.
+  host_.edit_levels = 0;
+  host_.edit = CTransform();
+  Paint();
+  EXPECT_EQ(Pixel(plain.x, plain.y), grey);
+}
+
+// A stand-in for the dialogs and checkers: fixed answers, and a log of the drawing calls.
+class MarkSource : public CViewMarkSource {
+ public:
+  void DrawVerificationErrors(CLayoutPainter&, const Rect&) override { calls.push_back("errors"); }
+  void DrawRealTimeDrcErrors(CLayoutPainter& p, const Rect&) override {
+    calls.push_back("rtdrc");
+    p.SetPixel(0, 0);
+  }
+  void DrawResultHighlights(CLayoutPainter&, CCell* cell, const Rect&, const CTransform&) override {
+    calls.push_back("highlight " + std::string(cell->GetName()));
+  }
+  bool MeasurePoints(int dialog, MarkerPoint* a, MarkerPoint* b) const override {
+    if (dialog != 0 || !measure) return false;
+    *a = {1.005, 1.010}, *b = {1.020, 1.020};
+    return true;
+  }
+  bool EditVertexPoints(std::vector<MarkerPoint>* points) const override {
+    *points = {{1.010, 1.025}};
+    return true;
+  }
+  bool CutLine(CrossSectionCut* c) const override {
+    *c = cut;
+    return has_cut;
+  }
+  std::vector<std::string> calls;
+  bool measure = true;
+  bool has_cut = false;
+  CrossSectionCut cut;
+};
+
+TEST_F(PaintTest, ErrorsAndHighlightsAreDrawnWithTheCellThroughTheMarkSource) {
+  MarkSource source;
+  drawer_->SetMarkSource(&source);
+  CCell* child = NewCell("child");
+  AddBox(child, 0, {0, 0, 10, 10});
+  Place(host_.top, "child", B + 4, B + 4);
+  host_.view_level = 1;
+  Paint();
+  // Every cell drawing gives the highlights its cell; the errors follow the whole cell.
+  const std::vector<std::string> want = {"highlight child", "highlight top", "errors", "rtdrc"};
+  EXPECT_EQ(source.calls, want);
+  drawer_->SetMarkSource(nullptr);
+}
+
+TEST_F(PaintTest, DialogPointsAndTheCutLineAreMarkedOnTheWindow) {
+  MarkSource source;
+  drawer_->SetMarkSource(&source);
+  const Color marker = TestLayers::SystemColor(kSysEdgeVertex), grey = TestLayers::SystemColor(kSysGrid);
+  platform::ui::CRasterPainter window(32, 32, 0);
+  drawer_->DrawWindowMarks(window, false);
+  window.End();
+  // Measure points (1005, 1010) and (1020, 1020) are pixels (5, 22) and (20, 12): squares around them.
+  EXPECT_EQ(window.GetPixel(3, 20), marker);
+  EXPECT_EQ(window.GetPixel(7, 24), marker);
+  EXPECT_EQ(window.GetPixel(22, 12), marker);
+  EXPECT_EQ(window.GetPixel(5, 22), 0u);  // the square is hollow
+  // The edit-vertex markers only while the edit-vertex tool is current.
+  EXPECT_EQ(window.GetPixel(8, 5), 0u);
+  drawer_->DrawWindowMarks(window, true);
+  window.End();
+  EXPECT_EQ(window.GetPixel(8, 5), marker);
+  // A dialog with an empty point field shows no marker.
+  source.measure = false;
+  platform::ui::CRasterPainter empty(32, 32, 0);
+  drawer_->DrawWindowMarks(empty, false);
+  empty.End();
+  EXPECT_EQ(empty.GetPixel(3, 20), 0u);
+  // A horizontal cut at y = 1.016 um is row 16; hidden, the dialog's line stays there.
+  source.has_cut = true;
+  source.cut = {true, true, 1.016};
+  drawer_->DrawWindowMarks(empty, false);
+  empty.End();
+  EXPECT_EQ(empty.GetPixel(0, 16), grey);
+  EXPECT_EQ(empty.GetPixel(30, 16), grey);
+  EXPECT_EQ(drawer_->CutLinePosition(), 16);
+  source.cut = {true, false, 1.030};
+  drawer_->DrawWindowMarks(empty, false);
+  EXPECT_EQ(drawer_->CutLinePosition(), 16);
+  // A vertical cut at x = 1.009 um is column 9, down to the view's bottom edge.
+  source.cut = {false, true, 1.009};
+  platform::ui::CRasterPainter vertical(32, 32, 0);
+  drawer_->DrawWindowMarks(vertical, false);
+  vertical.End();
+  EXPECT_EQ(vertical.GetPixel(9, 0), grey);
+  EXPECT_EQ(vertical.GetPixel(9, 30), grey);
+  EXPECT_EQ(vertical.GetPixel(10, 30), 0u);
+  drawer_->SetMarkSource(nullptr);
+}
+
 TEST_F(PaintTest, APastedPictureLeavesWhatLiesBelowWhereItIsEmpty) {
   drawer_->SyncMapping();
   platform::ui::CRasterPainter target(32, 32, 0);

@@ -1,0 +1,42 @@
+# KLayout's side of paint_bench: shows the stream "gds" in a LayoutView without a display and times
+# save_image at 1600 x 1000 alone, at the fit and in the window "box" ("left,bottom,right,top" in database
+# units), with four layers drawn as paint_bench draws them (two stipples, solid, a crosshatch).
+# Prints "<case> <min s> <median s>".
+import time
+import pya
+
+view = pya.LayoutView()
+view.set_config("background-color", "#000000")
+view.set_config("drawing-workers", "1")
+view.load_layout(gds, True)
+view.max_hier()
+# KLayout's stock patterns: 5 a slash, 9 dots, 1 solid, 13 a crosshatch.
+patterns = {0: 5, 1: 9, 2: 1, 3: 13}
+colours = {0: 0xff28ff78, 1: 0xff64cd78, 2: 0xffa09b78, 3: 0xffdc6978}
+it = view.begin_layers()
+while not it.at_end():
+    lp = it.current().dup()
+    layer = lp.source_layer
+    lp.dither_pattern = patterns.get(layer, 1)
+    lp.fill_color = colours.get(layer, 0xffffff)
+    lp.frame_color = colours.get(layer, 0xffffff)
+    view.set_layer_properties(it, lp)
+    it.next()
+
+
+def timed(what, repeats):
+    times = []
+    for _ in range(repeats):
+        t = time.perf_counter()
+        view.save_image(png + "_" + what + ".png", 1600, 1000)
+        times.append(time.perf_counter() - t)
+    times.sort()
+    print("%s %.6f %.6f" % (what, times[0], times[len(times) // 2]), flush=True)
+
+
+dbu = view.cellview(0).layout().dbu
+view.zoom_fit()
+timed("fit", 3)
+l, b, r, t = [float(x) * dbu for x in box.split(",")]
+view.zoom_box(pya.DBox(l, b, r, t))
+timed("zoomed", 5)
