@@ -1,6 +1,7 @@
 # KLayout's side of paint_bench: shows the stream "gds" in a LayoutView without a display and times
-# save_image at 1600 x 1000 alone, at the fit and in the window "box" ("left,bottom,right,top" in database
-# units), with four layers drawn as paint_bench draws them (two stipples, solid, a crosshatch).
+# save_image at 1600 x 1000 alone, in the windows "fit" and "box" ("left,bottom,right,top" in database
+# units; without "fit" the layout is fitted), with four layers drawn as paint_bench draws them (two
+# stipples, solid, a crosshatch).
 # Prints "<case> <min s> <median s>".
 import time
 import pya
@@ -10,8 +11,8 @@ view.set_config("background-color", "#000000")
 view.set_config("drawing-workers", "1")
 view.load_layout(gds, True)
 view.max_hier()
-# KLayout's stock patterns: 5 a slash, 9 dots, 1 solid, 13 a crosshatch.
-patterns = {0: 5, 1: 9, 2: 1, 3: 13}
+# KLayout's stock patterns: 5 a slash, 2 dots, 0 solid, 13 a crosshatch.
+patterns = {0: 5, 1: 2, 2: 0, 3: 13}
 colours = {0: 0xff28ff78, 1: 0xff64cd78, 2: 0xffa09b78, 3: 0xffdc6978}
 it = view.begin_layers()
 while not it.at_end():
@@ -22,6 +23,8 @@ while not it.at_end():
     lp.frame_color = colours.get(layer, 0xffffff)
     view.set_layer_properties(it, lp)
     it.next()
+# Without a window the changed layer properties reach the drawing only through this.
+view.update_content()
 
 
 def timed(what, repeats):
@@ -35,8 +38,17 @@ def timed(what, repeats):
 
 
 dbu = view.cellview(0).layout().dbu
-view.zoom_fit()
+
+
+def window(text):
+    l, b, r, t = [float(x) * dbu for x in text.split(",")]
+    view.zoom_box(pya.DBox(l, b, r, t))
+
+
+if "fit" in globals():
+    window(fit)
+else:
+    view.zoom_fit()
 timed("fit", 3)
-l, b, r, t = [float(x) * dbu for x in box.split(",")]
-view.zoom_box(pya.DBox(l, b, r, t))
+window(box)
 timed("zoomed", 5)

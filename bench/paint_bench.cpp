@@ -145,7 +145,7 @@ bool RunKlayout(const std::string& script, const std::vector<std::string>& varia
 }
 
 // KLayout's drawing of the same shapes at the fit and in the zoomed window, timed by its own script.
-void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& window) {
+void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& fit, const Rect& window) {
   if (!platform::FileExists(kKlayout)) {
     std::printf("klayout      not installed: no peer figures\n");
     return;
@@ -158,9 +158,11 @@ void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& windo
     std::printf("klayout      the stream was not made:\n%s\n", text.c_str());
     return;
   }
-  char box[96];
+  char box[96], fit_box[96];
   std::snprintf(box, sizeof box, "box=%d,%d,%d,%d", window.left, window.bottom, window.right, window.top);
-  const bool ran = RunKlayout(KL_PAINT_SCRIPT, {"gds=" + gds, "png=" + platform::JoinPath(folder, "klayout"), box}, log);
+  std::snprintf(fit_box, sizeof fit_box, "fit=%d,%d,%d,%d", fit.left, fit.bottom, fit.right, fit.top);
+  const bool ran =
+      RunKlayout(KL_PAINT_SCRIPT, {"gds=" + gds, "png=" + platform::JoinPath(folder, "klayout"), fit_box, box}, log);
   text.clear();
   platform::ReadWholeFile(log, &text);
   int found = 0;
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
   const platform::PixRect all{0, 0, 1600, 1000};
 
   host.Show(0, 0, kBigCellSpan);
+  const Rect fit_area = host.area;
   Result r = Median(drawer, back, all, 3);
   std::printf("fit          %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
 
@@ -319,7 +322,7 @@ int main(int argc, char** argv) {
                 Ms(start, end), whole.ms, long_fit ? "the fit" : "a 3 x 3 array of the cell", (long long)items,
                 (long long)whole.items, Ms(esc, end));
   }
-  KlayoutPeer(*cell, folder, zoomed_area);
+  KlayoutPeer(*cell, folder, fit_area, zoomed_area);
   SetCurrentProject(nullptr);
   project.FreeCells();
   if (argc <= 1) platform::RemoveFolderTree("/tmp", folder);
