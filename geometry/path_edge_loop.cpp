@@ -163,16 +163,14 @@ class OutlineLoop {
     }
     if (a > kHalf) {  // left turn: the inner side is the left one
       const bool square = Near(a, kThreeQuarters) && !round;
-      Vec C = square ? PL + prev.e : PL;
-      Add(C, L);
-      L = NL;
       if (square) {
-        const Vec B = v + prev.e;
-        Add(B, C);
-        C = B;
+        InnerSquareCorner(PL + prev.e, &L);
+      } else {
+        Add(PL, L);
+        Add(v, PL);
+        Add(NL, v);
+        L = NL;
       }
-      Add(v, C);
-      Add(NL, v);
       Add(R, PR);
       if (round) {
         R = NR;
@@ -209,18 +207,29 @@ class OutlineLoop {
       Add(L, Y);
     }
     const bool square = Near(a, kQuarter) && !round;
-    const Vec C = square ? PR + prev.e : PR;
-    Add(R, C);
-    R = NR;
     if (square) {
-      const Vec B = v + prev.e;
-      Add(C, B);
-      Add(B, v);
+      InnerSquareCorner(PR + prev.e, &R);
     } else {
-      Add(C, v);
+      Add(R, PR);
+      Add(PR, v);
+      Add(v, NR);
+      R = NR;
     }
-    Add(v, NR);
     return true;
+  }
+
+  // A square inner corner: the incoming side runs on to the corner C where the two sides meet (half a
+  // width past the vertex), and the outgoing side starts there. The corner's box through the vertex
+  // (C, v + e, v, back to v + e = the outgoing side's start) adds no area, and off the axes the rounding
+  // of its points leaves it nearly but not exactly collinear with the outgoing side, running the other
+  // way: the union cannot cancel the two and leaves a spike or cuts a notch at the corner.
+  void InnerSquareCorner(Vec C, Vec* side) {
+    if (side == &R) {
+      Add(R, C);
+    } else {
+      Add(C, L);
+    }
+    *side = C;
   }
 
   static Vec LineIntersection(Vec d1, Vec d2, Vec p1, Vec p2) {

@@ -109,12 +109,7 @@ class Tracer {
   // incoming side the piece v-N.
   bool Inner(std::vector<V>& side, V P, V v, V N, const Offsets& prev, const Offsets& next, bool square,
              V square_corner) {
-    if (square) {
-      // Off the axes the loop's square corner leaves two nearly collinear edges of opposite sense
-      // behind, which the union turns into a sliver or a notch of its own: only it can show that.
-      const bool axes = (prev.d.x == 0 || prev.d.y == 0) && (next.d.x == 0 || next.d.y == 0);
-      return axes && Ahead(side, square_corner, prev.d);
-    }
+    if (square) return Ahead(side, square_corner, prev.d);
     V I;
     if (!LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
     const bool before_P = Dot(P - I, prev.d) >= 0, after_N = Dot(I - N, next.d) >= 0;

@@ -131,6 +131,37 @@ TEST_F(PathTest, GoldenSlantedOutlines) {
   for (const Case& c : cases) EXPECT_EQ(Outline(*MakePath(c.centre, c.width, c.type)), c.outline);
 }
 
+// A square inner corner between diagonal legs: the outline turns at the point where the two inner sides
+// meet, with no spike of zero area there and no notch cut into the path (the union once left both, from
+// nearly collinear edges of opposite sense through the corner).
+TEST_F(PathTest, SquareCornersOnDiagonals) {
+  struct Case {
+    const char* what;
+    std::vector<Point> centre;
+    int width, type;
+    std::optional<std::pair<int32_t, int32_t>> ext;
+    const char* outline;
+  } cases[] = {
+      {"right turn", {{0, 0}, {-5102, 5102}, {4571, 14775}}, 2586, 0, std::nullopt,
+       "(-6017,6017;-6933,5102;-6017,4187;-915,-915;915,915;-3271,5102;5486,13860;3656,15690;-6017,6017)"},
+      {"left turn, then a long leg", {{0, 0}, {-4397, -4397}, {-12226, 3432}, {-9609, 6049}}, 1407, 0,
+       std::nullopt,
+       "(-13222,3432;-4397,-5393;498,-498;-498,498;-4397,-3401;-11230,3432;-9111,5551;-10107,6547;-13222,3432)"},
+      {"extended ends, a short last leg", {{0, 0}, {-5199, -5199}, {-8496, -1902}, {-8496, 365}}, 1843, 4,
+       std::make_pair(550, 558),
+       "(-9418,-2285;-9148,-2554;-5851,-5851;-5199,-6504;-4547,-5851;1041,-264;-264,1041;-5199,-3894;-7575,-1519;"
+       "-7575,923;-9418,923;-9418,-2285)"},
+      {"a last leg shorter than half the width", {{0, 0}, {10000, 10000}, {9500, 10500}}, 2808, 4,
+       std::make_pair(500, 300), "(8012,10000;-1348,640;640,-1348;11988,10000;10282,11706;8294,9718;8012,10000)"},
+      {"a first leg shorter than half the width", {{0, 0}, {-600, 600}, {9400, 10600}}, 2808, 4,
+       std::make_pair(300, 500), "(-2588,600;-782,-1206;1206,782;1388,600;10748,9960;8760,11948;-2588,600)"},
+  };
+  for (const Case& c : cases) {
+    const auto p = MakePath(c.centre, c.width, c.type, c.ext);
+    EXPECT_EQ(Outline(*p), c.outline) << c.what;
+  }
+}
+
 TEST_F(PathTest, ArcStepsAreClamped) {
   for (int steps : {2, -7}) {  // too few (or none) become the fewest that still turn: 4
     SetPathArcSteps(steps);

@@ -148,6 +148,8 @@ TEST_F(PathTraceTest, AgreesWithTheUnionOnJoinsAndEnds) {
       Check({"sharp cut corners", sharp, width, type, ext}, true);
       Check({"right turns", right_turns, width, type, ext}, true);
       Check({"collinear run", {{0, 0}, {5000, 0}, {5000, 0}, {9000, 0}, {9000, 7000}}, width, type, ext}, true);
+      Check({"square corners on diagonals", {{0, 0}, {-5102, 5102}, {4571, 14775}, {-4397, 23941}, {-9000, 19338}},
+             width, type, ext}, true);
     }
   }
 }
