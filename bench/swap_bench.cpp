@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
+#include "editor/database/object_pool.h"
 #include "editor/database/old_cells.h"
 #include "editor/database/project.h"
 #include "editor/database/swap_file.h"
@@ -32,6 +35,13 @@ constexpr int kBoxes = 1000000;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Processor time of this process (user and system), which a busy machine disturbs less than the clock.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Resident memory of this process, in bytes.
@@ -129,29 +139,34 @@ int main(int argc, char** argv) {
     if (!reference.LoadPlain()) return 1;
     read_layout = Seconds(t);
   }
+  object_pool::ReleaseFreePages();
   platform::ReleaseFreeMemory();
   std::printf("layout.1: %lld bytes, saved in %.3f s, read in %.3f s\n", (long long)info.size, save, read_layout);
 
   const uint64_t digest = Digest(*cell);
   const uint64_t before = Resident();
   t = std::chrono::steady_clock::now();
+  double cpu = ProcessorSeconds();
   if (!cell->SwapOut()) return 1;
-  const double swap_out = Seconds(t);
+  const double swap_out = Seconds(t), swap_out_cpu = ProcessorSeconds() - cpu;
   const uint64_t after = Resident();
   const uint64_t image = cell->GetSwapFile()->LastImageSize();
   const double freed = double(before - after) / double(resident_loaded - resident_empty);
-  std::printf("swap-out: %.3f s, image %llu bytes (%.1f bytes per box), resident %.1f MB -> %.1f MB (%.0f%% of the "
+  std::printf("swap-out: %.3f s (processor %.3f s), image %llu bytes (%.1f bytes per box), resident %.1f MB -> %.1f MB (%.0f%% of the "
               "objects' memory freed)\n",
-              swap_out, (unsigned long long)image, double(image) / kBoxes, before / 1e6, after / 1e6, 100 * freed);
+              swap_out, swap_out_cpu, (unsigned long long)image, double(image) / kBoxes, before / 1e6, after / 1e6, 100 * freed);
   t = std::chrono::steady_clock::now();
+  cpu = ProcessorSeconds();
   if (!cell->Load()) return 1;
-  const double swap_in = Seconds(t);
+  const double swap_in = Seconds(t), swap_in_cpu = ProcessorSeconds() - cpu;
   const bool equal = Digest(*cell) == digest;
-  std::printf("swap-in: %.3f s (layout.1 read: %.3f s), store %s\n", swap_in, read_layout,
+  std::printf("swap-in: %.3f s (processor %.3f s; layout.1 read: %.3f s), store %s\n", swap_in, swap_in_cpu, read_layout,
               equal ? "equal" : "DIFFERENT");
   t = std::chrono::steady_clock::now();
+  cpu = ProcessorSeconds();
   if (!cell->SwapOut()) return 1;
-  std::printf("swap-out again unchanged: %.4f s, %llu bytes written\n", Seconds(t),
+  std::printf("swap-out again unchanged: %.4f s (processor %.4f s), %llu bytes written\n", Seconds(t),
+              ProcessorSeconds() - cpu,
               (unsigned long long)cell->GetSwapFile()->LastBytesWritten());
   std::printf("targets: swap-out %s, swap-in %s, no slower than layout.1 %s, bytes per box %s, memory freed %s\n",
               swap_out < 0.4 ? "met" : "MISSED", swap_in < 0.4 ? "met" : "MISSED",
@@ -194,12 +209,18 @@ int main(int argc, char** argv) {
   p->WriteHierarchyCache();
   p.reset();
   p = open(&cached);
+  // The probe as the open runs it (over the releases the cache recorded), then the same test reading
+  // every cell file afresh, as a project without its cache would.
+  t = std::chrono::steady_clock::now();
+  if (!ConvertOldCells(p->Cells())) return 1;
+  const double probe = Seconds(t);
   t = std::chrono::steady_clock::now();
   int old = 0;
   for (CCell* c : p->Cells()) old += IsOldLayoutData(c->GetFilePath());
-  const double probe = Seconds(t);
-  std::printf("2,000-cell project: open from %s %.1f ms, of which the old-release probe %.1f ms (%d old cells)\n",
-              p->HierarchyFromCache() ? "the cache" : "a RESCAN", cached * 1000, probe * 1000, old);
+  const double cold = Seconds(t);
+  std::printf("2,000-cell project: open from %s %.1f ms, its old-release probe %.2f ms (target: 25 ms at most); "
+              "the probe reading every cell file %.1f ms (%d old cells)\n",
+              p->HierarchyFromCache() ? "the cache" : "a RESCAN", cached * 1000, probe * 1000, cold * 1000, old);
   SetCurrentProject(nullptr);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "editor/database/label.h"
 #include "editor/database/path.h"
 #include "editor/database/pin.h"
+#include "platform/base/large_memory.h"
 
 namespace {
 void PutLittleEndian(char* at, int32_t v) {
@@ -29,6 +30,12 @@ void CArchive::WriteI32(int32_t v) {
   char b[4];
   PutLittleEndian(b, v);
   out_.append(b, 4);
+}
+
+void CArchive::Reserve(size_t n) {
+  out_.reserve(n);
+  // Tens of megabytes filled at once: a few huge pages instead of thousands of small page faults.
+  if (out_.capacity() >= 4 * platform::kLargePageBytes) platform::AdviseHugePages(out_.data(), out_.capacity());
 }
 
 void CArchive::WriteI32s(const int32_t* values, size_t n) {

@@ -30,8 +30,8 @@ class CArchive {
   void WriteString(std::string_view s);  // uint32 length, then the bytes
   // Int32 values one after another, as WriteI32 writes each.
   void WriteI32s(const int32_t* values, size_t n);
-  // Room for `n` bytes in all, so that a large archive grows once.
-  void Reserve(size_t n) { out_.reserve(n); }
+  // Room for `n` bytes in all, so that a large archive grows once (and fills huge pages).
+  void Reserve(size_t n);
 
   uint8_t ReadU8();
   int32_t ReadI32();

@@ -9,6 +9,7 @@
 #include "editor/database/cell_journal.h"
 #include "editor/database/db_services.h"
 #include "editor/database/instance.h"
+#include "editor/database/object_pool.h"
 #include "editor/database/path.h"
 #include "editor/database/transform.h"
 #include "editor/database/project.h"
@@ -263,9 +264,7 @@ void CCell::TakeContentsFrom(CCell& other) {
   FreeObjects();
   properties_ = other.properties_;
   other.properties_ = nullptr;
-  std::vector<CObj*> slots(other.objects_.begin(), other.objects_.end());
-  other.objects_.RemoveAll();
-  objects_.SetData(std::move(slots));
+  objects_.SetData(other.objects_.TakeData());
   for (CObj* o : objects_)
     if (o && o->GetSelected()) selection_.Add(o);
   for (size_t i = 0; i < trees_.size(); ++i) trees_[i] = std::move(other.trees_[i]);
@@ -363,6 +362,7 @@ int CCell::SwapOut() {
   ClearFlags(kCellLoaded);
   SetFlags(kCellSwapped);
   // The freed objects give their pages back, so that the memory figure rises.
+  object_pool::ReleaseFreePages();
   platform::ReleaseFreeMemory();
   return 1;
 }

@@ -140,6 +140,13 @@ class CItemArray {
     }
     slots_.pop_back();
   }
+  // Hands the slots over without copying them; the array is then as after RemoveAll.
+  std::vector<T> TakeData() {
+    std::vector<T> items;
+    items.swap(slots_);
+    capacity_ = grow_by_;
+    return items;
+  }
   // Frees the memory; count 0, capacity = grow step. Answers 0.
   int RemoveAll() {
     std::vector<T>().swap(slots_);

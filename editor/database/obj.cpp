@@ -6,6 +6,7 @@
 
 #include "editor/database/archive.h"
 #include "editor/database/db_services.h"
+#include "editor/database/object_pool.h"
 #include "editor/database/transform.h"
 #include "geometry/clip_rect.h"
 #include "platform/base/log.h"
@@ -237,6 +238,16 @@ void CObj::CopyHeaderTo(CObj* to) const {
 int32_t CObj::ScaleCoord(int32_t v, int32_t c, double factor) {
   return RoundToInt32(c + static_cast<double>(RoundToInt((double(v) - c) * factor)));
 }
+
+void* CObj::operator new(size_t size) {
+  void* p = object_pool::Allocate(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* CObj::operator new(size_t size, const std::nothrow_t&) noexcept { return object_pool::Allocate(size); }
+
+void CObj::operator delete(void* p, size_t size) noexcept { object_pool::Free(p, size); }
 
 void CObj::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {

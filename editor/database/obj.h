@@ -8,7 +8,9 @@
 // coordinates: the x of vertex k is at position 2k. Settings, views and painters may be null; every
 // operation then takes the default its contract states.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -74,6 +76,11 @@ class CObj {
   CObj() = default;
   CObj(const CObj&) = delete;
   CObj& operator=(const CObj&) = delete;
+
+  // Objects live in the database's object pools (object_pool.h), not on the general heap.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, size_t size) noexcept;
 
   // --- header accessors ---
   uint8_t GetKind() const { return kind_; }

@@ -21,7 +21,9 @@
 #include "editor/database/project.h"
 #include "editor/database/quad_tree.h"
 #include "platform/base/atomic_write.h"
+#include "platform/base/file_io.h"
 #include "platform/base/files.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/lock_file.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
@@ -29,10 +31,16 @@
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'S', 'W', 'A', 'P', '\r', '\n'};
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr size_t kHeaderSize = 8 + 4 + 8;  // magic, version, byte count
 constexpr size_t kTrailerSize = 8;         // checksum
 constexpr uint8_t kEmptySlot = 0xB0;
+// Flags beside the class code of an object record.
+constexpr uint8_t kClassMask = 0x0F;
+constexpr uint8_t kHasProperties = 0x10;  // a property list follows the record
+constexpr uint8_t kBoxHasGroup = 0x20;    // a box record carries a group number
+// A box record: kind, datatype, layer, the group when flagged, the box. Its id is its slot.
+constexpr size_t kBoxRecordBytes = 3 + 16;
 constexpr int32_t kInstanceTreeKey = 256;  // tree keys: a layer number, or this for the instances
 
 // Class codes of the image (its own, independent of the kind byte: a pin is a boundary by kind).
@@ -87,6 +95,45 @@ uint64_t Checksum(const char* data, size_t n) {
   }
   for (; i < n; ++i) h = (h ^ uint8_t(data[i])) * 1099511628211ull;
   return h;
+}
+
+void Put32(unsigned char* at, int32_t v) {
+  const uint32_t u = uint32_t(v);
+  at[0] = uint8_t(u), at[1] = uint8_t(u >> 8), at[2] = uint8_t(u >> 16), at[3] = uint8_t(u >> 24);
+}
+
+int32_t Get32(const unsigned char* b) {
+  return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+// Boxes are most of a big cell: their records are written and read in one piece each.
+void WriteBoxRecord(CArchive& ar, const CObj* o, bool has_properties) {
+  unsigned char record[1 + 4 + kBoxRecordBytes];
+  unsigned char* at = record;
+  const bool grouped = o->GetGroup() != 0;
+  *at++ = uint8_t(kImageBox | (has_properties ? kHasProperties : 0) | (grouped ? kBoxHasGroup : 0));
+  *at++ = o->GetKind();
+  *at++ = o->GetDatatype();
+  *at++ = o->GetLayer();
+  if (grouped) Put32(at, o->GetGroup()), at += 4;
+  const Rect& b = o->GetBox();
+  Put32(at, b.left), Put32(at + 4, b.bottom), Put32(at + 8, b.right), Put32(at + 12, b.top);
+  at += 16;
+  ar.WriteBytes(record, size_t(at - record));
+}
+
+bool ReadBoxRecord(CArchive& ar, CObj* o, uint8_t code) {
+  unsigned char record[4 + kBoxRecordBytes];
+  const size_t n = kBoxRecordBytes + ((code & kBoxHasGroup) ? 4 : 0);
+  if (!ar.ReadBytes(record, n)) return false;
+  const unsigned char* at = record;
+  o->SetKind(at[0]);
+  o->SetDatatype(at[1]);
+  o->SetLayer(at[2]);
+  at += 3;
+  if (code & kBoxHasGroup) o->SetGroup(Get32(at)), at += 4;
+  o->SetBox(Rect{Get32(at), Get32(at + 4), Get32(at + 8), Get32(at + 12)});
+  return true;
 }
 
 void PutU64(std::string* out, size_t at, uint64_t v) {
@@ -293,8 +340,8 @@ int CSwapFile::Write() {
   }
 
   CArchive ar;
-  // A box takes about 34 bytes: reserving spares the archive its copies while it grows.
-  ar.Reserve(size_t(cell_->Objects().GetSize()) * 40 + 4096);
+  // A box takes about 25 bytes with its tree word: reserving spares the archive its copies while it grows.
+  ar.Reserve(size_t(cell_->Objects().GetSize()) * 28 + 4096);
   ar.WriteBytes(kMagic, sizeof kMagic);
   ar.WriteI32(int32_t(kFormatVersion));
   ar.WriteBytes("\0\0\0\0\0\0\0\0", 8);  // byte count, patched below
@@ -330,15 +377,20 @@ int CSwapFile::Write() {
       ar.WriteU8(kEmptySlot);
       continue;
     }
-    const uint8_t code = ClassOf(o);
+    const uint8_t code = o->GetRuntimeClass() == std::string_view("CBox") ? uint8_t(kImageBox) : ClassOf(o);
     if (!code) {
       platform::LogMessage(platform::kLogWarning, "WARNING>  Cell '%s' cannot be swapped out: object %d of class %s.\r\n",
                            cell_->GetName().c_str(), o->GetId(), o->GetRuntimeClass());
       return 0;
     }
-    ar.WriteU8(code);
-    o->Serialize(ar);
-    WriteProperties(ar, o->GetProperties());
+    const bool has_properties = o->GetProperties() != nullptr;
+    if (code == kImageBox) {
+      WriteBoxRecord(ar, o, has_properties);
+    } else {
+      ar.WriteU8(uint8_t(code | (has_properties ? kHasProperties : 0)));
+      o->Serialize(ar);
+    }
+    if (has_properties) WriteProperties(ar, o->GetProperties());
     if (code == kImagePin) WritePinFields(ar, static_cast<const CPin*>(o));
     if (code == kImagePath) WritePathFlags(ar, static_cast<const CPath*>(o));
   }
@@ -409,18 +461,27 @@ int CSwapFile::Read() {
     return 0;
   };
   if (!written_) return fail("there is none");
-  std::string bytes, error;
-  if (!platform::ReadWholeFile(Path(), &bytes, &error)) return fail(error);
-  if (bytes.size() < kHeaderSize + kTrailerSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return fail("not a swap image");
+  // Straight into huge pages: one copy from the page cache and a few page faults for tens of megabytes.
+  std::string error;
+  platform::CBinaryFileReader file;
+  if (!file.Open(Path(), &error)) return fail(error);
+  if (file.Size() < kHeaderSize + kTrailerSize) return fail("not a swap image");
+  if (file.Size() > (uint64_t(1) << 40)) return fail("its length is wrong");
+  platform::CLargeBuffer buffer;
+  const size_t size = size_t(file.Size());
+  if (!buffer.Allocate(size)) return fail("out of memory");
+  const char* bytes = buffer.Data();
+  if (file.Read(buffer.Data(), size) != size || file.Failed()) return fail("its length is wrong");
+  file.Close();
+  if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return fail("not a swap image");
   uint32_t version = 0;
   for (int i = 3; i >= 0; --i) version = (version << 8) | uint8_t(bytes[8 + size_t(i)]);
   if (version != kFormatVersion) return fail("unknown format version");
-  if (GetU64(bytes.data() + 12) != bytes.size()) return fail("its length is wrong");
-  const size_t body = bytes.size() - kTrailerSize;
-  if (Checksum(bytes.data(), body) != GetU64(bytes.data() + body)) return fail("its checksum is wrong");
+  if (GetU64(bytes + 12) != size) return fail("its length is wrong");
+  const size_t body = size - kTrailerSize;
+  if (Checksum(bytes, body) != GetU64(bytes + body)) return fail("its checksum is wrong");
 
-  CArchive ar(std::string_view(bytes.data() + kHeaderSize, body - kHeaderSize));
+  CArchive ar(std::string_view(bytes + kHeaderSize, body - kHeaderSize));
   CLayerNames* names = cell_->GetProject() ? cell_->GetProject()->GetLayerNames() : nullptr;
   int map[256];
   for (int i = 0; i < 256; ++i) map[i] = i;
@@ -469,16 +530,26 @@ int CSwapFile::Read() {
       objects.push_back(nullptr);
       continue;
     }
-    CObj* o = MakeOfClass(code);
+    const uint8_t image_class = code & kClassMask;
+    if ((code & kBoxHasGroup) && image_class != kImageBox) return fail("bad object record at slot " + std::to_string(i));
+    CObj* o = (code & ~(kClassMask | kHasProperties | kBoxHasGroup)) ? nullptr : MakeOfClass(image_class);
     if (!o) return fail("unknown object class at slot " + std::to_string(i));
     objects.push_back(o);
-    o->Serialize(ar);
-    PropertyNode* props = nullptr;
-    bool ok = !ar.Failed() && ReadProperties(ar, &props);
-    o->SetProperties(props);
-    if (ok && code == kImagePin) ok = ReadPinFields(ar, static_cast<CPin*>(o));
-    if (ok && code == kImagePath) ok = ReadPathFlags(ar, static_cast<CPath*>(o));
-    if (ok && o->GetId() != i) ok = false;
+    bool ok;
+    if (image_class == kImageBox) {
+      ok = ReadBoxRecord(ar, o, code);
+      o->SetId(i);
+    } else {
+      o->Serialize(ar);
+      ok = !ar.Failed() && o->GetId() == i;
+    }
+    if (ok && (code & kHasProperties)) {
+      PropertyNode* props = nullptr;
+      ok = ReadProperties(ar, &props) && props != nullptr;
+      o->SetProperties(props);
+    }
+    if (ok && image_class == kImagePin) ok = ReadPinFields(ar, static_cast<CPin*>(o));
+    if (ok && image_class == kImagePath) ok = ReadPathFlags(ar, static_cast<CPath*>(o));
     if (ok && o->GetKind() != kKindInstance) o->SetLayer(uint8_t(map[o->GetLayer()]));
     o->SetSelected(0);
     if (!ok) return fail("bad object at slot " + std::to_string(i));

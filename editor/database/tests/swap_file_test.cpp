@@ -414,6 +414,43 @@ TEST_F(SwapFileTest, ALayerTableChangedWhileSwappedOutMapsTheImageByName) {
   project_.SetLayerNames(&layers_);
 }
 
+// Two layers of one name (a technology may hold duplicates) are one layer once the image is read by
+// name: their trees merge, each object in the merged tree once, none lost.
+TEST_F(SwapFileTest, TwoImageLayersMappedToOneNumberMergeTheirTrees) {
+  CLayerNameList twins({"metal1", "metal1"});
+  project_.SetLayerNames(&twins);
+  for (int i = 0; i < 700; ++i) {
+    auto* b = new CBox(Rect{i * 7, (i % 40) * 9, i * 7 + 5, (i % 40) * 9 + 5});
+    b->SetLayer(uint8_t(i % 2));
+    if (i % 5 == 0) {
+      b->SetSelected(1);
+      cell_->Selection().Add(b);
+    }
+    ASSERT_EQ(cell_->AddObject(b, 1), 1);
+  }
+  ASSERT_TRUE(cell_->GetLayerTree(0) && cell_->GetLayerTree(1));
+  ASSERT_EQ(cell_->SwapOut(), 1);
+  ASSERT_EQ(cell_->Load(), 1);
+  ASSERT_TRUE(cell_->GetLayerTree(0));
+  EXPECT_FALSE(cell_->GetLayerTree(1));
+  std::map<int32_t, int> seen;
+  cell_->GetLayerTree(0)->ForEach([&](CObj* o) { ++seen[o->GetId()]; });
+  EXPECT_EQ(seen.size(), 700u);
+  for (auto& [id, n] : seen) EXPECT_EQ(n, 1) << id;
+  for (int i = 0; i < 700; ++i) {
+    const CObj* o = cell_->GetObjectAt(i);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->GetLayer(), 0);
+    EXPECT_EQ(o->GetSelected(), i % 5 == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(cell_->Selection().GetSize(), 140);
+  // The merged tree answers queries like any other: the area of the first boxes finds them.
+  CObjArray found;
+  cell_->GetLayerTree(0)->Query(Rect{0, 0, 20, 20}, &found, 0xff);
+  EXPECT_GE(found.GetSize(), 1);
+  project_.SetLayerNames(&layers_);
+}
+
 TEST_F(SwapFileTest, AnotherEditorsImageIsNeverTakenAndADeadOnesIsReplaced) {
   cell_->AddObject(new CBox(Rect{0, 0, 5, 5}), 1);
   ASSERT_EQ(cell_->Save(), kSaveOk);

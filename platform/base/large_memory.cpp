@@ -1,0 +1,77 @@
+#include "platform/base/large_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+size_t RoundUp(size_t bytes) { return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes; }
+}  // namespace
+
+size_t SystemPageBytes() {
+  static const size_t page = [] {
+    const long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? size_t(n) : size_t(4096);
+  }();
+  return page;
+}
+
+void* MapLargeBlock(size_t bytes) {
+  if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
+  const size_t size = RoundUp(bytes);
+  // One piece more than asked, so that an aligned start lies inside; the ends are given back.
+  const size_t span = size + kLargePageBytes;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = uintptr_t(raw);
+  const uintptr_t aligned = (start + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t end = start + span, used_end = aligned + size;
+  if (end > used_end) munmap(reinterpret_cast<void*>(used_end), end - used_end);
+  void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+void UnmapLargeBlock(void* block, size_t bytes) {
+  if (block && bytes) munmap(block, RoundUp(bytes));
+}
+
+void AdviseHugePages(void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t start = (uintptr_t(data) + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+  const uintptr_t end = (uintptr_t(data) + bytes) & ~uintptr_t(kLargePageBytes - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
+void DiscardPages(void* data, size_t bytes) {
+  const uintptr_t page = SystemPageBytes();
+  const uintptr_t start = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+bool CLargeBuffer::Allocate(size_t bytes) {
+  Reset();
+  if (bytes == 0) return true;
+  data_ = static_cast<char*>(MapLargeBlock(bytes));
+  if (!data_) return false;
+  capacity_ = bytes;
+  return true;
+}
+
+void CLargeBuffer::Reset() {
+  UnmapLargeBlock(data_, capacity_);
+  data_ = nullptr;
+  capacity_ = 0;
+}
+
+}  // namespace platform
