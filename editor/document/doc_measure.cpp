@@ -74,6 +74,21 @@ double ShapeArea(const CObj* o) {
   return std::fabs(TwiceArea(pts)) * 0.5e-6;
 }
 
+// Both measurements show their two points, distance and angle in microns the same way.
+void FillMeasureResult(const Point& first, const Point& second, double distance2, double angle,
+                       CMeasureResult* r) {
+  r->first_x = first.x * 0.001;
+  r->first_y = first.y * 0.001;
+  r->second_x = second.x * 0.001;
+  r->second_y = second.y * 0.001;
+  r->distance_value = std::sqrt(distance2) * 0.001;
+  r->angle_value = angle;
+  r->first = PointText(r->first_x, r->first_y);
+  r->second = PointText(r->second_x, r->second_y);
+  r->distance = FormatMicrons(r->distance_value);
+  r->angle = FormatMicrons(angle);
+}
+
 }  // namespace
 
 double PointToSegmentFoot(const Point& a, const Point& b, const Point& p, Point* foot) {
@@ -143,17 +158,7 @@ int CCellDoc::MeasurePoint(const Point& reference) {
   }
   if (angle == 0) angle = 0;  // never "-0"
 
-  CMeasureResult& r = measure_point_result;
-  r.first_x = nearest.x * 0.001;
-  r.first_y = nearest.y * 0.001;
-  r.second_x = reference.x * 0.001;
-  r.second_y = reference.y * 0.001;
-  r.distance_value = std::sqrt(best) * 0.001;
-  r.angle_value = angle;
-  r.first = PointText(r.first_x, r.first_y);
-  r.second = PointText(r.second_x, r.second_y);
-  r.distance = FormatMicrons(r.distance_value);
-  r.angle = FormatMicrons(angle);
+  FillMeasureResult(nearest, reference, best, angle, &measure_point_result);
   latest_command = "MeasurePoint";
   return 1;
 }
@@ -186,17 +191,7 @@ int CCellDoc::MeasureObject() {
     }
   double angle = on_a == on_b ? 0 : SegmentAngleDegrees(on_a.x, on_a.y, on_b.x, on_b.y);
   if (angle == 0) angle = 0;  // never "-0"
-  CMeasureResult& r = measure_objects_result;
-  r.first_x = on_a.x * 0.001;
-  r.first_y = on_a.y * 0.001;
-  r.second_x = on_b.x * 0.001;
-  r.second_y = on_b.y * 0.001;
-  r.distance_value = std::sqrt(best) * 0.001;
-  r.angle_value = angle;
-  r.first = PointText(r.first_x, r.first_y);
-  r.second = PointText(r.second_x, r.second_y);
-  r.distance = FormatMicrons(r.distance_value);
-  r.angle = FormatMicrons(angle);
+  FillMeasureResult(on_a, on_b, best, angle, &measure_objects_result);
   latest_command = "MeasureObject";
   return 1;
 }
