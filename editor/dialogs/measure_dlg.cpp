@@ -116,7 +116,9 @@ void CMeasureDlg::Refresh(bool to_ruler) {
     return;
   }
   Clear();
-  if (Measure() && to_ruler) {
+  // A refused measurement leaves the texts empty, and with them the view's marks.
+  const int measured = Measure();
+  if (measured && to_ruler) {
     const CMeasureResult& r = kind_ == kPoint ? doc_->measure_point_result : doc_->measure_objects_result;
     CCommandHost* host = CommandHost();
     if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr) {
@@ -128,7 +130,7 @@ void CMeasureDlg::Refresh(bool to_ruler) {
     }
   }
   if (!Alive()) return;
-  ShowTexts();
+  if (measured) ShowTexts();
   view_->Redraw(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/commands/command_window.h"
 #include "editor/dialogs/dialog_commands.h"
+#include "editor/dialogs/dialog_marks.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/tools/tool_commands.h"
@@ -32,6 +33,7 @@ class CMainFrameServices : public CViewFrame {
 CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFrameServices>(frame)) {
   previous_ = SetViewFrame(services_.get());
   InstallMouseToolFactory();
+  InstallDialogMarks();
   if (CCommandInterpreter* interpreter = frame.GetInterpreter()) {
     InstallToolCommands(*interpreter);
     InstallDialogCommands(*interpreter, &frame);

@@ -165,7 +165,11 @@ void CMouseTool::OnMouseMove(int, int x, int y) {
   if (MarkerQuery(&excluded, &include)) {
     RestoreMarker(true);
     int32_t dx = 0, dy = 0;
-    if (view_->GravitySnap(excluded, p.x, p.y, &dx, &dy, include)) {
+    // The angle ruler's marker shows the vertex its click would measure at; it stays quiet about
+    // curves, which only the click reports.
+    const bool angle = mode_ == kModeRuler && view_->RulerAngleMode();
+    if (angle ? view_->AngleSnap(p.x, p.y, &dx, &dy, nullptr, include, false)
+              : view_->GravitySnap(excluded, p.x, p.y, &dx, &dy, include)) {
       if (!HasLayerPane()) return;
       platform::Painter* painter = view_->ClientPainter();
       const platform::Pen* pen = GetSystemPen(kSysEdgeVertex);

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr Rect kNoRubber{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+constexpr int kVkControl = 17;
 }
 
 CRulerTool::CRulerTool(CCellView* view) : CMouseTool(view) {
@@ -28,14 +29,43 @@ Point CRulerTool::Snap(int flags, int x, int y, const Point* constrain_from) {
   if (constrain_from) ConstrainPoint(*constrain_from, &p);
   if (Gravity(flags)) {
     int32_t dx = 0, dy = 0;
-    if (view_->GravitySnap(nullptr, p.x, p.y, &dx, &dy, 1)) p = {p.x + dx, p.y + dy};
+    const int snapped = view_->RulerAngleMode() ? view_->AngleSnap(p.x, p.y, &dx, &dy, nullptr, 1, false)
+                                                : view_->GravitySnap(nullptr, p.x, p.y, &dx, &dy, 1);
+    if (snapped) p = {p.x + dx, p.y + dy};
   }
   return p;
 }
 
+void CRulerTool::MeasureAngleAt(const Point& at) {
+  std::vector<Point> points;
+  int32_t dx = 0, dy = 0;
+  if (!view_->AngleSnap(at.x, at.y, &dx, &dy, &points, 1) || points.size() < 3) return;
+  const Point vertex{at.x + dx, at.y + dy};
+  const auto found = std::find(points.begin(), points.end(), vertex);
+  if (found == points.end()) return;
+  const size_t i = size_t(found - points.begin()), n = points.size();
+  size_t before = i - 1, after = i + 1;
+  if (i == 0 || i == n - 1) {
+    // An end has neighbours only on a closed outline.
+    if (points.front() != points.back()) return;
+    before = n - 2;
+    after = 1;
+  }
+  CCommand command;
+  command.SetName("Ruler");
+  for (const size_t k : {before, i, after}) command.AddArg(PointText(points[k]));
+  CCellView* view = view_;
+  IssueCommand(command, EchoLine(command));
+  view->ShowAngleRulers(true);
+  view->ShowDimensionRulers(false);
+}
+
 void CRulerTool::OnLButtonDown(int flags, int x, int y) {
   if (!view_) return;
-  if (view_->RulerAngleMode()) return CMouseTool::OnLButtonDown(flags, x, y);
+  if (view_->RulerAngleMode()) {
+    CMouseTool::OnLButtonDown(flags, x, y);
+    return MeasureAngleAt(SnappedPosition(x, y));
+  }
   if (!tracking_) {
     tracking_ = 1;
     drag_ = 0;
@@ -86,6 +116,13 @@ void CRulerTool::OnRButtonUp(int flags, int x, int y) {
   tracking_ = 0;
   CMouseTool::OnRButtonUp(flags, x, y);
   RunCancel();
+}
+
+void CRulerTool::OnKeyUp(int key, int repeat, int flags) {
+  CMouseTool::OnKeyUp(key, repeat, flags);
+  const CEditorSettings* s = view_ ? view_->EditorSettings() : nullptr;
+  if (key != kVkControl || !s || (s->SnapEnable && s->SnapIncludeRuler)) return;
+  RestoreMarker(true);
 }
 
 void CRulerTool::DrawFeedback() {

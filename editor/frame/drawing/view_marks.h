@@ -52,4 +52,7 @@ class CViewMarkSource {
   virtual bool EditVertexPoints(std::vector<MarkerPoint>* /*points*/) const { return false; }
   // False when no cross-section dialog exists.
   virtual bool CutLine(CrossSectionCut* /*cut*/) const { return false; }
+
+  // Before the edit cell changes: the dialogs drop their transient marks. True when a window mark went.
+  virtual bool ClearDialogMarks() { return false; }
 };

@@ -406,8 +406,26 @@ void CCellView::InvalidatePixels(int32_t left, int32_t top, int32_t right, int32
   if (window_) window_->Invalidate(&r);
 }
 
+ViewMarkSourceFactory& CurrentViewMarkSourceFactory() {
+  static ViewMarkSourceFactory factory;
+  return factory;
+}
+
+void CCellView::EnsureMarkSource() {
+  if (mark_source_ || !CurrentViewMarkSourceFactory()) return;
+  mark_source_ = CurrentViewMarkSourceFactory()(this);
+  drawer_->SetMarkSource(mark_source_.get());
+}
+
+void CCellView::ClearToolDialogMarks() {
+  if (!mark_source_ || !mark_source_->ClearDialogMarks()) return;
+  // The marks lie on the window only: a copy of the back buffer takes them off.
+  InvalidatePixels(0, 0, client_w_, client_h_);
+}
+
 void CCellView::Paint(const platform::PixRect& update) {
   EventScope scope(this);
+  EnsureMarkSource();
   PaintBackBuffer(update);
   PresentPaint(update);
   if (painted_once_) OfferJournalReplay();

@@ -53,6 +53,12 @@ class CViewWindow {
   virtual void Post(std::function<void()> task) { task(); }
 };
 
+class CCellView;
+// Makes the source of the dialogs' marks for a view, or null. The dialogs install it; a view asks it at
+// its first paint and owns what it makes.
+using ViewMarkSourceFactory = std::function<std::unique_ptr<CViewMarkSource>(CCellView* view)>;
+ViewMarkSourceFactory& CurrentViewMarkSourceFactory();
+
 // Scroll-bar codes of the scroll messages.
 enum ScrollCode : int { kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbTrack = 5 };
 // Resize modes set by the cell frame.
@@ -73,6 +79,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void SetLayerServices(const CLayerServices* layers);
   const CLayerServices* LayerServices() const { return layers_; }
   CCellDrawer& Drawer() { return *drawer_; }
+  // The source of the dialogs' marks, made by the factory at the first paint (null without one).
+  CViewMarkSource* MarkSource() const { return mark_source_.get(); }
   CCellDoc* Document() const { return doc_; }
   const CEditorSettings* EditorSettings() const { return settings_; }
   CCell* TopCell() const;
@@ -214,6 +222,14 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   int GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* dx, int32_t* dy, int include_selected);
   // Segment pairs the last Intersection-mode snap compared.
   int64_t LastSnapPairCount() const { return snap_pairs_; }
+  // The angle ruler's snap: the nearest vertex of the objects around an edit-cell point. The square's
+  // half-size is 1 unit, or the snap distance while Ctrl is held or the options let rulers snap (in DC
+  // mode a thousandth of the point snap's). Any hidden object in the square makes it answer 0; a circle
+  // or ellipse too, with the error line when `report`. Otherwise the nearest object's points (rectangle
+  // as a closed five-point ring, polygon as stored, path as its centre line) are appended to `points`,
+  // and the answer is 1 with the offset when its vertex lies within the half-size, else 0.
+  int AngleSnap(int32_t x, int32_t y, int32_t* dx, int32_t* dy, std::vector<Point>* points, int include_selected,
+                bool report = true);
 
   // --- the window image: the window's pixels ---
   // Tools draw their feedback here (null before the first paint or without a window). During a paint it
@@ -279,8 +295,9 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   bool IsModified() override;
   int ConfirmSaveBeforeEip() override;
   int CloseCell() override;
-  // No tool dialog marks nor real-time check errors exist yet.
-  void ClearToolDialogMarks() override {}
+  // The dialogs drop their transient marks before the edit cell changes; the window shows it.
+  void ClearToolDialogMarks() override;
+  // No real-time check errors exist yet.
   void FreeRealTimeDrcErrors() override {}
   CTransform GetPlacement() override { return edit_transform_; }
   void SetPlacement(const CTransform& placement, const CTransform& inverse) override;
@@ -350,6 +367,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void ClearReferencePoint();
   void PaintBackBuffer(const platform::PixRect& update);
   void PresentPaint(const platform::PixRect& update);
+  void EnsureMarkSource();
   void MarkPending(const platform::PixRect& rect);
   void RouteRelease(bool right, int flags, int x, int y);
   void SetRulerFlag(bool* flag, bool on);
@@ -361,6 +379,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   const CLayerServices* layers_ = nullptr;
   std::unique_ptr<DrawHost> draw_host_;
   std::unique_ptr<CCellDrawer> drawer_;
+  std::unique_ptr<CViewMarkSource> mark_source_;
   bool last_aborted_ = false;
   bool incomplete_shown_ = false;
   int64_t last_items_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,3 +231,231 @@ TEST_F(GravityTest, GridRoundingTable) {
 }
 
 }  // namespace
+
+// Equal distances: the first candidate met (unselected before selected, lower layer first) and the
+// first point of its order win, in each mode.
+TEST_F(GravityTest, TiesKeepTheFirstCandidateAndPoint) {
+  // A 200 x 200 square seen from its centre: every side, corner and crossing is 100 or 141 away.
+  Box({kX, kY, kX + 200, kY + 200}, metal1_);
+  settings_->SetSnapDistance(150);
+  struct Case {
+    const char* mode;
+    const char* want;
+  } cases[] = {
+      {"Vertex", "-100,-100"},      // corners from (x1,y1)
+      {"Edge", "0,-100"},           // sides from the bottom
+      {"Center", "0,-100"},         // side midpoints from the bottom
+      {"Intersection", "100,-100"}, // the first pair of sides, bottom and right, meets at (x2,y1)
+  };
+  for (const Case& c : cases) {
+    Mode(c.mode);
+    EXPECT_EQ(Snap(kX + 100, kY + 100), c.want) << c.mode;
+  }
+
+  // A path's outline vertex before its centre-line point at the same distance.
+  Mode("Vertex");
+  Path({{kX + 1000, kY + 1000}, {kX + 2000, kY + 1000}}, 200, metal1_);
+  EXPECT_EQ(Snap(kX + 1000, kY + 950), "0,-50");
+
+  // Two rectangles' corners equally far: the lower layer's first, the unselected one before the selected.
+  const int low = std::min(metal1_, metal2_), high = std::max(metal1_, metal2_);
+  Box({kX + 5100, kY, kX + 5300, kY + 100}, high);
+  Box({kX + 4700, kY, kX + 4900, kY + 100}, low);
+  EXPECT_EQ(Snap(kX + 5000, kY + 100), "-100,0");
+  CObj* selected = Box({kX + 7100, kY, kX + 7300, kY + 100}, low);
+  ASSERT_EQ(cell_->SetObjectSelected(selected, 1, nullptr), 1);
+  Box({kX + 6700, kY, kX + 6900, kY + 100}, high);
+  EXPECT_EQ(Snap(kX + 7000, kY + 100), "-100,0");
+}
+
+// The angle ruler's snap and the angle mode of the ruler tool, on a closed triangle, an open bent path,
+// a rectangle and a circle.
+class AngleRulerTest : public GravityTest {
+ protected:
+  void SetUp() override {
+    GravityTest::SetUp();
+    settings_->SetSnapIncludeRuler(1);
+    triangle_ = Polygon({{kX, kY}, {kX + 1000, kY}, {kX + 500, kY + 800}, {kX, kY}}, metal1_);
+    path_ = Path({{kX + 3000, kY}, {kX + 4000, kY}, {kX + 4000, kY + 1000}}, 100, metal1_);
+    Box({kX + 6000, kY, kX + 7000, kY + 500}, metal1_);
+    ASSERT_EQ(H().Run("Circle", {"metal1", "102.3,100.4", "0.2"}, false), 1);
+    // The new circle is selected, which the Angle command refuses.
+    H().ClearRecords();
+    EXPECT_EQ(H().Run("Angle", {}, false), 0);
+    EXPECT_EQ(H().Echoes(), std::vector<std::string>{"ERROR>  Circle / Arc / Donut / Ellipse / Label object detected"});
+    ASSERT_EQ(cell_->Selection().GetSize(), 1);
+    ASSERT_EQ(cell_->SetObjectSelected(cell_->Selection().GetAt(0), 0, nullptr), 1);
+    // 20 units a pixel, the whole fixture in the window.
+    H().Run("Zoom", {"99,97", "115,107"}, false);
+    H().Paint();
+  }
+  CCellView& V() { return H().View(); }
+  // The snap at a point: "none" or "dx,dy", then " |" and the points handed back.
+  std::string AngleAt(int32_t x, int32_t y, bool report = true) {
+    int32_t dx = 0, dy = 0;
+    std::vector<Point> points;
+    std::string out = V().AngleSnap(x, y, &dx, &dy, &points, 1, report)
+                          ? std::to_string(dx) + "," + std::to_string(dy)
+                          : "none";
+    out += " |";
+    for (const Point& p : points) out += " " + std::to_string(p.x - kX) + "," + std::to_string(p.y - kY);
+    return out;
+  }
+  void ClickAt(const Point& p) {
+    const platform::PixPoint c = V().EditToClient(p);
+    H().Move(c.x, c.y);
+    H().Press(c.x, c.y);
+    H().Release(c.x, c.y);
+    H().Paint();
+  }
+  CObj* triangle_ = nullptr;
+  CObj* path_ = nullptr;
+};
+
+TEST_F(AngleRulerTest, SnapsToTheNearestVertexAndHandsBackTheObjectsPoints) {
+  V().SetRulerAngleMode(true);
+  struct Case {
+    const char* what;
+    int32_t x, y;
+    const char* want;
+  } cases[] = {
+      {"a triangle's vertex", kX + 1010, kY + 10, "-10,-10 | 0,0 1000,0 500,800 0,0"},
+      {"at the half-size", kX + 1100, kY, "-100,0 | 0,0 1000,0 500,800 0,0"},
+      {"beyond it the points still come", kX + 1050, kY + 101, "none | 0,0 1000,0 500,800 0,0"},
+      {"a rectangle: a ring from its upper left", kX + 6990, kY + 510, "10,-10 | 6000,500 6000,0 7000,0 7000,500 6000,500"},
+      {"a path: its centre line", kX + 4040, kY - 40, "-40,40 | 3000,0 4000,0 4000,1000"},
+      {"nothing around", kX + 12000, kY, "none |"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AngleAt(c.x, c.y), c.want) << c.what;
+
+  // Outside angle mode a path offers its outline's vertices, still handing back its centre line.
+  V().SetRulerAngleMode(false);
+  int32_t dx = 0, dy = 0;
+  std::vector<Point> points;
+  ASSERT_EQ(V().AngleSnap(kX + 4040, kY - 40, &dx, &dy, &points, 1), 1);
+  const auto* path = static_cast<const CPath*>(path_);
+  const Point* outline = path->GetOutline();
+  EXPECT_NE(std::find(outline, outline + path->GetOutlineCount(), Point{kX + 4040 + dx, kY - 40 + dy}),
+            outline + path->GetOutlineCount());
+  EXPECT_EQ(points, path->GetCentre());
+}
+
+TEST_F(AngleRulerTest, HalfSizeFromCtrlTheOptionsAndTheDeviceMode) {
+  V().SetRulerAngleMode(true);
+  struct Case {
+    const char* what;
+    int include_ruler, coord_mode, distance;
+    bool ctrl;
+    int32_t off;  // distance from the vertex along x
+    bool snaps;
+  } cases[] = {
+      {"neither Ctrl nor the options: 1 unit", 0, 0, 100, false, 1, true},
+      {"neither Ctrl nor the options: 1 unit", 0, 0, 100, false, 2, false},
+      {"Ctrl held", 0, 0, 100, true, 100, true},
+      {"the options", 1, 0, 100, false, 100, true},
+      {"distance 0 counts as 1", 1, 0, 0, false, 2, false},
+      {"DC: 5 px at 20 units a pixel is 100 / 1000, raised to 1", 1, 1, 5, false, 1, true},
+      {"DC: 5 px at 20 units a pixel is 100 / 1000, raised to 1", 1, 1, 5, false, 2, false},
+      {"DC: 150 px at 20 units a pixel is 3", 1, 1, 150, false, 3, true},
+      {"DC: 150 px at 20 units a pixel is 3", 1, 1, 150, false, 4, false},
+  };
+  ASSERT_DOUBLE_EQ(V().UnitsPerPixel(), 20.0);
+  for (const Case& c : cases) {
+    settings_->SetSnapIncludeRuler(c.include_ruler);
+    settings_->GravityCoordMode = c.coord_mode;
+    settings_->SetSnapDistance(c.distance);
+    if (c.ctrl) H().KeyDown(17);
+    int32_t dx = 0, dy = 0;
+    EXPECT_EQ(V().AngleSnap(kX + 1000 + c.off, kY, &dx, &dy, nullptr, 1), c.snaps ? 1 : 0) << c.what << " " << c.off;
+    if (c.ctrl) H().KeyUp(17);
+  }
+}
+
+TEST_F(AngleRulerTest, CurvesAndHiddenObjectsInTheSquareEndTheSnap) {
+  V().SetRulerAngleMode(true);
+  // The circle reaches into the square although a polygon's vertex is nearer.
+  Polygon({{kX + 1900, kY + 100}, {kX + 2000, kY + 100}, {kX + 1900, kY + 150}, {kX + 1900, kY + 100}}, metal1_);
+  EXPECT_EQ(AngleAt(kX + 2030, kY + 90), "-30,10 | 1900,100 2000,100 1900,150 1900,100") << "the circle apart";
+  H().ClearRecords();
+  EXPECT_EQ(AngleAt(kX + 2050, kY + 150), "none |");
+  EXPECT_EQ(H().Echoes(), std::vector<std::string>{"ERROR>  Circle / Arc / Donut / Ellipse / Label object detected"});
+  H().ClearRecords();
+  EXPECT_EQ(AngleAt(kX + 2050, kY + 150, false), "none |");
+  EXPECT_TRUE(H().Echoes().empty());
+
+  // A hidden rectangle over the triangle's vertex: no snap, no message.
+  Box({kX + 950, kY - 50, kX + 1050, kY + 50}, metal2_);
+  ASSERT_EQ(H().Run("vlayer", {"off", "metal2"}, false), 1);
+  EXPECT_EQ(AngleAt(kX + 1000, kY), "none |");
+  EXPECT_TRUE(H().Echoes().empty());
+}
+
+// A click on a vertex issues a three-point ruler around it and switches the view to angles only.
+TEST_F(AngleRulerTest, ClicksMeasureTheAngleAtAVertex) {
+  ASSERT_EQ(H().Run("Angle", {}, false), 1);
+  ASSERT_EQ(H().ToolMode(), 9);
+  struct Case {
+    const char* what;
+    Point at;
+    const char* echo;  // "" when nothing is issued
+  } cases[] = {
+      {"a closed outline's first vertex", {kX, kY}, "Command>  Ruler 100.5,100.8 100,100 101,100"},
+      {"an inner vertex", {kX + 500, kY + 800}, "Command>  Ruler 101,100 100.5,100.8 100,100"},
+      {"a rectangle's lower left", {kX + 6000, kY}, "Command>  Ruler 106,100.5 106,100 107,100"},
+      {"a path's bend", {kX + 4000, kY}, "Command>  Ruler 103,100 104,100 104,101"},
+      {"an open path's end", {kX + 3000, kY}, ""},
+      {"no object", {kX + 2000, kY + 2000}, ""},
+  };
+  for (const Case& c : cases) {
+    H().ClearRecords();
+    ClickAt(c.at);
+    const std::vector<std::string> echo = H().Echoes();
+    if (*c.echo)
+      EXPECT_EQ(echo, std::vector<std::string>{c.echo}) << c.what;
+    else
+      EXPECT_TRUE(echo.empty()) << c.what << ": " << (echo.empty() ? "" : echo[0]);
+    EXPECT_EQ(H().ToolMode(), 9) << c.what;
+  }
+  EXPECT_EQ(V().Rulers().GetCount(), 4);
+  EXPECT_TRUE(V().ShowAngleRulers());
+  EXPECT_FALSE(V().ShowDimensionRulers());
+  // The rulers show their angles: the window holds more than the back buffer around the triangle.
+  const platform::PixPoint apex = V().EditToClient({kX + 500, kY + 800});
+  const QImage w = H().WindowImage(), b = H().BackBuffer();
+  int drawn = 0;
+  for (int y = apex.y - 20; y <= apex.y + 100; ++y)
+    for (int x = apex.x - 60; x <= apex.x + 60; ++x) drawn += w.pixel(x, y) != b.pixel(x, y);
+  EXPECT_GT(drawn, 50);
+}
+
+// In angle mode the gravity marker sits on the vertex a click would measure, not on the nearest edge
+// point; near a curve it shows nothing and says nothing.
+TEST_F(AngleRulerTest, TheGravityMarkerFollowsTheAngleSnap) {
+  settings_->SetCursor(0);
+  settings_->SetGscaleX(0.01);
+  settings_->SetGscaleY(0.01);
+  // 5 units a pixel: the vertex and the edge point below the pointer lie 16 pixels apart.
+  H().Run("Zoom", {"100,99.5", "104,102"}, false);
+  ASSERT_DOUBLE_EQ(V().UnitsPerPixel(), 5.0);
+  H().Paint();
+  ASSERT_EQ(H().Run("Angle", {}, false), 1);
+  const auto changed_around = [&](const Point& p) {
+    const platform::PixPoint c = V().EditToClient(p);
+    const QImage w = H().WindowImage(), b = H().BackBuffer();
+    int n = 0;
+    for (int y = c.y - 3; y <= c.y + 3; ++y)
+      for (int x = c.x - 3; x <= c.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  const platform::PixPoint near = V().EditToClient({kX + 920, kY + 30});
+  H().Move(near.x, near.y);
+  H().Paint();
+  EXPECT_GT(changed_around({kX + 1000, kY}), 0) << "the vertex";
+  EXPECT_EQ(changed_around({kX + 920, kY}), 0) << "the edge point";
+  H().ClearRecords();
+  const platform::PixPoint curve = V().EditToClient({kX + 2300, kY + 400});
+  H().Move(curve.x, curve.y);
+  H().Paint();
+  EXPECT_EQ(changed_around({kX + 1000, kY}), 0) << "the old marker is gone";
+  EXPECT_TRUE(H().Echoes().empty());
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/database/cell.h"
+#include "editor/database/edit_in_place.h"
 #include "editor/dialogs/density_dlg.h"
 #include "editor/dialogs/measure_dlg.h"
 #include "editor/document/cell_doc.h"
@@ -90,6 +91,56 @@ TEST_F(MeasureCommands, MeasureDensityOpensTheDialogAndRefusesArguments) {
   EXPECT_GT(n, 0);
   EXPECT_EQ(count, std::to_string(n));
   EXPECT_EQ(density, platform::StrFormat("%f%%", expected));
+}
+
+// The two measured points are marked on the window while the dialog shows them: not once its texts
+// are emptied (before an edit-level change) nor after Cancel.
+TEST_F(MeasureCommands, TheMeasuredPointsAreMarkedOnTheWindowWhileTheDialogShowsThem) {
+  // 10 units a pixel: the points lie 30 pixels apart or more.
+  H().Run("Zoom", {"96,97", "104,102"}, false);
+  const auto marked = [&](double x_um, double y_um) {
+    H().Paint();
+    const platform::PixPoint c = H().View().EditToClient({int32_t(x_um * 1000), int32_t(y_um * 1000)});
+    const QImage w = H().WindowImage(), b = H().BackBuffer();
+    int n = 0;
+    for (int y = c.y - 3; y <= c.y + 3; ++y)
+      for (int x = c.x - 3; x <= c.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
+    return n > 0;
+  };
+  struct Case {
+    const char* command;
+    CMeasureDlg::Kind kind;
+    double x1, y1, x2, y2;
+  } cases[] = {
+      {"MeasurePoint", CMeasureDlg::kPoint, 100, 101, 99, 101},
+      {"MeasureObjects", CMeasureDlg::kObjects, 104, 100, 101, 100},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == CMeasureDlg::kPoint) {
+      H().Run("DeselectAll", {}, false);
+      H().Run("Rectangle", {"metal1", "100,100", "102,102"}, false);
+      H().Run("ReferencePoint", {"99,101"}, false);
+    } else {
+      SelectTwoBoxes();
+    }
+    EXPECT_FALSE(marked(c.x1, c.y1)) << c.command;
+    ASSERT_EQ(H().Run(c.command, {}, false), 1);
+    CMeasureDlg* dialog = CMeasureDlg::Find(Doc(), c.kind);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(marked(c.x1, c.y1)) << c.command;
+    EXPECT_TRUE(marked(c.x2, c.y2)) << c.command;
+    EXPECT_FALSE(marked((c.x1 + c.x2) / 2, (c.y1 + c.y2) / 2)) << c.command;
+
+    static_cast<CEditInPlaceHost&>(H().View()).ClearToolDialogMarks();
+    EXPECT_EQ(dialog->Texts(), (Texts{"", "", "", ""})) << c.command;
+    EXPECT_FALSE(marked(c.x1, c.y1)) << c.command;
+    dialog->PressButton(CMeasureDlg::RecalculateId(c.kind));
+    EXPECT_TRUE(marked(c.x1, c.y1)) << c.command;
+
+    dialog->PressButton(2);
+    EXPECT_FALSE(marked(c.x1, c.y1)) << c.command;
+    EXPECT_FALSE(marked(c.x2, c.y2)) << c.command;
+  }
 }
 
 }  // namespace
