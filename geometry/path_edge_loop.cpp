@@ -2,48 +2,31 @@
 
 #include <cmath>
 
+#include "geometry/path_segment.h"
+
 namespace {
 
-// Angles as exact multiples of a quarter turn, so that right-angle turns compare exactly.
-constexpr double kQuarter = 1.5707963267948966;
-constexpr double kHalf = 2 * kQuarter;
-constexpr double kThreeQuarters = 3 * kQuarter;
-constexpr double kFull = 4 * kQuarter;
-constexpr double kEighth = kQuarter / 2;
-
-struct Vec {
-  double x = 0, y = 0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator-(Vec a) { return {-a.x, -a.y}; }
-Vec operator*(double f, Vec a) { return {f * a.x, f * a.y}; }
-Vec ToVec(const Point& p) { return {double(p.x), double(p.y)}; }
-
-// One segment's direction d, back vector e and right-hand offset o.
-struct Offsets {
-  Vec d, e, o;
-};
+constexpr double kEighth = kPathQuarterTurn / 2;
 
 double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // Calls f with every step angle strictly between s and t (through 2 pi when t < s).
 template <typename F>
 void ArcSteps(double s, double t, int arc_steps, F f) {
-  const double step = kFull / arc_steps;
+  const double step = kPathFullTurn / arc_steps;
   double u = s + step;
   if (t > s) {
     for (; u < t; u += step) f(u);
   } else {
-    for (; u < kFull; u += step) f(u);
-    for (u -= kFull; u < t; u += step) f(u);
+    for (; u < kPathFullTurn; u += step) f(u);
+    for (u -= kPathFullTurn; u < t; u += step) f(u);
   }
 }
 
 // Where the loop's edges go: the edges themselves, or the rounded start of each.
 struct EdgeSink {
   std::vector<PathEdge>* edges;
-  void operator()(Vec a, Vec b) const { edges->push_back({a.x, a.y, b.x, b.y}); }
+  void operator()(PathVec a, PathVec b) const { edges->push_back({a.x, a.y, b.x, b.y}); }
 };
 
 // RoundToInt32 without the library call (the same value).
@@ -58,7 +41,7 @@ int32_t RoundCoordinate(double v) {
 
 struct PointSink {
   std::vector<Point>* points;
-  void operator()(Vec a, Vec) const {
+  void operator()(PathVec a, PathVec) const {
     const Point p{RoundCoordinate(a.x), RoundCoordinate(a.y)};
     if (points->empty() || !(points->back() == p)) points->push_back(p);
   }
@@ -70,30 +53,13 @@ class OutlineLoop {
   OutlineLoop(const PathLoopInput& in, const PathLoopOptions& options, Sink sink, PathArcCache* cache)
       : in_(in), options_(options), h_(in.half_width), sink_(sink), cache_(cache) {}
 
-  void Add(Vec a, Vec b) { sink_(a, b); }
+  void Add(PathVec a, PathVec b) { sink_(a, b); }
 
-  Offsets SegmentOffsets(Vec d) const {
-    Offsets r;
-    r.d = d;
-    PathSegmentOffsets(d.x, d.y, h_, options_.oblique_offset_factor, &r.e.x, &r.e.y, &r.o.x, &r.o.y);
-    return r;
-  }
-
-  // Extension vector rescaled to `length` (0 when e has no length).
-  static Vec Rescaled(Vec e, double length) {
-    const double n = std::hypot(e.x, e.y);
-    return n > 0 ? (length / n) * e : Vec{};
-  }
-
-  bool Near(double a, double b) const {
-    return options_.right_angle_tolerance > 0 ? std::fabs(a - b) < options_.right_angle_tolerance : a == b;
-  }
-
-  void AddArc(Vec start, Vec end, Vec centre, double s, double t) {
+  void AddArc(PathVec start, PathVec end, PathVec centre, double s, double t) {
     if (s == t) return;
-    Vec prev = start;
+    PathVec prev = start;
     const auto chain = [&](double c, double n) {
-      Vec p{centre.x + h_ * c, centre.y + h_ * n};
+      PathVec p{centre.x + h_ * c, centre.y + h_ * n};
       Add(prev, p);
       prev = p;
     };
@@ -105,64 +71,46 @@ class OutlineLoop {
     Add(prev, end);
   }
 
-  void StartCap(Vec p, const Offsets& s) {
-    switch (in_.end_type) {
-      case 2:
-        L = p - s.o + s.e;
-        R = p + s.o + s.e;
-        Add(L, R);
-        break;
-      case 4: {
-        const Vec e = Rescaled(s.e, in_.begin_extension);
-        L = p - s.o + e;
-        R = p + s.o + e;
-        Add(L, R);
-        break;
-      }
-      case 1:
-        L = p - s.o;
-        R = p + s.o;
-        AddArc(L, R, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
-        break;
-      default:
-        L = p - s.o;
-        R = p + s.o;
-        Add(L, R);
-        break;
+  void StartCap(PathVec p, const PathSegment& s) {
+    const PathVec shift = PathStartShift(in_, s);
+    L = p - s.o + shift;
+    R = p + s.o + shift;
+    if (in_.end_type == 1) {
+      AddArc(L, R, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
+    } else {
+      Add(L, R);
     }
   }
 
-  void EndCap(Vec p, const Offsets& s) {
-    Vec shift{};
-    if (in_.end_type == 2) shift = -s.e;
-    if (in_.end_type == 4) shift = Rescaled(-s.e, in_.end_extension);
+  bool EndCap(PathVec p, const PathSegment& s) {
     if (in_.end_type == 1) {
       Add(R, p + s.o);
       AddArc(p + s.o, p - s.o, p, PathDirectionAngle(s.o.x, s.o.y), PathDirectionAngle(-s.o.x, -s.o.y));
       Add(p - s.o, L);
-      return;
+      return true;
     }
+    const PathVec shift = PathEndShift(in_, s);
     Add(R, p + s.o + shift);
     Add(p + s.o + shift, p - s.o + shift);
     Add(p - s.o + shift, L);
+    return true;
   }
 
-  bool Join(Vec v, const Offsets& prev, const Offsets& next) {
-    double a = PathDirectionAngle(next.e.x, next.e.y) - PathDirectionAngle(-prev.e.x, -prev.e.y);
-    if (a < 0) a += kFull;
-    const Vec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
+  bool Join(PathVec v, const PathSegment& prev, const PathSegment& next) {
+    const double a = PathTurnAngle(prev, next);
+    const PathVec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
     const bool round = in_.end_type == 1;
     const double tol = options_.right_angle_tolerance;
     if (a == 0) return !options_.fail_on_reversal;
-    if (a == kHalf) {
+    if (a == kPathHalfTurn) {
       Add(PL, L);
       Add(R, PR);
       L = PL;
       R = PR;
       return true;
     }
-    if (a > kHalf) {  // left turn: the inner side is the left one
-      const bool square = Near(a, kThreeQuarters) && !round;
+    if (a > kPathHalfTurn) {  // left turn: the inner side is the left one
+      const bool square = PathAnglesNear(a, kPathThreeQuarterTurn, options_) && !round;
       if (square) {
         InnerSquareCorner(PL + prev.e, &L);
       } else {
@@ -175,14 +123,14 @@ class OutlineLoop {
       if (round) {
         R = NR;
         AddArc(PR, NR, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
-      } else if (a <= kThreeQuarters + tol) {
-        const Vec M = LineIntersection(prev.d, next.d, PR, NR);
+      } else if (a <= kPathThreeQuarterTurn + tol) {
+        const PathVec M = LineIntersection(prev.d, next.d, PR, NR);
         Add(PR, M);
         Add(M, NR);
         R = NR;
       } else {
         const double c = std::cos(a);
-        const Vec X = PR - c * prev.e;
+        const PathVec X = PR - c * prev.e;
         R = NR + c * next.e;
         Add(PR, X);
         Add(X, R);
@@ -194,19 +142,19 @@ class OutlineLoop {
     if (round) {
       L = NL;
       AddArc(NL, PL, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
-    } else if (a >= kQuarter - tol) {
+    } else if (a >= kPathQuarterTurn - tol) {
       L = NL;
-      const Vec M = LineIntersection(-next.d, -prev.d, NL, PL);
+      const PathVec M = LineIntersection(-next.d, -prev.d, NL, PL);
       Add(M, PL);
       Add(NL, M);
     } else {
       const double c = std::cos(a);
-      const Vec Y = PL - c * prev.e;
+      const PathVec Y = PL - c * prev.e;
       L = NL + c * next.e;
       Add(Y, PL);
       Add(L, Y);
     }
-    const bool square = Near(a, kQuarter) && !round;
+    const bool square = PathAnglesNear(a, kPathQuarterTurn, options_) && !round;
     if (square) {
       InnerSquareCorner(PR + prev.e, &R);
     } else {
@@ -223,7 +171,7 @@ class OutlineLoop {
   // (C, v + e, v, back to v + e = the outgoing side's start) adds no area, and off the axes the rounding
   // of its points leaves it nearly but not exactly collinear with the outgoing side, running the other
   // way: the union cannot cancel the two and leaves a spike or cuts a notch at the corner.
-  void InnerSquareCorner(Vec C, Vec* side) {
+  void InnerSquareCorner(PathVec C, PathVec* side) {
     if (side == &R) {
       Add(R, C);
     } else {
@@ -232,13 +180,13 @@ class OutlineLoop {
     *side = C;
   }
 
-  static Vec LineIntersection(Vec d1, Vec d2, Vec p1, Vec p2) {
-    Vec out;
+  static PathVec LineIntersection(PathVec d1, PathVec d2, PathVec p1, PathVec p2) {
+    PathVec out;
     LineIntersectionOf(d1.x, d1.y, d2.x, d2.y, p1.x, p1.y, p2.x, p2.y, &out.x, &out.y);
     return out;
   }
 
-  Vec L, R;
+  PathVec L, R;
 
  private:
   const PathLoopInput& in_;
@@ -250,8 +198,8 @@ class OutlineLoop {
 
 }  // namespace
 
-void PathSegmentOffsets(double dx, double dy, double h, double oblique_factor, double* ex, double* ey,
-                        double* ox, double* oy) {
+void PathSegmentOffsets(double dx, double dy, double h, double oblique_factor, double* ex, double* ey, double* ox,
+                        double* oy) {
   if (dx == 0) {
     *ex = 0;
     *ey = dy > 0 ? -h : h;
@@ -299,21 +247,9 @@ namespace {
 
 template <typename Sink>
 bool RunLoop(const PathLoopInput& input, const PathLoopOptions& options, Sink sink, PathArcCache* cache) {
-  const size_t n = input.count;
-  if (n < 2 || !input.centre || input.arc_steps < 1) return false;
-  const Point* c = input.centre;
+  if (input.count < 2 || !input.centre || input.arc_steps < 1) return false;
   OutlineLoop<Sink> loop(input, options, sink, cache);
-  Offsets prev = loop.SegmentOffsets(ToVec(c[1]) - ToVec(c[0]));
-  loop.StartCap(ToVec(c[0]), prev);
-  for (size_t i = 1; i + 1 < n; ++i) {
-    const Vec d = ToVec(c[i + 1]) - ToVec(c[i]);
-    if (options.skip_zero_segments && d.x == 0 && d.y == 0) continue;
-    const Offsets next = loop.SegmentOffsets(d);
-    if (!loop.Join(ToVec(c[i]), prev, next)) return false;
-    prev = next;
-  }
-  loop.EndCap(ToVec(c[n - 1]), prev);
-  return true;
+  return WalkPathCentre(input, options, loop);
 }
 
 }  // namespace
@@ -329,19 +265,19 @@ bool BuildPathPointLoop(const PathLoopInput& input, const PathLoopOptions& optio
 }
 
 double PathDirectionAngle(double x, double y) {
-  if (y == 0) return x > 0 ? 0.0 : kHalf;
-  if (x == 0) return y > 0 ? kQuarter : kThreeQuarters;
+  if (y == 0) return x > 0 ? 0.0 : kPathHalfTurn;
+  if (x == 0) return y > 0 ? kPathQuarterTurn : kPathThreeQuarterTurn;
   if (std::fabs(x) == std::fabs(y)) {
     if (x > 0) return y > 0 ? kEighth : 7 * kEighth;
     return y > 0 ? 3 * kEighth : 5 * kEighth;
   }
   double a = std::atan2(y, x);
-  if (a < 0) a += kFull;
+  if (a < 0) a += kPathFullTurn;
   return a;
 }
 
-bool LineIntersectionOf(double d1x, double d1y, double d2x, double d2y, double p1x, double p1y, double p2x,
-                        double p2y, double* x, double* y) {
+bool LineIntersectionOf(double d1x, double d1y, double d2x, double d2y, double p1x, double p1y, double p2x, double p2y,
+                        double* x, double* y) {
   const double den = d2x * d1y - d2y * d1x;
   if (den == 0) {
     *x = p1x;

@@ -6,35 +6,15 @@
 
 #include "editor/database/path.h"
 #include "geometry/path_edge_loop.h"
+#include "geometry/path_segment.h"
 
 namespace {
 
-constexpr double kQuarter = 1.5707963267948966;
-constexpr double kHalf = 2 * kQuarter;
-constexpr double kThreeQuarters = 3 * kQuarter;
-constexpr double kFull = 4 * kQuarter;
-
-struct V {
-  double x = 0, y = 0;
-};
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
-V operator-(V a) { return {-a.x, -a.y}; }
-V operator*(double f, V a) { return {f * a.x, f * a.y}; }
-bool operator==(V a, V b) { return a.x == b.x && a.y == b.y; }
-double Dot(V a, V b) { return a.x * b.x + a.y * b.y; }
-double Cross(V a, V b) { return a.x * b.y - a.y * b.x; }
-V ToV(const Point& p) { return {double(p.x), double(p.y)}; }
-
-// A segment's direction d, back vector e and right-hand offset o, as the outline loop has them.
-struct Offsets {
-  V d, e, o;
-};
-
 // The two offset sides followed forward along the centre line (the left one is walked backwards in
 // the outline), the corner points of the loop's joins on them, every inner corner replaced by the
-// meeting point of its two sides. The points are the loop's own (same expressions), so that the trace
-// and the union agree wherever no crossing is involved.
+// meeting point of its two sides. The points come from the loop's own arithmetic (the shared segment
+// offsets, turn angles, end shifts and centre-line walk), so that the trace and the union agree wherever
+// no crossing is involved.
 class Tracer {
  public:
   // A new path: the buffers of the last one are kept (a preview traces the same path on every move).
@@ -48,155 +28,66 @@ class Tracer {
     end_.clear();
   }
 
-  bool Run(std::vector<V>* polygon) {
-    const size_t n = in_.count;
-    left_.reserve(3 * n);
-    right_.reserve(3 * n);
-    const Point* c = in_.centre;
-    Offsets prev = SegmentOffsets(ToV(c[1]) - ToV(c[0]));
-    StartCap(ToV(c[0]), prev);
-    for (size_t i = 1; i + 1 < n; ++i) {
-      const V d = ToV(c[i + 1]) - ToV(c[i]);
-      if (options_.skip_zero_segments && d.x == 0 && d.y == 0) continue;
-      const Offsets next = SegmentOffsets(d);
-      if (!Join(ToV(c[i]), prev, next)) return false;
-      prev = next;
-    }
-    if (!EndCap(ToV(c[n - 1]), prev)) return false;
+  bool Run(std::vector<PathVec>* polygon) {
+    left_.reserve(3 * in_.count);
+    right_.reserve(3 * in_.count);
+    if (!WalkPathCentre(in_, options_, *this)) return false;
     polygon->clear();
     polygon->reserve(start_.size() + right_.size() + end_.size() + left_.size() + 1);
-    const auto add = [&](V p) {
+    const auto add = [&](PathVec p) {
       if (polygon->empty() || !(polygon->back() == p)) polygon->push_back(p);
     };
     add(left_.front());
-    for (V p : start_) add(p);
-    for (V p : right_) add(p);
-    for (V p : end_) add(p);
+    for (PathVec p : start_) add(p);
+    for (PathVec p : right_) add(p);
+    for (PathVec p : end_) add(p);
     for (size_t i = left_.size(); i-- > 0;) add(left_[i]);
     return true;
   }
 
- private:
-  Offsets SegmentOffsets(V d) const {
-    Offsets r;
-    r.d = d;
-    PathSegmentOffsets(d.x, d.y, h_, options_.oblique_offset_factor, &r.e.x, &r.e.y, &r.o.x, &r.o.y);
-    return r;
-  }
-  static V Rescaled(V e, double length) {
-    const double n = std::hypot(e.x, e.y);
-    return n > 0 ? (length / n) * e : V{};
-  }
-  bool Near(double a, double b) const {
-    return options_.right_angle_tolerance > 0 ? std::fabs(a - b) < options_.right_angle_tolerance : a == b;
-  }
-  // The arc's points strictly between its ends, from angle s to t about `centre`.
-  void Arc(std::vector<V>* out, V centre, double s, double t) {
-    if (s == t) return;
-    for (const auto& [c, n] : arcs_.Of(s, t, in_.arc_steps)) out->push_back({centre.x + h_ * c, centre.y + h_ * n});
-  }
-  // The next point of a side must lie ahead of the side's last point: a side that an inner corner cut
-  // away completely (a curve tighter than half the width) is left to the union.
-  bool Ahead(std::vector<V>& side, V q, V d) {
-    if (!(Dot(q - side.back(), d) > 0)) return false;
-    side.push_back(q);
-    return true;
-  }
-  // The inner corner P (end of the incoming side), v, N (start of the outgoing one) becomes the point
-  // where the two sides meet; a square corner is already that point. Where the two offsets differ a
-  // little (a diagonal segment's is 0.708 h per component, an oblique one's h x 701/700) and the turn is
-  // slight, the sides may pass each other's ends: the outgoing side then meets the piece P-v, or the
-  // incoming side the piece v-N.
-  bool Inner(std::vector<V>& side, V P, V v, V N, const Offsets& prev, const Offsets& next, bool square,
-             V square_corner) {
-    if (square) return Ahead(side, square_corner, prev.d);
-    V I;
-    if (!LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
-    const bool before_P = Dot(P - I, prev.d) >= 0, after_N = Dot(I - N, next.d) >= 0;
-    if (before_P && after_N) return Ahead(side, I, prev.d);
-    const auto within = [](V a, V b, V q) { return Dot(q - a, b - a) >= 0 && Dot(b - q, b - a) >= 0; };
-    if (!before_P && after_N) {
-      const V pv = v - P;
-      if (!LineIntersectionOf(pv.x, pv.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
-      if (!within(P, v, I) || !(Dot(I - N, next.d) >= 0) || !Ahead(side, P, prev.d)) return false;
-      side.push_back(I);
-      return true;
-    }
-    if (before_P && !after_N) {
-      const V vn = N - v;
-      if (!LineIntersectionOf(prev.d.x, prev.d.y, vn.x, vn.y, P.x, P.y, v.x, v.y, &I.x, &I.y)) return false;
-      if (!within(v, N, I) || !(Dot(P - I, prev.d) >= 0) || !Ahead(side, I, prev.d)) return false;
-      side.push_back(N);
-      return true;
-    }
-    return false;
+  // The steps of the centre-line walk.
+  void StartCap(PathVec p, const PathSegment& s) {
+    const PathVec shift = PathStartShift(in_, s);
+    left_.push_back(p - s.o + shift);
+    right_.push_back(p + s.o + shift);
+    if (in_.end_type == 1) Arc(&start_, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
   }
 
-  void StartCap(V p, const Offsets& s) {
-    V L, R;
-    switch (in_.end_type) {
-      case 2:
-        L = p - s.o + s.e;
-        R = p + s.o + s.e;
-        break;
-      case 4: {
-        const V e = Rescaled(s.e, in_.begin_extension);
-        L = p - s.o + e;
-        R = p + s.o + e;
-        break;
-      }
-      case 1:
-        L = p - s.o;
-        R = p + s.o;
-        Arc(&start_, p, PathDirectionAngle(-s.o.x, -s.o.y), PathDirectionAngle(s.o.x, s.o.y));
-        break;
-      default:
-        L = p - s.o;
-        R = p + s.o;
-        break;
-    }
-    left_.push_back(L);
-    right_.push_back(R);
-  }
-
-  bool EndCap(V p, const Offsets& s) {
-    V shift{};
-    if (in_.end_type == 2) shift = -s.e;
-    if (in_.end_type == 4) shift = Rescaled(-s.e, in_.end_extension);
+  bool EndCap(PathVec p, const PathSegment& s) {
     if (in_.end_type == 1) {
       if (!Ahead(right_, p + s.o, s.d) || !Ahead(left_, p - s.o, s.d)) return false;
       Arc(&end_, p, PathDirectionAngle(s.o.x, s.o.y), PathDirectionAngle(-s.o.x, -s.o.y));
       return true;
     }
+    const PathVec shift = PathEndShift(in_, s);
     return Ahead(right_, p + s.o + shift, s.d) && Ahead(left_, p - s.o + shift, s.d);
   }
 
-  bool Join(V v, const Offsets& prev, const Offsets& next) {
+  bool Join(PathVec v, const PathSegment& prev, const PathSegment& next) {
     // The loop's turn angle a (pi straight on, above pi turning left) decides which corner is built. A
     // turn clearly off straight and below a right angle, which is most of a curve, builds the same
     // corner for every such a, so the two arc tangents are left out there.
     const double cr = Cross(prev.d, next.d), dt = Dot(prev.d, next.d);
     const double margin =
         1e-6 * (std::fabs(prev.d.x) + std::fabs(prev.d.y)) * (std::fabs(next.d.x) + std::fabs(next.d.y));
-    double a = cr > 0 ? kHalf + kQuarter / 2 : kHalf - kQuarter / 2;
+    double a = cr > 0 ? kPathHalfTurn + kPathQuarterTurn / 2 : kPathHalfTurn - kPathQuarterTurn / 2;
     if (!(std::fabs(cr) > margin && dt > margin)) {
-      a = PathDirectionAngle(next.e.x, next.e.y) - PathDirectionAngle(-prev.e.x, -prev.e.y);
-      if (a < 0) a += kFull;
+      a = PathTurnAngle(prev, next);
     }
-    const V PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
+    const PathVec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
     const bool round = in_.end_type == 1;
     const double tol = options_.right_angle_tolerance;
     if (a == 0) return false;  // the loop adds nothing at a reversal: only the union knows that shape
-    if (a == kHalf) return Ahead(left_, PL, prev.d) && Ahead(right_, PR, prev.d);
-    if (a > kHalf) {  // left turn: the inner side is the left one
-      const bool square = Near(a, kThreeQuarters) && !round;
+    if (a == kPathHalfTurn) return Ahead(left_, PL, prev.d) && Ahead(right_, PR, prev.d);
+    if (a > kPathHalfTurn) {  // left turn: the inner side is the left one
+      const bool square = PathAnglesNear(a, kPathThreeQuarterTurn, options_) && !round;
       if (!Inner(left_, PL, v, NL, prev, next, square, PL + prev.e)) return false;
       if (!Ahead(right_, PR, prev.d)) return false;
       if (round) {
         Arc(&right_, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
         right_.push_back(NR);
-      } else if (a <= kThreeQuarters + tol) {
-        V M;
+      } else if (a <= kPathThreeQuarterTurn + tol) {
+        PathVec M;
         LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, PR.x, PR.y, NR.x, NR.y, &M.x, &M.y);
         right_.push_back(M);
         right_.push_back(NR);
@@ -214,8 +105,8 @@ class Tracer {
       Arc(&arc_, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
       left_.insert(left_.end(), arc_.rbegin(), arc_.rend());
       left_.push_back(NL);
-    } else if (a >= kQuarter - tol) {
-      V M;
+    } else if (a >= kPathQuarterTurn - tol) {
+      PathVec M;
       LineIntersectionOf(-next.d.x, -next.d.y, -prev.d.x, -prev.d.y, NL.x, NL.y, PL.x, PL.y, &M.x, &M.y);
       left_.push_back(M);
       left_.push_back(NL);
@@ -224,19 +115,64 @@ class Tracer {
       left_.push_back(PL - c * prev.e);
       left_.push_back(NL + c * next.e);
     }
-    const bool square = Near(a, kQuarter) && !round;
+    const bool square = PathAnglesNear(a, kPathQuarterTurn, options_) && !round;
     return Inner(right_, PR, v, NR, prev, next, square, PR + prev.e);
+  }
+
+ private:
+  // The arc's points strictly between its ends, from angle s to t about `centre`.
+  void Arc(std::vector<PathVec>* out, PathVec centre, double s, double t) {
+    if (s == t) return;
+    for (const auto& [c, n] : arcs_.Of(s, t, in_.arc_steps)) out->push_back({centre.x + h_ * c, centre.y + h_ * n});
+  }
+  // The next point of a side must lie ahead of the side's last point: a side that an inner corner cut
+  // away completely (a curve tighter than half the width) is left to the union.
+  bool Ahead(std::vector<PathVec>& side, PathVec q, PathVec d) {
+    if (!(Dot(q - side.back(), d) > 0)) return false;
+    side.push_back(q);
+    return true;
+  }
+  // The inner corner P (end of the incoming side), v, N (start of the outgoing one) becomes the point
+  // where the two sides meet; a square corner is already that point. Where the two offsets differ a
+  // little (a diagonal segment's is 0.708 h per component, an oblique one's h x 701/700) and the turn is
+  // slight, the sides may pass each other's ends: the outgoing side then meets the piece P-v, or the
+  // incoming side the piece v-N.
+  bool Inner(std::vector<PathVec>& side, PathVec P, PathVec v, PathVec N, const PathSegment& prev,
+             const PathSegment& next, bool square, PathVec square_corner) {
+    if (square) return Ahead(side, square_corner, prev.d);
+    PathVec I;
+    if (!LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
+    const bool before_P = Dot(P - I, prev.d) >= 0, after_N = Dot(I - N, next.d) >= 0;
+    if (before_P && after_N) return Ahead(side, I, prev.d);
+    const auto within = [](PathVec a, PathVec b, PathVec q) {
+      return Dot(q - a, b - a) >= 0 && Dot(b - q, b - a) >= 0;
+    };
+    if (!before_P && after_N) {
+      const PathVec pv = v - P;
+      if (!LineIntersectionOf(pv.x, pv.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &I.x, &I.y)) return false;
+      if (!within(P, v, I) || !(Dot(I - N, next.d) >= 0) || !Ahead(side, P, prev.d)) return false;
+      side.push_back(I);
+      return true;
+    }
+    if (before_P && !after_N) {
+      const PathVec vn = N - v;
+      if (!LineIntersectionOf(prev.d.x, prev.d.y, vn.x, vn.y, P.x, P.y, v.x, v.y, &I.x, &I.y)) return false;
+      if (!within(v, N, I) || !(Dot(P - I, prev.d) >= 0) || !Ahead(side, I, prev.d)) return false;
+      side.push_back(N);
+      return true;
+    }
+    return false;
   }
 
   PathLoopInput in_;
   PathLoopOptions options_;
   double h_ = 0;
   PathArcCache arcs_;
-  std::vector<V> left_, right_, start_, end_, arc_;
+  std::vector<PathVec> left_, right_, start_, end_, arc_;
 };
 
 // Whether segments ab and cd share a point (touching counts).
-bool SegmentsMeet(V a, V b, V c, V d) {
+bool SegmentsMeet(PathVec a, PathVec b, PathVec c, PathVec d) {
   if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
       std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
     return false;
@@ -257,19 +193,19 @@ struct GridScratch {
 // about one cell per edge; pairs are tested per cell, with a budget of tests proportional to the edge
 // count beyond which the answer is "not known simple" (the union then decides).
 
-bool IsSimplePolygon(const std::vector<V>& p, GridScratch& scratch) {
+bool IsSimplePolygon(const std::vector<PathVec>& p, GridScratch& scratch) {
   const size_t m = p.size() - 1;  // edges
   if (p.size() < 4 || !(p.front() == p.back())) return false;
   for (size_t i = 0; i < m; ++i) {
     const size_t j = (i + 1) % m;
-    const V u = p[i + 1] - p[i], w = p[j + 1] - p[j];
+    const PathVec u = p[i + 1] - p[i], w = p[j + 1] - p[j];
     if (Cross(u, w) == 0 && Dot(u, w) < 0) return false;
   }
   double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y, length = 0;
   for (size_t i = 0; i < m; ++i) {
     x0 = std::min(x0, p[i].x), x1 = std::max(x1, p[i].x);
     y0 = std::min(y0, p[i].y), y1 = std::max(y1, p[i].y);
-    const V d = p[i + 1] - p[i];
+    const PathVec d = p[i + 1] - p[i];
     length += std::sqrt(Dot(d, d));
   }
   const double w = x1 - x0, h = y1 - y0;
@@ -290,13 +226,13 @@ bool IsSimplePolygon(const std::vector<V>& p, GridScratch& scratch) {
     return c > 0 ? std::min(size_t(c), count - 1) : size_t(0);
   };
   const auto for_cells = [&](size_t e, auto&& f) {
-    const V a = p[e], d = p[e + 1] - p[e];
+    const PathVec a = p[e], d = p[e + 1] - p[e];
     const double span = std::max(std::fabs(d.x), std::fabs(d.y));
     const size_t pieces = span <= half ? 1 : size_t(span / half) + 1;
     size_t last = SIZE_MAX;
     for (size_t k = 0; k < pieces; ++k) {
-      const V s = k == 0 ? a : a + (double(k) / double(pieces)) * d;
-      const V t = k + 1 == pieces ? p[e + 1] : a + (double(k + 1) / double(pieces)) * d;
+      const PathVec s = k == 0 ? a : a + (double(k) / double(pieces)) * d;
+      const PathVec t = k + 1 == pieces ? p[e + 1] : a + (double(k + 1) / double(pieces)) * d;
       const size_t cx0 = bin(std::min(s.x, t.x), x0, gx), cx1 = bin(std::max(s.x, t.x), x0, gx);
       const size_t cy0 = bin(std::min(s.y, t.y), y0, gy), cy1 = bin(std::max(s.y, t.y), y0, gy);
       for (size_t cy = cy0; cy <= cy1; ++cy)
@@ -363,14 +299,14 @@ bool TracePathOutline(const CPath& path, std::vector<Point>* outline) {
   }
   in.arc_steps = PathArcSteps();
   const PathLoopOptions options = PathLoopOptions::Editor();
-  thread_local std::vector<V> polygon;
+  thread_local std::vector<PathVec> polygon;
   thread_local GridScratch grid;
   thread_local Tracer tracer;
   tracer.Reset(in, options);
   if (!tracer.Run(&polygon) || !IsSimplePolygon(polygon, grid)) return false;
   outline->clear();
   outline->reserve(polygon.size());
-  for (V q : polygon) {
+  for (PathVec q : polygon) {
     const Point r{RoundToInt32(q.x), RoundToInt32(q.y)};
     if (outline->empty() || !(outline->back() == r)) outline->push_back(r);
   }
