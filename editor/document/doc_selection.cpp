@@ -3,6 +3,7 @@
 // changed are visited, so a command costs what it changed, not what the cell holds.
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/circle.h"
@@ -166,7 +167,9 @@ void CCellDoc::RedrawSelectionChange(const CObjArray& changed, int first) {
 void CCellDoc::CollectSelectedInRect(const Rect& rect, CObjArray* out, int kinds) const {
   if (!edit_ || !out) return;
   if (edit_->HasFlags(kCellSwapped) && !edit_->Load()) return;
-  for (CObj* o : edit_->Selection()) {
+  // Read through the const cell: the changing accessor would mark the store changed, so that a snap
+  // answer could never be reused and the cell's swap image would no longer stand.
+  for (CObj* o : std::as_const(*edit_).Selection()) {
     if (!o || !(o->GetKind() & kinds)) continue;
     const Rect& b = o->GetBox();
     if (b.right >= rect.left && b.left <= rect.right && b.bottom <= rect.top && b.top >= rect.bottom) out->Add(o);

@@ -136,7 +136,8 @@ bool CMouseTool::MarkerQuery(const CObj** excluded, int* include_selected) const
     case kModeSlice: return true;
     case 29:
     case 31: {
-      CCell* cell = GetEditCell();
+      // Read only: the changing accessor would mark the cell changed at every move.
+      const CCell* cell = GetEditCell();
       if (!cell || cell->Selection().GetSize() == 0) return false;
       *excluded = cell->Selection().GetAt(0);
       *include_selected = 0;

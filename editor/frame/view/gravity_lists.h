@@ -7,15 +7,12 @@
 
 #include "editor/database/item_array.h"
 #include "editor/frame/view/cell_view.h"
-
-struct SnapSegment {
-  int32_t x1, y1, x2, y2;  // left end first; a vertical one lower end first
-  int32_t left, bottom, right, top;
-};
+#include "editor/frame/view/segment_crossings.h"
 
 struct CCellView::GravityLists {
   CObjArray candidates;
   std::vector<SnapSegment> segments;
+  std::vector<uint32_t> sweep_order;
   // The last answer, reused for the same question within one outermost event (a drawing tool and the
   // base's gravity marker ask for the same point in one move). Dropped when the event returns.
   struct Answer {

@@ -205,39 +205,12 @@ int CCellView::GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* 
       ForEachSegment(o, [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         if (ax == bx && ay == by) return;
         if (!TouchesSquare(square, ax, ay, bx, by)) return;
-        if (bx < ax || (bx == ax && by < ay)) {
-          std::swap(ax, bx);
-          std::swap(ay, by);
-        }
-        segs.push_back({ax, ay, bx, by, ax, std::min(ay, by), bx, std::max(ay, by)});
+        segs.push_back(MakeSnapSegment(ax, ay, bx, by));
       });
     }
-    int64_t pairs = 0;
-    const size_t n = segs.size();
-    for (size_t i = 0; i < n; ++i) {
-      const SnapSegment& a = segs[i];
-      for (size_t j = i + 1; j < n; ++j) {
-        const SnapSegment& b = segs[j];
-        // Boxes apart: neither a crossing nor a shared end.
-        if (b.left > a.right || b.right < a.left || b.bottom > a.top || b.top < a.bottom) continue;
-        ++pairs;
-        Point p;
-        if (!IntersectSegments(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2, &p, 1)) {
-          const auto shared = [&](int32_t px, int32_t py) {
-            return (px == b.x1 && py == b.y1) || (px == b.x2 && py == b.y2);
-          };
-          if (shared(a.x1, a.y1))
-            p = {a.x1, a.y1};
-          else if (shared(a.x2, a.y2))
-            p = {a.x2, a.y2};
-          else
-            continue;
-        }
-        int32_t ox = 0, oy = 0;
-        best.Offer(SegmentLength(x, y, p.x, p.y, 0, &ox, &oy), p);
-      }
-    }
-    snap_pairs_ = pairs;
+    const NearestCrossing crossing = FindNearestCrossing(segs, x, y, &lists.sweep_order);
+    if (crossing.distance != NearestCrossing::kNone) best.Offer(crossing.distance, crossing.point);
+    snap_pairs_ = crossing.pairs;
   }
   last.pairs = snap_pairs_;
   if (best.distance == kNone || best.distance > d) return 0;

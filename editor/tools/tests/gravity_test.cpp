@@ -183,8 +183,11 @@ TEST_F(GravityTest, FiltersOfTheCandidates) {
   settings_->SetVisibleKinds(kinds);
 
   ASSERT_EQ(cell_->SetObjectSelected(poly, 1, nullptr), 1);
+  const uint64_t changes = cell_->GetStoreChanges();
   EXPECT_EQ(Snap(kX + 3110, kY + 190, 1), "-10,10") << "selected, included";
   EXPECT_EQ(Snap(kX + 3110, kY + 190, 0), "none") << "selected, left out";
+  // Reading the selection is no change: the cell's swap image and the answer kept for the event stand.
+  EXPECT_EQ(cell_->GetStoreChanges(), changes);
 }
 
 TEST_F(GravityTest, IntersectionsAndRectangleMidpoints) {
