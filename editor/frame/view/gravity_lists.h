@@ -12,7 +12,7 @@
 struct CCellView::GravityLists {
   CObjArray candidates;
   std::vector<SnapSegment> segments;
-  std::vector<uint32_t> sweep_order;
+  std::vector<uint64_t> sweep_order;
   // The last answer, reused for the same question within one outermost event (a drawing tool and the
   // base's gravity marker ask for the same point in one move). Dropped when the event returns.
   struct Answer {

@@ -33,17 +33,18 @@ bool PairPoint(const SnapSegment& a, const SnapSegment& b, Point* p) {
 }  // namespace
 
 NearestCrossing FindNearestCrossing(const std::vector<SnapSegment>& segs, int32_t x, int32_t y,
-                                    std::vector<uint32_t>* order) {
+                                    std::vector<uint64_t>* order) {
   NearestCrossing best;
   const uint32_t n = uint32_t(segs.size());
+  // Sorted by left side, then list position, as one key: the left side with its sign bit flipped so
+  // that unsigned order is signed order.
   order->resize(n);
-  for (uint32_t i = 0; i < n; ++i) (*order)[i] = i;
-  std::sort(order->begin(), order->end(), [&](uint32_t a, uint32_t b) {
-    return segs[a].left != segs[b].left ? segs[a].left < segs[b].left : a < b;
-  });
+  for (uint32_t i = 0; i < n; ++i) (*order)[i] = uint64_t(uint32_t(segs[i].left) ^ 0x80000000u) << 32 | i;
+  std::sort(order->begin(), order->end());
+  for (uint64_t& key : *order) key = uint32_t(key);
   // The pair that gave the best point, to settle equal distances by list order whatever the sweep's.
   uint32_t best_i = 0, best_j = 0;
-  const uint32_t* ord = order->data();
+  const uint64_t* ord = order->data();
   for (uint32_t k = 0; k < n; ++k) {
     const SnapSegment& s = segs[ord[k]];
     // Every later box in the sweep starts at or right of this one's left side: it touches this one in x
@@ -52,7 +53,7 @@ NearestCrossing FindNearestCrossing(const std::vector<SnapSegment>& segs, int32_
       const SnapSegment& t = segs[ord[m]];
       if (t.bottom > s.top || t.top < s.bottom) continue;
       ++best.pairs;
-      const uint32_t i = std::min(ord[k], ord[m]), j = std::max(ord[k], ord[m]);
+      const uint32_t i = uint32_t(std::min(ord[k], ord[m])), j = uint32_t(std::max(ord[k], ord[m]));
       Point p;
       if (!PairPoint(segs[i], segs[j], &p)) continue;
       int32_t ox = 0, oy = 0;

@@ -29,4 +29,4 @@ struct NearestCrossing {
 // that of trying every pair, found by a sweep over the boxes' left sides instead. `order` is scratch
 // space kept by the caller so that a repeated search allocates nothing.
 NearestCrossing FindNearestCrossing(const std::vector<SnapSegment>& segs, int32_t x, int32_t y,
-                                    std::vector<uint32_t>* order);
+                                    std::vector<uint64_t>* order);

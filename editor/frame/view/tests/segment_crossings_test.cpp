@@ -78,7 +78,7 @@ TEST(SegmentCrossings, Cases) {
        2},
       {"nothing", {}, {0, 0}, "none", 0},
   };
-  std::vector<uint32_t> order;
+  std::vector<uint64_t> order;
   for (const Case& c : cases) {
     const NearestCrossing got = FindNearestCrossing(c.segs, c.at.x, c.at.y, &order);
     EXPECT_EQ(Text(got), c.want) << c.what;
@@ -95,7 +95,7 @@ TEST(SegmentCrossings, SameAnswerAsEveryPair) {
     int most;
   } fields[] = {{8, 1, 0, 40}, {16, 1, 0, 80}, {16, 1000, 499, 60}, {4, 100000, 0, 30}};
   std::mt19937 rng(7);
-  std::vector<uint32_t> order;
+  std::vector<uint64_t> order;
   int with_answer = 0;
   for (const Field& f : fields) {
     std::uniform_int_distribution<int32_t> grid(0, f.span), jitter(-f.jitter, f.jitter), count(0, f.most);
