@@ -462,3 +462,27 @@ TEST_F(AngleRulerTest, TheGravityMarkerFollowsTheAngleSnap) {
   EXPECT_EQ(changed_around({kX + 1000, kY}), 0) << "the old marker is gone";
   EXPECT_TRUE(H().Echoes().empty());
 }
+
+// Without the options' ruler gravity the marker comes with Ctrl and goes when Ctrl is released.
+TEST_F(AngleRulerTest, CtrlReleaseTakesTheMarkerOff) {
+  settings_->SetCursor(0);
+  settings_->SetSnapIncludeRuler(0);
+  ASSERT_EQ(H().Run("Angle", {}, false), 1);
+  const platform::PixPoint vertex = V().EditToClient({kX + 1000, kY});
+  const auto marked = [&] {
+    H().Paint();
+    const QImage w = H().WindowImage(), b = H().BackBuffer();
+    int n = 0;
+    for (int y = vertex.y - 3; y <= vertex.y + 3; ++y)
+      for (int x = vertex.x - 3; x <= vertex.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
+    return n > 0;
+  };
+  const platform::PixPoint near = V().EditToClient({kX + 960, kY + 40});
+  H().Move(near.x, near.y);
+  EXPECT_FALSE(marked()) << "without Ctrl";
+  H().KeyDown(17);
+  H().Move(near.x + 1, near.y, 8);
+  EXPECT_TRUE(marked()) << "Ctrl held";
+  H().KeyUp(17);
+  EXPECT_FALSE(marked()) << "Ctrl released";
+}
