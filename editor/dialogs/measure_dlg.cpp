@@ -10,13 +10,22 @@
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "geometry/geo_text.h"
+#include "platform/base/install.h"
 #include "platform/base/log.h"
+#include "platform/base/profile.h"
 
 namespace {
 
 std::vector<CMeasureDlg*>& OpenDialogs() {
   static std::vector<CMeasureDlg*> dialogs;
   return dialogs;
+}
+
+// Where each kind of dialog was when it last closed.
+const char* Section(CMeasureDlg::Kind kind) { return kind == CMeasureDlg::kPoint ? "MeasurePoint" : "MeasureObjects"; }
+
+platform::CProfile EditorProfile() {
+  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
 }
 
 bool MeasurableKind(const CObj* o) {
@@ -54,6 +63,8 @@ int CMeasureDlg::CreateModeless(CCellDoc* doc, CCellView* view, Kind kind, QWidg
     delete dialog;
     return 0;
   }
+  const platform::CProfile profile = EditorProfile();
+  dialog->move(int(profile.GetInt(Section(kind), "XPos", 0)), int(profile.GetInt(Section(kind), "YPos", 0)));
   dialog->ShowTexts();
   dialog->active_ = true;
   view->Redraw(false);
@@ -142,6 +153,9 @@ void CMeasureDlg::OnCommand(int id) {
 
 void CMeasureDlg::OnCancel() {
   active_ = false;
+  platform::CProfile profile = EditorProfile();
+  profile.WriteInt(Section(kind_), "XPos", pos().x());
+  profile.WriteInt(Section(kind_), "YPos", pos().y());
   Clear();
   if (Alive()) view_->Redraw(false);
   CDialog::OnCancel();

@@ -2,7 +2,8 @@
 // The modeless Measure Point and Measure Objects dialogs of a cell document: the two points, the
 // distance and the angle the document measured, with "Recalculate" after the selection changed and
 // "Set to Ruler", which also lays a ruler between the two points. One of each kind per document; it
-// goes with Cancel, and a dialog whose document has closed does nothing.
+// goes with Cancel, and a dialog whose document has closed does nothing. Each kind opens where it was
+// when it was last cancelled.
 
 #include <vector>
 

@@ -10,6 +10,8 @@
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/tests/tool_fixture.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -67,11 +69,20 @@ TEST_F(MeasureCommands, MeasurePointNeedsAReferencePointAndOneObject) {
   EXPECT_EQ(H().Run("MeasurePoint", {}, false), 0);  // no reference point yet
   EXPECT_EQ(CMeasureDlg::Find(Doc(), CMeasureDlg::kPoint), nullptr);
   H().Run("ReferencePoint", {"99,101"}, false);
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  profile.WriteInt("MeasurePoint", "XPos", 40);
+  profile.WriteInt("MeasurePoint", "YPos", 30);
   ASSERT_EQ(H().Run("MeasurePoint", {}, false), 1);
   CMeasureDlg* dialog = CMeasureDlg::Find(Doc(), CMeasureDlg::kPoint);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Texts(), (Texts{"100, 101", "99, 101", "1", "0"}));
+  // It opens where it was last cancelled, and Cancel keeps where it is now.
+  EXPECT_EQ(dialog->pos(), QPoint(40, 30));
+  dialog->move(70, 50);
   dialog->PressButton(2);
+  EXPECT_EQ(profile.GetInt("MeasurePoint", "XPos", 0), 70);
+  EXPECT_EQ(profile.GetInt("MeasurePoint", "YPos", 0), 50);
+  EXPECT_EQ(profile.GetInt("MeasureObjects", "XPos", -1), -1);
 }
 
 TEST_F(MeasureCommands, MeasureDensityOpensTheDialogAndRefusesArguments) {
