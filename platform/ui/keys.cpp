@@ -1,5 +1,9 @@
 #include "platform/ui/keys.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 namespace platform::ui {
 
 int VirtualKeyOf(int qt_key, Qt::KeyboardModifiers modifiers) {
@@ -63,6 +67,15 @@ int VirtualKeyOf(int qt_key, Qt::KeyboardModifiers modifiers) {
 int ModifierMaskOf(Qt::KeyboardModifiers modifiers) {
   return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
          (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+bool FocusClaimsKey(QWidget* focus, int qt_key, Qt::KeyboardModifiers modifiers) {
+  if (!focus) return false;
+  QKeyEvent ask(QEvent::ShortcutOverride, qt_key, modifiers);
+  // Unclaimed until a widget accepts it; the application hands it up the parents until one does.
+  ask.ignore();
+  QApplication::sendEvent(focus, &ask);
+  return ask.isAccepted();
 }
 
 }  // namespace platform::ui

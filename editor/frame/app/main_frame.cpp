@@ -896,6 +896,8 @@ bool CMainFrame::OfferKey(int qt_key, Qt::KeyboardModifiers modifiers) {
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
         qobject_cast<QAbstractSpinBox*>(focus) || (combo && combo->isEditable()))
       return false;
+    // A window that keeps some keys for itself (the layer list its navigation keys) is asked first.
+    if (platform::ui::FocusClaimsKey(focus, qt_key, modifiers)) return false;
   }
   const int key = platform::ui::VirtualKeyOf(qt_key, modifiers);
   return key != 0 && TranslateShortcut(key, platform::ui::ModifierMaskOf(modifiers)) != 0;

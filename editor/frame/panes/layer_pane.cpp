@@ -464,9 +464,9 @@ int CLayerPane::RunLayerWord(const std::string& word, const std::vector<std::str
   return 1;
 }
 
-bool CLayerPane::ChooseRow(int row) {
+bool CLayerPane::ChooseRow(int row, bool also_current) {
   const LayDrawInfo* r = list_.Row(row);
-  if (!r || row == list_.CurrentRow()) return false;
+  if (!r || (row == list_.CurrentRow() && !also_current)) return false;
   platform::LogMessage(platform::kLogNormal, "Command>  layer  %s\r\n", r->name.c_str());
   if (run_command_)
     run_command_("layer", {r->name});

@@ -97,8 +97,10 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   // The commands "layer NAME" and "vlayer"/"slayer"/"flayer" with "on" or "off" and a name or "all":
   // 1 when done, 0 (with the error) for a bad form or an unknown layer.
   int RunLayerWord(const std::string& word, const std::vector<std::string>& args);
-  // A click or arrow key on `row`: the row that is not current becomes current through "layer".
-  bool ChooseRow(int row);
+  // A click on `row`: the row that is not current becomes current through "layer" (with its echo). An
+  // arrow key's release (`also_current`) runs "layer" for the row it leaves highlighted, current or not.
+  // False when nothing ran.
+  bool ChooseRow(int row, bool also_current = false);
   // Shows the rows in priority order or technology order; the current layer stays current, the choice
   // is stored unless `store` is false. False when that order is already shown.
   bool ShowOrder(bool priority, bool store = true);

@@ -12,6 +12,7 @@
 
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/layer_row.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
@@ -36,6 +37,12 @@ class CLayerRowDelegate : public QStyledItemDelegate {
  private:
   const CLayerPane* pane_;
 };
+
+// Page Up, Page Down, End, Home and the four arrows, with any modifiers.
+bool IsListNavigationKey(int qt_key, Qt::KeyboardModifiers modifiers) {
+  const int key = platform::ui::VirtualKeyOf(qt_key, modifiers);
+  return key >= 0x21 && key <= 0x28;
+}
 
 // The buttons in their places: "AS" and "NS" on top, "AV" and "NV" below.
 constexpr int kButtonCommands[4] = {kBarAllSelectable, kBarAllUnselectable, kBarAllVisible, kBarAllInvisible};
@@ -193,11 +200,22 @@ bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
       }
       default: break;
     }
+  } else if (watched == list_ && event->type() == QEvent::ShortcutOverride) {
+    // The list keeps its navigation keys; every other key is the frame's key binding first, and reaches
+    // the list only when no binding takes it.
+    auto* e = static_cast<QKeyEvent*>(event);
+    if (IsListNavigationKey(e->key(), e->modifiers())) {
+      e->accept();
+      return true;
+    }
   } else if (watched == list_ && event->type() == QEvent::KeyRelease) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    // The arrows choose the layer; Page Up, Page Down, Home and End only move the highlight.
-    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)
-      if (!filling_) pane_->ChooseRow(list_->currentRow());
+    auto* e = static_cast<QKeyEvent*>(event);
+    // The arrows choose the layer once the key is let go (held down, only the highlight moves); Page Up,
+    // Page Down, Home and End only move the highlight.
+    const int key = e->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !e->isAutoRepeat() && !filling_)
+      pane_->ChooseRow(list_->currentRow(), true);
   }
   return QWidget::eventFilter(watched, event);
 }

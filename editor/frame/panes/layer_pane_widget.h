@@ -1,8 +1,10 @@
 #pragma once
 // The Layer pane's window: the buttons "AS", "NS", "AV", "NV" (all layers selectable, unselectable,
 // visible, invisible) over the layer list, whose rows (DrawLayerRow) show a swatch of the layer's colour
-// and pattern with its name. A click or an arrow key makes a row the current layer through the command "layer", a
-// double click toggles its visibility, and the right button opens the "Layer Options" menu.
+// and pattern with its name. A click or an arrow key makes a row the current layer through the command
+// "layer", a double click toggles its visibility, and the right button opens the "Layer Options" menu.
+// The list keeps Page Up, Page Down, Home, End and the arrows; the frame's key bindings see every other
+// key before the list does.
 
 #include <QWidget>
 #include <functional>

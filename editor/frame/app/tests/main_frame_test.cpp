@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTextEdit>
+#include <QTest>
 #include <filesystem>
 
 #include "editor/database/cell.h"
@@ -13,6 +15,8 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/panes/layer_pane.h"
+#include "editor/frame/panes/layer_pane_widget.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
@@ -605,6 +609,56 @@ TEST_F(MainFrameTest, TheDefaultKeysFireMenuCommandsAndShowInTheMenus) {
     EXPECT_TRUE(app_->FilterKey(nullptr, &k));
   }
   EXPECT_EQ(description, "Zoom Fit");
+}
+
+TEST_F(MainFrameTest, TheLayerListKeepsItsNavigationKeysAndOffersTheRestToTheKeyBindings) {
+  CMainFrame& f = Start(project_);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  CCellView* view = f.ActiveCellView();
+  view->OnSize(0, 800, 500);
+  view->Paint({0, 0, 800, 500});
+  ASSERT_EQ(f.RunWord("ZoomIn2"), 1);
+  QListWidget* list = f.LayerPaneWidget()->List();
+  ASSERT_GE(list->count(), 3);
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  list->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  const std::string first = f.LayerPane().GetCurrentLayerName();
+  ASSERT_EQ(list->currentRow(), 0);
+  // W is a binding (WorkBook Mode): the frame takes it.
+  ASSERT_TRUE(f.WorkbookMode());
+  QTest::keyClick(list, Qt::Key_W);
+  EXPECT_FALSE(f.WorkbookMode());
+  QApplication::processEvents();
+  const Rect area = view->ViewArea();
+  list->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  // Down and Page Down bound to Zoom Fit: in the list Down moves to the next layer (the view stays), and
+  // its release makes that layer current.
+  f.ShortcutManager()->RemoveBinding(40, 0, "ScrollDown");
+  f.ShortcutManager()->RemoveBinding(34, 0, "PanRightBottom");
+  f.ShortcutManager()->AddBinding(40, 0, "ZoomFit");
+  f.ShortcutManager()->AddBinding(34, 0, "ZoomFit");
+  QTest::keyPress(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(view->ViewArea(), area);
+  QTest::keyRelease(list, Qt::Key_Down);
+  const std::string second = list->item(1)->text().toStdString();
+  EXPECT_EQ(f.LayerPane().GetCurrentLayerName(), second);
+  EXPECT_NE(PaneText(f).find("Command>  layer  " + second), std::string::npos);
+  // Page Down only moves the highlight.
+  QTest::keyClick(list, Qt::Key_PageDown);
+  EXPECT_GT(list->currentRow(), 1);
+  EXPECT_EQ(view->ViewArea(), area);
+  EXPECT_EQ(f.LayerPane().GetCurrentLayerName(), second);
+  EXPECT_NE(first, second);
+  // In the cell view the same key is the binding's.
+  QWidget* view_widget = f.ActiveCellFrame()->ViewWidget();
+  view_widget->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), view_widget);
+  QTest::keyClick(view_widget, Qt::Key_Down);
+  EXPECT_NE(view->ViewArea(), area);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
@@ -617,6 +619,66 @@ TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
   const QImage shown = widget.List()->viewport()->grab().toImage();
   const QRect row0 = widget.List()->visualItemRect(widget.List()->item(0));
   EXPECT_EQ(platform::ui::FromQRgb(shown.pixel(row0.left() + 1, row0.center().y())), first->line_pen.color);
+}
+
+TEST_F(LayerPaneTest, TheListKeepsItsNavigationKeysAndAnArrowsReleaseChoosesTheLayer) {
+  ASSERT_TRUE(pane_.LoadTechnology(WriteTech("a.tec", {"a", "b", "c", "d"}), "", &project_));
+  std::vector<std::string> runs;
+  pane_.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a) {
+    runs.push_back(w + (a.empty() ? "" : "|" + a.back()));
+    pane_.RunLayerWord(w, a);
+  });
+  CLayerPaneWidget widget(&pane_);
+  widget.resize(120, 400);
+  widget.show();
+  QListWidget* list = widget.List();
+  ASSERT_EQ(pane_.GetCurrentLayerName(), "a");
+  // Claimed before any key binding: Page Up/Down, Home, End and the arrows, with modifiers or on the
+  // keypad; nothing else.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool claimed;
+  } claims[] = {
+      {Qt::Key_PageUp, Qt::NoModifier, true},          {Qt::Key_PageDown, Qt::NoModifier, true},
+      {Qt::Key_End, Qt::NoModifier, true},             {Qt::Key_Home, Qt::NoModifier, true},
+      {Qt::Key_Left, Qt::NoModifier, true},            {Qt::Key_Down, Qt::ControlModifier, true},
+      {Qt::Key_Up, Qt::KeypadModifier, true},          {Qt::Key_W, Qt::NoModifier, false},
+      {Qt::Key_5, Qt::KeypadModifier, false},          {Qt::Key_Escape, Qt::NoModifier, false},
+      {Qt::Key_Insert, Qt::NoModifier, false},         {Qt::Key_F5, Qt::NoModifier, false},
+  };
+  for (const auto& c : claims)
+    EXPECT_EQ(platform::ui::FocusClaimsKey(list, c.key, c.modifiers), c.claimed) << c.key;
+  EXPECT_FALSE(platform::ui::FocusClaimsKey(nullptr, Qt::Key_Down, Qt::NoModifier));
+
+  const auto send = [&](QEvent::Type type, Qt::Key key, bool repeat = false) {
+    QKeyEvent e(type, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(list, &e);
+  };
+  // An arrow moves the highlight; its release makes the row current through "layer".
+  send(QEvent::KeyPress, Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_TRUE(runs.empty());
+  send(QEvent::KeyRelease, Qt::Key_Down);
+  EXPECT_EQ(runs, (std::vector<std::string>{"layer|b"}));
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "b");
+  // Held down, the key repeats: one command, at the last release.
+  send(QEvent::KeyPress, Qt::Key_Down);
+  send(QEvent::KeyRelease, Qt::Key_Down, true);
+  send(QEvent::KeyPress, Qt::Key_Down, true);
+  send(QEvent::KeyRelease, Qt::Key_Down);
+  EXPECT_EQ(runs, (std::vector<std::string>{"layer|b", "layer|d"}));
+  // Page Up moves the highlight without a command: the current layer stays.
+  send(QEvent::KeyPress, Qt::Key_PageUp);
+  send(QEvent::KeyRelease, Qt::Key_PageUp);
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(runs.size(), 2u);
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "d");
+  // An arrow that cannot move (already at the top) still chooses the highlighted row.
+  send(QEvent::KeyPress, Qt::Key_Up);
+  send(QEvent::KeyRelease, Qt::Key_Up);
+  EXPECT_EQ(runs.back(), "layer|a");
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "a");
 }
 
 TEST_F(LayerPaneTest, TheRowsKeepTheirHeightUntilShownThenFitTheLayerNumber) {
