@@ -9,7 +9,8 @@
 // Each prints the median and 99th-percentile microseconds per call or move, in processor time of the
 // one thread (the shared machine's load stretches wall time). "view" times the view's handler alone;
 // "event" the Qt mouse event sent to the window and the paint that shows its pixels.
-// Usage: tool_bench [--repeat N]   (N runs of every case; the minimum median and p99 are printed)
+// Usage: tool_bench [--repeat N] [--cases LETTERS]   (N runs of every case, the minimum median and p99
+// printed; --cases runs only the lettered parts, e.g. "ae", to profile one of them)
 
 #include <QApplication>
 #include <algorithm>
@@ -58,6 +59,8 @@ void Print(const char* what, const Figures& f, const char* extra = "") {
 }
 
 int g_repeat = 1;
+std::string g_cases = "abcde";
+bool Runs(char part) { return g_cases.find(part) != std::string::npos; }
 
 // Runs `one` (which returns its per-call microseconds) g_repeat times and keeps the smallest figures.
 template <class F>
@@ -145,7 +148,10 @@ class Bench {
 
 int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--repeat") == 0) g_repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--repeat") == 0)
+      g_repeat = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--cases") == 0)
+      g_cases = argv[i + 1];
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string pattern = (std::filesystem::temp_directory_path() / "tool_bench_XXXXXX").string();
   const char* root = mkdtemp(pattern.data());
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
 
     // (a) the point snap.
     for (bool fit : {true, false}) {
+      if (!Runs('a')) break;
       b.Show(fit);
       const std::vector<Point> pts = b.RandomPoints(10000, fit ? 1 : 2);
       for (const char* mode : {"Vertex", "Intersection"}) {
@@ -199,14 +206,16 @@ int main(int argc, char** argv) {
     h.Run("Coordinate", {}, false);
     h.Paint();
     const std::vector<platform::PixPoint> wander = b.Wander(2000, 3);
-    Print("(b) cross-hair move, style 3 (view)", Best([&] { return b.Moves(wander, false); }));
-    Print("(b) cross-hair move, style 3 (event)", Best([&] { return b.Moves(wander, true); }));
+    if (Runs('b')) {
+      Print("(b) cross-hair move, style 3 (view)", Best([&] { return b.Moves(wander, false); }));
+      Print("(b) cross-hair move, style 3 (event)", Best([&] { return b.Moves(wander, true); }));
+    }
 
     // (c) a 100-step pan drag.
     b.settings_.SetCursor(0);
     h.Run("Pan", {}, false);
     h.Paint();
-    Print("(c) pan drag step, 100 steps of 8 x 5 pixels (event)", Best([&] {
+    if (Runs('c')) Print("(c) pan drag step, 100 steps of 8 x 5 pixels (event)", Best([&] {
             std::vector<double> us;
             h.Press(400, 300);
             for (int i = 1; i <= 100; ++i) {
@@ -222,7 +231,7 @@ int main(int argc, char** argv) {
 
     // (d) a box zoom and its repaint.
     h.Run("Zoom", {}, false);
-    Print("(d) box zoom with its repaint (event)", Best([&] {
+    if (Runs('d')) Print("(d) box zoom with its repaint (event)", Best([&] {
             std::vector<double> us;
             for (int i = 0; i < 10; ++i) {
               h.Press(500, 300);
@@ -242,6 +251,7 @@ int main(int argc, char** argv) {
     b.settings_.SetCursor(1);
     h.Run("layer", {kBenchLayers[0]}, false);
     for (bool fit : {false, true}) {
+      if (!Runs('e')) break;
       b.Show(fit);
       for (const char* mode : {"Vertex", "Intersection"}) {
         b.Gravity(mode);

@@ -187,7 +187,7 @@ void CBooleanPolygonTool::BuildCommand(std::vector<Point> closed) {
 }
 
 void CBooleanPolygonTool::DrawFeedback() {
-  CCell* cell = GetEditCell();
+  const CCell* cell = GetEditCell();  // read only: every paint would otherwise mark the cell changed
   if (!cell || cell->Selection().GetSize() == 0) return PostCancel();
   CPolygonTool::DrawFeedback();
 }

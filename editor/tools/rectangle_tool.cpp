@@ -187,7 +187,7 @@ void CBooleanRectangleTool::EraseFeedback() {
 }
 
 void CBooleanRectangleTool::DrawFeedback() {
-  CCell* cell = GetEditCell();
+  const CCell* cell = GetEditCell();  // read only: every paint would otherwise mark the cell changed
   if (!cell || cell->Selection().GetSize() == 0) return PostCancel();
   if (drag_) DrawBand(current_);
   DrawCrossHair(cross_hair_);

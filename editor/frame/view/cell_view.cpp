@@ -97,7 +97,7 @@ void CCellView::SetRulerFlag(bool* flag, bool on) {
 }
 
 CInstance* CCellView::FirstSelectedInstance() {
-  CCell* cell = GetEditCell();
+  const CCell* cell = GetEditCell();  // read only: the changing accessor would mark the cell changed
   if (!cell) return nullptr;
   const CSelection& selection = cell->Selection();
   for (int i = 0; i < selection.GetSize(); ++i)

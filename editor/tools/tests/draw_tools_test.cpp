@@ -16,6 +16,7 @@
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/tests/tool_fixture.h"
 #include "platform/base/files.h"
@@ -295,6 +296,31 @@ TEST_F(DrawToolsTest, CtrlCurveAndLongPath) {
 }
 
 // Esc in the middle of a gesture leaves the window as it was before the gesture.
+// A gesture's moves, its gravity snap and the paints of its feedback only read the cell: its change
+// count, which says whether the cell's swap image still stands, stays put.
+TEST_F(DrawToolsTest, FeedbackAndSnapLeaveTheCellUnchanged) {
+  CEditorSettings& settings = harness_->Frame().EditorSettings();
+  settings.SetSnapEnable(1);
+  settings.SetSnapDistance(10);
+  settings.GravityCoordMode = 1;
+  RunLine("layer metal1");
+  RunLine("Rectangle metal1 -5,-3 -1,-1");  // selected: the cut-out tool stays
+  const CCell* cell = harness_->View().GetEditCell();
+  ASSERT_NE(cell, nullptr);
+  for (const char* tool : {"CutoutRectangle", "Rectangle", "Polygon"}) {
+    RunLine(tool);
+    const int mode = harness_->ToolMode();
+    harness_->Paint();
+    const uint64_t changes = cell->GetStoreChanges();
+    for (Step s : {Click(0, 0), Move(-1.1, -1.1), Move(2, 1)}) Do(s);
+    harness_->View().Redraw(false);
+    harness_->Paint();
+    EXPECT_EQ(harness_->ToolMode(), mode) << tool;
+    EXPECT_EQ(cell->GetStoreChanges(), changes) << tool;
+    Do(Key(27));
+  }
+}
+
 TEST_F(DrawToolsTest, EscLeavesNoFeedback) {
   RunLine("layer metal1");
   for (const char* tool : {"Rectangle", "Polygon", "Path", "Ellipse", "Arc"}) {
