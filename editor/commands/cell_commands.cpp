@@ -86,7 +86,10 @@ int OpenCellCommand(CCommand& c) {
     cell = placeholder ? MakePlaceholderReal(project, placeholder) : nullptr;
   }
   if (!cell || !cell->IsPlainCell()) return 0;
-  if (cell->HasFlags(kCellOpen) && WindowOf(cell)) return 1;
+  if (CCellDoc* open = cell->HasFlags(kCellOpen) ? WindowOf(cell) : nullptr) {
+    frame->ActivateCellWindow(open);
+    return 1;
+  }
   CCellDoc* doc = frame->OpenCellWindow(cell);
   if (!doc) return 0;
   cell->SetFlags(kCellOpen);

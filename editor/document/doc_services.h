@@ -127,6 +127,8 @@ class CDocFrame {
   // Opens a window on the plain cell: the document, its frame and view, OnOpenDocument. Null when it
   // failed.
   virtual CCellDoc* OpenCellWindow(CCell* cell) = 0;
+  // Brings the document's window to the front (restored when minimised) and makes it the active one.
+  virtual void ActivateCellWindow(CCellDoc* /*doc*/) {}
   // Closes the document's window and deletes the document.
   virtual void CloseCellWindow(CCellDoc* doc) = 0;
   virtual CCloseFlags& CloseFlags() = 0;

@@ -275,6 +275,13 @@ class CMainFrame::DocFrame : public CDocFrame {
   }
   const CDocLayerPane* GetLayerPane() const override { return frame_->pane_hooks_.get(); }
   CCellDoc* OpenCellWindow(CCell* cell) override { return frame_->OpenCellWindow(cell); }
+  void ActivateCellWindow(CCellDoc* doc) override {
+    for (CCellFrame* f : frame_->CellFrames())
+      if (f->Document() == doc) {
+        if (f->isMinimized()) f->showNormal();
+        frame_->mdi_->setActiveSubWindow(f);
+      }
+  }
   void CloseCellWindow(CCellDoc* doc) override {
     for (CCellFrame* f : frame_->CellFrames())
       if (f->Document() == doc) f->CloseWithoutPrompt();

@@ -152,7 +152,9 @@ Rect CCellView::SetViewArea(Rect& area) {
 
 void CCellView::FitCellInitially() {
   CCell* top = TopCell();
-  Rect area = ScaleRectAboutCenter(FitBoxOfCell(top ? top->GetBox() : Rect{0, 0, 0, 0}), 1.1);
+  Rect area = has_initial_area_ ? initial_area_
+                                : ScaleRectAboutCenter(FitBoxOfCell(top ? top->GetBox() : Rect{0, 0, 0, 0}), 1.1);
+  has_initial_area_ = false;
   SetViewArea(area);
   // A new fit is a new picture, never a resized old one.
   rebuild_ = full_redraw_ = true;
@@ -286,6 +288,11 @@ void CCellView::ZoomByFactor(double factor) {
 }
 
 void CCellView::ZoomToArea(const Rect& world) {
+  if (first_paint_) {
+    initial_area_ = ClampToWorldLimit(NormalizedRect(world));
+    has_initial_area_ = true;
+    return;
+  }
   PushViewHistory();
   rebuild_ = full_redraw_ = true;
   // Limited as a zoom by a factor is, so that a typed area cannot walk past the world's edge.

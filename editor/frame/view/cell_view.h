@@ -109,6 +109,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   // Pans by pixels; `push` false leaves the history alone (the later steps of one drag).
   void PanBy(int64_t x, int64_t y, bool push = true);
   void ZoomByFactor(double factor);
+  // Pushes the history. Before the window's first picture the area becomes the one the window opens
+  // with instead of the fitted cell, so a zoom right after opening the cell is kept.
   void ZoomToArea(const Rect& world) override;
   void ZoomFit();
   void PushViewHistory() { history_.Push(map_.area); }
@@ -397,6 +399,9 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   bool partial_redraw_ = false;
   bool pan_pending_ = false;
   bool first_paint_ = true;
+  // A zoom asked for before the first picture, which then takes its place.
+  bool has_initial_area_ = false;
+  Rect initial_area_{};
   int32_t brush_x_ = 0, brush_y_ = 0;
   int view_level_ = 0;
   int view_edit_mode_ = 1;

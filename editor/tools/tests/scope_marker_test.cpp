@@ -314,13 +314,31 @@ class ScopeMarkerCommand : public ScopeMarkers {
 };
 
 TEST_F(ScopeMarkerCommand, GoOpensTheCellAndZoomsWithoutEcho) {
-  Store({Marker("here", "top", "10 20 30.5 40")});
+  Store({Marker("here", "top", "10 20 30.5 40"), Marker("there", "via", "-1 -2 3 4")});
   for (bool double_click : {false, true}) {
     ASSERT_EQ(Go("here", double_click), 1);
     EXPECT_EQ(H().Commands(), (Texts{"ProjectScopeMarker", "OpenCell top", "Zoom 10,20 30.5,40"}));
     EXPECT_TRUE(Contains(H().ViewArea(), {10000, 20000, 30500, 40000}));
     for (const std::string& line : H().Echoes()) EXPECT_EQ(line.find("Command>"), std::string::npos) << line;
   }
+  // Another cell opens in its own window, which opens on the marker's area.
+  CCellView* first = &H().View();
+  ASSERT_EQ(Go("there"), 1);
+  EXPECT_EQ(H().Commands(), (Texts{"ProjectScopeMarker", "OpenCell via", "Zoom -1,-2 3,4"}));
+  auto* shown = dynamic_cast<CCellView*>(H().Frame().GetActiveView());
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown, first);
+  // Offscreen the new window's first picture may still wait for its paint event.
+  shown->Paint({0, 0, shown->ClientWidth(), shown->ClientHeight()});
+  EXPECT_EQ(shown->TopCell()->GetName(), "via");
+  EXPECT_TRUE(Contains(shown->ViewArea(), {-1000, -2000, 3000, 4000}));
+  EXPECT_FALSE(shown->History().CanBack());  // the area it opened with has no step back
+  // From there back to the first cell: its window comes to the front and is zoomed.
+  Store({Marker("here", "top", "50 60 70 80")});
+  ASSERT_EQ(Go("here"), 1);
+  EXPECT_EQ(H().Frame().GetActiveView(), first);
+  EXPECT_TRUE(Contains(first->ViewArea(), {50000, 60000, 70000, 80000}));
+  EXPECT_FALSE(Contains(shown->ViewArea(), {50000, 60000, 70000, 80000}));
 }
 
 TEST_F(ScopeMarkerCommand, AddStoresTheWindowsArea) {
