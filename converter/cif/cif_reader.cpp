@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "converter/core/hierarchy.h"
-#include "converter/core/large_memory.h"
 #include "converter/core/project_files.h"
 #include "converter/core/values.h"
+#include "platform/base/large_memory.h"
 
 namespace converter {
 namespace {
@@ -770,7 +770,7 @@ bool ReadCifText(CRunContext& run, CCellDatabase& db, CLayerTable& table, std::s
 }
 
 bool ReadCifFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path) {
-  CFileText text;
+  platform::CLargeFileText text;
   std::string error;
   if (!text.Read(run.ResolvePath(path), &error)) {
     run.RunLogError("unable to open the %s CIF file.", path.c_str());

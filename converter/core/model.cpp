@@ -6,9 +6,9 @@
 #include <new>
 #include <type_traits>
 
-#include "converter/core/large_memory.h"
 #include "converter/core/values.h"
 #include "converter/geometry/path_outline.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -56,10 +56,17 @@ namespace {
 
 // Pool blocks grow to this size, taken 2 MiB-aligned and marked for huge pages: a read of millions of
 // elements then touches its memory in a few hundred page faults rather than tens of thousands.
-constexpr size_t kLargeBlock = kHugePageBytes;
+constexpr size_t kLargeBlock = platform::kLargePageBytes;
 
 struct BlockFree {
-  void operator()(void* p) const { std::free(p); }
+  size_t mapped = 0;  // the size of a large block; 0 for heap memory
+  void operator()(void* p) const {
+    if (mapped) {
+      platform::UnmapLargeBlock(p, mapped);
+    } else {
+      std::free(p);
+    }
+  }
 };
 using Block = std::unique_ptr<void, BlockFree>;
 
@@ -69,14 +76,9 @@ Block NewBlock(size_t size, size_t blocks, size_t* count) {
   const size_t most = std::max<size_t>(1, kLargeBlock / size);
   const size_t n = std::min(size_t(64) << std::min<size_t>(blocks, 20), most);
   const size_t bytes = n * size;
-  void* p = nullptr;
-  if (n == most) {
-    p = AllocateHugePages(bytes);
-  } else {
-    p = std::malloc(bytes);
-  }
   *count = n;
-  return Block(p);
+  if (n == most) return Block(platform::MapLargeBlock(bytes), BlockFree{bytes});
+  return Block(std::malloc(bytes));
 }
 
 }  // namespace

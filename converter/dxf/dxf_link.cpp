@@ -34,7 +34,7 @@ class CEndGrid {
     constexpr size_t kAhead = 16;
     const size_t m = 2 * n;
     auto point = [&](size_t i) { return i % 2 ? end_of(i / 2) : start_of(i / 2); };
-    LargeVector<uint32_t> slot_of(m);
+    platform::LargeVector<uint32_t> slot_of(m);
     for (size_t i = 0; i < m; ++i) {
       const DPoint p = point(i);
       slot_of[i] = uint32_t(Home(Col(p.x), Col(p.y)));
@@ -135,8 +135,8 @@ class CEndGrid {
   }
   double t_, cell_;
   uint64_t mask_ = 0;
-  LargeVector<Slot> slots_;
-  LargeVector<Entry> entries_;
+  platform::LargeVector<Slot> slots_;
+  platform::LargeVector<Entry> entries_;
 };
 
 // Appends a chain point: near repeats are left out, and a middle point on the line of its neighbours (a

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "converter/core/large_memory.h"
 #include "converter/core/types.h"
+#include "platform/base/large_memory.h"
 
 namespace converter {
 
@@ -28,8 +28,8 @@ struct DxfLinkElement {
 
 struct DxfLinkedPath {
   const DxfLinkElement* element = nullptr;
-  CPoint ends[2] = {};        // a line's two points
-  std::vector<CPoint> arc;    // an arc's points
+  CPoint ends[2] = {};      // a line's two points
+  std::vector<CPoint> arc;  // an arc's points
   int32_t width = 0;
   bool same_angles = false;  // an arc that starts where it ends: no path, only its warnings
   // The path's points: a line's ends, a polyline's own points or the arc's.
@@ -41,8 +41,8 @@ struct DxfLinkedPath {
 };
 
 struct DxfLinkResult {
-  std::vector<std::vector<CPoint>> outlines;  // closed, coordinates truncated toward zero
-  LargeVector<DxfLinkedPath> paths;           // the elements of open chains
+  std::vector<std::vector<CPoint>> outlines;   // closed, coordinates truncated toward zero
+  platform::LargeVector<DxfLinkedPath> paths;  // the elements of open chains
 };
 
 // `pool` in read order; `tolerance` T' in database units; `arc_resolution` in degrees (>= 1). With

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "converter/core/hierarchy.h"
-#include "converter/core/large_memory.h"
 #include "converter/core/values.h"
 #include "converter/dxf/dxf_link.h"
 #include "converter/dxf/dxf_pairs.h"
 #include "converter/dxf/dxf_polyline.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/paths.h"
 
 namespace converter {
@@ -981,7 +981,7 @@ bool ReadDxfText(CRunContext& run, CCellDatabase& db, CLayerTable& table, std::s
 }
 
 bool ReadDxfFile(CRunContext& run, CCellDatabase& db, CLayerTable& table, const std::string& path) {
-  CFileText text;
+  platform::CLargeFileText text;
   std::string error;
   if (!text.Read(run.ResolvePath(path), &error)) {
     run.RunLogError("unable to open the %s DXF file.", path.c_str());

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "platform/base/file_io.h"
+#include "platform/base/files.h"
 
 namespace platform {
 
@@ -59,6 +63,16 @@ void DiscardPages(void* data, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
+void* AllocateLargeArray(size_t bytes) {
+  if (bytes >= kLargeArrayBytes) return MapLargeBlock(bytes);
+  return std::malloc(bytes ? bytes : 1);
+}
+
+void FreeLargeArray(void* data, size_t bytes) {
+  if (bytes >= kLargeArrayBytes) return UnmapLargeBlock(data, bytes);
+  std::free(data);
+}
+
 bool CLargeBuffer::Allocate(size_t bytes) {
   Reset();
   if (bytes == 0) return true;
@@ -72,6 +86,44 @@ void CLargeBuffer::Reset() {
   UnmapLargeBlock(data_, capacity_);
   data_ = nullptr;
   capacity_ = 0;
+}
+
+void CLargeFileText::Reset() {
+  FreeLargeArray(data_, capacity_);
+  data_ = nullptr;
+  capacity_ = size_ = 0;
+}
+
+bool CLargeFileText::Read(const std::string& path, std::string* error) {
+  Reset();
+  const auto take = [&](size_t bytes) {
+    data_ = static_cast<char*>(AllocateLargeArray(bytes));
+    if (data_) {
+      capacity_ = bytes;
+      return true;
+    }
+    if (error) *error = "Cannot read '" + path + "': out of memory";
+    return false;
+  };
+  CBinaryFileReader file;
+  if (!file.Open(path, error)) return false;
+  if (file.Size() == 0) {
+    // No size to go by (an empty file, or one that only tells its length by its end).
+    std::string text;
+    if (!ReadWholeFile(path, &text, error)) return false;
+    if (text.empty()) return true;
+    if (!take(text.size())) return false;
+    size_ = text.copy(data_, text.size());
+    return true;
+  }
+  if (!take(size_t(file.Size()))) return false;
+  size_ = file.Read(data_, capacity_);  // fewer when the file shrank meanwhile
+  if (file.Failed()) {
+    if (error) *error = file.Error();
+    Reset();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -5,6 +5,11 @@
 // Where huge pages are not available the memory is the same, only slower to fill.
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +27,38 @@ void AdviseHugePages(void* data, size_t bytes);
 // Gives the system pages wholly inside the range back; they read as zeros when touched again.
 void DiscardPages(void* data, size_t bytes);
 size_t SystemPageBytes();
+
+// Arrays from this size on come from large blocks, smaller ones from the heap (a small array would
+// take a whole 2 MiB piece).
+inline constexpr size_t kLargeArrayBytes = 2 * kLargePageBytes;
+// Memory for one array of `bytes` (a large block or the heap by its size). Null when the memory is not
+// there. FreeLargeArray takes it back given the same size.
+void* AllocateLargeArray(size_t bytes);
+void FreeLargeArray(void* data, size_t bytes);
+
+// A standard allocator over AllocateLargeArray: a vector of millions of items fills with few page
+// faults, and its old storage goes back to the system when it grows.
+template <typename T>
+struct CLargeAllocator {
+  using value_type = T;
+  CLargeAllocator() = default;
+  template <typename U>
+  CLargeAllocator(const CLargeAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* p = AllocateLargeArray(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { FreeLargeArray(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const CLargeAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, CLargeAllocator<T>>;
 
 // A byte buffer of fixed capacity in a large block.
 class CLargeBuffer {
@@ -41,6 +78,27 @@ class CLargeBuffer {
  private:
   char* data_ = nullptr;
   size_t capacity_ = 0;
+};
+
+// A whole file read into large-array memory, for readers that walk a text of hundreds of MB: one copy
+// from the page cache and few page faults.
+class CLargeFileText {
+ public:
+  CLargeFileText() = default;
+  ~CLargeFileText() { Reset(); }
+  CLargeFileText(const CLargeFileText&) = delete;
+  CLargeFileText& operator=(const CLargeFileText&) = delete;
+
+  // False with `*error` naming the file when it cannot be opened or read, or the memory is not there;
+  // the text is then empty.
+  bool Read(const std::string& path, std::string* error);
+  void Reset();
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  size_t capacity_ = 0;  // the size data_ was taken with
+  size_t size_ = 0;
 };
 
 }  // namespace platform

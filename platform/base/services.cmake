@@ -6,7 +6,7 @@ list(APPEND BASE_SOURCES
 list(APPEND BASE_TESTS
   tests/paths_test.cpp tests/files_test.cpp tests/file_io_test.cpp tests/lock_file_test.cpp
   tests/profile_test.cpp tests/install_test.cpp tests/process_test.cpp tests/threads_test.cpp
-  tests/dynamic_library_test.cpp tests/clock_test.cpp tests/abort_flag_test.cpp)
+  tests/dynamic_library_test.cpp tests/clock_test.cpp tests/abort_flag_test.cpp tests/large_memory_test.cpp)
 
 # Programs and libraries the tests start or load.
 add_executable(platform_base_test_helper tests/test_helper_main.cpp)

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "converter/core/large_memory.h"
 #include "converter/core/layer_map.h"
 #include "converter/core/project_files.h"
 #include "converter/core/run_context.h"
@@ -215,27 +214,6 @@ TEST_F(ConverterFiles, UnsafeCellFoldersAreNeverTouched) {
   EXPECT_EQ(ReadFileBytes(TempPath("outside/keep/layout.1")), "precious");
   EXPECT_FALSE(platform::FileExists(TempPath("p/good._00/layout.1")));
   EXPECT_EQ(platform::GetPathKind(TempPath("p/link._00"), false), platform::PathKind::kOther);
-}
-
-TEST_F(ConverterFiles, WholeFileTexts) {
-  // Small and large files come back whole (the large one from huge-page memory); an empty file is an
-  // empty text; a missing file or a folder is an error that names it.
-  std::string big(5 << 20, 'x');
-  for (size_t i = 0; i < big.size(); i += 4099) big[i] = char('a' + i % 26);
-  for (const std::string& bytes : {std::string("0\nEOF"), big, std::string()}) {
-    WriteTempFile("t.txt", bytes);
-    CFileText text;
-    std::string error;
-    ASSERT_TRUE(text.Read(TempPath("t.txt"), &error)) << error;
-    EXPECT_TRUE(text.View() == bytes);
-  }
-  for (const std::string& bad : {TempPath("missing.txt"), TempDir()}) {
-    CFileText text;
-    std::string error;
-    EXPECT_FALSE(text.Read(bad, &error));
-    EXPECT_NE(error.find(bad), std::string::npos) << error;
-    EXPECT_TRUE(text.View().empty());
-  }
 }
 
 TEST(PropertyTexts, PinsAndAttributes) {

@@ -1,0 +1,69 @@
+#include "platform/base/large_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/base/testing/test_fixture.h"
+
+using namespace platform;
+
+TEST(LargeArrays, SizesAroundTheBlockThreshold) {
+  // Every size is usable to its last byte and goes back by its size; from the threshold on the array
+  // is a large block (2 MiB-aligned), below it heap memory.
+  for (const size_t bytes : {size_t(0), size_t(1), kLargeArrayBytes - 1, kLargeArrayBytes, kLargeArrayBytes + 1,
+                             3 * kLargePageBytes + 5}) {
+    char* p = static_cast<char*>(AllocateLargeArray(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    if (bytes) std::memset(p, 0x5a, bytes);
+    if (bytes >= kLargeArrayBytes) {
+      EXPECT_EQ(uintptr_t(p) % kLargePageBytes, 0u) << bytes;
+    }
+    FreeLargeArray(p, bytes);
+  }
+}
+
+TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
+  LargeVector<uint32_t> v;
+  const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
+  for (size_t i = 0; i < n; ++i) v.push_back(uint32_t(i * 2654435761u));
+  size_t wrong = 0;
+  for (size_t i = 0; i < n; ++i) wrong += v[i] != uint32_t(i * 2654435761u);
+  EXPECT_EQ(wrong, 0u);
+}
+
+class LargeFileText : public platform::testing::TempDirTest {};
+
+TEST_F(LargeFileText, WholeFileTexts) {
+  // Small and large files come back whole (the large one from huge-page memory); an empty file is an
+  // empty text; a missing file or a folder is an error that names it.
+  std::string big(5 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 4099) big[i] = char('a' + i % 26);
+  for (const std::string& bytes : {std::string("0\nEOF"), big, std::string()}) {
+    WriteTempFile("t.txt", bytes);
+    CLargeFileText text;
+    std::string error;
+    ASSERT_TRUE(text.Read(TempPath("t.txt"), &error)) << error;
+    EXPECT_TRUE(text.View() == bytes);
+  }
+  for (const std::string& bad : {TempPath("missing.txt"), TempDir()}) {
+    CLargeFileText text;
+    std::string error;
+    EXPECT_FALSE(text.Read(bad, &error));
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    EXPECT_TRUE(text.View().empty());
+  }
+}
+
+TEST_F(LargeFileText, ReadingAgainReplacesTheText) {
+  // One reader object walks file after file (a large one, then a small one, then a failed read).
+  CLargeFileText text;
+  std::string error;
+  ASSERT_TRUE(text.Read(WriteTempFile("a.txt", std::string(kLargeArrayBytes + 7, 'a')), &error)) << error;
+  EXPECT_EQ(text.View().size(), kLargeArrayBytes + 7);
+  ASSERT_TRUE(text.Read(WriteTempFile("b.txt", "bb"), &error)) << error;
+  EXPECT_EQ(text.View(), "bb");
+  EXPECT_FALSE(text.Read(TempPath("gone.txt"), &error));
+  EXPECT_TRUE(text.View().empty());
+}
