@@ -85,14 +85,14 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   const CEditorSettings* EditorSettings() const { return settings_; }
   CCell* TopCell() const;
 
-  // --- mapping (6.110) ---
+  // --- mapping ---
   const Rect& ViewArea() const { return map_.area; }
   const ViewMapping& Mapping() const { return map_; }
   double UnitsPerPixel() const { return map_.units_per_pixel; }
   int32_t ClientWidthPx() const { return client_w_; }
   int32_t ClientHeightPx() const { return client_h_; }
 
-  // --- area (6.124) ---
+  // --- area ---
   // Shows the rectangle (widened in place to the minimum side) and returns the area shown before.
   Rect SetViewArea(Rect& area);
   void FitCellInitially();
@@ -105,7 +105,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   bool IsFirstPaint() const { return first_paint_; }
   void SetScrollAllowed(bool allowed) { scroll_allowed_ = allowed; }
 
-  // --- zoom, pan and history (6.111) ---
+  // --- zoom, pan and history ---
   // Pans by pixels; `push` false leaves the history alone (the later steps of one drag).
   void PanBy(int64_t x, int64_t y, bool push = true);
   void ZoomByFactor(double factor);
