@@ -424,11 +424,7 @@ TEST_F(AngleRulerTest, ClicksMeasureTheAngleAtAVertex) {
   EXPECT_FALSE(V().ShowDimensionRulers());
   // The rulers show their angles: the window holds more than the back buffer around the triangle.
   const platform::PixPoint apex = V().EditToClient({kX + 500, kY + 800});
-  const QImage w = H().WindowImage(), b = H().BackBuffer();
-  int drawn = 0;
-  for (int y = apex.y - 20; y <= apex.y + 100; ++y)
-    for (int x = apex.x - 60; x <= apex.x + 60; ++x) drawn += w.pixel(x, y) != b.pixel(x, y);
-  EXPECT_GT(drawn, 50);
+  EXPECT_GT(WindowChangesAround({apex.x, apex.y + 40}, 60), 50);
 }
 
 // In angle mode the gravity marker sits on the vertex a click would measure, not on the nearest edge
@@ -442,14 +438,7 @@ TEST_F(AngleRulerTest, TheGravityMarkerFollowsTheAngleSnap) {
   ASSERT_DOUBLE_EQ(V().UnitsPerPixel(), 5.0);
   H().Paint();
   ASSERT_EQ(H().Run("Angle", {}, false), 1);
-  const auto changed_around = [&](const Point& p) {
-    const platform::PixPoint c = V().EditToClient(p);
-    const QImage w = H().WindowImage(), b = H().BackBuffer();
-    int n = 0;
-    for (int y = c.y - 3; y <= c.y + 3; ++y)
-      for (int x = c.x - 3; x <= c.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
-    return n;
-  };
+  const auto changed_around = [&](const Point& p) { return WindowChangesAround(V().EditToClient(p)); };
   const platform::PixPoint near = V().EditToClient({kX + 920, kY + 30});
   H().Move(near.x, near.y);
   H().Paint();
@@ -471,11 +460,7 @@ TEST_F(AngleRulerTest, CtrlReleaseTakesTheMarkerOff) {
   const platform::PixPoint vertex = V().EditToClient({kX + 1000, kY});
   const auto marked = [&] {
     H().Paint();
-    const QImage w = H().WindowImage(), b = H().BackBuffer();
-    int n = 0;
-    for (int y = vertex.y - 3; y <= vertex.y + 3; ++y)
-      for (int x = vertex.x - 3; x <= vertex.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
-    return n > 0;
+    return WindowChangesAround(vertex) > 0;
   };
   const platform::PixPoint near = V().EditToClient({kX + 960, kY + 40});
   H().Move(near.x, near.y);

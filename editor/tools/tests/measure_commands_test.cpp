@@ -111,12 +111,7 @@ TEST_F(MeasureCommands, TheMeasuredPointsAreMarkedOnTheWindowWhileTheDialogShows
   H().Run("Zoom", {"96,97", "104,102"}, false);
   const auto marked = [&](double x_um, double y_um) {
     H().Paint();
-    const platform::PixPoint c = H().View().EditToClient({int32_t(x_um * 1000), int32_t(y_um * 1000)});
-    const QImage w = H().WindowImage(), b = H().BackBuffer();
-    int n = 0;
-    for (int y = c.y - 3; y <= c.y + 3; ++y)
-      for (int x = c.x - 3; x <= c.x + 3; ++x) n += w.pixel(x, y) != b.pixel(x, y);
-    return n > 0;
+    return WindowChangesAround(H().View().EditToClient({int32_t(x_um * 1000), int32_t(y_um * 1000)})) > 0;
   };
   struct Case {
     const char* command;

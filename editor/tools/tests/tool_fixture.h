@@ -23,5 +23,13 @@ class ToolFixture : public platform::testing::TempDirTest {
     TempDirTest::TearDown();
   }
   CToolHarness& H() { return *h_; }
+  // Pixels of the window image that differ from the back buffer within `half` of the client pixel.
+  int WindowChangesAround(const platform::PixPoint& c, int half = 3) {
+    const QImage w = h_->WindowImage(), b = h_->BackBuffer();
+    int n = 0;
+    for (int y = c.y - half; y <= c.y + half; ++y)
+      for (int x = c.x - half; x <= c.x + half; ++x) n += w.valid(x, y) && w.pixel(x, y) != b.pixel(x, y);
+    return n;
+  }
   std::unique_ptr<CToolHarness> h_;
 };
