@@ -224,16 +224,116 @@ void CRasterPainter::StrokeClosed(const std::vector<PixPoint>& pts) {
 QBrush CRasterPainter::MakeBrush(const Brush& brush, Color colour) {
   const bool fixed = s_.op == RasterOp::kBlack || s_.op == RasterOp::kWhite || s_.op == RasterOp::kNot;
   if (brush.style != BrushStyle::kPattern || fixed) return QBrush(ToQColor(colour));
-  QImage tile(16, 16, QImage::Format_RGB32);
-  const QRgb ink = ToQColor(s_.text_color).rgb(), paper = ToQColor(s_.background).rgb();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) tile.setPixel(x, y, brush.pattern.IsInk(x, y) ? ink : paper);
+  const QImage tile =
+      QImage(reinterpret_cast<const uchar*>(PatternTile(brush)), 16, 16, 16 * 4, QImage::Format_RGB32).copy();
   P().setBrushOrigin(((s_.brush_origin.x % 16) + 16) % 16, ((s_.brush_origin.y % 16) + 16) % 16);
   return QBrush(tile);
 }
 
+const QRgb* CRasterPainter::PatternTile(const Brush& brush) {
+  for (const Tile& t : tiles_)
+    if (t.valid && t.ink == s_.text_color && t.paper == s_.background && t.pattern == brush.pattern) return t.pixels;
+  Tile& t = tiles_[next_tile_];
+  next_tile_ = (next_tile_ + 1) % tiles_.size();
+  const QRgb ink = ToQColor(s_.text_color).rgb(), paper = ToQColor(s_.background).rgb();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) t.pixels[y * 16 + x] = brush.pattern.IsInk(x, y) ? ink : paper;
+  t.pattern = brush.pattern;
+  t.ink = s_.text_color;
+  t.paper = s_.background;
+  t.valid = true;
+  return t.pixels;
+}
+
+namespace {
+
+// Pixels [x0, x1) of `line` combined with a source that repeats every 16 pixels, `run[i]` being the
+// source of pixel x0 + i: whole periods in fixed-length loops the compiler vectorises.
+template <typename Op>
+void CombineRow(QRgb* line, int x0, int x1, const QRgb* run, Op op) {
+  int x = x0;
+  for (; x + 16 <= x1; x += 16)
+    for (int i = 0; i < 16; ++i) line[x + i] = op(line[x + i], run[i]);
+  for (int i = 0; x < x1; ++x, ++i) line[x] = op(line[x], run[i]);
+}
+
+// One row of a fill: pixels [x0, x1) of `line`, the source pixel of x being `source[(x + shift) & 15]`
+// (`solid`: every source pixel alike). RGB32 keeps its alpha byte at 0xff whatever the operation.
+void FillRow(QRgb* line, int x0, int x1, const QRgb* source, int shift, bool solid, RasterOp op) {
+  if (solid && op == RasterOp::kCopy) {
+    std::fill(line + x0, line + x1, source[0]);
+    return;
+  }
+  QRgb run[16];
+  for (int i = 0; i < 16; ++i) run[i] = source[(x0 + i + shift) & 15];
+  switch (op) {
+    case RasterOp::kCopy: CombineRow(line, x0, x1, run, [](QRgb, QRgb s) { return s; }); break;
+    case RasterOp::kMask: CombineRow(line, x0, x1, run, [](QRgb d, QRgb s) { return d & s; }); break;
+    case RasterOp::kMerge: CombineRow(line, x0, x1, run, [](QRgb d, QRgb s) { return d | s; }); break;
+    case RasterOp::kXor: CombineRow(line, x0, x1, run, [](QRgb d, QRgb s) { return d ^ (s & 0x00ffffffu); }); break;
+    case RasterOp::kNot: CombineRow(line, x0, x1, run, [](QRgb d, QRgb) { return ~d | 0xff000000u; }); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool CRasterPainter::DirectFill(const PixSpan* spans, size_t count, const PixRect* box, const Brush& brush) {
+  if (image_->format() != QImage::Format_RGB32) return false;
+  // Many clip rectangles against many spans: QPainter's region clipping does better.
+  const int clip_rects = s_.clip.rectCount();
+  if (spans && clip_rects > 8) return false;
+  RasterOp op = s_.op;
+  Color colour = brush.color;
+  bool pattern = brush.style == BrushStyle::kPattern;
+  if (op == RasterOp::kBlack || op == RasterOp::kWhite) {
+    colour = op == RasterOp::kBlack ? 0 : 0xffffff;
+    op = RasterOp::kCopy;
+    pattern = false;
+  }
+  if (op == RasterOp::kNot) pattern = false;
+  if (op == RasterOp::kNop) return true;
+  QRgb solid[16];
+  const QRgb* tile = nullptr;
+  if (!pattern) {
+    std::fill(std::begin(solid), std::end(solid), ToQColor(colour).rgb());
+  } else {
+    tile = PatternTile(brush);
+  }
+  const int ox = s_.brush_origin.x & 15, oy = s_.brush_origin.y & 15;
+  const int shift = (16 - ox) & 15;
+  End();
+  uchar* bits = image_->bits();
+  const qsizetype bpl = image_->bytesPerLine();
+  const QRect bounds = image_->rect();
+  const auto fill = [&](int y, int x0, int x1) {
+    const QRgb* source = pattern ? tile + ((y - oy) & 15) * 16 : solid;
+    FillRow(reinterpret_cast<QRgb*>(bits + y * bpl), x0, x1, source, shift, !pattern, op);
+  };
+  for (const QRect& c : s_.clip) {
+    const QRect clip = c & bounds;
+    if (clip.isEmpty()) continue;
+    const int cl = clip.left(), cr = clip.left() + clip.width(), ct = clip.top(), cb = clip.top() + clip.height();
+    if (box) {
+      const int x0 = std::max(box->left, cl), x1 = std::min(box->right, cr);
+      const int y0 = std::max(box->top, ct), y1 = std::min(box->bottom, cb);
+      if (x0 < x1)
+        for (int y = y0; y < y1; ++y) fill(y, x0, x1);
+      continue;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const PixSpan& sp = spans[i];
+      if (sp.y < ct || sp.y >= cb) continue;
+      const int x0 = std::max(sp.x0, cl), x1 = std::min(sp.x1, cr);
+      if (x0 < x1) fill(sp.y, x0, x1);
+    }
+  }
+  return true;
+}
+
 void CRasterPainter::FillSpans(const std::vector<PixSpan>& spans, const Brush& brush) {
   if (spans.empty() || brush.style == BrushStyle::kNull || ClippedAway()) return;
+  if (DirectFill(spans.data(), spans.size(), nullptr, brush)) return;
   Color colour = brush.color;
   if (!Prepare(s_.op, colour)) return;
   const QBrush qbrush = MakeBrush(brush, colour);
@@ -243,6 +343,7 @@ void CRasterPainter::FillSpans(const std::vector<PixSpan>& spans, const Brush& b
 
 void CRasterPainter::FillBox(const PixRect& r, const Brush& brush) {
   if (r.IsEmpty() || brush.style == BrushStyle::kNull || ClippedAway()) return;
+  if (DirectFill(nullptr, 0, &r, brush)) return;
   Color colour = brush.color;
   if (!Prepare(s_.op, colour)) return;
   const QBrush qbrush = MakeBrush(brush, colour);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,12 @@ class CRasterPainter : public Painter {
   QBrush MakeBrush(const Brush& brush, Color colour);
   void FillSpans(const std::vector<PixSpan>& spans, const Brush& brush);
   void FillBox(const PixRect& r, const Brush& brush);
+  // Solid and pattern fills written straight into the scan lines (one QPainter fill costs more than a
+  // small box's pixels). False when the fill is left to QPainter.
+  bool DirectFill(const PixSpan* spans, size_t count, const PixRect* box, const Brush& brush);
+  // The brush's 16 x 16 tile in the current text and background colours. The last few tiles are kept:
+  // a drawing switches between a handful of patterns and colour pairs (each stipple's two passes).
+  const QRgb* PatternTile(const Brush& brush);
   void StrokeSegment(int x0, int y0, int x1, int y1, int& dash_phase);
   void StrokeClosed(const std::vector<PixPoint>& pts);
   void Points(const std::vector<PixPoint>& pts, Color colour, RasterOp op);
@@ -122,6 +129,14 @@ class CRasterPainter : public Painter {
   QPainter qp_;
   State s_;
   std::vector<State> saved_;
+  struct Tile {
+    Pattern16 pattern;
+    Color ink = 0, paper = 0;
+    bool valid = false;
+    QRgb pixels[256];
+  };
+  std::array<Tile, 8> tiles_;
+  size_t next_tile_ = 0;
 };
 
 }  // namespace platform::ui

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <random>
 
 #include "platform/ui/app_start.h"
 
@@ -237,6 +239,113 @@ TEST_F(RasterPainterTest, FontHeightSignAndTextBoxes) {
       if (q.GetPixel(x, y) != 0xffffff) right = std::max(right, x);
   EXPECT_GE(right, 5);
   EXPECT_LT(right, 30);
+}
+
+// The fills written into the scan lines against Qt's own raster engine doing the same fill: random boxes
+// and polygons, every raster operation, solid and pattern brushes at random origins, over a noisy
+// picture, unclipped, in one clip rectangle and in a polygon clip of many rectangles.
+TEST_F(RasterPainterTest, FillsAgreeWithQPainterPixelForPixel) {
+  std::mt19937 rng(7);
+  const auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const RasterOp ops[] = {RasterOp::kCopy,  RasterOp::kMask, RasterOp::kMerge, RasterOp::kXor,
+                          RasterOp::kBlack, RasterOp::kWhite, RasterOp::kNot, RasterOp::kNop};
+  const auto composition = [](RasterOp op) {
+    switch (op) {
+      case RasterOp::kMask: return QPainter::RasterOp_SourceAndDestination;
+      case RasterOp::kMerge: return QPainter::RasterOp_SourceOrDestination;
+      case RasterOp::kXor: return QPainter::RasterOp_SourceXorDestination;
+      case RasterOp::kNot: return QPainter::RasterOp_NotDestination;
+      default: return QPainter::CompositionMode_Source;
+    }
+  };
+  constexpr int kW = 48, kH = 40;
+  for (int round = 0; round < 400; ++round) {
+    QImage base(kW, kH, QImage::Format_RGB32);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) base.setPixel(x, y, qRgb(any(0, 255), any(0, 255), any(0, 255)));
+    const RasterOp op = ops[round % 8];
+    const bool pattern = (round / 8) % 2 == 1;
+    Brush brush{pattern ? BrushStyle::kPattern : BrushStyle::kSolid, Color(any(0, 0xffffff)), {}};
+    for (uint16_t& row : brush.pattern.rows) row = uint16_t(any(0, 0xffff));
+    const Color ink = Color(any(0, 0xffffff)), paper = Color(any(0, 0xffffff));
+    const int ox = any(-40, 40), oy = any(-40, 40);
+    const int clip_kind = (round / 16) % 3;
+    const PixRect clip_box{any(-5, 20), any(-5, 20), any(20, 55), any(20, 45)};
+    const std::vector<PixPoint> clip_shape = {{any(0, 10), any(-3, 5)}, {any(40, 50), any(5, 15)}, {any(20, 30), any(35, 45)}};
+    const bool box = round % 3 != 0;
+    const PixRect r{any(-10, 40), any(-10, 30), any(0, 60), any(0, 50)};
+    std::vector<PixPoint> shape;
+    for (int k = any(3, 7); k > 0; --k) shape.push_back({any(-8, kW + 8), any(-8, kH + 8)});
+
+    // Three fills in one painter: the colours swapped, then another pattern (the tiles it keeps must
+    // follow both).
+    Brush other = brush;
+    for (uint16_t& row : other.pattern.rows) row = uint16_t(row ^ 0x5a5a);
+    const struct {
+      const Brush& brush;
+      Color ink, paper;
+    } fills[] = {{brush, ink, paper}, {brush, paper, ink}, {other, ink, paper}};
+    QImage fast = base.copy();
+    {
+      CRasterPainter p(fast);
+      p.SetBrushOrigin(ox, oy);
+      p.SetRasterOp(op);
+      if (clip_kind == 1) p.ClipRect(clip_box, ClipMode::kIntersect);
+      if (clip_kind == 2) p.ClipPolygon(clip_shape, ClipMode::kIntersect);
+      p.SetPen(kNullPen);
+      for (const auto& f : fills) {
+        p.SetTextColor(f.ink);
+        p.SetBackgroundColor(f.paper);
+        p.SetBrush(f.brush);
+        if (box)
+          p.FillRect(r, f.brush);
+        else
+          p.Polygon(shape);
+      }
+      p.End();
+    }
+    QImage slow = base.copy();
+    if (op != RasterOp::kNop) {
+      QPainter q(&slow);
+      QRegion clip(0, 0, kW, kH);
+      if (clip_kind == 1) clip &= QRegion(QRect(clip_box.left, clip_box.top, clip_box.Width(), clip_box.Height()));
+      if (clip_kind == 2) {
+        QRegion shape_region;
+        for (const PixSpan& sp : ScanPolygon(clip_shape, FillMode::kAlternate, {0, 0, kW, kH}))
+          shape_region += QRect(sp.x0, sp.y, sp.x1 - sp.x0, 1);
+        clip &= shape_region;
+      }
+      q.setClipRegion(clip);
+      q.setCompositionMode(composition(op));
+      for (const auto& f : fills) {
+        QBrush qbrush(ToQColor(op == RasterOp::kBlack ? 0 : op == RasterOp::kWhite ? 0xffffff : f.brush.color));
+        if (pattern && op != RasterOp::kBlack && op != RasterOp::kWhite && op != RasterOp::kNot) {
+          QImage tile(16, 16, QImage::Format_RGB32);
+          for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+              tile.setPixel(x, y, ToQColor(f.brush.pattern.IsInk(x, y) ? f.ink : f.paper).rgb());
+          qbrush = QBrush(tile);
+          q.setBrushOrigin(((ox % 16) + 16) % 16, ((oy % 16) + 16) % 16);
+        }
+        if (box) {
+          const PixRect n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                          std::max(r.top, r.bottom)};
+          q.fillRect(QRect(n.left, n.top, n.Width(), n.Height()), qbrush);
+        } else {
+          for (const PixSpan& sp : ScanPolygon(shape, FillMode::kAlternate, {0, 0, kW, kH}))
+            q.fillRect(QRect(sp.x0, sp.y, sp.x1 - sp.x0, 1), qbrush);
+        }
+      }
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(fast.pixel(x, y) & 0xffffff, slow.pixel(x, y) & 0xffffff)
+            << "round " << round << " op " << int(op) << (pattern ? " pattern" : " solid") << " clip " << clip_kind
+            << (box ? " box" : " polygon") << " at " << x << "," << y;
+        // RGB32 pixels stay opaque in memory (pixel() would hide a lost alpha byte).
+        ASSERT_EQ(qAlpha(reinterpret_cast<const QRgb*>(fast.constScanLine(y))[x]), 255);
+      }
+  }
 }
 
 }  // namespace
