@@ -1,14 +1,18 @@
 // converter_dialog_bench [folder]: the converter's dialog offscreen, in one process.
 //   log flood: 10^6 lines of 60 bytes through the dialog's run context (worker, locked buffer, drained
-//     into the message page every 100 ms) against the headless context; the longest gap between UI events;
+//     into the message page every 100 ms) against the headless context, the minimum of five alternating
+//     rounds each, wall and processor time, with the log file and without; the longest gap between UI
+//     events;
 //   abort latency: during an import of 10^6 boxes, from pressing Abort to the question showing;
-//   dialog cost: the same import through the dialog and windowless;
+//   dialog cost: the same import through the dialog and windowless (the minimum of three rounds each);
 //   large lists: reading a project of 10^5 cells and filling the cell list, and the layer dialog with
 //     999 layers (each the minimum of five runs).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,46 +36,71 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// Processor time of the whole process, every thread: what a form costs apart from waiting for the machine.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor seconds of one timed step.
+struct Timing {
+  double wall = 1e30, processor = 1e30;
+  void Keep(const Timing& t) { wall = std::min(wall, t.wall), processor = std::min(processor, t.processor); }
+};
 
 const std::string kLine(60, 'w');
 
-double HeadlessFlood(const std::string& folder, int lines) {
+// An empty `folder` makes no log file: what is left is each form's own cost.
+Timing HeadlessFlood(const std::string& folder, int lines) {
   converter::CHeadlessRunContext run;
   run.SetEcho(false);
-  run.Start(folder);
+  if (!folder.empty()) run.Start(folder);
   const auto t0 = Clock::now();
+  const double p0 = ProcessorSeconds();
   for (int i = 0; i < lines; ++i) run.RunLogMessage("%s", kLine.c_str());
-  return Seconds(t0, Clock::now());
+  return {Seconds(t0, Clock::now()), ProcessorSeconds() - p0};
 }
 
-double DialogFlood(const std::string& folder, int lines, double* max_gap_ms) {
+// The window drains as the dialog does. Its side runs in a real event loop, as under exec(): it sleeps until the drain timer, the
+// probe or the worker's "done" wakes it. The probe fires every 10 ms; the longest interval between two
+// of its firings is the longest time the window could not answer (10 ms at best).
+Timing DialogFlood(const std::string& folder, int lines, double* max_gap_ms) {
   converter::CMessagePage page;
   page.CreateChild(nullptr, {});
   page.show();
   converter::CDialogRunContext run([] { return true; });
-  run.Start(folder);
+  if (!folder.empty()) run.Start(folder);
+  QEventLoop loop;
   platform::CWorkerThread worker;
-  std::atomic<bool> done{false};
   const auto t0 = Clock::now();
+  const double p0 = ProcessorSeconds();
   worker.Start([&](platform::CWorkerThread&) {
     for (int i = 0; i < lines; ++i) run.RunLogMessage("%s", kLine.c_str());
-    done = true;
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
+  std::string drained;
   QTimer drain;
-  QObject::connect(&drain, &QTimer::timeout, [&] { page.AppendMessages(run.TakeLines()); });
+  QObject::connect(&drain, &QTimer::timeout, [&] {
+    if (run.TakeText(&drained)) page.ClearMessageView();
+    page.AppendText(drained);
+  });
   drain.start(100);
   auto last = Clock::now();
   *max_gap_ms = 0;
-  while (!done) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
     const auto now = Clock::now();
     *max_gap_ms = std::max(*max_gap_ms, Seconds(last, now) * 1000.0);
     last = now;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  });
+  probe.start(10);
+  loop.exec();
   worker.Join();
-  page.AppendMessages(run.TakeLines());
-  return Seconds(t0, Clock::now());
+  if (run.TakeText(&drained)) page.ClearMessageView();
+  page.AppendText(drained);
+  return {Seconds(t0, Clock::now()), ProcessorSeconds() - p0};
 }
 
 // The minimum of `runs` timings of `step`.
@@ -134,13 +163,28 @@ int main(int argc, char** argv) {
   platform::ScriptedPrompts prompts;  // questions answer No, nothing waits for a person
   platform::SetPromptHandler(&prompts);
 
+  // Five rounds, the two forms alternating, so a burst of load on the machine hits both alike: the
+  // minimum of each and the longest gap of any round. The log file's writes, one per line in both forms,
+  // are most of the time and vary with the machine's load; the rounds without a log file show what the
+  // dialog's buffer and drain cost by themselves.
   const int lines = 1000000;
-  const double headless = HeadlessFlood(work, lines);
-  double gap = 0;
-  const double dialog = DialogFlood(work, lines, &gap);
+  for (const bool with_log : {true, false}) {
+    const std::string log_folder = with_log ? work : "";
+    Timing headless, dialog;
+    double gap = 0;
+    for (int round = 0; round < 5; ++round) {
+      headless.Keep(HeadlessFlood(log_folder, lines));
+      double round_gap = 0;
+      dialog.Keep(DialogFlood(log_folder, lines, &round_gap));
+      gap = std::max(gap, round_gap);
+    }
+    std::printf("| log flood, 10^6 lines of 60 bytes%s | headless %.2f s (processor %.2f s) | dialog %.2f s (%+.0f%%, "
+                "processor %.2f s, %+.0f%%) | longest UI gap %.0f ms |\n",
+                with_log ? "" : ", no log file", headless.wall, headless.processor, dialog.wall,
+                (dialog.wall / headless.wall - 1) * 100, dialog.processor, (dialog.processor / headless.processor - 1) * 100,
+                gap);
+  }
   LargeLists(work);
-  std::printf("| log flood, 10^6 lines of 60 bytes | headless %.2f s | dialog %.2f s (%+.0f%%) | longest UI gap %.0f ms |\n",
-              headless, dialog, (dialog / headless - 1) * 100, gap);
 
   formats::testing::CGdsBuilder b;
   b.Library().BeginStructure("top");
@@ -158,26 +202,27 @@ int main(int argc, char** argv) {
   r.project_path = platform::JoinPath(work, "w.prj");
   r.tech_path = tech;
   r.settings = converter::LoadConverterSettings();
-  double windowless = 0;
-  {
-    converter::CHeadlessRunContext run;
-    run.SetEcho(false);
-    run.Start(work);
-    const auto t0 = Clock::now();
-    converter::RunConversion(run, r);
-    windowless = Seconds(t0, Clock::now());
-  }
-  // The same through the dialog (-ok: it runs and closes).
-  double through_dialog = 0;
-  {
+  // Three rounds, the two forms alternating; the minimum of each. The window waits for events as exec()
+  // would, so it takes no processor time from the run.
+  double windowless = 1e30, through_dialog = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    {
+      converter::CHeadlessRunContext run;
+      run.SetEcho(false);
+      run.Start(work);
+      const auto t0 = Clock::now();
+      converter::RunConversion(run, r);
+      windowless = std::min(windowless, Seconds(t0, Clock::now()));
+    }
+    // The same through the dialog (-ok: it runs and closes).
     platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
       auto* t = dynamic_cast<converter::CTolvaneDlg*>(&d);
       if (!t) return;
-      while (!t->Ended()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      while (!t->Ended()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
     const auto t0 = Clock::now();
     converter::RunTolvaneDialog({"-m", "g2m", "-g", gds, "-p", platform::JoinPath(work, "d.prj"), "-t", tech, "-ok"}, work);
-    through_dialog = Seconds(t0, Clock::now());
+    through_dialog = std::min(through_dialog, Seconds(t0, Clock::now()));
   }
   std::printf("| import of 10^6 boxes | windowless %.2f s | dialog %.2f s (%+.1f%%) |\n", windowless, through_dialog,
               (through_dialog / windowless - 1) * 100);

@@ -7,23 +7,6 @@
 
 namespace converter {
 
-MessageBatchPlan PlanMessageBatch(int chars, const std::vector<std::string>& lines) {
-  MessageBatchPlan plan;
-  plan.chars = chars;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    // The view counts as the edit control did: every line ends in two characters, so the last (empty)
-    // line starts at the total length.
-    if (plan.chars > kMessageViewLimit) {
-      plan.clear = true;
-      plan.first = i;
-      plan.chars = 0;
-    }
-    plan.chars += int(lines[i].size()) + 2;
-  }
-  return plan;
-}
-
 CMessagePage::CMessagePage() : CDialog(nullptr, "") {}
 
 bool CMessagePage::Build() {
@@ -41,28 +24,28 @@ void CMessagePage::OnCancel() {
 }
 
 void CMessagePage::AppendMessages(const std::vector<std::string>& texts) {
-  std::vector<std::string> lines;
+  std::string text;
   for (const std::string& t : texts) {
-    size_t start = 0;
-    while (start <= t.size()) {
-      size_t end = t.find('\n', start);
-      if (end == std::string::npos) end = t.size();
-      if (end > start) lines.push_back(t.substr(start, end - start));
-      start = end + 1;
-    }
+    text += t;
+    text += '\n';
   }
-  const MessageBatchPlan plan = PlanMessageBatch(chars_, lines);
+  AppendText(text);
+}
+
+void CMessagePage::AppendText(std::string_view text) {
+  const MessageBatchPlan plan = PlanMessageBatch(chars_, text);
   auto* view = ItemAs<QPlainTextEdit>(1050);
   if (plan.clear) view->clear();
-  std::string joined;
-  for (size_t i = plan.first; i < lines.size(); ++i) {
-    if (!joined.empty()) joined += '\n';
-    joined += lines[i];
-  }
   chars_ = plan.chars;
-  if (joined.empty()) return;
+  // The kept tail without its empty lines; it is at most about one view long whatever the batch held.
+  std::string kept;
+  ForEachMessageLine(text.substr(plan.first), [&](size_t offset, size_t length) {
+    if (!kept.empty()) kept += '\n';
+    kept.append(text.substr(plan.first + offset, length));
+  });
+  if (kept.empty()) return;
   platform::ui::RedrawSuspender quiet(view);
-  view->appendPlainText(QString::fromStdString(joined));
+  view->appendPlainText(QString::fromUtf8(kept.data(), qsizetype(kept.size())));
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 

@@ -434,6 +434,7 @@ void CTolvaneDlg::OnTranslate() {
   std::string error;
   if (!run_->Start(base_folder_, &error))
     message_page_->AppendMessages({error});
+  run_->SetViewChars(message_page_->ViewChars());
   platform::ClearAbortRequest();
   platform::InstallAbortSignalHandlers();
   SetTimer(kDrainTimer, 100);
@@ -459,7 +460,9 @@ bool CTolvaneDlg::ConfirmAbortOnUiThread() {
 }
 
 void CTolvaneDlg::DrainRunLog() {
-  if (run_) message_page_->AppendMessages(run_->TakeLines());
+  if (!run_) return;
+  if (run_->TakeText(&drained_)) message_page_->ClearMessageView();
+  message_page_->AppendText(drained_);
 }
 
 void CTolvaneDlg::OnTimer(int id) {
@@ -472,6 +475,7 @@ void CTolvaneDlg::OnRunFinished(bool ok, bool aborted) {
   platform::RemoveAbortSignalHandlers();
   DrainRunLog();
   run_.reset();
+  std::string().swap(drained_);  // a flood may have grown it to megabytes
   run_status_ = ok ? 0 : 1;
   idle_ = true;
   platform::ClearAbortRequest();

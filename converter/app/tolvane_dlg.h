@@ -127,6 +127,7 @@ class CTolvaneDlg : public platform::ui::CDialog {
   int translates_done_ = 0;
   bool ended_ = false;
   std::unique_ptr<CDialogRunContext> run_;
+  std::string drained_;  // the run's lines of the last drain; its storage is handed back to the run
   platform::CWorkerThread worker_;
 
   // What the cell and layer lists were filled from.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <thread>
 
+#include "converter/app/run_control.h"
 #include "converter/app/selection_dialogs.h"
 #include "converter/app/tolvane_app.h"
 #include "formats/testing/gdsii_builder.h"
@@ -447,21 +448,68 @@ TEST_F(TolvaneDialog, CellAndLayerChoicesReachTheRunAndListsFollowTheProject) {
   });
 }
 
-TEST(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
+using MessagePage = platform::testing::TempDirTest;
+
+// Lines one by one, in batches of lines, and drained from the run's buffer often or once must leave one
+// view; the run's log file keeps the empty lines that the view skips.
+TEST_F(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
   platform::ui::TestApplication();
   std::vector<std::string> lines;
-  for (int i = 0; i < 2000; ++i) lines.push_back("line " + std::to_string(i) + std::string(size_t(i % 40), 'x'));
-  CMessagePage one, batched;
-  ASSERT_TRUE(one.CreateChild(nullptr, {}));
-  ASSERT_TRUE(batched.CreateChild(nullptr, {}));
+  for (int i = 0; i < 2000; ++i) {
+    std::string l = "line " + std::to_string(i) + std::string(size_t(i % 40), 'x');
+    if (i % 97 == 0) l.clear();
+    if (i % 101 == 0) l += "\nand more";
+    lines.push_back(l);
+  }
+  CMessagePage one, batched, drained, drained_once;
+  for (CMessagePage* page : {&one, &batched, &drained, &drained_once}) {
+    ASSERT_TRUE(page->CreateChild(nullptr, {}));
+    // A line the window shows before the run starts (the log could not be made).
+    page->AppendMessages({std::string(15000, 'e')});
+  }
   for (const std::string& l : lines) one.AppendMessages({l});
   for (size_t i = 0; i < lines.size(); i += 137)
     batched.AppendMessages(std::vector<std::string>(lines.begin() + long(i), lines.begin() + long(std::min(i + 137, lines.size()))));
-  EXPECT_EQ(one.ViewText(), batched.ViewText());
+  {
+    CDialogRunContext often(nullptr), once(nullptr);
+    ASSERT_TRUE(often.Start(TempDir()));
+    ASSERT_TRUE(platform::CreateFolders(TempPath("once")));
+    ASSERT_TRUE(once.Start(TempPath("once")));
+    often.SetViewChars(drained.ViewChars());
+    once.SetViewChars(drained_once.ViewChars());
+    std::string text = "storage from an earlier drain";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      often.LogLine(lines[i]);
+      once.LogLine(lines[i]);
+      // Drains of every size, a single line and an empty one among them.
+      if (i % 211 == 0 || i % 211 == 1 || i % 211 == 5) {
+        if (often.TakeText(&text)) drained.ClearMessageView();
+        drained.AppendText(text);
+      }
+    }
+    if (often.TakeText(&text)) drained.ClearMessageView();
+    drained.AppendText(text);
+    EXPECT_FALSE(often.TakeText(&text));
+    EXPECT_EQ(text, "");
+    // 2000 lines wait for the window, but only what stays in view is kept.
+    ASSERT_TRUE(once.TakeText(&text));
+    EXPECT_LT(text.size(), 29100u);
+    drained_once.ClearMessageView();
+    drained_once.AppendText(text);
+  }
+  for (CMessagePage* page : {&batched, &drained, &drained_once}) EXPECT_EQ(page->ViewText(), one.ViewText());
   EXPECT_LT(one.ViewText().size(), 29100u);
-  EXPECT_EQ(PlanMessageBatch(29001, {"a", "", "b"}).first, 0u);
-  EXPECT_TRUE(PlanMessageBatch(29001, {"a"}).clear);
-  EXPECT_FALSE(PlanMessageBatch(29000, {"a"}).clear);
+  EXPECT_NE(one.ViewText().find("line 1999"), std::string::npos);
+  std::string log;
+  ASSERT_TRUE(platform::ReadWholeFile(TempPath(kRunLogName), &log));
+  size_t feeds = 0;
+  for (char c : log) feeds += c == '\n';
+  EXPECT_EQ(feeds, lines.size() + 20);  // one per line, one more for each embedded line feed
+  EXPECT_NE(log.find("\n\n"), std::string::npos);
+
+  EXPECT_EQ(PlanMessageBatch(29001, "a\n\nb\n").first, 0u);
+  EXPECT_TRUE(PlanMessageBatch(29001, "a").clear);
+  EXPECT_FALSE(PlanMessageBatch(29000, "a\n").clear);
 }
 
 }  // namespace
