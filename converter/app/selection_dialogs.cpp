@@ -25,11 +25,14 @@ void InstallSingleCheckClicks(CReportList* list, std::function<bool()> active) {
   });
 }
 
-void ShowListStyle(CReportList* list, bool centred_header) {
+// The choosers' lists: centred columns, full-row selection, grid lines and tips for cut-off names.
+void ShowListStyle(CReportList* list) {
   list->setAllColumnsShowFocus(true);
   list->setUniformRowHeights(true);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  if (centred_header) list->header()->setDefaultAlignment(Qt::AlignCenter);
+  for (int c = 0; c < list->columnCount(); ++c) list->SetColumnAlignment(c, Qt::AlignHCenter);
+  list->SetGridLines(true);
+  list->SetInfoTips(true);
 }
 
 std::vector<std::vector<std::string>> OneColumnRows(const std::vector<std::string>& names) {
@@ -75,7 +78,7 @@ bool CCellListDlg::Build() {
   SetDialogSize(160, 200);
   auto* list = new CReportList(nullptr, {{"Cell Name", 205}});
   AddWidget(kCellList, list, {5, 5, 150, 150});
-  ShowListStyle(list, true);
+  ShowListStyle(list);
   InstallSingleCheckClicks(list, [this] { return TopCell(); });
   AddCheckBox(kTopCellCheck, "Top Cell", {5, 160, 60, 10});
   AddButton(platform::IDOK, "&OK", {5, 178, 46, 14}, true);
@@ -148,7 +151,7 @@ CLayerEditList::CLayerEditList(std::function<int(int)> editable,
   SetOnClick([this, editable, ended](int row, int column) {
     if (row < 0) return;
     const int char_class = editable(column);
-    if (char_class < 0 || columnWidth(column) < 5) return;  // the click only selects the row
+    if (char_class < 0) return;  // the click only selects the row
     EditCell(row, column, char_class, [ended](int r, int c, std::optional<std::string> text, bool typed) {
       if (text && typed) ended(r, c, *text);
     });
@@ -169,7 +172,7 @@ bool CTechLayerListDlg::Build() {
   auto* list = new CLayerEditList([this](int column) { return EditableClass(column); },
                                   [this](int row, int column, const std::string& text) { EndLabelEdit(row, column, text); });
   AddWidget(kLayerList, list, {5, 5, 280, 170});
-  ShowListStyle(list, true);
+  ShowListStyle(list);
   AddButton(kSelectAll, "Select &All", {5, 180, 50, 14});
   AddButton(kLayerDeselectAll, "&Deselect All", {60, 180, 50, 14});
   AddButton(kLayerDefault, "&Default", {115, 180, 50, 14});
@@ -269,7 +272,7 @@ bool CTopCellDlg::Build() {
   SetDialogSize(170, 180);
   auto* list = new CReportList(nullptr, {{"Cell Name", 225}});
   AddWidget(kCellList, list, {5, 5, 160, 150});
-  ShowListStyle(list, true);
+  ShowListStyle(list);
   {
     platform::ui::RedrawSuspender quiet(list);
     list->AddCheckRows(OneColumnRows(cells_), false);

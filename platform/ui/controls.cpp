@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QToolTip>
 
 #include "platform/ui/raster_painter.h"
 
@@ -86,6 +88,12 @@ void CListItemEdit::keyPressEvent(QKeyEvent* event) {
       Finish(true);
       return;
     default: {
+      // Keys with Ctrl are the editor's own (select all, copy, paste), never the dialog's shortcuts.
+      if (event->modifiers() & Qt::ControlModifier) {
+        QLineEdit::keyPressEvent(event);
+        event->accept();
+        return;
+      }
       const QString t = event->text();
       if (!t.isEmpty() && t[0].isPrint()) {
         if (!Accepts(char_class_, t[0])) {
@@ -279,13 +287,83 @@ void CListBox::mousePressEvent(QMouseEvent* event) {
 
 // --- CReportList
 
+namespace {
+
+// Paints each cell with its column's alignment, so a column aligns without a value in every item.
+class CColumnAlignDelegate : public QStyledItemDelegate {
+ public:
+  explicit CColumnAlignDelegate(CReportList* list) : QStyledItemDelegate(list), list_(list) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = list_->ColumnAlignment(index.column()) | Qt::AlignVCenter;
+  }
+
+ private:
+  CReportList* list_;
+};
+
+}  // namespace
+
 CReportList::CReportList(QWidget* parent, const std::vector<std::pair<std::string, int>>& columns) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setColumnCount(static_cast<int>(columns.size()));
   QStringList headers;
   for (const auto& c : columns) headers << Q(c.first);
   setHeaderLabels(headers);
+  // Columns keep the widths given, however narrow, and the last one does not stretch to the edge.
+  header()->setStretchLastSection(false);
+  header()->setMinimumSectionSize(0);
   for (size_t i = 0; i < columns.size(); ++i) setColumnWidth(static_cast<int>(i), columns[i].second);
+  alignments_.assign(columns.size(), Qt::AlignLeft);
+  setItemDelegate(new CColumnAlignDelegate(this));
+}
+
+void CReportList::SetColumnAlignment(int column, Qt::Alignment alignment) {
+  if (column < 0 || size_t(column) >= alignments_.size()) return;
+  alignments_[size_t(column)] = alignment & Qt::AlignHorizontal_Mask;
+  headerItem()->setTextAlignment(column, alignments_[size_t(column)] | Qt::AlignVCenter);
+  viewport()->update();
+}
+
+Qt::Alignment CReportList::ColumnAlignment(int column) const {
+  return column >= 0 && size_t(column) < alignments_.size() ? alignments_[size_t(column)] : Qt::AlignLeft;
+}
+
+void CReportList::SetGridLines(bool on) {
+  grid_lines_ = on;
+  viewport()->update();
+}
+
+void CReportList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  if (!grid_lines_) return;
+  painter->save();
+  painter->setPen(palette().color(QPalette::Mid));
+  const QRect r = option.rect;
+  painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  for (int c = 0; c < columnCount(); ++c) {
+    const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+    painter->drawLine(x, r.top(), x, r.bottom());
+  }
+  painter->restore();
+}
+
+bool CReportList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && info_tips_) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect cell = visualRect(index);
+    const QString text = index.isValid() ? index.data().toString() : QString();
+    // The text's width with the item's margins (about one character) against the cell's.
+    if (!text.isEmpty() && viewport()->fontMetrics().horizontalAdvance(text + "  ") > cell.width())
+      QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QTreeWidget::viewportEvent(event);
 }
 
 int CReportList::AddRow(const std::vector<std::string>& cells) {
@@ -307,16 +385,29 @@ CListItemEdit* CReportList::EditCell(int row, int column, int char_class,
                                      std::function<void(int, int, std::optional<std::string>, bool)> done) {
   EndEdit();
   QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return nullptr;
+  if (!item || column < 0 || column >= columnCount()) return nullptr;
+  // The view's own scrolling to an item would also bring its first column back into view.
+  QScrollBar* sideways = horizontalScrollBar();
+  const int keep = sideways->value();
   scrollToItem(item);
-  const QRect cell = visualItemRect(item).adjusted(columnViewportPosition(column) - visualItemRect(item).left(), 0, 0, 0);
+  sideways->setValue(keep);
+  if (columnWidth(column) < 5) return nullptr;
+  int left = columnViewportPosition(column);
+  const int client = viewport()->width();
+  if (left < 0 || left > client) {
+    sideways->setValue(sideways->value() + left);
+    left = columnViewportPosition(column);
+  }
+  const QRect row_rect = visualItemRect(item);
+  const int right = std::min(left + columnWidth(column) + 1, client);  // one past the editor's last pixel
   auto commit = [this, done](int r, int c, std::optional<std::string> text, bool changed) {
     editor_ = nullptr;
     if (text && changed) SetCellText(r, c, *text);
     if (done) done(r, c, std::move(text), changed);
   };
   editor_ = new CListItemEdit(viewport(), row, column, item->text(column).toStdString(), char_class, commit);
-  editor_->setGeometry(cell.left(), cell.top(), columnWidth(column) + 1, cell.height());
+  editor_->setAlignment(ColumnAlignment(column) | Qt::AlignVCenter);
+  editor_->setGeometry(QRect(QPoint(left, row_rect.top() - 1), QPoint(right - 1, row_rect.bottom())));
   editor_->show();
   editor_->setFocus();
   return editor_;

@@ -38,7 +38,8 @@ class CCheckBox : public QCheckBox {
 
 // The single-line editor placed over a cell of a list (report list or list box). Characters of class
 // 0: anything but a blank; 1: digits, Backspace and "."; 2: digits and Backspace; 3: digits, Backspace,
-// "-" and ".". A blank is always refused. Enter commits, Esc cancels; neither reaches the dialog. The
+// "-" and ".". A blank is always refused. Enter commits, Esc cancels; neither reaches the dialog, nor does
+// a key typed with Ctrl (the editor's own editing keys). The
 // commit callback runs exactly once: on Enter, Esc (with no text), focus loss or EndEdit, whichever comes
 // first; it gets the text, or nullopt when cancelled, and whether an accepted character changed it. An
 // accepted character widens the editor to fit its text, up to the parent's right edge. The editor
@@ -157,7 +158,8 @@ class COwnerDrawDelegate : public QStyledItemDelegate {
   OwnerDraw draw_;
 };
 
-// A report list view (columns with headers) whose cells can be edited in place with CListItemEdit.
+// A report list view (columns with headers) whose cells can be edited in place with CListItemEdit. The
+// columns keep the widths they are given (the last one does not stretch).
 class CReportList : public QTreeWidget {
  public:
   CReportList(QWidget* parent, const std::vector<std::pair<std::string, int>>& columns);
@@ -165,12 +167,26 @@ class CReportList : public QTreeWidget {
   std::string CellText(int row, int column) const;
   void SetCellText(int row, int column, const std::string& text);
   // Opens the cell editor over (row, column); its commit writes the text back when changed and then
-  // calls `done`. Returns the editor (owned by the list).
+  // calls `done`. Returns the editor (owned by the list), or null when the cell does not exist or its
+  // column is narrower than 5 pixels. The row is brought into view without scrolling sideways; a cell
+  // whose left edge lies outside the client area is scrolled to the client area's left edge. The editor
+  // covers the cell from one pixel above it to one pixel right of it, cut at the client area's right
+  // edge, and aligns its text as the column does.
   CListItemEdit* EditCell(int row, int column, int char_class,
                           std::function<void(int, int, std::optional<std::string>, bool)> done = {});
   CListItemEdit* ActiveEditor() const { return editor_; }
   // Commits a running editor first (a click elsewhere does the same).
   void EndEdit();
+
+  // Looks. A column's alignment applies to its header text, its cells and its editor (left at first).
+  void SetColumnAlignment(int column, Qt::Alignment alignment);
+  Qt::Alignment ColumnAlignment(int column) const;
+  // Lines between the rows and between the columns.
+  void SetGridLines(bool on);
+  bool GridLines() const { return grid_lines_; }
+  // A cell whose text does not fit its column shows the whole text as a tip under the mouse.
+  void SetInfoTips(bool on) { info_tips_ = on; }
+  bool InfoTips() const { return info_tips_; }
 
   // Check-box rows: the box stands in column 0. Many rows at once go in one insertion (a list of
   // 100,000 cells fills in a fraction of a second); the caller suspends redrawing around it.
@@ -190,11 +206,16 @@ class CReportList : public QTreeWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   CListItemEdit* editor_ = nullptr;
   std::function<void(int, int)> before_click_, on_click_;
   std::pair<int, int> pressed_{-1, -1};
+  std::vector<Qt::Alignment> alignments_;
+  bool grid_lines_ = false;
+  bool info_tips_ = false;
 };
 
 // Icons cut from a horizontal strip of square images; pixels of `transparent` become see-through.

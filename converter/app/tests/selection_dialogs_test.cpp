@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "converter/core/layer_map.h"
 #include "platform/base/scripted_prompts.h"
@@ -205,6 +206,113 @@ TEST_F(SelectionDialogs, LayerListEditsOnlyTheExportsColumn) {
   EXPECT_EQ(defaults, 1);
   dlg.PressButton(kLayerOk);
   EXPECT_FALSE(dlg.isVisible());
+}
+
+// The three lists' looks: caption, header texts and widths, every column centred (its editor too),
+// full-row selection, grid lines and tips for cut-off names.
+TEST_F(SelectionDialogs, ListsShowTheirColumns) {
+  std::vector<TechLayerRow> table = {{"metal1", 10, "METAL1", "M1"}};
+  std::string top;
+  CCellListDlg cells([] {});
+  CTechLayerListDlg layers(table, [] { return 1; }, [] {});
+  CTopCellDlg top_cell({"a"}, top);
+  for (platform::ui::CDialog* d : std::initializer_list<platform::ui::CDialog*>{&cells, &layers, &top_cell})
+    ASSERT_TRUE(d->Create());
+  struct Case {
+    platform::ui::CDialog* dialog;
+    CReportList* list;
+    const char* caption;
+    std::vector<std::pair<std::string, int>> columns;
+  } cases[] = {
+      {&cells, cells.List(), "List Of Cells", {{"Cell Name", 205}}},
+      {&layers, layers.List(), "Information of Technology Layers",
+       {{"", 23}, {"Definition", 120}, {"GDSII", 60}, {"CIF", 100}, {"DXF", 100}}},
+      {&top_cell, top_cell.List(), "Top Cell", {{"Cell Name", 225}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.dialog->windowTitle().toStdString(), c.caption);
+    ASSERT_EQ(c.list->columnCount(), int(c.columns.size())) << c.caption;
+    for (int i = 0; i < c.list->columnCount(); ++i) {
+      EXPECT_EQ(c.list->headerItem()->text(i).toStdString(), c.columns[size_t(i)].first) << c.caption;
+      EXPECT_EQ(c.list->columnWidth(i), c.columns[size_t(i)].second) << c.caption << " " << i;
+      EXPECT_EQ(c.list->ColumnAlignment(i), Qt::AlignHCenter) << c.caption << " " << i;
+      EXPECT_TRUE(c.list->headerItem()->textAlignment(i) & Qt::AlignHCenter) << c.caption << " " << i;
+    }
+    EXPECT_EQ(c.list->selectionBehavior(), QAbstractItemView::SelectRows) << c.caption;
+    EXPECT_TRUE(c.list->GridLines()) << c.caption;
+    EXPECT_TRUE(c.list->InfoTips()) << c.caption;
+  }
+  layers.FillForTechnology("/t.tec");
+  layers.show();
+  ASSERT_NE(layers.List()->EditCell(0, CLayerEditList::kCifColumn, 0), nullptr);
+  EXPECT_TRUE(layers.List()->ActiveEditor()->alignment() & Qt::AlignHCenter);
+  layers.List()->EndEdit();
+}
+
+// The in-place editor over the cell of the export's column wherever the list was scrolled sideways: a
+// cell cut off at the left is scrolled to the left edge first, one in view stays where it is, and the
+// editor is cut at the right edge of the list's client area.
+TEST_F(SelectionDialogs, LayerEditorSitsOverItsCellWhenScrolledSideways) {
+  std::vector<TechLayerRow> table;
+  for (int i = 0; i < 40; ++i) table.push_back({"layer" + std::to_string(i), i, "C" + std::to_string(i), "D" + std::to_string(i)});
+  int mode = 0;
+  CTechLayerListDlg dlg(table, [&] { return mode; }, [] {});
+  ASSERT_TRUE(dlg.Create());
+  dlg.show();
+  CLayerEditList* list = dlg.List();
+  dlg.FillForTechnology("/t.tec");
+  list->resize(200, list->height());  // narrower than its columns
+  QApplication::processEvents();
+  QScrollBar* sideways = list->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0);
+  auto start = [&](int column) {  // where the column starts in the scrolled-out list
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += list->columnWidth(c);
+    return x;
+  };
+  struct Case {
+    int mode, row, column;
+    int scroll;        // sideways before the click
+    int scroll_after;  // -1: unchanged
+  } cases[] = {
+      {2, 30, CLayerEditList::kDxfColumn, 1000, -1},                                  // fully right, in view
+      {0, 35, CLayerEditList::kGdsColumn, start(CLayerEditList::kGdsColumn) + 20, start(CLayerEditList::kGdsColumn)},
+      {1, 3, CLayerEditList::kCifColumn, start(CLayerEditList::kCifColumn) - 150, -1},  // cut at the right
+  };
+  for (const Case& c : cases) {
+    mode = c.mode;
+    sideways->setValue(c.scroll);
+    const int before = sideways->value();
+    QTreeWidgetItem* item = list->topLevelItem(c.row);
+    list->scrollToItem(item);
+    sideways->setValue(before);
+    // A click on the visible part of the cell, as the user sees it.
+    const int left = list->columnViewportPosition(c.column);
+    const int right = std::min(left + list->columnWidth(c.column), list->viewport()->width());
+    const QPoint at((std::max(left, 0) + right) / 2, list->visualItemRect(item).center().y());
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(t, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &e);
+    }
+    ASSERT_NE(list->ActiveEditor(), nullptr) << c.column;
+    EXPECT_EQ(sideways->value(), c.scroll_after < 0 ? before : c.scroll_after) << c.column;
+    const QRect cell = list->visualRect(list->model()->index(c.row, c.column));
+    const QRect editor = list->ActiveEditor()->geometry();
+    EXPECT_EQ(editor.left(), cell.left()) << c.column;
+    EXPECT_EQ(editor.top(), cell.top() - 1) << c.column;
+    EXPECT_EQ(editor.bottom(), cell.bottom()) << c.column;
+    EXPECT_EQ(editor.right(), std::min(cell.left() + list->columnWidth(c.column), list->viewport()->width() - 1)) << c.column;
+    EXPECT_EQ(list->ActiveEditor()->text().toStdString(), list->CellText(c.row, c.column));
+    list->EndEdit();
+  }
+  // Opened from code on a cell beyond the right edge, the list scrolls as far as it goes toward it.
+  mode = 2;
+  sideways->setValue(0);
+  ASSERT_NE(list->EditCell(0, CLayerEditList::kDxfColumn, 0), nullptr);
+  EXPECT_EQ(sideways->value(), std::min(start(CLayerEditList::kDxfColumn), sideways->maximum()));
+  EXPECT_EQ(list->ActiveEditor()->geometry().left(), list->columnViewportPosition(CLayerEditList::kDxfColumn));
+  list->EndEdit();
 }
 
 TEST_F(SelectionDialogs, TechnologyLayerTableReader) {

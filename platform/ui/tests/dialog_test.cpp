@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolTip>
 
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
@@ -191,6 +192,59 @@ TEST_F(DialogTest, ReportListCheckRowsAndClickHooksAroundTheToggle) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, 150));
   EXPECT_EQ(events, (std::vector<std::string>{"before 1,0", "after 1,0 1", "before 1,1", "after 1,1 0", "before -1,-1",
                                               "after -1,-1 0"}));
+}
+
+// Painted looks: a centred column's text sits in the middle of its cell, grid lines run along the rows
+// and columns only when asked for, and a tip shows the whole of a cut-off text only.
+TEST_F(DialogTest, ReportListAlignsColumnsDrawsGridLinesAndTipsCutOffTexts) {
+  CReportList list(nullptr, {{"Name", 90}, {"N", 80}});
+  list.resize(220, 160);
+  list.setFocusPolicy(Qt::NoFocus);  // no focus frame among the pixels looked at
+  list.SetColumnAlignment(1, Qt::AlignHCenter);
+  list.AddRow({"short", "88"});
+  list.AddRow({"a name much too long for its column", "1"});
+  list.show();
+  QApplication::processEvents();
+  const QColor grid = list.palette().color(QPalette::Mid);
+  const QRect row0 = list.visualItemRect(list.topLevelItem(0));
+  // Ink columns of a cell of row 0: the pixels that differ from the row's background.
+  auto ink = [&](const QImage& image, int column) {
+    const int left = list.columnViewportPosition(column), right = left + list.columnWidth(column) - 2;
+    const QRgb background = image.pixel(right - 1, row0.top() + 1);
+    int first = -1, last = -1;
+    for (int x = left + 1; x < right; ++x)
+      for (int y = row0.top() + 1; y < row0.bottom(); ++y)
+        if (image.pixel(x, y) != background) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    return std::pair<int, int>(first - left, list.columnWidth(column) - (last - left));
+  };
+  auto line_at = [&](const QImage& image, int x, int y) { return QColor(image.pixel(x, y)).rgb() == grid.rgb(); };
+  for (bool lines : {false, true}) {
+    list.SetGridLines(lines);
+    const QImage image = list.viewport()->grab().toImage();
+    const auto [left_gap, right_gap] = ink(image, 1);
+    EXPECT_GT(left_gap, 20);  // not left-aligned
+    EXPECT_NEAR(left_gap, right_gap, 3);
+    const auto [name_left, name_right] = ink(image, 0);
+    EXPECT_LT(name_left, 10);  // the first column stays left-aligned
+    EXPECT_GT(name_right, 20);
+    EXPECT_EQ(line_at(image, list.columnWidth(0) - 1, row0.center().y()), lines);
+    EXPECT_EQ(line_at(image, 40, row0.bottom()), lines);
+  }
+  auto tip_over = [&](int row, int column) {
+    const QRect r = list.visualItemRect(list.topLevelItem(row));
+    const QPoint at(list.columnViewportPosition(column) + 10, r.center().y());
+    QHelpEvent e(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &e);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_EQ(tip_over(1, 0), "");  // tips are off
+  list.SetInfoTips(true);
+  EXPECT_EQ(tip_over(0, 0), "");  // fits
+  EXPECT_EQ(tip_over(1, 0), "a name much too long for its column");
+  QToolTip::hideText();
 }
 
 TEST_F(DialogTest, ScrollBarReportsSteps) {
