@@ -100,7 +100,6 @@ class OutlineLoop {
     const double a = PathTurnAngle(prev, next);
     const PathVec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
     const bool round = in_.end_type == 1;
-    const double tol = options_.right_angle_tolerance;
     if (a == 0) return !options_.fail_on_reversal;
     if (a == kPathHalfTurn) {
       Add(PL, L);
@@ -114,26 +113,17 @@ class OutlineLoop {
       if (square) {
         InnerSquareCorner(PL + prev.e, &L);
       } else {
-        Add(PL, L);
-        Add(v, PL);
-        Add(NL, v);
-        L = NL;
+        InnerCorner(PL, v, NL, &L);
       }
       Add(R, PR);
       if (round) {
         R = NR;
         AddArc(PR, NR, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
-      } else if (a <= kPathThreeQuarterTurn + tol) {
-        const PathVec M = LineIntersection(prev.d, next.d, PR, NR);
-        Add(PR, M);
-        Add(M, NR);
-        R = NR;
       } else {
-        const double c = std::cos(a);
-        const PathVec X = PR - c * prev.e;
-        R = NR + c * next.e;
-        Add(PR, X);
-        Add(X, R);
+        const PathOuterCorner corner = PathOuterCornerOf(a, true, options_, prev, next, PR, NR);
+        Add(PR, corner.first);
+        Add(corner.first, corner.second);
+        R = corner.second;
       }
       return true;
     }
@@ -142,28 +132,34 @@ class OutlineLoop {
     if (round) {
       L = NL;
       AddArc(NL, PL, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
-    } else if (a >= kPathQuarterTurn - tol) {
-      L = NL;
-      const PathVec M = LineIntersection(-next.d, -prev.d, NL, PL);
-      Add(M, PL);
-      Add(NL, M);
     } else {
-      const double c = std::cos(a);
-      const PathVec Y = PL - c * prev.e;
-      L = NL + c * next.e;
-      Add(Y, PL);
-      Add(L, Y);
+      const PathOuterCorner corner = PathOuterCornerOf(a, false, options_, prev, next, PL, NL);
+      Add(corner.first, PL);
+      Add(corner.second, corner.first);
+      L = corner.second;
     }
     const bool square = PathAnglesNear(a, kPathQuarterTurn, options_) && !round;
     if (square) {
       InnerSquareCorner(PR + prev.e, &R);
     } else {
-      Add(R, PR);
-      Add(PR, v);
-      Add(v, NR);
-      R = NR;
+      InnerCorner(PR, v, NR, &R);
     }
     return true;
+  }
+
+  // An inner corner: the incoming side runs on to its end P, back through the vertex v and out to the
+  // outgoing side's start N; the union cuts the overlap away. The left side is added backwards.
+  void InnerCorner(PathVec P, PathVec v, PathVec N, PathVec* side) {
+    if (side == &R) {
+      Add(R, P);
+      Add(P, v);
+      Add(v, N);
+    } else {
+      Add(P, L);
+      Add(v, P);
+      Add(N, v);
+    }
+    *side = N;
   }
 
   // A square inner corner: the incoming side runs on to the corner C where the two sides meet (half a
@@ -178,12 +174,6 @@ class OutlineLoop {
       Add(C, L);
     }
     *side = C;
-  }
-
-  static PathVec LineIntersection(PathVec d1, PathVec d2, PathVec p1, PathVec p2) {
-    PathVec out;
-    LineIntersectionOf(d1.x, d1.y, d2.x, d2.y, p1.x, p1.y, p2.x, p2.y, &out.x, &out.y);
-    return out;
   }
 
   PathVec L, R;

@@ -58,6 +58,32 @@ inline double PathTurnAngle(const PathSegment& prev, const PathSegment& next) {
   return a;
 }
 
+// The two points of a mitred or cut outer corner of a turn a (not round) at the incoming side's end P
+// and the outgoing side's start N; `left_turn`: the outer side is the right one. Up to a right angle the
+// corner is mitred (the sides' meeting point, then N); a sharper turn is cut half a width from the
+// vertex, and the outgoing side goes on from the second cut point.
+struct PathOuterCorner {
+  PathVec first, second;
+};
+inline PathOuterCorner PathOuterCornerOf(double a, bool left_turn, const PathLoopOptions& options,
+                                         const PathSegment& prev, const PathSegment& next, PathVec P, PathVec N) {
+  const double tol = options.right_angle_tolerance;
+  PathOuterCorner r;
+  if (left_turn ? a <= kPathThreeQuarterTurn + tol : a >= kPathQuarterTurn - tol) {
+    if (left_turn) {
+      LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, P.x, P.y, N.x, N.y, &r.first.x, &r.first.y);
+    } else {
+      LineIntersectionOf(-next.d.x, -next.d.y, -prev.d.x, -prev.d.y, N.x, N.y, P.x, P.y, &r.first.x, &r.first.y);
+    }
+    r.second = N;
+  } else {
+    const double c = std::cos(a);
+    r.first = P - c * prev.e;
+    r.second = N + c * next.e;
+  }
+  return r;
+}
+
 // How far a flush end's two corners move for the input's end type: half a width out for type 2, the
 // explicit extension for type 4, nothing for flush and round ends.
 inline PathVec PathStartShift(const PathLoopInput& in, const PathSegment& first) {

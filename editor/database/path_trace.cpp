@@ -76,7 +76,6 @@ class Tracer {
     }
     const PathVec PL = v - prev.o, PR = v + prev.o, NL = v - next.o, NR = v + next.o;
     const bool round = in_.end_type == 1;
-    const double tol = options_.right_angle_tolerance;
     if (a == 0) return false;  // the loop adds nothing at a reversal: only the union knows that shape
     if (a == kPathHalfTurn) return Ahead(left_, PL, prev.d) && Ahead(right_, PR, prev.d);
     if (a > kPathHalfTurn) {  // left turn: the inner side is the left one
@@ -86,15 +85,10 @@ class Tracer {
       if (round) {
         Arc(&right_, v, PathDirectionAngle(prev.o.x, prev.o.y), PathDirectionAngle(next.o.x, next.o.y));
         right_.push_back(NR);
-      } else if (a <= kPathThreeQuarterTurn + tol) {
-        PathVec M;
-        LineIntersectionOf(prev.d.x, prev.d.y, next.d.x, next.d.y, PR.x, PR.y, NR.x, NR.y, &M.x, &M.y);
-        right_.push_back(M);
-        right_.push_back(NR);
       } else {
-        const double c = std::cos(a);
-        right_.push_back(PR - c * prev.e);
-        right_.push_back(NR + c * next.e);
+        const PathOuterCorner corner = PathOuterCornerOf(a, true, options_, prev, next, PR, NR);
+        right_.push_back(corner.first);
+        right_.push_back(corner.second);
       }
       return true;
     }
@@ -105,15 +99,10 @@ class Tracer {
       Arc(&arc_, v, PathDirectionAngle(-next.o.x, -next.o.y), PathDirectionAngle(-prev.o.x, -prev.o.y));
       left_.insert(left_.end(), arc_.rbegin(), arc_.rend());
       left_.push_back(NL);
-    } else if (a >= kPathQuarterTurn - tol) {
-      PathVec M;
-      LineIntersectionOf(-next.d.x, -next.d.y, -prev.d.x, -prev.d.y, NL.x, NL.y, PL.x, PL.y, &M.x, &M.y);
-      left_.push_back(M);
-      left_.push_back(NL);
     } else {
-      const double c = std::cos(a);
-      left_.push_back(PL - c * prev.e);
-      left_.push_back(NL + c * next.e);
+      const PathOuterCorner corner = PathOuterCornerOf(a, false, options_, prev, next, PL, NL);
+      left_.push_back(corner.first);
+      left_.push_back(corner.second);
     }
     const bool square = PathAnglesNear(a, kPathQuarterTurn, options_) && !round;
     return Inner(right_, PR, v, NR, prev, next, square, PR + prev.e);
