@@ -52,37 +52,6 @@ void ElementBase::AddProperty(PropertyRecord p) {
 
 // --- pools ---
 
-namespace {
-
-// Pool blocks grow to this size, taken 2 MiB-aligned and marked for huge pages: a read of millions of
-// elements then touches its memory in a few hundred page faults rather than tens of thousands.
-constexpr size_t kLargeBlock = platform::kLargePageBytes;
-
-struct BlockFree {
-  size_t mapped = 0;  // the size of a large block; 0 for heap memory
-  void operator()(void* p) const {
-    if (mapped) {
-      platform::UnmapLargeBlock(p, mapped);
-    } else {
-      std::free(p);
-    }
-  }
-};
-using Block = std::unique_ptr<void, BlockFree>;
-
-// A block for `count` items of `size` bytes growing with the pool's `blocks`: 64 items first, then
-// doubling up to a large block.
-Block NewBlock(size_t size, size_t blocks, size_t* count) {
-  const size_t most = std::max<size_t>(1, kLargeBlock / size);
-  const size_t n = std::min(size_t(64) << std::min<size_t>(blocks, 20), most);
-  const size_t bytes = n * size;
-  *count = n;
-  if (n == most) return Block(platform::MapLargeBlock(bytes), BlockFree{bytes});
-  return Block(std::malloc(bytes));
-}
-
-}  // namespace
-
 // Point arrays of 1 to kSlotPoints points in slots of their exact size, one free list per size, cut
 // from pool blocks: no heap call and no heap header per list. Longer lists go to the heap.
 class CCellDatabase::CPointSlots {
@@ -94,11 +63,9 @@ class CCellDatabase::CPointSlots {
     if (!s.free) {
       size_t n = 0;
       const size_t bytes = size_t(count) * sizeof(CPoint);
-      Block block = NewBlock(bytes, s.blocks.size(), &n);
-      if (!block) return nullptr;
-      char* base = static_cast<char*>(block.get());
+      char* base = static_cast<char*>(s.blocks.Add(bytes, &n));
+      if (!base) return nullptr;
       for (size_t i = n; i-- > 0;) Link(base + i * bytes, &s.free);
-      s.blocks.push_back(std::move(block));
     }
     void* slot = s.free;
     std::memcpy(&s.free, slot, sizeof(void*));
@@ -114,7 +81,7 @@ class CCellDatabase::CPointSlots {
  private:
   struct Size {
     void* free = nullptr;
-    std::vector<Block> blocks;
+    platform::CPoolBlocks blocks;
   };
   static void Link(void* slot, void** head) {
     std::memcpy(slot, head, sizeof(void*));
@@ -131,24 +98,21 @@ class CCellDatabase::CPool {
  public:
   explicit CPool(CPointSlots* slots) : slots_(slots) {}
   ~CPool() {
-    for (size_t b = 0; b < blocks_.size(); ++b) {
-      T* records = static_cast<T*>(blocks_[b].get());
-      for (size_t i = 0; i < counts_[b]; ++i) records[i].~T();
+    for (size_t b = 0; b < blocks_.Count(); ++b) {
+      T* records = static_cast<T*>(blocks_.Data(b));
+      for (size_t i = 0; i < blocks_.Items(b); ++i) records[i].~T();
     }
   }
   T* Take() {
     if (!free_) {
       size_t n = 0;
-      Block block = NewBlock(sizeof(T), blocks_.size(), &n);
-      if (!block) return nullptr;
-      T* records = static_cast<T*>(block.get());
+      T* records = static_cast<T*>(blocks_.Add(sizeof(T), &n));
+      if (!records) return nullptr;
       for (size_t i = n; i-- > 0;) {
         T* t = new (records + i) T();
         t->next = free_;
         free_ = t;
       }
-      blocks_.push_back(std::move(block));
-      counts_.push_back(n);
       records_ += n;
     }
     T* t = free_;
@@ -184,8 +148,7 @@ class CCellDatabase::CPool {
   }
 
   CPointSlots* slots_;
-  std::vector<Block> blocks_;
-  std::vector<size_t> counts_;
+  platform::CPoolBlocks blocks_;
   T* free_ = nullptr;
   size_t records_ = 0;
 };

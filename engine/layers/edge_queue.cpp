@@ -17,6 +17,7 @@
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
 #include "platform/base/files.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/paths.h"
 
 namespace engine {
@@ -29,26 +30,12 @@ constexpr size_t kMaxChunkRecords = 1 << 16;
 
 std::atomic<uint64_t> g_next_queue_unique{1};
 
-// Buffers from 2 MiB on live in their own mappings marked for huge pages and grow by remapping: the
-// first touch of fresh memory is the dearest part of filling a big queue, and a huge page takes it 512
-// pages at a time.
-constexpr size_t kHugeBytes = size_t(2) << 20;
+// Buffers from 2 MiB on live in their own large blocks (marked for huge pages) and grow by remapping:
+// the first touch of fresh memory is the dearest part of filling a big queue, and a huge page takes it
+// 512 pages at a time.
+constexpr size_t kHugeBytes = platform::kLargePageBytes;
 
 size_t MappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes; }
-
-void* MapHuge(size_t bytes) {
-  // Over-map by one huge page and trim, so that the block starts on a huge-page boundary.
-  const size_t span = bytes + kHugeBytes;
-  void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
-  if (aligned > start) munmap(p, aligned - start);
-  const uintptr_t end = start + span, used_end = aligned + bytes;
-  if (end > used_end) munmap(reinterpret_cast<void*>(used_end), end - used_end);
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
-}
 
 // Resizes a buffer block of `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when no
 // memory. Small blocks come from malloc, large ones from their own mappings.
@@ -58,14 +45,14 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
   if (bytes >= kHugeBytes && was_mapped) {
     void* p = mremap(block, MappedBytes(old_bytes), MappedBytes(bytes), MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return nullptr;
-    madvise(p, MappedBytes(bytes), MADV_HUGEPAGE);
+    platform::AdviseHugePages(p, MappedBytes(bytes));
     return p;
   }
-  void* p = bytes >= kHugeBytes ? MapHuge(MappedBytes(bytes)) : std::malloc(bytes);
+  void* p = bytes >= kHugeBytes ? platform::MapLargeBlock(bytes) : std::malloc(bytes);
   if (!p) return nullptr;
   if (block) std::memcpy(p, block, std::min(old_bytes, bytes));
   if (was_mapped) {
-    munmap(block, MappedBytes(old_bytes));
+    platform::UnmapLargeBlock(block, old_bytes);
   } else {
     std::free(block);
   }
@@ -75,7 +62,7 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
 void FreeBlock(void* block, size_t bytes) {
   if (!block) return;
   if (bytes >= kHugeBytes) {
-    munmap(block, MappedBytes(bytes));
+    platform::UnmapLargeBlock(block, bytes);
   } else {
     std::free(block);
   }

@@ -1,7 +1,5 @@
 #include "engine/layers/record_pools.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -91,33 +89,11 @@ template class CBlockPool<PlacementRecord>;
 template class CBlockPool<EdgeRingRecord>;
 template class CBlockPool<PolygonNode>;
 
-namespace {
-
-// Refill blocks start at ten records and double up to this size, which is taken 2 MiB-aligned and marked
-// for huge pages: a generation of tens of thousands of step payloads (1.3 KB each) then first-touches
-// its memory in a few dozen page faults rather than tens of thousands.
-constexpr size_t kLargeRefillBlock = size_t(2) << 20;
-
-void* NewRefillBlock(size_t record_size, size_t blocks_before, size_t* count) {
-  const size_t most = std::max<size_t>(10, kLargeRefillBlock / record_size);
-  const size_t n = std::min(size_t(10) << std::min<size_t>(blocks_before, 20), most);
-  *count = n;
-  const size_t bytes = n * record_size;
-  if (n < most) return std::malloc(bytes);
-  void* block = std::aligned_alloc(kLargeRefillBlock, (bytes + kLargeRefillBlock - 1) / kLargeRefillBlock *
-                                                          kLargeRefillBlock);
-  if (block) madvise(block, bytes, MADV_HUGEPAGE);
-  return block;
-}
-
-}  // namespace
-
 template <class T>
 bool CRefillList<T>::Refill() {
   size_t n = 0;
-  auto* block = static_cast<T*>(NewRefillBlock(sizeof(T), blocks_.size(), &n));
+  auto* block = static_cast<T*>(blocks_.Add(sizeof(T), &n));
   if (!block) return false;
-  blocks_.push_back(block);
   for (size_t i = 0; i + 1 < n; ++i) block[i].next = &block[i + 1];
   block[n - 1].next = head_;
   head_ = block;

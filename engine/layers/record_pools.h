@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/layers/layout_records.h"
+#include "platform/base/large_memory.h"
 
 namespace engine {
 
@@ -62,9 +63,6 @@ template <class T>
 class CRefillList {
  public:
   CRefillList() = default;
-  ~CRefillList() {
-    for (void* block : blocks_) std::free(block);
-  }
   CRefillList(const CRefillList&) = delete;
   CRefillList& operator=(const CRefillList&) = delete;
   bool Refill();
@@ -73,7 +71,7 @@ class CRefillList {
 
  private:
   T* head_ = nullptr;
-  std::vector<void*> blocks_;
+  platform::CPoolBlocks blocks_{10};
 };
 
 // One operand cell of a rule record or a step payload. A name cell points at the run's interned copy of

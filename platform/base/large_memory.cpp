@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -73,35 +74,56 @@ void FreeLargeArray(void* data, size_t bytes) {
   std::free(data);
 }
 
+void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {
+  *count = 0;
+  if (item_bytes == 0) return nullptr;
+  const size_t most = std::max(first_items_, kLargePageBytes / item_bytes);
+  const size_t n = std::min(first_items_ << std::min<size_t>(blocks_.size(), 20), most);
+  if (n > SIZE_MAX / item_bytes) return nullptr;
+  const size_t bytes = n * item_bytes;
+  const bool large = n == most;
+  void* data = large ? MapLargeBlock(bytes) : std::malloc(bytes);
+  if (!data) return nullptr;
+  blocks_.push_back({data, n, large ? bytes : 0});
+  *count = n;
+  return data;
+}
+
+void CPoolBlocks::Release() {
+  for (const Block& b : blocks_) {
+    if (b.mapped_bytes) {
+      UnmapLargeBlock(b.data, b.mapped_bytes);
+    } else {
+      std::free(b.data);
+    }
+  }
+  blocks_.clear();
+}
+
 bool CLargeBuffer::Allocate(size_t bytes) {
   Reset();
   if (bytes == 0) return true;
-  data_ = static_cast<char*>(MapLargeBlock(bytes));
+  data_ = static_cast<char*>(AllocateLargeArray(bytes));
   if (!data_) return false;
   capacity_ = bytes;
   return true;
 }
 
 void CLargeBuffer::Reset() {
-  UnmapLargeBlock(data_, capacity_);
+  FreeLargeArray(data_, capacity_);
   data_ = nullptr;
   capacity_ = 0;
 }
 
 void CLargeFileText::Reset() {
-  FreeLargeArray(data_, capacity_);
-  data_ = nullptr;
-  capacity_ = size_ = 0;
+  buffer_.Reset();
+  size_ = 0;
 }
 
 bool CLargeFileText::Read(const std::string& path, std::string* error) {
   Reset();
   const auto take = [&](size_t bytes) {
-    data_ = static_cast<char*>(AllocateLargeArray(bytes));
-    if (data_) {
-      capacity_ = bytes;
-      return true;
-    }
+    if (buffer_.Allocate(bytes)) return true;
     if (error) *error = "Cannot read '" + path + "': out of memory";
     return false;
   };
@@ -113,11 +135,11 @@ bool CLargeFileText::Read(const std::string& path, std::string* error) {
     if (!ReadWholeFile(path, &text, error)) return false;
     if (text.empty()) return true;
     if (!take(text.size())) return false;
-    size_ = text.copy(data_, text.size());
+    size_ = text.copy(buffer_.Data(), text.size());
     return true;
   }
   if (!take(size_t(file.Size()))) return false;
-  size_ = file.Read(data_, capacity_);  // fewer when the file shrank meanwhile
+  size_ = file.Read(buffer_.Data(), buffer_.Capacity());  // fewer when the file shrank meanwhile
   if (file.Failed()) {
     if (error) *error = file.Error();
     Reset();

@@ -60,7 +60,36 @@ struct CLargeAllocator {
 template <typename T>
 using LargeVector = std::vector<T, CLargeAllocator<T>>;
 
-// A byte buffer of fixed capacity in a large block.
+// The blocks of a pool of fixed-size items, freed together: the first block holds `first_items`, each
+// next one twice as many, up to one large block (2 MiB, or `first_items` items where those are more).
+// A small pool stays small, and a pool of millions of items first-touches its memory a huge page at a
+// time.
+class CPoolBlocks {
+ public:
+  explicit CPoolBlocks(size_t first_items = 64) : first_items_(first_items ? first_items : 1) {}
+  ~CPoolBlocks() { Release(); }
+  CPoolBlocks(const CPoolBlocks&) = delete;
+  CPoolBlocks& operator=(const CPoolBlocks&) = delete;
+
+  // A new block for items of `item_bytes` (the same on every call), with `*count` items; null when the
+  // memory is not there.
+  void* Add(size_t item_bytes, size_t* count);
+  void Release();
+  size_t Count() const { return blocks_.size(); }
+  void* Data(size_t block) const { return blocks_[block].data; }
+  size_t Items(size_t block) const { return blocks_[block].items; }
+
+ private:
+  struct Block {
+    void* data;
+    size_t items;
+    size_t mapped_bytes;  // a large block's size; 0 for heap memory
+  };
+  size_t first_items_;
+  std::vector<Block> blocks_;
+};
+
+// A byte buffer of fixed capacity in large-array memory (a large block from kLargeArrayBytes on).
 class CLargeBuffer {
  public:
   CLargeBuffer() = default;
@@ -84,20 +113,14 @@ class CLargeBuffer {
 // from the page cache and few page faults.
 class CLargeFileText {
  public:
-  CLargeFileText() = default;
-  ~CLargeFileText() { Reset(); }
-  CLargeFileText(const CLargeFileText&) = delete;
-  CLargeFileText& operator=(const CLargeFileText&) = delete;
-
   // False with `*error` naming the file when it cannot be opened or read, or the memory is not there;
   // the text is then empty.
   bool Read(const std::string& path, std::string* error);
   void Reset();
-  std::string_view View() const { return {data_, size_}; }
+  std::string_view View() const { return {buffer_.Data(), size_}; }
 
  private:
-  char* data_ = nullptr;
-  size_t capacity_ = 0;  // the size data_ was taken with
+  CLargeBuffer buffer_;
   size_t size_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +32,31 @@ TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   size_t wrong = 0;
   for (size_t i = 0; i < n; ++i) wrong += v[i] != uint32_t(i * 2654435761u);
   EXPECT_EQ(wrong, 0u);
+}
+
+TEST(PoolBlocks, GrowByDoublingToOneLargeBlock) {
+  // Blocks double from the first size up to what fills a 2 MiB large block (or the first size, for items
+  // so big that it holds more), and stay there; the large ones are 2 MiB-aligned and usable to the end.
+  struct Case {
+    size_t item_bytes, first_items, most;
+  } cases[] = {{16, 64, kLargePageBytes / 16}, {1000, 10, kLargePageBytes / 1000}, {kLargePageBytes, 3, 3}};
+  for (const Case& c : cases) {
+    CPoolBlocks blocks(c.first_items);
+    size_t expect = c.first_items;
+    for (int b = 0; b < 20; ++b) {
+      size_t n = 0;
+      char* data = static_cast<char*>(blocks.Add(c.item_bytes, &n));
+      ASSERT_NE(data, nullptr);
+      ASSERT_EQ(n, std::min(expect, c.most)) << c.item_bytes << " block " << b;
+      data[n * c.item_bytes - 1] = 1;
+      if (n == c.most) {
+        EXPECT_EQ(uintptr_t(data) % kLargePageBytes, 0u);
+        break;
+      }
+      expect *= 2;
+    }
+    EXPECT_EQ(blocks.Items(blocks.Count() - 1), c.most);
+  }
 }
 
 class LargeFileText : public platform::testing::TempDirTest {};
