@@ -2,7 +2,8 @@
 // 100,000 polygons on 4 layers: two bitmap stipples, one solid, one hatched by the Crosses plug-in when it
 // is built) in a 1600 x 1000 view: the fit; a window of about 1,000 objects; the same with hatches shown;
 // a 10-pixel pan strip there; and Esc posted 50 ms into a paint of over 200 ms. Prints each paint's time
-// (median of repeats), the items handed to the painters, and for the stop the time from Esc to the end.
+// (median of repeats, with the fastest and the processor time), the items handed to the painters, and
+// for the stop the time from Esc to the end.
 // When klayout is installed, the same shapes go to it as a stream (kl_make_gds.py) and its drawing of the
 // fit and the zoomed window into a 1600 x 1000 image is timed inside its own run (kl_paint.py).
 // Usage: paint_bench [folder]   (default: a new folder under /tmp)
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <thread>
@@ -95,9 +97,17 @@ class Host : public CDrawHost, public CDbCellView {
 };
 
 struct Result {
-  double ms;
+  double ms;      // median wall time
   int64_t items;
+  double min_ms;  // fastest repeat
+  double cpu_ms;  // median processor time of this thread (what a loaded machine leaves out)
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 constexpr char kKlayout[] = "/usr/bin/klayout";
 
@@ -180,17 +190,25 @@ void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& fit, 
   if (!ran || found != 2) std::printf("klayout      said:\n%s\n", text.c_str());
 }
 
+void Print(const char* name, const Result& r) {
+  std::printf("%s %9.2f ms  (min %.2f ms, processor %.2f ms; %lld items)\n", name, r.ms, r.min_ms, r.cpu_ms,
+              (long long)r.items);
+}
+
 Result Median(CCellDrawer& drawer, platform::ui::CRasterPainter& back, const platform::PixRect& rect, int repeats) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   int64_t items = 0;
   for (int i = 0; i < repeats; ++i) {
+    const double c0 = ThreadCpuMs();
     const auto t0 = Clock::now();
     items = drawer.RenderToBackBuffer(&back, rect);
     back.End();
     times.push_back(Ms(t0, Clock::now()));
+    cpu.push_back(ThreadCpuMs() - c0);
   }
   std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], items};
+  std::sort(cpu.begin(), cpu.end());
+  return {times[times.size() / 2], items, times[0], cpu[cpu.size() / 2]};
 }
 
 }  // namespace
@@ -260,23 +278,23 @@ int main(int argc, char** argv) {
   host.Show(0, 0, kBigCellSpan);
   const Rect fit_area = host.area;
   Result r = Median(drawer, back, all, 3);
-  std::printf("fit          %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  Print("fit         ", r);
 
   // About 1,000 objects: 1.1e6 over 4e14 square units.
   const int64_t w = 762700;
   host.Show(kBigCellSpan / 2, kBigCellSpan / 2, w);
   const Rect zoomed_area = host.area;
   r = Median(drawer, back, all, 9);
-  std::printf("zoomed       %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  Print("zoomed      ", r);
   layers.hatch = 1;
   r = Median(drawer, back, all, 9);
-  std::printf("hatched      %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  Print("hatched     ", r);
   layers.hatch = 0;
   // A 10-pixel pan: the picture shifted, the strip drawn.
   const int64_t step = RoundToInt(10 / host.ppu);
   host.Show(kBigCellSpan / 2 - step, kBigCellSpan / 2, w);
   r = Median(drawer, back, {0, 0, 10, 1000}, 9);
-  std::printf("pan strip    %9.2f ms  (%lld items)\n", r.ms, (long long)r.items);
+  Print("pan strip   ", r);
 
   // Esc 50 ms into a long paint: the fit, or the cell expanded as a 3 x 3 array when the fit is quick.
   host.Show(0, 0, kBigCellSpan);
