@@ -10,6 +10,7 @@
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/active_view.h"
 #include "editor/tools/tool_factory.h"
 #include "geometry/geo_text.h"
 #include "platform/base/log.h"
@@ -17,8 +18,6 @@
 namespace {
 
 using I = CCommandInterpreter;
-
-CCellView* ActiveView() { return dynamic_cast<CCellView*>(GetActiveCellView()); }
 
 std::string Upper(std::string_view text) {
   std::string s(text);

@@ -10,14 +10,13 @@
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/active_view.h"
 #include "editor/tools/tool_factory.h"
 #include "platform/base/log.h"
 
 namespace {
 
 using I = CCommandInterpreter;
-
-CCellView* ActiveView() { return dynamic_cast<CCellView*>(GetActiveCellView()); }
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
 
@@ -127,16 +126,6 @@ I::Handler ShowSwitch(void (CCellView::*set)(bool), const char* usage) {
   };
 }
 
-template <typename F>
-I::Handler OnView(F action) {
-  return [action](I&, int, CCommand&) {
-    CCellView* view = ActiveView();
-    if (!view) return 0;
-    action(*view);
-    return 1;
-  };
-}
-
 }  // namespace
 
 void InstallRulerCommands(CCommandInterpreter& interpreter) {
@@ -146,8 +135,8 @@ void InstallRulerCommands(CCommandInterpreter& interpreter) {
   };
   set("ruler", Ruler);
   set("angle", Angle);
-  set("clearruler", OnView([](CCellView& v) { v.Rulers().RemoveAll(); }));
-  set("clearlastruler", OnView([](CCellView& v) { v.Rulers().RemoveLast(); }));
+  set("clearruler", OnView([](CCellView* v) { v->Rulers().RemoveAll(); return 1; }));
+  set("clearlastruler", OnView([](CCellView* v) { v->Rulers().RemoveLast(); return 1; }));
   set("clearselectruler", ClearSelectRuler);
   set("showrulers", ShowSwitch(&CCellView::ShowRulers, "ERROR>  Invalid Command\nUsage>  ShowRulers {on|off}\r\n"));
   set("showanglerulers",

@@ -9,6 +9,7 @@
 #include "editor/database/cell.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/active_view.h"
 #include "editor/tools/cross_hair_tools.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
@@ -22,9 +23,6 @@
 namespace {
 
 using I = CCommandInterpreter;
-
-// The active cell window as a view (with the usual message when there is none).
-CCellView* ActiveView() { return dynamic_cast<CCellView*>(GetActiveCellView()); }
 
 // Installs a new tool of the mode, or writes `failure`.
 int Install(CCellView* view, int mode, const char* failure) {
@@ -193,15 +191,6 @@ int ZoomSelected(I&, int, CCommand&) {
          SaturateToInt32(int64_t(box.right) + 500), SaturateToInt32(int64_t(box.top) + 500)};
   view->ZoomToArea(NormalizedRect(view->EditTransform().MapRect(box)));
   return 1;
-}
-
-template <typename F>
-I::Handler OnView(F action) {
-  return [action](I&, int, CCommand&) {
-    CCellView* view = ActiveView();
-    if (!view) return 0;
-    return action(view);
-  };
 }
 
 }  // namespace
