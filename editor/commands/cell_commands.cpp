@@ -3,6 +3,7 @@
 // their "... Fail" text and return 0). None of these commands writes a journal line.
 
 #include <vector>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -313,7 +314,7 @@ int FindCellCommand(CCommand& c) {
 int StatusCommand(bool selection) {
   CCell* cell = GetActiveEditCell();
   if (!cell) return 0;
-  if (selection && cell->Selection().GetSize() == 0) {
+  if (selection && std::as_const(*cell).Selection().GetSize() == 0) {
     Error("ERROR>  No selected object.\r\n");
     return 0;
   }
@@ -363,7 +364,7 @@ int SaveSelectAsCellCommand(CCommand& c) {
   CCellDoc* doc = GetActiveDocument();
   CCell* cell = doc ? doc->GetEditCell() : nullptr;
   if (!cell) return 0;
-  if (cell->Selection().GetSize() == 0) {
+  if (std::as_const(*cell).Selection().GetSize() == 0) {
     Error("ERROR>  You must select at least one ojbect.\r\n\r\n");
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "editor/commands/command_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -256,7 +257,7 @@ void CCommandWindow::ShowSelectionStatus(std::string_view text) {
   for (char ch : text.substr(std::string_view("Select> ").size()))
     if (ch != '\r' && ch != '\n') status += ch;
   host->SetWindowText(platform::TrimBlanks(status));
-  host->SetStatusText(std::to_string(cell->Selection().GetSize()));
+  host->SetStatusText(std::to_string(std::as_const(*cell).Selection().GetSize()));
 }
 
 bool CCommandWindow::RecallHistory(std::string* line) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -305,7 +306,7 @@ int LabelCommand(CCellDoc* doc, CCommand& c) {
   doc->RecordCommand(c.GetName(), c.Args());
   doc->latest_command = "Label";
   CCell* cell = doc->GetEditCell();
-  Status(nullptr, platform::StrFormat("%d", cell ? cell->Selection().GetSize() : 0));
+  Status(nullptr, platform::StrFormat("%d", cell ? std::as_const(*cell).Selection().GetSize() : 0));
   return 1;
 }
 
@@ -463,7 +464,7 @@ int AutoWiringCommand(CCellDoc* doc, CCommand& c) {
   doc->RecordCommand(c.GetName(), c.Args());
   doc->latest_command = "AutoWiring " + word;
   CCell* cell = doc->GetEditCell();
-  Status("Wirings was created.", platform::StrFormat("%d", cell ? cell->Selection().GetSize() : 0));
+  Status("Wirings was created.", platform::StrFormat("%d", cell ? std::as_const(*cell).Selection().GetSize() : 0));
   if (zoom) {
     CCommandHost* host = CommandHost();
     if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr)
@@ -494,13 +495,13 @@ constexpr SelectionShapeCommand kSelectionShapeCommands[] = {
 int SelectionShapeCommandOn(CCellDoc* doc, int code, CCommand& c) {
   const SelectionShapeCommand& entry = kSelectionShapeCommands[code - 0x600];
   CCell* cell = doc->GetEditCell();
-  const int selected = cell ? cell->Selection().GetSize() : 0;
+  const int selected = cell ? std::as_const(*cell).Selection().GetSize() : 0;
   if (entry.refused_kinds) {
     if (selected != 1) {
       Error("ERROR>  Only a single Object must be selected.\r\n");
       return 0;
     }
-    const CObj* object = cell->Selection().GetAt(0);
+    const CObj* object = std::as_const(*cell).Selection().GetAt(0);
     if (!object || (object->GetKind() & entry.refused_kinds)) {
       Error("ERROR>  The selected object is not appropriate to this operation.\r\n");
       return 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -392,8 +393,8 @@ int ExportCommand(CCommand& c) {
 
 int OpenInstanceCommand() {
   CCell* cell = Project() ? ActiveEditCellQuiet() : nullptr;
-  if (!cell || cell->Selection().GetSize() != 1) return 0;
-  const CObj* object = cell->Selection().GetAt(0);
+  if (!cell || std::as_const(*cell).Selection().GetSize() != 1) return 0;
+  const CObj* object = std::as_const(*cell).Selection().GetAt(0);
   if (!object || object->GetKind() != kKindInstance) return 0;
   const std::string name = static_cast<const CInstance*>(object)->GetCellName();
   platform::LogMessage(platform::kLogNormal, "Command>  OpenCell %s\r\n", name.c_str());

@@ -1,5 +1,7 @@
 #include "editor/database/edit_in_place.h"
 
+#include <utility>
+
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
@@ -75,7 +77,7 @@ int CEditInPlaceStack::Leave(int keep) {
   edit->RedrawDependents();
   levels_.resize(size_t(keep));
   host_->ClearToolDialogMarks();
-  if (edit->Selection().GetSize() > 0) DeselectAll();
+  if (std::as_const(*edit).Selection().GetSize() > 0) DeselectAll();
   if (!levels_.empty()) {
     const CEditInPlaceLevel& inner = *levels_.back();
     host_->SetEditCell(inner.cell);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
@@ -316,7 +317,7 @@ int CCellDoc::TranslateObject(CObj* object, int32_t dx, int32_t dy) {
 
 void CCellDoc::ReportSelectionCount() const {
   if (!edit_) return;
-  int n = edit_->Selection().GetSize();
+  int n = std::as_const(*edit_).Selection().GetSize();
   if (n == 0)
     platform::LogText(platform::kLogNormal, "Select>  No object selected.\r\n");
   else if (n == 1)
@@ -391,8 +392,8 @@ int CCellDoc::DeselectAllObjects(int record) {
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   platform::WaitCursor wait;
   CObjArray lost;
-  lost.SetGrowBy(std::max(16, cell->Selection().GetSize() / 2));
-  cell->Selection().CopyTo(&lost);
+  lost.SetGrowBy(std::max(16, std::as_const(*cell).Selection().GetSize() / 2));
+  std::as_const(*cell).Selection().CopyTo(&lost);
   const bool any = lost.GetSize() > 0;
   for (CObj* o : lost) o->SetSelected(0);
   cell->Selection().Clear();

@@ -437,7 +437,7 @@ bool CCellDoc::AddWires(CObjArray& wires, int32_t per_instance) {
     for (CObj* o : placed) wires.Add(o);
   }
   CObjArray previous;
-  cell->Selection().CopyTo(&previous);
+  std::as_const(*cell).Selection().CopyTo(&previous);
   step.Begin(wires.GetSize() + previous.GetSize() + 1);
   DeselectAllObjects(0);
   step.RecordSelection(UNDO_DESELECTED, previous);

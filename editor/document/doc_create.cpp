@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
@@ -77,7 +78,7 @@ static bool BeginCreation(CCellDoc& doc, CObjArray* previous) {
   CCell* cell = doc.GetEditCell();
   if (!cell) return false;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return false;
-  cell->Selection().CopyTo(previous);
+  std::as_const(*cell).Selection().CopyTo(previous);
   doc.DeselectAllObjects(0);
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
@@ -30,12 +31,12 @@ int CCellDoc::Group() {
   if (!cell) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   platform::WaitCursor wait;
-  const int count = cell->Selection().GetSize();
+  const int count = std::as_const(*cell).Selection().GetSize();
   if (count < 2) return 0;
   const int32_t g = cell->NewGroup();
   if (g <= 0) return 0;
   CObjArray selected;
-  cell->Selection().CopyTo(&selected);
+  std::as_const(*cell).Selection().CopyTo(&selected);
   auto list = std::make_unique<CIdList>();
   list->SetGrowBy(count);
   bool open = false;
@@ -62,11 +63,11 @@ int CCellDoc::Group() {
 
 int CCellDoc::Ungroup() {
   CCell* cell = edit_;
-  if (!cell || cell->Selection().GetSize() == 0) return 0;
+  if (!cell || std::as_const(*cell).Selection().GetSize() == 0) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   platform::WaitCursor wait;
   CObjArray selected;
-  cell->Selection().CopyTo(&selected);
+  std::as_const(*cell).Selection().CopyTo(&selected);
   std::unordered_set<int32_t> handled;
   bool open = false;
   for (CObj* o : selected) {

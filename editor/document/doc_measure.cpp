@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
@@ -134,8 +135,8 @@ int CCellDoc::MeasurePoint(const Point& reference) {
   if (!cell || !cell->GetUndoChain()) return 0;
   platform::WaitCursor wait;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
-  if (!view_ || cell->Selection().GetSize() != 1 || reference.x == INT32_MIN) return 0;
-  const CObj* object = cell->Selection().GetAt(0);
+  if (!view_ || std::as_const(*cell).Selection().GetSize() != 1 || reference.x == INT32_MIN) return 0;
+  const CObj* object = std::as_const(*cell).Selection().GetAt(0);
   if (!Measurable(object)) return 0;
   const std::vector<Point> outline = MeasureOutline(object);
   if (outline.size() < 2) return 0;
@@ -168,9 +169,9 @@ int CCellDoc::MeasureObject() {
   if (!cell || !cell->GetUndoChain()) return 0;
   platform::WaitCursor wait;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
-  if (!view_ || cell->Selection().GetSize() != 2) return 0;
-  const CObj* first = cell->Selection().GetAt(0);
-  const CObj* second = cell->Selection().GetAt(1);
+  if (!view_ || std::as_const(*cell).Selection().GetSize() != 2) return 0;
+  const CObj* first = std::as_const(*cell).Selection().GetAt(0);
+  const CObj* second = std::as_const(*cell).Selection().GetAt(1);
   if (!Measurable(first) || !Measurable(second)) return 0;
   const std::vector<Point> a = MeasureOutline(first), b = MeasureOutline(second);
   if (a.size() < 2 || b.size() < 2) return 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
@@ -40,7 +41,7 @@ bool BeginCreation(CCellDoc& doc, CObjArray* previous) {
   CCell* cell = doc.GetEditCell();
   if (!cell) return false;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return false;
-  cell->Selection().CopyTo(previous);
+  std::as_const(*cell).Selection().CopyTo(previous);
   doc.DeselectAllObjects(0);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
@@ -89,7 +90,7 @@ bool CCellDoc::BreakPath(int32_t x, int32_t y) {
   platform::WaitCursor wait;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return false;
   CObjArray work;
-  cell->Selection().CopyTo(&work);
+  std::as_const(*cell).Selection().CopyTo(&work);
   cell->Selection().Clear();
   const Rect box_before = cell->GetBox();
   Rect changed{0, 0, 0, 0};

@@ -2,6 +2,7 @@
 // opposite is recorded as one step of the other chain, so the two move back and forth exactly.
 
 #include <memory>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
@@ -270,7 +271,7 @@ int CCellDoc::ReplayStep(bool undo) {
   latest_command = undo ? "Undo" : "Redo";
   if (frame) {
     frame->SetStatusText(0, "Ready");
-    frame->SetStatusText(1, platform::StrFormat("%d", cell->Selection().GetSize()));
+    frame->SetStatusText(1, platform::StrFormat("%d", std::as_const(*cell).Selection().GetSize()));
   }
   return 1;
 }

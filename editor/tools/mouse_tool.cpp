@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -138,8 +139,8 @@ bool CMouseTool::MarkerQuery(const CObj** excluded, int* include_selected) const
     case 31: {
       // Read only: the changing accessor would mark the cell changed at every move.
       const CCell* cell = GetEditCell();
-      if (!cell || cell->Selection().GetSize() == 0) return false;
-      *excluded = cell->Selection().GetAt(0);
+      if (!cell || std::as_const(*cell).Selection().GetSize() == 0) return false;
+      *excluded = std::as_const(*cell).Selection().GetAt(0);
       *include_selected = 0;
       return true;
     }

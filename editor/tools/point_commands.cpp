@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -123,7 +124,7 @@ int BreakPath(I&, int, CCommand& c) {
   doc->RecordCommand(c.GetName(), c.Args());
   if (CCommandHost* host = CommandHost()) {
     host->SetWindowText("Selected path breaked.");
-    host->SetStatusText(std::to_string(cell->Selection().GetSize()));
+    host->SetStatusText(std::to_string(std::as_const(*cell).Selection().GetSize()));
   }
   return 1;
 }
@@ -162,9 +163,9 @@ int ReferencePoint(I&, int, CCommand& c) {
     if (!cell) return 0;
     if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
     Rect box = cell->GetBox();
-    if (cell->Selection().GetSize() > 0) {
+    if (std::as_const(*cell).Selection().GetSize() > 0) {
       CObjArray selected;
-      cell->Selection().CopyTo(&selected);
+      std::as_const(*cell).Selection().CopyTo(&selected);
       CCellDoc::SelectionBoundingBox(selected, &box);
     }
     BoxPosition(word, box, &at);

@@ -1,5 +1,7 @@
 #include "editor/tools/polygon_tool.h"
 
+#include <utility>
+
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
@@ -188,6 +190,6 @@ void CBooleanPolygonTool::BuildCommand(std::vector<Point> closed) {
 
 void CBooleanPolygonTool::DrawFeedback() {
   const CCell* cell = GetEditCell();  // read only: every paint would otherwise mark the cell changed
-  if (!cell || cell->Selection().GetSize() == 0) return PostCancel();
+  if (!cell || std::as_const(*cell).Selection().GetSize() == 0) return PostCancel();
   CPolygonTool::DrawFeedback();
 }

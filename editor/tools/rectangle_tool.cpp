@@ -1,5 +1,7 @@
 #include "editor/tools/rectangle_tool.h"
 
+#include <utility>
+
 #include "editor/database/cell.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/log.h"
@@ -188,7 +190,7 @@ void CBooleanRectangleTool::EraseFeedback() {
 
 void CBooleanRectangleTool::DrawFeedback() {
   const CCell* cell = GetEditCell();  // read only: every paint would otherwise mark the cell changed
-  if (!cell || cell->Selection().GetSize() == 0) return PostCancel();
+  if (!cell || std::as_const(*cell).Selection().GetSize() == 0) return PostCancel();
   if (drag_) DrawBand(current_);
   DrawCrossHair(cross_hair_);
 }

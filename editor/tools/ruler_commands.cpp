@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -61,8 +62,8 @@ int Angle(I&, int, CCommand& c) {
   view->SetRulerAngleMode(true);
   view->SetRulerStarted(true);
   if (CCell* cell = view->GetEditCell())
-    for (int i = 0; i < cell->Selection().GetSize(); ++i)
-      if (const CObj* o = cell->Selection().GetAt(i); o && (o->GetKind() & (kKindText | kKindCircle | kKindEllipse))) {
+    for (int i = 0; i < std::as_const(*cell).Selection().GetSize(); ++i)
+      if (const CObj* o = std::as_const(*cell).Selection().GetAt(i); o && (o->GetKind() & (kKindText | kKindCircle | kKindEllipse))) {
         Error("ERROR>  Circle / Arc / Donut / Ellipse / Label object detected\r\n");
         return 0;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -178,10 +179,10 @@ int ZoomSelected(I&, int, CCommand&) {
   CCellView* view = ActiveView();
   if (!view) return 0;
   CCell* cell = view->GetEditCell();
-  if (!cell || cell->Selection().GetSize() == 0) return 0;
+  if (!cell || std::as_const(*cell).Selection().GetSize() == 0) return 0;
   Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (int i = 0; i < cell->Selection().GetSize(); ++i)
-    if (const CObj* o = cell->Selection().GetAt(i)) {
+  for (int i = 0; i < std::as_const(*cell).Selection().GetSize(); ++i)
+    if (const CObj* o = std::as_const(*cell).Selection().GetAt(i)) {
       const Rect& b = o->GetBox();
       box = {std::min(box.left, b.left), std::min(box.bottom, b.bottom), std::max(box.right, b.right),
              std::max(box.top, b.top)};

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "editor/commands/command_window.h"
 #include "editor/commands/headless/headless_host.h"
@@ -101,7 +102,7 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
     return false;
   }
   if (name == "select" && n > 0) {
-    const int before = cell->Selection().GetSize();
+    const int before = std::as_const(*cell).Selection().GetSize();
     for (const std::string& text : d.Args()) {
       const auto id = platform::ParseInt32(text);
       CObj* object = id ? cell->GetObjectAt(*id) : nullptr;
@@ -112,7 +113,7 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
       if (!object->GetSelected() && !cell->SetObjectSelected(object, 1, nullptr)) return false;
     }
     CObjArray gained;
-    for (int i = before; i < cell->Selection().GetSize(); ++i) gained.Add(cell->Selection().GetAt(i));
+    for (int i = before; i < std::as_const(*cell).Selection().GetSize(); ++i) gained.Add(std::as_const(*cell).Selection().GetAt(i));
     if (cell->UndoBeginStepWithView(doc->EditViewRect(), 1, 10)) cell->UndoRecordObjects(UNDO_SELECTED, &gained);
     doc->RedrawSelectionChange(gained, 0);
     doc->ReportSelectionCount();

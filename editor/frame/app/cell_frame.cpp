@@ -1,6 +1,7 @@
 #include "editor/frame/app/cell_frame.h"
 
 #include <QCloseEvent>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -50,7 +51,7 @@ int CCellFrame::ConfirmClose() {
 
 void CCellFrame::DeselectAllOnClose() {
   if (!doc_ || !doc_->GetTopCell() || !doc_->GetEditCell()) return;
-  if (doc_->GetEditCell()->Selection().GetSize() == 0) return;
+  if (std::as_const(*doc_->GetEditCell()).Selection().GetSize() == 0) return;
   CCommandHost* host = CommandHost();
   if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr) {
     CCommand command;

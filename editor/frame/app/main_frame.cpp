@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/document_commands.h"
@@ -568,7 +569,7 @@ void CMainFrame::ShowSelectionReport(std::string_view text) {
   for (char ch : text.substr(8))
     if (ch != '\r' && ch != '\n') shown += ch;
   SetStatusPane(0, shown);
-  SetStatusPane(1, std::to_string(cell->Selection().GetSize()));
+  SetStatusPane(1, std::to_string(std::as_const(*cell).Selection().GetSize()));
 }
 
 void CMainFrame::BuildStatusBar() {

@@ -63,6 +63,20 @@ TEST_F(MeasureCommands, MeasureObjectsShowsTheNearestPointsAndSetToRulerLaysARul
   EXPECT_EQ(CMeasureDlg::Find(Doc(), CMeasureDlg::kObjects), nullptr);
 }
 
+// Commands that only read the selection leave the cell's change count alone, so an unchanged cell's swap
+// image still stands afterwards.
+TEST_F(MeasureCommands, ReadingTheSelectionLeavesTheCellUnchanged) {
+  SelectTwoBoxes();
+  const uint64_t changes = Cell().GetStoreChanges();
+  for (const char* word : {"MeasureObjects", "ZoomSelected", "Angle", "Cancel"}) {
+    H().Run(word, {}, false);
+    H().Paint();
+    EXPECT_EQ(Cell().GetStoreChanges(), changes) << word;
+  }
+  EXPECT_EQ(Cell().Selection().GetSize(), 2);
+  if (CMeasureDlg* dialog = CMeasureDlg::Find(Doc(), CMeasureDlg::kObjects)) dialog->PressButton(2);
+}
+
 TEST_F(MeasureCommands, MeasurePointNeedsAReferencePointAndOneObject) {
   H().Run("DeselectAll", {}, false);
   H().Run("Rectangle", {"metal1", "100,100", "102,102"}, false);
