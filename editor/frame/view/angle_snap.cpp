@@ -12,14 +12,13 @@
 #include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/snap_filter.h"
 #include "editor/frame/view/view_frame.h"
 #include "geometry/planar.h"
 #include "platform/base/log.h"
 
 namespace {
 
-// The kinds a snap ever looks at; labels and instances never take part.
-constexpr int kSnapKinds = kKindBox | kKindBoundary | kKindPath | kKindCircle | kKindEllipse;
 constexpr int32_t kNone = 0x7FFFFFFF;
 
 enum class Verdict { kUse, kHidden, kRound };
@@ -27,18 +26,9 @@ enum class Verdict { kUse, kHidden, kRound };
 // An angle has no meaning at a vertex of a curve's approximation, and a hidden object must not be
 // measured unseen: either ends the snap rather than being passed over.
 Verdict Judge(const CObj* o, const CEditorSettings& s, const CLayerServices& layers) {
-  if (!s.IsDatatypeVisible(o->GetDatatype())) return Verdict::kHidden;
-  const LayDrawInfo* layer = layers.GetLayerDisplay(o->GetLayer());
-  if (!layer || !layer->visible) return Verdict::kHidden;
-  const KindFlags& k = s.VKind;
-  switch (o->GetKind()) {
-    case kKindCircle:
-    case kKindEllipse: return Verdict::kRound;
-    case kKindBox:
-    case kKindBoundary: return k[kKindFlagBD] ? Verdict::kUse : Verdict::kHidden;
-    case kKindPath: return k[kKindFlagPB] || k[kKindFlagPC] ? Verdict::kUse : Verdict::kHidden;
-    default: return Verdict::kHidden;
-  }
+  if (!SnapLayerShown(o, s, layers)) return Verdict::kHidden;
+  if (o->GetKind() == kKindCircle || o->GetKind() == kKindEllipse) return Verdict::kRound;
+  return SnapKindShown(o, s) ? Verdict::kUse : Verdict::kHidden;
 }
 
 // The object's vertex nearest to (x, y), the first of equal ones; kNone when it offers none.
@@ -100,8 +90,7 @@ int CCellView::AngleSnap(int32_t x, int32_t y, int32_t* dx, int32_t* dy, std::ve
     else
       return 0;
   }
-  const Rect square{SaturateToInt32(int64_t(x) - c), SaturateToInt32(int64_t(y) - c), SaturateToInt32(int64_t(x) + c),
-                    SaturateToInt32(int64_t(y) + c)};
+  const Rect square = SnapSquare(x, y, c);
   CObjArray candidates;
   doc_->QueryLayersInRect(square, &candidates, kSnapKinds);
   if (include_selected) doc_->CollectSelectedInRect(square, &candidates, kSnapKinds);

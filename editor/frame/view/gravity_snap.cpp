@@ -14,13 +14,12 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/gravity_lists.h"
+#include "editor/frame/view/snap_filter.h"
 #include "editor/frame/view/view_frame.h"
 #include "geometry/planar.h"
 
 namespace {
 
-// Rectangles, polygons, paths, circles and ellipses; labels and instances never attract a point.
-constexpr int kSnapKinds = kKindBox | kKindBoundary | kKindPath | kKindCircle | kKindEllipse;
 constexpr int32_t kNone = 0x7FFFFFFF;
 
 // The best point found so far; strict less-than keeps the first of equal distances.
@@ -170,26 +169,13 @@ int CCellView::GravitySnap(const CObj* excluded, int32_t x, int32_t y, int32_t* 
   }
   last = {};
   if (event_depth_ > 0) last = {true, excluded, x, y, include_selected, mode, d, edit, changes, 0, 0, 0, 0};
-  const Rect square{SaturateToInt32(int64_t(x) - d), SaturateToInt32(int64_t(y) - d), SaturateToInt32(int64_t(x) + d),
-                    SaturateToInt32(int64_t(y) + d)};
+  const Rect square = SnapSquare(x, y, d);
   lists.candidates.Clear(false);
   doc_->QueryLayersInRect(square, &lists.candidates, kSnapKinds);
   if (include_selected) doc_->CollectSelectedInRect(square, &lists.candidates, kSnapKinds);
 
   const auto shown = [&](const CObj* o) {
-    if (!o || o == excluded) return false;
-    if (!settings_->IsDatatypeVisible(o->GetDatatype())) return false;
-    const LayDrawInfo* layer = layers_->GetLayerDisplay(o->GetLayer());
-    if (!layer || !layer->visible) return false;
-    const KindFlags& k = settings_->VKind;
-    switch (o->GetKind()) {
-      case kKindBox:
-      case kKindBoundary: return k[kKindFlagBD] != 0;
-      case kKindPath: return k[kKindFlagPB] != 0 || k[kKindFlagPC] != 0;
-      case kKindCircle: return k[kKindFlagCB] != 0;
-      case kKindEllipse: return k[kKindFlagEB] != 0;
-      default: return false;
-    }
+    return o && o != excluded && SnapLayerShown(o, *settings_, *layers_) && SnapKindShown(o, *settings_);
   };
 
   Best best;
