@@ -237,7 +237,6 @@ void CScopeMarkerDlg::Go() {
   const ScopeMarkerPlace place = SplitScopeMarker(*value);
   if (!place.valid) return;
   chosen_ = place;
-  cell_name_ = place.cell;
   std::tie(first_corner_, second_corner_) = ScopeMarkerCorners(place, view_);
   EndDialog(platform::IDOK);
 }

@@ -54,7 +54,7 @@ class CScopeMarkerDlg : public platform::ui::CDialog {
   bool IsModified() const { return modified_; }
 
   // After Go: the marker's cell, its corners as the Zoom command takes them, and its stored parts.
-  const std::string& CellName() const { return cell_name_; }
+  const std::string& CellName() const { return chosen_.cell; }
   const std::string& FirstCorner() const { return first_corner_; }
   const std::string& SecondCorner() const { return second_corner_; }
   const ScopeMarkerPlace& ChosenPlace() const { return chosen_; }
@@ -84,7 +84,7 @@ class CScopeMarkerDlg : public platform::ui::CDialog {
   bool modified_ = false;
   // Name and value text, in the order read and added; a repeated name keeps its first place.
   std::vector<std::pair<std::string, std::string>> markers_;
-  std::string cell_name_, first_corner_, second_corner_;
+  std::string first_corner_, second_corner_;
   ScopeMarkerPlace chosen_;
 };
 

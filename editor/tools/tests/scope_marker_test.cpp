@@ -377,6 +377,35 @@ TEST_F(ScopeMarkerCommand, GoUnderEditInPlaceMapsTheCornersIntoTheEditCell) {
   EXPECT_TRUE(Contains(H().ViewArea(), {10000, 20000, 30500, 40000}));
 }
 
+// Under edit in place a corner is taken to database units rounded half away from zero before it is mapped;
+// a corner that is no number keeps the stored texts, which Zoom then refuses itself.
+TEST_F(ScopeMarkerCommand, EditInPlaceCornersRoundHalfAwayAndKeepTextsThatAreNoNumbers) {
+  CCell* top = H().View().GetEditCell();
+  CInstance* via = nullptr;
+  for (CObj* o : top->Objects())
+    if (o && o->GetKind() == kKindInstance && static_cast<CInstance*>(o)->GetCellName() == "via")
+      via = static_cast<CInstance*>(o);
+  ASSERT_NE(via, nullptr);
+  const CTransform placement = *via->GetTransform();
+  H().View().SetEditCell(CurrentProject()->FindCell("via", kFindPlain));
+  H().View().SetPlacement(placement, placement.Inverse());
+  const CTransform inverse = placement.Inverse();
+  const auto text = [](const Point& p) { return platform::StrFormat("%f,%f", p.x / 1000.0, p.y / 1000.0); };
+  struct Case {
+    const char *x1, *y1;
+    Point units;  // the first corner in database units before the mapping
+  };
+  for (const Case& c : {Case{"0.0005", "-0.0005", {1, -1}}, Case{"0.0004", "-0.0004", {0, 0}},
+                        Case{"1.2345", "2", {1235, 2000}}}) {
+    const ScopeMarkerPlace place = SplitScopeMarker(std::string("Cellname:top Left:") + c.x1 + " Bottom:" + c.y1 +
+                                                    " Right:3 Top:4");
+    ASSERT_TRUE(place.valid);
+    EXPECT_EQ(ScopeMarkerCorners(place, &H().View()).first, text(inverse.Map(c.units))) << c.x1;
+  }
+  const ScopeMarkerPlace odd = SplitScopeMarker("Cellname:top Left:x Bottom:2 Right:3 Top:4");
+  EXPECT_EQ(ScopeMarkerCorners(odd, &H().View()), std::make_pair(std::string("x,2"), std::string("3,4")));
+}
+
 TEST_F(ScopeMarkerCommand, NeedsACellWindowAndAProject) {
   ASSERT_EQ(H().Frame().RunWord("CloseCell", {}, false), 1);
   bool opened = false;
