@@ -159,6 +159,7 @@ bool InitRunPools() {
   CRunContext& run = CurrentRun();
   // The rule compiler's state starts afresh with every run.
   run.rule_state.reset();
+  run.deck = DeckState{};
   RunSettings& s = run.settings;
   s.substrate_layer.clear();
   s.lumpcap = false;

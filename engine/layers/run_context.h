@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/layers/cell_name_index.h"
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/device_table.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/layout_records.h"
@@ -121,6 +122,7 @@ class CRunContext {
   CRecordPools pools;
   CLayerTable layers;
   RunSettings settings;
+  DeckState deck;  // the deck's description settings and lists, the current run cell
   DeviceDefinitionTable devices;
   // The rule compiler's state (engine/rules/rule_state.h), made on first use; InitRunPools drops it.
   std::shared_ptr<void> rule_state;

@@ -228,7 +228,7 @@ bool ParseResolution(RuleStatement& s) {
   const double nearest = std::round(reciprocal);
   if (!(nearest >= 1) || std::fabs(reciprocal - nearest) > 1e-9 * nearest)
     return ReportRuleError("THE RECIPROCAL VALUE OF RESOLUTION MUST BE INTEGER ...");
-  CurrentRuleState().ResolutionSetting = unit == "MILS" ? value * 1000 * 1000 : value * 1000;
+  CurrentDeck().ResolutionSetting = unit == "MILS" ? value * 1000 * 1000 : value * 1000;
   return true;
 }
 

@@ -2,13 +2,8 @@
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
-#include "engine/rules/rule_state.h"
 
 namespace engine {
-
-RuleSettings& CurrentRuleSettings() { return CurrentRuleState().Settings; }
-ProblemGeometryFlags& CurrentProblemFlags() { return CurrentRuleState().ProblemFlags; }
-ParsedRuleLists& CurrentParsedLists() { return CurrentRuleState().Lists; }
 
 void SetFlagAcuteAngle(bool on) { CurrentProblemFlags().FlagAcuteAngle = on; }
 void SetFlagNon45(bool on) { CurrentProblemFlags().FlagNon45 = on; }

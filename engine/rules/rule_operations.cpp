@@ -348,7 +348,7 @@ bool AddCornerOperation(int32_t corner_option, const char* input, int32_t positi
   if ((position_bits & kCornerInner) && (position_bits & kCornerOuter))
     return ReportRuleError("'INNER' AND 'OUTER' MUST NOT BE SPECIFIED TOGETHER.");
   if (size == 0) {
-    double resolution = CurrentRuleState().ResolutionSetting;
+    double resolution = CurrentDeck().ResolutionSetting;
     if (resolution > 0) {
       size = 2 * resolution / 1000;
     } else {

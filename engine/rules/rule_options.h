@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/layers/deck_settings.h"
+
 namespace engine {
 
 // Bit code of a device word.
@@ -56,10 +58,6 @@ struct CheckOptionLetter {
 };
 // The 29 letters in bit order.
 extern const CheckOptionLetter kCheckOptionLetters[29];
-
-struct WindowArea {
-  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-};
 
 // Skips blanks; no "[" gives an empty group and true. Otherwise copies the characters after "[" up to "]"
 // and moves behind it; a blank or the end of the line first is the error "NO CLOSING: ']' ...", with the

@@ -19,6 +19,7 @@ CRuleState& CurrentRuleState() {
 void ResetRuleState() {
   CRunContext& run = CurrentRun();
   run.rule_state.reset();
+  run.deck = DeckState{};
   FreeParseLists();
   FreeNameEntryList();
   RunSettings& settings = run.settings;

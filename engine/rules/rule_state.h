@@ -1,5 +1,5 @@
 #pragma once
-// The run-wide state of the rule compiler: RESOLUTION, the flags of the statement being parsed, the constant
+// The run-wide state of the rule compiler: the flags of the statement being parsed, the constant
 // table, and the tables and record lists of a deck that the run settings (engine/layers/run_context.h) do
 // not already hold. The current run holds one; the rule functions reach it through CurrentRuleState().
 
@@ -28,7 +28,6 @@ constexpr size_t kMaxRuleName = 255;
 class CRunOperations;  // run_operations.h
 
 struct CRuleState {
-  double ResolutionSetting = 0.0;    // RESOLUTION in database units; 0 until set
   bool StatementErrorFlag = false;   // the statement being parsed has an error
   bool StatementWarningFlag = false; // ... or a warning
   bool ConjunctionPending = false;   // the previous check or ERC statement ended with "&"
@@ -63,10 +62,6 @@ struct CRuleState {
   ErcCommandSet* CurrentErcSet = nullptr;
   RuleOperation* CurrentErcTail = nullptr;
 
-  // The description settings and the deck's other lists (parsed_rules.h).
-  RuleSettings Settings;
-  ProblemGeometryFlags ProblemFlags;
-  ParsedRuleLists Lists;
   // The rule reader: a statement parser failed or a block check or a final check failed.
   bool DeckErrorFlag = false;
   // The text-sequence table is rebuilt from the connect-layer sequence when next read.
@@ -91,10 +86,8 @@ struct CRuleState {
   bool StepLoopStop = false;
   // Set by the soft-check operation (ABORT-SOFTCHK = YES and edges found): the step loop ends.
   bool SoftCheckStopFlag = false;
-  // The run flow: the cell whose steps run, the cells already run, the highest node number of the cell.
-  const CellRecord* RunCell = nullptr;
+  // The run flow: the cells already run (the current cell is the deck state's, deck_settings.h).
   std::unordered_set<const CellRecord*> ProcessedCells;
-  int32_t HighestNodeNumber = 0;
 };
 
 // The state of the current run, made on first use. The run's pool set-up drops it, so every run starts

@@ -71,8 +71,6 @@ bool HasWindows() {
 
 }  // namespace
 
-const CellRecord* CurrentRunCell() { return CurrentRuleState().RunCell; }
-
 bool DispatchRuleStep(const RuleStep* step, const CellRecord*) {
   if (!step) return false;
   if (!ExecuteStepOfType(step->type, step->payload)) {
@@ -84,8 +82,7 @@ bool DispatchRuleStep(const RuleStep* step, const CellRecord*) {
 }
 
 bool RunStepsForCell(const CellRecord* cell) {
-  CRuleState& state = CurrentRuleState();
-  state.HighestNodeNumber = 0;
+  CurrentDeck().HighestNodeNumber = 0;
   if (!IsTopCell(cell) && !CurrentRunOperations().SortPlacementHistory(cell)) return false;
   for (const RuleStep* step = FirstRuleStep(); step; step = step->next) {
     PumpRunDialogMessages();
@@ -102,7 +99,7 @@ bool RunHierarchically(const HcellTreeNode* first) {
     if (node->child && !RunHierarchically(node->child)) return false;
     const CellRecord* cell = node->cell;
     if (!cell || state.ProcessedCells.count(cell)) continue;
-    state.RunCell = cell;
+    CurrentDeck().RunCell = cell;
     // The cell's placement table is in the folder of the cell that places it.
     if (!ops.ReadCellInstancesOf(cell)) {
       LogRunMessage("ERROR> CANNOT OPEN CELL INSTANCE DATA FILE ...");
@@ -185,7 +182,7 @@ bool RunFlow() {
   switch (mode) {
     case 0:
     case 3:
-      state.RunCell = run.top_cell;
+      CurrentDeck().RunCell = run.top_cell;
       if (!RunStepsForCell(run.top_cell)) return false;
       break;
     case 1:  // the top cell itself is not checked, its HCELLs are

@@ -4,6 +4,7 @@
 // (CELL, HIER), and the result files closed. The result files are committed only when the flow reaches
 // its end; a stage that fails, a failed operation and an abort leave the previous results as they were.
 
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/layout_records.h"
 #include "engine/layers/record_pools.h"
 #include "engine/rules/run_operations.h"
@@ -21,7 +22,5 @@ bool RunHierarchically(const HcellTreeNode* first);
 bool RunStepsForCell(const CellRecord* cell);
 // One step; false for a null step or a type without an executor.
 bool DispatchRuleStep(const RuleStep* step, const CellRecord* cell);
-// The cell whose steps are running (the result writers write sub-cell errors through its placements).
-const CellRecord* CurrentRunCell();
 
 }  // namespace engine

@@ -173,7 +173,7 @@ const std::map<std::string, Builder>& Builders() {
        }},
       {"Resolution",
        [](const Args& a) {
-         CurrentRuleState().ResolutionSetting = a.D(0);
+         CurrentDeck().ResolutionSetting = a.D(0);
          return true;
        }},
   };

@@ -34,7 +34,8 @@ std::string Area(const WindowArea& a) {
 
 std::string DumpParsedSettings() {
   const CRuleState& state = CurrentRuleState();
-  const RuleSettings& r = state.Settings;
+  const DeckState& deck = CurrentDeck();
+  const RuleSettings& r = deck.Settings;
   const RunSettings& run = CurrentRun().settings;
   std::string out;
   out += StrFormat(
@@ -44,24 +45,24 @@ std::string DumpParsedSettings() {
       r.CheckMode, r.CellErrorRep, r.AbortSoftchk, r.DisplayFlagError, r.GlobalSconnect, r.KeepVirtualWires,
       r.FlagSelfinters, r.FlagSelfintersFull, r.FlagSelftouch, r.NetlistFormat, r.WindowCut,
       static_cast<long long>(r.EnvironmentMax), FormatDouble(r.DrcToleranceFactor).c_str(),
-      FormatDouble(state.ResolutionSetting).c_str(), FormatDouble(run.lambda).c_str(), run.lumpcap ? 1 : 0,
+      FormatDouble(deck.ResolutionSetting).c_str(), FormatDouble(run.lambda).c_str(), run.lumpcap ? 1 : 0,
       run.shapefile ? 1 : 0, r.GdsiiResultName.c_str());
-  const ProblemGeometryFlags& f = state.ProblemFlags;
+  const ProblemGeometryFlags& f = deck.ProblemFlags;
   out += StrFormat("problem-flags acute-angle=%d non45=%d offgrid=%d path-offgrid=%d grid=%d\n", f.FlagAcuteAngle,
                    f.FlagNon45, f.FlagOffgrid, f.FlagPathOffgrid, f.OffgridGrid);
   out += "constants";
   for (const auto& [name, value] : state.ConstantTable) out += " " + name + "=" + FormatDouble(value);
   out += "\nhcells";
-  for (const HcellEntry& e : state.Lists.Hcells)
+  for (const HcellEntry& e : deck.Lists.Hcells)
     out += " " + e.cell + "/" + e.second + "/" + FormatDouble(e.frame_size);
   out += "\nnot-hcells";
-  for (const std::string& name : state.Lists.NotHcells) out += " " + name;
+  for (const std::string& name : deck.Lists.NotHcells) out += " " + name;
   out += "\nhcell-rules";
-  for (const auto& [placements, segments] : state.Lists.HcellRules) out += StrFormat(" %d:%d", placements, segments);
+  for (const auto& [placements, segments] : deck.Lists.HcellRules) out += StrFormat(" %d:%d", placements, segments);
   out += "\nwindows";
-  for (const WindowArea& a : state.Lists.Windows) out += Area(a);
+  for (const WindowArea& a : deck.Lists.Windows) out += Area(a);
   out += "\nwindels";
-  for (const WindowArea& a : state.Lists.Windels) out += Area(a);
+  for (const WindowArea& a : deck.Lists.Windels) out += Area(a);
   out += "\n";
   return out;
 }
