@@ -27,14 +27,4 @@ bool CreateEditTextFiles() {
   return ok;
 }
 
-bool ReadEditTextFile(const char* file_name) {
-  LogRunMessage("ERROR> THE '%s' TEXT COORDINATE FILE CAN NOT BE READ: EDTEXT IS NOT BUILT YET.", file_name);
-  return false;
-}
-
-bool ReadHierEditTextFile(const char* file_name) {
-  LogRunMessage("ERROR> THE '%s' TEXT COORDINATE FILE CAN NOT BE READ: HEDTEXT IS NOT BUILT YET.", file_name);
-  return false;
-}
-
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// Label records and the edit-text files of a run. The readers of text coordinate files (EDTEXT and
-// HEDTEXT) belong to the connectivity steps, which are not built yet: they log that and fail.
+// Label records and the empty edit-text files of a run (the text coordinate files that fill them are read
+// by engine/rules/edit_text_files.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,5 @@ inline constexpr char kAllEditTextsName[] = "EDTXALL";
 // Creates the empty ".ETX" files "EDTXALL" and one per connect-layer entry in the current work folder,
 // writable. False after "ERROR> CANNOT OPEN THE 'ALL' EDIT TEXT FILE." when one cannot be made.
 bool CreateEditTextFiles();
-bool ReadEditTextFile(const char* file_name);
-bool ReadHierEditTextFile(const char* file_name);
 
 }  // namespace engine

@@ -128,6 +128,8 @@ class CRunContext {
   std::shared_ptr<void> rule_state;
   // The output cell list and the open OUTPUT file (engine/checks/output_cells.cpp), made on first use.
   std::shared_ptr<void> check_outputs;
+  // The connectivity steps' nodal relation table (engine/netlist/nodal_table.h), made on first use.
+  std::shared_ptr<void> net_state;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
   std::unique_ptr<SweepContext> sweep;      // made at the first sweep

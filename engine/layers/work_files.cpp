@@ -227,28 +227,6 @@ int CloseCellFileByDir(std::FILE* file, const CellRecord* cell, int flag) {
   return CloseFileAndClearReadOnly(file, cell ? platform::JoinPath(BuildCellDirPath(cell), "layout.1") : "", flag);
 }
 
-bool PrepareEditTextFiles() {
-  CRunContext& run = CurrentRun();
-  if (!CreateEditTextFiles()) return false;
-  for (const std::string& file : run.settings.edtext_files)
-    if (!ReadEditTextFile(file.c_str())) return false;
-  const int mode = run.settings.check_mode;
-  if (mode < 1 || mode > 3) return true;
-  for (LibraryRecord* lib = run.libraries; lib; lib = lib->next) {
-    for (CellRecord* cell = lib->cells; cell; cell = cell->next) {
-      if (!cell->hcell) continue;
-      std::string saved;
-      EnterCellWorkDir(cell->name, &saved);
-      const bool ok = CreateEditTextFiles();
-      RestoreWorkDir(saved);
-      if (!ok) return false;
-    }
-  }
-  for (const std::string& file : run.settings.hedtext_files)
-    if (!ReadHierEditTextFile(file.c_str())) return false;
-  return true;
-}
-
 int32_t ReadEtxRecords(const char* layer, void** array, int64_t* capacity, ScratchSlot slot) {
   std::FILE* file = OpenWorkEtxFile(layer, "rb");
   if (!file) {

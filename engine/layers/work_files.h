@@ -119,9 +119,6 @@ int CloseFileByPath(std::FILE* file, const char* path, int flag);
 std::FILE* OpenCellFileByDir(const CellRecord* cell, const char* mode);  // the cell's "layout.1"
 int CloseCellFileByDir(std::FILE* file, const CellRecord* cell, int flag);
 
-// Edit-text files: the empty files in the current work folder and, in the hierarchical check modes, in
-// every HCELL's folder; then the EDTEXT and HEDTEXT files. False at the first failure.
-bool PrepareEditTextFiles();
 // Reads the layer's ".ETX" file whole into the scratch slot; the count of 84-byte records. A file that
 // cannot be opened gives 0; a size that is not a whole number of records is refused (logged, the run
 // marked failed, 0).

@@ -65,7 +65,8 @@
   X(SoftConnectLayers, (const char* upper, const char* lower, const char* error, const char* table),       \
     (upper, lower, error, table))                                                                          \
   X(IdentifyLayerText, (const char* layer, const char* text_layer), (layer, text_layer))                   \
-  X(CopyWorkDatFile, (const char* from, const char* to), (from, to))
+  X(CopyWorkDatFile, (const char* from, const char* to), (from, to))                                      \
+  X(CopyLayerFile, (const char* from, const char* to), (from, to))
 
 // Design-rule checks.
 #define SUITE_RUN_CHECK_OPERATIONS(X)                                                                       \

@@ -2,12 +2,22 @@
 
 #include <string>
 
+#include <algorithm>
+
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/instance_pins.h"
+#include "engine/netlist/label_nodes.h"
+#include "engine/netlist/nodal_table.h"
+#include "engine/netlist/region_numbers.h"
+#include "engine/netlist/stamp_layer.h"
+#include "engine/netlist/touch_nets.h"
+#include "engine/rules/edit_text_files.h"
 #include "engine/rules/output_layer_files.h"
+#include "engine/rules/parsed_rules.h"
 #include "engine/rules/rule_state.h"
 
 namespace engine {
@@ -79,6 +89,58 @@ bool CEngineOperations::SelectLayerByArea(const char* input, const char* output,
   return engine::SelectLayerByArea(input, output, range, low, high, message);
 }
 bool CEngineOperations::CopyWorkDatFile(const char* from, const char* to) { return engine::CopyWorkDatFile(from, to); }
-bool CEngineOperations::PrepareEditTextFiles() { return engine::PrepareEditTextFiles(); }
+bool CEngineOperations::PrepareEditTextFiles() { return engine::GenerateEditTexts(); }
+bool CEngineOperations::CopyLayerFile(const char* from, const char* to) { return engine::CopyLayerFile(from, to); }
+bool CEngineOperations::IdentifyLayerText(const char* layer, const char* text_layer) {
+  return engine::IdentifyLayerText(layer, text_layer);
+}
+bool CEngineOperations::StampLayer(const char* a, const char* b, const char* c, const char* d) {
+  return engine::StampLayer(a, b, c, d);
+}
+
+namespace {
+
+// The conversions raise the cell's largest node number, which the device and netlist steps size by.
+bool RaiseHighestNode(bool ok) {
+  int32_t& highest = CurrentRuleState().HighestNodeNumber;
+  highest = std::max(highest, NodalTable().largest_node);
+  return ok;
+}
+
+}  // namespace
+
+bool CEngineOperations::ResetRegionNumbers() {
+  StartRegionNumbering();
+  return true;
+}
+bool CEngineOperations::IdentifyRegions(const char* layer, const char* output) {
+  return IdentifyLayerRegions(layer, output);
+}
+bool CEngineOperations::CreateNodalRelationTable() { return engine::CreateNodalRelationTable(); }
+bool CEngineOperations::ConnectLayers(const char* a, const char* b) { return engine::ConnectLayers(a, b); }
+bool CEngineOperations::CompressNodes() { return engine::CompressNodes(); }
+bool CEngineOperations::ConvertNodes(const char* a, const char* b) { return RaiseHighestNode(ConvertLayerNodes(a, b)); }
+bool CEngineOperations::ConvertPinNodes(const char* pins) { return RaiseHighestNode(engine::ConvertPinNodes(pins)); }
+bool CEngineOperations::CreateNetFile(const char* region, const char* terminal, const char* net) {
+  return CreateNetByTouch(region, terminal, net);
+}
+bool CEngineOperations::InitTextArray() {
+  engine::InitTextArray();
+  return true;
+}
+bool CEngineOperations::AttachTextLayer(const char* target, const char* text, const char* unattached,
+                                        int32_t source) {
+  return engine::AttachTextLayer(target, text, unattached, source);
+}
+bool CEngineOperations::DisplayUnattachedText(const char* unattached, const char* text) {
+  return engine::DisplayUnattachedText(unattached, text);
+}
+bool CEngineOperations::WriteTextRecords(const char* name) { return WriteAttachedLabels(name); }
+bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) {
+  return engine::GenerateLabelNodes(texts, pads);
+}
+bool CEngineOperations::ApplyVirtualWiring(const char* a, const char* b) {
+  return VirtualWiring(a, b, CurrentRuleSettings().KeepVirtualWires != 0);
+}
 
 }  // namespace engine

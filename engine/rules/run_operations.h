@@ -67,6 +67,26 @@ class CEngineOperations : public CRunOperations {
                          const char* message) override;
   bool CopyWorkDatFile(const char* from, const char* to) override;
   bool PrepareEditTextFiles() override;
+  bool CopyLayerFile(const char* from, const char* to) override;
+  bool IdentifyLayerText(const char* layer, const char* text_layer) override;
+  bool StampLayer(const char* a, const char* b, const char* c, const char* d) override;
+  // Connectivity.
+  bool ResetRegionNumbers() override;
+  bool IdentifyRegions(const char* layer, const char* output) override;
+  bool CreateNodalRelationTable() override;
+  bool ConnectLayers(const char* a, const char* b) override;
+  bool CompressNodes() override;
+  bool ConvertNodes(const char* a, const char* b) override;
+  bool ConvertPinNodes(const char* pins) override;
+  bool CreateNetFile(const char* region, const char* terminal, const char* net) override;
+  bool InitTextArray() override;
+  bool AttachTextLayer(const char* target, const char* text, const char* unattached, int32_t source) override;
+  bool DisplayUnattachedText(const char* unattached, const char* text) override;
+  // The attached labels are sorted as they are written.
+  bool SortTextRecords() override { return true; }
+  bool WriteTextRecords(const char* name) override;
+  bool GenerateLabelNodes(const char* texts, const char* pads) override;
+  bool ApplyVirtualWiring(const char* a, const char* b) override;
   // Nothing of the result files is open while their writers are not built.
   bool DiscardVerificationFiles() override { return true; }
 

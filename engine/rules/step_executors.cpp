@@ -197,7 +197,7 @@ void ExecuteIdLabelStep(const StepPayload* first) {
 
 void ExecuteIdTextStep(const StepPayload* first) {
   Banner(27);
-  ForEachPayload(first, [](const StepPayload& p) { Ops().CopyWorkDatFile(C(p, 1), C(p, 2)); });
+  ForEachPayload(first, [](const StepPayload& p) { Ops().CopyLayerFile(C(p, 1), C(p, 2)); });
 }
 
 void ExecutePostAttachStep(const StepPayload* first) {

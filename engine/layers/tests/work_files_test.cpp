@@ -105,7 +105,7 @@ TEST_F(WorkFilesTest, RemovingTheWorkFolderKeepsWhatALinkPointsAt) {
 TEST_F(WorkFilesTest, EditTextFilesAreWholeRecords) {
   ASSERT_NE(Run().settings.connect_layers = AllocConnectLayerEntry(), nullptr);
   std::snprintf(Run().settings.connect_layers->layer, 256, "%s", "M1.5");
-  ASSERT_TRUE(PrepareEditTextFiles());
+  ASSERT_TRUE(CreateEditTextFiles());
   EXPECT_TRUE(platform::FileExists(InVerify("EDTXALL.ETX")));
   EXPECT_TRUE(platform::FileExists(InVerify("M1-5.ETX")));
   void* array = nullptr;
@@ -120,12 +120,6 @@ TEST_F(WorkFilesTest, EditTextFilesAreWholeRecords) {
   EXPECT_EQ(ReadEtxRecords("BAD", &array, &capacity, kScratch0), 0);
   EXPECT_TRUE(Run().failed);
   EXPECT_NE(Echoed().find("EDIT TEXT FILE IS DAMAGED"), std::string::npos);
-}
-
-TEST_F(WorkFilesTest, TheTextCoordinateReadersAreNotBuiltYet) {
-  Run().settings.edtext_files = {"labels.txt"};
-  EXPECT_FALSE(PrepareEditTextFiles());
-  EXPECT_NE(Echoed().find("'labels.txt' TEXT COORDINATE FILE"), std::string::npos);
 }
 
 TEST_F(WorkFilesTest, FreeMemoryEstimateIsCappedAt2000Megabytes) {

@@ -1,0 +1,114 @@
+#include "engine/netlist/instance_pins.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/work_files.h"
+#include "engine/netlist/nodal_table.h"
+#include "platform/base/files.h"
+
+namespace engine {
+namespace {
+
+constexpr uint64_t kPinFileLimit = 2147483647;
+
+bool Fail(std::string* error, uint64_t at, const std::string& what) {
+  if (error) *error = "byte " + std::to_string(at) + ": " + what;
+  return false;
+}
+
+int32_t Word(const std::string& bytes, uint64_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+void PutWord(std::string* bytes, int32_t v) { bytes->append(reinterpret_cast<const char*>(&v), 4); }
+
+}  // namespace
+
+bool DecodeInstancePinFile(const std::string& path, std::vector<InstancePinEntry>* entries, std::string* error) {
+  entries->clear();
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, &bytes, error)) return Fail(error, 0, "cannot be read");
+  const uint64_t size = bytes.size();
+  if (size < 4) return Fail(error, 0, "the entry count is missing");
+  const int32_t n = Word(bytes, 0);
+  if (n < 0 || 4 + 4 * uint64_t(n) > size) return Fail(error, 0, "the entry count " + std::to_string(n) + " passes the file");
+  entries->resize(size_t(n));
+  for (int32_t k = 0; k < n; ++k) {
+    const uint64_t slot = 4 + 4 * uint64_t(k);
+    const uint32_t offset = static_cast<uint32_t>(Word(bytes, slot));
+    if (offset < 4 + 4 * uint64_t(n) || uint64_t(offset) + 4 > size)
+      return Fail(error, slot, "the offset " + std::to_string(offset) + " passes the file");
+    const int32_t m = Word(bytes, offset);
+    if (m < 0 || uint64_t(offset) + 4 + uint64_t(m) * sizeof(InstancePinRecord) > size)
+      return Fail(error, offset, "the pin count " + std::to_string(m) + " passes the file");
+    InstancePinEntry& e = (*entries)[size_t(k)];
+    e.offset = offset;
+    e.pins.resize(size_t(m));
+    if (m > 0) std::memcpy(e.pins.data(), bytes.data() + offset + 4, size_t(m) * sizeof(InstancePinRecord));
+    for (int32_t i = 0; i < m; ++i) {
+      if (!std::memchr(e.pins[size_t(i)].name, 0, 64))
+        return Fail(error, offset + 4 + uint64_t(i) * sizeof(InstancePinRecord) + 12, "a name without its terminating zero");
+    }
+  }
+  return true;
+}
+
+bool EncodeInstancePinFile(std::vector<InstancePinEntry>* entries, std::string* bytes) {
+  uint64_t total = 4 + 4 * uint64_t(entries->size());
+  for (const InstancePinEntry& e : *entries) total += 4 + uint64_t(e.pins.size()) * sizeof(InstancePinRecord);
+  if (total > kPinFileLimit) return false;
+  bytes->clear();
+  bytes->reserve(size_t(total));
+  PutWord(bytes, static_cast<int32_t>(entries->size()));
+  uint32_t offset = static_cast<uint32_t>(4 + 4 * entries->size());
+  for (InstancePinEntry& e : *entries) {
+    e.offset = offset;
+    PutWord(bytes, static_cast<int32_t>(offset));
+    offset += static_cast<uint32_t>(4 + e.pins.size() * sizeof(InstancePinRecord));
+  }
+  for (const InstancePinEntry& e : *entries) {
+    PutWord(bytes, static_cast<int32_t>(e.pins.size()));
+    if (!e.pins.empty()) bytes->append(reinterpret_cast<const char*>(e.pins.data()), e.pins.size() * sizeof(InstancePinRecord));
+  }
+  return true;
+}
+
+bool ConvertPinNodes(const char* pins) {
+  const std::string path = WorkPinFilePath(pins);
+  if (path.empty() || !platform::FileExists(path)) return true;
+  std::vector<InstancePinEntry> entries;
+  std::string error;
+  if (!DecodeInstancePinFile(path, &entries, &error)) {
+    LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE IS DAMAGED (%s) ...", pins, error.c_str());
+    MarkRunFailed();
+    return false;
+  }
+  CNodalTable& table = NodalTable();
+  for (InstancePinEntry& e : entries) {
+    for (InstancePinRecord& r : e.pins) {
+      const int32_t v = LookupNode(r.parent_node);
+      if (v < 0 && r.parent_node >= 0) {
+        LogRunMessage("ERROR> THE NODE %d OF '%s' INSTANCE PIN FILE IS NOT IN THE NODAL RELATION TABLE.", r.parent_node,
+                      pins);
+        MarkRunFailed();
+        return false;
+      }
+      r.parent_node = v;
+      table.largest_node = std::max(table.largest_node, v);
+    }
+  }
+  std::string bytes;
+  if (!EncodeInstancePinFile(&entries, &bytes) || !platform::WriteWholeFile(path, bytes, &error)) {
+    LogRunMessage("ERROR> CANNOT OPEN '%s' INSTANCE PIN FILE ...", pins);
+    MarkRunFailed();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// The instance pin file "9PIN" of a hierarchical cell: which parent node each pin of each placed child
+// belongs to. Little-endian 32-bit integers: the entry count n, n entry offsets, then per entry the pin
+// count m and m 76-byte records (reserved word, parent node (0: none yet), the pin's node inside the child,
+// 64-byte zero-terminated name). Entry k (from 1) is the k-th instance of the cell's instance table, arrays
+// element by element.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct InstancePinRecord {
+  int32_t reserved;
+  int32_t parent_node;
+  int32_t child_node;
+  char name[64];
+};
+static_assert(sizeof(InstancePinRecord) == 76, "instance pin records are 76 bytes");
+
+struct InstancePinEntry {
+  uint32_t offset = 0;
+  std::vector<InstancePinRecord> pins;
+};
+
+// Decodes a pin file; false with `error` naming the byte offset of the first fault (an entry count, an
+// offset or a pin count past the file).
+bool DecodeInstancePinFile(const std::string& path, std::vector<InstancePinEntry>* entries, std::string* error);
+// Encodes entries in order, each offset recomputed. False when the file would pass 2^31 - 1 bytes.
+bool EncodeInstancePinFile(std::vector<InstancePinEntry>* entries, std::string* bytes);
+
+// NODAL's pin-record conversion: every parent node of the work file `pins` becomes its compact node. No
+// file (a flat run) changes nothing. A damaged file or a node outside the relation table fails the step
+// with the run marked failed.
+bool ConvertPinNodes(const char* pins);
+
+}  // namespace engine
