@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/layers/edge_files.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/nodal_table.h"
 #include "platform/base/files.h"
@@ -13,6 +16,7 @@ namespace engine {
 namespace {
 
 constexpr uint64_t kPinFileLimit = 2147483647;
+constexpr char kPinWorkLayer[] = "6TEMP1";
 
 bool Fail(std::string* error, uint64_t at, const std::string& what) {
   if (error) *error = "byte " + std::to_string(at) + ": " + what;
@@ -76,6 +80,58 @@ bool EncodeInstancePinFile(std::vector<InstancePinEntry>* entries, std::string* 
     if (!e.pins.empty()) bytes->append(reinterpret_cast<const char*>(e.pins.data()), e.pins.size() * sizeof(InstancePinRecord));
   }
   return true;
+}
+
+bool LoadTextRecords(const char* labels) {
+  CNetState& s = NetState();
+  s.pin_node_first.clear();
+  s.pin_node_min = 0;
+  if (!ReadTextFile(labels, &s.pin_labels)) return false;
+  if (s.pin_labels.empty()) return true;
+  int32_t lo = s.pin_labels[0].node, hi = lo;
+  for (TextRecord& t : s.pin_labels) {
+    t.mark = 0;
+    lo = std::min(lo, t.node);
+    hi = std::max(hi, t.node);
+  }
+  s.pin_node_min = lo;
+  s.pin_node_first.assign(size_t(int64_t(hi) - lo + 1), -1);
+  for (size_t i = 0; i < s.pin_labels.size(); ++i) {
+    int32_t& first = s.pin_node_first[size_t(int64_t(s.pin_labels[i].node) - lo)];
+    if (first < 0) first = static_cast<int32_t>(i);
+  }
+  return true;
+}
+
+int32_t LookupNodeMap(int32_t node) {
+  const CNetState& s = NetState();
+  const int64_t at = int64_t(node) - s.pin_node_min;
+  return at >= 0 && at < int64_t(s.pin_node_first.size()) ? s.pin_node_first[size_t(at)] : -1;
+}
+
+bool GenerateCellPinEdges(const char* frame_ring, const char* layer, const char* pin_shapes) {
+  LogRunMessage(">> GENERATE '%s' PIN SHAPES OF '%s' LAYER IN '%s'", pin_shapes, layer, frame_ring);
+  if (!GenerateAndLayer(layer, frame_ring, kPinWorkLayer)) return false;
+  CEdgeBufDiskQ in(1), out(3);
+  CNetState& s = NetState();
+  if (ReadEdgeFile(kPinWorkLayer, &in) > 0) {
+    EdgeRecord r;
+    while (in.ReadNext(&r)) {
+      const int32_t i = LookupNodeMap(r.tag);
+      if (i >= 0) s.pin_labels[size_t(i)].mark = 1;
+      if (!out.AddRecord(r)) return false;
+    }
+  }
+  in.Reset();
+  if (CurrentRun().failed || !out.EndWrite(1)) return false;
+  return WriteEdgeFile(pin_shapes, &out);
+}
+
+bool WriteUsedTextRecords(const char* pins) {
+  std::vector<TextRecord> used;
+  for (const TextRecord& t : NetState().pin_labels)
+    if (t.mark) used.push_back(t);
+  return WriteTextRecords(pins, used.data(), int64_t(used.size()));
 }
 
 bool ConvertPinNodes(const char* pins) {

@@ -30,6 +30,16 @@ bool DecodeInstancePinFile(const std::string& path, std::vector<InstancePinEntry
 // Encodes entries in order, each offset recomputed. False when the file would pass 2^31 - 1 bytes.
 bool EncodeInstancePinFile(std::vector<InstancePinEntry>* entries, std::string* bytes);
 
+// A child's side of the pins. LoadTextRecords reads the labels ("9PAD") with their marks cleared and
+// indexes them by node; GenerateCellPinEdges keeps the part of `layer` inside the frame ring as
+// `pin_shapes` (node-numbered, records numbered in order) and marks the first label of every node met
+// there; WriteUsedTextRecords writes the marked labels ("6PIN").
+bool LoadTextRecords(const char* labels);
+bool GenerateCellPinEdges(const char* frame_ring, const char* layer, const char* pin_shapes);
+bool WriteUsedTextRecords(const char* pins);
+// The index of the first loaded label of the node, -1 when none or outside the loaded range.
+int32_t LookupNodeMap(int32_t node);
+
 // NODAL's pin-record conversion: every parent node of the work file `pins` becomes its compact node. No
 // file (a flat run) changes nothing. A damaged file or a node outside the relation table fails the step
 // with the run marked failed.

@@ -27,6 +27,9 @@ struct CNodalTable {
 struct CNetState {
   CNodalTable nodal;
   std::vector<TextRecord> attached_labels;  // what PRE ATTACH's payloads attached, for "6PAD"
+  std::vector<TextRecord> pin_labels;       // the labels GENERATE CELL PIN marks
+  int32_t pin_node_min = 0;                 // the node range of pin_node_first
+  std::vector<int32_t> pin_node_first;      // per node of the range: the index of its first label, or -1
 };
 
 CNetState& NetState();

@@ -139,6 +139,11 @@ bool CEngineOperations::WriteTextRecords(const char* name) { return WriteAttache
 bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) {
   return engine::GenerateLabelNodes(texts, pads);
 }
+bool CEngineOperations::GenerateCellPinEdges(const char* a, const char* b, const char* c) {
+  return engine::GenerateCellPinEdges(a, b, c);
+}
+bool CEngineOperations::LoadTextRecords(const char* name) { return engine::LoadTextRecords(name); }
+bool CEngineOperations::WriteUsedTextRecords(const char* name) { return engine::WriteUsedTextRecords(name); }
 bool CEngineOperations::ApplyVirtualWiring(const char* a, const char* b) {
   return VirtualWiring(a, b, CurrentRuleSettings().KeepVirtualWires != 0);
 }

@@ -87,6 +87,9 @@ class CEngineOperations : public CRunOperations {
   bool WriteTextRecords(const char* name) override;
   bool GenerateLabelNodes(const char* texts, const char* pads) override;
   bool ApplyVirtualWiring(const char* a, const char* b) override;
+  bool GenerateCellPinEdges(const char* a, const char* b, const char* c) override;
+  bool LoadTextRecords(const char* name) override;
+  bool WriteUsedTextRecords(const char* name) override;
   // Nothing of the result files is open while their writers are not built.
   bool DiscardVerificationFiles() override { return true; }
 

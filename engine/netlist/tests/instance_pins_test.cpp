@@ -1,0 +1,84 @@
+// The child's side of the pins (labelled nets reaching the frame ring) and the pin-record conversion.
+
+#include "engine/netlist/instance_pins.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/layers/tests/edge_test_support.h"
+#include "engine/layers/work_files.h"
+#include "engine/netlist/nodal_table.h"
+#include "engine/netlist/tests/net_test_support.h"
+#include "platform/base/files.h"
+
+namespace engine {
+namespace {
+
+using testing::Box;
+using testing::Outline;
+
+class InstancePinsTest : public testing::NetTest {};
+
+TEST_F(InstancePinsTest, PinsAreTheLabelledNetsOnTheFrameRing) {
+  // Frame 0..100 with a ring 2 wide; nets 2 (reaches the left side), 3 (inside only), 4 (the right side).
+  const Outline inner = {{2, 2}, {2, 98}, {98, 98}, {98, 2}};
+  WriteLayer("9FRAME", {Box(0, 0, 100, 100), inner});
+  WriteLayer("M1", {Box(0, 40, 20, 50), Box(30, 30, 60, 60), Box(90, 10, 100, 20)}, {2, 3, 4});
+  const std::vector<TextRecord> pads = {Label("IN", 5, 45, 2), Label("IN2", 6, 45, 2), Label("MID", 40, 40, 3),
+                                        Label("OUT", 95, 15, 4)};
+  ASSERT_TRUE(WriteTextRecords("9PAD", pads.data(), 4));
+  ASSERT_TRUE(LoadTextRecords("9PAD"));
+  EXPECT_EQ(LookupNodeMap(2), 0);
+  EXPECT_EQ(LookupNodeMap(3), 2);
+  EXPECT_EQ(LookupNodeMap(9), -1);
+  ASSERT_TRUE(GenerateCellPinEdges("9FRAME", "M1", "6PIN_M1"));
+  EXPECT_EQ(Tags("6PIN_M1"), (std::set<int>{2, 4}));
+  ASSERT_TRUE(WriteUsedTextRecords("6PIN"));
+  std::vector<std::string> names;
+  for (const TextRecord& t : Labels("6PIN")) names.emplace_back(t.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"IN", "OUT"}));  // the first label of each pin node
+}
+
+TEST_F(InstancePinsTest, PinRecordsTakeCompactNodes) {
+  // No pin file (a flat run): nothing to do.
+  Run().region_counter = 6;
+  ASSERT_TRUE(CreateNodalRelationTable());
+  JoinNodes(2, 5);
+  ASSERT_TRUE(CompressNodes());  // 1 -> 1, 2 and 5 -> 2, 3 -> 3, 4 -> 4, 6 -> 5
+  ASSERT_TRUE(ConvertPinNodes("9PIN"));
+  EXPECT_FALSE(platform::FileExists(WorkPinFilePath("9PIN")));
+
+  std::vector<InstancePinEntry> entries(1);
+  InstancePinRecord pin{};
+  std::strcpy(pin.name, "A");
+  for (int parent : {5, 0, 3}) pin.parent_node = parent, entries[0].pins.push_back(pin);
+  std::string bytes;
+  ASSERT_TRUE(EncodeInstancePinFile(&entries, &bytes));
+  testing::WriteBytes(WorkPinFilePath("9PIN"), bytes);
+  ASSERT_TRUE(ConvertPinNodes("9PIN"));
+  std::vector<InstancePinEntry> read;
+  std::string error;
+  ASSERT_TRUE(DecodeInstancePinFile(WorkPinFilePath("9PIN"), &read, &error)) << error;
+  ASSERT_EQ(read.size(), 1u);
+  std::vector<int> parents;
+  for (const InstancePinRecord& r : read[0].pins) parents.push_back(r.parent_node);
+  EXPECT_EQ(parents, (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(NodalTable().largest_node, 3);
+
+  // A parent node outside the table, and a damaged file, fail the step.
+  entries[0].pins[0].parent_node = 40;
+  ASSERT_TRUE(EncodeInstancePinFile(&entries, &bytes));
+  testing::WriteBytes(WorkPinFilePath("9PIN"), bytes);
+  EXPECT_FALSE(ConvertPinNodes("9PIN"));
+  EXPECT_TRUE(Run().failed);
+  Run().failed = false;
+  testing::WriteBytes(WorkPinFilePath("9PIN"), bytes.substr(0, 10));
+  EXPECT_FALSE(ConvertPinNodes("9PIN"));
+  EXPECT_TRUE(Logged("INSTANCE PIN FILE IS DAMAGED"));
+}
+
+}  // namespace
+}  // namespace engine

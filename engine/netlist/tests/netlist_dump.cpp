@@ -1,0 +1,204 @@
+// netlist_dump: what a connectivity deck makes of a cell, and the connectivity work files as text.
+//   netlist_dump nets PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]... [--keep DIR]
+//   netlist_dump con FILE | txt FILE | pin FILE
+// `nets` runs the engine with the deck (its CHECK-MODE and HCELL list replaced by the options; the
+// result files are not written) and prints, for the top cell, `layer=NAME nodes=K` per connect layer,
+// `nets=N`, `label=NAME node=N second=M` per "9PAD" record and the SAMELAB and MULTILAB counts. Status 0,
+// 1 for deck errors, 2 for a failed run or a damaged file.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/layers/edge_files.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/text_files.h"
+#include "engine/layers/work_files.h"
+#include "engine/netlist/instance_pins.h"
+#include "engine/netlist/label_nodes.h"
+#include "engine/netlist/touch_nets.h"
+#include "engine/rules/run_entry.h"
+#include "engine/rules/run_flow.h"
+#include "engine/rules/run_operations.h"
+#include "platform/base/text.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: netlist_dump nets PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]... "
+               "[--keep DIR]\n       netlist_dump con FILE | txt FILE | pin FILE\n");
+  return 2;
+}
+
+int Damaged(const std::string& path, const std::string& error) {
+  std::fprintf(stderr, "netlist_dump: %s: %s\n", path.c_str(), error.c_str());
+  return 2;
+}
+
+int DumpCon(const std::string& path) {
+  std::vector<engine::NodeRecord> pairs;
+  std::string error;
+  if (!engine::DecodeNetFile(path, &pairs, &error)) return Damaged(path, error);
+  for (const engine::NodeRecord& r : pairs) std::printf("first=%d second=%d\n", r.first, r.second);
+  return 0;
+}
+
+int DumpTxt(const std::string& path) {
+  const bool etx = platform::ToUpperAscii(std::filesystem::path(path).extension().string()) == ".ETX";
+  std::vector<engine::TextRecord> labels;
+  std::string error;
+  if (!engine::DecodeTextFile(path, false, !etx, &labels, &error)) return Damaged(path, error);
+  for (const engine::TextRecord& t : labels)
+    std::printf("x=%d y=%d node=%d second=%d mark=%d name=%s\n", t.x, t.y, t.node, t.second_node, t.mark, t.name);
+  return 0;
+}
+
+int DumpPin(const std::string& path) {
+  std::vector<engine::InstancePinEntry> entries;
+  std::string error;
+  if (!engine::DecodeInstancePinFile(path, &entries, &error)) return Damaged(path, error);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    std::printf("entry=%zu offset=%u pins=%zu\n", k + 1, entries[k].offset, entries[k].pins.size());
+    for (const engine::InstancePinRecord& r : entries[k].pins)
+      std::printf("  parent=%d child=%d name=%s\n", r.parent_node, r.child_node, r.name);
+  }
+  return 0;
+}
+
+// The deck with its CHECK-MODE and HCELL statements replaced, written beside the original's name in the
+// temporary folder.
+bool RewriteDeck(const std::string& deck, const std::string& mode, const std::vector<std::string>& hcells,
+                 std::string* out) {
+  std::ifstream in(deck);
+  if (!in) return false;
+  std::ostringstream text;
+  std::string line;
+  bool in_description = false, inserted = false;
+  while (std::getline(in, line)) {
+    const std::string upper = platform::ToUpperAscii(line);
+    const size_t first = upper.find_first_not_of(" \t");
+    const std::string word = first == std::string::npos ? "" : upper.substr(first, upper.find_first_of(" \t=", first) - first);
+    if (!word.empty() && word[0] == '*') in_description = word == "*DESCRIPTION";
+    if (in_description && (word == "CHECK-MODE" || (word == "HCELL" && (!mode.empty() || !hcells.empty())))) {
+      if (word == "CHECK-MODE" && mode.empty()) text << line << "\n";
+      continue;
+    }
+    text << line << "\n";
+    if (word == "*DESCRIPTION" && !inserted) {
+      inserted = true;
+      if (!mode.empty()) text << "CHECK-MODE = " << mode << "\n";
+      for (const std::string& h : hcells) text << "HCELL = " << h << "\n";
+    }
+  }
+  const std::filesystem::path target =
+      std::filesystem::temp_directory_path() / ("netlist_dump_" + std::to_string(::getpid()) + ".rul");
+  std::ofstream o(target);
+  o << text.str();
+  *out = target.string();
+  return bool(o);
+}
+
+// The result files of the run are answered as written: this driver reads the work files only.
+class CNetsOperations : public engine::CEngineOperations {
+ public:
+  bool StartVerificationErrorFile(const char*) override { return true; }
+  bool OpenVerificationReport(const char*) override { return true; }
+  bool WriteResultGdsii() override { return true; }
+  bool CloseVerificationErrorFile(const char*) override { return true; }
+  bool CloseVerificationReport(const char*) override { return true; }
+};
+
+// The top cell's nets, read from the run's work folder before the run removes it.
+void CollectNets(std::string* report, const std::string& keep) {
+  engine::CRunContext& run = engine::CurrentRun();
+  std::string saved;
+  engine::ResetToVerifyDir(&saved);
+  std::ostringstream out;
+  std::set<int> all;
+  for (const engine::ConnectLayerEntry* e = run.settings.connect_layers; e; e = e->next) {
+    engine::CEdgeBufDiskQ q(1);
+    std::set<int> nodes;
+    if (engine::ReadEdgeFile(e->layer, &q) > 0) {
+      engine::EdgeRecord r;
+      while (q.ReadNext(&r))
+        if (r.tag > 0) nodes.insert(r.tag);
+    }
+    q.Reset();
+    all.insert(nodes.begin(), nodes.end());
+    out << "layer=" << e->layer << " nodes=" << nodes.size() << "\n";
+  }
+  out << "nets=" << all.size() << "\n";
+  std::vector<engine::TextRecord> pads;
+  engine::ReadTextFile("9PAD", &pads);
+  for (const engine::TextRecord& t : pads)
+    out << "label=" << t.name << " node=" << t.node << " second=" << t.second_node << "\n";
+  const engine::LabelReportCounts counts = engine::LastLabelReportCounts();
+  out << "samelab=" << counts.samelab << " multilab=" << counts.multilab << "\n";
+  *report = out.str();
+  if (!keep.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(keep, ec);
+    std::filesystem::copy(engine::CurrentWorkDir(), keep,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+  }
+  engine::RestoreWorkDir(saved);
+}
+
+int Nets(int argc, char** argv) {
+  if (argc < 5) return Usage();
+  const std::string project = argv[2], cell = argv[3];
+  std::string deck = argv[4], mode, keep;
+  std::vector<std::string> hcells;
+  for (int i = 5; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    if (a == "--mode") mode = platform::ToUpperAscii(argv[++i]);
+    else if (a == "--hcell") hcells.emplace_back(argv[++i]);
+    else if (a == "--keep") keep = std::filesystem::absolute(argv[++i]).string();
+    else return Usage();
+  }
+  if (!mode.empty() && mode != "FLAT" && mode != "CELL" && mode != "HIER" && mode != "COMP") return Usage();
+  std::string rewritten;
+  if (!mode.empty() || !hcells.empty()) {
+    if (!RewriteDeck(deck, mode, hcells, &rewritten)) return Damaged(deck, "cannot be read");
+    deck = rewritten;
+  }
+  std::string report;
+  engine::CRunSetup setup;
+  setup.echo = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+  setup.run_flow = [&report, &keep] {
+    engine::InstallRunOperations(std::make_shared<CNetsOperations>());
+    const bool ok = engine::RunFlow();
+    CollectNets(&report, keep);
+    return ok;
+  };
+  const int status = engine::RunVerification(setup, std::filesystem::absolute(project).string(), cell,
+                                             std::filesystem::absolute(deck).string(), 0);
+  if (!rewritten.empty()) std::filesystem::remove(rewritten);
+  std::fputs(report.c_str(), stdout);
+  return status == engine::kRunCompleted ? 0 : status == engine::kRunDeckErrors ? 1 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  if (command == "nets") return Nets(argc, argv);
+  if (argc != 3) return Usage();
+  if (command == "con") return DumpCon(argv[2]);
+  if (command == "txt") return DumpTxt(argv[2]);
+  if (command == "pin") return DumpPin(argv[2]);
+  return Usage();
+}
