@@ -70,6 +70,7 @@ struct DeckState {
   ProblemGeometryFlags ProblemFlags;
   ParsedRuleLists Lists;
   double ResolutionSetting = 0.0;  // RESOLUTION in database units; 0 until set
+  std::vector<std::string> CellBoundaryLayers;  // CELLBNDY: the layers whose shapes frame a cell
   // The cell whose steps run, and the highest node number of that cell.
   const CellRecord* RunCell = nullptr;
   int32_t HighestNodeNumber = 0;

@@ -144,7 +144,6 @@ bool ConvertPinNodes(const char* pins) {
     MarkRunFailed();
     return false;
   }
-  CNodalTable& table = NodalTable();
   for (InstancePinEntry& e : entries) {
     for (InstancePinRecord& r : e.pins) {
       const int32_t v = LookupNode(r.parent_node);
@@ -155,7 +154,7 @@ bool ConvertPinNodes(const char* pins) {
         return false;
       }
       r.parent_node = v;
-      table.largest_node = std::max(table.largest_node, v);
+      RaiseLargestNode(v);
     }
   }
   std::string bytes;

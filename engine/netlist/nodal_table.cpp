@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
@@ -146,6 +147,13 @@ bool CompressNodes() {
   return ok;
 }
 
+void RaiseLargestNode(int32_t node) {
+  CNodalTable& t = NodalTable();
+  t.largest_node = std::max(t.largest_node, node);
+  int32_t& highest = CurrentDeck().HighestNodeNumber;
+  highest = std::max(highest, node);
+}
+
 int32_t LookupNode(int32_t v) {
   if (v < 0) return v;
   const CNodalTable& t = NodalTable();
@@ -171,7 +179,7 @@ bool ConvertLayerNodes(const char* from, const char* to) {
         return false;
       }
       r.tag = v;
-      t.largest_node = std::max(t.largest_node, v);
+      RaiseLargestNode(v);
     }
     if (!out.AddRecord(r)) return false;
   }

@@ -47,6 +47,8 @@ bool NewNode();
 // Replaces every entry 1..N by its compact node. False (with the run marked failed) when a number has
 // none, which a sound table never gives.
 bool CompressNodes();
+// Raises this cell's largest node number (and the run's, which the device and netlist steps size by).
+void RaiseLargestNode(int32_t node);
 // The entry of v: v itself when negative; -1 when v lies outside the table.
 int32_t LookupNode(int32_t v);
 // Rewrites the node-numbered edge file `from` as `to` with every first id v >= 0 replaced by its entry.

@@ -100,7 +100,7 @@ bool AddPowerNode(const char* word) {
 bool AddCellBoundaryLayer(const char* layer) {
   int index = FindLayerIndex(layer);
   if (index < 0 || !(LayerFlags(index) & kLayerFromTechnology)) return RefuseNonTechnologyLayer(layer);
-  CurrentRuleState().CellBoundaryLayers.emplace_back(layer);
+  CurrentDeck().CellBoundaryLayers.emplace_back(layer);
   return true;
 }
 

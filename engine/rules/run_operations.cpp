@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <algorithm>
-
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -98,17 +96,6 @@ bool CEngineOperations::StampLayer(const char* a, const char* b, const char* c, 
   return engine::StampLayer(a, b, c, d);
 }
 
-namespace {
-
-// The conversions raise the cell's largest node number, which the device and netlist steps size by.
-bool RaiseHighestNode(bool ok) {
-  int32_t& highest = CurrentRuleState().HighestNodeNumber;
-  highest = std::max(highest, NodalTable().largest_node);
-  return ok;
-}
-
-}  // namespace
-
 bool CEngineOperations::ResetRegionNumbers() {
   StartRegionNumbering();
   return true;
@@ -119,8 +106,8 @@ bool CEngineOperations::IdentifyRegions(const char* layer, const char* output) {
 bool CEngineOperations::CreateNodalRelationTable() { return engine::CreateNodalRelationTable(); }
 bool CEngineOperations::ConnectLayers(const char* a, const char* b) { return engine::ConnectLayers(a, b); }
 bool CEngineOperations::CompressNodes() { return engine::CompressNodes(); }
-bool CEngineOperations::ConvertNodes(const char* a, const char* b) { return RaiseHighestNode(ConvertLayerNodes(a, b)); }
-bool CEngineOperations::ConvertPinNodes(const char* pins) { return RaiseHighestNode(engine::ConvertPinNodes(pins)); }
+bool CEngineOperations::ConvertNodes(const char* a, const char* b) { return ConvertLayerNodes(a, b); }
+bool CEngineOperations::ConvertPinNodes(const char* pins) { return engine::ConvertPinNodes(pins); }
 bool CEngineOperations::CreateNetFile(const char* region, const char* terminal, const char* net) {
   return CreateNetByTouch(region, terminal, net);
 }

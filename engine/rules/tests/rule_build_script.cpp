@@ -240,7 +240,7 @@ void DumpTables(std::string& out) {
   DumpNames(out, "power", settings.power_nodes);
   DumpNames(out, "edtext", settings.edtext_files);
   DumpNames(out, "hedtext", settings.hedtext_files);
-  DumpNames(out, "cellbndy", {state.CellBoundaryLayers.rbegin(), state.CellBoundaryLayers.rend()});
+  DumpNames(out, "cellbndy", {CurrentDeck().CellBoundaryLayers.rbegin(), CurrentDeck().CellBoundaryLayers.rend()});
   out += "substrate " + settings.substrate_layer + "\n";
   out += "connect-layers";
   for (const ConnectLayerEntry* e = settings.connect_layers; e; e = e->next)
