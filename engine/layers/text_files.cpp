@@ -80,23 +80,14 @@ void AttachEdgeVisitor(PolygonNode* node, double stop) {
 
 }  // namespace
 
-bool DecodeTextFile(const std::string& path, bool raw, bool counted, std::vector<TextRecord>* labels,
-                    std::string* error) {
+bool DecodeTextBytes(const std::string& bytes, bool raw, bool counted, std::vector<TextRecord>* labels,
+                     std::string* error) {
   labels->clear();
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes, error)) return Fail(error, "cannot be read");
   const size_t size = raw ? kRawRecordSize : sizeof(TextRecord);
   size_t offset = 0;
   uint64_t n = 0;
   if (counted) {
-    if (bytes.size() < 4) return Fail(error, "byte 0: the record count is missing");
-    int32_t count = 0;
-    std::memcpy(&count, bytes.data(), 4);
-    if (count < 0 || (bytes.size() - 4) % size != 0 || uint64_t(count) != (bytes.size() - 4) / size) {
-      return Fail(error, "byte 0: the count " + std::to_string(count) + " disagrees with the file size " +
-                             std::to_string(bytes.size()));
-    }
-    n = uint64_t(count);
+    if (!DecodeRecordCount(bytes, size, &n, error)) return false;
     offset = 4;
   } else {
     if (bytes.size() % size != 0)
@@ -125,15 +116,28 @@ bool DecodeTextFile(const std::string& path, bool raw, bool counted, std::vector
   return true;
 }
 
+bool DecodeTextFile(const std::string& path, bool raw, bool counted, std::vector<TextRecord>* labels,
+                    std::string* error) {
+  labels->clear();
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, &bytes, error)) return Fail(error, "cannot be read");
+  return DecodeTextBytes(bytes, raw, counted, labels, error);
+}
+
 bool ReadTextFile(const char* name, std::vector<TextRecord>* labels) {
   labels->clear();
-  const std::string path = WorkTxtFilePath(name);
-  if (path.empty() || !platform::FileExists(path)) return true;
-  std::string error;
-  if (DecodeTextFile(path, false, true, labels, &error)) return true;
-  LogRunMessage("ERROR> THE '%s' TEXT FILE IS DAMAGED (%s) ...", name, error.c_str());
-  MarkRunFailed();
-  return false;
+  return ReadCheckedWorkFile(WorkTxtFilePath(name), name, "TEXT", [labels](const std::string& bytes, std::string* error) {
+    return DecodeTextBytes(bytes, false, true, labels, error);
+  });
+}
+
+bool ReadEditTextRecords(const char* name, std::vector<TextRecord>* labels) {
+  labels->clear();
+  const std::string base = BuildWorkFilePath(name);
+  return ReadCheckedWorkFile(base.empty() ? base : base + ".ETX", name, "EDIT TEXT",
+                             [labels](const std::string& bytes, std::string* error) {
+                               return DecodeTextBytes(bytes, false, false, labels, error);
+                             });
 }
 
 bool ReadRawTextFile(const char* name, std::vector<TextRecord>* labels, bool* missing) {
@@ -141,11 +145,9 @@ bool ReadRawTextFile(const char* name, std::vector<TextRecord>* labels, bool* mi
   const std::string path = WorkTxtFilePath(name);
   *missing = path.empty() || !platform::FileExists(path);
   if (*missing) return false;
-  std::string error;
-  if (DecodeTextFile(path, true, true, labels, &error)) return true;
-  LogRunMessage("ERROR> THE '%s' TEXT FILE IS DAMAGED (%s) ...", name, error.c_str());
-  MarkRunFailed();
-  return false;
+  return ReadCheckedWorkFile(path, name, "TEXT", [labels](const std::string& bytes, std::string* error) {
+    return DecodeTextBytes(bytes, true, true, labels, error);
+  });
 }
 
 bool WriteTextRecords(const char* name, const TextRecord* labels, int64_t n) {

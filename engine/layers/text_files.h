@@ -25,8 +25,12 @@ bool WriteTextRecords(const char* name, const TextRecord* labels, int64_t n);
 // false with *missing set and no message; a damaged one false after the message with the run marked
 // failed.
 bool ReadRawTextFile(const char* name, std::vector<TextRecord>* labels, bool* missing);
-// The decoders on a path, for tools: false with `error` naming the byte offset of the fault. `raw`
+// The labels of the ".ETX" edit-text file `name` (records only), as ReadTextFile reads.
+bool ReadEditTextRecords(const char* name, std::vector<TextRecord>* labels);
+// The decoders of the file's bytes and of a path (for tools): false with `error` naming the byte offset of the fault. `raw`
 // selects the 76-byte records; `counted` false reads an ".ETX" file (records only).
+bool DecodeTextBytes(const std::string& bytes, bool raw, bool counted, std::vector<TextRecord>* labels,
+                     std::string* error);
 bool DecodeTextFile(const std::string& path, bool raw, bool counted, std::vector<TextRecord>* labels,
                     std::string* error);
 

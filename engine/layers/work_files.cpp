@@ -257,4 +257,30 @@ int32_t ReadEtxRecords(const char* layer, void** array, int64_t* capacity, Scrat
   return static_cast<int32_t>(count);
 }
 
+bool DecodeRecordCount(const std::string& bytes, size_t record_size, uint64_t* count, std::string* error) {
+  *count = 0;
+  if (bytes.size() < 4) {
+    if (error) *error = "byte 0: the record count is missing";
+    return false;
+  }
+  int32_t n = 0;
+  std::memcpy(&n, bytes.data(), 4);
+  if (n < 0 || (bytes.size() - 4) % record_size != 0 || uint64_t(n) != (bytes.size() - 4) / record_size) {
+    if (error) *error = "byte 0: the count " + std::to_string(n) + " disagrees with the file size " + std::to_string(bytes.size());
+    return false;
+  }
+  *count = uint64_t(n);
+  return true;
+}
+
+bool ReadCheckedWorkFile(const std::string& path, const char* name, const char* kind,
+                         const std::function<bool(const std::string& bytes, std::string* error)>& decode) {
+  if (path.empty() || !platform::FileExists(path)) return true;
+  std::string bytes, error;
+  if (platform::ReadWholeFile(path, &bytes, &error) && decode(bytes, &error)) return true;
+  LogRunMessage("ERROR> THE '%s' %s FILE IS DAMAGED (%s) ...", name, kind, error.c_str());
+  MarkRunFailed();
+  return false;
+}
+
 }  // namespace engine

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -123,5 +124,14 @@ int CloseCellFileByDir(std::FILE* file, const CellRecord* cell, int flag);
 // cannot be opened gives 0; a size that is not a whole number of records is refused (logged, the run
 // marked failed, 0).
 int32_t ReadEtxRecords(const char* layer, void** array, int64_t* capacity, ScratchSlot slot);
+
+// The work files of fixed-size records after a 32-bit count: the record count of `bytes`, false with
+// `error` ("byte 0: ...") when the count is missing, negative or disagrees with the size.
+bool DecodeRecordCount(const std::string& bytes, size_t record_size, uint64_t* count, std::string* error);
+// Reads the work file at `path` through `decode` (bytes, error). A missing file is empty (true, nothing
+// decoded). A damaged one gives false after "ERROR> THE '<name>' <kind> FILE IS DAMAGED (<error>) ..."
+// with the run marked failed.
+bool ReadCheckedWorkFile(const std::string& path, const char* name, const char* kind,
+                         const std::function<bool(const std::string& bytes, std::string* error)>& decode);
 
 }  // namespace engine

@@ -27,17 +27,6 @@ LabelReportCounts g_counts;  // per thread of the run would be sounder, but runs
 
 bool SameName(const TextRecord& a, const TextRecord& b) { return std::strncmp(a.name, b.name, 63) == 0; }
 
-bool ReadEditTexts(const char* name, std::vector<TextRecord>* labels) {
-  labels->clear();
-  const std::string path = BuildWorkFilePath(name).empty() ? "" : BuildWorkFilePath(name) + ".ETX";
-  if (path.empty() || !platform::FileExists(path)) return true;
-  std::string error;
-  if (DecodeTextFile(path, false, false, labels, &error)) return true;
-  LogRunMessage("ERROR> THE '%s' EDIT TEXT FILE IS DAMAGED (%s) ...", name, error.c_str());
-  MarkRunFailed();
-  return false;
-}
-
 // The wiring class of a label: "" for none, "P", "G", or the upper-cased name and suffix.
 std::string WiringClass(const char* label) {
   std::string name, suffix;
@@ -75,7 +64,7 @@ bool AttachTextLayer(const char* conductor, const char* texts, const char* unatt
   LogRunMessage(">> ATTACH '%s' TEXT LAYER TO '%s' LAYER", texts, conductor);
   LogRunMessage("   UNATTACHED '%s' TEXT LAYER TO '%s' LAYER", texts, unattached);
   std::vector<TextRecord> labels;
-  if (!(from_edit_file == 1 ? ReadEditTexts(texts, &labels) : ReadTextFile(texts, &labels))) return false;
+  if (!(from_edit_file == 1 ? ReadEditTextRecords(texts, &labels) : ReadTextFile(texts, &labels))) return false;
   if (labels.empty()) return WriteTextRecords(unattached, nullptr, 0);
   SortTextRecords(labels.data(), int64_t(labels.size()), 1);
   for (TextRecord& t : labels) t.node = 0;

@@ -167,7 +167,6 @@ bool ConvertLayerNodes(const char* from, const char* to) {
     in.Reset();
     return !CurrentRun().failed && WriteEdgeFile(to, nullptr);
   }
-  CNodalTable& t = NodalTable();
   CEdgeBufDiskQ out(3);
   EdgeRecord r;
   while (in.ReadNext(&r)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/run_context.h"
@@ -9,8 +10,6 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
-#include <cstring>
-
 #include "platform/base/files.h"
 
 namespace engine {
@@ -163,32 +162,27 @@ bool WriteNetFile(const char* name, const std::vector<NodeRecord>& pairs) {
   return true;
 }
 
+bool DecodeNetBytes(const std::string& bytes, std::vector<NodeRecord>* pairs, std::string* error) {
+  pairs->clear();
+  uint64_t n = 0;
+  if (!DecodeRecordCount(bytes, sizeof(NodeRecord), &n, error)) return false;
+  pairs->resize(size_t(n));
+  if (n > 0) std::memcpy(pairs->data(), bytes.data() + 4, size_t(n) * sizeof(NodeRecord));
+  return true;
+}
+
 bool DecodeNetFile(const std::string& path, std::vector<NodeRecord>* pairs, std::string* error) {
   pairs->clear();
   std::string bytes;
   if (!platform::ReadWholeFile(path, &bytes, error)) return Fail(error, "cannot be read");
-  if (bytes.size() < 4) return Fail(error, "byte 0: the record count is missing");
-  int32_t n = 0;
-  std::memcpy(&n, bytes.data(), 4);
-  if (n < 0 || (bytes.size() - 4) % sizeof(NodeRecord) != 0 ||
-      static_cast<uint64_t>(n) != (bytes.size() - 4) / sizeof(NodeRecord)) {
-    return Fail(error, "byte 0: the count " + std::to_string(n) + " disagrees with the file size " +
-                           std::to_string(bytes.size()));
-  }
-  pairs->resize(static_cast<size_t>(n));
-  if (n > 0) std::memcpy(pairs->data(), bytes.data() + 4, static_cast<size_t>(n) * sizeof(NodeRecord));
-  return true;
+  return DecodeNetBytes(bytes, pairs, error);
 }
 
 bool ReadNetFile(const char* name, std::vector<NodeRecord>* pairs) {
   pairs->clear();
-  const std::string path = WorkConFilePath(name);
-  if (path.empty() || !platform::FileExists(path)) return true;
-  std::string error;
-  if (DecodeNetFile(path, pairs, &error)) return true;
-  LogRunMessage("ERROR> THE '%s' NET FILE IS DAMAGED (%s) ...", name, error.c_str());
-  MarkRunFailed();
-  return false;
+  return ReadCheckedWorkFile(WorkConFilePath(name), name, "NET", [pairs](const std::string& bytes, std::string* error) {
+    return DecodeNetBytes(bytes, pairs, error);
+  });
 }
 
 }  // namespace engine

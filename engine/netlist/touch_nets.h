@@ -26,7 +26,8 @@ bool WriteNetFile(const char* name, const std::vector<NodeRecord>& pairs);
 // file's size refuses the file: false after "ERROR> THE '%s' NET FILE IS DAMAGED ..." with the run marked
 // failed.
 bool ReadNetFile(const char* name, std::vector<NodeRecord>* pairs);
-// The same decoding on a path, for tools: false with `error` naming the byte offset of the fault.
+// The decoding of the file's bytes, and of a path for tools: false with `error` naming the byte offset of the fault.
+bool DecodeNetBytes(const std::string& bytes, std::vector<NodeRecord>* pairs, std::string* error);
 bool DecodeNetFile(const std::string& path, std::vector<NodeRecord>* pairs, std::string* error);
 
 }  // namespace engine

@@ -72,7 +72,7 @@ TEST_F(NetlistDumpTest, PinFilesAndTheirDamage) {
     int32_t value;
     const char* message;
   };
-  for (const Case& c : std::vector<Case>{{"entry count", 0, 9, "byte 0: the entry count 9 passes the file"},
+  for (const Case& c : std::vector<Case>{{"entry count", 0, 30, "byte 0: the entry count 30 passes the file"},
                                          {"offset", 8, 500, "byte 8: the offset 500 passes the file"},
                                          {"pin count", 12, 2, "byte 12: the pin count 2 passes the file"}}) {
     SCOPED_TRACE(c.what);
