@@ -110,7 +110,6 @@ int32_t LookupNodeMap(int32_t node) {
 }
 
 bool GenerateCellPinEdges(const char* frame_ring, const char* layer, const char* pin_shapes) {
-  LogRunMessage(">> GENERATE '%s' PIN SHAPES OF '%s' LAYER IN '%s'", pin_shapes, layer, frame_ring);
   if (!GenerateAndLayer(layer, frame_ring, kPinWorkLayer)) return false;
   CEdgeBufDiskQ in(1), out(3);
   CNetState& s = NetState();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/placement_history.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
@@ -126,6 +127,7 @@ bool CEngineOperations::WriteTextRecords(const char* name) { return WriteAttache
 bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) {
   return engine::GenerateLabelNodes(texts, pads);
 }
+bool CEngineOperations::SortPlacementHistory(const CellRecord* cell) { return engine::SortPlacementHistory(cell); }
 bool CEngineOperations::GenerateCellPinEdges(const char* a, const char* b, const char* c) {
   return engine::GenerateCellPinEdges(a, b, c);
 }

@@ -87,6 +87,7 @@ class CEngineOperations : public CRunOperations {
   bool WriteTextRecords(const char* name) override;
   bool GenerateLabelNodes(const char* texts, const char* pads) override;
   bool ApplyVirtualWiring(const char* a, const char* b) override;
+  bool SortPlacementHistory(const CellRecord* cell) override;
   bool GenerateCellPinEdges(const char* a, const char* b, const char* c) override;
   bool LoadTextRecords(const char* name) override;
   bool WriteUsedTextRecords(const char* name) override;

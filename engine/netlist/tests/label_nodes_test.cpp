@@ -153,6 +153,19 @@ TEST_F(LabelNodesTest, PostAttachReportsSamelabAndMultilab) {
   EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"A", 2}, {"D", 2}, {"B", 3}, {"C", 3}, {"A", 4}}));
 }
 
+TEST_F(LabelNodesTest, PowerAndGroundOnOneNodeAreTwoNamesOfIt) {
+  Run().region_counter = 3;
+  ASSERT_TRUE(CreateNodalRelationTable());
+  ASSERT_TRUE(CompressNodes());
+  const std::vector<TextRecord> pads = {Label("VDD:P", 0, 0, 2), Label("VSS:G", 5, 0, 2)};
+  ASSERT_TRUE(WriteTextRecords("6PAD", pads.data(), 2));
+  ASSERT_TRUE(GenerateLabelNodes("6PAD", "9PAD"));
+  EXPECT_EQ(LastLabelReportCounts().multilab, 1);
+  EXPECT_TRUE(Logged("MULTILAB     :     2          VDD:P      AND        VSS:G      ...\n"));
+  ASSERT_TRUE(VirtualWiring("9PAD", "9PAD", true));
+  for (const TextRecord& t : Labels("9PAD")) EXPECT_EQ(t.second_node, 2) << t.name;
+}
+
 TEST_F(LabelNodesTest, TheHundredAndFirstSamelabIsSummarised) {
   Run().region_counter = 300;
   ASSERT_TRUE(CreateNodalRelationTable());

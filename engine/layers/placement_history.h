@@ -1,0 +1,23 @@
+#pragma once
+// The placement history of an HCELL ("9HIS_<cell>.DAT" in the run's work folder): where the cell stands
+// in the top cell, once per placement below the top (arrays element by element). A 32-bit record count,
+// then 128-byte records: the placed cell's box in top-cell coordinates (x1, y1, x2, y2) and the 112-byte
+// placement from the top cell, little-endian. Errors found in the cell are written once per record.
+
+#include <string>
+#include <vector>
+
+#include "engine/layers/layout_records.h"
+#include "engine/layers/record_sorts.h"
+
+namespace engine {
+
+// Writes the records as the cell's history file. False after a message with the run marked failed.
+bool WritePlacementHistory(const CellRecord* cell, const std::vector<PlacementHistoryRecord>& records);
+// The cell's records; a missing file is none (true); a damaged one false after a message with the run
+// marked failed.
+bool ReadPlacementHistory(const CellRecord* cell, std::vector<PlacementHistoryRecord>* records);
+// Sorts the cell's records by x1^2 + y1^2, then x1, and rewrites the file; nothing with fewer than two.
+bool SortPlacementHistory(const CellRecord* cell);
+
+}  // namespace engine
