@@ -7,6 +7,8 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/sweep_engine.h"
+#include "engine/layers/sweep_records.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/nodal_table.h"
@@ -133,16 +135,197 @@ bool WriteUsedTextRecords(const char* pins) {
   return WriteTextRecords(pins, used.data(), int64_t(used.size()));
 }
 
-bool ConvertPinNodes(const char* pins) {
-  const std::string path = WorkPinFilePath(pins);
-  if (path.empty() || !platform::FileExists(path)) return true;
+namespace {
+
+struct OpenPinFile {
+  bool open = false;
+  std::string name;
   std::vector<InstancePinEntry> entries;
+};
+
+OpenPinFile& PinFile() {
+  static thread_local OpenPinFile file;
+  return file;
+}
+
+bool ReadPinEntries(const char* pins, std::vector<InstancePinEntry>* entries, bool* missing) {
+  const std::string path = WorkPinFilePath(pins);
+  *missing = path.empty() || !platform::FileExists(path);
+  if (*missing) return true;
   std::string error;
-  if (!DecodeInstancePinFile(path, &entries, &error)) {
-    LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE IS DAMAGED (%s) ...", pins, error.c_str());
+  if (DecodeInstancePinFile(path, entries, &error)) return true;
+  LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE IS DAMAGED (%s) ...", pins, error.c_str());
+  MarkRunFailed();
+  return false;
+}
+
+bool WritePinEntries(const char* pins, std::vector<InstancePinEntry>* entries) {
+  std::string bytes, error;
+  if (!EncodeInstancePinFile(entries, &bytes)) {
+    LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE IS TOO LARGE ...", pins);
     MarkRunFailed();
     return false;
   }
+  const std::string path = WorkPinFilePath(pins);
+  if (path.empty() || !platform::WriteWholeFile(path, bytes, &error)) {
+    LogRunMessage("ERROR> CANNOT OPEN '%s' INSTANCE PIN FILE ...", pins);
+    MarkRunFailed();
+    return false;
+  }
+  return true;
+}
+
+// Gives the record `node`, or joins its node with it.
+void TiePinRecord(InstancePinRecord* r, int32_t node) {
+  if (!r) return;
+  if (r->parent_node <= 0) r->parent_node = node;
+  else JoinNodes(r->parent_node, node);
+}
+
+// A fresh node, 0 after the out-of-memory line.
+int32_t FreshNode() { return NewNode() ? CurrentRun().region_counter : 0; }
+
+void JoinPinEdges(EdgeRingRecord* a, EdgeRingRecord* b) {
+  if (a->polygon == b->polygon) return;
+  if (a->tag > 0 && b->tag > 0) {
+    JoinNodes(a->tag, b->tag);
+  } else if (a->tag > 0 || b->tag > 0) {
+    EdgeRingRecord* with = a->tag > 0 ? a : b;
+    EdgeRingRecord* without = with == a ? b : a;
+    TiePinRecord(FindInstancePin(without->polygon, -without->tag), with->tag);
+    without->tag = with->tag;
+  } else {
+    const int32_t node = FreshNode();
+    if (node == 0) return;
+    TiePinRecord(FindInstancePin(a->polygon, -a->tag), node);
+    TiePinRecord(FindInstancePin(b->polygon, -b->tag), node);
+    a->tag = b->tag = node;
+  }
+}
+
+struct OverlapWalk {
+  uint32_t stop_number = 0;
+  bool started = false;
+  int16_t count = 0;
+  EdgeRingRecord* opening = nullptr;
+};
+
+OverlapWalk g_overlap;
+
+// One winding count over the pin shapes of all instances: every edge met inside a covered run is tied to
+// the edge that opened it, so shapes that overlap or abut are one net.
+void PinOverlapVisitor(PolygonNode* node, double stop) {
+  SweepContext& c = CurrentSweep();
+  EdgeRingRecord* r = node->record;
+  if (!r) return;
+  r->freeOnExit = 1;
+  OverlapWalk& w = g_overlap;
+  if (!w.started || w.stop_number != c.stopNumber) w = OverlapWalk{c.stopNumber, true, 0, nullptr};
+  if (!r->opened && r->x2 == stop) {
+    if (w.count > 0 && w.opening) JoinPinEdges(w.opening, r);
+    else w.opening = nullptr;
+    return;
+  }
+  const int16_t before = w.count;
+  w.count = static_cast<int16_t>(w.count + (r->dir == 1 ? 1 : -1));
+  if (before == 0 && w.count == 1) {
+    w.opening = r;
+  } else if (w.count == 0) {
+    if (w.opening) JoinPinEdges(w.opening, r);
+    w.opening = nullptr;
+  } else if (w.opening) {
+    JoinPinEdges(w.opening, r);
+  }
+}
+
+}  // namespace
+
+bool LoadInstancePins(const char* pins) {
+  LogRunMessage(">> LOAD '%s' INSTANCE PINS", pins);
+  OpenPinFile& f = PinFile();
+  f = OpenPinFile{};
+  bool missing = false;
+  if (!ReadPinEntries(pins, &f.entries, &missing)) return false;
+  f.open = !missing;
+  f.name = pins;
+  return true;
+}
+
+bool CloseInstancePinFile() {
+  OpenPinFile& f = PinFile();
+  if (!f.open) return true;
+  f.open = false;
+  const bool ok = WritePinEntries(f.name.c_str(), &f.entries);
+  f.entries.clear();
+  return ok;
+}
+
+InstancePinRecord* FindInstancePin(int32_t instance, int32_t child_node) {
+  OpenPinFile& f = PinFile();
+  if (!f.open || instance < 1 || size_t(instance) > f.entries.size()) return nullptr;
+  for (InstancePinRecord& r : f.entries[size_t(instance) - 1].pins)
+    if (r.child_node == child_node) return &r;
+  return nullptr;
+}
+
+bool UpdateInstancePinsFromComposite() {
+  LogRunMessage(">> UPDATE INSTANCE PINS FROM COMPOSITE-TO-HCELLS CONNECTION");
+  return CloseInstancePinFile();
+}
+
+bool ConnectLayerPinsBetweenCells(const char* layer, const char* pin_shapes) {
+  LogRunMessage(">> CONNECT '%s' LAYER PINS BETWEEN HCELLS AND HCELLS", layer);
+  CEdgeBufDiskQ in(1), temp(3);
+  if (ReadEdgeFile(pin_shapes, &in) > 0) {
+    EdgeRecord r;
+    while (in.ReadNext(&r)) {
+      if (r.tag < 0) {
+        if (InstancePinRecord* pin = FindInstancePin(r.polygon, -r.tag)) {
+          if (pin->parent_node <= 0) {
+            const int32_t node = FreshNode();
+            if (node == 0) return false;
+            pin->parent_node = node;
+          }
+          r.tag = pin->parent_node;
+        }
+      }
+      if (!temp.AddRecord(r)) return false;
+    }
+  }
+  in.Reset();
+  if (CurrentRun().failed || !temp.EndWrite(0)) return false;
+  if (temp.Total() == 0) return true;
+  ResetSweepContext();
+  SweepContext& c = CurrentSweep();
+  c.queueA = &temp;
+  c.kind = 1;
+  g_overlap = OverlapWalk{};
+  return SweepScanLines(PinOverlapVisitor, IgnoreSpan, IgnoreSpan, IgnorePiece);
+}
+
+bool UpdateInstancePins(const char* pins) {
+  LogRunMessage(">> UPDATE INSTANCE PINS FROM HCELL-TO-HCELL CONNECTION");
+  if (!CloseInstancePinFile()) return false;
+  std::vector<InstancePinEntry> entries;
+  bool missing = false;
+  if (!ReadPinEntries(pins, &entries, &missing)) return false;
+  if (missing) return true;
+  for (InstancePinEntry& e : entries) {
+    for (InstancePinRecord& r : e.pins) {
+      if (r.parent_node != 0) continue;
+      const int32_t node = FreshNode();
+      if (node == 0) return false;
+      r.parent_node = node;
+    }
+  }
+  return WritePinEntries(pins, &entries);
+}
+
+bool ConvertPinNodes(const char* pins) {
+  std::vector<InstancePinEntry> entries;
+  bool missing = false;
+  if (!ReadPinEntries(pins, &entries, &missing)) return false;
+  if (missing) return true;
   for (InstancePinEntry& e : entries) {
     for (InstancePinRecord& r : e.pins) {
       const int32_t v = LookupNode(r.parent_node);
@@ -156,13 +339,7 @@ bool ConvertPinNodes(const char* pins) {
       RaiseLargestNode(v);
     }
   }
-  std::string bytes;
-  if (!EncodeInstancePinFile(&entries, &bytes) || !platform::WriteWholeFile(path, bytes, &error)) {
-    LogRunMessage("ERROR> CANNOT OPEN '%s' INSTANCE PIN FILE ...", pins);
-    MarkRunFailed();
-    return false;
-  }
-  return true;
+  return WritePinEntries(pins, &entries);
 }
 
 }  // namespace engine

@@ -40,6 +40,24 @@ bool WriteUsedTextRecords(const char* pins);
 // The index of the first loaded label of the node, -1 when none or outside the loaded range.
 int32_t LookupNodeMap(int32_t node);
 
+// The open instance pin file of the cell (one at a time), held in memory and written back when closed.
+// LoadInstancePins opens it (no file: no entries); CloseInstancePinFile writes it, "ERROR> THE '%s'
+// INSTANCE PIN FILE IS TOO LARGE ..." when it would pass 2^31 - 1 bytes. Both false with the run marked
+// failed on a damaged or unwritable file.
+bool LoadInstancePins(const char* pins);
+bool CloseInstancePinFile();
+// The record of instance k's (from 1) pin whose node in the child is child_node; null when the file is
+// not open or there is none.
+InstancePinRecord* FindInstancePin(int32_t instance, int32_t child_node);
+// ">> UPDATE INSTANCE PINS FROM COMPOSITE-TO-HCELL CONNECTION": closes the pin file.
+bool UpdateInstancePinsFromComposite();
+// HCELL-to-HCELL: the pin shapes of different instances that overlap or abut are one net. Edges of
+// `pin_shapes` with a child node (negative) take their record's parent node (a fresh node when it has
+// none) and are swept with each other.
+bool ConnectLayerPinsBetweenCells(const char* layer, const char* pin_shapes);
+// Closes the pin file and gives every pin still without a parent node a fresh node of its own.
+bool UpdateInstancePins(const char* pins);
+
 // NODAL's pin-record conversion: every parent node of the work file `pins` becomes its compact node. No
 // file (a flat run) changes nothing. A damaged file or a node outside the relation table fails the step
 // with the run marked failed.

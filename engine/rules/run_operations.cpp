@@ -128,6 +128,13 @@ bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) 
   return engine::GenerateLabelNodes(texts, pads);
 }
 bool CEngineOperations::SortPlacementHistory(const CellRecord* cell) { return engine::SortPlacementHistory(cell); }
+bool CEngineOperations::UpdateInstancePinsFromComposite() { return engine::UpdateInstancePinsFromComposite(); }
+bool CEngineOperations::LoadInstancePins(const char* pins) { return engine::LoadInstancePins(pins); }
+// The third operand names the pin shapes again; the connection reads them once.
+bool CEngineOperations::ConnectLayerPinsBetweenCells(const char* a, const char* b, const char*) {
+  return engine::ConnectLayerPinsBetweenCells(a, b);
+}
+bool CEngineOperations::UpdateInstancePins(const char* pins) { return engine::UpdateInstancePins(pins); }
 bool CEngineOperations::GenerateCellPinEdges(const char* a, const char* b, const char* c) {
   return engine::GenerateCellPinEdges(a, b, c);
 }

@@ -88,6 +88,10 @@ class CEngineOperations : public CRunOperations {
   bool GenerateLabelNodes(const char* texts, const char* pads) override;
   bool ApplyVirtualWiring(const char* a, const char* b) override;
   bool SortPlacementHistory(const CellRecord* cell) override;
+  bool UpdateInstancePinsFromComposite() override;
+  bool LoadInstancePins(const char* pins) override;
+  bool ConnectLayerPinsBetweenCells(const char* a, const char* b, const char* c) override;
+  bool UpdateInstancePins(const char* pins) override;
   bool GenerateCellPinEdges(const char* a, const char* b, const char* c) override;
   bool LoadTextRecords(const char* name) override;
   bool WriteUsedTextRecords(const char* name) override;

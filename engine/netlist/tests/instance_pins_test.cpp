@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,88 @@ TEST_F(InstancePinsTest, PinRecordsTakeCompactNodes) {
   testing::WriteBytes(WorkPinFilePath("9PIN"), bytes.substr(0, 10));
   EXPECT_FALSE(ConvertPinNodes("9PIN"));
   EXPECT_TRUE(Logged("INSTANCE PIN FILE IS DAMAGED"));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+class HcellPinsTest : public testing::NetTest {
+ protected:
+  // A pin file of `instances` entries, each with the pins (child node, parent node).
+  void WritePins(const std::vector<std::vector<std::pair<int, int>>>& instances) {
+    std::vector<InstancePinEntry> entries(instances.size());
+    for (size_t k = 0; k < instances.size(); ++k) {
+      for (auto [child, parent] : instances[k]) {
+        InstancePinRecord r{};
+        r.child_node = child;
+        r.parent_node = parent;
+        std::snprintf(r.name, sizeof r.name, "P%d", child);
+        entries[k].pins.push_back(r);
+      }
+    }
+    std::string bytes;
+    ASSERT_TRUE(EncodeInstancePinFile(&entries, &bytes));
+    testing::WriteBytes(WorkPinFilePath("9PIN"), bytes);
+  }
+  std::vector<std::vector<int>> Parents() {
+    std::vector<InstancePinEntry> entries;
+    std::string error;
+    EXPECT_TRUE(DecodeInstancePinFile(WorkPinFilePath("9PIN"), &entries, &error)) << error;
+    std::vector<std::vector<int>> parents;
+    for (const InstancePinEntry& e : entries) {
+      parents.emplace_back();
+      for (const InstancePinRecord& r : e.pins) parents.back().push_back(r.parent_node);
+    }
+    return parents;
+  }
+};
+
+TEST_F(HcellPinsTest, AbuttingPinsOfTwoInstancesShareANodeAndLonePinsGetTheirOwn) {
+  // Instances 1 and 2 of one cell side by side: the right pin (child node 3) of instance 1 abuts the left
+  // pin (child node 2) of instance 2; instance 2's right pin and instance 3's pin touch nothing.
+  Run().region_counter = 10;
+  ASSERT_TRUE(CreateNodalRelationTable());
+  WritePins({{{2, 0}, {3, 0}}, {{2, 0}, {3, 0}}, {{2, 0}}});
+  WriteLayer("9PIN_M1", {Box(0, 0, 2, 2), Box(8, 0, 10, 2), Box(10, 0, 12, 2), Box(18, 0, 20, 2), Box(50, 0, 52, 2)},
+             {-2, -3, -2, -3, -2});
+  // Second ids: the instance numbers.
+  CEdgeBufDiskQ q(1), out(2);
+  ASSERT_GT(ReadEdgeFile("9PIN_M1", &q), 0);
+  EdgeRecord r;
+  while (q.ReadNext(&r)) {
+    r.polygon = r.x1 < 10 ? 1 : r.x1 < 30 ? 2 : 3;
+    ASSERT_TRUE(out.AddRecord(r));
+  }
+  q.Reset();
+  ASSERT_TRUE(out.EndWrite(0));
+  ASSERT_TRUE(WriteEdgeFile("9PIN_M1", &out));
+
+  ASSERT_TRUE(LoadInstancePins("9PIN"));
+  ASSERT_NE(FindInstancePin(2, 3), nullptr);
+  EXPECT_EQ(FindInstancePin(4, 2), nullptr);
+  ASSERT_TRUE(ConnectLayerPinsBetweenCells("M1", "9PIN_M1"));
+  ASSERT_TRUE(UpdateInstancePins("9PIN"));
+  ASSERT_TRUE(CompressNodes());
+  ASSERT_TRUE(ConvertPinNodes("9PIN"));
+  const std::vector<std::vector<int>> p = Parents();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0][1], p[1][0]);  // the abutting pair
+  std::set<int> distinct = {p[0][0], p[0][1], p[1][1], p[2][0]};
+  EXPECT_EQ(distinct.size(), 4u);
+  for (const auto& entry : p)
+    for (int node : entry) EXPECT_GT(node, 0);
+}
+
+TEST_F(HcellPinsTest, AMissingPinFileMeansNoPins) {
+  ASSERT_TRUE(LoadInstancePins("NONE"));
+  EXPECT_EQ(FindInstancePin(1, 1), nullptr);
+  ASSERT_TRUE(UpdateInstancePinsFromComposite());
+  EXPECT_FALSE(platform::FileExists(WorkPinFilePath("NONE")));
+  ASSERT_TRUE(UpdateInstancePins("NONE"));
+  EXPECT_FALSE(Run().failed);
 }
 
 }  // namespace
