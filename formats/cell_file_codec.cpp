@@ -80,6 +80,9 @@ class CParser {
     r.ended_early = r.ok && stop_;
     r.bytes_read = in_.BytesRead();
     if (!r.ok) {
+      if (error_.empty()) NoteRecord();
+      r.record_tag = error_record_;
+      r.in_body = error_in_body_;
       r.offset = error_offset_;
       r.error = platform::StrFormat("%s at byte %zu", error_.empty() ? "cut short" : error_.c_str(),
                                     error_offset_);
@@ -88,10 +91,15 @@ class CParser {
   }
 
  private:
+  void NoteRecord() {
+    error_record_ = record_;
+    error_in_body_ = in_body_;
+  }
   bool Fail(const char* what) {
     if (error_.empty()) {
       error_ = what;
       error_offset_ = in_.Position();
+      NoteRecord();
     }
     in_.Fail();
     return false;
@@ -106,6 +114,7 @@ class CParser {
     uint16_t t;
     if (!ReadTag(&t)) return false;
     if (t != tag) {
+      if (error_.empty()) NoteRecord();
       error_offset_ = in_.Position() - 2;
       error_ = platform::StrFormat("tag %u where %u belongs", unsigned(t), unsigned(tag));
       in_.Fail();
@@ -268,6 +277,7 @@ class CParser {
   bool File() {
     if (!Expect(kTagFileStart) || !Expect(kTagHeaderStart)) return false;
     Header header;
+    record_ = kTagVersion;
     if (!Expect(kTagVersion) || !I32(&header.version)) return false;
     if (!IsKnownVersion(header.version)) return Fail("unknown file version");
     version_ = header.version;
@@ -277,6 +287,7 @@ class CParser {
       if (options_.require_standard_units && (header.user_unit != kUserUnit || header.metre_unit != kMetreUnit))
         return Fail("unit pair other than 0.001 and 1e-9");
     }
+    record_ = kTagHeaderStart;
     if (!BoxRecord(&header.box, &header.box_inverted, &header.box_empty_pattern)) return false;
     for (;;) {
       uint16_t tag;
@@ -284,16 +295,21 @@ class CParser {
       if (tag == kTagHeaderEnd) break;
       if (tag != kTagProperty) return Fail("unknown tag in the header");
       header.properties.emplace_back();
+      record_ = kTagProperty;
       if (!PropertyRecord(&header.properties.back())) return false;
+      record_ = kTagHeaderStart;
     }
+    record_ = 0;
     if (!sink_->OnHeader(header)) return Fail("header refused");
     if (Stop()) return true;
     uint16_t tag;
     if (!ReadTag(&tag)) return false;
     if (tag == kTagFileEnd && options_.allow_missing_body) return true;
     if (tag != kTagBodyStart) return Fail("no body start");
+    in_body_ = true;
     if (!Body()) return false;
     if (stop_) return true;
+    record_ = 0;
     return Expect(kTagFileEnd);
   }
 
@@ -301,7 +317,12 @@ class CParser {
     for (;;) {
       size_t at = in_.Position();
       uint16_t tag;
+      record_ = kTagBodyStart;
       if (!ReadTag(&tag)) return false;
+      const bool known = tag == kTagInstanceSection || tag == kTagLayerSection || tag == kTagLayer ||
+                         tag == kTagCircle || tag == kTagEllipse || (tag >= kTagBoundary && tag <= kTagLabel) ||
+                         tag == kTagPin;
+      if (known) record_ = tag;
       switch (tag) {
         case kTagBodyEnd:
           return true;
@@ -346,6 +367,7 @@ class CParser {
     if (error_.empty()) {
       error_ = what;
       error_offset_ = at;
+      NoteRecord();
     }
     in_.Fail();
     return false;
@@ -510,6 +532,10 @@ class CParser {
   Element element_;
   std::string error_;
   size_t error_offset_ = 0;
+  uint16_t record_ = 0;  // the record being read, for the failure's report
+  bool in_body_ = false;
+  uint16_t error_record_ = 0;
+  bool error_in_body_ = false;
 };
 
 }  // namespace

@@ -220,6 +220,11 @@ struct ReadResult {
   size_t offset = 0;
   bool ended_early = false;  // the sink finished the read
   uint64_t bytes_read = 0;   // taken from the source
+  // On a failure, the record being read: kTagVersion (the version and the unit pair), kTagProperty (a
+  // header property), kTagHeaderStart (the rest of the header), an object's or a layer's introducing tag
+  // (7 to 11, 20, 43, 44, 45, 80, 96), kTagBodyStart (between the body's records), 0 (the file frame).
+  uint16_t record_tag = 0;
+  bool in_body = false;  // the failure lies after the body start
 };
 
 ReadResult ReadCellFile(const uint8_t* data, size_t size, const ReadOptions& options, CReadSink* sink);

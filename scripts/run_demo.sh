@@ -57,8 +57,9 @@ if [ -x "$build/bin/pradexpro" ]; then
   echo "The rule report $build/demo/DRC.REP ends with the deck's totals (statements read without error, not checks"
   echo "that passed; the checks' results go to the verification report, not built yet):"
   tail -n 4 "$build/demo/DRC.REP"
-  # Until the cell reader is built the run stops at DATA IN with status 2; only an abort (3), a run that
-  # never started (4) or a crash fails the demo.
+  # The layout is read under DATA IN; until the rest of the flow is built the run stops at the first
+  # operation not built yet with status 2. Only an abort (3), a run that never started (4) or a crash fails
+  # the demo.
   case "$status" in
     0|1|2) exit 0 ;;
     *) exit "$status" ;;

@@ -146,9 +146,14 @@ bool Failed() { return CurrentRun().failed; }
 
 void LogCounts(int32_t a, int32_t b, int32_t out) { LogRunMessage("   '%d' AND '%d' TO '%d' EDGES", a, b, out); }
 
-// Sets the context and runs one merge sweep of `a` (and `b`) into `out`.
-bool RunMerge(int kind, CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, CEdgeBufDiskQ* out, PerStopCallback per_piece,
-              PieceHook ring_done) {
+bool StoreEmpty(const char* output) { return WriteEdgeFile(output, nullptr); }
+
+bool Copy(const char* from, const char* to) { return CopyWorkDatFile(from, to); }
+
+}  // namespace
+
+bool RunLayerMergeSweep(int kind, CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, CEdgeBufDiskQ* out, PerStopCallback per_piece,
+                        PieceHook ring_done) {
   ResetSweepContext();
   SweepContext& c = CurrentSweep();
   c.queueA = a;
@@ -157,12 +162,6 @@ bool RunMerge(int kind, CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, CEdgeBufDiskQ* out, 
   c.kind = static_cast<int16_t>(kind);
   return SweepScanLines(per_piece, IgnoreSpan, IgnoreSpan, ring_done);
 }
-
-bool StoreEmpty(const char* output) { return WriteEdgeFile(output, nullptr); }
-
-bool Copy(const char* from, const char* to) { return CopyWorkDatFile(from, to); }
-
-}  // namespace
 
 void MergeTwoLayerEdge(PolygonNode* node, double stop) { MergePiece(node, stop, true, true); }
 void MergeOneLayerEdge(PolygonNode* node, double stop) { MergePiece(node, stop, false, true); }
@@ -276,7 +275,7 @@ bool RunBooleanLayerSweep(int mode, const char* first, const char* second, const
     if (nb == 0) return shortcut_copy(first, na, 0, na);
   }
   if (mode == 3) q2.SetReverseOnLoad();
-  const bool swept = RunMerge(mode, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);
+  const bool swept = RunLayerMergeSweep(mode, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
   if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
@@ -320,7 +319,7 @@ bool GenerateXorLayer(const char* first, const char* second, const char* output)
     return !Failed();
   }
   CEdgeBufDiskQ q3(3);
-  const bool swept = RunMerge(4, &q1, &q2, &q3, MergeXorEdge, EmitMergedRing);
+  const bool swept = RunLayerMergeSweep(4, &q1, &q2, &q3, MergeXorEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
   if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
@@ -340,7 +339,7 @@ bool MergeLayer(const char* layer, const char* output) {
     LogRunMessage("   '%d' TO '%d' EDGES", 0, 0);
     return !Failed();
   }
-  const bool swept = RunMerge(1, &q1, nullptr, &q3, MergeOneLayerEdge, EmitMergedRing);
+  const bool swept = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, EmitMergedRing);
   q1.Reset();
   if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
     MarkRunFailed();

@@ -22,6 +22,10 @@ void MergeXorEdge(PolygonNode* node, double stop);
 // The touched-stretch tests of those callbacks; false for any other callback.
 bool MergeStretchTests(PerStopCallback callback, StretchResumeTest* resume, StretchSettledTest* settled);
 
+// One merge sweep of `a` (and `b`, or null) into `out` with the given kind, per-piece callback and ring
+// hook (the callbacks above; IgnoreSpan for both spans).
+bool RunLayerMergeSweep(int kind, CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, CEdgeBufDiskQ* out, PerStopCallback per_piece,
+                        PieceHook ring_done);
 // Mode 1 OR, 2 AND, 3 NOT, 4 XOR. False when an input was missing or damaged, a copy or write failed or the
 // sweep failed (the run's failure mark is then set).
 bool RunBooleanLayerSweep(int mode, const char* first, const char* second, const char* output);

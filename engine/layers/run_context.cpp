@@ -30,6 +30,7 @@ CRunContext::~CRunContext() {
   ResetScratchArrays();
   FreeCoordinateArrays();
   std::free(pending_edges.entries);
+  std::free(cell_instances);
   FreeNameEntryList();
   FreeParseLists();
   if (rule_report) rule_report->Abandon();

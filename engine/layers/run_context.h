@@ -145,6 +145,14 @@ class CRunContext {
   int32_t id_range_max = 0;
   const struct TextRecord* soft_check_labels = nullptr;  // the node merge table of the soft-check output
   int64_t soft_check_label_count = 0;
+  double user_unit = 1.0;              // of the cell file read last, in micrometres
+  int32_t largest_point_count = 0;     // of the per-cell polygon files, for the scratch arrays
+  bool any_hcell = false;              // the HCELL choice marked a cell
+  // What the cell reader read: cells, shapes (polygons, paths, texts) and placements.
+  int64_t read_cells = 0, read_shapes = 0, read_placements = 0;
+  // The placements of the HCELL being checked in its parent (its "9INST" records), while it runs.
+  struct InstanceRecord* cell_instances = nullptr;
+  int32_t cell_instance_count = 0;
   int32_t* coordinates_x = nullptr;  // the cell reader's shared point buffers
   int32_t* coordinates_y = nullptr;
   int64_t coordinates_capacity = 0;

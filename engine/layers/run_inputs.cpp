@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
@@ -19,15 +20,28 @@ namespace {
 
 namespace pf = formats::project_file;
 
-// The project's own cells; a bad folder refuses the project, since every later reader would follow it.
-bool AddProjectCells(LibraryRecord* lib, const pf::ProjectFileData& data) {
+// The first word of a technology line and the rest behind it.
+std::string_view TechWord(std::string_view* cursor) {
+  size_t i = 0;
+  while (i < cursor->size() && ((*cursor)[i] == ' ' || (*cursor)[i] == '\t' || (*cursor)[i] == '\n')) ++i;
+  size_t j = i;
+  while (j < cursor->size() && (*cursor)[j] != ' ' && (*cursor)[j] != '\t' && (*cursor)[j] != '\n') ++j;
+  std::string_view word = cursor->substr(i, j - i);
+  cursor->remove_prefix(j);
+  return word;
+}
+
+// A library's cells; a bad folder refuses the library, since every later reader would follow it. The
+// folders are checked against the library's own folder, where they lie.
+bool AddLibraryCells(LibraryRecord* lib, const pf::ProjectFileData& data) {
+  const std::string folder = platform::MakeAbsolutePath(ReportDir(), lib->directory);
   for (const pf::CellLine& line : data.cells) {
     if (line.name.empty() || line.folder.empty()) {
       LogRunMessage("WARNING> Invalid CELL entry in LIBRARY '%s'", lib->file_name);
       continue;
     }
     std::string error;
-    if (!pf::CheckCellFolder(ReportDir(), line.folder, &error)) {
+    if (!pf::CheckCellFolder(folder, line.folder, &error)) {
       LogRunMessage("ERROR> %s", error.c_str());
       return false;
     }
@@ -43,53 +57,113 @@ bool AddProjectCells(LibraryRecord* lib, const pf::ProjectFileData& data) {
   return true;
 }
 
+// The word and the number of a LIB or PRJ line the parser refused, for the message that says why.
+void LogRefusedLibraryLine(const std::string& text, int64_t line_number, const char* file_name) {
+  std::string line;
+  int64_t n = 0;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (++n == line_number) {
+      line = text.substr(at, end - at);
+      break;
+    }
+    at = end + 1;
+  }
+  std::string_view cursor = line;
+  const std::string word(TechWord(&cursor));
+  const auto number = platform::ParseInt(TechWord(&cursor));
+  if (number && *number < 1)
+    LogRunMessage("ERROR> The number assigned to the reference library must be greater than zero.");
+  else
+    LogRunMessage("ERROR> INVALID '%s' LINE IN '%s' LIBRARY", word.c_str(), file_name);
+}
+
+// A LIB or PRJ path as the file to open: a backslash read as '/', relative to the project folder, ".prj" added
+// unless it names a ".lib" or ".prj", and a name not found as spelled looked up without case.
+std::string LibraryFilePath(const std::string& path) {
+  std::string file = platform::NormalizeSeparators(path);
+  if (!platform::EndsWithNoCase(file, ".prj") && !platform::EndsWithNoCase(file, ".lib")) file += ".prj";
+  return ResolveNamedFile(ReportDir(), file);
+}
+
+enum class LibraryRead { kRead, kUnreadable, kRefused };
+
+// Reads one project or library file into `lib`. The project (number 0) collects the libraries it
+// references into `pending`, read last first; a referenced library's own references are not followed.
+// kUnreadable leaves the "does not exist" line to the caller; kRefused has said why.
+LibraryRead ReadLibraryFile(LibraryRecord* lib, std::vector<LibraryRecord*>* pending) {
+  std::string path = lib->directory;
+  path = path.empty() ? lib->file_name : platform::JoinPath(path, lib->file_name);
+  std::string text;
+  if (!platform::ReadWholeFile(platform::MakeAbsolutePath(ReportDir(), path), &text)) return LibraryRead::kUnreadable;
+  pf::ProjectFileData data;
+  const pf::ParseResult parsed = pf::ParseProjectFile(text, pf::ParseOptions::Checker(), &data, false);
+  if (!data.has_chip) LogRunMessage("WARNING> No [CHIP] section found in LIBRARY '%s'", lib->file_name);
+  if (!parsed.ok) {
+    LogRefusedLibraryLine(text, parsed.line, lib->file_name);
+    return LibraryRead::kUnreadable;
+  }
+  if (data.has_tech && data.tech_file.empty()) {
+    LogRunMessage("ERROR> INVALID TECH_FILE :INE IN '%s' LIBRARY", lib->file_name);
+    return LibraryRead::kUnreadable;
+  }
+  for (const pf::LibraryLine& line : data.libraries) {
+    if (lib->number >= 1) {
+      LogRunMessage("WARNING> Referenced LIBRARY '%s' references another LIBRARY '%s'.", lib->file_name,
+                    line.path.c_str());
+      LogRunMessage("CELLs in multi-level referenced LIBRARY are not accessible.");
+      continue;
+    }
+    LibraryRecord* referenced = line.path.empty() ? nullptr : NewLibraryRecord(LibraryFilePath(line.path).c_str(), line.number);
+    if (!referenced) {
+      LogRunMessage("ERROR> Cannot create LIBRARY.");
+      return LibraryRead::kUnreadable;
+    }
+    if (ReadLibraryFile(referenced, pending) != LibraryRead::kRead) {
+      LogRunMessage("WARNING> LIBRARY '%s' does not exist.", referenced->file_name);
+      FreeLibraryRecord(referenced);
+      continue;
+    }
+    pending->insert(pending->begin(), referenced);
+  }
+  if (!data.has_tech) {
+    LogRunMessage("ERROR> No TECH_FILE line found in LIBRARY '%s'", lib->file_name);
+    return LibraryRead::kUnreadable;
+  }
+  StrCopyN(lib->tech_path, data.tech_file.c_str(), sizeof(lib->tech_path) - 1);
+  if (!data.has_common) LogRunMessage("WARNING> No [COMMON] section found in LIBRARY '%s'", lib->file_name);
+  return AddLibraryCells(lib, data) ? LibraryRead::kRead : LibraryRead::kRefused;
+}
+
 bool ReadProjectFile(const std::string& path) {
   LibraryRecord* lib = NewLibraryRecord(path.c_str(), 0);
   if (!lib) {
     LogRunMessage("ERROR> Cannot create LIBRARY.");
     return false;
   }
-  auto fail = [lib](bool log_missing) {
-    if (log_missing) LogRunMessage("ERROR> LIBRARY '%s' does not exist.", lib->file_name);
-    FreeLibraryRecord(lib);
-    return false;
+  std::vector<LibraryRecord*> pending;
+  auto free_pending = [&pending] {
+    for (LibraryRecord* p : pending) FreeLibraryRecord(p);
+    pending.clear();
   };
-  std::string text;
-  if (!platform::ReadWholeFile(path, &text)) return fail(true);
-  pf::ProjectFileData data;
-  const pf::ParseResult parsed = pf::ParseProjectFile(text, pf::ParseOptions::Checker(), &data, false);
-  if (!data.has_chip) LogRunMessage("WARNING> No [CHIP] section found in LIBRARY '%s'", lib->file_name);
-  if (!parsed.ok) {
-    LogRunMessage("ERROR> INVALID 'LIB' LINE IN '%s' LIBRARY", lib->file_name);
-    return fail(true);
+  const LibraryRead read = ReadLibraryFile(lib, &pending);
+  if (read != LibraryRead::kRead) {
+    if (read == LibraryRead::kUnreadable) LogRunMessage("ERROR> LIBRARY '%s' does not exist.", lib->file_name);
+    FreeLibraryRecord(lib);
+    free_pending();
+    return false;
   }
-  if (!data.has_tech) {
-    LogRunMessage("ERROR> No TECH_FILE line found in LIBRARY '%s'", lib->file_name);
-    return fail(true);
-  }
-  if (data.tech_file.empty()) {
-    LogRunMessage("ERROR> INVALID TECH_FILE :INE IN '%s' LIBRARY", lib->file_name);
-    return fail(true);
-  }
-  StrCopyN(lib->tech_path, data.tech_file.c_str(), sizeof(lib->tech_path) - 1);
-  if (!data.has_common) LogRunMessage("WARNING> No [COMMON] section found in LIBRARY '%s'", lib->file_name);
   OpenProjectLibrary(lib);
-  if (!AddProjectCells(lib, data)) return false;
-  if (!data.libraries.empty())
-    LogRunMessage("WARNING> %d REFERENCED LIBRARY LINE(S) IGNORED.",
-                  static_cast<int>(data.libraries.size()));
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (!BindLibrary(pending[i])) {
+      LogRunMessage("ERROR> Error binding LIBRARY '%s'.", pending[i]->file_name);
+      pending.erase(pending.begin(), pending.begin() + long(i));
+      free_pending();
+      return false;
+    }
+  }
   return true;
-}
-
-// The first word of a technology line and the rest behind it.
-std::string_view TechWord(std::string_view* cursor) {
-  size_t i = 0;
-  while (i < cursor->size() && ((*cursor)[i] == ' ' || (*cursor)[i] == '\t' || (*cursor)[i] == '\n')) ++i;
-  size_t j = i;
-  while (j < cursor->size() && (*cursor)[j] != ' ' && (*cursor)[j] != '\t' && (*cursor)[j] != '\n') ++j;
-  std::string_view word = cursor->substr(i, j - i);
-  cursor->remove_prefix(j);
-  return word;
 }
 
 }  // namespace
@@ -149,7 +223,6 @@ bool OpenRunInputs(const char* project_path, const char* top_cell, const char* r
       return false;
     }
   }
-  LogRunMessage(">> OPENING THE RUN INPUTS: REFERENCED LIBRARIES ARE NOT BUILT YET.");
   if (!ReadProjectFile(path)) return false;
   LibraryRecord* project = OpenLibraries();
   if (!ReadTechnologyLayers(project->tech_path)) {
@@ -172,7 +245,7 @@ bool OpenRunInputs(const char* project_path, const char* top_cell, const char* r
   SetResultDir(".", cell->directory);
   SetVerifyDir(".", cell->directory);
   run.rule_path = rule_path ? rule_path : "";
-  if (!FileExists(run.rule_path.c_str())) {
+  if (rule_path && !FileExists(run.rule_path.c_str())) {
     LogRunMessage("ERROR> THE '%s' RULE FILE DOES NOT EXIST.", run.rule_path.c_str());
     return false;
   }

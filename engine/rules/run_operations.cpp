@@ -2,6 +2,13 @@
 
 #include <string>
 
+#include <cstdlib>
+
+#include "engine/layers/cell_expansion.h"
+#include "engine/layers/cell_reader.h"
+#include "engine/layers/flatten_layer.h"
+#include "engine/layers/hcell_choice.h"
+#include "engine/layers/instance_tables.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/placement_history.h"
 #include "engine/layers/run_context.h"
@@ -142,6 +149,33 @@ bool CEngineOperations::LoadTextRecords(const char* name) { return engine::LoadT
 bool CEngineOperations::WriteUsedTextRecords(const char* name) { return engine::WriteUsedTextRecords(name); }
 bool CEngineOperations::ApplyVirtualWiring(const char* a, const char* b) {
   return VirtualWiring(a, b, CurrentRuleSettings().KeepVirtualWires != 0);
+}
+bool CEngineOperations::ReadCellLayouts() { return engine::ReadCellLayouts(); }
+bool CEngineOperations::ChooseHcells() { return engine::ChooseHcells(); }
+bool CEngineOperations::ExpandCells() { return engine::ExpandCells(); }
+bool CEngineOperations::ResetCheckModeWithoutHcell() { return engine::ResetCheckModeWithoutHcell(); }
+bool CEngineOperations::FlattenLayer(const char* input, const char* output) {
+  return engine::FlattenLayer(input, output);
+}
+
+bool CEngineOperations::ReadCellInstancesOf(const CellRecord* cell) {
+  ReleaseCellInstances(cell);
+  if (!cell) return false;
+  CRunContext& run = CurrentRun();
+  InstanceRecord* records = nullptr;
+  const int32_t count = engine::ReadCellInstancesOf("9INST", cell->id, &records);
+  if (count < 0) return false;
+  run.cell_instances = records;
+  run.cell_instance_count = count;
+  return true;
+}
+
+bool CEngineOperations::ReleaseCellInstances(const CellRecord*) {
+  CRunContext& run = CurrentRun();
+  std::free(run.cell_instances);
+  run.cell_instances = nullptr;
+  run.cell_instance_count = 0;
+  return true;
 }
 
 }  // namespace engine

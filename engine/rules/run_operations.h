@@ -66,6 +66,15 @@ class CEngineOperations : public CRunOperations {
   bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
                          const char* message) override;
   bool CopyWorkDatFile(const char* from, const char* to) override;
+  bool ReadCellLayouts() override;
+  bool ChooseHcells() override;
+  bool ExpandCells() override;
+  bool ResetCheckModeWithoutHcell() override;
+  bool FlattenLayer(const char* input, const char* output) override;
+  // The cell's records of the "9INST" table in the current (its parent's) folder, kept in the run until
+  // released; a cell without records there has none.
+  bool ReadCellInstancesOf(const CellRecord* cell) override;
+  bool ReleaseCellInstances(const CellRecord* cell) override;
   bool PrepareEditTextFiles() override;
   bool CopyLayerFile(const char* from, const char* to) override;
   bool IdentifyLayerText(const char* layer, const char* text_layer) override;

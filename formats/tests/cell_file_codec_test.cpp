@@ -354,6 +354,40 @@ TEST(CellFileCodec, DamagedFilesFailWithAnOffset) {
   }
 }
 
+TEST(CellFileCodec, AFailureNamesTheRecordBeingRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint16_t record;
+    bool in_body;
+  };
+  Bytes version, scale, property, box, boundary, layer, label, unknown, frame, end;
+  version.T(1).T(2).T(3).I32(1999);
+  scale.T(1).T(2).T(3).I32(5000).F64(kUserUnit);
+  property.T(1).T(2).T(3).I32(5000).F64(kUserUnit).F64(kMetreUnit).Box(0, 0, 1, 1).T(5).T(12).S("p").I16(48).T(99);
+  box.T(1).T(2).T(3).I32(5000).F64(kUserUnit).F64(kMetreUnit).T(4).I32(0);
+  boundary.Head(5000).T(6).Polygon(5000, 2);
+  layer.Head(5000).T(6).T(20).I16(0);
+  label.Head(5000).T(6).T(11).I32(1).Box(0, 0, 1, 1).T(29).I32(0).I32(0).T(27).F64(-1).U8(0).F64(0).I32(0).I32(0);
+  unknown.Head(5000).T(6).T(77);
+  frame.T(2);
+  end.Head(5000).T(6).T(41).T(6);
+  const Case cases[] = {
+      {"version", version.b, kTagVersion, false},        {"scale", scale.b, kTagVersion, false},
+      {"property", property.b, kTagProperty, false},     {"header box", box.b, kTagHeaderStart, false},
+      {"short polygon", boundary.b, kTagBoundary, true}, {"layer name", layer.b, kTagLayer, true},
+      {"magnification", label.b, kTagLabel, true},       {"unknown tag", unknown.b, kTagBodyStart, true},
+      {"frame", frame.b, 0, false},                      {"after the body", end.b, 0, true},
+  };
+  for (const Case& c : cases) {
+    CellFileModel m;
+    const ReadResult r = Read(c.bytes, ReadOptions::Engine(), &m);
+    ASSERT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.record_tag, c.record) << c.name << ": " << r.error;
+    EXPECT_EQ(r.in_body, c.in_body) << c.name;
+  }
+}
+
 TEST(CellFileCodec, WriterRefusesBrokenStructures) {
   struct Case {
     const char* what;

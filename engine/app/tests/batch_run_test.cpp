@@ -48,15 +48,16 @@ class BatchRunTest : public testing::ProjectTest {
 const std::vector<std::string> kBanner = {"************************************", "* DESIGN RULE CHCEKING HAS FAILED. *",
                                           "************************************"};
 
-// Until the cell reader is built, the run stops where it reads the layout.
+// The layout is read; until every operation of the flow is built the run stops at the first that is not.
 TEST_F(BatchRunTest, ACompleteCommandLineRunsAndPrintsTheLog) {
   WriteProject();
   ASSERT_EQ(Run({"-ok", "-p", "proj/demo.prj", "-s", "top"}), kRunFailed);
   const std::string log = ProjectFile("drc.log");
   EXPECT_EQ(ReadStream(out_), log);
   EXPECT_NE(log.find("COMMAND SEQUENCE"), std::string::npos);
-  EXPECT_EQ(LastLines(log, 4), (std::vector<std::string>{"ERROR> THE 'ReadCellLayouts' OPERATION IS NOT BUILT YET .",
-                                                          kBanner[0], kBanner[1], kBanner[2]}));
+  EXPECT_NE(log.find(">> READ-IN 'TOP' cell\n"), std::string::npos);
+  EXPECT_EQ(log.find("'ReadCellLayouts' OPERATION IS NOT BUILT YET"), std::string::npos);
+  EXPECT_EQ(LastLines(log, 3), kBanner);
   EXPECT_EQ(ReadStream(err_), "");
   EXPECT_FALSE(ProjectHas("top._00/VERIFY"));
 }

@@ -146,8 +146,9 @@ TEST_F(PradexDlgTest, AutorunRunsAndStaysOpen) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(d.Ended());
     EXPECT_EQ(d.ItemText(8), "&Close");
-    // Until the cell reader is built, the run stops where it reads the layout.
-    EXPECT_NE(d.PaneText().find("ERROR> THE 'ReadCellLayouts' OPERATION IS NOT BUILT YET ."), std::string::npos);
+    // The layout is read; the run stops at the first operation of the flow not built yet.
+    EXPECT_NE(d.PaneText().find(">> READ-IN 'TOP' cell"), std::string::npos);
+    EXPECT_NE(d.PaneText().find("OPERATION IS NOT BUILT YET ."), std::string::npos);
     for (int id : {1001, 1002, 1003, 1004, 1006, 1007}) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
     d.PressButton(8);
     EXPECT_TRUE(d.Ended());

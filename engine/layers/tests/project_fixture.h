@@ -1,9 +1,10 @@
 #pragma once
 // A small project on disk for the run tests: "proj/demo.prj" with its technology (naming "rules.rul" in
-// its rule section), the rule deck and the cells' folders.
+// its rule section), the rule deck and the cells' folders, the top cell's with an empty cell file.
 
 #include <string>
 
+#include "formats/cell_file_codec.h"
 #include "platform/base/files.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -27,6 +28,10 @@ class ProjectTest : public platform::testing::TempDirTest {
     else platform::RemoveFile(TempPath("proj/rules.rul"));
     platform::CreateFolders(TempPath("proj/top._00"));
     platform::CreateFolders(TempPath("proj/via._00"));
+    std::string cell, error;
+    formats::cell_file::WriteCellFileModel(formats::cell_file::CellFileModel(), formats::cell_file::WriteOptions(),
+                                           &cell, &error);
+    WriteTempFile("proj/top._00/layout.1", cell);
     return TempPath("proj/demo.prj");
   }
   std::string ProjectFile(const std::string& name) const { return ReadFileBytes(TempPath("proj/" + name)); }

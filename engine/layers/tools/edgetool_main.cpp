@@ -6,6 +6,10 @@
 //   edgetool [-w DIR] [options] area IN OUT CODE LOWER [UPPER] area selection (codes 3 to 9)
 //   edgetool [-w DIR] dump PATH                              the count, then one line a record
 //   edgetool [-w DIR] stats PATH                             records, area, polygons of a one-layer merge
+//   edgetool [-w DIR] read PROJECT CELL                      the cell listing and counts, then the totals
+//   edgetool [-w DIR] expand PROJECT CELL [--mode flat|cell|hier|comp] [--hcell NAME]...
+//                                                            each layer's edges, polygons and area
+// read and expand only read the project: their work files go into DIR, which is kept.
 // Options: --budget RECORDS (queue capacity, forces spills), --full-walk (the sweep's reference mode).
 // Status 0, or 2 with the engine's messages on stderr.
 
@@ -19,10 +23,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/cell_expansion.h"
+#include "engine/layers/cell_reader.h"
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/hcell_choice.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/layer_measure.h"
+#include "engine/layers/layer_table.h"
+#include "engine/layers/record_pools.h"
+#include "engine/layers/run_inputs.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
@@ -35,7 +47,8 @@ constexpr int kFailed = 2;
 
 void Usage() {
   std::cerr << "usage: edgetool [-w DIR] [--budget RECORDS] [--full-walk] boxes FILE LAYER | points FILE LAYER |\n"
-               "  merge IN OUT | and|or|not|xor A B OUT | area IN OUT CODE LOWER [UPPER] | dump PATH | stats PATH\n";
+               "  merge IN OUT | and|or|not|xor A B OUT | area IN OUT CODE LOWER [UPPER] | dump PATH | stats PATH |\n"
+               "  read PROJECT CELL | expand PROJECT CELL [--mode flat|cell|hier|comp] [--hcell NAME]...\n";
 }
 
 std::string Number(double v) {
@@ -130,68 +143,89 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-// Counts the rings of a one-layer merge.
-int64_t* g_rings = nullptr;
-
-void CountRing(engine::EdgeRingRecord* piece) {
-  engine::EdgeRingRecord* root = engine::FindEdgeRingRoot(piece);
-  if (++root->finished != root->members) return;
-  ++*g_rings;
-  engine::FreeEdgeRing(root);
-}
-
-std::string Int128Text(__int128 v) {
-  if (v == 0) return "0";
-  const bool negative = v < 0;
-  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
-  std::string digits;
-  while (u) {
-    digits.insert(digits.begin(), char('0' + int(u % 10)));
-    u /= 10;
-  }
-  return negative ? "-" + digits : digits;
-}
-
 // The area is summed over the file's records (twice the area exactly while every coordinate is an
 // integer), the polygons counted as rings of a one-layer merge.
 int PrintStats(const std::string& path) {
-  engine::CEdgeBufDiskQ queue(1);
-  if (!queue.OpenFile(path)) return kFailed;
-  __int128 twice_area = 0;
-  long double rough = 0;
-  bool exact = true;
-  engine::EdgeRecord r;
-  while (queue.ReadNext(&r)) {
-    const long double e = (static_cast<long double>(r.y1) + r.y2) * (static_cast<long double>(r.x2) - r.x1);
-    rough += r.dir == 1 ? -e : e;
-    if (exact && IsExactInteger(r.x1) && IsExactInteger(r.y1) && IsExactInteger(r.x2) && IsExactInteger(r.y2)) {
-      const __int128 t = static_cast<__int128>(static_cast<int64_t>(r.y1) + static_cast<int64_t>(r.y2)) *
-                         (static_cast<int64_t>(r.x2) - static_cast<int64_t>(r.x1));
-      twice_area += r.dir == 1 ? -t : t;
+  engine::LayerMeasure m;
+  if (!engine::MeasureLayerEdgeFile(path, &m)) return kFailed;
+  std::printf("records=%d area=%s polygons=%lld\n", m.records, engine::LayerAreaText(m).c_str(),
+              static_cast<long long>(m.polygons));
+  return 0;
+}
+
+// Opens the project with the work folder kept where the command line put it.
+bool OpenLayout(const std::string& project, const std::string& cell, const std::string& work) {
+  engine::CRunContext& run = engine::CurrentRun();
+  const int mode = run.settings.check_mode;
+  if (!engine::InitRunPools()) return false;
+  run.settings.check_mode = mode;
+  if (!engine::OpenRunInputs(project.c_str(), cell.c_str(), nullptr, nullptr, nullptr)) return false;
+  run.verify_dir = work;
+  run.work_dir = work;
+  return true;
+}
+
+int ReadLayout(const std::string& project, const std::string& cell, const std::string& work) {
+  engine::CRunContext& run = engine::CurrentRun();
+  run.settings.check_mode = 1;  // the per-cell files, as every mode but FLAT writes them
+  if (!OpenLayout(project, cell, work) || !engine::ReadCellLayouts()) return kFailed;
+  std::printf("cells=%lld shapes=%lld placements=%lld\n", static_cast<long long>(run.read_cells),
+              static_cast<long long>(run.read_shapes), static_cast<long long>(run.read_placements));
+  return run.failed ? kFailed : 0;
+}
+
+// One line per technology layer of the cell's folder.
+bool PrintLayers(const std::string& folder, const char* cell) {
+  for (int i = 0; i < engine::LayerCount(); ++i) {
+    const engine::LayerTableEntry* e = engine::LayerEntry(i);
+    if (!e || !(e->flags & engine::kLayerFromTechnology)) continue;
+    engine::LayerMeasure m;
+    const std::string path = platform::JoinPath(folder, engine::MangleWorkFileName(e->name) + ".DAT");
+    if (!engine::MeasureLayerEdgeFile(path, &m)) return false;
+    std::printf("%s%s%slayer=%s gds=%d edges=%d polygons=%lld area=%s\n", cell ? "cell=" : "", cell ? cell : "",
+                cell ? " " : "", e->name.c_str(), e->gds_number, m.records, static_cast<long long>(m.polygons),
+                engine::LayerAreaText(m).c_str());
+  }
+  return true;
+}
+
+int ExpandLayout(const std::vector<std::string>& args, size_t at, const std::string& work) {
+  engine::CRunContext& run = engine::CurrentRun();
+  const std::string project = args[at], cell = args[at + 1];
+  int mode = 0;
+  std::vector<std::string> hcells;
+  for (size_t i = at + 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return Usage(), kFailed;
+    const std::string& value = args[i + 1];
+    if (args[i] == "--mode") {
+      const char* modes[] = {"flat", "cell", "hier", "comp"};
+      mode = -1;
+      for (int m = 0; m < 4; ++m)
+        if (value == modes[m]) mode = m;
+      if (mode < 0) return Usage(), kFailed;
+    } else if (args[i] == "--hcell") {
+      hcells.push_back(value);
     } else {
-      exact = false;
+      return Usage(), kFailed;
     }
   }
-  const int32_t records = queue.Total();
-  queue.Reset();
-  if (!queue.OpenFile(path)) return kFailed;
-  int64_t polygons = 0;
-  g_rings = &polygons;
-  engine::ResetSweepContext();
-  engine::SweepContext& c = engine::CurrentSweep();
-  c.queueA = &queue;
-  c.kind = 1;
-  const bool ok = engine::SweepScanLines(engine::MergeOneLayerEdge, engine::IgnoreSpan, engine::IgnoreSpan, CountRing);
-  g_rings = nullptr;
-  if (!ok || engine::CurrentRun().failed) return kFailed;
-  std::string area;
-  if (exact) {
-    area = Int128Text(twice_area / 2) + (twice_area % 2 ? ".5" : "");
-  } else {
-    area = Number(static_cast<double>(rough / 2));
+  run.settings.check_mode = mode;
+  if (!OpenLayout(project, cell, work)) return kFailed;
+  engine::ParsedRuleLists& lists = engine::CurrentParsedLists();  // after the pools' reset
+  for (const std::string& h : hcells) {
+    lists.Hcells.push_back({h, h, 0});
+    lists.HcellKeys.insert(engine::FoldName(h));
   }
-  std::printf("records=%d area=%s polygons=%lld\n", records, area.c_str(), static_cast<long long>(polygons));
-  return 0;
+  if (!engine::ReadCellLayouts()) return kFailed;
+  if (mode != 0 && !engine::ChooseHcells()) return kFailed;
+  if (!engine::ExpandCells()) return kFailed;
+  if (!PrintLayers(work, nullptr)) return kFailed;
+  if (mode != 0)
+    for (engine::LibraryRecord* lib = engine::OpenLibraries(); lib; lib = lib->next)
+      for (engine::CellRecord* c = lib->cells; c; c = c->next)
+        if (c->hcell && !PrintLayers(platform::JoinPath(work, engine::MangleWorkFileName(c->name) + "._00"), c->name))
+          return kFailed;
+  return run.failed ? kFailed : 0;
 }
 
 bool ParseDouble(const std::string& text, double* out) {
@@ -234,7 +268,9 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   engine::CRunSetup setup;
-  setup.echo = [](std::string_view text) { std::cerr << text; };
+  // read prints the log's listing itself; the other commands keep the engine's messages on stderr.
+  if (args[i] == "read") setup.echo = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  else setup.echo = [](std::string_view text) { std::cerr << text; };
   if (budget > 0) {
     // The queue capacity is a tenth of the free memory: report just enough of it.
     setup.memory_source = [budget](platform::MemoryStatus* status) {
@@ -257,6 +293,8 @@ int main(int argc, char** argv) {
   run.work_dir = folder;
   const std::string& command = args[i];
   const size_t operands = args.size() - i - 1;
+  if (command == "read" && operands == 2) return ReadLayout(args[i + 1], args[i + 2], folder);
+  if (command == "expand" && operands >= 2) return ExpandLayout(args, i + 1, folder);
   if ((command == "boxes" || command == "points") && operands == 2)
     return WriteLayer(command == "boxes", args[i + 1], args[i + 2]);
   if (command == "dump" && operands == 1) return Dump(args[i + 1]);

@@ -56,14 +56,15 @@ TEST_F(RunEntryTest, ACleanRunEndsWithTheTotalsAndTimes) {
   EXPECT_TRUE(ProjectHas("DRC.REP"));
 }
 
-// Until the cell reader is built, the engine's own flow stops where it reads the layout.
-TEST_F(RunEntryTest, TheEngineFlowStopsAtTheLayoutReadUntilTheReaderIsBuilt) {
+// The engine's own flow reads the layout under DATA IN and stops at the first operation not built yet.
+TEST_F(RunEntryTest, TheEngineFlowReadsTheLayoutAndStopsAtTheFirstOperationNotBuilt) {
   ASSERT_EQ(Run(), kRunFailed);
   const size_t data_in = Log().find("                      DATA IN\n");
   ASSERT_NE(data_in, std::string::npos) << Log();
   EXPECT_LT(Log().find("COMMAND SEQUENCE"), data_in);
-  EXPECT_EQ(LastLines(Log(), 4), (std::vector<std::string>{"ERROR> THE 'ReadCellLayouts' OPERATION IS NOT BUILT YET .",
-                                                            kBanner[0], kBanner[1], kBanner[2]}));
+  EXPECT_LT(data_in, Log().find(">> READ-IN 'TOP' cell\n"));
+  EXPECT_NE(Log().find("OPERATION IS NOT BUILT YET ."), std::string::npos);
+  EXPECT_EQ(LastLines(Log(), 3), (std::vector<std::string>{kBanner[0], kBanner[1], kBanner[2]}));
   EXPECT_TRUE(ProjectHas("DRC.sum"));
   EXPECT_EQ(Log().find("TOTAL ERROR(S)"), std::string::npos);
 }

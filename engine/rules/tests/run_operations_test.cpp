@@ -27,7 +27,7 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     bool (*call)(CRunOperations&);
   } cases[] = {
       {"RelocateLayer", [](CRunOperations& o) { return o.RelocateLayer("M1", "X", 5, 5, 1); }},
-      {"ReadCellLayouts", [](CRunOperations& o) { return o.ReadCellLayouts(); }},
+      {"BuildHcellTree", [](CRunOperations& o) { HcellTreeNode* root = nullptr; return o.BuildHcellTree(&root); }},
       {"SizeLayer", [](CRunOperations& o) { return o.SizeLayer("M1", "X", 0.5); }},
       {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
       {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
@@ -96,11 +96,11 @@ TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
   {
     RuleStateScope scope;
     InstallRunOperations(std::make_shared<CRecordingOperations>());
-    EXPECT_TRUE(CurrentRunOperations().FlattenLayer("A", "B"));
+    EXPECT_TRUE(CurrentRunOperations().SizeLayer("A", "B", 1));
   }
   RuleStateScope scope;
-  EXPECT_FALSE(CurrentRunOperations().FlattenLayer("A", "B"));
-  EXPECT_NE(scope.Joined().find("'FlattenLayer'"), std::string::npos);
+  EXPECT_FALSE(CurrentRunOperations().SizeLayer("A", "B", 1));
+  EXPECT_NE(scope.Joined().find("'SizeLayer'"), std::string::npos);
 }
 
 }  // namespace

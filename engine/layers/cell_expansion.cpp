@@ -1,0 +1,453 @@
+#include "engine/layers/cell_expansion.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/layers/cell_layer_files.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/layer_table.h"
+#include "engine/layers/record_pools.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
+#include "engine/layers/work_dirs.h"
+#include "engine/layers/work_files.h"
+
+namespace engine {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "work files are images of little-endian values");
+
+bool IsLayoutLayer(int index) {
+  const LayerTableEntry* e = LayerEntry(index);
+  return e && (e->flags & kLayerFromTechnology);
+}
+
+bool IsBackAnnotated(int index) {
+  const LayerTableEntry* e = LayerEntry(index);
+  return e && (e->flags & kLayerFromTechnology) && (e->flags & kLayerBackAnnotated);
+}
+
+// The layer queues of one expansion, made when a layer first receives an edge.
+class CLayerQueues {
+ public:
+  CEdgeBufDiskQ* Layer(int index) { return Get(&layers_, index, 4096); }
+  CEdgeBufDiskQ* BackAnnotation(int index) { return Get(&back_, index, 8192); }
+  CEdgeBufDiskQ* FindLayer(int index) const { return Find(layers_, index); }
+  CEdgeBufDiskQ* FindBackAnnotation(int index) const { return Find(back_, index); }
+
+ private:
+  using Set = std::vector<std::unique_ptr<CEdgeBufDiskQ>>;
+  static CEdgeBufDiskQ* Get(Set* set, int index, uint32_t base) {
+    if (set->size() <= size_t(index)) set->resize(size_t(index) + 1);
+    auto& q = (*set)[size_t(index)];
+    if (!q) q = std::make_unique<CEdgeBufDiskQ>(base + uint32_t(index));
+    return q.get();
+  }
+  static CEdgeBufDiskQ* Find(const Set& set, int index) {
+    return size_t(index) < set.size() ? set[size_t(index)].get() : nullptr;
+  }
+  Set layers_, back_;
+};
+
+// The polygon files of the cells, read once per expansion and replayed per placement. Over the share
+// of memory the whole cache is dropped and cells are read again.
+class CCellGeometryCache {
+ public:
+  struct Layer {
+    int index;
+    CellGeoRecords records;
+  };
+  // Null when a file was damaged (logged, run marked failed).
+  const std::vector<Layer>* Get(const CellRecord* cell, bool top) {
+    auto it = cells_.find(cell);
+    if (it != cells_.end()) return &it->second;
+    std::vector<Layer> layers;
+    std::string saved;
+    if (top) ResetToVerifyDir(&saved);
+    else EnterTopCellWorkDir(cell->name, &saved);
+    bool ok = true;
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < cell->layer_list_count && ok; ++i) {
+      const int index = cell->layer_lists[i].layer;
+      if (!IsLayoutLayer(index)) continue;
+      Layer layer{index, {}};
+      const WorkFileRead read = ReadCellGeoFile(LayerName(index), &layer.records);
+      if (read == WorkFileRead::kDamaged) ok = false;
+      if (read != WorkFileRead::kRead || layer.records.count == 0) continue;
+      bytes += int64_t(layer.records.words.size()) * 4;
+      layers.push_back(std::move(layer));
+    }
+    RestoreWorkDir(saved);
+    if (!ok) return nullptr;
+    if (bytes_ + bytes > Ceiling()) {
+      cells_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += bytes;
+    return &(cells_[cell] = std::move(layers));
+  }
+
+ private:
+  int64_t Ceiling() {
+    if (ceiling_ < 0) ceiling_ = std::max<int64_t>(int64_t(FreeMemoryRecordCapacity(1, 4)), 64 << 20);
+    return ceiling_;
+  }
+  std::unordered_map<const CellRecord*, std::vector<Layer>> cells_;
+  int64_t bytes_ = 0;
+  int64_t ceiling_ = -1;
+};
+
+struct ExpansionState {
+  CLayerQueues queues;
+  CCellGeometryCache cache;
+  std::vector<int32_t> x, y;  // a record's points under the placement
+  bool failed = false;
+};
+
+bool Fail(ExpansionState* state) {
+  state->failed = true;
+  MarkRunFailed();
+  return false;
+}
+
+// The cell's polygons into the layer queues under the placement (null: identity).
+bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool top, const PlacementRecord* placement,
+                             bool back_annotate) {
+  const std::vector<CCellGeometryCache::Layer>* layers = state->cache.Get(cell, top);
+  if (!layers) return Fail(state);
+  for (const CCellGeometryCache::Layer& layer : *layers) {
+    PumpRunDialogMessages();
+    CEdgeBufDiskQ* queue = state->queues.Layer(layer.index);
+    CEdgeBufDiskQ* back = back_annotate && IsBackAnnotated(layer.index) ? state->queues.BackAnnotation(layer.index) : nullptr;
+    const int32_t* w = layer.records.words.data();
+    for (int32_t r = 0; r < layer.records.count; ++r) {
+      const int32_t id = w[1], n = w[2];
+      const int32_t* px = w + 3;
+      const int32_t* py = px + n;
+      w = py + n;
+      if (n < 2) continue;
+      state->x.assign(px, px + n);
+      state->y.assign(py, py + n);
+      if (placement && !TransformPointArrays(n, state->x.data(), state->y.data(), placement->m)) return Fail(state);
+      const int orientation = IsPointListCounterClockwise(n, state->x.data(), state->y.data()) ? 2 : 1;
+      if (!queue->AddPointListEdges(n, state->x.data(), state->y.data(), orientation, 0, 0)) return Fail(state);
+      if (back && !back->AddPointListEdges(n, state->x.data(), state->y.data(), orientation, 0, id)) return Fail(state);
+    }
+  }
+  return true;
+}
+
+bool ExpandCellContents(ExpansionState* state, const CellRecord* cell, const PlacementRecord& placement);
+
+bool ExpandPlacements(ExpansionState* state, const CellRecord* cell, const PlacementRecord& parent) {
+  for (const ShapeRecord* s = cell->placements; s; s = s->next) {
+    const PlacedBody& p = s->placed;
+    const CellRecord* child = p.child;
+    if (!child || !p.placement || child->hcell || !child->read) continue;
+    if (s->kind == kShapeInstance) {
+      PlacementRecord composed = *p.placement;
+      if (!ComposePlacement(&composed, &parent)) return Fail(state);
+      if (!ExpandCellContents(state, child, composed)) return false;
+      continue;
+    }
+    const ArrayDisplacement terms = PlacementMatrixTerms(p.placement, p.column_step, p.row_step);
+    for (int32_t i = 0; i < std::max(p.columns, 1); ++i) {
+      for (int32_t j = 0; j < std::max(p.rows, 1); ++j) {
+        PlacementRecord element = *p.placement;
+        if (!ArrayElementOffset(terms, i, j, p.placement->offset_x, p.placement->offset_y, &element.offset_x,
+                                &element.offset_y))
+          return Fail(state);
+        BuildPlacementMatrix(&element);
+        if (!ComposePlacement(&element, &parent)) return Fail(state);
+        if (!ExpandCellContents(state, child, element)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ExpandCellContents(ExpansionState* state, const CellRecord* cell, const PlacementRecord& placement) {
+  return AddCellPolygonsToQueues(state, cell, false, &placement, false) && ExpandPlacements(state, cell, placement);
+}
+
+// Sorts the layer's edges, merges them and stores the outline under the layer's name.
+bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, const char* name, const char* count_format) {
+  if (!raw || raw->Total() == 0) {
+    if (raw) raw->Reset();
+    if (!WriteEdgeFile(name, nullptr)) return false;
+    LogRunMessage(count_format, 0);
+    return true;
+  }
+  CEdgeBufDiskQ merged(3);
+  if (!raw->EndWrite(0) || !RunLayerMergeSweep(1, raw, nullptr, &merged, MergeTwoLayerEdge, EmitMergedRing)) {
+    MarkRunFailed();
+    return false;
+  }
+  raw->Reset();
+  if (!merged.EndWrite(0) || !WriteEdgeFile(name, &merged)) {
+    MarkRunFailed();
+    return false;
+  }
+  LogRunMessage(count_format, merged.Total());
+  merged.Reset();
+  return true;
+}
+
+bool StoreBackAnnotation(CEdgeBufDiskQ* queue, const char* name) {
+  const std::string file = std::string("9BAK") + name;
+  if (!queue || queue->Total() == 0) return WriteEdgeFile(file.c_str(), nullptr);
+  if (!queue->EndWrite(0) || !WriteEdgeFile(file.c_str(), queue)) {
+    MarkRunFailed();
+    return false;
+  }
+  queue->Reset();
+  return true;
+}
+
+}  // namespace
+
+bool ExpandCellIntoEdgeFiles(CellRecord* cell, int placed) {
+  LogRunMessage(">> EXPAND '%s' CELL AND GENERATE EDGE FILE ...", cell->name);
+  ExpansionState state;
+  PlacementRecord identity{};
+  InitIdentityPlacement(&identity);
+  if (!AddCellPolygonsToQueues(&state, cell, placed == 0, nullptr, true) || !ExpandPlacements(&state, cell, identity))
+    return false;
+  std::string saved;
+  if (placed) EnterTopCellWorkDir(cell->name, &saved);
+  else ResetToVerifyDir(&saved);
+  bool ok = true;
+  for (int i = 0; i < LayerCount() && ok; ++i) {
+    PumpRunDialogMessages();
+    if (!IsLayoutLayer(i)) continue;
+    if (IsBackAnnotated(i)) ok = StoreBackAnnotation(state.queues.FindBackAnnotation(i), LayerName(i));
+    if (!ok) break;
+    LogRunMessage("   GENERATE EDGE FILE FOR '%s' LAYER", LayerName(i));
+    ok = MergeIntoLayerFile(state.queues.FindLayer(i), LayerName(i), "      '%d' EDGES GENERATED");
+  }
+  RestoreWorkDir(saved);
+  return ok && WriteSubstrateLayerFile(cell, placed);
+}
+
+bool WriteSubstrateLayerFile(const CellRecord* cell, int placed) {
+  const std::string& substrate = CurrentRun().settings.substrate_layer;
+  if (substrate.empty()) return true;
+  std::string saved;
+  if (placed) EnterTopCellWorkDir(cell->name, &saved);
+  else ResetToVerifyDir(&saved);
+  int32_t box[4] = {cell->box[0], cell->box[1], cell->box[2], cell->box[3]};
+  if (box[0] > box[2] || box[1] > box[3]) box[0] = box[1] = box[2] = box[3] = 0;  // an empty cell
+  EdgeRecord edges[2] = {};
+  edges[0].x1 = double(box[0]) - 1000;
+  edges[0].y1 = double(box[1]) - 1000;
+  edges[0].x2 = double(box[2]) + 1000;
+  edges[0].y2 = double(box[1]) - 1000;
+  edges[0].dir = 1;
+  edges[1].x1 = double(box[0]) - 1000;
+  edges[1].y1 = double(box[3]) + 1000;
+  edges[1].x2 = double(box[2]) + 1000;
+  edges[1].y2 = double(box[3]) + 1000;
+  edges[1].dir = 2;
+  const int32_t count = 2;
+  bool ok = true;
+  if (std::FILE* f = OpenWorkDatFile(substrate.c_str(), "wb")) {
+    ok = std::fwrite(&count, 4, 1, f) == 1 && std::fwrite(edges, sizeof edges, 1, f) == 1;
+    ok = CloseWorkDatFile(f, substrate.c_str(), 1) == 0 && ok;
+  }
+  RestoreWorkDir(saved);
+  if (!ok) {
+    LogRunMessage("ERROR> CANNOT WRITE THE '%s' SUBSTRATE FILE ...", substrate.c_str());
+    MarkRunFailed();
+  }
+  return ok;
+}
+
+// ---- FLAT ----
+
+namespace {
+
+struct FlatFiles {
+  std::vector<std::FILE*> files;  // by layer index; null for layers that are not layout layers
+  std::vector<int32_t> x, y;
+  bool ok = true;
+};
+
+bool PutWords(std::FILE* f, const int32_t* v, size_t n) { return std::fwrite(v, 4, n, f) == n; }
+
+bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
+                             const PlacementRecord* placement) {
+  flat->x.assign(x, x + n);
+  flat->y.assign(y, y + n);
+  if (placement && !TransformPointArrays(n, flat->x.data(), flat->y.data(), placement->m)) return false;
+  const int32_t head[2] = {n, id};
+  return PutWords(f, head, 2) && PutWords(f, flat->x.data(), size_t(n)) && PutWords(f, flat->y.data(), size_t(n));
+}
+
+bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementRecord* placement, bool top) {
+  if (!cell->read) return true;
+  for (int32_t i = 0; i < cell->layer_list_count; ++i) {
+    PumpRunDialogMessages();
+    const LayerShapeList& list = cell->layer_lists[i];
+    if (!list.head || !IsLayoutLayer(list.layer)) continue;
+    std::FILE* f = size_t(list.layer) < flat->files.size() ? flat->files[size_t(list.layer)] : nullptr;
+    if (!f) continue;
+    for (const ShapeRecord* s = list.head; s; s = s->next) {
+      const int32_t id = top ? static_cast<int32_t>(s->id) : -1;
+      bool ok = true;
+      if (s->kind == kShapePolygon)
+        ok = WriteTransformedPolygon(flat, f, s->polygon.count, id, s->polygon.x, s->polygon.y, placement);
+      else if (s->kind == kShapePath)
+        ok = WriteTransformedPolygon(flat, f, s->path.outline_count, id, s->path.outline_x, s->path.outline_y,
+                                     placement);
+      if (!ok) return false;
+    }
+  }
+  for (const ShapeRecord* s = cell->placements; s; s = s->next) {
+    const PlacedBody& p = s->placed;
+    if (!p.child || !p.placement) continue;
+    PlacementRecord parent{};
+    if (placement) parent = *placement;
+    else InitIdentityPlacement(&parent);
+    if (s->kind == kShapeInstance) {
+      PlacementRecord composed = *p.placement;
+      if (!ComposePlacement(&composed, &parent) || !WriteFlatPolygons(flat, p.child, &composed, false)) return false;
+      continue;
+    }
+    const ArrayDisplacement terms = PlacementMatrixTerms(p.placement, p.column_step, p.row_step);
+    for (int32_t i = 0; i < std::max(p.columns, 1); ++i)
+      for (int32_t j = 0; j < std::max(p.rows, 1); ++j) {
+        PlacementRecord element = *p.placement;
+        if (!ArrayElementOffset(terms, i, j, p.placement->offset_x, p.placement->offset_y, &element.offset_x,
+                                &element.offset_y))
+          return false;
+        BuildPlacementMatrix(&element);
+        if (!ComposePlacement(&element, &parent) || !WriteFlatPolygons(flat, p.child, &element, false)) return false;
+      }
+  }
+  return true;
+}
+
+// Reads one layer's flat file into the queues; false when the file was cut short (logged; the caller
+// marks the run once the other layers are done, so their merges still run).
+bool ReadFlatPolygonFile(const char* name, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back) {
+  std::FILE* f = OpenWorkGeoFile(name, "rb");
+  if (!f) return true;  // the layer is skipped
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  std::vector<int32_t> x, y;
+  bool ended = false, ok = true;
+  for (;;) {
+    int32_t head[2];
+    if (std::fread(head, 4, 1, f) != 1) break;
+    if (head[0] == -1) {
+      ended = true;
+      break;
+    }
+    if (head[0] < 0 || std::fread(head + 1, 4, 1, f) != 1) break;
+    const int32_t n = head[0], id = head[1];
+    x.resize(size_t(n));
+    y.resize(size_t(n));
+    if (std::fread(x.data(), 4, size_t(n), f) != size_t(n) || std::fread(y.data(), 4, size_t(n), f) != size_t(n)) break;
+    if (n < 2) continue;
+    const int orientation = IsPointListCounterClockwise(n, x.data(), y.data()) ? 2 : 1;
+    ok = raw->AddPointListEdges(n, x.data(), y.data(), orientation, 0, 0) &&
+         (!back || id < 0 || back->AddPointListEdges(n, x.data(), y.data(), orientation, 0, id));
+    if (!ok) break;
+  }
+  CloseWorkGeoFile(f, name, 0);
+  if (ok && !ended) {
+    LogRunMessage("ERROR> THE '%s' POLYGON FILE IS CUT SHORT ...", name);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool GenerateFlatEdgeFiles() {
+  bool ok = true;
+  for (int i = 0; i < LayerCount(); ++i) {
+    PumpRunDialogMessages();
+    if (!IsLayoutLayer(i)) continue;
+    const char* name = LayerName(i);
+    LogRunMessage(">> GENERATE EDGE FILE FOR '%s' LAYER", name);
+    CEdgeBufDiskQ raw(1), back(3);
+    const bool annotated = IsBackAnnotated(i);
+    if (!ReadFlatPolygonFile(name, &raw, annotated ? &back : nullptr)) {
+      ok = false;  // this layer is skipped; the others are still generated
+      raw.Reset();
+      continue;
+    }
+    if (!MergeIntoLayerFile(&raw, name, "   '%d' EDGES GENERATED")) ok = false;
+    if (annotated && !StoreBackAnnotation(&back, name)) ok = false;
+  }
+  if (!ok) MarkRunFailed();
+  return ok;
+}
+
+bool ExpandCellsFlat() {
+  CRunContext& run = CurrentRun();
+  std::string saved;
+  ResetToVerifyDir(&saved);
+  FlatFiles flat;
+  flat.files.assign(size_t(LayerCount()), nullptr);
+  for (int i = 0; i < LayerCount() && flat.ok; ++i) {
+    if (!IsLayoutLayer(i)) continue;
+    std::FILE* f = OpenWorkGeoFile(LayerName(i), "wb");
+    if (!f) {
+      LogRunMessage("ERROR> CANNOT OPEN THE '%s' POLYGON FILE...", LayerName(i));
+      flat.ok = false;
+      break;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    flat.files[size_t(i)] = f;
+  }
+  if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true);
+  const int32_t end = -1;
+  for (int i = 0; i < LayerCount(); ++i) {
+    std::FILE* f = flat.files[size_t(i)];
+    if (!f) continue;
+    bool written = std::fwrite(&end, 4, 1, f) == 1;
+    written = CloseWorkGeoFile(f, LayerName(i), 1) == 0 && written;
+    if (!written && flat.ok) {
+      LogRunMessage("ERROR> CANNOT OPEN THE '%s' POLYGON FILE...", LayerName(i));
+      flat.ok = false;
+    }
+  }
+  ReleaseShapePool();
+  if (!flat.ok) {
+    MarkRunFailed();
+    RestoreWorkDir(saved);
+    return false;
+  }
+  const bool ok = GenerateFlatEdgeFiles();
+  RestoreWorkDir(saved);
+  return ok && run.top_cell && WriteSubstrateLayerFile(run.top_cell, 0);
+}
+
+bool ExpandCells() {
+  CRunContext& run = CurrentRun();
+  bool ok = true;
+  if (run.settings.check_mode == 0) {
+    ok = ExpandCellsFlat();
+  } else if (run.top_cell) {
+    ok = ExpandCellIntoEdgeFiles(run.top_cell, 0);
+    if (run.settings.check_mode >= 1 && run.settings.check_mode <= 3)
+      for (LibraryRecord* lib = OpenLibraries(); lib && ok; lib = lib->next)
+        for (CellRecord* c = lib->cells; c && ok; c = c->next)
+          if (c->hcell && c->read) ok = ExpandCellIntoEdgeFiles(c, 1);
+  }
+  FreeCoordinateArrays();
+  return ok && !run.failed;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// The per-cell layer files the cell reader writes for every cell it reads, and their readers: for each
+// technology layer the cell uses, a polygon file "<layer>.GEO" (the polygons and path outlines) and a
+// text file "<layer>.TXT", in the top cell's run work folder or in a placed cell's "<cell>._00" folder.
+// Both are little-endian: a 32-bit record count, then the records. A layer the cell does not use has no
+// files: a missing file is an empty layer for every reader, an existing file that cannot be read whole
+// is a failure. (The flat polygon files of the FLAT expansion share the suffix but not the layout:
+// cell_expansion.h.)
+//
+// Polygon record: 16-bit kind (1 polygon, 2 path outline), 32-bit object id, 32-bit count n, n x values,
+// n y values. Text record (76 bytes): 32-bit 0, x, y, 64 bytes of content (at most 63 characters, the
+// rest zero).
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "engine/layers/layout_records.h"
+
+namespace engine {
+
+inline constexpr int16_t kGeoPolygon = 1;
+inline constexpr int16_t kGeoPathOutline = 2;
+inline constexpr int kTextRecordBytes = 76;
+inline constexpr int kTextContentBytes = 64;
+
+// Writes the cell's layer files (placed 1: into its own folder, made here), grows the cell's box by every
+// point and its segment count by n - 1 per record, raises the run's largest point count, and resolves
+// the cell's placements to their child cells. Outside FLAT the shapes written are freed (the layers the
+// cell uses stay listed, empty). False after logging why.
+bool WriteCellLayerFiles(CellRecord* cell, int placed);
+// One record each; false when the write failed.
+bool WriteGeoRecord(std::FILE* file, CellRecord* cell, int16_t kind, int32_t id, int32_t count, const int32_t* x,
+                    const int32_t* y);
+bool WriteTextRecord(std::FILE* file, const ShapeRecord* text);
+
+// One layer's polygon records, decoded: for each record kind, id, n, then n x and n y values.
+struct CellGeoRecords {
+  std::vector<int32_t> words;
+  int32_t count = 0;
+};
+struct CellTextRecord {
+  int32_t x = 0, y = 0;
+  char content[kTextContentBytes] = {};
+};
+
+enum class WorkFileRead { kRead, kMissing, kDamaged };
+// The layer's file in the current work folder. A missing file reads as no records; a damaged one (cut
+// short, counts that disagree with its size) is logged, marks the run failed and reads as no records.
+WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out);
+WorkFileRead ReadCellTextFile(const char* layer, std::vector<CellTextRecord>* out);
+
+}  // namespace engine

@@ -1,0 +1,317 @@
+#include "engine/layers/cell_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "engine/layers/cell_reader.h"
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/engine_helpers.h"
+#include "engine/layers/flatten_layer.h"
+#include "engine/layers/hcell_choice.h"
+#include "engine/layers/instance_tables.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/layer_measure.h"
+#include "engine/layers/layer_table.h"
+#include "engine/layers/tests/layout_fixture.h"
+#include "engine/layers/transforms.h"
+#include "engine/layers/work_files.h"
+
+namespace engine {
+namespace {
+
+using testing::Array;
+using testing::Box;
+using testing::CellSpec;
+using testing::Instance;
+using testing::Polygon;
+namespace cf = formats::cell_file;
+
+class CellExpansionTest : public testing::LayoutTest {
+ protected:
+  // Reads and expands; `hcells` are listed as HCELLs outside FLAT.
+  bool Expand(const std::string& top, int mode, std::vector<std::string> hcells = {}) {
+    if (!Open(top, mode)) return false;
+    for (const std::string& h : hcells) {
+      CurrentParsedLists().Hcells.push_back({h, h, 0});
+      CurrentParsedLists().HcellKeys.insert(FoldName(h));
+    }
+    if (!ReadCellLayouts()) return false;
+    if (mode != 0 && !ChooseHcells()) return false;
+    return ExpandCells();
+  }
+  std::string Dat(const std::string& layer, const std::string& cell = "") const {
+    const std::string folder = cell.empty() ? VerifyDir() : VerifyDir() + "/" + cell + "._00";
+    return ReadFileBytes(folder + "/" + layer + ".DAT");
+  }
+  LayerMeasure Measure(const std::string& layer, const std::string& cell = "") {
+    const std::string folder = cell.empty() ? VerifyDir() : VerifyDir() + "/" + cell + "._00";
+    LayerMeasure m;
+    EXPECT_TRUE(MeasureLayerEdgeFile(folder + "/" + layer + ".DAT", &m)) << layer;
+    return m;
+  }
+  // A hierarchy with every kind of placement: rotated, mirrored, an array with negative steps, a
+  // mirrored array inside a rotated instance.
+  void WriteHierarchy() {
+    CellSpec top;
+    top.layers = {{"M1", {Box(0, 0, 100, 100), Box(50, 50, 150, 150)}}};
+    top.placements = {Instance("LEAF", 1000, 0, 90), Instance("LEAF", 2000, 0, 0, true),
+                      Array("LEAF", 3, 2, -300, -200, 5000, 5000), Instance("MID", 0, 9000, 270)};
+    WriteCell("TOP", top);
+    CellSpec mid;
+    cf::Element mirrored = Array("LEAF", 2, 2, 100, 100);
+    mirrored.transform.reflection = 1;
+    mid.placements = {mirrored};
+    mid.layers = {{"M2", {Polygon({{0, 0}, {0, 30}, {30, 30}, {30, 0}})}}};  // stored clockwise
+    WriteCell("MID", mid);
+    CellSpec leaf;
+    leaf.layers = {{"M1", {Box(0, 0, 40, 20)}}, {"M2", {Box(0, 0, 10, 10)}}};
+    WriteCell("LEAF", leaf);
+  }
+};
+
+TEST_F(CellExpansionTest, OverlapsMergeAndEmptyLayersGiveEmptyFiles) {
+  CellSpec top;
+  top.layers = {{"M1", {Box(0, 0, 100, 100), Box(50, 50, 150, 150)}},
+                {"M2", {Polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), Box(20, 0, 30, 10)}}};
+  WriteCell("TOP", top);
+  ASSERT_TRUE(Expand("TOP", 1)) << Echoed();
+  const LayerMeasure m1 = Measure("M1");
+  EXPECT_EQ(m1.polygons, 1);
+  EXPECT_EQ(LayerAreaText(m1), "17500");
+  EXPECT_EQ(Measure("M2").polygons, 2) << "a clockwise polygon is added counter-clockwise";
+  EXPECT_EQ(LayerAreaText(Measure("M2")), "200");
+  EXPECT_EQ(Dat("VIA").size(), 4u);
+  EXPECT_TRUE(Logged("   GENERATE EDGE FILE FOR 'VIA' LAYER"));
+  EXPECT_TRUE(Logged("      '0' EDGES GENERATED"));
+}
+
+TEST_F(CellExpansionTest, FlatAndCellWithoutHcellGiveTheSameLayerFiles) {
+  WriteHierarchy();
+  ASSERT_TRUE(Expand("TOP", 0)) << Echoed();
+  const std::string flat_m1 = Dat("M1"), flat_m2 = Dat("M2");
+  const LayerMeasure m1 = Measure("M1"), m2 = Measure("M2");
+  // M1: the top's union (17500), 2 + 6 + 4 leaf copies of 800 that touch nothing else.
+  EXPECT_EQ(LayerAreaText(m1), std::to_string(17500 + 12 * 800));
+  EXPECT_EQ(m1.polygons, 1 + 12);
+  EXPECT_GT(m2.polygons, 0);
+  TearDown();
+  SetUp();
+  cells_.clear();
+  WriteHierarchy();
+  ASSERT_TRUE(Expand("TOP", 1)) << Echoed();
+  EXPECT_FALSE(AnyHcellChosen());
+  EXPECT_EQ(Dat("M1"), flat_m1);
+  EXPECT_EQ(Dat("M2"), flat_m2);
+}
+
+TEST_F(CellExpansionTest, AnHcellIsExpandedOnceInItsOwnFolderAndLeftOutOfTheTop) {
+  CellSpec top;
+  top.layers = {{"M1", {Box(0, 0, 10, 10)}}};
+  top.placements = {Array("BLOCK", 3, 2, 1000, 1000, 100, 0), Instance("PLAIN", 0, 5000)};
+  WriteCell("TOP", top);
+  CellSpec block;
+  block.layers = {{"M1", {Box(0, 0, 50, 50)}}};
+  WriteCell("BLOCK", block);
+  CellSpec plain;
+  plain.layers = {{"M1", {Box(0, 0, 20, 20)}}};
+  plain.placements = {Array("BLOCK", 2, 1, 100, 0)};
+  WriteCell("PLAIN", plain);
+  ASSERT_TRUE(Expand("TOP", 2, {"block"})) << Echoed();
+  EXPECT_EQ(LayerAreaText(Measure("M1")), "500") << "the top's box and PLAIN's, no BLOCK copy";
+  EXPECT_EQ(LayerAreaText(Measure("M1", "BLOCK")), "2500");
+  EXPECT_TRUE(Logged(">> EXPAND 'BLOCK' CELL AND GENERATE EDGE FILE ..."));
+}
+
+TEST_F(CellExpansionTest, ArraysExpandEveryElementAndFlatCountsThem) {
+  CellSpec top;
+  top.placements = {Array("LEAF", 3, 2, 100, 100)};
+  WriteCell("TOP", top);
+  CellSpec leaf;
+  leaf.layers = {{"M1", {Box(0, 0, 10, 10)}}};
+  WriteCell("LEAF", leaf);
+  ASSERT_TRUE(Expand("TOP", 0)) << Echoed();
+  EXPECT_EQ(Measure("M1").polygons, 6);
+  EXPECT_EQ(LayerAreaText(Measure("M1")), "600");
+}
+
+TEST_F(CellExpansionTest, BackAnnotatedLayersAndTheSubstrateFile) {
+  CellSpec top;
+  cf::Element a = Box(0, 0, 10, 10), b = Box(20, 0, 30, 10);
+  a.id = 7;
+  b.id = 9;
+  top.layers = {{"M1", {a, b}}};
+  for (int mode : {0, 1}) {
+    WriteCell("TOP", top);
+    WriteCell("EMPTY", CellSpec());
+    ASSERT_TRUE(Open("TOP", mode));
+    Run().layers.MutableEntry(FindLayerIndex("M1"))->flags |= kLayerBackAnnotated;
+    Run().settings.substrate_layer = "SUB";
+    ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
+    CEdgeBufDiskQ q(1);
+    ASSERT_EQ(ReadEdgeFile("9BAKM1", &q), 4) << mode;
+    std::vector<int32_t> ids;
+    EdgeRecord r;
+    while (q.ReadNext(&r)) ids.push_back(r.polygon);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{7, 7, 9, 9})) << mode;
+    q.Reset();
+    ASSERT_EQ(ReadEdgeFile("SUB", &q), 2);
+    ASSERT_TRUE(q.ReadNext(&r));
+    EXPECT_EQ(r.dir, 1);
+    EXPECT_EQ(r.x1, -1000);
+    EXPECT_EQ(r.y1, -1000);
+    EXPECT_EQ(r.x2, 1030);
+    TearDown();
+    SetUp();
+    cells_.clear();
+  }
+  // An empty cell's substrate rectangle stands around its origin.
+  WriteCell("TOP", top);
+  WriteCell("EMPTY", CellSpec());
+  ASSERT_TRUE(Open("EMPTY", 1));
+  Run().settings.substrate_layer = "SUB";
+  ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
+  CEdgeBufDiskQ q(1);
+  ASSERT_EQ(ReadEdgeFile("SUB", &q), 2);
+  EdgeRecord r;
+  ASSERT_TRUE(q.ReadNext(&r) && q.ReadNext(&r));
+  EXPECT_EQ(r.dir, 2);
+  EXPECT_EQ(r.y1, 1000);
+  EXPECT_EQ(r.x2, 1000);
+}
+
+TEST_F(CellExpansionTest, DamagedWorkFilesAndCoordinatesBeyondRangeFailTheExpansion) {
+  // A per-cell polygon file cut short between the read and the expansion.
+  CellSpec top;
+  top.layers = {{"M1", {Box(0, 0, 10, 10)}}};
+  top.placements = {Instance("FAR", 2147483000, 0)};
+  WriteCell("TOP", top);
+  CellSpec far;
+  far.layers = {{"M2", {Box(0, 0, 1000, 10)}}};
+  WriteCell("FAR", far);
+  ASSERT_TRUE(Open("TOP", 1));
+  EXPECT_FALSE(ReadCellLayouts() && ExpandCells()) << "the placed cell leaves 32 bits";
+  EXPECT_TRUE(Run().failed);
+
+  TearDown();
+  SetUp();
+  cells_.clear();
+  top.placements.clear();
+  WriteCell("TOP", top);
+  ASSERT_TRUE(Open("TOP", 1));
+  ASSERT_TRUE(ReadCellLayouts());
+  const std::string geo = VerifyDir() + "/M1.GEO";
+  const std::string bytes = ReadFileBytes(geo);
+  WriteTempFile(geo.substr(TempDir().size() + 1), bytes.substr(0, bytes.size() - 4));
+  EXPECT_FALSE(ExpandCells());
+  EXPECT_TRUE(Logged("ERROR> CANNOT READ 'M1' BOUNDARY FILE ...")) << Echoed();
+}
+
+TEST_F(CellExpansionTest, AFlatPolygonFileWithoutItsEndMarkSkipsTheLayer) {
+  SetVerifyDir(".", "t");
+  ASSERT_TRUE(platform::CreateFolders(VerifyDir()));
+  AddLayerName("M1");
+  MarkLayerFromTechnology("M1");
+  AddLayerName("M2");
+  MarkLayerFromTechnology("M2");
+  const int32_t cut[] = {5, 0, 0, 10, 10, 0, 0, 0, 0, 10, 10, 0};  // one square, no -1
+  const int32_t whole[] = {5, 0, 0, 10, 10, 0, 0, 0, 0, 10, 10, 0, -1};
+  WriteTempFile("t/VERIFY/M1.GEO", std::string(reinterpret_cast<const char*>(cut), sizeof cut));
+  WriteTempFile("t/VERIFY/M2.GEO", std::string(reinterpret_cast<const char*>(whole), sizeof whole));
+  EXPECT_FALSE(GenerateFlatEdgeFiles());
+  EXPECT_TRUE(Run().failed);
+  EXPECT_FALSE(platform::FileExists(VerifyDir() + "/M1.DAT"));
+  Run().failed = false;
+  EXPECT_EQ(LayerAreaText(Measure("M2")), "100") << "the other layers are still generated";
+}
+
+// FLATTEN: the HCELL's layer in its folder, placed by the top's "9INST" table.
+class FlattenTest : public testing::RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    SetVerifyDir(".", "top._00");
+    ASSERT_TRUE(platform::CreateFolders(VerifyDir() + "/BLOCK._00"));
+    library_ = NewLibraryRecord("top.prj", 0);
+    OpenProjectLibrary(library_);
+    top_ = NewCellRecord("TOP", "top._00", 1, 0);
+    block_ = NewCellRecord("BLOCK", "block._00", 1, 0);
+    AppendCellToLibrary(library_, top_);
+    AppendCellToLibrary(library_, block_);
+    AssignCellIds();
+    block_->hcell = 1;
+    Run().top_cell = top_;
+    WriteBoxes("SRC", {{0, 0, 10, 10}});  // the top's own
+    std::string saved;
+    EnterCellWorkDir("BLOCK", &saved);
+    WriteBoxes("SRC", {{0, 0, 30, 10}});  // a bar, placed off its own axis by the mirror
+    RestoreWorkDir(saved);
+    InstanceRecord records[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      records[k].child_id = block_->id;
+      PlacementRecord p{};
+      p.magnification = 1;
+      p.mirror = k ? -1 : 1;
+      p.offset_x = 100;
+      p.offset_y = k ? 100 : 0;
+      BuildPlacementMatrix(&p);
+      StorePlacementInRecord(p, &records[k]);
+    }
+    ASSERT_TRUE(WriteCellInstanceTable("9INST", records, 2));
+  }
+  void WriteBoxes(const char* layer, std::vector<std::array<int32_t, 4>> boxes) {
+    CEdgeBufDiskQ q(1);
+    for (const auto& b : boxes) {
+      const int32_t x[] = {b[0], b[2], b[2], b[0], b[0]}, y[] = {b[1], b[1], b[3], b[3], b[1]};
+      q.AddPointListEdges(5, x, y, 2, 0, 0);
+    }
+    ASSERT_TRUE(q.EndWrite(0) && WriteEdgeFile(layer, &q));
+  }
+  std::string Area(const char* layer) {
+    LayerMeasure m;
+    EXPECT_TRUE(MeasureLayerEdgeFile(WorkDatFilePath(layer), &m));
+    return LayerAreaText(m) + "/" + std::to_string(m.polygons);
+  }
+
+  LibraryRecord* library_;
+  CellRecord *top_, *block_;
+};
+
+TEST_F(FlattenTest, ByCheckModeAndCell) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool in_hcell;
+    std::string expected;  // area/polygons of OUT
+  } cases[] = {
+      {"FLAT copies", 0, false, "100/1"},
+      {"HIER at the top places both copies", 2, false, "700/3"},
+      {"COMP at the top acts as HIER", 3, false, "700/3"},
+      {"inside an HCELL the layer is copied", 2, true, "300/1"},
+      {"CELL inside an HCELL copies", 1, true, "300/1"},
+  };
+  for (const Case& c : cases) {
+    Run().settings.check_mode = c.mode;
+    CurrentDeck().RunCell = c.in_hcell ? block_ : top_;
+    std::string saved;
+    if (c.in_hcell) EnterCellWorkDir("BLOCK", &saved);
+    ASSERT_TRUE(FlattenLayer("SRC", "OUT")) << c.name << Echoed();
+    EXPECT_EQ(Area("OUT"), c.expected) << c.name;
+    if (c.in_hcell) RestoreWorkDir(saved);
+    EXPECT_FALSE(Run().failed) << c.name;
+  }
+  // The mirrored copy lies below its offset: y from 90 to 100, x from 100 to 130.
+  Run().settings.check_mode = 2;
+  CurrentDeck().RunCell = top_;
+  WriteBoxes("PROBE", {{100, 90, 130, 100}});
+  ASSERT_TRUE(FlattenLayer("SRC", "OUT"));
+  ASSERT_TRUE(GenerateAndLayer("OUT", "PROBE", "HIT"));
+  EXPECT_EQ(Area("HIT"), "300/1");
+}
+
+}  // namespace
+}  // namespace engine
