@@ -16,3 +16,10 @@ if(TARGET edgetool AND TARGET geom_bench)
     KLAYOUT_BOOL_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_bool.py")
   add_dependencies(edge_bool_bench edgetool geom_bench)
 endif()
+# The checker's DATA IN and expansion on generated layouts against KLayout's flatten and merge.
+if(TARGET engine_layers)
+  add_executable(expand_bench ${CMAKE_CURRENT_LIST_DIR}/expand_bench.cpp)
+  target_link_libraries(expand_bench PRIVATE engine_layers formats platform_base ${CMAKE_DL_LIBS})
+  target_compile_definitions(expand_bench PRIVATE
+    KLAYOUT_EXPAND_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_expand.py")
+endif()
