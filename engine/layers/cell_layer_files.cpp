@@ -15,6 +15,7 @@
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace engine {
 namespace {
@@ -78,25 +79,6 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head) {
     return false;
   }
   return true;
-}
-
-// The whole file, or false (with `missing` set when it does not exist).
-bool ReadWhole(const std::string& path, std::string* bytes, bool* missing) {
-  *missing = !platform::FileExists(path);
-  if (*missing) return false;
-  return platform::ReadWholeFile(path, bytes);
-}
-
-int32_t Word(const std::string& bytes, size_t at) {
-  int32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-WorkFileRead Damaged(const char* what, const char* layer) {
-  LogRunMessage("ERROR> CANNOT READ '%s' %s FILE ...", layer, what);
-  MarkRunFailed();
-  return WorkFileRead::kDamaged;
 }
 
 }  // namespace
@@ -165,26 +147,29 @@ bool WriteCellLayerFiles(CellRecord* cell, int placed) {
   return ok;
 }
 
-WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out) {
+bool DecodeCellGeoBytes(const std::string& bytes, CellGeoRecords* out, std::string* error) {
   out->words.clear();
   out->count = 0;
-  std::string bytes;
-  bool missing = false;
-  const std::string path = BuildWorkFilePath(layer) + ".GEO";
-  if (!ReadWhole(path, &bytes, &missing)) return missing ? WorkFileRead::kMissing : Damaged("BOUNDARY", layer);
-  if (bytes.size() < 4) return Damaged("BOUNDARY", layer);
-  const int32_t count = Word(bytes, 0);
-  if (count < 0) return Damaged("BOUNDARY", layer);
+  auto fail = [error](size_t at, const char* what) {
+    *error = platform::StrFormat("byte %zu: %s", at, what);
+    return false;
+  };
+  auto word = [&bytes](size_t at) {
+    int32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  if (bytes.size() < 4) return fail(0, "no record count");
+  const int32_t count = word(0);
+  if (count < 0) return fail(0, "negative record count");
   size_t at = 4;
-  out->words.reserve((bytes.size() - 4) / 4 + size_t(count));
   for (int32_t r = 0; r < count; ++r) {
-    if (bytes.size() - at < 10) return Damaged("BOUNDARY", layer);
+    if (bytes.size() - at < 10) return fail(at, "record cut short");
     int16_t kind;
     std::memcpy(&kind, bytes.data() + at, 2);
-    const int32_t id = Word(bytes, at + 2);
-    const int32_t n = Word(bytes, at + 6);
+    const int32_t id = word(at + 2), n = word(at + 6);
+    if (n < 0 || uint64_t(bytes.size() - at - 10) < uint64_t(n) * 8) return fail(at + 6, "point count past the end");
     at += 10;
-    if (n < 0 || uint64_t(bytes.size() - at) < uint64_t(n) * 8) return Damaged("BOUNDARY", layer);
     out->words.push_back(kind);
     out->words.push_back(id);
     out->words.push_back(n);
@@ -193,29 +178,25 @@ WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out) {
     std::memcpy(out->words.data() + base, bytes.data() + at, size_t(n) * 8);
     at += size_t(n) * 8;
   }
-  if (at != bytes.size()) return Damaged("BOUNDARY", layer);
+  if (at != bytes.size()) return fail(at, "bytes after the last record");
   out->count = count;
-  return WorkFileRead::kRead;
+  return true;
 }
 
-WorkFileRead ReadCellTextFile(const char* layer, std::vector<CellTextRecord>* out) {
-  out->clear();
-  std::string bytes;
-  bool missing = false;
-  if (!ReadWhole(WorkTxtFilePath(layer), &bytes, &missing)) return missing ? WorkFileRead::kMissing : Damaged("TEXT", layer);
-  if (bytes.size() < 4) return Damaged("TEXT", layer);
-  const int32_t count = Word(bytes, 0);
-  if (count < 0 || bytes.size() - 4 != uint64_t(count) * kTextRecordBytes) return Damaged("TEXT", layer);
-  out->resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i) {
-    const size_t at = 4 + size_t(i) * kTextRecordBytes;
-    CellTextRecord& t = (*out)[size_t(i)];
-    t.x = Word(bytes, at + 4);
-    t.y = Word(bytes, at + 8);
-    std::memcpy(t.content, bytes.data() + at + 12, kTextContentBytes);
-    t.content[kTextContentBytes - 1] = '\0';
+WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out) {
+  out->words.clear();
+  out->count = 0;
+  const std::string path = BuildWorkFilePath(layer) + ".GEO";
+  if (!platform::FileExists(path)) return WorkFileRead::kMissing;
+  const bool ok = ReadCheckedWorkFile(path, layer, "BOUNDARY",
+                                      [out](const std::string& bytes, std::string* error) {
+                                        return DecodeCellGeoBytes(bytes, out, error);
+                                      });
+  if (!ok) {
+    out->words.clear();
+    out->count = 0;
   }
-  return WorkFileRead::kRead;
+  return ok ? WorkFileRead::kRead : WorkFileRead::kDamaged;
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/layers/layout_records.h"
@@ -39,15 +40,13 @@ struct CellGeoRecords {
   std::vector<int32_t> words;
   int32_t count = 0;
 };
-struct CellTextRecord {
-  int32_t x = 0, y = 0;
-  char content[kTextContentBytes] = {};
-};
 
 enum class WorkFileRead { kRead, kMissing, kDamaged };
-// The layer's file in the current work folder. A missing file reads as no records; a damaged one (cut
-// short, counts that disagree with its size) is logged, marks the run failed and reads as no records.
+// The layer's polygon file in the current work folder. A missing file reads as no records; a damaged one
+// (cut short, counts that disagree with its size) is refused with the work files' damaged-file message,
+// marks the run failed and reads as no records. The text file is read by text_files.h's ReadRawTextFile.
 WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out);
-WorkFileRead ReadCellTextFile(const char* layer, std::vector<CellTextRecord>* out);
+// The decoder of a polygon file's bytes: false with `error` naming the byte offset of the fault.
+bool DecodeCellGeoBytes(const std::string& bytes, CellGeoRecords* out, std::string* error);
 
 }  // namespace engine

@@ -208,7 +208,7 @@ TEST_F(CellExpansionTest, DamagedWorkFilesAndCoordinatesBeyondRangeFailTheExpans
   const std::string bytes = ReadFileBytes(geo);
   WriteTempFile(geo.substr(TempDir().size() + 1), bytes.substr(0, bytes.size() - 4));
   EXPECT_FALSE(ExpandCells());
-  EXPECT_TRUE(Logged("ERROR> CANNOT READ 'M1' BOUNDARY FILE ...")) << Echoed();
+  EXPECT_NE(Echoed().find("ERROR> THE 'M1' BOUNDARY FILE IS DAMAGED ("), std::string::npos) << Echoed();
 }
 
 TEST_F(CellExpansionTest, AFlatPolygonFileWithoutItsEndMarkSkipsTheLayer) {

@@ -6,6 +6,7 @@
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/tests/layout_fixture.h"
+#include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
 #include "formats/big_endian.h"
 #include "platform/base/testing/fuzz_driver.h"
@@ -63,10 +64,11 @@ TEST_F(CellReaderTest, ReadsTheTopAndEveryPlacedCellOnceWithTheirBoxesAndCounts)
   EXPECT_EQ(Geo("M1").count, 1);
   EXPECT_EQ(Geo("M2", "LEAF").count, 1);
   EXPECT_EQ(Geo("M2").count, 0) << "a layer the top does not use has no files";
-  std::vector<CellTextRecord> texts;
-  ASSERT_EQ(ReadCellTextFile("M1", &texts), WorkFileRead::kRead);
+  std::vector<TextRecord> texts;
+  bool missing = false;
+  ASSERT_TRUE(ReadRawTextFile("M1", &texts, &missing));
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_STREQ(texts[0].content, "VDD");
+  EXPECT_STREQ(texts[0].name, "VDD");
   EXPECT_EQ(t->segment_count, 4);
 }
 
@@ -121,9 +123,10 @@ TEST_F(CellReaderTest, EdgeCasesOfThePointListsPathsAndTexts) {
                                          1, 0, 1, 7, 7,                                // one point
                                          1, 0, 4, 0, 4, 0, 0, 0, 0, 3, 0};             // closed triangle
   EXPECT_EQ(geo.words, expected);
-  std::vector<CellTextRecord> texts;
-  ASSERT_EQ(ReadCellTextFile("M1", &texts), WorkFileRead::kRead);
-  EXPECT_EQ(std::string(texts[0].content), std::string(63, 'A')) << "the text file keeps 63 characters";
+  std::vector<TextRecord> texts;
+  bool missing = false;
+  ASSERT_TRUE(ReadRawTextFile("M1", &texts, &missing));
+  EXPECT_EQ(std::string(texts[0].name), std::string(63, 'A')) << "the text file keeps 63 characters";
 }
 
 TEST_F(CellReaderTest, DamagedFilesFailTheirCellWithTheMessageChain) {
