@@ -454,4 +454,5 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter) {
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunProjectCommandOn(c, command);
     });
+  InstallEditCommands(interpreter);
 }

@@ -70,6 +70,8 @@ struct CCommandSettings {
   int grid_major = 5;
   int auto_group = 0;
   int auto_deselect = 1;
+  int include_all = 0;
+  int smart_selection = 0;
   int allow_invalid_polygon = 0;
   int keep = 0;
   int undo_history = 50;

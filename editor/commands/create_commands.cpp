@@ -26,7 +26,6 @@ using CI = CCommandInterpreter;
 
 namespace {
 
-constexpr int kToolPaste = 25;
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
 

@@ -16,6 +16,10 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter);
 int RunCreateCommandOn(int code, CCommand& command);
 // One of the cell commands above.
 int RunCellCommandOn(int code, CCommand& command);
+// The edit group's selection, clipboard, delete, flattening, move, origin, grid and fillet commands
+// and the select-same-object commands; InstallDocumentCommands installs them.
+void InstallEditCommands(CCommandInterpreter& interpreter);
+int RunEditCommandOn(int code, CCommand& command);
 // One command of the project group (0x100).
 int RunProjectCommandOn(int code, CCommand& command);
 

@@ -121,6 +121,30 @@ double PointToSegmentFoot(const Point& a, const Point& b, const Point& p, Point*
 double SegmentToSegmentNearest(const Point& a, const Point& b, const Point& c, const Point& d, Point* on_ab,
                                Point* on_cd);
 
+// One command line: the word and its arguments.
+struct CCommandLine {
+  std::string word;
+  std::vector<std::string> args;
+};
+enum CreationForm : int { kCreationJournal = 0 };
+// Appends the lines that create the object again (absolute micrometres, the layer by name; circles,
+// arcs and donuts, and ellipses by their own words); false for an object no line can make.
+bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLine>* out);
+
+// A clipboard block as read: the header's source project and copy serial, the source cell's name and
+// the objects (owned by the reader's caller).
+struct CClipboardBlock {
+  std::string project_path;
+  uint64_t serial = 0;
+  std::string cell_name;
+  CObjArray objects;
+};
+std::string WriteClipboardBlock(const std::string& project_path, uint64_t serial, const std::string& cell_name,
+                                const CObjArray& objects);
+// False (nothing kept) for a damaged block: a wrong header, a count the bytes cannot hold, an unknown
+// class, bytes cut short or left over.
+bool ReadClipboardBlock(const std::string& bytes, CClipboardBlock* out);
+
 // Label types: the text as a label object, as stroke paths, as stroke polygons.
 enum LabelType : int { kLabelText = 0, kLabelPath = 1, kLabelPolygon = 2 };
 
@@ -317,6 +341,80 @@ class CCellDoc {
   CMeasureResult measure_point_result;
   CMeasureResult measure_objects_result;
 
+  // --- selection commands (each one selection undo step, as the selection model says) ---
+  // The pick square around a point: 5 pixels of the view on each side, in database units.
+  Rect PickWindow(const Point& at) const;
+  // One pick at the point (with its group); the object, or null when nothing changed.
+  CObj* Select(const Point& at, int add);
+  // Picks again and again at the point until nothing more comes; the objects gained are appended to
+  // `gained` in order. The last object, or null when nothing was selected.
+  CObj* SelectAllPoint(const Point& at, int add, CObjArray* gained);
+  CObj* Deselect(const Rect& window);
+  CObj* SelectId(int32_t id);
+  CObj* DeselectId(int32_t id);
+  // `include_all` 0 or 1 sets "SIncludeAll" for the selection (the window's drag direction); -1 keeps it.
+  int SelectWindow(const Rect& rect, int add, int include_all = -1);
+  int DeselectWindow(const Rect& rect);
+  int SelectAll();
+  int ReverseSelect();
+  // Same kind and shape up to a translation as the one selected object; 1 when any was added.
+  int SelectSameObject();
+  // Rectangles or polygons of the layer whose sizes and area lie within (100 - percentage) %.
+  int SelectSameObjectPercentage(double percentage);
+
+  // --- moves ---
+  // The move variant of the edit step shared by the move commands: every listed object detached,
+  // moved by its displacement, attached and recorded (code 4), boxes and checks, the journal line.
+  struct MoveDelta {
+    CObj* object;
+    int32_t dx, dy;
+  };
+  int MoveObjects(const std::vector<MoveDelta>& moves, const char* word, const std::vector<std::string>& args,
+                  int redraw_old, bool record_zero);
+  // (a zero displacement is recorded only with `record_zero`)
+  // Shifts the selection by (dx, dy); 0 without view or selection and when the selection would leave
+  // the plane of +-1e9 units (the view is repainted). Journals itself.
+  int Move(int32_t dx, int32_t dy, int redraw_old);
+  // Puts the origin of every selected label and instance on x (MoveToX) or y; journals itself.
+  int MoveToX(int32_t x);
+  int MoveToY(int32_t y);
+  // Each selected object centred on the origin (grid-snapped; circles and ellipses exactly).
+  int MoveObjectsToOrigin();
+  // The selection as a whole centred on the origin.
+  int MoveCenterToOrigin();
+  // Rounds (mode 0, `segments` edges) or bevels (mode 1) every corner of the selected rectangles and
+  // polygons, or only the corner under the point; radius in database units. 1 when a corner changed.
+  int FilletAll(double radius, int segments, int mode);
+  int FilletAt(int32_t x, int32_t y, double radius, int segments, int mode);
+  // Snaps the selection to the project grid; objects the cleaning removes disappear (undo restores).
+  int FitOnGrid();
+
+  // --- delete and path flattening ---
+  int Delete();
+  // Each selected path becomes the polygons of its outline.
+  int FlattenPath();
+  // Each selected path becomes a polygon whose width runs from w1 to w2 micrometres along it.
+  int FlattenPathWidth(double w1, double w2);
+  // The tapered outline of a centre line (database units, 2m + 1 points, closed); false for a line of
+  // total length 0. Touches no cell: the command and its preview share it.
+  static bool TaperedOutline(const std::vector<Point>& centre, double w1, double w2, std::vector<Point>* out);
+
+  // --- clipboard ---
+  int CopyClipboard();
+  int CutClipboard();
+  // At the point (null: the view's reference point; without one the paste tool, which refuses until it
+  // exists). `as_command` receives 1 when the journal may repeat the paste as one command line.
+  int PasteClipboard(int* as_command, const Point* at);
+  int PasteCoordClipboard(int* as_command);
+  // Places the floating objects at the offset; owns `floating` and `previous`.
+  int PasteAtOffset(int32_t dx, int32_t dy, int as_command, CObjArray* floating, CObjArray* previous);
+  // Finishes a copy-drag: the selection holds fresh duplicates at the old place.
+  int CopyTo(int32_t dx, int32_t dy, int as_command);
+  // 1 when a replay of this cell's journal recreates the block before a paste of it.
+  int JournalDecision(const CClipboardBlock& block) const;
+  // Journals the command lines that create the object.
+  void JournalCreation(const CObj* object);
+
   // --- groups ---
   int Group();
   int Ungroup();
@@ -346,6 +444,10 @@ class CCellDoc {
   // objects of `wires` in every case.
   bool AddWires(CObjArray& wires, int32_t per_instance);
   int ReplayStep(bool undo);
+  // The selection undo step: code 9 over `deselected`, code 10 over `selected` (either may be null).
+  void RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected);
+  // After a selection change: the dependents redrawn, the redraw-pending mark while editing in place.
+  void SelectionEpilogue();
 
   CCell* top_ = nullptr;
   CCell* edit_ = nullptr;

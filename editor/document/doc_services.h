@@ -6,6 +6,7 @@
 // the defaults its contracts state.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "editor/database/transform.h"
@@ -22,7 +23,7 @@ struct LayerDef;
 
 // Tool modes a view can run; only the plain select tool exists so far. The vertex editor blocks the cell
 // commands while it runs.
-enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1, kToolEditVertices = 43 };
+enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1, kToolPaste = 25, kToolEditVertices = 43 };
 
 // The view of one cell window. World coordinates are the top cell's; the edit cell's frame differs from
 // it only while editing in place.
@@ -73,6 +74,8 @@ struct CDocSettings {
   int create_cead_to_polygon = 0;   // "SCreateCEADtoPolygon"
   int undo_selection = 1;           // "SUndoSelection"
   int auto_deselect = 1;            // "SAutoDeselect"
+  int include_all = 0;              // "SIncludeAll": window selection takes only what lies wholly inside
+  int smart_selection = 0;          // "SSmartSelection": the window's drag direction decides include_all
   double grid_x = 0.1;              // micrometres
   double grid_y = 0.1;
 };
@@ -145,6 +148,12 @@ class CDocFrame {
   virtual void QueueRtDrcObject(CCellDoc* /*doc*/, int32_t /*id*/) {}
   virtual void QueueRtDrcMove(CCellDoc* /*doc*/, const Rect& /*from*/, const Rect& /*to*/) {}
   virtual const CVectorFont* StrokeFont() const { return nullptr; }
+  // "SIncludeAll" as the objects read it; the window commands switch it for the duration of one call.
+  virtual int GetIncludeAll() const { return 0; }
+  virtual void SetIncludeAll(int /*on*/) {}
+  // The private clipboard block ("VEDUVAVUDA"): what the last copy put there, or nothing.
+  virtual void SetClipboardData(const std::string& /*bytes*/) {}
+  virtual std::optional<std::string> GetClipboardData() const { return std::nullopt; }
 };
 
 // The frame in force (not owned), or null; the setter returns the previous one.

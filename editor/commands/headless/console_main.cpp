@@ -12,7 +12,8 @@
 //                              the selection, which the cell file does not keep)
 //   .answer-save yes|yesall|no|noall|cancel   the answer of the next save question
 //   .answer ok|cancel|yes|no   queue the answer of the next message box
-//   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y"
+//   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
+//                              "SGscale <um>" (the grid of both axes)
 //   .crash                     end at once, leaving every cell (and its journal) as it is
 // Usage: command_console [--record] [script]   (stdin without a script)
 // Exit status: 0 every command succeeded, 1 one failed, 2 bad command line or unreadable script.

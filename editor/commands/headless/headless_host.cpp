@@ -142,9 +142,14 @@ void CHeadlessHost::SyncDocSettings() const {
   d.circle_size = settings_.circle_size;
   d.undo_selection = settings_.undo_selection;
   d.auto_deselect = settings_.auto_deselect;
+  d.include_all = settings_.include_all;
+  d.smart_selection = settings_.smart_selection;
+  doc_frame_.db_settings.include_all = settings_.include_all != 0;
   d.grid_x = settings_.grid_scale_x;
   d.grid_y = settings_.grid_scale_y;
   doc_frame_.project = project_;
+  for (CCellDoc* doc : doc_frame_.Open())
+    if (CRecordingDocView* v = doc_frame_.ViewOf(doc)) v->grid = int32_t(RoundToInt(settings_.grid_scale_x * 1000));
   CUndoChain::SetDefaultLimit(settings_.undo_history);
   // As the settings code does for the chains that exist already.
   for (CCellDoc* doc : doc_frame_.Open())
@@ -273,6 +278,13 @@ bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) 
     selected_library_ = *number;
     return true;
   }
+  if (platform::EqualsNoCase(name, "SGscale")) {
+    // The project grid in micrometres, both axes.
+    auto grid = platform::ParseDouble(value);
+    if (!grid || *grid < 0) return false;
+    settings_.grid_scale_x = settings_.grid_scale_y = *grid;
+    return true;
+  }
   if (platform::EqualsNoCase(name, "ReferencePoint")) {
     Point p;
     if (!CCommandInterpreter::IsPointText(value) || !CCommandInterpreter::ParsePoint(value, &p.x, &p.y, 0, 0))
@@ -290,6 +302,8 @@ bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) 
                 {"SCircleSize", &CCommandSettings::circle_size},
                 {"SAutoGroup", &CCommandSettings::auto_group},
                 {"SAutoDeselect", &CCommandSettings::auto_deselect},
+                {"SIncludeAll", &CCommandSettings::include_all},
+                {"SSmartSelection", &CCommandSettings::smart_selection},
                 {"SAllowInvalidPolygon", &CCommandSettings::allow_invalid_polygon},
                 {"SKeep", &CCommandSettings::keep},
                 {"SUndoHistory", &CCommandSettings::undo_history},

@@ -177,3 +177,26 @@ TEST_F(ConsoleTest, CellCommandsCreateRenameDeleteAndToggleReadOnly) {
   // The deleted row came back as a new, empty cell that top still places.
   EXPECT_EQ(ReadFileBytes(TempPath("made.dump")), "cell row\nselection\nbox 0,0,0,0\nnext id 0 group 1\n");
 }
+
+TEST_F(ConsoleTest, EditCommandsSelectMoveFlattenPasteAndReplayAfterACrash) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "edit.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "edit.out");
+  for (const char* step : {"select", "movetox", "origin", "move", "flattenwidth", "flatten", "paste", "fit", "fillet",
+                           "same", "top_live", "via_live"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_") + step + ".dump");
+  // A paste in the cell it was copied from is one line; into another cell one line per object.
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "edit_top.pro");
+  ExpectGolden(Normalize(ReadFileBytes(TempPath("via._00/Journaling.pro"))), "edit_via.pro");
+  EXPECT_EQ(Run({kData + "edit_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("top_replayed.dump")), ReadFileBytes(TempPath("top_live.dump")));
+  EXPECT_EQ(ReadFileBytes(TempPath("via_replayed.dump")), ReadFileBytes(TempPath("via_live.dump")));
+}
+
+TEST_F(ConsoleTest, GridFittingAndOriginMovesOnOtherGrids) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "edit_grid.script"}, &out), 0) << out;
+  ExpectGolden(out, "edit_grid.out");
+  for (const char* step : {"origin", "grid200", "grid200_undone", "grid3"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_grid_") + step + ".dump");
+}

@@ -6,8 +6,17 @@
 #include "editor/database/cell.h"
 
 int32_t CRecordingDocView::Snap(int32_t v, int32_t step) {
+  // As the view snaps: the nearest multiple, an exact half to the greater one.
   if (step <= 0) return v;
-  return int32_t(std::llround(double(v) / step) * step);
+  const int64_t a = v, s = step;
+  int64_t q;
+  if (a >= 0)
+    q = (a + s / 2) / s;
+  else if (s % 2)
+    q = (a - s / 2) / s;
+  else
+    q = (a - s / 2 + 1) / s;
+  return int32_t(q * s);
 }
 
 const LayerDef* CRecordingLayerPane::GetLayerDef(int index) const {

@@ -4,6 +4,7 @@
 // `ppu` pixels with the world origin at the client's lower-left corner.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,11 @@ class CRecordingDbSettings : public CDbSettings {
   bool IsDatatypeSelectable(int) const override { return true; }
   bool IsKindVisible(int) const override { return true; }
   bool IsKindSelectable(int) const override { return true; }
-  bool IncludeAll() const override { return false; }
+  bool IncludeAll() const override { return include_all; }
   bool HideSlim() const override { return false; }
   int SlimSize() const override { return 0; }
   bool DisableRemoveRedundantPointsCheck() const override { return false; }
+  bool include_all = false;
 };
 
 // The frame: installed as the document frame, the objects' frame and the cell events while it lives;
@@ -101,6 +103,11 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents, public CDbFrame
   const CDocSettings* GetSettings() const override { return &settings; }
   const CDocLayerPane* GetLayerPane() const override { return &layers; }
   const CVectorFont* StrokeFont() const override { return font; }
+  int GetIncludeAll() const override { return db_settings.include_all ? 1 : 0; }
+  void SetIncludeAll(int on) override { db_settings.include_all = on != 0; }
+  // One block for every document of the run, so a copy in one cell pastes into another.
+  void SetClipboardData(const std::string& bytes) override { clipboard = bytes; }
+  std::optional<std::string> GetClipboardData() const override { return clipboard; }
   CCellDoc* OpenCellWindow(CCell* cell) override;
   void CloseCellWindow(CCellDoc* doc) override;
   CCloseFlags& CloseFlags() override { return close_flags; }
@@ -147,6 +154,7 @@ class CRecordingDocFrame : public CDocFrame, public CCellEvents, public CDbFrame
   std::map<const CCellDoc*, std::string> titles;
   std::vector<Rect> check_areas;
   std::vector<int32_t> check_objects;
+  std::optional<std::string> clipboard;
 
  private:
   CDocFrame* previous_frame_;

@@ -2,6 +2,7 @@
 
 #include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/paint_abort.h"
 
 #include <unistd.h>
@@ -265,6 +266,12 @@ class CMainFrame::KeyShortcuts : public CFrameShortcuts, public CShortcutFrame {
   CMainFrame* frame_;
 };
 
+// The editor's private clipboard format, registered once.
+static platform::ui::CClipboard& PrivateClipboard() {
+  static platform::ui::CClipboard clipboard("VEDUVAVUDA");
+  return clipboard;
+}
+
 // The document's view of the frame (its names overlap the commands' seam).
 class CMainFrame::DocFrame : public CDocFrame {
  public:
@@ -292,6 +299,10 @@ class CMainFrame::DocFrame : public CDocFrame {
   CPathOverrides& PathOverrides() override { return path_overrides_; }
   int GetSnapMode() const override { return frame_->snap_mode_; }
   void SetSnapMode(int mode) override { frame_->snap_mode_ = mode; }
+  int GetIncludeAll() const override { return frame_->settings_.IncludeAll != 0 ? 1 : 0; }
+  void SetIncludeAll(int on) override { frame_->settings_.SetIncludeAll(on ? 1 : 0); }
+  void SetClipboardData(const std::string& bytes) override { PrivateClipboard().SetData(bytes); }
+  std::optional<std::string> GetClipboardData() const override { return PrivateClipboard().GetData(); }
   // The "Gravity" command's mode, which the view's point snap reads.
   int GetGravity() const override { return frame_->gravity_mode_; }
   void SetGravity(int mode) override { frame_->gravity_mode_ = mode >= 0 && mode <= 4 ? mode : 0; }

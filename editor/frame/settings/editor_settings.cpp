@@ -148,6 +148,8 @@ void CEditorSettings::FillCommandSettings(CCommandSettings* out) const {
   out->grid_major = GridMajor;
   out->auto_group = Autogroup;
   out->auto_deselect = AutoDeselect;
+  out->include_all = IncludeAll;
+  out->smart_selection = SmartSelection;
   out->allow_invalid_polygon = AllowInvalidPolygon;
   out->keep = Keep;
   out->undo_history = UndoHistory;
@@ -166,6 +168,8 @@ void CEditorSettings::FillDocSettings(CDocSettings* out) const {
   out->create_cead_to_polygon = CreateCEADtoPolygon;
   out->undo_selection = UndoSelection;
   out->auto_deselect = AutoDeselect;
+  out->include_all = IncludeAll;
+  out->smart_selection = SmartSelection;
   out->grid_x = GscaleX;
   out->grid_y = GscaleY;
 }

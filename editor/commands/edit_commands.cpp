@@ -1,0 +1,391 @@
+// The selection, clipboard, delete, flattening, move, origin, grid and fillet commands of the edit group,
+// and the select-same-object commands of the operation group. The handlers parse and check the words,
+// call the document and journal what the Parts say; the moves journal themselves.
+
+#include "editor/commands/document_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "geometry/geo_text.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+
+using CI = CCommandInterpreter;
+
+namespace {
+
+void Error(const char* text) { platform::LogText(platform::kLogError, text); }
+
+void Status(const char* text, const std::string& count) {
+  if (CCommandHost* host = CommandHost()) {
+    if (text) host->SetWindowText(text);
+    host->SetStatusText(count);
+  }
+}
+
+void Journal(CCellDoc* doc, const CCommand& c) { doc->RecordCommand(c.GetName(), c.Args()); }
+
+int SelectionCount(CCellDoc* doc) {
+  CCell* cell = doc->GetEditCell();
+  return cell ? std::as_const(*cell).Selection().GetSize() : 0;
+}
+
+// Exactly `n` arguments, all points of one point list.
+bool Points(const CCommand& c, size_t n, std::vector<Point>* out) {
+  return c.GetArgCount() == int(n) && CI::ParsePointList(c, out) && out->size() == n;
+}
+
+Rect Normalised(const Point& a, const Point& b) {
+  return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// The leading decimal integer of a text (0 when there is none).
+int32_t LeadingInt(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (text[i] - '0'), INT32_MAX);
+  return int32_t(negative ? -v : v);
+}
+
+void JournalId(CCellDoc* doc, const char* word, const CObj* o) {
+  if (o) doc->RecordCommand(word, {platform::StrFormat("%d", o->GetId())});
+}
+
+int SelectAt(CCellDoc* doc, CCommand& c, int add, const char* usage) {
+  std::vector<Point> p;
+  if (!Points(c, 1, &p)) {
+    Error(usage);
+    return 0;
+  }
+  JournalId(doc, "SelectId", doc->Select(p[0], add));
+  return 1;
+}
+
+int SelectWindowCommand(CCellDoc* doc, CCommand& c, int add, const char* usage) {
+  std::vector<Point> p;
+  if (!Points(c, 2, &p)) {
+    Error(usage);
+    return 0;
+  }
+  CDocFrame* frame = DocFrame();
+  const CDocSettings* settings = frame ? frame->GetSettings() : nullptr;
+  // A window drawn left to right takes what lies wholly inside, right to left also what it touches.
+  int include_all = -1;
+  if (settings && settings->smart_selection) include_all = p[1].x >= p[0].x ? 1 : 0;
+  doc->SelectWindow(Normalised(p[0], p[1]), add, include_all);
+  Journal(doc, c);
+  return 1;
+}
+
+int PasteCommand(CCellDoc* doc, CCommand& c) {
+  CCommandView* view = GetActiveCellView();
+  if (c.GetArgCount() > 1 || (c.GetArgCount() == 1 && !CI::IsPointText(c.GetArg(0)))) {
+    Error("ERROR>  Invalid Command\r\nUSAGE>  PasteClipboard [pt]\r\n");
+    return 0;
+  }
+  int flag = 0;
+  if (c.GetArgCount() == 1) {
+    std::vector<Point> p;
+    if (!CI::ParsePointList(c, &p) || p.size() != 1) {
+      Error("ERROR>  Invalid Command\r\nUSAGE>  PasteClipboard [pt]\r\n");
+      return 0;
+    }
+    doc->PasteClipboard(&flag, &p[0]);
+  } else {
+    const Point ref = view ? view->GetReferencePoint() : Point{kNoReferencePoint, 0};
+    if (ref.x == kNoReferencePoint) {
+      doc->PasteClipboard(&flag, nullptr);
+    } else {
+      doc->PasteClipboard(&flag, &ref);
+      if (flag) c.MutableArgs().push_back(FormatMicrons(ref.x * 0.001) + "," + FormatMicrons(ref.y * 0.001));
+    }
+  }
+  if (flag) Journal(doc, c);
+  return 1;
+}
+
+int FlattenPathWidthCommand(CCellDoc* doc, CCommand& c) {
+  double w1 = 0, w2 = 0;
+  if (c.GetArgCount() != 2) {
+    // The Path Width dialog is not built yet.
+    Error("ERROR>  FlattenPathWidth Fail\r\n");
+    return 0;
+  }
+  if (!CI::GetRealArg(c, 0, &w1) || !CI::GetRealArg(c, 1, &w2)) {
+    Error("ERROR>  Invalid Command\nUsage>  FlattenPathWidth {width1:start width2:end}\r\n");
+    return 0;
+  }
+  if (!doc->FlattenPathWidth(w1, w2)) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
+int MoveCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) {
+    Error("ERROR>  You should select one or more ojbects\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 0) {
+    // The move tool; its form prints nothing when the view has none.
+    constexpr int kMoveToolMode = 13;
+    CDocView* view = doc->GetCellView();
+    return view && view->InstallTool(kMoveToolMode) ? 1 : 0;
+  }
+  std::vector<Point> p;
+  if (c.GetArgCount() > 2 || !CI::ParsePointList(c, &p) || p.size() != size_t(c.GetArgCount())) {
+    Error("ERROR>  Invalid Command\nUsage>  Move {pt {pt}}\r\n");
+    return 0;
+  }
+  const int64_t dx = p.size() == 1 ? p[0].x : int64_t(p[1].x) - p[0].x;
+  const int64_t dy = p.size() == 1 ? p[0].y : int64_t(p[1].y) - p[0].y;
+  doc->Move(SaturateToInt32(dx), SaturateToInt32(dy), 1);
+  return 1;
+}
+
+int MoveToCommand(CCellDoc* doc, CCommand& c, bool x_axis) {
+  double v = 0;
+  if (c.GetArgCount() != 1 || !CI::GetRealArg(c, 0, &v) || !(std::fabs(v * 1000) <= 1073741823.0)) {
+    Error(x_axis ? "ERROR>  Invalid Command\nUsage>  MoveToX x\r\n" : "ERROR>  Invalid Command\nUsage>  MoveToY y\r\n");
+    return 0;
+  }
+  const int32_t at = int32_t(std::trunc(v * 1000));
+  return x_axis ? doc->MoveToX(at) : doc->MoveToY(at);
+}
+
+int FilletCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  bool any = false;
+  if (cell)
+    for (const CObj* o : std::as_const(*cell).Selection())
+      if (o->GetKind() & (kKindBox | kKindBoundary)) any = true;
+  if (!any) {
+    platform::LogText(platform::kLogWarning, "WARNING>  First select boundaries or boxes. \r\n");
+    return 0;
+  }
+  const int n = c.GetArgCount();
+  if (n == 0) {
+    // The fillet tool and its dialog are not built yet.
+    Error("ERROR>  Fillet Fail\r\n");
+    return 0;
+  }
+  if (n < 2 || n > 5) {
+    platform::LogMessage(platform::kLogError, "ERROR>  The number of Fillet's parameter cannot be %d.  \r\n", n);
+    return 0;
+  }
+  const bool all = platform::EqualsNoCase(c.GetArg(0), "All");
+  Point at{0, 0};
+  if (!all && (!CI::IsPointText(c.GetArg(0)) || !CI::ParsePoint(c.GetArg(0), &at.x, &at.y, 0, 0))) {
+    Error("ERROR>  The first parameter must be coordinate.  \r\n");
+    return 0;
+  }
+  double radius = 0;
+  if (!CI::GetRealArg(c, 1, &radius)) {
+    Error("ERROR>  The second parameter must be float.  \r\n");
+    return 0;
+  }
+  radius *= 1000;
+  if (!(radius > 0)) {
+    Error("ERROR>  The radius of Fillet must be positive.  \r\n");
+    return 0;
+  }
+  int count = 20;
+  if (n > 2 && !c.GetArg(2).empty()) {
+    if (!CI::GetIntArg(c, 2, &count)) {
+      Error("ERROR>  The number of vertices must be integer.  \r\n");
+      return 0;
+    }
+    if (count <= 0) {
+      Error("ERROR>  The number of vertices must be positive.  \r\n");
+      return 0;
+    }
+  }
+  int line = 0;
+  if (n > 3 && !c.GetArg(3).empty()) {
+    if (platform::EqualsNoCase(c.GetArg(3), "line"))
+      line = 1;
+    else if (!platform::EqualsNoCase(c.GetArg(3), "curve")) {
+      Error("ERROR> Invalid command\r\n");
+      Error("Usage> fillet {pt|all radius {number of vertices} {curve|line}}\r\n");
+      return 0;
+    }
+  }
+  const int done = all ? doc->FilletAll(radius, count, line) : doc->FilletAt(at.x, at.y, radius, count, line);
+  if (done) Journal(doc, c);
+  return 1;
+}
+
+int SelectSameCommand(CCellDoc* doc, CCommand& c, bool percentage) {
+  int done = 0;
+  if (percentage) {
+    double p = 0;
+    if (c.GetArgCount() != 1 || !CI::GetRealArg(c, 0, &p)) {
+      Error("ERROR>  Invalid Command\nUsage>  SSOP {Percentage floating}\r\n");
+      return 0;
+    }
+    done = doc->SelectSameObjectPercentage(p);
+  } else {
+    done = doc->SelectSameObject();
+  }
+  if (!done) return 0;
+  doc->latest_command = percentage ? "SSOP" : "SSO";
+  Journal(doc, c);
+  Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+  return 1;
+}
+
+// The group's guard: no document command while a paste floats or vertices are edited.
+bool Guarded(CCellDoc* doc, const CCommand& c) {
+  CDocView* view = doc->GetCellView();
+  if (!view) return false;
+  if (view->GetToolMode() == kToolPaste) {
+    Error(c.GetArgCount() > 0 ? "ERROR>  Edit with command is not allowed in Paste process.\r\n"
+                              : "ERROR>  Edit is not allowed in Paste process.\r\n");
+    return true;
+  }
+  if (view->GetSpareToolMode() == kToolPaste && c.GetArgCount() > 0) {
+    Error("ERROR>  Edit is not allowed in Paste process.\r\n");
+    return true;
+  }
+  if (view->GetToolMode() == kToolEditVertices ||
+      (view->GetSpareToolMode() == kToolEditVertices && c.GetArgCount() > 0)) {
+    Error("ERROR>  The command is not allowed in Edit Vertices process.\r\n");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunEditCommandOn(int code, CCommand& c) {
+  CCommandView* active = GetActiveCellView();
+  if (!active) return 0;
+  CCellDoc* doc = active->GetDocument();
+  if (!doc) return 0;
+  if (Guarded(doc, c)) return 0;
+  switch (code) {
+    case 0x30B:
+      doc->SelectAll();
+      Journal(doc, c);
+      return 1;
+    case 0x30C:
+      doc->DeselectAllObjects(1);
+      Journal(doc, c);
+      Status(" No object selected.", "0");
+      return 1;
+    case 0x352:
+      doc->ReverseSelect();
+      Journal(doc, c);
+      return 1;
+    case 0x316: return SelectAt(doc, c, 0, "ERROR>  Invalid Command\nUsage>  Select pt\r\n");
+    case 0x317: return SelectAt(doc, c, 1, "ERROR>  Invalid Command\nUsage>  SelectAdd pt\r\n");
+    case 0x345: {
+      std::vector<Point> p;
+      if (!Points(c, 1, &p)) {
+        Error("ERROR>  Invalid Command\nUsage>  SelectAllPoint pt\r\n");
+        return 0;
+      }
+      CObjArray gained;
+      doc->SelectAllPoint(p[0], 0, &gained);
+      for (const CObj* o : gained) JournalId(doc, "SelectId", o);
+      return 1;
+    }
+    case 0x318: return SelectWindowCommand(doc, c, 0, "ERROR>  Invalid Command\nUsage>  SelectWindow pt pt\r\n");
+    case 0x319: return SelectWindowCommand(doc, c, 1, "ERROR>  Invalid Command\nUsage>  SelectWindowAdd pt pt\r\n");
+    case 0x31A:
+    case 0x31D: {
+      if (c.GetArgCount() != 1) {
+        Error(code == 0x31A ? "ERROR>  Invalid Command\nUsage>  SelectId value:id\r\n"
+                            : "ERROR>  Invalid Command\nUsage>  DeselectId value:id\r\n");
+        return 0;
+      }
+      const int32_t id = LeadingInt(c.GetArg(0));
+      if (code == 0x31A)
+        doc->SelectId(id);
+      else
+        doc->DeselectId(id);
+      Journal(doc, c);
+      return 1;
+    }
+    case 0x31B: {
+      std::vector<Point> p;
+      if (!Points(c, 1, &p)) {
+        Error("ERROR>  Invalid Command\nUsage>  Deselect pt\r\n");
+        return 0;
+      }
+      JournalId(doc, "DeselectId", doc->Deselect(doc->PickWindow(p[0])));
+      return 1;
+    }
+    case 0x31C: {
+      std::vector<Point> p;
+      if (!Points(c, 2, &p)) {
+        Error("ERROR>  Invalid Command\nUsage>  DeselectWindow pt pt\r\n");
+        return 0;
+      }
+      doc->DeselectWindow(Normalised(p[0], p[1]));
+      Journal(doc, c);
+      return 1;
+    }
+    case 0x302:
+    case 0x303: {
+      const int done = code == 0x302 ? doc->CopyClipboard() : doc->CutClipboard();
+      if (!done) return 0;
+      // The full word: the paste's journal decision looks for it.
+      doc->RecordCommand(code == 0x302 ? "CopyClipboard" : "CutClipboard", {});
+      if (code == 0x303) Status("Selected object(s) deleted.", "0");
+      return 1;
+    }
+    case 0x304: return PasteCommand(doc, c);
+    case 0x305: {
+      int flag = 0;
+      if (!doc->PasteCoordClipboard(&flag)) return 0;
+      if (flag) Journal(doc, c);
+      return 1;
+    }
+    case 0x306:
+      if (!doc->Delete()) return 0;
+      Journal(doc, c);
+      Status("Selected object(s) deleted.", "0");
+      return 1;
+    case 0x30E:
+      if (!doc->FlattenPath()) return 0;
+      Journal(doc, c);
+      return 1;
+    case 0x30F: return FlattenPathWidthCommand(doc, c);
+    case 0x307: return MoveCommand(doc, c);
+    case 0x31E: return MoveToCommand(doc, c, true);
+    case 0x31F: return MoveToCommand(doc, c, false);
+    case 0x309:
+      if (SelectionCount(doc) == 0 || !doc->FitOnGrid()) return 0;
+      Journal(doc, c);
+      return 1;
+    case 0x337:
+    case 0x336: {
+      const int done = code == 0x337 ? doc->MoveObjectsToOrigin() : doc->MoveCenterToOrigin();
+      if (!done) return 0;
+      Journal(doc, c);
+      return 1;
+    }
+    case 0x338: return FilletCommand(doc, c);
+    case 0x645: return SelectSameCommand(doc, c, false);
+    case 0x650: return SelectSameCommand(doc, c, true);
+    default: return 0;
+  }
+}
+
+void InstallEditCommands(CCommandInterpreter& interpreter) {
+  for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x302, 0x303,
+                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x645, 0x650})
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
+      return RunEditCommandOn(c, command);
+    });
+}

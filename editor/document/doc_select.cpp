@@ -1,0 +1,522 @@
+// The selection commands: picks at a point, by id, by window, the whole cell and its inverse, and the
+// objects that look like the one selected. Each visits only what changes, except the whole-cell forms,
+// which make one pass over the object array. A change is one selection undo step: code 9 over what was
+// selected before, code 10 over what is selected after.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/db_cell_view.h"
+#include "editor/database/db_services.h"
+#include "editor/database/ellipse.h"
+#include "editor/database/obj.h"
+#include "editor/database/path.h"
+#include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+
+namespace {
+
+const CDbSettings* ObjectSettings() {
+  CDocFrame* frame = DocFrame();
+  const CDocSettings* s = frame ? frame->GetSettings() : nullptr;
+  return s ? s->db : nullptr;
+}
+
+bool LayerSelectable(int layer) {
+  CDocFrame* frame = DocFrame();
+  const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
+  return pane && pane->IsLayerSelectable(layer);
+}
+
+// Kind 13 of the per-kind flags: the instance boundary.
+constexpr int kInstanceBoundaryFlag = 13;
+
+bool VisibleSelectable(const CObj* o, const CDbSettings* s) {
+  if (o->IsSelectable(s)) return true;
+  return o->GetKind() == kKindInstance && s && s->IsKindSelectable(kInstanceBoundaryFlag);
+}
+
+void LogDeselected(int n) {
+  if (n == 1)
+    platform::LogText(platform::kLogNormal, "Select> One Object Deselected.\r\n");
+  else if (n > 1)
+    platform::LogMessage(platform::kLogNormal, "Select> %d Objects Deselected.\r\n", n);
+  else
+    platform::LogText(platform::kLogNormal, "Select> No Object Deselected.\r\n");
+}
+
+}  // namespace
+
+Rect CCellDoc::PickWindow(const Point& at) const {
+  const double ppu = view_ ? view_->PixelsPerUnit() : 0;
+  const int64_t h = ppu > 0 ? RoundToInt(5.0 / ppu) : 5;
+  return Rect{SaturateToInt32(at.x - h), SaturateToInt32(at.y - h), SaturateToInt32(at.x + h),
+              SaturateToInt32(at.y + h)};
+}
+
+void CCellDoc::RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected) {
+  if (!edit_ || !edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) return;
+  if (deselected) edit_->UndoRecordObjects(UNDO_DESELECTED, deselected);
+  if (selected) edit_->UndoRecordObjects(UNDO_SELECTED, selected);
+}
+
+void CCellDoc::SelectionEpilogue() {
+  if (!edit_) return;
+  edit_->RedrawDependents();
+  if (edit_ != top_) edit_->SetChangedMark(1);
+}
+
+namespace {
+
+// What every selection command needs: a view, the settings and a loaded edit cell.
+CCell* SelectionCell(CCellDoc& doc) {
+  CDocFrame* frame = DocFrame();
+  CCell* cell = doc.GetEditCell();
+  if (!doc.GetCellView() || !frame || !frame->GetSettings() || !cell) return nullptr;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return nullptr;
+  return cell;
+}
+
+int AutoDeselect() {
+  CDocFrame* frame = DocFrame();
+  return frame && frame->GetSettings() ? frame->GetSettings()->auto_deselect : 0;
+}
+
+void CopyOfSelection(const CCell& cell, CObjArray* out) {
+  out->SetGrowBy(std::max(16, cell.Selection().GetSize()));
+  cell.Selection().CopyTo(out);
+}
+
+// The selection from index `first` on.
+void Tail(const CCell& cell, int first, CObjArray* out) {
+  const CSelection& s = cell.Selection();
+  for (int i = first; i < s.GetSize(); ++i) out->Add(s.GetAt(i));
+}
+
+}  // namespace
+
+CObj* CCellDoc::Select(const Point& at, int add) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return nullptr;
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  bool deselected = false;
+  if (!add && AutoDeselect() && prior.GetSize() > 0) {
+    RecordCommand("DeselectAll", {});
+    DeselectAllObjects(0);
+    deselected = true;
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  CObj* picked = cell->PickObject(static_cast<const CDbView*>(view_->DbView()), PickWindow(at), 1, &prior);
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+  CopyOfSelection(*cell, &now);
+    RecordSelectionStep(&prior, &now);
+    return picked;
+  }
+  if (deselected) RecordSelectionStep(&prior, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return nullptr;
+}
+
+CObj* CCellDoc::SelectAllPoint(const Point& at, int add, CObjArray* gained) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return nullptr;
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  if (!add && AutoDeselect() && prior.GetSize() > 0) DeselectAllObjects(0);
+  const int n = std::as_const(*cell).Selection().GetSize();
+  const Rect window = PickWindow(at);
+  CObj* last = nullptr;
+  // Each pick takes one more object (or group) under the point; the already selected ones are no
+  // candidates any more, so the loop ends when the point holds nothing new.
+  const int limit = cell->CountObjects();
+  for (int k = 0; k < limit; ++k) {
+    const int before = std::as_const(*cell).Selection().GetSize();
+    CObj* picked = cell->PickObject(static_cast<const CDbView*>(view_->DbView()), window, 1, nullptr);
+    if (!picked || std::as_const(*cell).Selection().GetSize() == before) break;
+    last = picked;
+  }
+  CObjArray got;
+    Tail(*cell, n, &got);
+  if (got.GetSize() > 0) {
+    RedrawSelectionChange(got, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    RecordSelectionStep(&prior, &got);
+    if (gained)
+      for (CObj* o : got) gained->Add(o);
+    return last;
+  }
+  if (prior.GetSize() != std::as_const(*cell).Selection().GetSize()) RecordSelectionStep(&prior, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return nullptr;
+}
+
+CObj* CCellDoc::Deselect(const Rect& window) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return nullptr;
+  const Rect w = view_->TopToEdit().MapRect(window);
+  CObjArray lost;
+  CObj* picked = cell->PickObject(static_cast<const CDbView*>(view_->DbView()), w, 0, &lost);
+  if (!picked) return nullptr;
+  RedrawSelectionChange(lost, 0);
+  view_->SetNeedsRedraw(true);
+  SelectionEpilogue();
+  RecordSelectionStep(&lost, nullptr);
+  LogDeselected(lost.GetSize());
+  return picked;
+}
+
+int CCellDoc::DeselectWindow(const Rect& rect) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  CObjArray lost;
+  if (!cell->SelectInRect(rect, 0, &lost)) return 0;
+  RedrawSelectionChange(lost, 0);
+  view_->SetNeedsRedraw(true);
+  SelectionEpilogue();
+  RecordSelectionStep(&lost, nullptr);
+  LogDeselected(lost.GetSize());
+  return 1;
+}
+
+CObj* CCellDoc::DeselectId(int32_t id) {
+  CCell* cell = edit_;
+  if (!view_ || !cell || (cell->HasFlags(kCellSwapped) && !cell->Load())) return nullptr;
+  if (id < 0 || id >= cell->GetObjectSlots() || !cell->GetObjectAt(id)) return nullptr;
+  CObjArray lost;
+  CObj* o = cell->SelectObjectAt(id, 0, &lost);
+  RedrawSelectionChange(lost, 0);
+  view_->SetNeedsRedraw(true);
+  SelectionEpilogue();
+  RecordSelectionStep(&lost, nullptr);
+  return o;
+}
+
+CObj* CCellDoc::SelectId(int32_t id) {
+  CCell* cell = edit_;
+  if (!view_ || !cell || (cell->HasFlags(kCellSwapped) && !cell->Load())) return nullptr;
+  if (id < 0 || id >= cell->GetObjectSlots() || !cell->GetObjectAt(id)) return nullptr;
+  const int n = std::as_const(*cell).Selection().GetSize();
+  CObj* o = cell->SelectObjectAt(id, 1, nullptr);
+  CObjArray gained;
+    Tail(*cell, n, &gained);
+  RedrawSelectionChange(gained, 0);
+  ReportSelectionCount();
+  SelectionEpilogue();
+  CObjArray self;
+  if (o) self.Add(o);
+  RecordSelectionStep(nullptr, &self);
+  return o;
+}
+
+int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  bool deselected = false;
+  if (!add && AutoDeselect() && prior.GetSize() > 0) {
+    // Run as its own command, so the journal and the undo chain hold it as typed.
+    CProjectCommands* commands = ProjectCommands();
+    if (!commands) return 0;
+    commands->RunCommand("DeselectAll", {});
+    deselected = true;
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  CDocFrame* frame = DocFrame();
+  const int kept = frame ? frame->GetIncludeAll() : 0;
+  if (frame && include_all >= 0) frame->SetIncludeAll(include_all);
+  cell->SelectInRect(rect, 1, nullptr);
+  if (frame && include_all >= 0) frame->SetIncludeAll(kept);
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+  CopyOfSelection(*cell, &now);
+    RecordSelectionStep(deselected ? nullptr : &prior, &now);
+    return 1;
+  }
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return 0;
+}
+
+namespace {
+
+// The whole-cell pass of SelectAll (reverse 0) and ReverseSelect (reverse 1).
+void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
+  const CDbSettings* s = ObjectSettings();
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  cell->Selection().Clear();
+  const CObjArray& objects = cell->Objects();
+  std::vector<uint8_t> was(size_t(objects.GetSize()), 0);
+  for (int i = 0; i < objects.GetSize(); ++i)
+    if (CObj* o = objects.GetAt(i)) was[size_t(i)] = o->GetSelected() ? 1 : 0;
+  bool warned = false;
+  // A group is taken whole or not at all: one unselectable member (not an instance) keeps it out.
+  std::unordered_set<int32_t> refused_groups;
+  auto group_ok = [&](int32_t g) {
+    if (g <= 0) return true;
+    if (refused_groups.count(g)) return false;
+    const CIdList* members = std::as_const(*cell).GroupTable().GetAt(g);
+    if (members)
+      for (int32_t id : *members) {
+        CObj* m = cell->GetObjectAt(id);
+        if (!m || m->GetKind() == kKindInstance) continue;
+        if (!m->IsSelectable(s) || !LayerSelectable(m->GetLayer())) {
+          refused_groups.insert(g);
+          return false;
+        }
+      }
+    return true;
+  };
+  CSelection& sel = cell->Selection();
+  for (int i = 0; i < objects.GetSize(); ++i) {
+    CObj* o = objects.GetAt(i);
+    if (!o) continue;
+    bool take = VisibleSelectable(o, s) && (o->GetKind() == kKindInstance || LayerSelectable(o->GetLayer()));
+    if (take && !group_ok(o->GetGroup())) {
+      take = false;
+      if (!warned) {
+        platform::LogText(platform::kLogWarning, "Warning> Unselectable object(s) within group is(are) unselected\r\n");
+        warned = true;
+      }
+    }
+    if (take && reverse) take = !was[size_t(i)];
+    o->SetSelected(take ? 1 : 0);
+    if (take) sel.Add(o);
+  }
+  CDocView* view = doc.GetCellView();
+  if (view->IsEditingInPlace()) {
+    view->Redraw();
+  } else {
+    CObjArray instances;
+    for (CObj* o : std::as_const(*cell).Selection())
+      if (o->GetKind() == kKindInstance) instances.Add(o);
+    Rect r = view->EditToTop().MapRect(cell->GetBox());
+    doc.InvalidateObjects(r, instances);
+    CObjArray selected;
+    CopyOfSelection(*cell, &selected);
+    doc.InvalidateCircleCentres(selected, &r, 1);
+    doc.InvalidateSelectionRect(r);
+    view->SetNeedsRedraw(true);
+  }
+  doc.ReportSelectionCount();
+  CObjArray now;
+  CopyOfSelection(*cell, &now);
+  if (cell->UndoBeginStepWithView(doc.EditViewRect(), 1, 10)) {
+    cell->UndoRecordObjects(UNDO_DESELECTED, &prior);
+    cell->UndoRecordObjects(UNDO_SELECTED, &now);
+  }
+}
+
+}  // namespace
+
+int CCellDoc::SelectAll() {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  platform::WaitCursor wait;
+  SelectEverything(*this, cell, false);
+  SelectionEpilogue();
+  return 1;
+}
+
+int CCellDoc::ReverseSelect() {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  platform::WaitCursor wait;
+  SelectEverything(*this, cell, true);
+  SelectionEpilogue();
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Select same object
+
+namespace {
+
+// Edge vectors of a closed or open point list: v(i) - v(i+1).
+bool SameEdges(const Point* a, const Point* b, int n) {
+  for (int i = 0; i + 1 < n; ++i)
+    if (a[i].x - a[i + 1].x != b[i].x - b[i + 1].x || a[i].y - a[i + 1].y != b[i].y - b[i + 1].y) return false;
+  return true;
+}
+
+// The same edges read from the candidate's last point backwards.
+bool SameEdgesReversed(const Point* a, const Point* b, int n) {
+  for (int i = 0; i + 1 < n; ++i) {
+    const Point& c0 = b[n - 1 - i];
+    const Point& c1 = b[n - 2 - i];
+    if (a[i].x - a[i + 1].x != c0.x - c1.x || a[i].y - a[i + 1].y != c0.y - c1.y) return false;
+  }
+  return true;
+}
+
+bool SameShape(const CObj& r, const CObj& c) {
+  switch (r.GetKind()) {
+    case kKindBox: return true;
+    case kKindBoundary: {
+      const auto& a = static_cast<const CBoundary&>(r);
+      const auto& b = static_cast<const CBoundary&>(c);
+      const int n = a.GetVertexCount();
+      if (n != b.GetVertexCount() || n == 0) return false;
+      return SameEdges(a.GetVertices(), b.GetVertices(), n) || SameEdgesReversed(a.GetVertices(), b.GetVertices(), n);
+    }
+    case kKindPath: {
+      const auto& a = static_cast<const CPath&>(r);
+      const auto& b = static_cast<const CPath&>(c);
+      const int n = a.GetVertexCount();
+      if (a.GetOutlineCount() != b.GetOutlineCount() || a.GetPathType() != b.GetPathType() ||
+          n != b.GetVertexCount() || a.GetWidth() != b.GetWidth() || n == 0)
+        return false;
+      return SameEdges(a.GetVertices(), b.GetVertices(), n) || SameEdgesReversed(a.GetVertices(), b.GetVertices(), n);
+    }
+    case kKindCircle: {
+      const auto& a = static_cast<const CCircle&>(r);
+      const auto& b = static_cast<const CCircle&>(c);
+      if (a.GetEdgeCount() != b.GetEdgeCount() || a.GetInnerRadius() != b.GetInnerRadius() ||
+          a.GetOuterRadius() != b.GetOuterRadius())
+        return false;
+      if (a.IsFullDisc() || a.IsDonut()) return true;
+      return a.GetStartAngle() == b.GetStartAngle() && a.GetEndAngle() == b.GetEndAngle();
+    }
+    case kKindEllipse: {
+      const auto& a = static_cast<const CEllipse&>(r);
+      const auto& b = static_cast<const CEllipse&>(c);
+      return a.GetEdgeCount() == b.GetEdgeCount() && a.GetRadiusA() == b.GetRadiusA() &&
+             a.GetRadiusB() == b.GetRadiusB() && a.GetRotation() == b.GetRotation();
+    }
+    default: return false;
+  }
+}
+
+double PolygonAreaUm2(const CBoundary& p) {
+  const Point* v = p.GetVertices();
+  const int n = p.GetVertexCount();
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const Point& a = v[i];
+    const Point& b = v[(i + 1) % n];
+    sum += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  return std::fabs(sum) * 0.5 * 1e-6;
+}
+
+int64_t Width(const CObj& o) { return int64_t(o.GetBox().right) - o.GetBox().left; }
+int64_t Height(const CObj& o) { return int64_t(o.GetBox().top) - o.GetBox().bottom; }
+
+}  // namespace
+
+namespace {
+
+// The candidates' common filters and the selection of every match; 1 when any was added.
+template <typename Match>
+int SelectMatching(CCellDoc& doc, CCell* cell, const CObj* reference, Match match) {
+  const CDbSettings* s = ObjectSettings();
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  const CObjArray& objects = cell->Objects();
+  const int n = std::as_const(*cell).Selection().GetSize();
+  for (int i = 0; i < objects.GetSize(); ++i) {
+    CObj* o = objects.GetAt(i);
+    if (!o || o == reference || o->GetSelected() || o->GetKind() != reference->GetKind()) continue;
+    if (!o->IsSelectable(s) || !LayerSelectable(o->GetLayer())) continue;
+    int verdict = match(*o);
+    if (verdict < 0) return 0;
+    if (verdict) cell->SelectObjectAt(o->GetId(), 1, nullptr);
+  }
+  if (std::as_const(*cell).Selection().GetSize() == n) return 0;
+  CObjArray gained;
+  Tail(*cell, n, &gained);
+  doc.RedrawSelectionChange(gained, 0);
+  doc.ReportSelectionCount();
+  cell->RedrawDependents();
+  if (cell != doc.GetTopCell()) cell->SetChangedMark(1);
+  CObjArray now;
+  CopyOfSelection(*cell, &now);
+  if (cell->UndoBeginStepWithView(doc.EditViewRect(), 1, 10)) {
+    cell->UndoRecordObjects(UNDO_DESELECTED, &prior);
+    cell->UndoRecordObjects(UNDO_SELECTED, &now);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CCellDoc::SelectSameObject() {
+  CDocFrame* frame = DocFrame();
+  if (!frame || !frame->GetLayerPane() || !ProjectCommands()) return 0;
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  const CSelection& sel = std::as_const(*cell).Selection();
+  const CObj* r = sel.GetSize() == 1 ? sel.GetAt(0) : nullptr;
+  if (!r || !(r->GetKind() & (kKindBox | kKindBoundary | kKindPath | kKindCircle | kKindEllipse))) {
+    platform::LogText(platform::kLogError,
+                      "ERROR>  You should select only 1 rectangle/polygon/path/circle/ellipse/arc/donut object.\r\n");
+    return 0;
+  }
+  const bool round = r->GetKind() & (kKindCircle | kKindEllipse);
+  return SelectMatching(*this, cell, r, [&](const CObj& c) {
+    if (!round && (Width(c) != Width(*r) || Height(c) != Height(*r))) return 0;
+    return SameShape(*r, c) ? 1 : 0;
+  });
+}
+
+int CCellDoc::SelectSameObjectPercentage(double percentage) {
+  CDocFrame* frame = DocFrame();
+  if (!frame || !frame->GetLayerPane() || !ProjectCommands()) return 0;
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  const CSelection& sel = std::as_const(*cell).Selection();
+  const CObj* r = sel.GetSize() == 1 ? sel.GetAt(0) : nullptr;
+  if (!r || !(r->GetKind() & (kKindBox | kKindBoundary))) {
+    platform::LogText(platform::kLogError, "ERROR>  You should select only 1 rectangle/polygon object.\r\n");
+    return 0;
+  }
+  const double f = (100.0 - percentage) * 0.01;
+  const double wr = double(Width(*r)), hr = double(Height(*r));
+  double area = 0;
+  if (r->GetKind() == kKindBoundary) {
+    const auto& p = static_cast<const CBoundary&>(*r);
+    area = p.GetVertexCount() > 0 ? PolygonAreaUm2(p) : 0;
+    if (area == 0) return 0;  // a polygon without area has no likeness to measure
+  }
+  return SelectMatching(*this, cell, r, [&](const CObj& c) {
+    if (c.GetLayer() != r->GetLayer()) return 0;
+    const double wc = double(Width(c)), hc = double(Height(c));
+    if (r->GetKind() == kKindBox) {
+      if (wc == wr && hc == hr) return 1;
+      if (wr == 0 || hr == 0 || wc == 0 || hc == 0) return 0;
+      const double ar = wr * 0.001 * hr * 0.001, ac = wc * 0.001 * hc * 0.001;
+      return std::fabs(wr - wc) / wr <= f && std::fabs(hr - hc) / hr <= f && ar != 0 && std::fabs(ar - ac) / ar <= f
+                 ? 1
+                 : 0;
+    }
+    const auto& p = static_cast<const CBoundary&>(c);
+    if (p.GetVertexCount() == 0) return -1;
+    if (p.GetVertexCount() != static_cast<const CBoundary&>(*r).GetVertexCount()) return 0;
+    if (wr == 0 || hr == 0 || wc == 0 || hc == 0) return 0;
+    const double ac = PolygonAreaUm2(p);
+    return std::fabs(wr - wc) / wr <= f && std::fabs(hr - hc) / hr <= f && std::fabs(area - ac) / area <= f ? 1 : 0;
+  });
+}
