@@ -349,8 +349,11 @@ int InstanceListCommand(CCommand& c) {
     Error("ERROR>  Invalid Command\nUsage>  1.InstanceList\r\n2.InstanceList filepath+filename\r\n");
     return 0;
   }
-  Fail("InstanceList");  // the document's instance list writer is not built yet
-  return 0;
+  if (c.GetArgCount() == 0) {
+    Fail("InstanceList");  // the file dialog is not built yet
+    return 0;
+  }
+  return GetActiveDocument()->ExportInstanceList(c.GetArg(0));
 }
 
 int SaveSelectAsCellCommand(CCommand& c) {
@@ -387,8 +390,18 @@ int SaveSelectAsCellCommand(CCommand& c) {
     return 0;
   }
   if (n > 0 && !CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
-  Fail("SaveSelectAsCell");  // the document's new cell from the selection is not built yet
-  return 0;
+  if (n == 0) {
+    Fail("SaveSelectAsCell");  // the Make Cell dialog is not built yet
+    return 0;
+  }
+  const int replace = n >= 3 && is_one_of(c.GetArg(1), {"yes", "y", "instance", "i"}) ? 1 : 0;
+  const std::string keyword = n >= 3 ? c.GetArg(2) : "WC";
+  Point at{0, 0};
+  if (n == 4 && !CCommandInterpreter::ParsePoint(c.GetArg(3), &at.x, &at.y, 0, 0)) {
+    Error(kUsage);
+    return 0;
+  }
+  return doc->SaveSelectionAsCell(c.GetArg(0), replace, keyword, at.x, at.y);
 }
 
 int SaveAllCommand(CCommand& c) {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/command_records.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
@@ -243,6 +245,116 @@ int SelectSameCommand(CCellDoc* doc, CCommand& c, bool percentage) {
   return 1;
 }
 
+bool IsWord(const std::string& text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (platform::EqualsNoCase(text, w)) return true;
+  return false;
+}
+
+// The pattern commands' tail: status texts, latest command; the document journaled the normalised line.
+int PatternDone(CCellDoc* doc, int done, const char* latest, const char* text) {
+  if (!done) {
+    Status("No operation.", platform::StrFormat("%d", SelectionCount(doc)));
+    return 0;
+  }
+  doc->latest_command = latest;
+  Status(text, platform::StrFormat("%d", SelectionCount(doc)));
+  return 1;
+}
+
+int PatternChangeCommand(CCellDoc* doc, CCommand& c) {
+  static const char kUsage[] =
+      "ERROR>  Invalid Command\nUsage>  PatternChange {Direction:Horizontal|Vertical} "
+      "{KeepPosition:Center|Left|Right|Top|Bottom} Top(Left)Length:floating Bottom(Right)Length:floating "
+      "{FitVertex:ON|OFF}\r\n";
+  if (SelectionCount(doc) < 2) {
+    Error("ERROR>  You should select at least two objects.\r\n");
+    return 0;
+  }
+  const int n = c.GetArgCount();
+  int direction = -1;
+  if (n >= 1 && IsWord(c.GetArg(0), {"H", "Horizontal"})) direction = 0;
+  if (n >= 1 && IsWord(c.GetArg(0), {"V", "Vertical"})) direction = 1;
+  double a1 = 0, a2 = 0;
+  if ((n != 4 && n != 5) || direction < 0 || !CI::GetRealArg(c, 2, &a1) || !CI::GetRealArg(c, 3, &a2)) {
+    Error(kUsage);
+    return 0;
+  }
+  int keep = 255;
+  if (IsWord(c.GetArg(1), {"C", "Center"}))
+    keep = 0;
+  else if (direction == 0 && IsWord(c.GetArg(1), {"L", "Left"}))
+    keep = 1;
+  else if (direction == 0 && IsWord(c.GetArg(1), {"R", "Right"}))
+    keep = 2;
+  else if (direction == 1 && IsWord(c.GetArg(1), {"T", "Top"}))
+    keep = 1;
+  else if (direction == 1 && IsWord(c.GetArg(1), {"B", "Bottom"}))
+    keep = 2;
+  const int fit = n == 5 && IsWord(c.GetArg(4), {"ON"}) ? 1 : 0;
+  if (a1 < 0.001 || a2 < 0.001) {
+    Error("ERROR>  The length must be bigger than 0.001.\r\n");
+    return 0;
+  }
+  return PatternDone(doc, doc->PatternChange(direction, keep, a1, a2, fit), "PCH", "Pattern change operation executed.");
+}
+
+int CurvePatternCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) < 3) {
+    Error("ERROR>  You should select at least three objects.\r\n");
+    return 0;
+  }
+  const int n = c.GetArgCount();
+  if (n < 2) {
+    Error("ERROR>  Invalid Command\nUsage>  CurvePattern {Direction:T|B|L|R|TOP|BOTTOM|LEFT|RIGHT} Distance1:floating "
+          "Distance2:floating\n");
+    return 0;
+  }
+  int direction = -1, at = 0;
+  if (!CI::IsRealText(c.GetArg(0)) && !CI::IsIntegerText(c.GetArg(0))) {
+    const char* const words[4][2] = {{"B", "BOTTOM"}, {"T", "TOP"}, {"R", "RIGHT"}, {"L", "LEFT"}};
+    for (int k = 0; k < 4; ++k)
+      if (IsWord(c.GetArg(0), {words[k][0], words[k][1]})) direction = k;
+    at = 1;
+  }
+  double d1 = 0, d2 = 0;
+  if ((at == 1 && direction < 0) || n != at + 2 || !CI::GetRealArg(c, at, &d1) || !CI::GetRealArg(c, at + 1, &d2)) {
+    Error("ERROR>  Invalid Command\nUsage>  CurvePattern {Direction:T|B|L|R} Distance1:floating Distance2:floating\n");
+    return 0;
+  }
+  if (d1 < 0.001 && d2 < 0.001) {
+    Error("ERROR>  The length must be bigger than 0.001.\r\n");
+    return 0;
+  }
+  return PatternDone(doc, doc->CurvePattern(direction, d1, d2), "CUP", "Curve pattern operation executed.");
+}
+
+// Given angles into [0, 360).
+void NormaliseAngle(double* a) {
+  if (*a == kNotGivenReal) return;
+  *a = std::fmod(*a, 360.0);
+  if (*a < 0) *a += 360.0;
+}
+
+int AttributesCommand(CCellDoc* doc, CCommand& c) {
+  if (!doc->GetEditCell()) return 0;
+  if (SelectionCount(doc) == 0) return 1;
+  if (c.GetArgCount() < 19) {
+    // The Attribute dialog is not built yet.
+    Error("ERROR>  Attributes Fail\r\n");
+    return 0;
+  }
+  CAttributeChange change;
+  if (!CI::ParseAttributeLine(c, &change)) return 0;
+  // The argument form writes -1 for a rotation not given.
+  if (change.rotation == -1.0) change.rotation = kNotGivenReal;
+  for (double* a : {&change.rotation, &change.start_angle, &change.end_angle, &change.ellipse_rotation})
+    NormaliseAngle(a);
+  if (!doc->ApplyAttributes(change)) return 0;
+  doc->RecordCommand("attribute", FormatAttributeLine(change));
+  return 1;
+}
+
 // The group's guard: no document command while a paste floats or vertices are edited.
 bool Guarded(CCellDoc* doc, const CCommand& c) {
   CDocView* view = doc->GetCellView();
@@ -361,6 +473,11 @@ int RunEditCommandOn(int code, CCommand& c) {
       Journal(doc, c);
       return 1;
     case 0x30F: return FlattenPathWidthCommand(doc, c);
+    case 0x310:
+      if (!doc->FlattenLabel()) return 0;
+      Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+      Journal(doc, c);
+      return 1;
     case 0x307: return MoveCommand(doc, c);
     case 0x31E: return MoveToCommand(doc, c, true);
     case 0x31F: return MoveToCommand(doc, c, false);
@@ -376,6 +493,9 @@ int RunEditCommandOn(int code, CCommand& c) {
       return 1;
     }
     case 0x338: return FilletCommand(doc, c);
+    case 0x314: return AttributesCommand(doc, c);
+    case 0x64C: return PatternChangeCommand(doc, c);
+    case 0x64E: return CurvePatternCommand(doc, c);
     case 0x645: return SelectSameCommand(doc, c, false);
     case 0x650: return SelectSameCommand(doc, c, true);
     default: return 0;
@@ -384,7 +504,7 @@ int RunEditCommandOn(int code, CCommand& c) {
 
 void InstallEditCommands(CCommandInterpreter& interpreter) {
   for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x302, 0x303,
-                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x645, 0x650})
+                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunEditCommandOn(c, command);
     });

@@ -10,11 +10,13 @@
 
 #include "editor/database/item_array.h"
 #include "editor/document/doc_services.h"
+#include "editor/document/edit_records.h"
 #include "geometry/geo_types.h"
 
 class CBoundary;
 class CCell;
 class CCellDoc;
+class CInstance;
 class CObj;
 class CUndoStep;
 
@@ -357,6 +359,12 @@ class CCellDoc {
   int DeselectWindow(const Rect& rect);
   int SelectAll();
   int ReverseSelect();
+  // What the closed polygon holds (wholly or touching, as "SIncludeAll" says).
+  int SelectPolygon(const CObj* polygon, int add);
+  // What the one selected rectangle, polygon, circle or ellipse covers.
+  int SelectWithSelectedObject(int add);
+  // The objects matching the filter, in one pass over the object array.
+  int EnhancedSelect(const CEnhancedSelectCriteria& filter);
   // Same kind and shape up to a translation as the one selected object; 1 when any was added.
   int SelectSameObject();
   // Rectangles or polygons of the layer whose sizes and area lie within (100 - percentage) %.
@@ -386,8 +394,33 @@ class CCellDoc {
   // polygons, or only the corner under the point; radius in database units. 1 when a corner changed.
   int FilletAll(double radius, int segments, int mode);
   int FilletAt(int32_t x, int32_t y, double radius, int segments, int mode);
+  // Each selected label becomes the stroke paths of its text; 0 (with its message) without a label.
+  int FlattenLabel();
+  // Spreads the selection between two straight boundaries (direction 0 horizontal, 1 vertical; keep 0
+  // centre, 1 left or top, 2 right or bottom; lengths in micrometres); journals itself.
+  int PatternChange(int direction, int keep, double first, double second, int vertex_fitting);
+  // Lays each row (or column) of three or more objects on a parabola (direction 0 bottom, 1 top, 2 right,
+  // 3 left; distances in micrometres); journals itself.
+  int CurvePattern(int direction, double first, double second);
   // Snaps the selection to the project grid; objects the cleaning removes disappear (undo restores).
   int FitOnGrid();
+
+  // --- instance list and cell from the selection ---
+  // Writes the tab-separated count of the instances (the selected ones, else all) by cell and array
+  // shape; the old file stays when the write fails. 1 written.
+  int ExportInstanceList(const std::string& path);
+  // Makes a new cell of the selected objects (a copy each), placed with the keyword's reference point at
+  // its origin, and with `replace` puts one instance of it in the selection's place.
+  int SaveSelectionAsCell(const std::string& name, int replace, const std::string& keyword, int32_t x, int32_t y);
+  int NewCellFromSelection(const std::string& name);
+
+  // --- attributes ---
+  // Applies the record to every selected object (1 also when nothing changed); 0 without edit cell,
+  // project or selection, or with a layer name and no layer pane.
+  int ApplyAttributes(const CAttributeChange& change);
+  // A new object (the caller's) from the point list for a polygon, rectangle or path; null after its
+  // message (bad or unchanged coordinates, an invalid polygon).
+  CObj* BuildObjectFromCoordinates(const CObj* object, int count, const Point* points) const;
 
   // --- delete and path flattening ---
   int Delete();
@@ -460,6 +493,9 @@ class CCellDoc {
 double SlantedWidth(double dx, double dy, double w);
 // 1 when a * b > 0, 0 when it is 0, else -1.
 int SignOfProduct(double a, double b);
+
+// True when the instance's whole array, placed, lies in the plane of the trees (its cell unknown: true).
+bool ArrayFitsPlane(const CInstance& instance);
 
 // The bytes the cell's file will take, in 64 bits.
 int64_t EstimateSaveSize(const CCell& cell);

@@ -1,7 +1,13 @@
+// Label flattening: every selected label becomes the stroke paths of its text (code 1 for the label,
+// code 2 for each path), the groups of the labels renumbered so that the paths and the other members
+// stay one group.
+//
 // Grid fitting of the selection: every object is replaced by a copy snapped to the project grid (code 3,
 // the record owns the old object); a polygon the snap collapses disappears (code 1), so undo restores it.
 
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "editor/database/boundary.h"
@@ -14,6 +20,11 @@
 #include "editor/database/obj.h"
 #include "editor/database/path.h"
 #include "editor/document/cell_doc.h"
+#include "editor/database/group_table.h"
+#include "editor/technology/layer_def.h"
+#include "editor/technology/stroke_text.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
 #include "platform/base/prompts.h"
 
 namespace {
@@ -139,5 +150,97 @@ int CCellDoc::FitOnGrid() {
   cell->RedrawDependents();
   if (cell != top_) cell->SetChangedMark(1);
   latest_command = "FitOnGrid";
+  return 1;
+}
+
+int CCellDoc::FlattenLabel() {
+  CCell* cell = edit_;
+  if (!cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  if (!cell->GetUndoChain()) return 0;
+  CObjArray work;
+  std::as_const(*cell).Selection().CopyTo(&work);
+  bool any_label = false;
+  for (CObj* o : work) any_label = any_label || o->GetKind() == kKindText;
+  if (!any_label) {
+    platform::LogText(platform::kLogError, "ERROR>  There is no text\r\n");
+    return 0;
+  }
+  platform::WaitCursor wait;
+  const Rect box_before = cell->GetBox();
+  cell->Selection().Clear();
+  cell->UndoBeginStepWithView(EditViewRect(), 1, work.GetSize());
+  // The labels' groups get new numbers: the old lists go (code 6), the new ones come at the end (code 7).
+  std::map<int32_t, int32_t> renumbered;
+  for (CObj* o : work) {
+    const int32_t g = o->GetGroup();
+    if (o->GetKind() != kKindText || g <= 0 || renumbered.count(g)) continue;
+    renumbered[g] = cell->NewGroup();
+    CIdList members;
+    if (const CIdList* list = std::as_const(*cell).GroupTable().GetAt(g))
+      for (int32_t id : *list) members.Add(id);
+    cell->UndoRecordIdList(g, members);
+    cell->GroupTable().RemoveGroup(g);
+  }
+  CDocFrame* frame = DocFrame();
+  const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
+  static const LayerDef kPlainLayer;
+  Rect area{0, 0, 0, 0};
+  bool any = false;
+  auto grow = [&](const Rect& r) {
+    if (!any)
+      area = r;
+    else
+      RectExpand(area, r);
+    any = true;
+  };
+  for (CObj* o : work) {
+    if (o->GetKind() != kKindText) {
+      cell->Selection().Add(o);
+      continue;
+    }
+    auto* label = static_cast<CText*>(o);
+    grow(label->GetTextBox());
+    const LayerDef* def = pane ? pane->GetLayerDef(label->GetLayer()) : nullptr;
+    CStrokeText strokes(label->GetLayer(), label->GetDatatype(), label->GetGroup(),
+                        frame ? frame->StrokeFont() : nullptr, def ? def : &kPlainLayer);
+    CTransform placement = label->GetPlacement() ? *label->GetPlacement() : CTransform();
+    placement.SetOffset(label->GetOriginX(), label->GetOriginY());
+    placement.UpdateMatrix();
+    strokes.Render(label->GetJustification(), placement, label->GetText() ? label->GetText() : "");
+    const int32_t id = label->GetId();
+    cell->DetachObject(id);
+    cell->UndoRecord(UNDO_REMOVED, id, label, 0, 0);
+    for (std::unique_ptr<CPath>& stroke : strokes.TakeStrokes()) {
+      stroke->SetSelected(1);
+      stroke->SetId(-1);
+      if (!cell->AddObject(stroke.get(), 1)) continue;
+      CPath* added = stroke.release();
+      cell->UndoRecord(UNDO_ADDED, added->GetId(), nullptr, 0, 0);
+      grow(added->GetBox());
+      // The stroke's area is checked like any new path.
+      QueueRtDrcObject(added->GetId());
+    }
+  }
+  // Second pass: every member of a renumbered group, selected, joins the new group once.
+  std::map<int32_t, std::set<int32_t>> joined;
+  for (CObj* o : std::as_const(*cell).Selection()) {
+    auto it = renumbered.find(o->GetGroup());
+    if (it == renumbered.end()) continue;
+    o->SetGroup(it->second);
+    if (joined[it->second].insert(o->GetId()).second) cell->GroupTable().AddToGroup(o->GetId(), it->second);
+  }
+  for (const auto& [from, to] : renumbered) cell->UndoRecordCount(to);
+  cell->RecomputeBox();
+  if (any) {
+    InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
+    QueueRtDrcArea(area);
+  }
+  SetModifiedMark(1);
+  if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
+  cell->RedrawDependents();
+  if (cell != top_) cell->SetChangedMark(1);
+  latest_command = "FlattenLabel";
+  if (frame) frame->SetStatusText(1, platform::StrFormat("%d", std::as_const(*cell).Selection().GetSize()));
   return 1;
 }

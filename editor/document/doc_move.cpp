@@ -3,6 +3,8 @@
 // displacement back), and the cell box follows the old and new union of the moved objects.
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "editor/database/cell.h"
@@ -10,6 +12,7 @@
 #include "editor/database/label.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
+#include "geometry/planar.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -160,3 +163,209 @@ static int MoveToAxis(CCellDoc& doc, int32_t to, bool x_axis) {
 
 int CCellDoc::MoveToX(int32_t x) { return MoveToAxis(*this, x, true); }
 int CCellDoc::MoveToY(int32_t y) { return MoveToAxis(*this, y, false); }
+
+// ---------------------------------------------------------------------------------------------------
+// Pattern change and curve pattern: the selection keeps its shapes and moves object by object.
+
+namespace {
+
+int64_t Round(double v) { return RoundToInt(v); }
+
+// The y of the line through p and q at x (the two points differ in x).
+double LineY(const Point& p, const Point& q, double x) {
+  double slope = 0, intercept = 0;
+  if (!LineCoefficients(&slope, &intercept, p, q) || p.x == q.x) return p.y;
+  return slope * x + intercept;
+}
+
+// The x of the line through p and q at y; an upright line its own x.
+double LineX(const Point& p, const Point& q, double y) {
+  if (p.x == q.x || p.y == q.y) return p.x;
+  double slope = 0, intercept = 0;
+  if (!LineCoefficients(&slope, &intercept, p, q) || slope == 0) return p.x;
+  return (y - intercept) / slope;
+}
+
+bool AnyLeaves(const std::vector<CCellDoc::MoveDelta>& moves) {
+  for (const CCellDoc::MoveDelta& m : moves)
+    if (Leaves(m.object->GetBox(), m.dx, m.dy)) return true;
+  return false;
+}
+
+}  // namespace
+
+int CCellDoc::PatternChange(int direction, int keep, double first, double second, int vertex_fitting) {
+  CCell* cell = edit_;
+  if (!view_ || !cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  CObjArray selected;
+  std::as_const(*cell).Selection().CopyTo(&selected);
+  if (selected.GetSize() < 2) {
+    platform::LogText(platform::kLogError, "ERROR>  You should select at least two objects.\r\n");
+    return 0;
+  }
+  if ((direction != 0 && direction != 1) || keep < 0 || keep > 2) return 0;
+  Rect box{0, 0, 0, 0};
+  SelectionBoundingBox(selected, &box);
+  const double a1 = first * 1000, a2 = second * 1000;
+  const double extent = direction == 0 ? double(box.right) - box.left : double(box.top) - box.bottom;
+  if (std::fabs(extent - a1) <= 1e-7 && std::fabs(extent - a2) <= 1e-7) return 0;
+  const double half = keep == 0 ? extent / 2 : extent;
+  const int32_t L0 = box.left, B0 = box.bottom, R0 = box.right, T0 = box.top;
+  auto P = [](double x, double y) { return Point{SaturateToInt32(Round(x)), SaturateToInt32(Round(y))}; };
+  Point lo1, lo2, hi1, hi2;  // first boundary through lo1, lo2; second through hi1, hi2
+  double anchor = 0;
+  if (direction == 1) {
+    if (keep == 0) {
+      anchor = (double(B0) + T0) / 2;
+      lo1 = P(L0, anchor - a1 / 2), lo2 = P(R0, anchor - a2 / 2), hi1 = P(L0, anchor + a1 / 2), hi2 = P(R0, anchor + a2 / 2);
+    } else if (keep == 1) {
+      anchor = T0;
+      lo1 = P(L0, T0 - a1), lo2 = P(R0, T0 - a2), hi1 = P(L0, T0), hi2 = P(R0, T0);
+    } else {
+      anchor = B0;
+      lo1 = P(L0, B0), lo2 = P(R0, B0), hi1 = P(L0, B0 + a1), hi2 = P(R0, B0 + a2);
+    }
+  } else {
+    if (keep == 0) {
+      anchor = (double(L0) + R0) / 2;
+      lo1 = P(anchor - a1 / 2, T0), lo2 = P(anchor - a2 / 2, B0), hi1 = P(anchor + a1 / 2, T0), hi2 = P(anchor + a2 / 2, B0);
+    } else if (keep == 1) {
+      anchor = L0;
+      lo1 = P(L0, T0), lo2 = P(L0, B0), hi1 = P(L0 + a1, T0), hi2 = P(L0 + a2, B0);
+    } else {
+      anchor = R0;
+      lo1 = P(R0 - a1, T0), lo2 = P(R0 - a2, B0), hi1 = P(R0, T0), hi2 = P(R0, B0);
+    }
+  }
+  std::vector<MoveDelta> moves;
+  moves.reserve(size_t(selected.GetSize()));
+  for (CObj* o : selected) {
+    const Rect& b = o->GetBox();
+    const double w = double(b.right) - b.left, h = double(b.top) - b.bottom;
+    const double xc = (double(b.left) + b.right) / 2, yc = (double(b.bottom) + b.top) / 2;
+    int32_t dx = 0, dy = 0;
+    if (direction == 1 && yc != anchor) {
+      const bool upper = yc > anchor;
+      double at;
+      if (a2 > a1)
+        at = vertex_fitting && b.left != L0 ? b.right : b.left;
+      else
+        at = vertex_fitting && b.right != R0 ? b.left : b.right;
+      const double g = std::fabs((upper ? LineY(hi1, hi2, at) : LineY(lo1, lo2, at)) - anchor);
+      double z, s;
+      if (keep == 0) {
+        z = yc - anchor;
+        s = std::fabs(half - h / 2) <= 1e-7 ? 1 : (g - h / 2) / (half - h / 2);
+      } else {
+        z = upper ? b.bottom - anchor : b.top - anchor;
+        s = std::fabs(half - h) <= 1e-7 ? 1 : (g - h) / (half - h);
+      }
+      dy = SaturateToInt32(Round(z * s - z));
+    } else if (direction == 0 && std::fabs(xc - anchor) > 1e-7) {
+      const bool right = xc > anchor;
+      double at;
+      if (a2 >= a1 || std::fabs(a2 - a1) <= 1e-7)
+        at = vertex_fitting && b.top != T0 ? b.bottom : b.top;
+      else
+        at = vertex_fitting && b.bottom != B0 ? b.top : b.bottom;
+      const double g = std::fabs((right ? LineX(hi1, hi2, at) : LineX(lo1, lo2, at)) - anchor);
+      double z, s;
+      if (keep == 0) {
+        z = xc - anchor;
+        s = std::fabs(half - w / 2) <= 1e-7 ? 1 : (g - w / 2) / (half - w / 2);
+      } else {
+        z = right ? b.left - anchor : b.right - anchor;
+        s = std::fabs(half - w) <= 1e-7 ? 1 : (g - w) / (half - w);
+      }
+      dx = SaturateToInt32(Round(z * s - z));
+    }
+    moves.push_back({o, dx, dy});
+  }
+  // A pattern spread off the plane is refused before anything moves.
+  if (AnyLeaves(moves)) {
+    platform::LogText(platform::kLogError, "ERROR>\tCell boundary limitation exceed detected.\r\n");
+    return 0;
+  }
+  platform::WaitCursor wait;
+  std::vector<std::string> args{direction == 1 ? "V" : "H",
+                                keep == 0 ? "C" : (direction == 1 ? (keep == 1 ? "T" : "B") : (keep == 1 ? "L" : "R")),
+                                platform::StrFormat("%.3f", first), platform::StrFormat("%.3f", second)};
+  if (vertex_fitting) args.push_back("ON");
+  if (!MoveObjects(moves, "PatternChange", args, 1, true)) return 0;
+  latest_command = "PatternChange";
+  return 1;
+}
+
+int CCellDoc::CurvePattern(int direction, double first, double second) {
+  CCell* cell = edit_;
+  if (!view_ || !cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  CObjArray selected;
+  std::as_const(*cell).Selection().CopyTo(&selected);
+  if (selected.GetSize() < 3) {
+    platform::LogText(platform::kLogError, "ERROR>  You should select at least three objects.\r\n");
+    return 0;
+  }
+  if (direction < 0 || direction > 3) return 0;
+  const bool rows = direction <= 1;
+  auto centre = [](const CObj* o) {
+    const Rect& b = o->GetBox();
+    return Point{int32_t((int64_t(b.left) + b.right) / 2), int32_t((int64_t(b.bottom) + b.top) / 2)};
+  };
+  auto across = [&](const CObj* o) { return rows ? centre(o).y : centre(o).x; };
+  auto along = [&](const CObj* o) { return rows ? centre(o).x : centre(o).y; };
+  // Groups in selection order: the first member the smallest along the group, the last the largest.
+  std::vector<std::vector<CObj*>> groups;
+  std::unordered_map<int32_t, size_t> by_line;
+  for (CObj* o : selected) {
+    auto it = by_line.find(across(o));
+    if (it == by_line.end()) {
+      by_line.emplace(across(o), groups.size());
+      groups.push_back({o});
+      continue;
+    }
+    std::vector<CObj*>& g = groups[it->second];
+    if (along(o) < along(g.front()))
+      g.insert(g.begin(), o);
+    else if (along(o) <= along(g.back()))
+      g.insert(g.begin() + 1, o);
+    else
+      g.push_back(o);
+  }
+  const double p1 = first * 1000, p2 = second * 1000;
+  std::vector<MoveDelta> moves;
+  moves.reserve(size_t(selected.GetSize()));
+  for (const std::vector<CObj*>& g : groups) {
+    const Point c1 = centre(g.front());
+    const double h = (double(along(g.front())) + along(g.back())) / 2;
+    const double first_along = rows ? c1.x : c1.y;
+    const bool curved = g.size() >= 3 && along(g.front()) != along(g.back()) && p1 + p2 != 0;
+    const double s = curved ? (first_along - h) * (first_along - h) / (4 * (p1 + p2)) : 0;
+    for (CObj* o : g) {
+      int32_t dx = 0, dy = 0;
+      if (curved) {
+        const Point c = centre(o);
+        const double t = (rows ? c.x : c.y) - h;
+        if (direction == 0) dy = SaturateToInt32(Round(c1.y + p2 - t * t / (4 * s) - c.y));
+        if (direction == 1) dy = SaturateToInt32(Round(c1.y - p2 + t * t / (4 * s) - c.y));
+        if (direction == 2) dx = SaturateToInt32(Round(t * t / (4 * s) + c1.x - p2 - c.x));
+        if (direction == 3) dx = SaturateToInt32(Round(c1.x + p2 - t * t / (4 * s) - c.x));
+      }
+      moves.push_back({o, dx, dy});
+    }
+  }
+  if (AnyLeaves(moves)) {
+    platform::LogText(platform::kLogError, "ERROR>\tCell boundary limitation exceed detected.\r\n");
+    return 0;
+  }
+  platform::WaitCursor wait;
+  static const char* const kLetters[] = {"B", "T", "R", "L"};
+  // Only members that really move get a move record.
+  if (!MoveObjects(moves, "CurvePattern",
+                   {kLetters[direction], platform::StrFormat("%.3f", first), platform::StrFormat("%.3f", second)}, 1,
+                   false))
+    return 0;
+  latest_command = "CurvePattern";
+  return 1;
+}

@@ -220,6 +220,29 @@ bool CCellDoc::IsPlacementAllowed(const std::string& name) const {
   return !IsSelfOrParentReference(name);
 }
 
+bool ArrayFitsPlane(const CInstance& instance) {
+  CProject* project = DocFrame() && DocFrame()->GetProject() ? DocFrame()->GetProject() : CurrentProject();
+  CCell* placed = project ? project->FindCell(instance.GetCellName(), kFindPlain) : nullptr;
+  const CTransform* transform = instance.GetTransform();
+  if (!placed || !transform) return true;
+  const Rect& b = placed->GetBox();
+  if (b.left > b.right || b.bottom > b.top) return true;
+  // The whole array, mapped in 64 bits: an extent the plane cannot hold would be saturated silently.
+  const int64_t span_x = int64_t(instance.GetColumnSpacing()) * (int64_t(instance.GetColumns()) - 1);
+  const int64_t span_y = int64_t(instance.GetRowSpacing()) * (int64_t(instance.GetRows()) - 1);
+  const double xs[2] = {double(b.left) + std::min<int64_t>(span_x, 0), double(b.right) + std::max<int64_t>(span_x, 0)};
+  const double ys[2] = {double(b.bottom) + std::min<int64_t>(span_y, 0), double(b.top) + std::max<int64_t>(span_y, 0)};
+  const double* m = transform->Matrix();
+  for (double x : xs)
+    for (double y : ys) {
+      const double mx = x * m[0] + y * m[1] + m[2], my = x * m[3] + y * m[4] + m[5];
+      if (mx < kQuadTreeRootBox.left || mx > kQuadTreeRootBox.right || my < kQuadTreeRootBox.bottom ||
+          my > kQuadTreeRootBox.top)
+        return false;
+    }
+  return true;
+}
+
 bool CCellDoc::Instance(const CInstanceRecord& record) {
   CProject* project = Project();
   if (!edit_ || record.cell.empty() || !project) return false;
@@ -244,27 +267,9 @@ bool CCellDoc::Instance(const CInstanceRecord& record) {
   transform->UpdateMatrix();
   instance->SetTransform(transform);
   instance->SetBox(Rect{record.position.x, record.position.y, record.position.x, record.position.y});
-  if (CCell* placed = project->FindCell(record.cell, kFindPlain)) {
-    const Rect& b = placed->GetBox();
-    if (b.left <= b.right && b.bottom <= b.top) {
-      // The whole array, mapped in 64 bits: an extent the plane cannot hold would be saturated silently.
-      const int64_t span_x = int64_t(instance->GetColumnSpacing()) * (record.columns - 1);
-      const int64_t span_y = int64_t(instance->GetRowSpacing()) * (record.rows - 1);
-      const double xs[2] = {double(b.left) + std::min<int64_t>(span_x, 0), double(b.right) + std::max<int64_t>(span_x, 0)};
-      const double ys[2] = {double(b.bottom) + std::min<int64_t>(span_y, 0), double(b.top) + std::max<int64_t>(span_y, 0)};
-      const double* m = transform->Matrix();
-      bool fits = true;
-      for (double x : xs)
-        for (double y : ys) {
-          const double mx = x * m[0] + y * m[1] + m[2], my = x * m[3] + y * m[4] + m[5];
-          fits = fits && mx >= kQuadTreeRootBox.left && mx <= kQuadTreeRootBox.right &&
-                 my >= kQuadTreeRootBox.bottom && my <= kQuadTreeRootBox.top;
-        }
-      if (!fits) {
-        platform::LogText(platform::kLogError, "ERROR>  The instance array exceeds the layout area.\r\n");
-        return false;
-      }
-    }
+  if (!ArrayFitsPlane(*instance)) {
+    platform::LogText(platform::kLogError, "ERROR>  The instance array exceeds the layout area.\r\n");
+    return false;
   }
   CObjArray previous;
   if (!BeginCreation(*this, &previous)) return false;

@@ -193,10 +193,26 @@ TEST_F(ConsoleTest, EditCommandsSelectMoveFlattenPasteAndReplayAfterACrash) {
   EXPECT_EQ(ReadFileBytes(TempPath("via_replayed.dump")), ReadFileBytes(TempPath("via_live.dump")));
 }
 
-TEST_F(ConsoleTest, GridFittingAndOriginMovesOnOtherGrids) {
+TEST_F(ConsoleTest, GridFittingOriginMovesLabelFlatteningInstanceListAndCellFromSelection) {
   std::string out;
-  EXPECT_EQ(Run({kData + "edit_grid.script"}, &out), 0) << out;
+  EXPECT_EQ(Run({kData + "edit_grid.script"}, &out), 1) << out;  // the refusals fail
   ExpectGolden(out, "edit_grid.out");
-  for (const char* step : {"origin", "grid200", "grid200_undone", "grid3"})
+  for (const char* step : {"origin", "grid200", "grid200_undone", "grid3", "flatlabel_group", "flatlabel_undone",
+                           "saved_as_cell"})
     ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_grid_") + step + ".dump");
+  ExpectGolden(ReadFileBytes(TempPath("instances.txt")), "edit_grid_instances.txt");
+  // The new cell was written and entered in the project.
+  EXPECT_TRUE(platform::FileExists(TempPath("NEWCELL._00/layout.1")));
+  EXPECT_NE(ReadFileBytes(TempPath("demo.prj")).find("CELL\tNEWCELL\t"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, AttributesPatternsAndLabelsJournalThemselvesAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "edit_more.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "edit_more.out");
+  for (const char* step : {"refl1", "refl2", "flatlabel", "pattern", "curve", "attributes", "coordinates"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_more_") + step + ".dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "edit_more.pro");
+  EXPECT_EQ(Run({kData + "edit_more_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("more_replayed.dump")), ReadFileBytes(TempPath("coordinates.dump")));
 }
