@@ -355,6 +355,90 @@ int AttributesCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// SIncludeAll on for the call (the window and overlap commands' own rule); the previous value after.
+class CIncludeAllFor {
+ public:
+  explicit CIncludeAllFor(int on) : frame_(DocFrame()) {
+    if (!frame_) return;
+    kept_ = frame_->GetIncludeAll();
+    frame_->SetIncludeAll(on);
+  }
+  ~CIncludeAllFor() {
+    if (frame_) frame_->SetIncludeAll(kept_);
+  }
+  CIncludeAllFor(const CIncludeAllFor&) = delete;
+  CIncludeAllFor& operator=(const CIncludeAllFor&) = delete;
+
+ private:
+  CDocFrame* frame_;
+  int kept_ = 0;
+};
+
+int SelectPolygonCommand(CCellDoc* doc, CCommand& c, int add) {
+  std::vector<Point> p;
+  if (!Points(c, 4, &p)) {
+    Error("ERROR>  Invalid Command\nUsage>  SelectPolygon pt pt pt pt\r\n");
+    return 0;
+  }
+  p.push_back(p.front());
+  CBoundary polygon;
+  polygon.SetKind(kKindBoundary);
+  if (!polygon.SetVertices(p.data(), int(p.size()))) return 0;
+  doc->SelectPolygon(&polygon, add);
+  Journal(doc, c);
+  return 1;
+}
+
+int EnhancedSelectCommand(CCellDoc* doc, CCommand& c) {
+  if (c.GetArgCount() == 0) {
+    // The Enhanced Select dialog is not built yet.
+    Error("ERROR>  EnhancedSelect Fail\r\n");
+    return 0;
+  }
+  CEnhancedSelectCriteria criteria;
+  if (!CI::ParseEnhancedSelectArgs(c, &criteria)) {
+    Error("ERROR>  Invalid Command\nUsage>  1. EnhancedSelect "
+          "{rectangle|polygon|ellipse|circle|arc|donut|path|label|instance} {name:property value:property}+ "
+          "{reselect|add}");
+    return 0;
+  }
+  if (!doc->EnhancedSelect(criteria)) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
+int SelectInsideCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  const CSelection* sel = cell ? &std::as_const(*cell).Selection() : nullptr;
+  const CObj* r = sel && sel->GetSize() == 1 ? sel->GetAt(0) : nullptr;
+  if (!r || !(r->GetKind() & (kKindBox | kKindBoundary | kKindCircle | kKindEllipse))) {
+    Error("ERROR>  You should select one rectangle/polygon/circle/arc/donut/ellipse ojbect\r\n");
+    return 0;
+  }
+  int done = 0;
+  {
+    CIncludeAllFor inside(1);
+    done = doc->SelectInside(0);
+  }
+  if (!done) {
+    Error("ERROR>  You should select one rectangle/polygon/circle/arc/donut ojbect\r\n");
+    return 0;
+  }
+  Journal(doc, c);
+  return 1;
+}
+
+int SelectOverlapCommand(CCellDoc* doc, CCommand& c) {
+  int done = 0;
+  {
+    CIncludeAllFor inside(1);
+    done = doc->SelectOverlap(0);
+  }
+  if (!done) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
 // The group's guard: no document command while a paste floats or vertices are edited.
 bool Guarded(CCellDoc* doc, const CCommand& c) {
   CDocView* view = doc->GetCellView();
@@ -437,6 +521,16 @@ int RunEditCommandOn(int code, CCommand& c) {
       JournalId(doc, "DeselectId", doc->Deselect(doc->PickWindow(p[0])));
       return 1;
     }
+    case 0x330: return SelectPolygonCommand(doc, c, 0);
+    case 0x331: return SelectPolygonCommand(doc, c, 1);
+    case 0x355: return EnhancedSelectCommand(doc, c);
+    case 0x353: return SelectInsideCommand(doc, c);
+    case 0x358: return SelectOverlapCommand(doc, c);
+    case 0x356:
+    case 0x357:
+      if (!doc->SelectWithSelectedObject(code == 0x357)) return 0;
+      Journal(doc, c);
+      return 1;
     case 0x31C: {
       std::vector<Point> p;
       if (!Points(c, 2, &p)) {
@@ -503,7 +597,7 @@ int RunEditCommandOn(int code, CCommand& c) {
 }
 
 void InstallEditCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x302, 0x303,
+  for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x330, 0x331, 0x353, 0x355, 0x356, 0x357, 0x358, 0x302, 0x303,
                    0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunEditCommandOn(c, command);

@@ -386,8 +386,6 @@ void CText::Draw(platform::Painter* dc, const CDbView* view, int dx, int dy, int
 void CText::Move(int32_t dx, int32_t dy) {
   origin_.x += dx;
   origin_.y += dy;
-  // The placement's offset is the origin: the two move together.
-  if (placement_) placement_->SetOffset(placement_->GetDx() + dx, placement_->GetDy() + dy);
   CObj::Move(dx, dy);
 }
 

@@ -363,6 +363,11 @@ class CCellDoc {
   int SelectPolygon(const CObj* polygon, int add);
   // What the one selected rectangle, polygon, circle or ellipse covers.
   int SelectWithSelectedObject(int add);
+  // What the first selected rectangle, polygon, circle or ellipse holds; the reference object leaves the
+  // selection (or comes back when nothing was found) through the interpreter. 1 in both cases.
+  int SelectInside(int add);
+  // Objects that another unselected object of their layer holds, probed through the layer's tree.
+  int SelectOverlap(int add);
   // The objects matching the filter, in one pass over the object array.
   int EnhancedSelect(const CEnhancedSelectCriteria& filter);
   // Same kind and shape up to a translation as the one selected object; 1 when any was added.

@@ -4,11 +4,18 @@
 // selected before, code 10 over what is selected after.
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <cmath>
 #include <unordered_set>
 #include <utility>
 
 #include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/instance.h"
+#include "editor/database/label.h"
+#include "editor/database/quad_tree.h"
 #include "editor/database/cell.h"
 #include "editor/database/circle.h"
 #include "editor/database/db_cell_view.h"
@@ -20,6 +27,7 @@
 #include "editor/document/cell_doc.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -519,4 +527,373 @@ int CCellDoc::SelectSameObjectPercentage(double percentage) {
     const double ac = PolygonAreaUm2(p);
     return std::fabs(wr - wc) / wr <= f && std::fabs(hr - hc) / hr <= f && std::fabs(area - ac) / area <= f ? 1 : 0;
   });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Selection by a polygon, by the one selected object, by a filter, inside and overlapping
+
+int CCellDoc::SelectPolygon(const CObj* polygon, int add) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell || !polygon) return 0;
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  CObjArray removed;
+  if (!add && AutoDeselect() && prior.GetSize() > 0) {
+    CopyOfSelection(*cell, &removed);
+    DeselectAllObjects(0);
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  cell->SelectByObject(polygon, 1, nullptr);
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+    CopyOfSelection(*cell, &now);
+    RecordSelectionStep(&removed, &now);
+    return 1;
+  }
+  if (removed.GetSize() > 0) RecordSelectionStep(&removed, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return 0;
+}
+
+namespace {
+
+// The closed polygon of a rectangle, polygon, circle or ellipse; null for other kinds.
+std::unique_ptr<CObj> ProbeOf(const CObj* o) {
+  switch (o->GetKind()) {
+    case kKindBox: return std::unique_ptr<CObj>(static_cast<const CBox*>(o)->ToBoundary());
+    case kKindBoundary: return std::unique_ptr<CObj>(o->Clone());
+    case kKindCircle: return std::unique_ptr<CObj>(static_cast<const CCircle*>(o)->ToBoundary());
+    case kKindEllipse: return std::unique_ptr<CObj>(static_cast<const CEllipse*>(o)->ToBoundary());
+    default: return nullptr;
+  }
+}
+
+constexpr int kAreaKinds = kKindBox | kKindBoundary | kKindCircle | kKindEllipse;
+
+}  // namespace
+
+int CCellDoc::SelectWithSelectedObject(int add) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  const CSelection& sel = std::as_const(*cell).Selection();
+  if (sel.GetSize() != 1) {
+    platform::LogText(platform::kLogError, "ERROR>  There must be one selected object.\r\n");
+    return 0;
+  }
+  CObj* r = sel.GetAt(0);
+  if (!(r->GetKind() & kAreaKinds)) {
+    platform::LogText(platform::kLogError, "ERROR>  Path / Instance / Label object detected.\r\n");
+    return 0;
+  }
+  CObjArray removed;
+  if (!add && AutoDeselect()) {
+    CopyOfSelection(*cell, &removed);
+    DeselectAllObjects(0);
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  if (r->GetKind() == kKindBox)
+    cell->SelectInRect(r->GetBox(), 1, nullptr);
+  else
+    cell->SelectByObject(r, 1, nullptr);
+  CObjArray gained;
+  for (int i = n; i < std::as_const(*cell).Selection().GetSize(); ++i)
+    if (CObj* o = std::as_const(*cell).Selection().GetAt(i); o != r) gained.Add(o);
+  if (gained.GetSize() == 0) {
+    if (removed.GetSize() > 0) RecordSelectionStep(&removed, nullptr);
+    ReportSelectionCount();
+    if (!add) SelectionEpilogue();
+    return 0;
+  }
+  if (!add && r->GetSelected()) {
+    r->SetSelected(0);
+    cell->RemoveFromSelection(r);
+  }
+  CObjArray changed;
+  for (CObj* o : gained) changed.Add(o);
+  changed.Add(r);
+  RedrawSelectionChange(changed, 0);
+  ReportSelectionCount();
+  SelectionEpilogue();
+  RecordSelectionStep(&removed, &gained);
+  return 1;
+}
+
+int CCellDoc::SelectInside(int add) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  if (prior.GetSize() == 0) return 0;
+  const CObj* r = prior.GetAt(0);
+  const int32_t id = r->GetId();
+  std::unique_ptr<CObj> probe = ProbeOf(r);
+  if (!probe) return 0;
+  bool deselected = false;
+  if (!add && AutoDeselect()) {
+    DeselectAllObjects(0);
+    deselected = true;
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  cell->SelectByObject(probe.get(), 1, nullptr);
+  CProjectCommands* commands = ProjectCommands();
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    // The reference object leaves the selection as its own journaled step.
+    if (!add && AutoDeselect() && commands) commands->RunCommand("deselectid", {std::to_string(id)});
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+    CopyOfSelection(*cell, &now);
+    RecordSelectionStep(deselected ? &prior : nullptr, &now);
+    return 1;
+  }
+  if (deselected) RecordSelectionStep(&prior, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  if (commands) commands->RunCommand("selectid", {std::to_string(id)});
+  return 1;
+}
+
+int CCellDoc::SelectOverlap(int add) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell || cell->CountObjects() < 2) return 0;
+  const CDbSettings* s = ObjectSettings();
+  CObjArray removed;
+  if (!add && AutoDeselect() && std::as_const(*cell).Selection().GetSize() > 0) {
+    CopyOfSelection(*cell, &removed);
+    DeselectAllObjects(0);
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  std::vector<CObj*> order;
+  order.reserve(size_t(cell->CountObjects()));
+  for (CObj* o : cell->Objects())
+    if (o) order.push_back(o);
+  auto area = [](const CObj* o) {
+    const Rect& b = o->GetBox();
+    return (double(b.right) - b.left) * (double(b.top) - b.bottom);
+  };
+  // Larger boxes first; equal areas keep the array order.
+  std::stable_sort(order.begin(), order.end(), [&](const CObj* a, const CObj* b) { return area(a) - area(b) > 1e-7; });
+  std::unordered_set<const CObj*> found;
+  CObjArray result;
+  bool warned = false;
+  for (CObj* e : order) {
+    if (e->GetSelected() || !LayerSelectable(e->GetLayer())) continue;
+    std::unique_ptr<CObj> probe = ProbeOf(e);
+    if (!probe) continue;
+    // Only the probe's own layer can hold what it overlaps: query that tree with the probe's box.
+    CObjArray near;
+    if (const CQuadTree* tree = cell->GetLayerTree(e->GetLayer())) tree->Query(probe->GetBox(), &near, 0x7f);
+    for (CObj* u : near) {
+      if (u == e || found.count(u) || u->GetLayer() != e->GetLayer() || !VisibleSelectable(u, s)) continue;
+      if (!u->TouchedByObject(probe.get(), s)) continue;
+      found.insert(u);
+      if (u->GetGroup() > 0) {
+        if (!warned) {
+          platform::LogText(platform::kLogWarning,
+                            "WARNING>  The grouped objects were detected and all were selected.\r\n");
+          warned = true;
+        }
+        CObjArray members;
+        cell->SelectGroup(u->GetGroup(), &members, 1);
+        for (CObj* m : members) found.insert(m);
+        continue;
+      }
+      result.Add(u);
+    }
+  }
+  for (CObj* u : result)
+    if (!u->GetSelected()) cell->SetObjectSelected(u, 1, nullptr);
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+    CopyOfSelection(*cell, &now);
+    RecordSelectionStep(&removed, &now);
+    return 1;
+  }
+  if (removed.GetSize() > 0) RecordSelectionStep(&removed, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return 0;
+}
+
+namespace {
+
+int JustificationOf(const std::string& word) {
+  if (word.size() != 2) return -1;
+  const char h = char(std::toupper(static_cast<unsigned char>(word[0])));
+  const char v = char(std::toupper(static_cast<unsigned char>(word[1])));
+  const int hc = h == 'L' ? 0 : h == 'C' ? 1 : h == 'R' ? 2 : -1;
+  const int vc = v == 'B' ? 0 : v == 'M' ? 4 : v == 'T' ? 8 : -1;
+  return hc < 0 || vc < 0 ? -1 : hc + vc;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-7; }
+
+// The filter's property tests for the object's kind.
+bool PassesProperties(const CObj& o, const CEnhancedSelectCriteria& f) {
+  const Rect& b = o.GetBox();
+  const int64_t w = int64_t(b.right) - b.left, h = int64_t(b.top) - b.bottom;
+  switch (o.GetKind()) {
+    case kKindBox:
+    case kKindBoundary: return (f.width < 0 || f.width == w) && (f.height < 0 || f.height == h);
+    case kKindCircle: {
+      const auto& c = static_cast<const CCircle&>(o);
+      if (f.kinds.find("arc") != std::string::npos && !c.IsArc()) return false;
+      if (f.kinds.find("donut") != std::string::npos && (c.IsArc() || c.IsFullDisc())) return false;
+      return (f.inner_radius < 0 || f.inner_radius == c.GetInnerRadius()) &&
+             (f.outer_radius < 0 || f.outer_radius == c.GetOuterRadius()) &&
+             (f.start_angle == kNotGivenReal || Near(f.start_angle, c.GetStartAngle())) &&
+             (f.end_angle == kNotGivenReal || Near(f.end_angle, c.GetEndAngle())) &&
+             (f.size < 0 || f.size == c.GetEdgeCount());
+    }
+    case kKindPath: {
+      const auto& p = static_cast<const CPath&>(o);
+      const auto& e = p.GetExtensions();
+      return (f.width < 0 || f.width == p.GetWidth()) && (f.path_type < 0 || f.path_type == p.GetPathType()) &&
+             (f.begin_extension < 0 || (e && f.begin_extension == e->first)) &&
+             (f.end_extension < 0 || (e && f.end_extension == e->second));
+    }
+    case kKindText: {
+      const auto& t = static_cast<const CText&>(o);
+      const CTransform* m = t.GetPlacement();
+      if (!f.name.empty() && !platform::EqualsNoCase(f.name, t.GetText() ? t.GetText() : "")) return false;
+      if (f.rotation != kNotGivenReal && !Near(f.rotation, m ? m->GetAngle() : 0)) return false;
+      if (f.scale != kNotGivenReal && !Near(f.scale, m ? m->GetMagnification() : 1)) return false;
+      return f.justification.empty() || JustificationOf(f.justification) == t.GetJustification();
+    }
+    case kKindInstance: {
+      const auto& i = static_cast<const CInstance&>(o);
+      const CTransform* m = i.GetTransform();
+      if (!f.name.empty() && !platform::EqualsNoCase(f.name, i.GetCellName())) return false;
+      if (f.rotation != kNotGivenReal && !Near(f.rotation, m ? m->GetAngle() : 0)) return false;
+      if (f.scale != kNotGivenReal && !Near(f.scale, m ? m->GetMagnification() : 1)) return false;
+      if (f.column >= 0 && f.column != i.GetColumns()) return false;
+      if (f.row >= 0 && f.row != i.GetRows()) return false;
+      if (f.dx >= 0 && f.dx != i.GetColumnSpacing()) return false;
+      if (f.dy >= 0 && f.dy != i.GetRowSpacing()) return false;
+      const bool reflected = m && m->GetReflection() < 0;
+      if (platform::EqualsNoCase(f.reflect, "yes") && !reflected) return false;
+      if (platform::EqualsNoCase(f.reflect, "no") && reflected) return false;
+      return true;
+    }
+    case kKindEllipse: {
+      const auto& e = static_cast<const CEllipse&>(o);
+      return (f.half_x < 0 || f.half_x == e.GetRadiusA()) && (f.half_y < 0 || f.half_y == e.GetRadiusB()) &&
+             (f.rotation == kNotGivenReal || Near(f.rotation, e.GetRotation())) &&
+             (f.size < 0 || f.size == e.GetEdgeCount());
+    }
+    default: return false;
+  }
+}
+
+const char* KindWord(int kind) {
+  switch (kind) {
+    case kKindBox: return "rectangle";
+    case kKindBoundary: return "polygon";
+    case kKindPath: return "path";
+    case kKindText: return "label";
+    case kKindInstance: return "instance";
+    case kKindEllipse: return "ellipse";
+    default: return nullptr;
+  }
+}
+
+bool KindMatches(const CObj& o, const std::string& k) {
+  if (o.GetKind() == kKindCircle)
+    return k.find("circle") != std::string::npos || k.find("arc") != std::string::npos ||
+           k.find("donut") != std::string::npos;
+  const char* w = KindWord(o.GetKind());
+  return w && k.find(w) != std::string::npos;
+}
+
+}  // namespace
+
+int CCellDoc::EnhancedSelect(const CEnhancedSelectCriteria& f) {
+  CCell* cell = SelectionCell(*this);
+  if (!cell) return 0;
+  const CDbSettings* s = ObjectSettings();
+  CObjArray prior;
+  CopyOfSelection(*cell, &prior);
+  const bool add = f.mode == 1;
+  bool deselected = false;
+  if (!add && prior.GetSize() > 0) {
+    CProjectCommands* commands = ProjectCommands();
+    if (!commands) return 0;
+    commands->RunCommand("DeselectAll", {});
+    deselected = true;
+  }
+  const int n = std::as_const(*cell).Selection().GetSize();
+  CDocFrame* frame = DocFrame();
+  const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
+  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  const CLayerNames* names = pane && pane->Names() ? pane->Names() : project ? project->GetLayerNames() : nullptr;
+  bool warned = false;
+  std::unordered_set<int32_t> refused_groups;
+  CSelection& sel = cell->Selection();
+  for (CObj* u : cell->Objects()) {
+    if (!u || (add && u->GetSelected())) continue;
+    if (!u->IsSelectable(s) && !(u->GetKind() == kKindInstance && s && s->IsKindSelectable(kInstanceBoundaryFlag)))
+      continue;
+    if (u->GetKind() != kKindInstance && !LayerSelectable(u->GetLayer())) continue;
+    if (const int32_t g = u->GetGroup(); g > 0) {
+      bool ok = !refused_groups.count(g);
+      if (ok)
+        if (const CIdList* members = std::as_const(*cell).GroupTable().GetAt(g))
+          for (int32_t id : *members) {
+            CObj* m = cell->GetObjectAt(id);
+            if (m && m->GetKind() != kKindInstance && (!m->IsSelectable(s) || !LayerSelectable(m->GetLayer()))) ok = false;
+          }
+      if (!ok) {
+        refused_groups.insert(g);
+        if (!warned) {
+          platform::LogText(platform::kLogWarning,
+                            "Warning> Unselectable object(s) within group is(are) unselected\r\n");
+          warned = true;
+        }
+        continue;
+      }
+    }
+    if (!f.kinds.empty()) {
+      if (!KindMatches(*u, f.kinds)) continue;
+      if (f.kinds.find('|') == std::string::npos && !PassesProperties(*u, f)) continue;
+    }
+    if (!f.layer.empty()) {
+      if (u->GetKind() == kKindInstance) continue;
+      const std::string name = names ? names->LayerName(u->GetLayer()) : std::string();
+      if (!platform::EqualsNoCase(name, f.layer)) continue;
+    }
+    if (f.datatype >= 0 && f.datatype != u->GetDatatype()) continue;
+    if (!u->GetSelected()) {
+      u->SetSelected(1);
+      sel.Add(u);
+    }
+  }
+  if (std::as_const(*cell).Selection().GetSize() != n) {
+    CObjArray gained;
+    Tail(*cell, n, &gained);
+    RedrawSelectionChange(gained, 0);
+    ReportSelectionCount();
+    SelectionEpilogue();
+    CObjArray now;
+    CopyOfSelection(*cell, &now);
+    RecordSelectionStep(&prior, &now);
+    return 1;
+  }
+  if (deselected) RecordSelectionStep(&prior, nullptr);
+  ReportSelectionCount();
+  if (!add) SelectionEpilogue();
+  return 0;
 }

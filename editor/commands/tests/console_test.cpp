@@ -216,3 +216,11 @@ TEST_F(ConsoleTest, AttributesPatternsAndLabelsJournalThemselvesAndReplay) {
   EXPECT_EQ(Run({kData + "edit_more_replay.script"}, &out), 0) << out;
   EXPECT_EQ(ReadFileBytes(TempPath("more_replayed.dump")), ReadFileBytes(TempPath("coordinates.dump")));
 }
+
+TEST_F(ConsoleTest, SelectionByPolygonFilterObjectInsideAndOverlap) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "edit_select.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "edit_select.out");
+  for (const char* step : {"enhanced", "withobj", "inside", "overlap"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_select_") + step + ".dump");
+}

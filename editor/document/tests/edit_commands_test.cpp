@@ -15,6 +15,11 @@
 #include "editor/database/label.h"
 #include "editor/database/path.h"
 #include "editor/document/tests/doc_fixture.h"
+#include "platform/base/testing/fuzz_driver.h"
+
+namespace clipboard_block_fuzz {
+int FuzzOne(const uint8_t* data, size_t size);
+}
 
 namespace {
 
@@ -275,6 +280,15 @@ TEST_F(EditCommands, TheClipboardBlockReaderRefusesEveryDamagedBlock) {
   unknown[name_at + 1] = 'Q';
   CClipboardBlock strange;
   EXPECT_FALSE(ReadClipboardBlock(unknown, &strange));
+}
+
+TEST_F(EditCommands, TheBlockReaderSurvivesMutatedBlocks) {
+  CObj* a = Box(0, 0, 10, 10);
+  CObj* l = Label("T", {5, 5});
+  CObjArray objects;
+  objects.Add(a);
+  objects.Add(l);
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(clipboard_block_fuzz::FuzzOne, {BlockOf(objects)}, 3000), 3001);
 }
 
 TEST_F(EditCommands, PasteBringsCopiesWithNewGroupsAndDamagedBlocksPasteNothing) {
