@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
       bool same = kl == 0;
       for (int l = 1; l <= kLayers; ++l) {
         const std::string key = "L" + std::to_string(l);
-        same = same && Field(text, key) == Field(engine_lines[0], key);
+        const std::string theirs = Field(text, key);  // KLayout lists only the layers the stream holds
+        same = same && (theirs.empty() ? "0:0" : theirs) == Field(engine_lines[0], key);
       }
       std::printf("case=%s n=%lld flattened=%lld mode=klayout seconds=%s polygons=%lld area=%s wall_seconds=%.3f "
                   "peak_rss_kb=%s same_layers=%s\n",
