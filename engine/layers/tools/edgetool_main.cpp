@@ -159,7 +159,10 @@ bool OpenLayout(const std::string& project, const std::string& cell, const std::
   const int mode = run.settings.check_mode;
   if (!engine::InitRunPools()) return false;
   run.settings.check_mode = mode;
-  if (!engine::OpenRunInputs(project.c_str(), cell.c_str(), nullptr, nullptr, nullptr)) return false;
+  // The project path is the command line's, relative to the current folder (not to DIR).
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(project, error).string();
+  if (!engine::OpenRunInputs(path.c_str(), cell.c_str(), nullptr, nullptr, nullptr)) return false;
   run.verify_dir = work;
   run.work_dir = work;
   return true;
