@@ -26,7 +26,6 @@ using CI = CCommandInterpreter;
 
 namespace {
 
-
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
 
 void Status(const char* text, const std::string& count = "1") {

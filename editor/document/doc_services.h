@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "editor/database/obj.h"
 #include "editor/database/transform.h"
 #include "geometry/geo_types.h"
 
@@ -21,9 +23,27 @@ class CProject;
 class CVectorFont;
 struct LayerDef;
 
-// Tool modes a view can run; only the plain select tool exists so far. The vertex editor blocks the cell
-// commands while it runs.
-enum DocToolMode : int { kToolSelect = 0, kToolSelectVertex = 1, kToolPaste = 25, kToolEditVertices = 43 };
+// The tool mode ids the document and the commands test: the select tool idle and in its copy-armed state
+// (which Undo and Redo end), the paste tool, and the vertex editor, which blocks the cell commands while it
+// runs.
+enum DocToolMode : int { kToolSelect = 10, kToolSelectVertex = 27, kToolPaste = 25, kToolEditVertices = 43 };
+
+// What a command hands to the tool it installs beyond the mode: the form of a tool family (which stretch,
+// which capture), the objects a paste tool places (owned by the record until the tool takes them), the
+// options and values of the command's dialog as their words (capture options, instance values).
+struct CToolInstall {
+  CToolInstall() = default;
+  CToolInstall(const CToolInstall&) = delete;
+  CToolInstall& operator=(const CToolInstall&) = delete;
+  ~CToolInstall() {
+    for (CObj* o : objects) delete o;
+  }
+  int mode = 0;
+  int variant = 0;
+  std::vector<CObj*> objects;
+  std::vector<std::string> options;
+  std::vector<std::string> values;
+};
 
 // The view of one cell window. World coordinates are the top cell's; the edit cell's frame differs from
 // it only while editing in place.
@@ -56,9 +76,14 @@ class CDocView {
   virtual int32_t SnapY(int32_t y) const = 0;
   virtual int GetToolMode() const { return kToolSelect; }
   virtual int GetSpareToolMode() const { return kToolSelect; }
-  // Starts an interactive tool; false until the tools exist.
-  virtual bool InstallTool(int /*mode*/) { return false; }
-  // Back to the plain select state (after Undo, Redo).
+  // Starts the interactive tool of the record's mode; false when the view has none of that mode.
+  virtual bool InstallTool(CToolInstall& /*record*/) { return false; }
+  bool InstallTool(int mode) {
+    CToolInstall record;
+    record.mode = mode;
+    return InstallTool(record);
+  }
+  // An armed select tool back to its idle state (after Undo, Redo).
   virtual void ResetSelectTool() {}
   // The top cell's origin moved to (x, y): the view shifts its area and its rulers by (-x, -y), so that
   // it keeps showing the same objects.

@@ -250,7 +250,8 @@ int CCellDoc::ReplayStep(bool undo) {
   }
   if (!(undo && hierarchy_problem)) SetModifiedMark(step->modified_mark ? 0 : 1);
   if (view_) {
-    if (view_->GetToolMode() == kToolSelectVertex) view_->ResetSelectTool();
+    // Every armed state of the select tool ends: what it armed may be gone or moved.
+    view_->ResetSelectTool();
     const Rect& v = step->view;
     if (v.right == v.left) {
       view_->SetNeedsRedraw(true);

@@ -32,22 +32,13 @@ void CBreakPathTool::OnLButtonDown(int flags, int x, int y) {
   CCommandHost* host = CommandHost();
   CCell* cell = GetEditCell();
   if (!host || !host->GetInterpreter() || !cell) return;
-  // The pick square of 5 pixels around the press, in edit-cell units (its corners mapped back, so that a
-  // rotated level still gets the box of the square).
   const platform::PixPoint c = ToClient(anchor_);
-  const CTransform& back = view_->InverseEditTransform();
-  Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const auto& [px, py] : {std::pair{c.x - 5, c.y - 5}, {c.x + 5, c.y - 5}, {c.x + 5, c.y + 5}, {c.x - 5, c.y + 5}}) {
-    const Point e = back.Map(view_->ScreenToWorld(px, py));
-    box = {std::min(box.left, e.x), std::min(box.bottom, e.y), std::max(box.right, e.x), std::max(box.top, e.y)};
-  }
+  const Rect box = PickRect(c.x, c.y);
   if (cell->HitTest(view_, box, 0) == 1) {
     selecting_ = true;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f,%.3f", anchor_.x * 0.001, anchor_.y * 0.001);
     CCommand select;
     select.SetName("Select");
-    select.AddArg(text);
+    select.AddArg(PointText3(anchor_));
     // Selecting replaces no tool: the press goes on.
     IssueCommand(select, "");
   }

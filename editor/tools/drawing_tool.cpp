@@ -64,15 +64,7 @@ int CDrawingTool::CircleEdges() const {
   return ClampCircleEdges(s ? s->Circlesize : 10);
 }
 
-PolygonRules CDrawingTool::ValidityRules() const {
-  PolygonRules rules;
-  if (const CEditorSettings* s = view_ ? view_->EditorSettings() : nullptr) {
-    rules.allow_invalid = s->AllowInvalidPolygon;
-    rules.allow_hole = s->AllowHole;
-    rules.skip_large_check = s->DisableInvalidPolygonCheck10000Points;
-  }
-  return rules;
-}
+PolygonRules CDrawingTool::ValidityRules() const { return PolygonRulesOf(view_); }
 
 void CDrawingTool::FollowCrossHair(const Point& p) {
   if (p == cross_hair_) return;

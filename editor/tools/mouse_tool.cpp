@@ -1,6 +1,7 @@
 #include "editor/tools/mouse_tool.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -51,6 +52,32 @@ platform::PixPoint CMouseTool::ToClient(const Point& p) const {
 
 std::string CMouseTool::PointText(const Point& p) {
   return FormatMicrons(p.x * 0.001) + "," + FormatMicrons(p.y * 0.001);
+}
+
+std::string CMouseTool::PointText3(const Point& p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f,%.3f", p.x * 0.001, p.y * 0.001);
+  return text;
+}
+
+Rect CMouseTool::PickRect(int x, int y) const {
+  if (!view_) return {};
+  const CTransform& back = view_->InverseEditTransform();
+  Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const auto& [px, py] : {std::pair{x - 5, y - 5}, {x + 5, y - 5}, {x + 5, y + 5}, {x - 5, y + 5}}) {
+    const Point e = back.Map(view_->ScreenToWorld(px, py));
+    box = {std::min(box.left, e.x), std::min(box.bottom, e.y), std::max(box.right, e.x), std::max(box.top, e.y)};
+  }
+  return box;
+}
+
+bool CMouseTool::IsCurrent() const { return view_ && view_->Tool() == this; }
+
+int CMouseTool::RunLine(const std::string& word, const std::vector<std::string>& args) {
+  CCommand command;
+  command.SetName(word);
+  for (const std::string& a : args) command.AddArg(a);
+  return IssueCommand(command, EchoLine(command));
 }
 
 std::string CMouseTool::EchoLine(const CCommand& command) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor/frame/view/view_tool.h"
 #include "editor/technology/layer_def.h"
@@ -44,7 +45,17 @@ enum MouseToolMode : int {
   kModeRuler = 9,
   kModeSelect = 10,
   kModeMoveOrigin = 11,
+  kModeSelectMove = 12,
   kModeMove = 13,
+  kModeAddVertex = 14,
+  kModeDeleteVertex = 15,
+  kModeSelectCopy = 27,
+  kModeSelectVertex = 29,
+  kModeSelectEdge = 30,
+  kModeSelectVertexShift = 31,
+  kModeSelectEdgeShift = 32,
+  kModeEdgeMove = 38,
+  kModeVertexMove = 39,
   kModeBreakPath = 24,
   kModeCoordinate = 28,
   kModeSlice = 47,
@@ -135,6 +146,16 @@ class CMouseTool : public CViewTool {
   platform::PixPoint ToClient(const Point& edit_point) const;
   // "x,y" in micrometres with trailing zeros dropped.
   static std::string PointText(const Point& p);
+  // "x,y" in micrometres with three decimals ("%.3f,%.3f").
+  static std::string PointText3(const Point& p);
+  // The edit-cell box of the square 5 pixels around a client pixel (its corners mapped one by one, so a
+  // turned edit-in-place level still gets the box of the square).
+  Rect PickRect(int x, int y) const;
+  // The tool is the view's current one (a retired tool lives on until its event returns).
+  bool IsCurrent() const;
+  // Builds the command of the word and arguments, echoes it as typed ("Command>  " + the line) and runs
+  // it; the caller must not touch its tool afterwards unless IsCurrent() still holds.
+  static int RunLine(const std::string& word, const std::vector<std::string>& args);
   // "Command>  " + the word and the arguments, separated by single blanks, + "\r\n".
   static std::string EchoLine(const CCommand& command);
   // Writes `echo` (when not empty) at level 0 and runs the command on the frame's interpreter: its

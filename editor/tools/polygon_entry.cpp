@@ -5,6 +5,8 @@
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
 #include "editor/document/cell_doc.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/cell_view.h"
 #include "editor/tools/snap_geometry.h"
 #include "geometry/polygon_checker.h"
 
@@ -122,15 +124,30 @@ std::vector<Point> CPolygonEntry::ClosedOutline(int set_mode) const {
   return out;
 }
 
+PolygonRules PolygonRulesOf(const CCellView* view) {
+  PolygonRules rules;
+  if (const CEditorSettings* s = view ? view->EditorSettings() : nullptr) {
+    rules.allow_invalid = s->AllowInvalidPolygon;
+    rules.allow_hole = s->AllowHole;
+    rules.skip_large_check = s->DisableInvalidPolygonCheck10000Points;
+  }
+  return rules;
+}
+
 int CPolygonEntry::IsInvalid(int set_mode, const PolygonRules& rules, const CCellDoc* doc) const {
   if (rules.allow_invalid || vertices_.size() < 3) return 0;
   const std::vector<Point> outline = ClosedOutline(set_mode);
-  if (rules.skip_large_check && outline.size() >= 10000) return 0;
+  return IsInvalidOutline(outline.data(), int(outline.size()), rules, doc);
+}
+
+int IsInvalidOutline(const Point* outline, int count, const PolygonRules& rules, const CCellDoc* doc) {
+  if (rules.allow_invalid) return 0;
+  if (rules.skip_large_check && count >= 10000) return 0;
   if (!doc) return 1;
   CBoundary polygon;
   polygon.SetKind(kKindBoundary);
   polygon.SetLayer(0);
-  if (!polygon.SetVertices(outline.data(), int(outline.size()))) return 1;
+  if (!polygon.SetVertices(outline, count)) return 1;
   {
     CBoolOutlines list;
     list.Add(&polygon);

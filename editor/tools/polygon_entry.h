@@ -27,6 +27,13 @@ struct PolygonRules {
   int skip_large_check = 1;  // "SDisableInvalidPolygonCheck10000Points": no check from 10,000 vertices
 };
 
+class CCellView;
+// The rules the view's editor settings give (the defaults without settings).
+PolygonRules PolygonRulesOf(const CCellView* view);
+// 1 when a closed outline may not be kept: it fails the polygon checker or the self-union leaves nothing
+// (no check under "SAllowInvalidPolygon", nor from 10,000 points under the large-check rule).
+int IsInvalidOutline(const Point* outline, int count, const PolygonRules& rules, const CCellDoc* doc);
+
 class CPolygonEntry {
  public:
   bool IsStarted() const { return !vertices_.empty(); }

@@ -100,7 +100,11 @@ int Cancel(I&, int, CCommand&) {
   CViewTool* tool = view->Tool();
   const int mode = tool->Mode();
   switch (mode) {
-    case 10: case 31: case 32: case 33: case 34: case 36: case 37: case 48: return 1;
+    case 10: case 33: case 34: case 36: case 37: case 48: return 1;
+    // A Shift-constrained reshape ends like the others.
+    case 31: case 32:
+      if (tool->IsDragging()) tool->CancelDrag();
+      return 1;
     case 12: case 27: case 29: case 30: tool->CancelDrag(); return 1;
     case kModeMove:
       if (!tool->IsIdle()) {

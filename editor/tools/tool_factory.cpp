@@ -2,7 +2,12 @@
 
 #include <map>
 
+#include "editor/tools/add_vertex_tool.h"
 #include "editor/tools/cross_hair_tools.h"
+#include "editor/tools/delete_vertex_tool.h"
+#include "editor/tools/edge_move_tool.h"
+#include "editor/tools/move_tool.h"
+#include "editor/tools/select_tool.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
@@ -37,6 +42,12 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeCoordinate, Maker<CCoordinateTool>());
   RegisterMouseTool(kModeMoveOrigin, Maker<CMoveOriginTool>());
   RegisterMouseTool(kModeRuler, Maker<CRulerTool>());
+  RegisterMouseTool(kModeSelect, Maker<CSelectTool>());
+  RegisterMouseTool(kModeMove, Maker<CMoveTool>());
+  RegisterMouseTool(kModeAddVertex, Maker<CAddVertexTool>());
+  RegisterMouseTool(kModeDeleteVertex, Maker<CDeleteVertexTool>());
+  RegisterMouseTool(kModeEdgeMove, Maker<CEdgeMoveTool>());
+  RegisterMouseTool(kModeVertexMove, Maker<CVertexMoveTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's tools by mode id: each tool family registers its maker, and the view's factory makes
-// tools from this table. The select tool stays the view's own stand-in until it is built.
+// tools from this table (the select tool for mode 10, every view's first tool).
 
 #include <functional>
 #include <memory>

@@ -12,8 +12,26 @@ namespace platform::ui {
 namespace {
 
 // The tool cursors other than the magnifiers and the hand: all crosses.
-constexpr std::array<int, 17> kCrossIds = {184, 195, 197, 199, 202, 204, 208, 210, 214,
-                                           218, 220, 223, 232, 291, 293, 315, 327};
+constexpr std::array<int, 14> kCrossIds = {184, 195, 199, 202, 208, 210, 214,
+                                           218, 220, 223, 232, 291, 293, 327};
+
+// The select and editing tools' cursors drawn by the window system's own shapes.
+Qt::CursorShape ShapeOf(int id) {
+  switch (id) {
+    case 315:
+    case 282: return Qt::ArrowCursor;
+    case 197: return Qt::DragCopyCursor;
+    case 200: return Qt::PointingHandCursor;
+    case 204:
+    case 222: return Qt::SizeAllCursor;
+    case 387: return Qt::SizeVerCursor;
+    case 388: return Qt::SizeFDiagCursor;
+    case 389: return Qt::SizeBDiagCursor;
+    case 390: return Qt::SizeHorCursor;
+    case 467: return Qt::OpenHandCursor;
+    default: return Qt::BitmapCursor;
+  }
+}
 
 QPixmap Blank() {
   QPixmap pm(32, 32);
@@ -55,7 +73,7 @@ QCursor Cross() {
 }  // namespace
 
 bool IsKnownCursorId(int id) {
-  if (id == 271 || id == 391 || id == 203) return true;
+  if (id == 271 || id == 391 || id == 203 || ShapeOf(id) != Qt::BitmapCursor) return true;
   return std::find(kCrossIds.begin(), kCrossIds.end(), id) != kCrossIds.end();
 }
 
@@ -64,7 +82,8 @@ QCursor CursorForId(int id) {
   static std::map<int, QCursor> made;
   auto it = made.find(id);
   if (it != made.end()) return it->second;
-  QCursor c = id == 271 ? Magnifier(true) : id == 391 ? Magnifier(false) : id == 203 ? QCursor(Qt::OpenHandCursor) : Cross();
+  const Qt::CursorShape shape = ShapeOf(id);
+  QCursor c = shape != Qt::BitmapCursor ? QCursor(shape) : id == 271 ? Magnifier(true) : id == 391 ? Magnifier(false) : id == 203 ? QCursor(Qt::OpenHandCursor) : Cross();
   made.emplace(id, c);
   return c;
 }

@@ -42,8 +42,20 @@ int VirtualKeyOf(int key) {
   }
 }
 
+int ScanCodeOf(int qt_key, unsigned native_key) {
+  // X11 and Wayland report the keysym of the physical key.
+  constexpr unsigned kShiftL = 0xffe1, kShiftR = 0xffe2, kControlL = 0xffe3, kControlR = 0xffe4;
+  if (native_key == kShiftL) return kScanLeftShift;
+  if (native_key == kShiftR) return kScanRightShift;
+  if (native_key == kControlL || native_key == kControlR) return kScanControl;
+  // A platform that tells neither side (offscreen): Shift counts as the left one.
+  if (qt_key == Qt::Key_Shift) return kScanLeftShift;
+  if (qt_key == Qt::Key_Control) return kScanControl;
+  return 0;
+}
+
 int KeyFlagsOf(const QKeyEvent& event) {
-  int flags = 0;
+  int flags = ScanCodeOf(event.key(), event.nativeVirtualKey());
   if (event.isAutoRepeat()) flags |= kKeyWasDown;
   if (event.type() == QEvent::KeyRelease) flags |= kKeyReleased;
   return flags;

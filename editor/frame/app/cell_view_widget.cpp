@@ -93,7 +93,7 @@ void CCellViewWidget::SetScrollBars(const ScrollBarState& s) {
 
 void CCellViewWidget::StartTimer(int id, int milliseconds) {
   KillTimer(id);
-  timers_[id] = startTimer(milliseconds);
+  if (!timers_held_) timers_[id] = startTimer(milliseconds);
 }
 
 void CCellViewWidget::KillTimer(int id) {

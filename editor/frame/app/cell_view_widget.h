@@ -29,6 +29,8 @@ class CCellViewWidget : public QWidget, public CViewWindow {
   void SetScrollBars(const ScrollBarState& state) override;
   void StartTimer(int id, int milliseconds) override;
   void KillTimer(int id) override;
+  // Held timers start no window timer: a test harness fires them (the view keeps their record).
+  void HoldTimers(bool held) { timers_held_ = held; }
   std::unique_ptr<platform::Painter> NewBackBuffer(int32_t width, int32_t height) override;
   void ShowBackBuffer() override;
   std::unique_ptr<platform::Painter> NewWindowImage(int32_t width, int32_t height) override;
@@ -53,5 +55,6 @@ class CCellViewWidget : public QWidget, public CViewWindow {
   QScrollBar* h_bar_;
   QScrollBar* v_bar_;
   std::map<int, int> timers_;  // view id -> Qt id
+  bool timers_held_ = false;
   bool setting_bars_ = false;
 };

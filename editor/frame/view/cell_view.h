@@ -331,8 +331,38 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void FollowOriginMove(int32_t x, int32_t y) override;
   int32_t SnapX(int32_t x) const override;
   int32_t SnapY(int32_t y) const override;
-  // Makes a tool of the mode from the factory current; false when the factory knows no such mode.
-  bool InstallTool(int mode) override;
+  // Makes a tool of the record's mode from the factory current and hands it the record; false when the
+  // factory knows no such mode.
+  using CDocView::InstallTool;
+  bool InstallTool(CToolInstall& record) override;
+  // The current tool's mode, and that of the tool set aside (kToolSelect without one).
+  int GetToolMode() const override;
+  int GetSpareToolMode() const override;
+  // An armed select tool (12, 27, 29 to 32) that follows no button goes back to idle: mode 10, the arrow,
+  // the hover timer restarted.
+  void ResetSelectTool() override;
+
+  // --- the tools' timers (0 hover, 1 hold, 4 overlap) ---
+  void StartTimer(int id, int milliseconds);
+  void KillTimer(int id);
+  bool IsTimerRunning(int id) const;
+  // The running timers' ids, in increasing order.
+  std::vector<int> RunningTimers() const;
+
+  // --- selection queries (kind masks as ObjKind bits) ---
+  // Selected objects of the edit cell whose kind is in the mask; -1 without document or edit cell.
+  int CountSelectedOfKinds(int kinds) const;
+  // The first selected object, in selection order, of a kind in the mask; null when none.
+  CObj* FirstSelectedOfKinds(int kinds) const;
+  // Snapping on, a snap distance, and exactly one object selected, a rectangle, polygon, path, circle or
+  // ellipse.
+  bool IsObjectSnapActive() const;
+  // The translation that lands the moved object (a shifted copy of the one selected object) on the
+  // nearest shown unselected object within the snap distance: 1 and (dx, dy), else 0.
+  int SnapToObject(const CObj* moved, int32_t* dx, int32_t* dy);
+  // True when the selected objects the view would draw, counting the visible contents of instances shown
+  // in detail, exceed 200 (counting stops at 201).
+  bool DrawSelectedInstanceContents(const CCell* cell) const;
 
   // --- CCommandView ---
   Point GetReferencePoint() const override { return reference_; }
@@ -442,6 +472,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   int32_t image_w_ = 0, image_h_ = 0;
   platform::PixRect pending_{};
   std::unique_ptr<GravityLists> gravity_;
+  std::vector<int> timers_;
   int64_t snap_pairs_ = 0;
   // Expires with the view: tasks posted to the window check it.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -59,10 +59,11 @@ void CCellView::RetireTool(std::unique_ptr<CViewTool> tool) {
   retired_.push_back(std::move(tool));
 }
 
-bool CCellView::InstallTool(int mode) {
+bool CCellView::InstallTool(CToolInstall& record) {
   const MouseToolFactory& factory = CurrentMouseToolFactory();
-  std::unique_ptr<CViewTool> tool = factory ? factory(this, mode) : nullptr;
+  std::unique_ptr<CViewTool> tool = factory ? factory(this, record.mode) : nullptr;
   if (!tool) return false;
+  tool->TakeInstall(record);
   SetMouseTool(std::move(tool));
   return true;
 }

@@ -14,6 +14,7 @@
 #include "geometry/geo_types.h"
 
 class CCellView;
+struct CToolInstall;
 
 // Mouse-message flags built from received events (no global key state is polled). A release carries the
 // buttons still held.
@@ -77,8 +78,12 @@ class CViewTool {
   virtual void LoadCrossHairStyle() {}
   // The current drawing layer changed: 1 when the tool took it.
   virtual int RefreshLayer() { return 0; }
+  // An armed select tool back to idle (mode 10) without a gesture; others ignore it.
+  virtual void ResetToIdle() {}
   // Ends a drag of the select tool ("Cancel" while it moves, copies or reshapes).
   virtual void CancelDrag() {}
+  // Takes what the installing command hands over beyond the mode (objects it takes leave the record).
+  virtual void TakeInstall(CToolInstall& /*record*/) {}
   // The tool stops being current (replaced, or its view closes): it takes its feedback off the window
   // now, while the view is whole. It is deleted later and its destructor draws nothing.
   virtual void Retire() {}

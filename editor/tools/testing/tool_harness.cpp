@@ -13,6 +13,8 @@
 #include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/frame_tools.h"
 #include "editor/tools/tool_factory.h"
@@ -83,6 +85,7 @@ CToolHarness::CToolHarness(const std::string& project, const std::string& cell, 
   // Timer 2 ticks only when the script says so: the window's own 200 ms timer (started by the first
   // paint) would pan at random.
   widget_->KillTimer(CCellView::kAutoPanTimer);
+  widget_->HoldTimers(true);
   Paint();
   ClearRecords();
 }
@@ -129,12 +132,12 @@ void CToolHarness::DoubleClick(int x, int y, int modifiers, bool right) {
   Paint();
 }
 
-void CToolHarness::Key(bool down, int key) {
+void CToolHarness::Key(bool down, int key, unsigned native_key) {
   Qt::KeyboardModifiers held = ModifiersOf(held_keys_);
   const int qt_key = QtKeyOf(key);
   // As the window system reports them, a key event carries the modifiers held before it; for a modifier
   // key QKeyEvent::modifiers() then gives the state after it.
-  QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, held);
+  QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, held, 0, native_key, 0);
   const int bit = key == 16 ? 4 : key == 17 ? 8 : 0;
   held_keys_ = down ? held_keys_ | bit : held_keys_ & ~bit;
   if (!IsOpen()) return;
@@ -145,10 +148,52 @@ void CToolHarness::Key(bool down, int key) {
 void CToolHarness::KeyDown(int key) { Key(true, key); }
 void CToolHarness::KeyUp(int key) { Key(false, key); }
 
-void CToolHarness::Tick() {
+void CToolHarness::RightShift(bool down) {
+  constexpr unsigned kKeysymShiftR = 0xffe2;
+  Key(down, 16, kKeysymShiftR);
+}
+
+void CToolHarness::Tick(int id) {
   if (!IsOpen()) return;
-  view_->OnTimer(CCellView::kAutoPanTimer);
+  view_->OnTimer(id);
   Paint();
+}
+
+bool CToolHarness::InstallTool(int mode) {
+  if (!IsOpen()) return false;
+  const bool ok = view_->InstallTool(mode);
+  Paint();
+  return ok;
+}
+
+bool CToolHarness::Select(const std::vector<int>& ids) {
+  CCellDoc* doc = IsOpen() ? view_->Document() : nullptr;
+  CCell* cell = doc ? doc->GetEditCell() : nullptr;
+  if (!cell) return false;
+  const int before = std::as_const(*cell).Selection().GetSize();
+  for (int id : ids) {
+    CObj* object = id >= 0 && id < cell->GetObjectSlots() ? cell->GetObjectAt(id) : nullptr;
+    if (!object) return false;
+    if (!object->GetSelected() && !cell->SetObjectSelected(object, 1, nullptr)) return false;
+  }
+  CObjArray gained;
+  for (int i = before; i < std::as_const(*cell).Selection().GetSize(); ++i) gained.Add(std::as_const(*cell).Selection().GetAt(i));
+  if (cell->UndoBeginStepWithView(doc->EditViewRect(), 1, 10)) cell->UndoRecordObjects(UNDO_SELECTED, &gained);
+  doc->RedrawSelectionChange(gained, 0);
+  doc->ReportSelectionCount();
+  Paint();
+  return true;
+}
+
+void CToolHarness::DeselectAll() {
+  if (CCellDoc* doc = IsOpen() ? view_->Document() : nullptr) doc->DeselectAllObjects(0);
+  Paint();
+}
+
+std::string CToolHarness::Dump() const {
+  CCellDoc* doc = IsOpen() ? view_->Document() : nullptr;
+  const CCell* cell = doc ? doc->GetEditCell() : nullptr;
+  return cell ? DumpCell(*cell, true) : std::string();
 }
 
 void CToolHarness::Paint() {
@@ -225,8 +270,16 @@ std::string CToolHarness::RunScript(const std::string& script) {
     else if (a == "rrelease" && point) Release(x, y, mods, true);
     else if (a == "move" && point) Move(x, y, mods);
     else if (a == "dblclick" && point) DoubleClick(x, y, mods);
+    else if (a == "key" && w.size() == 3 && w[2] == "rshift") RightShift(w[1] == "down");
     else if (a == "key" && w.size() == 3) (w[1] == "down" ? KeyDown(std::stoi(w[2])) : KeyUp(std::stoi(w[2])));
-    else if (a == "tick") Tick();
+    else if (a == "tick") Tick(w.size() > 1 ? std::stoi(w[1]) : CCellView::kAutoPanTimer);
+    else if (a == "tool" && w.size() == 2) {
+      if (!InstallTool(std::stoi(w[1]))) out << "no tool of mode " << w[1] << "\n";
+    } else if (a == "select" && w.size() > 1) {
+      std::vector<int> ids;
+      for (size_t i = 1; i < w.size(); ++i) ids.push_back(std::stoi(w[i]));
+      if (!Select(ids)) out << "bad line: " << line << "\n";
+    }
     else if (a == "paint") Paint();
     else if (a == "run" && w.size() > 1) Run(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
     else if (a == "expect" && w.size() == 2) {
@@ -248,6 +301,12 @@ std::string CToolHarness::RunScript(const std::string& script) {
         out << "history " << HistoryDepth() << "\n";
       } else if (what == "input") {
         out << "input " << InputLine() << "\n";
+      } else if (what == "timers") {
+        out << "timers";
+        for (int id : view_->RunningTimers()) out << " " << id;
+        out << "\n";
+      } else if (what == "dump") {
+        out << Dump();
       } else {
         out << "bad line: " << line << "\n";
       }

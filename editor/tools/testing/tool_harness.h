@@ -8,8 +8,10 @@
 //
 // A line script drives it, one action a line, and gives a transcript:
 //   press X,Y [shift] [ctrl]   rpress X,Y ...   release X,Y ...   rrelease X,Y ...
-//   move X,Y ...   dblclick X,Y ...   key down|up CODE   tick   paint   run WORD [ARGS...]
-//   expect echo|command|status|tool|area|history|input   (writes that record into the transcript)
+//   move X,Y ...   dblclick X,Y ...   key down|up CODE|rshift   tick [ID]   paint   run WORD [ARGS...]
+//   tool MODE (installs the tool of the mode through the view's factory)   select ID ...
+//   expect echo|command|status|tool|area|history|input|timers|dump   (writes that record into the transcript)
+// Window timers never fire by themselves: "tick ID" fires one (timer 2, auto-pan, without an ID).
 
 #include <QImage>
 #include <QPointer>
@@ -51,7 +53,16 @@ class CToolHarness {
   // A virtual key (16 Shift, 17 Ctrl, 27 Esc, letters upper-case) through the application as a user's.
   void KeyDown(int key);
   void KeyUp(int key);
-  void Tick();
+  void Tick(int id = 2);
+  // The right Shift key (scan code 54; the virtual key is Shift's).
+  void RightShift(bool down);
+  // Installs the tool of the mode through the view's factory; false when there is none.
+  bool InstallTool(int mode);
+  // Selects the objects of the edit cell by id as one selection undo step; false for a missing id.
+  bool Select(const std::vector<int>& ids);
+  void DeselectAll();
+  // The edit cell's objects, selection and groups as stable text.
+  std::string Dump() const;
   // Delivers pending paints and posted work.
   void Paint();
   int Run(const std::string& word, const std::vector<std::string>& args = {}, bool echo = true);
@@ -80,7 +91,7 @@ class CToolHarness {
 
  private:
   void Mouse(int type, int x, int y, int modifiers, int button);
-  void Key(bool down, int key);
+  void Key(bool down, int key, unsigned native_key = 0);
   int buttons_ = 0;
   // Shift (4) and Ctrl (8) held by KeyDown.
   int held_keys_ = 0;

@@ -1,0 +1,276 @@
+// The select tool and the move, add-vertex, edge-move, vertex-move and delete-vertex tools in a real main
+// frame offscreen: each gesture, the command line it ran and echoed, over a fresh copy of the demo
+// project. Fixtures are made by typed creation lines; the commands the tools run may not have handlers
+// yet, so the tests read the lines the interpreter was given.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/commands/command.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/tools/tests/tool_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::string> setup;  // command lines; "select" selects the object made last
+  std::vector<std::string> steps;  // gesture steps in micrometres
+  std::vector<std::string> lines;  // the lines run (Cancel and the setup's own left out)
+};
+
+class SelectToolsTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    // 0.05 um a pixel: every point of the tables lies on a pixel and on the grid.
+    H().Run("Zoom", {"-10,-5", "30,20"}, false);
+    H().Paint();
+  }
+
+  CCell* Cell() { return H().View().Document()->GetEditCell(); }
+
+  void RunLine(const std::string& line) {
+    if (line == "select") {
+      ASSERT_TRUE(H().Select({Cell()->GetObjectSlots() - 1}));
+      return;
+    }
+    CCommand c;
+    c.ParseLine(line);
+    H().Run(c.GetName(), c.Args(), false);
+  }
+
+  platform::PixPoint Pixel(const std::string& xy) {
+    double x = 0, y = 0;
+    std::sscanf(xy.c_str(), "%lf,%lf", &x, &y);
+    return H().View().EditToClient(Point{RoundToInt32(x * 1000), RoundToInt32(y * 1000)});
+  }
+
+  // press|release|move|click|rclick|dblclick X,Y [shift] [ctrl]; tick ID; key down|up CODE|rshift; tool MODE
+  void Do(const std::string& step) {
+    std::istringstream in(step);
+    std::string verb, arg, mod;
+    in >> verb >> arg;
+    int m = 0;
+    while (in >> mod) m |= mod == "shift" ? 4 : mod == "ctrl" ? 8 : 0;
+    if (verb == "tick") return H().Tick(std::stoi(arg));
+    if (verb == "tool") {
+      ASSERT_TRUE(H().InstallTool(std::stoi(arg))) << step;
+      return;
+    }
+    if (verb == "key") {
+      std::string code;
+      in.clear();
+      std::istringstream k(step);
+      k >> verb >> arg >> code;
+      if (code == "rshift") return H().RightShift(arg == "down");
+      return arg == "down" ? H().KeyDown(std::stoi(code)) : H().KeyUp(std::stoi(code));
+    }
+    const platform::PixPoint p = Pixel(arg);
+    if (verb == "press") H().Press(p.x, p.y, m);
+    if (verb == "release") H().Release(p.x, p.y, m);
+    if (verb == "move") H().Move(p.x, p.y, m);
+    if (verb == "dblclick") H().DoubleClick(p.x, p.y, m);
+    if (verb == "click") {
+      H().Press(p.x, p.y, m);
+      H().Release(p.x, p.y, m);
+    }
+    if (verb == "rclick") {
+      H().Press(p.x, p.y, m, true);
+      H().Release(p.x, p.y, m, true);
+    }
+  }
+
+  std::vector<std::string> ToolLines() {
+    std::vector<std::string> out;
+    for (const std::string& c : H().Commands())
+      if (c.rfind("Cancel", 0) != 0) out.push_back(c);
+    return out;
+  }
+
+  bool HasEcho(const std::string& line) {
+    for (std::string e : H().Echoes()) {
+      while (!e.empty() && (e.back() == '\r' || e.back() == '\n')) e.pop_back();
+      if (e == line) return true;
+    }
+    return false;
+  }
+
+  void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      for (const std::string& line : c.setup) RunLine(line);
+      H().ClearRecords();
+      for (const std::string& s : c.steps) Do(s);
+      EXPECT_EQ(ToolLines(), c.lines) << c.name;
+      // Each line was echoed as typed.
+      for (const std::string& l : c.lines) EXPECT_TRUE(HasEcho("Command>  " + l)) << c.name << ": " << l;
+      H().KeyDown(27);
+      H().KeyUp(27);
+      H().Run("Cancel", {}, false);
+      H().DeselectAll();
+    }
+  }
+
+  // The window image shows exactly the back buffer.
+  bool WindowIsClean() {
+    const QImage w = H().WindowImage(), b = H().BackBuffer();
+    return !w.isNull() && w == b;
+  }
+};
+
+TEST_F(SelectToolsTest, ClicksAndBandsSelect) {
+  RunCases({
+      {"click", {"Rectangle poly 0,0 10,5"}, {"click 5,2"}, {"Select 5.000,2.000"}},
+      // On its outline: nothing of the demo's lies nearer there.
+      {"Shift-click on the selected rectangle", {"select"}, {"click 5,0 shift"}, {"Deselect 5.000,0.000"}},
+      {"Shift-click beside it", {"select"}, {"click 20,20 shift"}, {"SelectAdd 20.000,20.000"}},
+      {"band", {}, {"press -1,-1", "move 3,3", "move 11,6", "release 11,6"}, {"SelectWindow -1.000,-1.000 11.000,6.000"}},
+      // Nine pixels right stay a click at the midpoint; ten to the left too (the band reaches one pixel
+      // past the pointer on the right only).
+      {"band of 9 pixels", {}, {"press 1,1", "move 1.45,1", "release 1.45,1"}, {"Select 1.225,1.000"}},
+      {"band of 10 pixels left", {}, {"press 2,1", "move 1.5,1", "release 1.5,1"}, {"Select 1.750,1.000"}},
+      {"band of 10 pixels right", {}, {"press 1,1", "move 1.5,1", "release 1.5,1"}, {"SelectWindow 1.000,1.000 1.500,1.000"}},
+      {"Shift band", {}, {"press -1,-1", "move 11,6", "release 11,6 shift"}, {"SelectAddWindow -1.000,-1.000 11.000,6.000"}},
+      {"Shift and Alt band", {}, {"press -1,-1", "move 11,6", "key down 18", "release 11,6 shift", "key up 18"},
+       {"DeselectWindow -1.000,-1.000 11.000,6.000"}},
+      {"Alt alone", {}, {"press -1,-1", "move 11,6", "key down 18", "release 11,6", "key up 18"},
+       {"SelectWindow -1.000,-1.000 11.000,6.000"}},
+      {"double click", {}, {"click 5,2", "dblclick 5,2", "release 5,2"}, {"Select 5.000,2.000", "Attribute"}},
+  });
+}
+
+TEST_F(SelectToolsTest, DragsEndInTheirLines) {
+  RunCases({
+      {"hold, then move", {"Rectangle poly 0,0 10,5", "select"}, {"press 5,2", "tick 1", "move 6,2", "move 7,2", "release 7,2"},
+       {"Select 5.000,2.000", "Move 2,0"}},
+      {"hold on empty space draws a band", {"select"}, {"press -5,-4", "tick 1", "move -4,-3", "move 1,1", "release 1,1"},
+       {"SelectWindow -5.000,-4.000 1.000,1.000"}},
+      {"Ctrl-drag copies", {"select"}, {"move 5,2", "key down 17", "press 5,2", "move 7,2", "release 7,2", "key up 17"},
+       {"CopyTo 2,0"}},
+      {"vertex", {"select"}, {"move 10,0", "tick 0", "press 10,0", "move 11,0", "move 12,0", "release 12,0"},
+       {"EditVertex 0.000,0.000 12.000,0.000 10.000,5.000 0.000,5.000 0.000,0.000"}},
+      {"top edge", {"select"}, {"move 5,5", "tick 0", "press 5,5", "move 5,6", "move 5,7", "release 5,7"},
+       {"EditVertex 0.000,0.000 10.000,0.000 10.000,7.000 0.000,7.000 0.000,0.000"}},
+      {"reshape released where it began", {"select"}, {"move 10,0", "tick 0", "press 10,0", "move 11,0", "move 10,0", "release 10,0"},
+       {}},
+      {"move released where it began", {"select"}, {"move 5,2", "tick 0", "press 5,2", "move 6,2", "move 5,2", "release 5,2"}, {}},
+      {"circle outline", {"Circle poly 0,0 5", "select"}, {"move 5,0", "tick 0", "press 5,0", "move 6,0", "move 7,0", "release 7,0"},
+       {"CShapeChange 0.000,0.000 0.000 7.000 0.000000 0.000000"}},
+  });
+}
+
+TEST_F(SelectToolsTest, HoverArmsByWhatLiesUnderThePointer) {
+  RunLine("Rectangle poly 0,0 10,5");
+  RunLine("select");
+  const struct {
+    const char* at;
+    int mode;
+    int cursor;
+  } rows[] = {
+      {"10,0", 29, 222}, {"5,5", 30, 387}, {"10,2", 30, 390}, {"5,2", 12, 204}, {"-8,-4", 10, 315},
+  };
+  for (const auto& r : rows) {
+    Do(std::string("move ") + r.at);
+    Do("tick 0");
+    EXPECT_EQ(H().ToolMode(), r.mode) << r.at;
+    EXPECT_EQ(H().CursorId(), r.cursor) << r.at;
+    // A move returns an armed tool to idle.
+    Do("move -9,-4.5");
+    EXPECT_EQ(H().ToolMode(), 10) << r.at;
+  }
+  // The left Shift turns a vertex drag into an edge pair; the right one does nothing.
+  Do("move 10,0");
+  Do("tick 0");
+  Do("key down rshift");
+  EXPECT_EQ(H().ToolMode(), 29);
+  Do("key up rshift");
+  Do("key down 16");
+  EXPECT_EQ(H().ToolMode(), 31);
+  Do("key up 16");
+  EXPECT_EQ(H().ToolMode(), 29);
+}
+
+TEST_F(SelectToolsTest, CancelledGesturesLeaveTheCellAndTheWindowAsTheyWere) {
+  RunLine("Rectangle poly 0,0 10,5");
+  RunLine("select");
+  const std::string before = H().Dump();
+  const std::vector<std::vector<std::string>> gestures = {
+      {"move 5,2", "tick 0", "press 5,2", "move 7,2"},
+      {"move 5,2", "key down 17", "press 5,2", "move 7,2"},
+      {"move 10,0", "tick 0", "press 10,0", "move 12,1"},
+      {"move 5,5", "tick 0", "key down 16", "press 5,5", "move 5,7"},
+  };
+  for (const auto& g : gestures) {
+    H().ClearRecords();
+    for (const std::string& s : g) Do(s);
+    H().KeyDown(27);
+    H().KeyUp(27);
+    H().Paint();
+    EXPECT_EQ(H().ToolMode(), 10) << g[0];
+    EXPECT_TRUE(WindowIsClean()) << g[0];
+    H().Release(0, 0);
+    H().KeyUp(16);
+    H().KeyUp(17);
+    EXPECT_EQ(ToolLines(), std::vector<std::string>{}) << g[0];
+    EXPECT_EQ(H().Dump(), before) << g[0];
+  }
+  // A tool installed mid-drag takes the drag's feedback with the old tool.
+  Do("move 10,0");
+  Do("tick 0");
+  Do("press 10,0");
+  Do("move 12,1");
+  Do("tool 13");
+  H().Release(0, 0);
+  EXPECT_EQ(H().ToolMode(), 13);
+  EXPECT_EQ(H().Dump(), before);
+  EXPECT_TRUE(WindowIsClean());
+}
+
+TEST_F(SelectToolsTest, EditingToolsEndInTheirLines) {
+  RunCases({
+      {"Move", {"Rectangle poly 0,0 10,5", "select"}, {"tool 13", "click 1,1", "move 2,1", "move 3,1", "click 3,1"}, {"Move 2,0"}},
+      {"Move dragged", {"select"}, {"tool 13", "press 1,1", "move 2,2", "release 2,2"}, {"Move 1,1"}},
+      {"Move at the anchor", {"select"}, {"tool 13", "click 1,1", "move 2,1", "move 1,1", "click 1,1"}, {}},
+      {"AddVertex", {"select"}, {"tool 14", "press 5,5", "release 5,5", "move 4,7", "press 4,7", "release 4,7", "rclick 4,7"},
+       {"AddVertex 10.000,5.000 0.000,5.000 4.000,7.000"}},
+      {"AddVertex right click at once", {"select"}, {"tool 14", "press 5,5", "release 5,5", "rclick 5,5"}, {}},
+      {"EdgeMove", {"select"}, {"tool 38", "click 5,0", "rclick 5,0", "press 5,0", "move 5,1", "move 5,2", "release 5,2"},
+       {"EdgeMove 10,0 0,0 0,2"}},
+      {"VertexMove", {"select"}, {"tool 39", "click 10,0", "rclick 10,0", "press 10,0", "move 10.5,0", "release 10.5,0"},
+       {"VertexMove 10,0 0.5,0"}},
+      {"VertexMove of zero length", {"select"}, {"tool 39", "click 10,0", "rclick 10,0", "press 10,0", "release 10,0"}, {}},
+      {"DeleteVertex", {"select"}, {"tool 15", "click 10.1,5.1"}, {"DeleteVertex 10.000,5.000"}},
+      {"DeleteVertex dragged away", {"select"}, {"tool 15", "press 10,5", "move 11,5", "release 11,5"}, {}},
+  });
+}
+
+TEST_F(SelectToolsTest, ViewQueriesOnTheSelection) {
+  RunLine("Rectangle poly 0,0 10,5");
+  RunLine("select");
+  CCellView& v = H().View();
+  EXPECT_EQ(v.CountSelectedOfKinds(kKindBox), 1);
+  EXPECT_EQ(v.CountSelectedOfKinds(kKindCircle | kKindEllipse), 0);
+  ASSERT_NE(v.FirstSelectedOfKinds(103), nullptr);
+  EXPECT_FALSE(v.DrawSelectedInstanceContents(Cell()));
+  // The document sees the tool modes.
+  EXPECT_EQ(v.GetToolMode(), 10);
+  Do("move 10,0");
+  Do("tick 0");
+  EXPECT_EQ(v.GetToolMode(), 29);
+  v.ResetSelectTool();
+  EXPECT_EQ(v.GetToolMode(), 10);
+  EXPECT_EQ(H().CursorId(), 315);
+  EXPECT_TRUE(v.IsTimerRunning(0));
+}
+
+}  // namespace
