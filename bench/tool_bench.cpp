@@ -5,7 +5,12 @@
 //   (b) mouse moves of the coordinate tool with the full cross-hair (erase, draw, read-out);
 //   (c) the steps of a 100-step pan drag with the pan tool (shift, strips painted);
 //   (d) a box zoom with its repaint;
-//   (e) rectangle-tool moves with the band, the cross-hair and gravity, in both modes, zoomed and at fit.
+//   (e) rectangle-tool moves with the band, the cross-hair and gravity, in both modes, zoomed and at fit;
+//   (f) the select tool at fit: clicks on objects (press and release to the command's return with its
+//       repaint), windows over about 10,000 objects and over the whole cell;
+//   (g) select-tool move drags of 10,000 and of 200 selected objects (press to the first feedback, each
+//       move, release to Move's return with its repaint), and on a polygon of 10,000 vertices a vertex
+//       drag with rulers and add-vertex preview moves.
 // Each prints the median and 99th-percentile microseconds per call or move, in processor time of the
 // one thread (the shared machine's load stretches wall time). "view" times the view's handler alone;
 // "event" the Qt mouse event sent to the window and the paint that shows its pixels.
@@ -14,6 +19,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +30,9 @@
 #include <vector>
 
 #include "bench/bench_project.h"
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
@@ -59,7 +68,7 @@ void Print(const char* what, const Figures& f, const char* extra = "") {
 }
 
 int g_repeat = 1;
-std::string g_cases = "abcde";
+std::string g_cases = "abcdefg";
 bool Runs(char part) { return g_cases.find(part) != std::string::npos; }
 
 // Runs `one` (which returns its per-call microseconds) g_repeat times and keeps the smallest figures.
@@ -268,6 +277,142 @@ int main(int argc, char** argv) {
         h.Release(800, 500, 0, true);
         h.Run("Cancel", {}, false);
       }
+    }
+    h.Run("Cancel", {}, false);
+    h.Paint();
+    CCell* cell = h.View().Document()->GetEditCell();
+    // Whether the line the tool runs has its handler yet: else only the tool's share is timed.
+    const auto built = [&](const char* word) {
+      h.ClearRecords();
+      h.Run(word, {"0,0"}, false);
+      for (const std::string& e : h.Echoes())
+        if (e.find("is not available") != std::string::npos) return false;
+      return true;
+    };
+
+    // (f) selection by the select tool at fit.
+    if (Runs('f')) {
+      b.Show(true);
+      const bool select_built = built("Select");
+      std::mt19937 rng(5);
+      std::vector<platform::PixPoint> on_objects;
+      for (int i = 0; i < 1000 && cell->GetObjectSlots() > 0; ++i) {
+        const CObj* o = cell->GetObjectAt(int(rng() % uint32_t(cell->GetObjectSlots())));
+        if (!o) continue;
+        const Rect& r = o->GetBox();
+        on_objects.push_back(h.View().EditToClient({int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.bottom) + r.top) / 2)}));
+      }
+      Print("(f) select click on an object, with its repaint (event)", Best([&] {
+              std::vector<double> us;
+              for (const platform::PixPoint& p : on_objects) {
+                const auto t = Clock::now();
+                h.Press(p.x, p.y);
+                h.Release(p.x, p.y);
+                us.push_back(Micros(t));
+              }
+              return us;
+            }), select_built ? "" : "  (the tool's share: Select not built)");
+      // About 10,000 of 1.1e6 objects: a window of 1/110 of the area.
+      const auto band = [&](int x0, int y0, int x1, int y1) {
+        std::vector<double> us;
+        for (int i = 0; i < 5; ++i) {
+          h.Press(x0, y0);
+          h.Move((x0 + x1) / 2, (y0 + y1) / 2);
+          h.Move(x1, y1);
+          const auto t = Clock::now();
+          h.Release(x1, y1);
+          us.push_back(Micros(t));
+        }
+        return us;
+      };
+      Print("(f) select window over ~10,000 objects, with its repaint", Best([&] { return band(700, 450, 853, 545); }),
+            select_built ? "" : "  (the tool's share: Select not built)");
+      Print("(f) select window over the whole cell, with its repaint", Best([&] { return band(2, 2, 1597, 997); }),
+            select_built ? "" : "  (the tool's share: Select not built)");
+    }
+
+    // (g) drags.
+    if (Runs('g')) {
+      b.Show(true);
+      b.settings_.SetSnapEnable(0);
+      const bool move_built = built("Move");
+      for (int count : {10000, 200}) {
+        h.DeselectAll();
+        std::vector<int> ids;
+        for (int i = 0; i < cell->GetObjectSlots() && int(ids.size()) < count; i += cell->GetObjectSlots() / count)
+          if (cell->GetObjectAt(i)) ids.push_back(i);
+        h.Select(ids);
+        std::vector<double> press, moves, release;
+        for (int r = 0; r < 5; ++r) {
+          h.Move(800, 500);
+          h.Tick(4);  // rests where a selected object lies under another: moving is armed
+          auto t = Clock::now();
+          h.Press(800, 500);
+          press.push_back(Micros(t));
+          for (int i = 1; i <= 100; ++i) {
+            t = Clock::now();
+            h.Move(800 + i * 3, 500 + (i % 7));
+            moves.push_back(Micros(t));
+          }
+          t = Clock::now();
+          h.Release(1100, 500);
+          release.push_back(Micros(t));
+          h.Run("Undo", {}, false);
+          h.Paint();
+        }
+        char what[96];
+        const char* note = move_built ? "" : "  (the tool's share: Move not built)";
+        std::snprintf(what, sizeof what, "(g) move drag of %d objects: press to first feedback", count);
+        Print(what, Summary(press));
+        std::snprintf(what, sizeof what, "(g) move drag of %d objects: move", count);
+        Print(what, Summary(moves));
+        std::snprintf(what, sizeof what, "(g) move drag of %d objects: release to Move's repaint", count);
+        Print(what, Summary(release), note);
+      }
+      // A polygon of 10,000 vertices in the middle of the window.
+      std::vector<Point> ring;
+      const Point c = h.View().ScreenToEdit(800, 500);
+      const double radius = 200 * h.View().UnitsPerPixel();
+      for (int i = 0; i < 9999; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 9999;
+        ring.push_back({int32_t(c.x + radius * std::cos(a)), int32_t(c.y + radius * std::sin(a))});
+      }
+      ring.push_back(ring.front());
+      auto* polygon = new CBoundary();
+      polygon->SetKind(kKindBoundary);
+      polygon->SetLayer(1);
+      polygon->SetVertices(ring.data(), int(ring.size()));
+      cell->AddObject(polygon, 1);
+      h.DeselectAll();
+      h.Select({polygon->GetId()});
+      b.settings_.SetMovingVertexEdgeRuler(1);
+      const platform::PixPoint v = h.View().EditToClient(ring[0]);
+      h.Move(v.x, v.y);
+      h.Tick(0);
+      h.Press(v.x, v.y);
+      std::vector<double> drag;
+      for (int i = 1; i <= 200; ++i) {
+        const auto t = Clock::now();
+        h.Move(v.x + i % 40, v.y + i % 13);
+        drag.push_back(Micros(t));
+      }
+      h.Run("Cancel", {}, false);
+      h.Release(v.x, v.y);
+      Print("(g) vertex drag with rulers, 10,000-vertex polygon: move", Summary(drag));
+      h.InstallTool(14);
+      const platform::PixPoint e = h.View().EditToClient(
+          {int32_t((int64_t(ring[2500].x) + ring[2501].x) / 2), int32_t((int64_t(ring[2500].y) + ring[2501].y) / 2)});
+      h.Move(e.x, e.y);
+      h.Press(e.x, e.y);
+      h.Release(e.x, e.y);
+      std::vector<double> preview;
+      for (int i = 1; i <= 200; ++i) {
+        const auto t = Clock::now();
+        h.Move(e.x + 20 + i % 40, e.y + i % 13);
+        preview.push_back(Micros(t));
+      }
+      h.Run("Cancel", {}, false);
+      Print("(g) add-vertex preview move, 10,000-vertex polygon", Summary(preview));
     }
     if (b.view_.RetiredToolCount() != 0) status = 1;
   }

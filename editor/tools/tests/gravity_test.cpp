@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -471,3 +472,75 @@ TEST_F(AngleRulerTest, CtrlReleaseTakesTheMarkerOff) {
   H().KeyUp(17);
   EXPECT_FALSE(marked()) << "Ctrl released";
 }
+
+namespace {
+
+class ObjectSnapTest : public GravityTest {
+ protected:
+  // The translation that lands a copy of the object, moved by (mx, my), on its neighbour: "none" or
+  // "dx,dy".
+  std::string Pull(const CObj* o, int32_t mx = 0, int32_t my = 0) {
+    std::unique_ptr<CObj> moved(o->Clone());
+    moved->Move(mx, my);
+    int32_t dx = 12345, dy = 12345;
+    if (!H().View().SnapToObject(moved.get(), &dx, &dy)) return "none";
+    return std::to_string(dx) + "," + std::to_string(dy);
+  }
+  void SelectOnly(CObj* o) {
+    H().DeselectAll();
+    ASSERT_TRUE(H().Select({o->GetId()}));
+  }
+};
+
+TEST_F(ObjectSnapTest, ARectangleLandsOnItsNeighbourByMode) {
+  CObj* m = Box({kX, kY, kX + 200, kY + 100}, metal1_);
+  Box({kX + 250, kY + 20, kX + 450, kY + 80}, metal1_);
+  SelectOnly(m);
+  ASSERT_TRUE(H().View().IsObjectSnapActive());
+  const struct {
+    const char* mode;
+    int32_t mx, my;
+    const char* want;
+  } rows[] = {
+      {"Edge", 0, 0, "50,0"},
+      {"Auto", 0, 0, "50,0"},
+      // The target's corners (X1,Y2) then (X1,Y1) against the moved right side: the first of the tie.
+      {"Vertex", 0, 0, "50,0"},
+      // The target's left side midpoint onto the moved right side.
+      {"Center", 0, 0, "50,0"},
+      // Dragged past the target's left side the rectangles overlap: every side pair is measured.
+      {"Edge", 300, 0, "0,0"},
+      {"Edge", -60, 0, "none"},
+  };
+  for (const auto& r : rows) {
+    Mode(r.mode);
+    EXPECT_EQ(Pull(m, r.mx, r.my), r.want) << r.mode << " " << r.mx;
+  }
+}
+
+TEST_F(ObjectSnapTest, OnlyOneSelectedShapeSnapsAndSelectedObjectsNeverAttract) {
+  CObj* m = Box({kX, kY, kX + 200, kY + 100}, metal1_);
+  CObj* t = Polygon({{kX + 260, kY}, {kX + 400, kY}, {kX + 400, kY + 100}, {kX + 260, kY}}, metal1_);
+  Mode("Edge");
+  SelectOnly(m);
+  EXPECT_EQ(Pull(m), "60,0");
+  settings_->SetSnapDistance(0);
+  EXPECT_FALSE(H().View().IsObjectSnapActive());
+  EXPECT_EQ(Pull(m), "none");
+  settings_->SetSnapDistance(100);
+  ASSERT_TRUE(H().Select({t->GetId()}));
+  EXPECT_FALSE(H().View().IsObjectSnapActive()) << "two objects selected";
+  EXPECT_EQ(Pull(m), "none") << "the polygon is selected";
+}
+
+TEST_F(ObjectSnapTest, MoreThan200SelectedObjectsAreDrawnAsTheirBox) {
+  std::vector<int> ids;
+  for (int i = 0; i < 201; ++i) ids.push_back(Box({kX + i * 10, kY, kX + i * 10 + 5, kY + 5}, metal1_)->GetId());
+  H().DeselectAll();
+  ASSERT_TRUE(H().Select(std::vector<int>(ids.begin(), ids.begin() + 200)));
+  EXPECT_FALSE(H().View().DrawSelectedInstanceContents(cell_));
+  ASSERT_TRUE(H().Select({ids.back()}));
+  EXPECT_TRUE(H().View().DrawSelectedInstanceContents(cell_));
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 
 #include "editor/commands/command.h"
 #include "editor/database/cell.h"
+#include "editor/database/project.h"
+#include "editor/database/transform.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
@@ -147,6 +149,35 @@ TEST_F(SelectToolsTest, ClicksAndBandsSelect) {
        {"SelectWindow -1.000,-1.000 11.000,6.000"}},
       {"double click", {}, {"click 5,2", "dblclick 5,2", "release 5,2"}, {"Select 5.000,2.000", "Attribute"}},
   });
+}
+
+// Under a level turned by 30 degrees a band is no rectangle of the edit cell: its four corners are
+// mapped one by one; Shift with Alt keeps the two-point window.
+TEST_F(SelectToolsTest, UnderATurnedLevelABandBecomesFourMappedCorners) {
+  CCell* via = CurrentProject()->FindCell("via", kFindPlain);
+  ASSERT_NE(via, nullptr);
+  CTransform turn;
+  turn.Set(30, 1, 0, 1000, 2000);
+  H().View().SetEditCell(via);
+  H().View().SetPlacement(turn, turn.Inverse());
+  H().Paint();
+  const CTransform& back = H().View().InverseEditTransform();
+  const Point p = H().View().ScreenToWorld(300, 200), q = H().View().ScreenToWorld(420, 290);
+  const auto text = [&](const Point& v) { return CMouseTool::PointText3(back.Map(v)); };
+  H().ClearRecords();
+  H().Press(300, 200);
+  H().Move(360, 250);
+  H().Move(420, 290);
+  H().Release(420, 290);
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"SelectPolygon " + text(p) + " " + text({p.x, q.y}) + " " + text(q) + " " +
+                                                  text({q.x, p.y})});
+  H().ClearRecords();
+  H().Press(300, 200);
+  H().Move(420, 290);
+  H().KeyDown(18);
+  H().Release(420, 290, 4);
+  H().KeyUp(18);
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"DeselectWindow " + text(p) + " " + text(q)});
 }
 
 TEST_F(SelectToolsTest, DragsEndInTheirLines) {

@@ -98,7 +98,7 @@ TEST_F(ViewTools, EscEchoesCancelAndTheZoomCommandInstallsTheZoomTool) {
             "tool 0 suspended -1 cursor 271\n"
             "echo Command>  Zoom\n"
             "echo Command>  Cancel\n"
-            "tool 10 suspended -1 cursor 0\n");
+            "tool 10 suspended -1 cursor 315\n");
 }
 
 // Clicks and small drags zoom about the press point; boxes zoom into themselves (or, with SDragZoom and

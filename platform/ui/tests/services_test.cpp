@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "platform/base/testing/test_fixture.h"
@@ -11,10 +12,30 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/command_table.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/input.h"
 #include "platform/ui/qt_prompts.h"
 
 namespace platform::ui {
 namespace {
+
+// The key flags' low byte tells the two Shift keys apart from the X11 keysym; a platform that reports no
+// native key gives the left one.
+TEST(KeyFlagsTest, ModifierKeysCarryTheirScanCodes) {
+  const struct {
+    int qt_key;
+    unsigned native;
+    int scan;
+  } rows[] = {
+      {Qt::Key_Shift, 0xffe1, 42}, {Qt::Key_Shift, 0xffe2, 54}, {Qt::Key_Control, 0xffe3, 29},
+      {Qt::Key_Control, 0xffe4, 29}, {Qt::Key_Shift, 0, 42},    {Qt::Key_Control, 0, 29},
+      {Qt::Key_A, 0x61, 0},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ScanCodeOf(r.qt_key, r.native), r.scan) << r.native;
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 0, 0xffe2, 0);
+  EXPECT_EQ(KeyFlagsOf(right) & 0xFF, 54);
+  const QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  EXPECT_EQ(KeyFlagsOf(up), kKeyReleased | 29);
+}
 
 TEST(QtPromptsTest, FilterStringsBecomeQtNameFilters) {
   EXPECT_EQ(QtNameFilters("Stipple File(*.lst) | *.lst; ||"), QStringList{"Stipple File (*.lst)"});
