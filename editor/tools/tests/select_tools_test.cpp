@@ -20,6 +20,7 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/mouse_tool.h"
 #include "editor/tools/tests/tool_fixture.h"
 
 namespace {
