@@ -45,7 +45,10 @@ class SelectToolsTest : public ToolFixture {
 
   void RunLine(const std::string& line) {
     if (line == "select") {
-      ASSERT_TRUE(H().Select({Cell()->GetObjectSlots() - 1}));
+      int last = Cell()->GetObjectSlots() - 1;
+      while (last > 0 && !Cell()->GetObjectAt(last)) --last;
+      H().DeselectAll();
+      ASSERT_TRUE(H().Select({last}));
       return;
     }
     CCommand c;
@@ -97,7 +100,7 @@ class SelectToolsTest : public ToolFixture {
   std::vector<std::string> ToolLines() {
     std::vector<std::string> out;
     for (const std::string& c : H().Commands())
-      if (c.rfind("Cancel", 0) != 0) out.push_back(c);
+      if (c.rfind("Cancel", 0) != 0 && c.rfind("DeselectAll", 0) != 0 && c.rfind("Undo", 0) != 0) out.push_back(c);
     return out;
   }
 
@@ -117,6 +120,12 @@ class SelectToolsTest : public ToolFixture {
       EXPECT_EQ(ToolLines(), c.lines) << c.name;
       // Each line was echoed as typed.
       for (const std::string& l : c.lines) EXPECT_TRUE(HasEcho("Command>  " + l)) << c.name << ": " << l;
+      // A line whose handler exists changed the cell: the next case starts from the same fixture.
+      bool available = true;
+      for (const std::string& e : H().Echoes()) available = available && e.find("is not available") == std::string::npos;
+      if (available && !c.lines.empty() && c.lines.back().rfind("Select", 0) != 0 && c.lines.back().rfind("Deselect", 0) != 0 &&
+          c.lines.back() != "Attribute")
+        H().View().Document()->Undo();
       H().KeyDown(27);
       H().KeyUp(27);
       H().Run("Cancel", {}, false);
