@@ -493,6 +493,8 @@ int CCell::Lock() {
     case platform::LockResult::kCannotCreate:
       platform::LogMessage(platform::kLogError, "ERROR>  Failed to lock the cell.\nMarking cell '%s' as read-only.\r\n",
                            name_.c_str());
+      // The reason (a read-only folder, a file in the way) on a line of its own, so the user can act on it.
+      platform::LogMessage(platform::kLogError, "ERROR>  %s\r\n", lock_->Error().c_str());
       break;
   }
   read_only_ = read_only_forced_ = 1;

@@ -1,11 +1,17 @@
 #include "platform/base/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "platform/base/files.h"
@@ -45,7 +51,83 @@ bool WriteAll(int fd, const char* data, size_t size, uint64_t offset, bool posit
 
 std::atomic<unsigned> g_temp_counter{0};
 
+constexpr std::string_view kTempMarker = ".tmp";
+
+// The writer's process id when `name` is one of our temporaries (".<target>.tmp<pid>-<n>"), else 0.
+long TempWriterPid(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  for (size_t i = dash + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  size_t digits = dash;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  if (digits == dash || digits < kTempMarker.size() + 2) return 0;
+  if (name.substr(digits - kTempMarker.size(), kTempMarker.size()) != kTempMarker) return 0;
+  if (dash - digits > 9) return 0;
+  return std::strtol(std::string(name.substr(digits, dash - digits)).c_str(), nullptr, 10);
+}
+
+// When this process started, in seconds since the epoch (0 when the system does not say).
+double ProcessStartTime() {
+  static std::mutex mutex;
+  static long cached_pid = 0;
+  static double cached = 0;
+  std::lock_guard<std::mutex> guard(mutex);
+  if (cached_pid == getpid()) return cached;  // a forked child starts anew
+  cached_pid = getpid();
+  cached = 0;
+  unsigned long long ticks = 0;
+  if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+    char text[1024];
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // The command name may hold spaces and parentheses: count the fields after its last ')'.
+    if (const char* at = std::strrchr(text, ')')) {
+      int field = 2;
+      for (const char* c = at + 1; *c && field < 22; ++c)
+        if (*c == ' ' && ++field == 22) ticks = std::strtoull(c + 1, nullptr, 10);
+    }
+  }
+  long hz = sysconf(_SC_CLK_TCK);
+  // The start is counted in ticks since boot; the boot clock read now places it on the wall clock.
+  timespec wall, since_boot;
+  if (ticks > 0 && hz > 0 && clock_gettime(CLOCK_REALTIME, &wall) == 0 &&
+      clock_gettime(CLOCK_BOOTTIME, &since_boot) == 0) {
+    const double now = static_cast<double>(wall.tv_sec) + wall.tv_nsec * 1e-9;
+    const double up = static_cast<double>(since_boot.tv_sec) + since_boot.tv_nsec * 1e-9;
+    cached = now - (up - static_cast<double>(ticks) / static_cast<double>(hz));
+  }
+  return cached;
+}
+
 }  // namespace
+
+// Removes the temporaries of writers that died before committing (".<name>.tmp<pid>-<n>" whose process is
+// gone and which were last written before this process started) from `folder`; answers how many. Open
+// calls it for the target's folder, so a kill during a write costs no more than the next write there.
+static int RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  const long self = getpid();
+  const double start = ProcessStartTime();
+  int removed = 0;
+  while (dirent* e = readdir(dir)) {
+    const long pid = TempWriterPid(e->d_name);
+    if (pid <= 0 || pid == self) continue;
+    // A live writer (or one of another user, whom we may not signal) keeps its file.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Written before this process began, so not by a writer that reused the number since.
+    const double written = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+    if (start <= 0 || written >= start) continue;
+    if (unlinkat(dirfd(dir), e->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
 
 void SetWriteFaultHook(WriteFaultHook hook) {
   std::lock_guard<std::mutex> lock(g_hook_mutex);
@@ -76,9 +158,11 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
   std::string folder = PathFolder(target);
   std::string name = PathFileName(target);
   if (name.empty()) return Fail("Cannot write", target, EISDIR);
+  // A writer killed halfway leaves its temporary; the next write into the folder clears it.
+  RemoveStaleTemporaries(folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
-    snprintf(suffix, sizeof suffix, ".tmp%d-%u", static_cast<int>(getpid()), g_temp_counter.fetch_add(1));
+    snprintf(suffix, sizeof suffix, "%s%d-%u", kTempMarker.data(), static_cast<int>(getpid()), g_temp_counter.fetch_add(1));
     temp_ = JoinPath(folder, "." + name + suffix);
     if (folder.empty()) temp_ = "." + name + suffix;
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.mode & 07777);

@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 namespace platform {
 
@@ -21,9 +24,19 @@ LockResult CLockFile::TryLock(const std::string& path) {
   // names a new file (or none) and we try again on that.
   for (int attempt = 0; attempt < 20; ++attempt) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int err = errno;
+    // An existing lock file in a folder we may not write still serves read-only; when there is none, the
+    // reason to tell is why it could not be made, not that the read-only probe found nothing.
+    if (fd < 0 && (err == EACCES || err == EROFS)) {
+      fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0 && errno != ENOENT) err = errno;
+    }
     if (fd < 0) {
-      error_ = FileErrorText("Cannot create the lock file", path, errno);
+      const std::string folder = PathFolderOrDot(path);
+      const bool read_only_folder = (err == EACCES || err == EROFS) && access(folder.c_str(), W_OK) != 0;
+      error_ = read_only_folder ? StrFormat("Cannot create the lock file '%s': the folder '%s' is read-only (%s)",
+                                            path.c_str(), folder.c_str(), std::strerror(err))
+                                : FileErrorText("Cannot create the lock file", path, err);
       return LockResult::kCannotCreate;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,11 +1,19 @@
 #include "platform/base/file_io.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
+#include "platform/base/process.h"
+#include "platform/base/text.h"
 #include "platform/base/testing/test_fixture.h"
 
 using namespace platform;
@@ -205,4 +213,78 @@ TEST_F(FileIoTest, AbandonedWriteLeavesNothing) {
   ASSERT_TRUE(ListFolder(TempDir(), "*", &entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "profile");
+}
+
+namespace {
+
+// A process id that no process has now: a child that has ended and been reaped.
+int DeadPid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return static_cast<int>(pid);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  ListFolder(folder, "*", &entries);
+  std::vector<std::string> names;
+  for (const FolderEntry& e : entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(FileIoTest, TheNextWriteClearsTemporariesOfDeadWritersOnly) {
+  const int64_t an_hour_ago_ns = (static_cast<int64_t>(time(nullptr)) - 3600) * 1000000000;
+  const int dead = DeadPid();
+  struct Case {
+    std::string name;
+    bool old;
+    bool stays;
+  } cases[] = {
+      {StrFormat(".layout.1.tmp%d-0", dead), true, false},          // killed mid-write
+      {StrFormat(".project.prj.tmp%d-7", dead), true, false},       // any target of the folder
+      {StrFormat(".layout.1.tmp%d-1", dead), false, true},          // written since this process began
+      {StrFormat(".layout.1.tmp%d-2", int(getppid())), true, true},  // its writer lives
+      {StrFormat(".layout.1.tmp%d-3", int(getpid())), true, true},   // our own
+      {StrFormat("layout.1.tmp%d-4", dead), true, true},            // not our pattern
+      {StrFormat(".layout.1.tmpx%d-5", dead), true, true},
+  };
+  for (const Case& c : cases) WriteTempFile("cell/" + c.name, std::string(100, 'x'));
+  for (const Case& c : cases) {
+    if (c.old) {
+      ASSERT_TRUE(SetFileTime(TempPath("cell/" + c.name), an_hour_ago_ns));
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(AtomicWriteFile(TempPath("cell/layout.1"), "new", &error)) << error;
+  std::vector<std::string> expected = {"layout.1"};
+  for (const Case& c : cases)
+    if (c.stays) expected.push_back(c.name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(TempPath("cell")), expected);
+}
+
+TEST_F(FileIoTest, AWriterKilledMidWriteLeavesATemporaryTheNextRunRemoves) {
+  const std::string target = TempPath("cell/layout.1");
+  ASSERT_TRUE(CreateFolders(TempPath("cell")));
+  const std::string ready = TempPath("ready");
+  int pid = 0;
+  std::string error;
+  ASSERT_TRUE(StartProcess(BASE_TEST_HELPER, {"atomic-write-hang", target, ready}, {}, &pid, &error)) << error;
+  for (int i = 0; i < 500 && !FileExists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(FileExists(ready));
+  ASSERT_TRUE(KillProcess(pid));
+  int status = 0;
+  ASSERT_EQ(WaitProcess(pid, 5000, &status), WaitResult::kExited);
+  ASSERT_EQ(FolderNames(TempPath("cell")).size(), 1u) << "the killed writer left its temporary";
+  // Process start times have a resolution of a clock tick: the next run begins after the write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(StartProcess(BASE_TEST_HELPER, {"atomic-write", target, "whole"}, {}, &pid, &error)) << error;
+  ASSERT_EQ(WaitProcess(pid, 5000, &status), WaitResult::kExited);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FolderNames(TempPath("cell")), std::vector<std::string>{"layout.1"});
+  EXPECT_EQ(ReadFileBytes(target), "whole");
 }

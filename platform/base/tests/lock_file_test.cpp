@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -83,4 +87,47 @@ TEST_F(LockFileTest, KillingTheHolderReleasesTheLock) {
   ASSERT_EQ(WaitProcess(pid, 5000, &status), WaitResult::kExited);
   EXPECT_EQ(status, 128 + 9);
   EXPECT_EQ(lock.Lock(path, 5000), LockResult::kLocked);
+}
+
+// Tries the lock in a child process that cannot write the folder (root keeps writing through the mode bits,
+// so a root test drops to "nobody" first); answers the child's result and error text.
+static std::pair<LockResult, std::string> TryLockUnprivileged(const std::string& path) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {LockResult::kLocked, "no pipe"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    CLockFile lock;
+    LockResult result = lock.TryLock(path);
+    std::string text = std::string(1, static_cast<char>('0' + static_cast<int>(result))) + lock.Error();
+    ssize_t ignored = write(pipe_fds[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (text.empty()) return {LockResult::kLocked, "the child did not answer"};
+  return {static_cast<LockResult>(text[0] - '0'), text.substr(1)};
+}
+
+TEST_F(LockFileTest, AReadOnlyFolderIsNamedAsSuchNotAsAMissingFile) {
+  // The test folder must be searchable by the child; the project folder in it is read-only.
+  chmod(TempDir().c_str(), 0755);
+  std::string folder = TempPath("project");
+  ASSERT_TRUE(CreateFolders(folder));
+  chmod(folder.c_str(), 0555);
+  const std::string path = folder + "/run.lck";
+  auto [result, error] = TryLockUnprivileged(path);
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(result, LockResult::kCannotCreate) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_EQ(error.find("No such file"), std::string::npos) << error;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/lock_file.h"
 #include "platform/base/profile.h"
@@ -62,6 +63,14 @@ int main(int argc, char** argv) {
     CLockFile lock;
     if (lock.TryLock(argv[2]) != LockResult::kLocked) return 3;
     if (!WriteText(argv[3], "locked")) return 1;
+    for (;;) pause();
+  }
+  if (command == "atomic-write" && argc == 4) return AtomicWriteFile(argv[2], argv[3]) ? 0 : 1;
+  if (command == "atomic-write-hang" && argc == 4) {
+    // Writes part of a file and waits to be killed before it commits.
+    CAtomicFile file;
+    if (!file.Open(argv[2]) || !file.Write(std::string(4096, 'p'))) return 1;
+    if (!WriteText(argv[3], "writing")) return 1;
     for (;;) pause();
   }
   if (command == "profile-write" && argc == 6) {
