@@ -2,7 +2,8 @@
 // abbreviations that complete, 10 % 50-point polygons, 5 % unknown words, 5 % labels with a quoted
 // two-word text) split and run through the interpreter to the recording handlers, which parse each
 // form.
-// command_bench journal N: N creation and selectid lines recorded into a cell's journal, then replayed.
+// command_bench journal N: N creation and selectid lines recorded into a cell's journal, then replayed;
+// then a journal of N "SnapMode" option lines replayed through the real command.
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/document_commands.h"
 #include "editor/commands/headless/record_handlers.h"
 #include "editor/commands/journal.h"
 #include "editor/database/cell.h"
@@ -22,6 +24,7 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
+#include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 
 namespace {
@@ -107,6 +110,8 @@ int Journal(long n) {
   if (!mkdtemp(pattern)) return 2;
   std::string folder = pattern;
   platform::CreateFolders(platform::JoinPath(folder, "bench._00"));
+  // The option commands' store goes to the bench's folder, never the user's.
+  setenv(platform::kProfileDirEnv, platform::JoinPath(folder, "profile").c_str(), 1);
   BenchHost host;
   CCommandHost* previous = SetCommandHost(&host);
   host.settings.disable_journaling = 0;
@@ -147,6 +152,29 @@ int Journal(long n) {
     std::printf("lines=%ld write_seconds=%.3f replay_seconds=%.3f bytes=%lld %s\n", n, write, replay,
                 static_cast<long long>(size), asked ? "OK" : "NOT REPLAYED");
     result = asked ? 0 : 1;
+    delete cell;
+  }
+  {
+    // Option lines through the real SnapMode command, whose store the replay must not write a line.
+    host.interpreter.SetHandler(0x500, [](CCommandInterpreter&, int code, CCommand& c) { return RunCreateCommandOn(code, c); });
+    auto* cell = new CCell();
+    cell->SetName("options");
+    cell->SetProject(&project);
+    cell->SetFolder("options._00");
+    platform::CreateFolders(platform::JoinPath(folder, "options._00"));
+    host.view.cell = cell;
+    auto* journal = static_cast<CJournal*>(cell->GetJournal());
+    std::string text = "[VERSION=PRO]\n";
+    for (long i = 0; i < n; ++i) text += i % 2 ? "SnapMode straight\n" : "SnapMode 1seg\n";
+    platform::WriteWholeFile(journal->GetPath(), text);
+    platform::ScriptedPrompts prompts;
+    prompts.AnswerMessageBox(platform::IDOK);
+    auto start = std::chrono::steady_clock::now();
+    journal->Replay();
+    double replay = Seconds(start);
+    bool asked = prompts.Calls().size() == 1;
+    std::printf("option_lines=%ld replay_seconds=%.3f %s\n", n, replay, asked ? "OK" : "NOT REPLAYED");
+    if (!asked) result = 1;
     delete cell;
   }
   DeleteFolderTree(folder);

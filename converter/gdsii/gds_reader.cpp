@@ -758,12 +758,22 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
       Dump(r);
       if (!std::isfinite(e_.angle)) DropElement(r, "its angle is not a number");
       return true;
-    case g::kColRow:
-      e_.columns = r.U16(0);
-      e_.rows = r.U16(1);
+    case g::kColRow: {
+      // The counts are signed 16-bit values of 1 to 32767: -1 is not 65535 placements. The text dump
+      // lists the raw values (unsigned) and places nothing.
+      const bool dump_only = use_ == Use::kDump;
+      const int columns = dump_only ? r.U16(0) : r.I16(0), rows = dump_only ? r.U16(1) : r.I16(1);
+      e_.columns = columns;
+      e_.rows = rows;
       Dump(r);
-      if (e_.columns <= 0 || e_.rows <= 0) DropElement(r, "COLROW holds no column or no row");
+      if (columns <= 0 || rows <= 0) {
+        const std::string why = platform::StrFormat(
+            "its COLROW of %d columns and %d rows in the %s structure is outside 1 to 32767", columns, rows,
+            structure_name_.c_str());
+        DropElement(r, why.c_str());
+      }
       return true;
+    }
     case g::kString: {
       const std::string_view raw = r.Text();
       const size_t feed = raw.find('\n');

@@ -14,6 +14,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
+#include "editor/database/cell_journal.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/technology/layer_def.h"
@@ -67,6 +68,20 @@ int ToolForm(CCellDoc* doc, int mode, const char* fail) {
 
 platform::CProfile GravityProfile() { return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey); }
 
+// While the active cell's journal replays, options change in memory only: the replay puts back the
+// settings it found, which the store still holds, and a long journal of option lines does not cost a
+// store write each.
+bool JournalReplaying() {
+  CCommandHost* host = CommandHost();
+  CCommandView* view = host ? host->GetActiveView() : nullptr;
+  CCell* cell = view ? view->GetEditCell() : nullptr;
+  return cell && cell->GetJournal() && cell->GetJournal()->IsReplaying();
+}
+
+void WriteGravityOption(const char* name, int mode) {
+  if (!JournalReplaying()) GravityProfile().WriteInt("GravitySnapMode", name, mode);
+}
+
 int SnapModeCommand(CCommand& c) {
   static const char* const kWords[] = {"straight", "vert", "hor", "1seg", "2seg"};
   if (c.GetArgCount() == 1) {
@@ -75,7 +90,7 @@ int SnapModeCommand(CCommand& c) {
       if (word != kWords[mode]) continue;
       if (CCommandHost* host = CommandHost()) host->SetSnapMode(mode);
       if (CDocFrame* frame = DocFrame()) frame->SetSnapMode(mode);
-      GravityProfile().WriteInt("GravitySnapMode", "SnapMode", mode);
+      WriteGravityOption("SnapMode", mode);
       if (CCommandHost* host = CommandHost(); host && host->HasMainWindow() && host->GetActiveView())
         if (CCellDoc* doc = host->GetActiveView()->GetDocument()) doc->RecordCommand(c.GetName(), c.Args());
       return 1;
@@ -92,7 +107,7 @@ int GravityCommand(CCommand& c) {
     for (int mode = 0; mode < 5; ++mode) {
       if (!platform::EqualsNoCase(c.GetArg(0), kWords[mode])) continue;
       if (CDocFrame* frame = DocFrame()) frame->SetGravity(mode);
-      GravityProfile().WriteInt("GravitySnapMode", "GravityMode", mode);
+      WriteGravityOption("GravityMode", mode);
       return 1;
     }
   }

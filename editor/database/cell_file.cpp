@@ -595,12 +595,13 @@ class CFdSink : public formats::CByteSink {
  public:
   explicit CFdSink(int fd) : fd_(fd) {}
   bool Write(const void* data, size_t size) override {
-    if (Faulted(kSaveWriteFailed)) return false;
+    // An injected failure stands for the usual one, a full disk.
+    if (Faulted(kSaveWriteFailed)) return Failed(ENOSPC);
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       ssize_t n = ::write(fd_, p, size);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return Failed(n == 0 ? ENOSPC : errno);
       p += n;
       size -= size_t(n);
       pos_ += uint64_t(n);
@@ -608,13 +609,22 @@ class CFdSink : public formats::CByteSink {
     return true;
   }
   bool Patch(uint64_t offset, const void* data, size_t size) override {
-    return ::pwrite(fd_, data, size, off_t(offset)) == ssize_t(size);
+    const ssize_t n = ::pwrite(fd_, data, size, off_t(offset));
+    return n == ssize_t(size) || Failed(n < 0 ? errno : ENOSPC);
   }
   uint64_t Position() const override { return pos_; }
+  // The system's reason of the first failed write (0 when none failed).
+  int Errno() const { return errno_; }
 
  private:
+  bool Failed(int err) {
+    if (errno_ == 0) errno_ = err;
+    return false;
+  }
+
   int fd_;
   uint64_t pos_ = 0;
+  int errno_ = 0;
 };
 
 bool SyncFolder(const std::string& folder) {
@@ -645,16 +655,22 @@ int SaveCellFileIn(const CCell& cell, const std::string& folder, bool backup) {
     return kSaveCannotCreate;
   }
   std::string error;
+  int err = 0;
   bool ok;
   {
     CFdSink sink(fd);
     ok = WriteCellBytes(cell, layers, &sink, &error);
+    err = sink.Errno();
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
   if (!ok) {
+    // Half a file is of no use to anybody: only the kept "layout.1" stays.
+    ::unlink(temp.c_str());
+    if (error.empty()) error = "write failed";
+    if (err != 0) error += platform::StrFormat(" (%s)", std::strerror(err));
     platform::LogMessage(platform::kLogError, "ERROR>  Failed to write the cell '%s': %s\r\n", cell.GetName().c_str(),
-                         error.empty() ? "write failed" : error.c_str());
+                         error.c_str());
     return kSaveWriteFailed;
   }
   if (backup && platform::FileExists(target)) {
@@ -664,6 +680,7 @@ int SaveCellFileIn(const CCell& cell, const std::string& folder, bool backup) {
       made = ::link(target.c_str(), bak.c_str()) == 0 || platform::CopyFile(target, bak, true);
     }
     if (!made) {
+      ::unlink(temp.c_str());
       platform::LogMessage(platform::kLogError, "ERROR>  Cannot make '%s'.\r\n", bak.c_str());
       return kSaveBackupFailed;
     }

@@ -230,6 +230,8 @@ TEST_F(GdsRead, MalformedElementsAreDroppedWithAWarningAndTheirOffset) {
   } cases[] = {
       {"XY not a multiple of 8", BigEndian32({0, 0, 10, 0, 0}) + BigEndian16({1}), 1, 1.0},
       {"COLROW 0", good, 0, 1.0},
+      {"COLROW -1, not 65535", good, -1, 1.0},
+      {"COLROW -32768", good, -32768, 1.0},
       {"MAG 0", good, 1, 0.0},
       {"MAG negative", good, 1, -2.0},
   };
@@ -246,6 +248,10 @@ TEST_F(GdsRead, MalformedElementsAreDroppedWithAWarningAndTheirOffset) {
     EXPECT_EQ(CountBoundaries(Cell("TOP"), 0), 1) << c.name;
     EXPECT_NE(Log().find("is dropped"), std::string::npos) << c.name << "\n" << Log();
     EXPECT_NE(Log().find("at byte "), std::string::npos) << c.name;
+    if (c.columns < 0) {
+      const std::string said = std::to_string(c.columns) + " columns and 1 rows in the TOP structure";
+      EXPECT_NE(Log().find(said), std::string::npos) << Log();
+    }
   }
   // A wrong record in a fixed place drops the element instead of building it from old values.
   run.Clear();

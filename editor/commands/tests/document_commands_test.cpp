@@ -5,13 +5,17 @@
 #include "editor/commands/command.h"
 #include "editor/commands/document_commands.h"
 #include "editor/commands/headless/headless_host.h"
+#include "editor/commands/journal.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/path.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/files.h"
+#include "platform/base/install.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
+#include "platform/base/profile.h"
+#include "platform/base/testing/strict_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -239,3 +243,22 @@ TEST_F(DocumentCommandsTest, TheVertexEditorBlocksTheCellGroup) {
 }
 
 }  // namespace
+
+// A replayed journal's option lines change the option in memory only: afterwards memory is back at what
+// it was before, and so is the store, which the replay never wrote.
+TEST_F(DocumentCommandsTest, AReplayedJournalLeavesTheOptionStoreAsItFoundIt) {
+  ASSERT_EQ(Run("SnapMode hor"), 1);
+  platform::CProfile store(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  ASSERT_EQ(store.GetInt("GravitySnapMode", "SnapMode", -1), 2);
+  auto* journal = dynamic_cast<CJournal*>(doc_->GetEditCell()->GetJournal());
+  ASSERT_NE(journal, nullptr);
+  std::string text = "[VERSION=PRO]\n";
+  for (int i = 0; i < 40; ++i) text += i % 2 ? "SnapMode straight\n" : "SnapMode 1seg\n";
+  ASSERT_TRUE(platform::WriteWholeFile(platform::JoinPath(doc_->GetEditCell()->GetFolderPath(), kJournalFileName), text));
+  platform::testing::StrictPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDOK);
+  journal->Replay();
+  ASSERT_EQ(prompts.Calls().size(), 1u);
+  EXPECT_EQ(host_->GetSnapMode(), 2);
+  EXPECT_EQ(store.GetInt("GravitySnapMode", "SnapMode", -1), 2);
+}

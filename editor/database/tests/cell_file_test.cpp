@@ -220,11 +220,19 @@ TEST_F(CellFileTest, SaveFailuresLeaveTheOldFileInPlace) {
   ASSERT_EQ(cell_->Save(), kSaveOk);
   const std::string old = Bytes(cell_);
   cell_->AddObject(new CBox(Rect{9, 9, 10, 10}), 1);
+  const std::string temp = cell_->GetFolderPath() + "/~layout.1";
   for (int step : {kSaveCannotCreate, kSaveWriteFailed, kSaveBackupFailed, kSaveCommitFailed}) {
     SetCellSaveFaultHook([step](int s) { return s == step; });
+    platform::testing::LogCapture log;
     EXPECT_EQ(cell_->Save(), step);
     SetCellSaveFaultHook(nullptr);
     EXPECT_EQ(Bytes(cell_), old) << step;
+    // Only a failed rename keeps the complete new file beside the old one, for the user to recover.
+    EXPECT_EQ(platform::FileExists(temp), step == kSaveCommitFailed) << step;
+    if (step == kSaveWriteFailed) {
+      EXPECT_TRUE(log.Contains("No space left on device"));
+    }
+    platform::RemoveFile(temp);
   }
   EXPECT_EQ(cell_->Save(), kSaveOk);
   EXPECT_NE(Bytes(cell_), old);
