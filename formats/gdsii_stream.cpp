@@ -65,6 +65,8 @@ bool CGdsRecordReader::Next(GdsRecord* record) {
   if (size_ - at < kRecordHeaderSize) return Fail(at, "at reading data type");
   if (!Ensure(kRecordHeaderSize)) return Fail(at, "unable to read the file");
   const uint8_t* p = window_.data() + (at - window_base_);
+  // A packed stream would otherwise read as a record of 8075 bytes that runs past the end.
+  if (at == 0 && p[0] == 0x1f && p[1] == 0x8b) return Fail(at, "the file is compressed with gzip: unpack it first");
   const size_t length = size_t((p[0] << 8) | p[1]);
   if (length < kRecordHeaderSize) return Fail(at, "minimum record length is four bytes");
   if (length > size_ - at) return Fail(at, "the record reaches past the end of the file");

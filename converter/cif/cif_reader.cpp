@@ -762,9 +762,10 @@ bool ReadCifText(CRunContext& run, CCellDatabase& db, CLayerTable& table, std::s
   run.RunLogMessage("%s", "");
   run.RunLogMessage("++ Calculate the bounding box of cells");
   if (!ComputeBoundingBoxes(run, db, false)) return false;
+  // Deleted definitions are neither written nor listed: a project naming a cell without its file would
+  // be damaged.
   if (reader.HasDeleteNumber())
-    for (const auto& c : project->cells)
-      if (c->index >= reader.DeleteNumber()) c->selected = 0;
+    db.RemoveCells(project, [&](const CellRecord& c) { return c.index >= reader.DeleteNumber(); });
   db.NumberElements(table.LayerCount());
   return true;
 }

@@ -291,7 +291,9 @@ bool CCifWriter::StreamCells() {
     for (size_t i = 0; i < order.size(); ++i) {
       if (!wanted[i] || done[i]) continue;
       done[i] = 1;
-      auto [lib, cell] = order[i];
+      // Plain names, not a structured binding: the lambda below captures them.
+      LibraryRecord* lib = order[i].first;
+      CellRecord* cell = order[i].second;
       bool missing = false;
       if (!ReadCellFile(run_, db_, table_, lib, cell, &missing)) {
         if (!missing) return false;  // its error lines are written

@@ -285,6 +285,13 @@ CellRecord* CCellDatabase::AppendCell(LibraryRecord* library, std::unique_ptr<Ce
   return c;
 }
 
+size_t CCellDatabase::RemoveCells(LibraryRecord* library, const std::function<bool(const CellRecord&)>& drop) {
+  if (!library) return 0;
+  const size_t removed = std::erase_if(library->cells, [&](const std::unique_ptr<CellRecord>& c) { return drop(*c); });
+  if (removed) library->indexed_case = -1;  // the name index is rebuilt at the next look-up
+  return removed;
+}
+
 CellRecord* CCellDatabase::FindLibraryCell(const LibraryRecord& library, std::string_view name) const {
   auto* lib = const_cast<LibraryRecord*>(&library);
   EnsureIndex(lib);

@@ -10,6 +10,7 @@
 // for the layers it uses. Names are looked up through a per-library index.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -223,6 +224,9 @@ class CCellDatabase {
   // Null for an empty name.
   static std::unique_ptr<CellRecord> NewCellRecord(std::string_view name, std::string_view folder, int number);
   CellRecord* AppendCell(LibraryRecord* library, std::unique_ptr<CellRecord> cell);
+  // Takes the cells for which `drop` answers true out of `library` (their elements stay in the pools
+  // until the run data is released); answers how many.
+  size_t RemoveCells(LibraryRecord* library, const std::function<bool(const CellRecord&)>& drop);
   // Lookups over the chain in order: project first, then the reference libraries.
   CellRecord* FindCell(std::string_view name) const;
   CellRecord* FindProjectCell(std::string_view name) const;

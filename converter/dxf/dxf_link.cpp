@@ -155,11 +155,20 @@ void PushChainPoint(std::vector<DPoint>* pts, DPoint p) {
 
 }  // namespace
 
+void ReduceDxfArcAngles(double* start, double* end) {
+  const bool same = *start == *end;
+  double sweep = std::fmod(*end - *start, 360.0);
+  if (sweep <= 0) sweep += 360.0;
+  *start = std::fmod(*start, 360.0);
+  if (*start < 0) *start += 360.0;
+  *end = same ? *start : *start + sweep;
+}
+
 std::vector<CPoint> DxfArcPoints(double cx, double cy, double radius, double start, double end, int resolution) {
   std::vector<CPoint> pts;
   if (start == end) return pts;
-  const double sweep = end > start ? end - start : end + 360.0 - start;
-  const int64_t n = int64_t(sweep / resolution);
+  ReduceDxfArcAngles(&start, &end);
+  const int64_t n = int64_t((end - start) / std::max(1, resolution));
   auto at = [&](double deg) {
     const double a = deg * M_PI / 180.0;
     pts.push_back({Cut(cx + radius * std::cos(a)), Cut(cy + radius * std::sin(a))});

@@ -50,6 +50,11 @@ struct DxfLinkResult {
 DxfLinkResult LinkDxfElements(const std::vector<DxfLinkElement>& pool, double tolerance, int arc_resolution,
                               bool by_scan = false);
 
+// Puts the start angle (degrees) into [0, 360) and the end angle after it by at most one turn (a whole
+// turn when the two differ by whole turns), so that the sweep is the drawing's and never more than 360;
+// equal angles stay equal. The angles are finite (the reader refuses others).
+void ReduceDxfArcAngles(double* start, double* end);
+
 // The points of an unlinked arc, computed in database units and truncated: every `resolution` degrees from
 // the start, then the end; empty when the two angles are equal.
 std::vector<CPoint> DxfArcPoints(double cx, double cy, double radius, double start, double end, int resolution);

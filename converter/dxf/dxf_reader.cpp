@@ -325,6 +325,9 @@ bool CDxfReader::Arc(const Groups& g) {
   if (!cell_) return run_.RunLogWarning("ignore the arc element in %d line of DXF", in_.Line()), true;
   if (!Selected(layer)) return true;
   if (!InRange((std::fabs(cx) + std::fabs(r)) * s_) || !InRange((std::fabs(cy) + std::fabs(r)) * s_)) return false;
+  // Angles of many turns name the same arc as their remainder; unreduced, one number would ask for
+  // billions of points.
+  ReduceDxfArcAngles(&a0, &a1);
   if (link_) {
     DxfLinkElement e;
     e.kind = DxfLinkElement::Kind::kArc;

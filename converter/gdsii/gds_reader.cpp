@@ -33,9 +33,16 @@ char MapGdsNameChar(char c) {
 }
 
 std::string MapGdsName(std::string_view raw) {
+  // Another tool's context record is known by its exact name; mapped, it would become a new top cell.
+  if (raw == kGdsContextCellName) return std::string(raw);
   std::string s(raw);
   for (char& c : s) c = MapGdsNameChar(c);
   return s;
+}
+
+std::string GdsCellName(std::string_view raw, NameCase name_case) {
+  if (raw == kGdsContextCellName) return std::string(raw);
+  return ApplyNameCase(MapGdsName(raw), name_case);
 }
 
 uint8_t JustificationFromPresentation(int presentation) {
@@ -318,6 +325,15 @@ class CGdsWalker {
   bool BuildArray();
   void DropElement(const g::GdsRecord& r, const char* why);
   bool StrName(const g::GdsRecord& r);
+  // Cell names are held in 512-byte buffers: a longer one fails the read instead of reaching a writer
+  // that cannot hold it.
+  bool NameFits(const g::GdsRecord& r) {
+    const size_t size = r.Text().size();
+    if (size <= kMaxNameBytes) return true;
+    return Error(r.offset, "the %s record holds a name of %zu bytes, more than %zu", g::RecordName(r.type).c_str(), size,
+                 kMaxNameBytes);
+  }
+  static constexpr size_t kMaxNameBytes = 512;
   bool EndStructure(const g::GdsRecord& r);
 
   bool LayerLookup(int number, uint64_t offset);
@@ -462,6 +478,10 @@ bool CGdsWalker::Units(const g::GdsRecord& r) {
   scale_ = SixDigits(meter_unit_ * 999999999.9999999);
   if (!(scale_ > 0)) return Error(r.offset, "the UNITS of the GDSII file must be positive (%g, %g)", user, meters);
   Dump(r);
+  // The database holds whole nanometres: a finer stream loses its fraction, which the user should know.
+  if (scale_ < 1 && (use_ == Use::kBuild || use_ == Use::kScan))
+    Warn(r.offset, "the database unit of %g m is finer than 1 nm: coordinates are rounded to whole nanometres",
+         meter_unit_);
   return true;
 }
 
@@ -541,8 +561,9 @@ CGdsWalker::Outcome CGdsWalker::StructureRecord(const g::GdsRecord& r) {
 }
 
 bool CGdsWalker::StrName(const g::GdsRecord& r) {
+  if (!NameFits(r)) return false;
   const std::string raw(r.Text());
-  const std::string name = ApplyNameCase(MapGdsName(raw), run_.Values().name_case);
+  const std::string name = GdsCellName(raw, run_.Values().name_case);
   Dump(r, MapGdsName(raw));
   if (name.empty()) return Error(r.offset, "a structure without a name in GDSII");
   have_strname_ = true;
@@ -718,9 +739,10 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
       Dump(r);
       return true;
     case g::kSname: {
+      if (!NameFits(r)) return false;
       const std::string mapped = MapGdsName(r.Text());
       Dump(r, mapped);
-      e_.sname = ApplyNameCase(mapped, run_.Values().name_case);
+      e_.sname = GdsCellName(r.Text(), run_.Values().name_case);
       return true;
     }
     case g::kWidth: {
@@ -750,11 +772,13 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
     }
     case g::kMag:
       if (e_.strans) e_.mag = r.Real8(0);
+      else Warn(r.offset, "MAG without STRANS before it is ignored in GDSII");
       Dump(r);
       if (!std::isfinite(e_.mag) || e_.mag <= 0) DropElement(r, "its magnification is not positive");
       return true;
     case g::kAngle:
       if (e_.strans) e_.angle = r.Real8(0);
+      else Warn(r.offset, "ANGLE without STRANS before it is ignored in GDSII");
       Dump(r);
       if (!std::isfinite(e_.angle)) DropElement(r, "its angle is not a number");
       return true;
@@ -963,6 +987,17 @@ bool CGdsWalker::FinishElement() {
       const double s = std::trunc(double(v) * scale_);
       return int32_t(s < INT32_MIN ? INT32_MIN : s > INT32_MAX ? INT32_MAX : s);
     };
+    // The outline lies within the width and the longer extension of the centre line: one reaching past
+    // the plane of coordinates would wrap around it.
+    int64_t margin = int64_t(scaled(e_.width)) + std::max(std::abs(int64_t(scaled(e_.begin_ext))),
+                                                          std::abs(int64_t(scaled(e_.end_ext))));
+    for (const CPoint& p : e_.points) {
+      const int64_t reach = std::max(std::abs(int64_t(p.x)), std::abs(int64_t(p.y))) + margin;
+      if (reach <= INT32_MAX) continue;
+      Warn(e_.offset, "the PATH element at byte %llu is dropped: its width of %d reaches beyond the database's plane",
+           (unsigned long long)e_.offset, int(e_.width));
+      return true;
+    }
     bool outline_failed = false;
     PathElement* path = db_.MakePath(e_.path_type, scaled(e_.begin_ext), scaled(e_.end_ext), scaled(e_.width), pts, n,
                                      nullptr, -1, &outline_failed);

@@ -61,6 +61,11 @@ bool ReadCellsByHierarchy(CRunContext& run, CCellDatabase& db, CLayerTable& tabl
 // DEL, "(", ")", "-" and "." become "_".
 char MapGdsNameChar(char c);
 std::string MapGdsName(std::string_view raw);
+// The name of the context record other tools keep beside the geometry: it keeps its name through import
+// and export (nothing else of it is interpreted).
+inline constexpr std::string_view kGdsContextCellName = "$$$CONTEXT_INFO$$$";
+// A STRNAME's or SNAME's cell name: mapped, then in the run's name case; the context record as it stands.
+std::string GdsCellName(std::string_view raw, NameCase name_case);
 
 // The converter's justification code from a PRESENTATION value (0 gives 8, 8 gives 0, ...).
 uint8_t JustificationFromPresentation(int presentation);

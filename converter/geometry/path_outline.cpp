@@ -101,11 +101,12 @@ void NormalizePolygon(std::vector<Point>* polygon) {
   if (p.size() < 2) return;
   bool closed = p.front() == p.back();
   if (closed) p.pop_back();
-  int64_t twice = 0;
+  // Each cross product of plane coordinates needs 63 bits and their sum more.
+  __int128 twice = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     const Point& a = p[i];
     const Point& b = p[i + 1 < p.size() ? i + 1 : 0];
-    twice += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+    twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
   }
   if (twice < 0) std::reverse(p.begin(), p.end());
   auto lowest = std::min_element(p.begin(), p.end(), [](const Point& a, const Point& b) {
@@ -137,9 +138,9 @@ bool CPathOutliner::TwoPoint(const PathShape& path, std::vector<Point>* outline)
   CleanOutlinePolygon(&pts);
   if (pts.size() < 4) return false;
   // Zero area (a path of zero length with flush ends) gives no polygon.
-  int64_t twice = 0;
+  __int128 twice = 0;
   for (size_t i = 0; i + 1 < pts.size(); ++i)
-    twice += int64_t(pts[i].x) * pts[i + 1].y - int64_t(pts[i + 1].x) * pts[i].y;
+    twice += __int128(pts[i].x) * pts[i + 1].y - __int128(pts[i + 1].x) * pts[i].y;
   if (twice == 0) return false;
   NormalizePolygon(&pts);
   outline->swap(pts);

@@ -278,10 +278,14 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
   }
   if (word == "setitemnumber") {
     auto n = tokens.size() > 1 ? platform::ParseInt32(tokens[1]) : std::nullopt;
-    if (n) {
+    // Object ids are never negative; a number outside them would make the translation overflow.
+    if (n && *n >= 0) {
       base_id_ = *n;
       id_offset_ = *n - (owner_ ? owner_->GetNextObjectId() : 0);
       renumbering_ = 1;
+    } else {
+      platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is no object id.\r\n",
+                           line_number, tokens.size() > 1 ? tokens[1].c_str() : "");
     }
     return false;
   }

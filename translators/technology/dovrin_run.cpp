@@ -32,10 +32,12 @@ DovrinRunResult RunDovrinTranslation(const DovrinPaths& paths, CCadenceTables& t
     const int mode = CheckLayerRuleSections(tech_path);
     if (mode < 0) break;
     std::string copy;
+    tables.ClearErrorMark();
     if (PrepareCadenceTechFile(tech_path, mode, tables, &copy)) {
       tech_path = copy;
       result.copy_path = copy;
     }
+    if (tables.ErrorMark()) break;
     if (!ParseCadenceFile(tech_path, tables)) break;
     platform::CAtomicFile stipple, technology;
     tables.TranslatorLog(

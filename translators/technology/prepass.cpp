@@ -157,7 +157,13 @@ PrepassResult RunCadencePrepass(std::string_view text, int mode, CCadenceTables&
       size_t end = text.size();
       for (;;) {
         CadenceToken token = scanner.Next();
-        if (token.kind == CadenceTokenKind::kEnd) break;
+        if (token.kind == CadenceTokenKind::kEnd) {
+          // A file cut inside the section: skipping to its end would hide everything lost after it.
+          tables.ReportError("THE FILE ENDS INSIDE '%.*s' WITH %d GROUPS LEFT OPEN ...", int(first.size() - 1),
+                             first.data(), depth);
+          r.failed = true;
+          break;
+        }
         if (token.kind == CadenceTokenKind::kLeftBrace) ++depth;
         else if (token.kind == CadenceTokenKind::kRightBrace) --depth;
         if (depth <= 0 && token.kind == CadenceTokenKind::kRightBrace) {
@@ -195,7 +201,7 @@ bool PrepareCadenceTechFile(const std::string& path, int mode, CCadenceTables& t
   std::string text;
   if (!platform::ReadWholeFile(path, &text)) return false;
   PrepassResult r = RunCadencePrepass(text, mode, tables);
-  if (!r.changed) return false;
+  if (!r.changed || r.failed) return false;
   for (int n = 0; n < 100; ++n) {
     const std::string name = ReadingCopyName(path, n);
     if (platform::GetPathKind(name, false) != platform::PathKind::kMissing) continue;

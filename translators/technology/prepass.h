@@ -25,13 +25,16 @@ std::string ReadingCopyName(const std::string& path, int number);
 
 // Writes the reading copy for `mode` (CheckLayerRuleSections' result). True when the copy is to be read
 // instead of `path`; `copy_path` then names it. False (nothing left behind) when no copy is needed or
-// none can be made: the technology file itself is read. Warnings go to the tables' log.
+// none can be made: the technology file itself is read. Warnings go to the tables' log; a damaged file
+// reports an error there (the tables' error mark) and makes no copy.
 bool PrepareCadenceTechFile(const std::string& path, int mode, CCadenceTables& tables, std::string* copy_path);
 
 // The same over text in memory: the copy's text, and whether it differs from what was read.
 struct PrepassResult {
   std::string text;
   bool changed = false;
+  // The text ends inside a section the pass drops (an error was reported): the file is damaged.
+  bool failed = false;
   std::vector<UserDefinedLayer> user_layers;
 };
 PrepassResult RunCadencePrepass(std::string_view text, int mode, CCadenceTables& tables);

@@ -133,6 +133,18 @@ TEST(CifReader, HostileInputFailsWithItsLine) {
   EXPECT_EQ(dup.Cell("B"), nullptr);
 }
 
+// DD n deletes the definitions numbered n and up: they leave the project, so no listed cell lacks a file.
+TEST(CifReader, DeletedDefinitionsLeaveTheProject) {
+  Read r("DS 1; 9 A; L CMF; B 2 2 1 1; DF; DS 2; 9 B; L CMF; B 2 2 1 1; DF; DS 3; 9 TOP; C 1; C 2; DF; DD 2;\n"
+         "DS 4; 9 LATE; L CMF; B 2 2 1 1; DF; E");
+  ASSERT_TRUE(r.ok) << r.run.Lines().back();
+  std::vector<std::string> names;
+  for (const auto& c : r.db.Project()->cells) names.push_back(c->name);
+  EXPECT_EQ(names, std::vector<std::string>{"A"});
+  EXPECT_EQ(r.Cell("B"), nullptr);
+  EXPECT_EQ(r.Cell("TOP"), nullptr);
+}
+
 TEST(CifReader, DeepChainReads) {
   std::string text;
   const int n = 100000;

@@ -1,9 +1,13 @@
 // The DXF pairs, reader, linking, polylines and writer: small drawings, a table of hostile inputs, the
 // linking grid against a plain scan, the writer's forms, a round trip and the fuzz entry point.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -254,6 +258,60 @@ TEST(DxfReader, HostileInput) {
   EXPECT_TRUE(full.run.Contains("maximum number of layer is 1000"));
 }
 
+// Runs `body` in a child process whose address space is held to 2 GB; answers its exit status (134 when
+// an allocation beyond the limit aborted it).
+int StatusUnder2GB(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Arc(double r, double a0, double a1) {
+  char b[200];
+  std::snprintf(b, sizeof b, "0|ARC|8|M1|10|0|20|0|40|%.10g|50|%.10g|51|%.10g", r, a0, a1);
+  return b;
+}
+
+std::vector<CPoint> FirstPathPoints(const std::string& text, bool link) {
+  Read r(Entities(text), 1, link);
+  const LayerLists* l = r.ok ? r.Lists() : nullptr;
+  if (!l) return {{-1, -1}};
+  const PathElement* p = l->paths;
+  return p ? Read::Pts(p->centre) : std::vector<CPoint>{};
+}
+
+TEST(DxfReader, AnglesOfManyTurnsDrawTheirRemainderInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  const struct {
+    double r, a0, a1;  // the hostile arc
+    double b0, b1;     // the arc it is
+  } cases[] = {
+      {1000, 0, 2147483647, 0, 127},  // 2147483647 = 5965232 turns + 127 degrees
+      {1000, 0, 1e9, 0, 280},
+      {0, 0, 2147483647, 0, 127},
+      {1000, -1e9, 10, 80, 10},  // -1e9 is 80 degrees
+      {1000, 30, 30 + 360 * 1e6, 30, 390},  // whole turns: a whole circle
+  };
+  for (bool link : {false, true}) {
+    for (const auto& c : cases) {
+      const int status = StatusUnder2GB([&] {
+        const std::vector<CPoint> got = FirstPathPoints(Arc(c.r, c.a0, c.a1), link);
+        const bool read = got != std::vector<CPoint>{{-1, -1}};
+        return read && got == FirstPathPoints(Arc(c.r, c.b0, c.b1), link);
+      });
+      EXPECT_EQ(status, 0) << c.a0 << " to " << c.a1 << (link ? " linked" : "");
+    }
+  }
+}
+
 std::string Line(double x0, double y0, double x1, double y1) {
   char b[200];
   std::snprintf(b, sizeof b, "0|LINE|8|M1|10|%.10g|20|%.10g|11|%.10g|21|%.10g|", x0, y0, x1, y1);
@@ -441,8 +499,10 @@ TEST(ReaderFuzz, DxfReader) {
             "0|LWPOLYLINE|8|M1|10|0|20|0|10|1|20|1|10|2|20|0|0|SPLINE|8|M1|73|4|10|0|20|0|10|1|20|1|10|2|20|0|10|3|20|1|"
             "0|ELLIPSE|8|M1|10|0|20|0|11|2|21|0|40|0.5|0|MTEXT|8|M1|1|x\\Py|10|0|20|0|0|ENDSEC|0|EOF"),
       Pairs("0|SECTION|2|ENTITIES|0|MLINE|8|M1|2|S|72|2|73|2|11|0|21|0|11|5|21|5|0|SOLID|8|M1|10|0|20|0|11|1|21|0|"
-            "12|0|22|1|13|1|23|1|0|ENDSEC|0|SECTION|2|OBJECTS|0|MLINESTYLE|2|S|71|2|49|1|49|-1|0|ENDSEC|0|EOF")};
-  EXPECT_EQ(platform::testing::RunFuzzCorpus(dxf_reader_fuzz::FuzzOne, seeds, 3000), 3002);
+            "12|0|22|1|13|1|23|1|0|ENDSEC|0|SECTION|2|OBJECTS|0|MLINESTYLE|2|S|71|2|49|1|49|-1|0|ENDSEC|0|EOF"),
+      // Angles of millions of turns, also at radius 0.
+      Entities(Arc(1, 0, 2147483647) + "|" + Arc(0, -1e9, 1e9))};
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(dxf_reader_fuzz::FuzzOne, seeds, 3000), 3003);
 }
 
 }  // namespace

@@ -30,7 +30,13 @@ TEST(ReaderFuzz, GdsiiReader) {
   b.Xy({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}).NoData(g::kEndEl).NoData(g::kNode).Int16(g::kLayer, {2});
   b.Int16(g::kNodeType, {1}).Xy({{0, 0}}).NoData(g::kEndEl).EndStructure().EndLibrary();
   seeds.push_back(b.Take());
-  EXPECT_EQ(platform::testing::RunFuzzCorpus(gds_reader_fuzz::FuzzOne, seeds, 3000), 3002);
+  // A width whose absolute value does not fit 32 bits, with half-width extensions.
+  CGdsBuilder c;
+  c.Library().BeginStructure("W").NoData(g::kPath).Int16(g::kLayer, {1}).Int16(g::kDatatype, {0});
+  c.Int16(g::kPathType, {2}).Int32(g::kWidth, {-2147483648LL}).Xy({{0, 0}, {10, 0}}).NoData(g::kEndEl);
+  c.EndStructure().EndLibrary();
+  seeds.push_back(c.Take());
+  EXPECT_EQ(platform::testing::RunFuzzCorpus(gds_reader_fuzz::FuzzOne, seeds, 3000), 3003);
 }
 
 }  // namespace

@@ -78,6 +78,35 @@ TEST_F(GdsRead, UnitsScaleCoordinatesAndPathAndTextWidths) {
   }
 }
 
+TEST_F(GdsRead, AGridFinerThanOneNanometreIsRoundedWithOneWarning) {
+  CGdsBuilder b;
+  b.Library("LIB", 0.0001, 1e-10).BeginStructure("A").Box(1, 0, 0, 15, 24).EndStructure();
+  b.BeginStructure("B").Box(1, 0, 0, 5, 5).EndStructure().EndLibrary();
+  ASSERT_TRUE(Read(b.Take())) << Log();
+  const BoundaryElement* box = Cell("A")->Lists(0)->boundaries;
+  EXPECT_EQ(box->points[2], (CPoint{2, 2}));  // 1.5 and 2.4 nm
+  const std::string log = Log();
+  EXPECT_NE(log.find("the database unit of 1e-10 m is finer than 1 nm"), std::string::npos) << log;
+  int warnings = 0;
+  for (size_t at = 0; (at = log.find("finer than 1 nm", at)) != std::string::npos; ++at) ++warnings;
+  EXPECT_EQ(warnings, 1) << log;
+}
+
+TEST_F(GdsRead, AnotherToolsContextRecordKeepsItsName) {
+  for (NameCase name_case : {NameCase::kSensitive, NameCase::kLower}) {
+    db.ReleaseRunData();
+    db.SetProject(CCellDatabase::NewLibraryRecord(TempPath("chip.prj"), 0));
+    run.Values().name_case = name_case;
+    CGdsBuilder b;
+    b.Library().BeginStructure("A$B").Box(1, 0, 0, 1, 1).EndStructure();
+    b.BeginStructure("$$$CONTEXT_INFO$$$").Sref("A$B", 0, 0).EndStructure().EndLibrary();
+    ASSERT_TRUE(Read(b.Take())) << Log();
+    EXPECT_NE(Cell("$$$CONTEXT_INFO$$$"), nullptr) << Log();
+    EXPECT_EQ(Cell("SSSCONTEXT_INFOSSS"), nullptr);
+    EXPECT_NE(Cell(name_case == NameCase::kLower ? "asb" : "ASB"), nullptr);  // other names are mapped
+  }
+}
+
 TEST_F(GdsRead, LayersBoundariesPinsAndTexts) {
   CGdsBuilder b;
   b.Library().BeginStructure("TOP");
@@ -125,7 +154,8 @@ TEST_F(GdsRead, LayersBoundariesPinsAndTexts) {
   EXPECT_EQ(c->Lists(0)->texts->justification, 5);
   EXPECT_FALSE(c->Lists(0)->texts->next);  // the empty one is not built
   ASSERT_TRUE(c->instances);
-  EXPECT_EQ(c->instances->transform.magnification, 1.0);  // MAG without STRANS is ignored
+  EXPECT_EQ(c->instances->transform.magnification, 1.0);  // MAG without STRANS is ignored, with a word
+  EXPECT_NE(Log().find("MAG without STRANS before it is ignored"), std::string::npos) << Log();
   EXPECT_NE(Log().find("the SUB cell is referenced but not defined"), std::string::npos);
 }
 
@@ -183,6 +213,14 @@ TEST_F(GdsRead, HostileStreamsFailNamingTheByteOffset) {
            .Xy({{0, 0}}).NoData(g::kEndEl).EndStructure().EndLibrary().Take(),
        "PATH element must have a minimum of 2 coordinates (1)"},
       {"no ENDLIB", lib, "unable to read any more records"},
+      {"packed with gzip", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + lib,
+       "the file is compressed with gzip"},
+      {"a STRNAME of 40000 bytes",
+       CGdsBuilder().Library().BeginStructure(std::string(40000, 'A')).EndStructure().EndLibrary().Take(),
+       "the STRNAME record holds a name of 40000 bytes, more than 512"},
+      {"an SREF naming 513 bytes",
+       CGdsBuilder().Library().BeginStructure("TOP").Sref(std::string(513, 'B'), 0, 0).EndStructure().EndLibrary().Take(),
+       "the SNAME record holds a name of 513 bytes, more than 512"},
       {"PROPVALUE first",
        CGdsBuilder().Library().BeginStructure("A").NoData(g::kBoundary).Int16(g::kLayer, {1}).Int16(g::kDatatype, {0})
            .Xy({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).String(g::kPropValue, "x").NoData(g::kEndEl).EndStructure().EndLibrary().Take(),
@@ -263,6 +301,36 @@ TEST_F(GdsRead, MalformedElementsAreDroppedWithAWarningAndTheirOffset) {
   ASSERT_TRUE(Read(b.Take())) << Log();
   EXPECT_EQ(CountBoundaries(Cell("TOP"), 0), 1);
   EXPECT_NE(Log().find("a WIDTH record stands where DATATYPE belongs"), std::string::npos) << Log();
+}
+
+TEST_F(GdsRead, APathWhoseWidthLeavesThePlaneIsDroppedNotWrapped) {
+  struct Case {
+    int64_t width;
+    int type;
+    int32_t x;
+    bool kept;
+  } cases[] = {
+      {-2147483648LL, 2, 0, false},  // the absolute value does not fit 32 bits
+      {2147483647, 0, 0, false},
+      {2000, 2, 2147483000, false},  // the extension passes the edge
+      {2000, 0, 2147480000, true},
+      {-400, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    run.Clear();
+    db.ReleaseRunData();
+    db.SetProject(CCellDatabase::NewLibraryRecord(TempPath("chip.prj"), 0));
+    CGdsBuilder b;
+    b.Library().BeginStructure("TOP").NoData(g::kPath).Int16(g::kLayer, {1}).Int16(g::kDatatype, {0});
+    b.Int16(g::kPathType, {c.type}).Int32(g::kWidth, {c.width}).Xy({{c.x - 10, 0}, {c.x, 0}}).NoData(g::kEndEl);
+    b.EndStructure().EndLibrary();
+    ASSERT_TRUE(Read(b.Take())) << c.width << "\n" << Log();
+    const LayerLists* l = Cell("TOP")->Lists(0);
+    EXPECT_EQ(l && l->paths, c.kept) << c.width << "\n" << Log();
+    if (!c.kept) {
+      EXPECT_NE(Log().find("reaches beyond the database's plane"), std::string::npos) << Log();
+    }
+  }
 }
 
 TEST_F(GdsRead, ASkewedArrayBecomesSingleInstances) {

@@ -324,3 +324,15 @@ TEST_F(JournalTest, AttributeLineMarksWhatIsNotGiven) {
             std::string::npos)
       << text;
 }
+
+TEST_F(JournalTest, ANegativeItemNumberIsSkippedNotTranslatedAround) {
+  for (int i = 0; i < 3; ++i) cell_->AddObject(new CBox(Rect{0, 0, 1, 1}), 1);
+  WriteJournal("[VERSION=PRO]\nsetitemnumber -2147483648\nselectid 5\nsetitemnumber -1\nselectid 2147483647\n");
+  StrictPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDOK);
+  LogCapture log;
+  Journal()->Replay();
+  EXPECT_EQ(ran_, (std::vector<std::string>{"selectid 5", "selectid 2147483647"}));
+  EXPECT_TRUE(log.Contains("Journal line 2 skipped: '-2147483648' is no object id."));
+  EXPECT_TRUE(log.Contains("Journal line 4 skipped"));
+}

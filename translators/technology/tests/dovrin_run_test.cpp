@@ -119,6 +119,27 @@ TEST_F(DovrinRunTest, SyntaxErrorFailsWithTheErrorLine) {
   EXPECT_EQ(platform::GetPathKind(p.vantrix_stipple), platform::PathKind::kMissing);
 }
 
+// A file cut inside a section the pre-pass drops, with groups left open: what followed it is lost, so
+// the run fails and writes nothing.
+TEST_F(DovrinRunTest, AFileEndingInsideADroppedSectionFails) {
+  DovrinPaths p = Paths("sample.tf");
+  const std::string whole = ReadFileBytes(p.cadence_technology);
+  const size_t cut = whole.find("( via1 0.2 )");
+  ASSERT_NE(cut, std::string::npos);
+  WriteTempFile("sample.tf", whole.substr(0, cut));
+  WriteTempFile("out.tec", "old tec");
+  DovrinRunResult r = Run(p);
+  EXPECT_FALSE(r.ok);
+  const std::string log = Log();
+  EXPECT_NE(log.find("ERROR> THE FILE ENDS INSIDE 'prRoutingOffset' WITH 1 GROUPS LEFT OPEN"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(kFailure), std::string::npos) << log;
+  EXPECT_EQ(log.find("SUCCESSED"), std::string::npos) << log;
+  EXPECT_EQ(ReadFileBytes(p.vantrix_technology), "old tec");
+  EXPECT_EQ(platform::GetPathKind(p.vantrix_stipple), platform::PathKind::kMissing);
+  EXPECT_EQ(platform::GetPathKind(TempPath("sample_0.tf")), platform::PathKind::kMissing);
+}
+
 TEST_F(DovrinRunTest, FailedWriteLeavesBothOldFiles) {
   DovrinPaths p = Paths("sample_rules.tf");
   WriteTempFile("out.tec", "old tec");
