@@ -5,6 +5,7 @@
 // model-to-GDSII write in process, and a 200,000-vertex polygon exported at N = 200. The same files go
 // through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
 // Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
+//        gds_bench chain <folder>   (a 100,000-structure chain imported: wall time; syncs with strace)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,12 +147,58 @@ void Row(const char* what, const char* file, const ChildRun& r, double boxes) {
               r.peak_kb / 1024.0, r.peak_kb * 1024.0 / boxes, r.status);
 }
 
+// 100,000 structures, each placing the one before it (a box at the bottom): every cell file is small,
+// so the import's time is what it spends per file, syncs above all.
+void WriteChain(const std::string& path, int depth) {
+  CFileSink sink(path);
+  g::CGdsWriter w(&sink);
+  Header(w);
+  const g::DateSet d{2017, 1, 2, 3, 4, 5};
+  for (int s = 0; s < depth; ++s) {
+    w.Dates(g::kBgnStr, d, d);
+    w.String(g::kStrName, "C" + std::to_string(s));
+    if (s == 0) {
+      Boxes(w, 1, 0);
+    } else {
+      w.NoData(g::kSref);
+      w.String(g::kSname, "C" + std::to_string(s - 1));
+      const int32_t xy[2] = {10, 10};
+      w.Points(xy, 1);
+      w.NoData(g::kEndEl);
+    }
+    w.NoData(g::kEndStr);
+  }
+  w.NoData(g::kEndLib);
+  w.PadToBlock();
+  w.Flush();
+}
+
+// gds_bench chain <folder>: the chain imported by tolvanepro into <folder> (give a folder on a disk, not
+// a memory file system, for the syncs to count); count them with `strace -c -f -w -e trace=fsync,fdatasync,syncfs`.
+int Chain(const std::string& folder) {
+  platform::CreateFolders(folder);
+  const int depth = 100000;
+  WriteChain(folder + "/chain.gds", depth);
+  ChildRun r = RunChild(folder, TOLVANEPRO_PATH, {"-m", "g2m", "-g", "chain.gds", "-p", "chain/p.prj", "-t", DEMO_TECH, "-ok"},
+                        folder + "/log_chain.txt");
+  std::printf("| %-34s | %-5s | %8.2f s | %8.0f MB | %d structures | exit %d |\n", "tolvanepro g2m (chain)", "chain",
+              r.seconds, r.peak_kb / 1024.0, depth, r.status);
+  return r.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The windowless converter: with a display it would open its dialog.
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  if (argc > 1 && std::string(argv[1]) == "chain") {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: gds_bench chain <folder on a disk>\n");
+      return 2;
+    }
+    return Chain(argv[2]);
+  }
   std::string folder = argc > 1 ? argv[1] : "";
   bool remove = false;
   if (folder.empty()) {

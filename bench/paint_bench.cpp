@@ -221,6 +221,12 @@ int main(int argc, char** argv) {
     if (!made) return 1;
     folder = made;
   }
+  // Without its folder the bench would run on without its stipples, plug-in and peer column.
+  std::string error;
+  if (!platform::CreateFolders(folder, &error)) {
+    std::fprintf(stderr, "paint_bench: %s\n", error.c_str());
+    return 2;
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   platform::ui::TestApplication();
 

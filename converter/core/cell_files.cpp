@@ -3,6 +3,7 @@
 #include "formats/cell_file_codec.h"
 #include "formats/project_file.h"
 #include "platform/base/atomic_write.h"
+#include "platform/base/file_sync.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -608,7 +609,10 @@ bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRe
   }
   const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(&project, cell));
   platform::CAtomicFile file;
-  if (!file.Open(path)) {
+  // Each file is still replaced by a rename; WriteLayoutCells makes the whole batch durable at once.
+  platform::AtomicWriteOptions options;
+  options.sync = false;
+  if (!file.Open(path, options)) {
     run.RunLogError("unable to open the %s layout file.", path.c_str());
     *fatal = true;
     return false;
@@ -633,15 +637,26 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
   LibraryRecord* project = db.Project();
   if (!project) return false;
   WriteLayerMappingReport(run, table);
-  bool all = true;
+  bool all = true, any = false;
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
     bool fatal = false;
-    if (WriteLayoutCell(run, table, *project, *cell, &fatal)) continue;
+    if (WriteLayoutCell(run, table, *project, *cell, &fatal)) {
+      any = true;
+      continue;
+    }
     if (fatal) return false;
     all = false;
   }
+  if (any && !SyncLayoutCells(run, *project)) return false;
   return all;
+}
+
+bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project) {
+  std::string error;
+  if (platform::SyncFileSystem(run.ResolvePath(project.folder), &error)) return true;
+  run.RunLogError("%s", error.c_str());
+  return false;
 }
 
 }  // namespace converter

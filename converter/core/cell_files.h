@@ -40,10 +40,15 @@ bool ReadReferencedCell(CRunContext& run, CCellDatabase& db, CLayerTable& table,
 bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecord& cell, formats::CByteSink* sink,
                      ElementCounters* counters, std::string* error);
 // Writes one project cell's file into its folder; `fatal` is set when the file cannot even be opened.
+// The file replaces the old one by a rename but is not synced: a batch of cells ends with
+// SyncLayoutCells before anything that names them (the project file) is written.
 bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
                      bool* fatal);
-// Writes the file of every selected project cell into its folder. A cell that cannot be written is
-// warned about and the others are still written; the result is then false.
+// Writes the file of every selected project cell into its folder, then syncs them. A cell that cannot be
+// written is warned about and the others are still written; the result is then false.
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);
+// Puts the cell files written so far on the disk with one flush of the project's file system (a deep
+// import of many cells would otherwise wait two syncs a cell). False, with an error line, when it fails.
+bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project);
 
 }  // namespace converter

@@ -4,35 +4,41 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/atomic_write.h"
 #include "platform/base/text.h"
 
 namespace converter {
 
 namespace g = formats::gdsii;
 
-CGdsTextDump::~CGdsTextDump() { Close(); }
+CGdsTextDump::CGdsTextDump() = default;
+
+// An unclosed listing is abandoned: its final name never shows half a dump.
+CGdsTextDump::~CGdsTextDump() = default;
 
 bool CGdsTextDump::Create(const std::string& path, std::string* error) {
-  Close();
-  file_ = std::fopen(path.c_str(), "we");
-  if (!file_) {
-    if (error) *error = platform::StrFormat("Cannot create '%s': %s", path.c_str(), std::strerror(errno));
+  file_ = std::make_unique<platform::CAtomicFile>();
+  failed_ = false;
+  buffer_.clear();
+  if (!file_->Open(path)) {
+    if (error) *error = file_->Error();
+    file_.reset();
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
-  failed_ = false;
   return true;
 }
 
 bool CGdsTextDump::Flush() {
-  if (file_ && std::fflush(file_) != 0) failed_ = true;
+  if (file_ && !failed_ && !buffer_.empty() && !file_->Write(buffer_)) failed_ = true;
+  buffer_.clear();
   return !failed_;
 }
 
 bool CGdsTextDump::Close() {
   if (!file_) return !failed_;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!Flush() || !file_->Commit()) failed_ = true;
+  if (failed_) error_ = file_->Error();
+  file_.reset();
   return !failed_;
 }
 
@@ -40,8 +46,9 @@ void CGdsTextDump::Printf(const char* format, ...) {
   if (!file_) return;
   va_list args;
   va_start(args, format);
-  if (std::vfprintf(file_, format, args) < 0) failed_ = true;
+  buffer_ += platform::StrFormatV(format, args);
   va_end(args);
+  if (buffer_.size() >= kFlushBytes) Flush();
 }
 
 namespace {

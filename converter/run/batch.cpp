@@ -338,6 +338,7 @@ int RunTolvane(const std::vector<std::string>& args, std::FILE* err) {
     ok = false;
   }
   platform::RemoveAbortSignalHandlers();
+  if (!ok && r.default_technology) ReleaseDefaultTechnology(r.tech_path, ".");
   return ok ? 0 : 1;
 }
 

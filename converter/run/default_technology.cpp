@@ -37,6 +37,12 @@ bool PrepareDefaultTechnology(const std::string& project_path, const std::string
   return false;
 }
 
+void ReleaseDefaultTechnology(const std::string& tech_path, const std::string& base_folder) {
+  const std::string path = platform::MakeAbsolutePath(base_folder, tech_path);
+  platform::FileInfo info;
+  if (platform::GetFileInfo(path, &info) && info.size == 0) platform::RemoveFile(path);
+}
+
 namespace {
 
 // A value from 1 to 126 is lifted into the upper half, so that generated colours stay bright.

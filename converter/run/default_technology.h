@@ -21,6 +21,10 @@ inline constexpr int kMaxDefaultTechnologyLayers = 256;
 bool PrepareDefaultTechnology(const std::string& project_path, const std::string& base_folder, std::string* tech_path,
                               std::string* message);
 
+// Gives the reservation back after a failed run: the file is removed while it is still empty, so that
+// failures do not pile up "_default_<i>" names.
+void ReleaseDefaultTechnology(const std::string& tech_path, const std::string& base_folder);
+
 // The colour texts of the first `count` positions ("\t\t<red>\t<green>\t<blue>").
 std::vector<std::string> MakeDefaultColours(int count);
 

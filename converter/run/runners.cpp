@@ -217,6 +217,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
       WriteLayerMappingReport(run, table);
       HierarchyWrite context{project};
       if (!ReadCellsByHierarchy(run, db, table, gds_path, hierarchy, scale, WriteHierarchyCell, &context)) return false;
+      if (!SyncLayoutCells(run, *project)) return false;
     } else {
       if (!ReadGdsFile(run, db, table, gds_path)) return false;
       const bool folders = MakeCellDirectoryName(run, db, project);
@@ -251,6 +252,7 @@ bool ConvertGdsToText(CRunContext& run, const std::string& gds_path, const std::
     const bool ok = ReadGdsFile(run, db, table, gds_path, &dump);
     if (!dump.Close()) {
       run.RunLogError("unable to write the %s text file.", text_path.c_str());
+      if (!dump.Error().empty()) run.RunLogMessage("%s", dump.Error().c_str());
       return false;
     }
     return ok;

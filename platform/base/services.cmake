@@ -1,6 +1,6 @@
 # Files, profile store, processes, threads and the other system services of the platform layer.
 list(APPEND BASE_SOURCES
-  paths.cpp names.cpp files.cpp atomic_write.cpp file_io.cpp lock_file.cpp profile.cpp install.cpp
+  paths.cpp names.cpp files.cpp file_sync.cpp atomic_write.cpp file_io.cpp lock_file.cpp profile.cpp install.cpp
   process.cpp threads.cpp dynamic_library.cpp clock.cpp memory_status.cpp large_memory.cpp command_line.cpp run_log.cpp
   abort_flag.cpp random.cpp)
 list(APPEND BASE_TESTS

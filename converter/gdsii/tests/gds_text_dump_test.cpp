@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "converter/gdsii/gds_reader.h"
 #include "formats/testing/gdsii_builder.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace converter {
@@ -110,4 +114,38 @@ TEST_F(GdsDump, AFailedReadLeavesTheListingUpToTheFault) {
 }
 
 }  // namespace
+}  // namespace converter
+
+namespace converter {
+
+// A disk that fills up halfway: the run fails, the old listing stays as it was and nothing else is left.
+TEST_F(GdsDump, AFailedWriteLeavesNoHalfListing) {
+  CGdsBuilder b;
+  b.Library().BeginStructure("A");
+  for (int i = 0; i < 2000; ++i) b.Box(1, 0, 0, i + 1, 1);
+  b.EndStructure().EndLibrary();
+  WriteTempFile("in.gds", b.Take());
+  WriteTempFile("out.txt", "the old listing");
+  platform::SetWriteFaultHook([](uint64_t offset, size_t size) -> size_t {
+    return offset >= 4096 ? 0 : std::min<uint64_t>(size, 4096 - offset);
+  });
+  CRecordingRunContext run;
+  run.Values().work_folder = TempDir();
+  run.Values().kind = RunKind::kGdsiiDump;
+  CCellDatabase db;
+  CLayerTable table;
+  CGdsTextDump dump;
+  ASSERT_TRUE(dump.Create(TempPath("out.txt"), nullptr));
+  ReadGdsFile(run, db, table, "in.gds", &dump);
+  EXPECT_FALSE(dump.Close());
+  platform::SetWriteFaultHook({});
+  EXPECT_NE(dump.Error().find("No space left on device"), std::string::npos) << dump.Error();
+  EXPECT_EQ(ReadFileBytes(TempPath("out.txt")), "the old listing");
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(TempDir(), "*", &entries));
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"in.gds", "out.txt", "profile"}));
+}
+
 }  // namespace converter

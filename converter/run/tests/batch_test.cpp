@@ -312,6 +312,23 @@ TEST_F(Tolvane, FailedAndAbortedRunsKeepTheOldFiles) {
   }
 }
 
+// An import that makes its own technology reserves the name before it runs; a failure gives it back,
+// so failed runs leave no empty technologies and the next run takes the plain name again.
+TEST_F(Tolvane, AFailedImportWithoutTechnologyGivesItsReservationBack) {
+  formats::testing::CGdsBuilder b;
+  b.Library().BeginStructure("top").Box(1, 0, 0, 1, 1).EndStructure().BeginStructure("x").Raw(2, 0, 0, "");
+  WriteTempFile("bad.gds", b.Take());
+  ASSERT_TRUE(platform::CreateFolder(TempPath("nt")) == platform::CreateResult::kCreated);
+  for (int run = 0; run < 2; ++run)
+    EXPECT_EQ(Run({"-m", "g2m", "-g", "bad.gds", "-p", "nt/demo.prj", "-notech", "-ok"}), 1) << run;
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(TempPath("nt"), "*", &entries));
+  EXPECT_TRUE(entries.empty()) << entries.front().name;
+  ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "good.gds", "-ok"}), 0);
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "good.gds", "-p", "nt/demo.prj", "-notech", "-ok"}), 0);
+  EXPECT_TRUE(platform::FileExists(TempPath("nt/demo_default.tec")));
+}
+
 // SIGTERM to the program in the middle of a long import: exit 1, no line, the old project unchanged.
 TEST_F(Tolvane, SigtermMidRunExitsOneAndKeepsTheOldProject) {
   ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 0);
