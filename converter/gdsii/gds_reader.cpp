@@ -784,8 +784,8 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
       return true;
     case g::kColRow: {
       // The counts are signed 16-bit values of 1 to 32767: -1 is not 65535 placements. The text dump
-      // lists the raw values (unsigned) and places nothing.
-      const bool dump_only = use_ == Use::kDump;
+      // lists the raw values (unsigned) and imports nothing.
+      const bool dump_only = use_ == Use::kDump || dump_ != nullptr;
       const int columns = dump_only ? r.U16(0) : r.I16(0), rows = dump_only ? r.U16(1) : r.I16(1);
       e_.columns = columns;
       e_.rows = rows;
