@@ -1,6 +1,7 @@
 #include "engine/layers/edge_queue.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "geometry/exact_math.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/mapped_file.h"
 #include "platform/base/paths.h"
 
 namespace engine {
@@ -619,6 +621,51 @@ bool CEdgeBufDiskQ::ReadNext(EdgeRecord* out) {
   return true;
 }
 
+bool CEdgeBufDiskQ::ReadNextWithPosition(EdgeRecord* out, int64_t* position) {
+  const EdgeRecord* r = Peek();
+  if (!r) return false;
+  // Records already handed out since the rewind: those on disk behind the chunk are not counted.
+  const int64_t index = state_ == State::kReadMemory
+                            ? static_cast<int64_t>(next_)
+                            : int64_t(total_) - remaining_ - static_cast<int64_t>(size_ - next_);
+  *position = 4 + index * int64_t(kRecordSize);
+  *out = *r;
+  Advance();
+  return true;
+}
+
+bool CEdgeBufDiskQ::ReadAtPosition(int64_t position, EdgeRecord* out) {
+  const int64_t index = (position - 4) / int64_t(kRecordSize);
+  if (state_ == State::kWrite || position < 4 || (position - 4) % int64_t(kRecordSize) != 0 || index >= total_) {
+    if (!failed_) Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+    return false;
+  }
+  if (state_ == State::kReadMemory) {
+    *out = buffer_[index];
+  } else {
+    if (!map_tried_) {
+      map_tried_ = true;
+      map_ = std::make_unique<platform::CMappedFile>();
+      if (!map_->Open(file_path_) || map_->Size() < size_t(position) + kRecordSize) map_.reset();
+    }
+    if (map_ && map_->Size() >= size_t(position) + kRecordSize) {
+      std::memcpy(out, map_->Data() + position, kRecordSize);
+    } else {
+      if (!file_) file_ = std::fopen(file_path_.c_str(), "rb");
+      if (!file_ || ::pread(fileno(file_), out, kRecordSize, position) != static_cast<ssize_t>(kRecordSize)) {
+        Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+        return false;
+      }
+    }
+    if (!RecordIsSound(*out)) {
+      Fail("ERROR> CANNOT READ EDGES FROM DISK...", "");
+      return false;
+    }
+  }
+  Deliver(out);
+  return true;
+}
+
 double CEdgeBufDiskQ::PeekFirstX() {
   const EdgeRecord* r = Peek();
   return r ? r->x1 : kNoFurtherEvent;
@@ -712,6 +759,8 @@ bool CEdgeBufDiskQ::OpenFile(const std::string& path) {
 }
 
 void CEdgeBufDiskQ::DropFiles() {
+  map_.reset();
+  map_tried_ = false;
   if (file_) std::fclose(file_);
   file_ = nullptr;
   if (state_ == State::kWrite) {

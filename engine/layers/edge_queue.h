@@ -13,9 +13,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine/layers/edge_record.h"
+
+namespace platform {
+class CMappedFile;
+}
 
 namespace engine {
 
@@ -77,6 +82,14 @@ class CEdgeBufDiskQ {
   void Advance();
   double PeekFirstX();
   bool Rewind(int skip_count);
+
+  // Positioned reads for an index over the queue: ReadNextWithPosition is ReadNext that also gives the
+  // record's file position (4 + 56 x its index; a queue held in memory answers the same numbers), and
+  // ReadAtPosition reads the record at such a position again without moving the reading. The file is
+  // served from a read-only mapping (pread where it cannot be mapped). A position outside the records,
+  // a failed read or an unsound record answers false with the read message and the failure mark.
+  bool ReadNextWithPosition(EdgeRecord* out, int64_t* position);
+  bool ReadAtPosition(int64_t position, EdgeRecord* out);
 
   // Stores the queue as a named file (a spilled queue's merged file is renamed there).
   bool WriteTo(const std::string& path);
@@ -144,6 +157,8 @@ class CEdgeBufDiskQ {
   std::FILE* file_ = nullptr;
   bool file_is_own_ = false;        // the merged file belongs to the queue and goes with it
   EdgeRecord current_{};
+  std::unique_ptr<platform::CMappedFile> map_;  // ReadAtPosition's view of file_path_
+  bool map_tried_ = false;
 };
 
 }  // namespace engine

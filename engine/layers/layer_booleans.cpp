@@ -390,9 +390,7 @@ bool SelectLayerByArea(const char* layer, const char* output, int code, double l
   }
   if (message && *message) {
     // The error report of the selected polygons needs the report writers of the checks.
-    LogRunMessage("ERROR> CANNOT REPORT AREA ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE...");
-    MarkRunFailed();
-    return false;
+    return FailReportWriterNotAvailable("AREA");
   }
   return !Failed();
 }

@@ -141,4 +141,10 @@ void LogStepTitle(const char* title) {
   LogRunMessage("%s", kStars.c_str());
 }
 
+bool FailReportWriterNotAvailable(const char* what) {
+  LogRunMessage("ERROR> CANNOT REPORT %s ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE...", what);
+  MarkRunFailed();
+  return false;
+}
+
 }  // namespace engine

@@ -31,6 +31,10 @@ struct ConnectLayerEntry;
 struct ContactLayerRecord;
 void ListConnectLayerSequence(const ConnectLayerEntry* first);
 void ListMasterLayers(const ContactLayerRecord* first);
+// The operations that report errors call this while the error and report writers are not available:
+// logs "ERROR> CANNOT REPORT <what> ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE...", marks the run
+// failed and answers false. The operation has stored its output layers before.
+bool FailReportWriterNotAvailable(const char* what);
 // An empty line (nothing in the pane), 62 "*", the title behind 22 blanks, 62 "*".
 void LogStepTitle(const char* title);
 

@@ -1,9 +1,12 @@
 #include "engine/rules/run_operations.h"
 
+#include <cstdlib>
 #include <string>
 
-#include <cstdlib>
-
+#include "engine/checks/length_checks.h"
+#include "engine/checks/pair_kernels.h"
+#include "engine/checks/relation_edges.h"
+#include "engine/checks/spacing_checks.h"
 #include "engine/layers/cell_expansion.h"
 #include "engine/layers/cell_reader.h"
 #include "engine/layers/flatten_layer.h"
@@ -21,6 +24,7 @@
 #include "engine/netlist/region_numbers.h"
 #include "engine/netlist/stamp_layer.h"
 #include "engine/netlist/touch_nets.h"
+#include "engine/rules/check_statements.h"
 #include "engine/rules/edit_text_files.h"
 #include "engine/rules/output_layer_files.h"
 #include "engine/rules/parsed_rules.h"
@@ -90,6 +94,93 @@ bool CEngineOperations::WriteOutputLayerTrpFile(const char* layer, const char* c
                                                 int32_t datatype) {
   return engine::WriteOutputLayerTrpFile(layer, cell, number, datatype) >= 0;
 }
+namespace {
+
+DistanceRule MakeDistanceRule(int32_t flags, const std::string& options, const char* a, const char* b, int32_t range,
+                              double low, double high, const char* out1, const char* out2, const char* message) {
+  DistanceRule r;
+  r.flags = static_cast<uint32_t>(flags);
+  r.options = options.c_str();
+  r.a = a;
+  r.b = b;
+  r.code = range;
+  r.limit1 = low;
+  r.limit2 = high;
+  r.out1 = out1;
+  r.out2 = out2;
+  r.message = message;
+  r.error_width = CurrentRuleState().ResolutionSetting;
+  return r;
+}
+
+}  // namespace
+
+bool CEngineOperations::UseLimitedExtensions(int32_t on) {
+  SetUseLimitedExtensions(on != 0);
+  return true;
+}
+
+bool CEngineOperations::EmptyPairRecords() {
+  InitPairList(&PairRecords());
+  return true;
+}
+
+bool CEngineOperations::ReleasePairRecords() {
+  FreePairList(&PairRecords());
+  return true;
+}
+
+bool CEngineOperations::GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b,
+                                              int32_t mode) {
+  return engine::GenerateRelationEdges(a, b, out_a, out_b, mode);
+}
+
+bool CEngineOperations::GenerateBoundaryEdges(const char* a, const char* b) { return engine::GenerateBoundaryEdges(a, b); }
+
+bool CEngineOperations::CheckEnclosure(int32_t flags, const char* a, const char* b, int32_t range, double low,
+                                       double high, const char* out1, const char* out2, const char*,
+                                       const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckEnclosure(MakeDistanceRule(flags, options, a, b, range, low, high, out1, out2, message));
+}
+
+bool CEngineOperations::CheckExternal(int32_t flags, const char* a, int32_t range, double low, double high,
+                                      const char* out1, const char*, const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckExternal(MakeDistanceRule(flags, options, a, nullptr, range, low, high, out1, nullptr, message));
+}
+
+bool CEngineOperations::CheckSpacing(int32_t flags, const char* a, const char* b, int32_t range, double low,
+                                     double high, const char* out1, const char* out2, const char*,
+                                     const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckSpacing(MakeDistanceRule(flags, options, a, b, range, low, high, out1, out2, message));
+}
+
+bool CEngineOperations::CheckIntersect(int32_t flags, const char* a, const char* b, int32_t range, double low,
+                                       double high, const char* out1, const char* out2, const char*,
+                                       const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckIntersect(MakeDistanceRule(flags, options, a, b, range, low, high, out1, out2, message));
+}
+
+bool CEngineOperations::CheckLength(const char* a, int32_t range, double low, double high, const char* out,
+                                    const char* message) {
+  return engine::CheckLength(a, range, low, high, out, message);
+}
+
+bool CEngineOperations::CheckWidth(int32_t flags, const char* a, int32_t range, double low, double high,
+                                   const char* out1, const char*, const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckWidth(MakeDistanceRule(flags, options, a, nullptr, range, low, high, out1, nullptr, message));
+}
+
+bool CEngineOperations::CheckWidthByLength(int32_t flags, const char* a, int32_t range, double low, double high,
+                                           const char* out1, const char*, const char* message) {
+  const std::string options = CheckOptionLettersToText(uint32_t(flags));
+  return engine::CheckWidthByLength(uint32_t(flags), options.c_str(), a, range, low, high, out1, message);
+}
+
 bool CEngineOperations::SelectLayerByArea(const char* input, const char* output, int32_t range, double low,
                                           double high, const char* message) {
   return engine::SelectLayerByArea(input, output, range, low, high, message);

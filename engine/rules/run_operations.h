@@ -75,6 +75,26 @@ class CEngineOperations : public CRunOperations {
   // released; a cell without records there has none.
   bool ReadCellInstancesOf(const CellRecord* cell) override;
   bool ReleaseCellInstances(const CellRecord* cell) override;
+  // The design-rule checks.
+  bool UseLimitedExtensions(int32_t on) override;
+  bool EmptyPairRecords() override;
+  bool ReleasePairRecords() override;
+  bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode) override;
+  bool GenerateBoundaryEdges(const char* a, const char* b) override;
+  bool CheckEnclosure(int32_t flags, const char* a, const char* b, int32_t range, double low, double high,
+                      const char* out1, const char* out2, const char* ignored, const char* message) override;
+  bool CheckExternal(int32_t flags, const char* a, int32_t range, double low, double high, const char* out1,
+                     const char* ignored, const char* message) override;
+  bool CheckSpacing(int32_t flags, const char* a, const char* b, int32_t range, double low, double high,
+                    const char* out1, const char* out2, const char* ignored, const char* message) override;
+  bool CheckIntersect(int32_t flags, const char* a, const char* b, int32_t range, double low, double high,
+                      const char* out1, const char* out2, const char* ignored, const char* message) override;
+  bool CheckLength(const char* a, int32_t range, double low, double high, const char* out,
+                   const char* message) override;
+  bool CheckWidth(int32_t flags, const char* a, int32_t range, double low, double high, const char* out1,
+                  const char* ignored, const char* message) override;
+  bool CheckWidthByLength(int32_t flags, const char* a, int32_t range, double low, double high, const char* out1,
+                          const char* ignored, const char* message) override;
   bool PrepareEditTextFiles() override;
   bool CopyLayerFile(const char* from, const char* to) override;
   bool IdentifyLayerText(const char* layer, const char* text_layer) override;

@@ -261,3 +261,33 @@ TEST_F(EdgeQueueTest, EmptyQueuesIdRangeAndRewind) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(EdgeQueueTest, PositionedReadsServeTheSameRecordsFromFileAndMemory) {
+  const std::vector<EdgeRecord> records = RandomRecords(3000, 11);
+  for (bool to_disk : {true, false}) {
+    testing::SetQueueCapacity(Run(), 1000);
+    CEdgeBufDiskQ q(1);
+    for (const EdgeRecord& r : records) ASSERT_TRUE(q.AddRecord(r));
+    ASSERT_TRUE(q.ConcatenateRuns(to_disk ? 1 : 0));
+    std::vector<int64_t> positions;
+    std::vector<EdgeRecord> read;
+    EdgeRecord r;
+    int64_t position;
+    while (q.ReadNextWithPosition(&r, &position)) positions.push_back(position), read.push_back(r);
+    ASSERT_EQ(positions.size(), records.size());
+    for (size_t i : {size_t(0), size_t(999), size_t(1000), size_t(2999)}) {
+      EXPECT_EQ(positions[i], int64_t(4 + 56 * i));
+      ASSERT_TRUE(q.ReadAtPosition(positions[i], &r));
+      EXPECT_EQ(std::memcmp(&r, &read[i], sizeof r), 0) << i;
+    }
+    EXPECT_FALSE(q.ReadAtPosition(4 + 56 * 3000, &r));
+    EXPECT_FALSE(q.ReadAtPosition(5, &r));
+    EXPECT_TRUE(q.Failed());
+  }
+}
+
+}  // namespace
+}  // namespace engine

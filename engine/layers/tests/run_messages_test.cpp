@@ -1,4 +1,5 @@
 #include "engine/layers/run_messages.h"
+#include "engine/layers/rule_range.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,42 @@ TEST_F(RunMessagesTest, AFailedLogWriteMarksTheRun) {
   LogRunMessage("dropped");  // a log that is not open loses the line only
   EXPECT_FALSE(Run().failed);
   EXPECT_EQ(Echoed(), "dropped\n");
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(RunMessagesTest, RuleRangeLinesAndComparisonKinds) {
+  struct Case {
+    int code;
+    const char* line;
+    int kind;
+  } cases[] = {
+      {3, "    SPACING : LESS THAN '0.300'", 3},
+      {4, "    SPACING : LESS THAN OR EQUAL TO '0.300'", 4},
+      {9, "    SPACING : LESS THAN '0.500' AND GREATER THAN '0.300'", 9},
+      {10, "    SPACING : SELGT '0.300'", 4},
+      {11, "    SPACING : SELGE '0.300'", 3},
+      {12, "    SPACING : SELLT '0.300'", 3},
+      {13, "    SPACING : SELLE '0.300'", 4},
+      {14, "    SPACING : SELRA '0.500' AND '0.300'", 9},
+      {15, "    SPACING : SELEQ '0.300'", 5},
+      {16, "    SPACING : SELNE '0.300'", 6},
+  };
+  for (const Case& c : cases) {
+    echoed_.clear();
+    EXPECT_EQ(LogRuleRange("EXTERNAL CHECK", "SPACING", "M1", "M2", "H", c.code, 0.3, 0.5), c.kind) << c.code;
+    EXPECT_NE(echoed_.find("  * EXTERNAL CHECK - 'M1' AND 'M2'"), std::string::npos);
+    EXPECT_NE(echoed_.find(c.line), std::string::npos) << echoed_;
+    EXPECT_NE(echoed_.find("    OPTION(s) : H"), std::string::npos);
+  }
+  echoed_.clear();
+  EXPECT_EQ(LogRuleRange("WIDTH CHECK", "SPACING", "M1", nullptr, "", 7, 0.3, 0), 0);
+  EXPECT_NE(echoed_.find("  * WIDTH CHECK - 'M1'"), std::string::npos);
+  EXPECT_EQ(echoed_.find("OPTION"), std::string::npos);
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
       {"SizeLayer", [](CRunOperations& o) { return o.SizeLayer("M1", "X", 0.5); }},
       {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
       {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
-      {"CheckEnclosure",
-       [](CRunOperations& o) { return o.CheckEnclosure(0, "A", "B", 3, 1, 0, "8A", "8B", "A", nullptr); }},
+      {"CheckAngle", [](CRunOperations& o) { return o.CheckAngle("A", "8A", 1, nullptr); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -61,6 +60,8 @@ TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
   EXPECT_FALSE(ops.GenerateAndLayer("NO_SUCH_A", "NO_SUCH_B", "X"));
   EXPECT_FALSE(ops.GenerateXorLayer("NO_SUCH_A", "NO_SUCH_B", "X"));
   EXPECT_FALSE(ops.SelectLayerByArea("NO_SUCH_A", "X", 3, 1.0, 0.0, nullptr));
+  EXPECT_FALSE(ops.CheckEnclosure(0, "NO_SUCH_A", "NO_SUCH_B", 3, 1, 0, "8A", "8B", "A", nullptr));
+  EXPECT_FALSE(ops.CheckWidth(0, "NO_SUCH_A", 3, 1, 0, "8A", "A", nullptr));
   EXPECT_TRUE(scope.Run().failed);
   EXPECT_FALSE(StepLoopStopRequested());
   for (const std::string& line : scope.Lines()) EXPECT_EQ(line.find("NOT BUILT YET"), std::string::npos) << line;

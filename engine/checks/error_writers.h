@@ -1,0 +1,44 @@
+#pragma once
+// Where the checks send their errors and report blocks: the verification error file's and the text
+// report's writers, installed by the run that has them open. Without an installed writer a check with a
+// message still measures and stores its output layers, then fails by name (the errors cannot be
+// reported); a check without a message never needs one.
+
+#include <cstdint>
+
+namespace engine {
+
+class CEdgeBufDiskQ;
+
+class CCheckErrorWriter {
+ public:
+  virtual ~CCheckErrorWriter() = default;
+  // Each answers the number of errors written.
+  virtual int32_t WriteCheckEdgeError(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* message) = 0;
+  // Two edges meeting at a corner: a's ends then b's.
+  virtual int32_t WriteCheckEdgePairError(const int32_t ends[8], const char* message) = 0;
+  // A measured pair: candidate pieces A and B, reference pieces A and B (x1 y1 x2 y2 each), with the
+  // two piece counts.
+  virtual int32_t WriteCheckQuadError(const int32_t ends[16], int candidate_pieces, int reference_pieces,
+                                      const char* message) = 0;
+  // The next n records of `from` as one polygon error, each record also appended to `to`.
+  virtual int32_t WritePolygonErrorFromQueue(int32_t n, CEdgeBufDiskQ* from, CEdgeBufDiskQ* to,
+                                             const char* message, int32_t tag) = 0;
+  virtual void WriteReportRuleHeader(const char* rule, const char* options, const char* layer1,
+                                     const char* layer2, int32_t code, double limit1, double limit2,
+                                     const char* message) = 0;
+  virtual void WriteReportRuleTotals() = 0;
+};
+
+// The run's writer, or null while none is installed. The caller keeps it alive while installed.
+CCheckErrorWriter* CurrentCheckErrorWriter();
+void InstallCheckErrorWriter(CCheckErrorWriter* writer);
+
+// The message the check reports with: `message` when it is given and a writer is installed, else null.
+// *unreported is set when a message was given but cannot be reported.
+const char* ReportedMessage(const char* message, bool* unreported);
+
+// Without a writer: the next n records of `from` appended to `to`. False when a read or append failed.
+bool CopyPolygonFromQueue(int32_t n, CEdgeBufDiskQ* from, CEdgeBufDiskQ* to);
+
+}  // namespace engine

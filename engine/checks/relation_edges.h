@@ -1,0 +1,31 @@
+#pragma once
+// The edge files the distance checks read. A boundary edge file (".DBE") holds a layer's merged outlines
+// with edges of every direction, numbered and grouped by polygon. The relation edges of two layers are
+// each layer's boundary edges split where their relation to the other layer changes, each piece marked
+// in `flags` with its class: 1 outside the other layer, 2 inside, 4 on an edge of it running the other
+// way (the layers abut), 8 on one running the same way (they overlap); 0 where the coincidence-only
+// classifier found no coincident edge. Non-vertical pieces are classified by a sweep in the layers' own
+// frame, vertical ones by a second sweep of the layers turned by 90 degrees, so every edge is written
+// exactly once.
+
+#include <cstdint>
+
+namespace engine {
+
+class CEdgeBufDiskQ;
+
+// ">> GENERATE '<output>' BOUNDARY EDGES FROM '<input>' ..." and the count line. False after a logged
+// failure (failure mark set).
+bool GenerateBoundaryEdges(const char* input, const char* output);
+// Merges the input layer's edge file into the output's boundary edge file; the two edge counts.
+bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count);
+
+// Mode 1 classifies both layers fully; 2 B by coincidence only; 3 A by coincidence only; 4 both.
+bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode);
+bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode);
+
+// Every non-vertical record to `as_is`; every non-horizontal one turned by (x, y) -> (-y, x), keeping
+// its travel, to `rotated`.
+bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated);
+
+}  // namespace engine

@@ -1,0 +1,404 @@
+#include "engine/checks/spacing_checks.h"
+
+#include <cmath>
+
+#include "engine/checks/check_results.h"
+#include "engine/checks/edge_quad_tree.h"
+#include "engine/checks/error_writers.h"
+#include "engine/checks/pair_kernels.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/record_pools.h"
+#include "engine/layers/rule_range.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+
+namespace engine {
+namespace {
+
+constexpr uint32_t kOptC = 0x4, kOptD = 0x10, kOptE = 0x20, kOptH = 0x100, kOptO = 0x2000, kOptR = 0x10000,
+                   kOptRPrime = 0x20000, kOptT = 0x80000;
+
+int32_t g_last_errors = 0;
+
+enum class Check { kExternal, kSpacing, kEnclose, kIntersect, kWidth };
+enum class RefFilter { kAll, kOutside, kInside };  // class 0 or 1; class 0 or 2
+enum class Kernel { kPlain, kSpacingCorners, kWidthCorners };
+
+struct Plan {
+  const char* title;
+  bool two_layer;
+  bool tree_over_b;  // else over A
+  int build_mode;
+  int pair_kind;
+  bool refs_from_b;
+  RefFilter refs;
+  int side;
+  CornerCallback corner;
+  bool same_result_queue;  // the query's two result queues are both 12
+  bool extensions;
+  Kernel kernel;
+  int side_a, side_b;
+  int region_kind;
+  bool candidate_table_b;  // else A
+  bool zero_flags1, zero_flags2;
+};
+
+Plan PlanOf(Check c, uint32_t flags) {
+  switch (c) {
+    case Check::kExternal:
+      return {"EXTERNAL CHECK", false, false, 3, kPairExternal, false, RefFilter::kAll, 1, ReportExteriorCornerPair,
+              true, true, (flags & kOptH) ? Kernel::kSpacingCorners : Kernel::kPlain, 1, 1, 3, false, true, true};
+    case Check::kSpacing:
+      return {"EXTERNAL CHECK", true, true, 4, kPairSpacing, false, RefFilter::kOutside, 1, ReportExteriorCornerPair,
+              false, false, Kernel::kPlain, 1, 1, 4, true, true, false};
+    case Check::kEnclose:
+      return {"ENCLOSE CHECK", true, false, 2, kPairEnclosure, true, RefFilter::kOutside, 2, ReportInteriorCornerPair,
+              false, false, Kernel::kPlain, 2, 1, 2, false, true, true};
+    case Check::kIntersect:
+      return {"INTERSECT CHECK", true, true, 5, kPairIntersect, false, RefFilter::kInside, 2, ReportInteriorCornerPair,
+              false, false, Kernel::kPlain, 2, 2, 5, true, true, true};
+    case Check::kWidth:
+    default:
+      return {"WIDTH CHECK", false, false, 7, kPairWidth, false, RefFilter::kAll, 2, ReportInteriorCornerPair, true,
+              true, Kernel::kWidthCorners, 2, 2, 7, false, false, false};
+  }
+}
+
+bool ReportCornersFor(Check c, uint32_t flags, int kind) {
+  switch (c) {
+    case Check::kExternal: return (flags & kOptH) != 0;
+    case Check::kWidth: return !((flags & (kOptC | kOptD | kOptR)) || kind == 9);
+    default: return !((flags & (kOptC | kOptR)) || kind == 9);
+  }
+}
+
+double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
+
+// What one check run holds.
+struct CheckRun {
+  const DistanceRule* rule;
+  Plan plan;
+  Check check;
+  const char* message;  // null when errors are not written
+  int kind;
+  int32_t errors = 0;
+  CEdgeBufDiskQ qa{1}, qb{2}, q12{12}, q13{13};
+  CEdgeIntervalTable table_a, table_b;
+};
+
+int32_t EdgeError(const char* message, const EdgeRecord& e) {
+  CCheckErrorWriter* w = CurrentCheckErrorWriter();
+  if (!message || !w) return 0;
+  return w->WriteCheckEdgeError(int32_t(RoundHalfAway(e.x1)), int32_t(RoundHalfAway(e.y1)),
+                                int32_t(RoundHalfAway(e.x2)), int32_t(RoundHalfAway(e.y2)), message);
+}
+
+// The edge (or its marker strip under `as_markers`) into the result queue.
+bool AppendErrorEdge(CEdgeBufDiskQ* out, const EdgeRecord& e, bool as_markers, double width) {
+  if (!as_markers) return out->AddRecord(e);
+  EdgeRecord m[4];
+  const int k = MakeErrorMarkerEdges(e, m, width > 0 ? width : 2);
+  for (int i = 0; i < k; ++i) {
+    if (!out->AddRecord(m[i])) return false;
+  }
+  return true;
+}
+
+// Edges of the layer with one of the classes become edge errors in the result queue.
+bool EdgeClassPrePass(CheckRun& run, CEdgeBufDiskQ* layer, uint16_t classes_mask_8, uint16_t classes_mask_2,
+                      bool as_markers) {
+  EdgeRecord e;
+  bool ok = true;
+  while (ok && layer->ReadNext(&e)) {
+    const bool hit = (classes_mask_8 && e.flags == classes_mask_8) || (classes_mask_2 && e.flags == classes_mask_2);
+    if (!hit) continue;
+    run.errors += EdgeError(run.message, e);
+    ok = AppendErrorEdge(&run.q12, e, as_markers, run.rule->error_width);
+  }
+  return ok && !layer->Failed() && layer->Rewind(1);
+}
+
+// Reads the next polygon's edges (consecutive records of one polygon) from `layer`, calling f on each;
+// the number read.
+template <typename F>
+int32_t ReadPolygon(CEdgeBufDiskQ* layer, F&& f) {
+  const EdgeRecord* r = layer->Peek();
+  if (!r) return 0;
+  const int32_t polygon = r->polygon;
+  int32_t n = 0;
+  while ((r = layer->Peek()) && r->polygon == polygon) {
+    f(*r);
+    layer->Advance();
+    ++n;
+  }
+  return n;
+}
+
+bool PolygonError(CheckRun& run, int32_t n, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out) {
+  CCheckErrorWriter* w = CurrentCheckErrorWriter();
+  if (run.message && w) {
+    run.errors += w->WritePolygonErrorFromQueue(n, second, out, run.message, 0);
+    return !second->Failed();
+  }
+  return CopyPolygonFromQueue(n, second, out);
+}
+
+bool SkipRecords(CEdgeBufDiskQ* q, int32_t n) {
+  EdgeRecord r;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!q->ReadNext(&r)) return false;
+  }
+  return true;
+}
+
+// Option E: clear polygons (no edge outside the other layer or abutting it) as polygon errors; option O:
+// of the other polygons, the edges inside the other layer or on a same-direction edge as edge errors.
+bool FlagSpacingPolygons(CheckRun& run, const char* layer_name, CEdgeBufDiskQ* layer, CEdgeBufDiskQ* out) {
+  CEdgeBufDiskQ second(10);
+  ReadEdgeFileDbe(layer_name, &second);
+  const uint32_t flags = run.rule->flags;
+  bool ok = true;
+  for (;;) {
+    bool clear = true;
+    const int32_t n = ReadPolygon(layer, [&](const EdgeRecord& e) { clear = clear && e.flags != 1 && e.flags != 4; });
+    if (n == 0) break;
+    if ((flags & kOptE) && clear) {
+      ok = PolygonError(run, n, &second, out);
+    } else if ((flags & kOptO) && !clear) {
+      EdgeRecord e;
+      for (int32_t i = 0; ok && i < n; ++i) {
+        ok = second.ReadNext(&e);
+        if (ok && (e.flags == 2 || e.flags == 8)) {
+          run.errors += EdgeError(run.message, e);
+          ok = out->AddRecord(e);
+        }
+      }
+    } else {
+      ok = SkipRecords(&second, n);
+    }
+    if (!ok) break;
+  }
+  return ok && !layer->Failed() && layer->Rewind(1);
+}
+
+// ENCLOSE option E: polygons of A wholly outside B as polygon errors.
+bool FlagPolygonsAllOutside(CheckRun& run, CEdgeBufDiskQ* layer, CEdgeBufDiskQ* out) {
+  CEdgeBufDiskQ second(10);
+  ReadEdgeFileDbe(run.rule->a, &second);
+  bool ok = true;
+  for (;;) {
+    bool outside = true;
+    const int32_t n = ReadPolygon(layer, [&](const EdgeRecord& e) { outside = outside && e.flags == 1; });
+    if (n == 0) break;
+    ok = outside ? PolygonError(run, n, &second, out) : SkipRecords(&second, n);
+    if (!ok) break;
+  }
+  return ok && !layer->Failed() && layer->Rewind(1);
+}
+
+bool EmptyOutputs(const CheckRun& run) {
+  const DistanceRule& r = *run.rule;
+  const int code = r.code;
+  bool ok = true;
+  if (code == 3 || code == 4 || code == 9) {
+    if (r.flags & kOptR) {
+      ok = WriteEdgeFile(r.out1, nullptr);
+      if (ok) LogRunMessage("    OUTPUT - '%s'", r.out1);
+    } else if (r.flags & kOptRPrime) {
+      ok = WriteEdgeFile(r.out1, nullptr);
+      if (ok) LogRunMessage("    OUTPUT - '%s'", r.out1);
+    } else {
+      ok = WriteEdgeFileDbe(r.out1, nullptr);
+      if (run.plan.two_layer) ok = ok && WriteEdgeFileDbe(r.out2, nullptr);
+      if (ok) {
+        if (run.plan.two_layer) LogRunMessage("    OUTPUT - '%s' AND '%s'", r.out1, r.out2);
+        else LogRunMessage("    OUTPUT - '%s'", r.out1);
+        LogRunMessage(" ");
+        LogRunMessage(">> NUMBER OF ERROR(S) : %d", 0);
+      }
+    }
+  } else {
+    ok = WriteEdgeFile(r.out1, nullptr);
+    if (ok) LogRunMessage("    OUTPUT - '%s'", r.out1);
+  }
+  return ok;
+}
+
+bool RefSelected(RefFilter f, const EdgeRecord& e) {
+  switch (f) {
+    case RefFilter::kOutside: return e.flags == 0 || e.flags == 1;
+    case RefFilter::kInside: return e.flags == 0 || e.flags == 2;
+    default: return true;
+  }
+}
+
+bool Measure(CheckRun& run) {
+  const DistanceRule& rule = *run.rule;
+  const Plan& p = run.plan;
+  CEdgeBufDiskQ* tree_queue = p.tree_over_b ? &run.qb : &run.qa;
+  CEdgeBufDiskQ* ref_queue = p.refs_from_b ? &run.qb : &run.qa;
+  CExtQLQT tree;
+  if (!tree.Build(tree_queue, p.build_mode)) {
+    ReportOutOfMemory();
+    return false;
+  }
+  if (!tree_queue->Rewind(1) || !InitCandidateEdges()) return false;
+  const bool regions = (rule.flags & kOptR) != 0;
+  const double d1 = rule.limit1 * 1000, d2 = rule.limit2 * 1000;
+  const double query_distance = run.kind == 9 ? d2 : d1;
+  CEdgeIntervalTable* cand_table = p.two_layer ? (p.candidate_table_b ? &run.table_b : &run.table_a) : &run.table_a;
+  CEdgeIntervalTable* ref_table = p.two_layer ? (p.candidate_table_b ? &run.table_a : &run.table_b) : &run.table_a;
+  CEdgeBufDiskQ* qq = p.same_result_queue ? &run.q12 : &run.q13;
+  PairList results;
+  InitPairList(&results);
+  EdgeRecord ref;
+  bool ok = true;
+  int64_t n = 0;
+  while (ok && ref_queue->ReadNext(&ref)) {
+    if ((++n & 0xfff) == 0) PumpRunDialogMessages();
+    if (!RefSelected(p.refs, ref)) continue;
+    if (!ResetCandidateEdges()) {
+      ok = false;
+      break;
+    }
+    if (p.extensions) SetEndExtensions(d1, d1);
+    if (!tree.Query(tree_queue, ref, query_distance, p.side, p.pair_kind, rule.flags, &run.q12, qq, run.message,
+                    &run.errors, p.corner)) {
+      ok = false;
+      break;
+    }
+    const EdgeList& cands = CandidateEdges();
+    if (cands.count == 0) continue;
+    ClearPairList(&results);
+    switch (p.kernel) {
+      case Kernel::kPlain:
+        ok = FindEdgePairs(ref, p.side_a, cands.storage, cands.count, p.side_b, run.kind, d1, d1 * d1, d2, d2 * d2,
+                           rule.flags, &results);
+        break;
+      case Kernel::kSpacingCorners:
+        ok = FindEdgePairsSpacingCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
+                                         run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, &results);
+        break;
+      case Kernel::kWidthCorners:
+        ok = FindEdgePairsWidthCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
+                                       run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, &results);
+        break;
+    }
+    if (!ok || results.count == 0) continue;
+    if (regions) {
+      ok = EmitErrorRegions(ref, results.storage, results.count, &run.q12, p.region_kind);
+    } else {
+      run.errors += WriteEdgePairErrors(ref, run.message, results.storage, results.count);
+      PairList& mirror = PairRecords();
+      ClearPairList(&mirror);
+      ok = MergeEdgeErrorIntervals(cand_table, results.storage, results.count) &&
+           MirrorPairResults(ref, results.storage, results.count, &mirror) &&
+           MergeEdgeErrorIntervals(ref_table, mirror.storage, mirror.count);
+    }
+  }
+  FreePairList(&results);
+  FreeCandidateEdges();
+  if (ref_queue->Failed() || tree_queue->Failed()) ok = false;
+  if (!ok) MarkRunFailed();
+  return ok;
+}
+
+bool RunCheck(Check check, const DistanceRule& rule, const char* value_name) {
+  CheckRun run;
+  run.rule = &rule;
+  run.check = check;
+  run.plan = PlanOf(check, rule.flags);
+  const Plan& p = run.plan;
+  bool unreported = false;
+  run.message = ReportedMessage(rule.message, &unreported);
+  CCheckErrorWriter* writer = CurrentCheckErrorWriter();
+  if (run.message) {
+    writer->WriteReportRuleHeader("SPACE", rule.options, rule.a, p.two_layer ? rule.b : nullptr, rule.code, rule.limit1,
+                                  rule.limit2, run.message);
+  }
+  run.kind = LogRuleRange(p.title, value_name, rule.a, p.two_layer ? rule.b : nullptr, rule.options, rule.code,
+                          rule.limit1, rule.limit2);
+  g_last_errors = 0;
+  const bool known = (rule.code >= 3 && rule.code <= 4) || (rule.code >= 9 && rule.code <= 14);
+  if (!known) {
+    LogRunMessage("ERROR> UNKNOWN RANGE CODE %d FOR '%s' ...", rule.code, rule.a ? rule.a : "");
+    MarkRunFailed();
+    return false;
+  }
+  run.q12.SetSortMode(kSortByPolygon);
+  run.q13.SetSortMode(kSortByPolygon);
+  const int32_t na = ReadEdgeFileDbe(rule.a, &run.qa);
+  const int32_t nb = p.two_layer ? ReadEdgeFileDbe(rule.b, &run.qb) : 0;
+  auto finish = [&](bool ok) {
+    if (ok && run.message) writer->WriteReportRuleTotals();
+    g_last_errors = run.errors;
+    if (ok && unreported) return FailReportWriterNotAvailable("SPACE");
+    return ok && !CurrentRun().failed;
+  };
+  if (na == 0 || (p.two_layer && nb == 0)) {
+    run.qa.Reset();
+    run.qb.Reset();
+    return finish(EmptyOutputs(run));
+  }
+  const uint32_t flags = rule.flags;
+  const bool regions = (flags & kOptR) != 0;
+  if (!regions && (!run.table_a.Init(na) || (p.two_layer && !run.table_b.Init(nb)))) return finish(false);
+  bool ok = true;
+  switch (check) {
+    case Check::kSpacing:
+    case Check::kIntersect:
+      if (flags & kOptT) ok = EdgeClassPrePass(run, &run.qa, 4, 0, regions);
+      if (ok && check == Check::kSpacing && (flags & (kOptE | kOptO))) {
+        ok = FlagSpacingPolygons(run, rule.a, &run.qa, &run.q12) && FlagSpacingPolygons(run, rule.b, &run.qb, &run.q13);
+      }
+      break;
+    case Check::kEnclose:
+      if (flags & (kOptT | kOptO)) {
+        ok = EdgeClassPrePass(run, &run.qb, (flags & kOptT) ? 8 : 0, (flags & kOptO) ? 2 : 0,
+                              regions && (flags & kOptT));
+      }
+      if (ok && (flags & kOptE)) ok = FlagPolygonsAllOutside(run, &run.qa, &run.q12);
+      break;
+    default: break;
+  }
+  if (!ok) {
+    MarkRunFailed();
+    return finish(false);
+  }
+  SetReportCorners(ReportCornersFor(check, flags, run.kind));
+  if (!Measure(run)) return finish(false);
+  run.qa.Rewind(1);
+  if (p.two_layer) run.qb.Rewind(1);
+  CheckOutputs o{};
+  o.layer1 = rule.a;
+  o.first = &run.qa;
+  o.second = p.two_layer ? &run.qb : nullptr;
+  o.table1 = &run.table_a;
+  o.table2 = p.two_layer ? &run.table_b : &run.table_a;
+  o.q12 = &run.q12;
+  o.q13 = &run.q13;
+  o.out1 = rule.out1;
+  o.out2 = p.two_layer ? rule.out2 : nullptr;
+  o.code = rule.code;
+  o.flags = flags;
+  o.error_width = rule.error_width;
+  o.zero_flags1 = p.zero_flags1;
+  o.zero_flags2 = p.zero_flags2;
+  o.errors = run.errors;
+  ok = RunCheckOutputStage(&o);
+  run.qa.Reset();
+  run.qb.Reset();
+  return finish(ok);
+}
+
+}  // namespace
+
+bool CheckSpacing(const DistanceRule& rule) { return RunCheck(Check::kSpacing, rule, "SPACING"); }
+bool CheckExternal(const DistanceRule& rule) { return RunCheck(Check::kExternal, rule, "SPACING"); }
+bool CheckEnclosure(const DistanceRule& rule) { return RunCheck(Check::kEnclose, rule, "SPACING"); }
+bool CheckIntersect(const DistanceRule& rule) { return RunCheck(Check::kIntersect, rule, "SPACING"); }
+bool CheckWidth(const DistanceRule& rule) { return RunCheck(Check::kWidth, rule, "SPACING"); }
+int32_t LastCheckErrorCount() { return g_last_errors; }
+
+}  // namespace engine

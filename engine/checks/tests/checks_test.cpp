@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/checks/check_results.h"
+#include "engine/checks/error_writers.h"
+#include "engine/checks/length_checks.h"
+#include "engine/checks/relation_edges.h"
+#include "engine/checks/spacing_checks.h"
+#include "engine/checks/tests/check_fixture.h"
+
+namespace engine {
+namespace {
+
+using testing::Box;
+using testing::Edge;
+
+using Seg = std::tuple<int, int, int, int>;
+
+std::vector<Seg> Segments(const std::vector<EdgeRecord>& edges) {
+  std::vector<Seg> s;
+  for (const EdgeRecord& e : edges) s.emplace_back(int(e.x1), int(e.y1), int(e.x2), int(e.y2));
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+// Records what the checks write, the way the error file and report writers receive it.
+class RecordingWriter : public CCheckErrorWriter {
+ public:
+  int32_t WriteCheckEdgeError(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char*) override {
+    edges.emplace_back(x1, y1, x2, y2);
+    return 1;
+  }
+  int32_t WriteCheckEdgePairError(const int32_t*, const char*) override { return ++corner_pairs, 1; }
+  int32_t WriteCheckQuadError(const int32_t*, int, int, const char*) override { return ++quads, 1; }
+  int32_t WritePolygonErrorFromQueue(int32_t n, CEdgeBufDiskQ* from, CEdgeBufDiskQ* to, const char*, int32_t) override {
+    ++polygons;
+    return CopyPolygonFromQueue(n, from, to) ? 1 : 0;
+  }
+  void WriteReportRuleHeader(const char* rule, const char*, const char*, const char*, int32_t, double, double,
+                             const char*) override {
+    headers.push_back(rule);
+  }
+  void WriteReportRuleTotals() override { ++totals; }
+  std::vector<Seg> edges;
+  int corner_pairs = 0, quads = 0, polygons = 0, totals = 0;
+  std::vector<std::string> headers;
+};
+
+class ChecksTest : public testing::CheckTest {
+ protected:
+  void TearDown() override {
+    InstallCheckErrorWriter(nullptr);
+    SetUseLimitedExtensions(false);
+    CheckTest::TearDown();
+  }
+  DistanceRule Rule(const char* a, const char* b, int code, double l1, double l2 = 0, uint32_t flags = 0) {
+    DistanceRule r;
+    r.flags = flags;
+    r.a = a;
+    r.b = b;
+    r.code = code;
+    r.limit1 = l1;
+    r.limit2 = l2;
+    r.out1 = "OUT1";
+    r.out2 = "OUT2";
+    return r;
+  }
+  // The relation edges of A and B as (class, segment) per layer.
+  std::map<Seg, int> Classes(const char* layer) {
+    std::map<Seg, int> m;
+    for (const EdgeRecord& e : ReadDbe(layer)) {
+      const Seg s{int(e.x1), int(e.y1), int(e.x2), int(e.y2)};
+      EXPECT_EQ(m.count(s), 0u) << "written twice";
+      m[s] = e.flags;
+    }
+    return m;
+  }
+};
+
+TEST_F(ChecksTest, BoundaryEdgesAreNumberedOutlinesOfTheMergedPolygons) {
+  WriteBoundary("A", {{0, 0, 100, 100}, {50, 50, 150, 150}, {300, 0, 400, 100}});
+  const std::vector<EdgeRecord> e = ReadDbe("A");
+  ASSERT_EQ(e.size(), 12u);
+  int vertical = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(e[i].seq, int32_t(i));
+    EXPECT_EQ(e[i].polygon, i < 8 ? 1 : 2);
+    vertical += e[i].x1 == e[i].x2 ? 1 : 0;
+  }
+  EXPECT_EQ(vertical, 6);
+  EXPECT_NE(Echoed().find("   '6' TO '12' EDGES"), std::string::npos);
+  WriteBoxes("EMPTY_RAW", {});
+  ASSERT_TRUE(GenerateBoundaryEdges("EMPTY_RAW", "EMPTY"));
+  EXPECT_TRUE(ReadDbe("EMPTY").empty());
+  EXPECT_NE(Echoed().find("   '0' TO '0' EDGES"), std::string::npos);
+}
+
+TEST_F(ChecksTest, RelationClassesAndModes) {
+  // Abutting: the shared edge class 4 in both outputs, every other edge 1.
+  WriteBoundary("A", {{0, 0, 100, 100}});
+  WriteBoundary("B", {{100, 0, 200, 100}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  std::map<Seg, int> a = Classes("RA"), b = Classes("RB");
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a[Seg(100, 0, 100, 100)], 4);
+  EXPECT_EQ(a[Seg(0, 0, 100, 0)], 1);
+  EXPECT_EQ(a[Seg(0, 0, 0, 100)], 1);
+  EXPECT_EQ(b[Seg(100, 0, 100, 100)], 4);
+  EXPECT_EQ(b[Seg(200, 0, 200, 100)], 1);
+
+  // Identical: every edge 8.
+  WriteBoundary("B", {{0, 0, 100, 100}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  for (auto [seg, cls] : Classes("RA")) EXPECT_EQ(cls, 8);
+  for (auto [seg, cls] : Classes("RB")) EXPECT_EQ(cls, 8);
+
+  // Half inside: horizontal edges split at B's boundary; A's vertical edge inside B is class 2.
+  WriteBoundary("B", {{50, -50, 300, 150}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  a = Classes("RA");
+  EXPECT_EQ(a.size(), 6u);
+  EXPECT_EQ(a[Seg(0, 0, 50, 0)], 1);
+  EXPECT_EQ(a[Seg(50, 0, 100, 0)], 2);
+  EXPECT_EQ(a[Seg(0, 100, 50, 100)], 1);
+  EXPECT_EQ(a[Seg(50, 100, 100, 100)], 2);
+  EXPECT_EQ(a[Seg(100, 0, 100, 100)], 2);
+  EXPECT_EQ(a[Seg(0, 0, 0, 100)], 1);
+  b = Classes("RB");
+  EXPECT_EQ(b[Seg(50, -50, 50, 0)], 1);
+  EXPECT_EQ(b[Seg(50, 0, 50, 100)], 2);
+
+  // Coincidence-only classification leaves the other edges 0 on the side it is chosen for.
+  WriteBoundary("B", {{100, 0, 200, 100}});
+  struct ModeCase {
+    int mode;
+    int a_free, b_free;  // class of an edge that touches nothing
+  } modes[] = {{1, 1, 1}, {2, 1, 0}, {3, 0, 1}, {4, 0, 0}};
+  for (const ModeCase& m : modes) {
+    ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", m.mode));
+    a = Classes("RA");
+    b = Classes("RB");
+    EXPECT_EQ(a[Seg(0, 0, 0, 100)], m.a_free) << m.mode;
+    EXPECT_EQ(b[Seg(200, 0, 200, 100)], m.b_free) << m.mode;
+    EXPECT_EQ(a[Seg(100, 0, 100, 100)], 4) << m.mode;
+  }
+}
+
+TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
+  // A 100 wide bar, and a ring 100 wide around a hole.
+  WriteBoundary("A", {{0, 0, 100, 1000}});
+  ASSERT_TRUE(CheckWidth(Rule("A", nullptr, 3, 0.2)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{0, 0, 0, 1000}, {100, 0, 100, 1000}}));
+  // Exactly the width: not less than, but less or equal.
+  ASSERT_TRUE(CheckWidth(Rule("A", nullptr, 3, 0.1)));
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+  ASSERT_TRUE(CheckWidth(Rule("A", nullptr, 4, 0.1)));
+  EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
+
+  WriteBoundary("R", {{0, 0, 1000, 100}, {0, 900, 1000, 1000}, {0, 0, 100, 1000}, {900, 0, 1000, 1000}});
+  ASSERT_TRUE(CheckWidth(Rule("R", nullptr, 3, 0.15)));
+  // Every outer and inner edge is flagged along its whole ring part.
+  double flagged = 0;
+  for (const EdgeRecord& e : ReadDbe("OUT1")) flagged += std::abs(e.x2 - e.x1) + std::abs(e.y2 - e.y1);
+  EXPECT_EQ(flagged, 4 * 1000 + 4 * 800);
+}
+
+TEST_F(ChecksTest, ExternalSpacingBetweenPolygonsAndCorners) {
+  WriteBoundary("A", {{0, 0, 100, 100}, {250, 0, 350, 100}, {0, 500, 100, 600}, {100, 600, 200, 700}});
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 3, 0.2)));
+  // The facing sides of the first two boxes; the corner-touching pair is one polygon and no pair.
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{100, 0, 100, 100}, {250, 0, 250, 100}}));
+  EXPECT_NE(Echoed().find("  * EXTERNAL CHECK - 'A'"), std::string::npos);
+  EXPECT_NE(Echoed().find("    SPACING : LESS THAN '0.200'"), std::string::npos);
+  // Range 9 queries with the upper limit and keeps pairs between the limits only.
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 9, 0.1, 0.2)));
+  EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 9, 0.16, 0.2)));
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+  // SELGT keeps the polygons without error parts (as the output layer's edge file).
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 10, 0.2)));
+  EXPECT_EQ(ReadDat("OUT1").size(), 4u);  // the two corner boxes' outline, horizontal edges
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 12, 0.2)));
+  EXPECT_EQ(ReadDat("OUT1").size(), 4u);
+  // R: the region between the pieces, merged.
+  ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 3, 0.2, 0, 0x10000)));
+  EXPECT_EQ(Segments(ReadDat("OUT1")), (std::vector<Seg>{{100, 0, 250, 0}, {100, 100, 250, 100}}));
+}
+
+TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
+  // ENCLOSE: A inside B with 50 on the left; INTERSECT: A crossing B by 80; spacing: C 120 from B.
+  WriteBoundary("A", {{50, 50, 200, 200}});
+  WriteBoundary("B", {{0, 0, 400, 400}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  ASSERT_TRUE(CheckEnclosure(Rule("RA", "RB", 3, 0.1)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{50, 50, 50, 200}, {50, 50, 200, 50}}));
+  // B's pieces facing A reach past A's ends by the window's extension.
+  EXPECT_EQ(Segments(ReadDbe("OUT2")), (std::vector<Seg>{{0, 0, 0, 300}, {0, 0, 300, 0}}));
+  const std::vector<EdgeRecord> out2 = ReadDbe("OUT2");
+  EXPECT_EQ(out2[0].flags, 0);
+
+  WriteBoundary("C", {{380, 100, 500, 300}});
+  ASSERT_TRUE(GenerateRelationEdges("C", "B", "RC", "RB", 1));
+  ASSERT_TRUE(CheckIntersect(Rule("RC", "RB", 3, 0.1)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{380, 100, 380, 300}}));
+  EXPECT_EQ(Segments(ReadDbe("OUT2")), (std::vector<Seg>{{400, 100, 400, 300}}));
+
+  WriteBoundary("D", {{520, 0, 600, 400}});
+  ASSERT_TRUE(GenerateRelationEdges("D", "B", "RD", "RB", 1));
+  ASSERT_TRUE(CheckSpacing(Rule("RD", "RB", 3, 0.15)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{520, 0, 520, 400}}));
+  EXPECT_EQ(Segments(ReadDbe("OUT2")), (std::vector<Seg>{{400, 0, 400, 400}}));
+  // T: abutting edges are errors even when the range would not flag them.
+  WriteBoundary("E", {{400, 0, 500, 400}});
+  ASSERT_TRUE(GenerateRelationEdges("E", "B", "RE", "RB", 1));
+  ASSERT_TRUE(CheckSpacing(Rule("RE", "RB", 3, 0.01, 0, 0x80000)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{400, 0, 400, 400}}));
+}
+
+TEST_F(ChecksTest, EnclosureOfAShapeOutsideTheEnclosingLayer) {
+  WriteBoundary("A", {{1000, 1000, 1100, 1100}});
+  WriteBoundary("B", {{0, 0, 400, 400}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  ASSERT_TRUE(CheckEnclosure(Rule("RA", "RB", 3, 0.1)));
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+  RecordingWriter w;
+  InstallCheckErrorWriter(&w);
+  DistanceRule r = Rule("RA", "RB", 3, 0.1, 0, 0x20);
+  r.message = "ENC";
+  ASSERT_TRUE(CheckEnclosure(r));
+  EXPECT_EQ(w.polygons, 1);
+  EXPECT_EQ(ReadDbe("OUT1").size(), 4u);
+  EXPECT_EQ(w.headers, std::vector<std::string>{"SPACE"});
+  EXPECT_EQ(w.totals, 1);
+  EXPECT_EQ(LastCheckErrorCount(), 1);
+}
+
+TEST_F(ChecksTest, MessagesWithoutAWriterStoreTheOutputsAndFailByName) {
+  WriteBoundary("A", {{0, 0, 100, 1000}});
+  DistanceRule r = Rule("A", nullptr, 3, 0.2);
+  r.message = "NARROW";
+  EXPECT_FALSE(CheckWidth(r));
+  EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
+  EXPECT_NE(Echoed().find("ERROR> CANNOT REPORT SPACE ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE..."),
+            std::string::npos);
+  EXPECT_TRUE(Run().failed);
+}
+
+TEST_F(ChecksTest, MessagesGoToTheWriterWithTheirCounts) {
+  RecordingWriter w;
+  InstallCheckErrorWriter(&w);
+  WriteBoundary("A", {{0, 0, 100, 1000}});
+  DistanceRule r = Rule("A", nullptr, 3, 0.2);
+  r.message = "NARROW";
+  ASSERT_TRUE(CheckWidth(r));
+  EXPECT_EQ(w.quads, 1);
+  EXPECT_NE(Echoed().find(">> NUMBER OF ERROR(S) : 1"), std::string::npos);
+  // An empty layer: header, totals and 0.
+  WriteBoundary("EMPTY", {});
+  r.a = "EMPTY";
+  ASSERT_TRUE(CheckWidth(r));
+  EXPECT_EQ(w.headers.size(), 2u);
+  EXPECT_EQ(w.totals, 2);
+  EXPECT_NE(Echoed().find(">> NUMBER OF ERROR(S) : 0"), std::string::npos);
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+}
+
+TEST_F(ChecksTest, UnknownRangeCodesFailWithAMessage) {
+  WriteBoundary("A", {{0, 0, 100, 1000}});
+  EXPECT_FALSE(CheckExternal(Rule("A", nullptr, 7, 0.2)));
+  EXPECT_NE(Echoed().find("ERROR> UNKNOWN RANGE CODE 7 FOR 'A' ..."), std::string::npos);
+  EXPECT_FALSE(CheckLength("A", 12, 0.2, 0, "OUT1", nullptr));
+  EXPECT_TRUE(Run().failed);
+}
+
+TEST_F(ChecksTest, LengthSelectionTable) {
+  struct Case {
+    int kind;
+    double l2, limit;
+    bool selected;
+  } cases[] = {
+      {4, 1000000.0, 1.0, true},   {3, 1000000.0, 1.0, false}, {5, 250000.05, 0.5, true},
+      {5, 250000.2, 0.5, false},   {6, 250000.05, 0.5, false}, {7, 1000000.0, 1.0, false},
+      {8, 999999.95, 1.0, true},   {3, 999999.95, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LengthSelected(c.kind, c.l2, SquaredLimit(c.limit), 0), c.selected) << c.kind << " " << c.l2;
+  }
+  EXPECT_TRUE(LengthSelected(9, 4.0e4, 1.0e4, 9.0e4));
+  EXPECT_FALSE(LengthSelected(9, 9.0e4, 1.0e4, 9.0e4));
+  EXPECT_EQ(SquaredLimit(0.3), 90000.0);
+}
+
+TEST_F(ChecksTest, LengthAndWidthByLength) {
+  WriteBoundary("A", {{0, 0, 100, 1000}, {500, 0, 1500, 1000}});
+  ASSERT_TRUE(CheckLength("A", 4, 0.1, 0, "OUT1", nullptr));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{0, 0, 100, 0}, {0, 1000, 100, 1000}}));
+  EXPECT_NE(Echoed().find("   '8' TO '2' EDGES"), std::string::npos);
+  // SELLT keeps whole polygons with an edge shorter than the limit (non-vertical edges).
+  ASSERT_TRUE(CheckWidthByLength(0x400, "L", "A", 12, 0.2, 0, "OUT1", nullptr));
+  EXPECT_EQ(Segments(ReadDat("OUT1")), (std::vector<Seg>{{0, 0, 100, 0}, {0, 1000, 100, 1000}}));
+  ASSERT_TRUE(CheckWidthByLength(0x400, "L", "A", 10, 0.2, 0, "OUT1", nullptr));
+  EXPECT_EQ(Segments(ReadDat("OUT1")), (std::vector<Seg>{{500, 0, 1500, 0}, {500, 1000, 1500, 1000}}));
+  ASSERT_TRUE(CheckWidthByLength(0x400, "L", "A", 3, 0.2, 0, "OUT1", nullptr));
+  EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
+}
+
+TEST_F(ChecksTest, AMissingLayerFileReadsAsEmptyWithTheFailureMark) {
+  EXPECT_FALSE(CheckWidth(Rule("NOPE", nullptr, 3, 0.2)));
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+  EXPECT_TRUE(Run().failed);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,260 @@
+#include "engine/checks/edge_quad_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "engine/checks/tests/check_fixture.h"
+
+namespace engine {
+namespace {
+
+using testing::Edge;
+
+class QuadTreeTest : public testing::RunTest {
+ protected:
+  void TearDown() override {
+    FreeCandidateEdges();
+    SetReportCorners(false);
+    RunTest::TearDown();
+  }
+  // The records as a queue read from a numbered file, the way the checks open their layers.
+  void Load(const std::vector<EdgeRecord>& edges) {
+    const int32_t n = int32_t(edges.size());
+    std::string bytes(reinterpret_cast<const char*>(&n), 4);
+    bytes.append(reinterpret_cast<const char*>(edges.data()), edges.size() * sizeof(EdgeRecord));
+    path_ = WriteTempFile("layer.dbe", bytes);
+    ASSERT_TRUE(q_.OpenFile(path_));
+  }
+  std::vector<int32_t> Query(const CExtQLQT& t, const EdgeRecord& r, double d, int side, int kind, uint32_t o = 0) {
+    EXPECT_TRUE(ResetCandidateEdges());
+    int32_t errors = 0;
+    EXPECT_TRUE(t.Query(&q_, r, d, side, kind, o, nullptr, nullptr, nullptr, &errors, nullptr));
+    std::vector<int32_t> seqs;
+    for (int32_t i = 0; i < CandidateEdges().count; ++i) seqs.push_back(CandidateEdges().storage[i].seq);
+    std::sort(seqs.begin(), seqs.end());
+    return seqs;
+  }
+  CEdgeBufDiskQ q_{1};
+  std::string path_;
+};
+
+TEST_F(QuadTreeTest, AHorizontalEdgeIsFoundAtDistanceZeroOnItsInteriorSide) {
+  Load({Edge(0, 0, 1000, 0, 1, 1, 0)});
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  ASSERT_TRUE(InitCandidateEdges());
+  EXPECT_EQ(Query(t, Edge(0, 0, 1000, 0, 1, 2, 5), 0, 2, 0), std::vector<int32_t>{0});
+}
+
+TEST_F(QuadTreeTest, ItemsOnDividingLinesAndAcrossLeavesAreMetOnce) {
+  // Enough short edges in every quadrant to split the root's children; a long edge over four leaves.
+  std::vector<EdgeRecord> edges;
+  int32_t seq = 0;
+  for (int i = 0; i < 120; ++i) {
+    for (auto [ox, oy] : {std::pair{0, 0}, {60000, 0}, {0, 60000}, {60000, 60000}}) {
+      edges.push_back(Edge(ox + i * 100, oy + (i % 7) * 100, ox + i * 100 + 50, oy + (i % 7) * 100 + 50, 1, 1, seq++));
+    }
+  }
+  edges.push_back(Edge(10000, 10000, 110000, 110000, 1, 2, seq++));  // spans leaves
+  edges.push_back(Edge(40000, 100, 60000, 200, 1, 3, seq++));  // ends where the next one starts
+  edges.push_back(Edge(60000, 300, 61000, 400, 1, 4, seq++));
+  edges.push_back(Edge(120000, 120000, 120050, 120050, 1, 5, seq++));
+  Load(edges);
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  EXPECT_GT(t.Leaves(), 4);
+  ASSERT_TRUE(InitCandidateEdges());
+  // Every item box met by a query over everything comes back exactly once.
+  const EdgeRecord all = Edge(0, 0, 120050, 120050, 1, 99, -1);
+  const std::vector<int32_t> found = Query(t, all, 1000, 1, 0);
+  ASSERT_EQ(found.size(), edges.size());
+  EXPECT_EQ(std::set<int32_t>(found.begin(), found.end()).size(), edges.size());
+  // A small query where the two meet finds each once.
+  const std::vector<int32_t> line = Query(t, Edge(59990, 150, 60010, 350, 1, 99, -1), 0, 1, 0);
+  EXPECT_EQ(std::count(line.begin(), line.end(), seq - 3), 1);
+  EXPECT_EQ(std::count(line.begin(), line.end(), seq - 2), 1);
+}
+
+TEST_F(QuadTreeTest, LeavesSmallerThanTheMinimumCellDoNotSplit) {
+  std::vector<EdgeRecord> edges;
+  for (int i = 0; i < 101; ++i) edges.push_back(Edge(i * 10, 0, i * 10 + 5, 5000 + i, 1, 1, i));
+  Load(edges);
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  EXPECT_EQ(t.MinCell(), 10000);
+  EXPECT_EQ(t.Leaves(), 4);
+}
+
+TEST_F(QuadTreeTest, BoxesFarFromTheOriginAreRoundedOutward) {
+  // Beyond 2^24 a float cannot hold every integer: the box must still contain the edge.
+  for (double base : {16777217.0, 33554435.0, -50000001.0, 1e9 + 3}) {
+    const EdgeRecord e = Edge(base, base + 1, base + 7, base + 3);
+    const QuadBox b = CExtQLQT::ItemExtent(e);
+    EXPECT_LE(double(b.minX), e.x1);
+    EXPECT_GE(double(b.maxX), e.x2);
+    EXPECT_LE(double(b.minY), e.y1);
+    EXPECT_GE(double(b.maxY), e.y2);
+    const QuadBox s = CExtQLQT::QueryExtent(e, 3, 1);
+    EXPECT_LE(double(s.minX), e.x1 - 3);
+    EXPECT_GE(double(s.maxY), e.y2 + 3);
+  }
+  // A pair exactly at the rule distance far from the origin is still a candidate.
+  const double y = 40000001;
+  Load({Edge(0, y, 1000, y, 2, 1, 0), Edge(0, y + 300, 1000, y + 300, 1, 2, 1)});
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  ASSERT_TRUE(InitCandidateEdges());
+  EXPECT_EQ(Query(t, Edge(0, y, 1000, y, 2, 1, 0), 300, 1, kPairExternal), std::vector<int32_t>{1});
+}
+
+TEST_F(QuadTreeTest, SearchBoxesLieOnTheMeasuredSide) {
+  struct Case {
+    EdgeRecord e;
+    int side;
+    QuadBox box;
+  } cases[] = {
+      {Edge(0, 0, 100, 0, 1), 2, {-10, 0, 110, 10}},   // bottom face, interior up
+      {Edge(0, 0, 100, 0, 1), 1, {-10, -10, 110, 0}},
+      {Edge(0, 0, 100, 0, 2), 1, {-10, 0, 110, 10}},
+      {Edge(0, 0, 0, 100, 1), 2, {-10, -10, 0, 110}},  // upward travel: interior left
+      {Edge(0, 0, 0, 100, 2), 2, {0, -10, 10, 110}},
+      {Edge(0, 0, 50, 100, 1), 1, {-10, -10, 60, 110}},
+  };
+  for (const Case& c : cases) {
+    const QuadBox b = CExtQLQT::QueryExtent(c.e, 10, c.side);
+    EXPECT_EQ(std::tie(b.minX, b.minY, b.maxX, b.maxY), std::tie(c.box.minX, c.box.minY, c.box.maxX, c.box.maxY))
+        << c.e.x2 << "," << c.e.y2 << " dir " << int(c.e.dir) << " side " << c.side;
+  }
+}
+
+TEST_F(QuadTreeTest, CandidateFilterByPairKind) {
+  // r and c: facing horizontal edges of two polygons; p: r's neighbour sharing its end (same polygon).
+  const EdgeRecord r = Edge(0, 0, 100, 0, 2, 1, 3, 1), c = Edge(0, -50, 100, -50, 1, 2, 7, 1);
+  const EdgeRecord vertical = Edge(200, -50, 200, 50, 1, 2, 8, 1), oblique = Edge(0, -50, 100, -60, 1, 2, 9, 1);
+  struct Case {
+    EdgeRecord c, r;
+    int kind;
+    uint32_t o;
+    bool accepted;
+  } cases[] = {
+      {c, r, kPairExternal, 0, true},
+      {r, c, kPairExternal, 0, false},            // each pair once, from the smaller seq
+      {vertical, r, kPairExternal, 0, false},     // perpendicular
+      {oblique, r, kPairExternal, 0, true},
+      {oblique, r, kPairExternal, 0x4, false},    // C: parallel only
+      {c, r, kPairExternal, 0x8, false},          // C': oblique only
+      {oblique, r, kPairExternal, 0x8, true},
+      {c, r, kPairExternal, 0x8000, false},       // projections overlap
+      {Edge(200, -50, 300, -50, 1, 2, 7), r, kPairExternal, 0x8000, true},
+      {Edge(200, -50, 300, -50, 1, 2, 7), r, kPairExternal, 0x4000, false},  // must overlap
+      {Edge(0, -50, 100, -50, 1, 1, 7), r, kPairExternal, 0, false},         // same polygon without H
+      {Edge(0, -50, 100, -50, 1, 1, 7), r, kPairExternal, 0x100, true},
+      {Edge(0, -50, 100, -50, 1, 1, 7), r, kPairWidth, 0, true},
+      {Edge(0, -50, 100, -50, 1, 1, 2), r, kPairWidth, 0, false},            // smaller seq
+      {c, r, kPairWidth, 0, false},                                          // other polygon
+      {Edge(0, -50, 100, -50, 1, 2, 7, 1), r, kPairSpacing, 0, true},
+      {Edge(0, -50, 100, -50, 1, 2, 7, 2), r, kPairIntersect, 0, true},
+      {Edge(0, -50, 100, -50, 1, 2, 7, 2), r, kPairEnclosure, 0x800, false},  // equal tags refused
+      {Edge(0, -50, 100, -50, 1, 2, 7, 2), r, kPairEnclosure, 0x1000, true},  // differing tags refused
+  };
+  int row = 0;
+  for (const Case& k : cases) {
+    bool corner, swap;
+    SetEndExtensions(10, 10);
+    EXPECT_EQ(AcceptCandidate(k.c, k.r, k.kind, k.o, &corner, &swap), k.accepted) << "row " << row;
+    EXPECT_FALSE(corner) << "row " << row;
+    ++row;
+  }
+  // Corners: shared end points go to the corner callback under the kinds' class rules.
+  SetReportCorners(true);
+  const EdgeRecord a = Edge(0, 0, 100, 0, 2, 1, 3, 1), b = Edge(100, 0, 100, 100, 1, 1, 5, 1);
+  bool corner, swap;
+  EXPECT_FALSE(AcceptCandidate(b, a, kPairSpacing, 0, &corner, &swap));
+  EXPECT_TRUE(corner);
+  EXPECT_FALSE(swap);
+  EdgeRecord b2 = b;
+  b2.flags = 2;
+  EXPECT_FALSE(AcceptCandidate(b2, a, kPairSpacing, 0, &corner, &swap));
+  EXPECT_FALSE(corner);
+  EXPECT_FALSE(AcceptCandidate(b2, a, kPairEnclosure, 0, &corner, &swap));
+  EXPECT_TRUE(corner);
+  EXPECT_TRUE(swap);
+  EXPECT_FALSE(AcceptCandidate(b, a, kPairWidth, 0, &corner, &swap));
+  EXPECT_TRUE(corner);
+  EXPECT_FALSE(AcceptCandidate(a, b, kPairWidth, 0, &corner, &swap));
+  EXPECT_FALSE(corner);  // reported once, from the smaller seq
+}
+
+// The brute-force oracle: every pair of boxes' edges measured with the kernels, no tree. The tree's
+// candidates must give the same pairs.
+TEST_F(QuadTreeTest, TreeCandidatesGiveThePairsOfTheBruteForceSearch) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<EdgeRecord> edges;
+    int32_t seq = 0;
+    for (int32_t p = 0; p < 300; ++p) {
+      const int x = int(rng() % 40000), y = int(rng() % 40000), w = 50 + int(rng() % 800), h = 50 + int(rng() % 800);
+      edges.push_back(Edge(x, y, x + w, y, 1, p, seq++));
+      edges.push_back(Edge(x + w, y, x + w, y + h, 1, p, seq++));
+      edges.push_back(Edge(x, y + h, x + w, y + h, 2, p, seq++));
+      edges.push_back(Edge(x, y, x, y + h, 2, p, seq++));
+    }
+    Load(edges);
+    CExtQLQT t;
+    ASSERT_TRUE(t.Build(&q_, 3));
+    ASSERT_TRUE(InitCandidateEdges());
+    for (int kind : {kPairExternal, kPairWidth}) {
+      const int side = kind == kPairExternal ? 1 : 2;
+      const double d = 300;
+      std::set<std::tuple<int32_t, int32_t>> tree_pairs, brute_pairs;
+      PairList pairs{};
+      for (const EdgeRecord& r : edges) {
+        SetEndExtensions(d, d);
+        ASSERT_TRUE(ResetCandidateEdges());
+        int32_t errors = 0;
+        ASSERT_TRUE(t.Query(&q_, r, d, side, kind, 0, nullptr, nullptr, nullptr, &errors, nullptr));
+        ClearPairList(&pairs);
+        const EdgeList& c = CandidateEdges();
+        ASSERT_TRUE(FindEdgePairs(r, side, c.storage, c.count, side, 3, d, d * d, 0, 0, 0, &pairs));
+        for (int32_t i = 0; i < pairs.count; ++i) tree_pairs.insert({r.seq, pairs.storage[i].candidateSeq});
+        // Brute force: the same filter over every edge.
+        std::vector<EdgeRecord> all;
+        for (const EdgeRecord& e : edges) {
+          bool corner, swap;
+          if (AcceptCandidate(e, r, kind, 0, &corner, &swap)) all.push_back(e);
+        }
+        ClearPairList(&pairs);
+        ASSERT_TRUE(FindEdgePairs(r, side, all.data(), int32_t(all.size()), side, 3, d, d * d, 0, 0, 0, &pairs));
+        for (int32_t i = 0; i < pairs.count; ++i) brute_pairs.insert({r.seq, pairs.storage[i].candidateSeq});
+      }
+      FreePairList(&pairs);
+      EXPECT_FALSE(brute_pairs.empty());
+      EXPECT_EQ(tree_pairs, brute_pairs) << "round " << round << " kind " << kind;
+    }
+  }
+}
+
+TEST_F(QuadTreeTest, BuildModesIndexRecordsByClass) {
+  Load({Edge(0, 0, 10, 0, 1, 1, 0, 0), Edge(0, 5, 10, 5, 1, 1, 1, 1), Edge(0, 9, 10, 9, 1, 1, 2, 2),
+        Edge(0, 7, 10, 7, 1, 1, 3, 4)});
+  const EdgeRecord probe = Edge(-100, -100, 100, -100, 1, 9, -1);
+  struct Case {
+    int mode;
+    std::vector<int32_t> seqs;
+  } cases[] = {{2, {0, 2}}, {5, {0, 2}}, {4, {0, 1}}, {3, {0, 1, 2, 3}}, {7, {0, 1, 2, 3}}};
+  ASSERT_TRUE(InitCandidateEdges());
+  for (const Case& c : cases) {
+    CExtQLQT t;
+    ASSERT_TRUE(q_.Rewind(1));
+    ASSERT_TRUE(t.Build(&q_, c.mode));
+    EXPECT_EQ(Query(t, probe, 200, 2, 0), c.seqs) << c.mode;
+  }
+}
+
+}  // namespace
+}  // namespace engine
