@@ -23,3 +23,8 @@ if(TARGET engine_layers)
   target_compile_definitions(expand_bench PRIVATE
     KLAYOUT_EXPAND_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_expand.py")
 endif()
+# The design rule checks on box files (KLayout's side: klayout_drc.py).
+if(TARGET engine_checks)
+  add_executable(drc_check_bench ${CMAKE_CURRENT_LIST_DIR}/drc_check_bench.cpp)
+  target_link_libraries(drc_check_bench PRIVATE engine_checks)
+endif()

@@ -221,6 +221,45 @@ TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
   EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{400, 0, 400, 400}}));
 }
 
+TEST_F(ChecksTest, PrePassesOfTheTwoLayerChecks) {
+  // A coincides with B's left edge running the same way (class 8) and lies inside B elsewhere (class 2).
+  WriteBoundary("A", {{0, 100, 100, 300}});
+  WriteBoundary("B", {{0, 0, 400, 400}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  // ENCLOSE T: B's edges on a same-direction edge of A are errors (the part of B's left edge on A's).
+  ASSERT_TRUE(CheckEnclosure(Rule("RA", "RB", 3, 0.01, 0, 0x80000)));
+  EXPECT_EQ(Segments(ReadDbe("OUT1")), (std::vector<Seg>{{0, 100, 0, 300}}));
+  // ENCLOSE O: B's edges inside A; none here.
+  ASSERT_TRUE(CheckEnclosure(Rule("RA", "RB", 3, 0.01, 0, 0x2000)));
+  EXPECT_TRUE(ReadDbe("OUT1").empty());
+  // Spacing E: a polygon of A with no edge outside B or abutting it is one polygon error.
+  RecordingWriter w;
+  InstallCheckErrorWriter(&w);
+  DistanceRule r = Rule("RA", "RB", 3, 0.01, 0, 0x20);
+  r.message = "SP";
+  ASSERT_TRUE(CheckSpacing(r));
+  EXPECT_EQ(w.polygons, 1);
+  EXPECT_EQ(ReadDbe("OUT1").size(), 4u);
+  // Spacing O: of the polygons that are not clear, the edges inside B or on a same-direction edge.
+  WriteBoundary("C", {{300, 100, 500, 300}});
+  ASSERT_TRUE(GenerateRelationEdges("C", "B", "RC", "RB", 1));
+  r = Rule("RC", "RB", 3, 0.01, 0, 0x2000);
+  r.message = "SP";
+  w.edges.clear();
+  ASSERT_TRUE(CheckSpacing(r));
+  EXPECT_EQ(w.edges, (std::vector<Seg>{{300, 100, 300, 300}, {300, 100, 400, 100}, {300, 300, 400, 300}}));
+}
+
+TEST_F(ChecksTest, MarkerOutputsAreMergedStrips) {
+  WriteBoundary("A", {{0, 0, 100, 1000}});
+  DistanceRule r = Rule("A", nullptr, 3, 0.2, 0, 0x20000);
+  r.error_width = 10;
+  ASSERT_TRUE(CheckWidth(r));
+  // Both long edges become 10 wide strips outside the bar: their horizontal sides.
+  EXPECT_EQ(Segments(ReadDat("OUT1")),
+            (std::vector<Seg>{{-10, 0, 0, 0}, {-10, 1000, 0, 1000}, {100, 0, 110, 0}, {100, 1000, 110, 1000}}));
+}
+
 TEST_F(ChecksTest, EnclosureOfAShapeOutsideTheEnclosingLayer) {
   WriteBoundary("A", {{1000, 1000, 1100, 1100}});
   WriteBoundary("B", {{0, 0, 400, 400}});

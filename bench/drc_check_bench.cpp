@@ -1,0 +1,162 @@
+// The design rule checks on box files ("left bottom right top" lines in database units, as geom_boxes
+// writes them). Both box sets are written as raw layer files and merged (untimed); then each check runs
+// from the merged layer files, its step's boundary and relation edges counted as part of it: WIDTH A LT
+// 0.3, EXT A LT 0.3, EXT[H] A LT 0.3, EXT A B LT 0.3, ENC A B LT 0.1, INT A B LT 0.3 and LENGTH A LT 0.2,
+// each with a message into a counting error writer. Then the whole seven-rule deck from the raw boxes,
+// merges included. One line per operation: op=... seconds=... errors=... output_records=... peak_rss_kb=...
+// Usage: drc_check_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/checks/error_writers.h"
+#include "engine/checks/length_checks.h"
+#include "engine/checks/pair_kernels.h"
+#include "engine/checks/relation_edges.h"
+#include "engine/checks/spacing_checks.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/work_files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CountingWriter : public engine::CCheckErrorWriter {
+ public:
+  int32_t WriteCheckEdgeError(int32_t, int32_t, int32_t, int32_t, const char*) override { return ++errors, 1; }
+  int32_t WriteCheckEdgePairError(const int32_t*, const char*) override { return ++errors, 1; }
+  int32_t WriteCheckQuadError(const int32_t*, int, int, const char*) override { return ++errors, 1; }
+  int32_t WritePolygonErrorFromQueue(int32_t n, engine::CEdgeBufDiskQ* from, engine::CEdgeBufDiskQ* to, const char*,
+                                     int32_t) override {
+    ++errors;
+    return engine::CopyPolygonFromQueue(n, from, to) ? 1 : 0;
+  }
+  void WriteReportRuleHeader(const char*, const char*, const char*, const char*, int32_t, double, double,
+                             const char*) override {}
+  void WriteReportRuleTotals() override {}
+  long errors = 0;
+};
+
+bool WriteBoxLayer(const std::string& path, const char* layer) {
+  std::ifstream in(path);
+  if (!in) return false;
+  engine::CEdgeBufDiskQ q(1);
+  long long l, b, r, t;
+  while (in >> l >> b >> r >> t) {
+    const int32_t xs[] = {int32_t(l), int32_t(r), int32_t(r), int32_t(l), int32_t(l)};
+    const int32_t ys[] = {int32_t(b), int32_t(b), int32_t(t), int32_t(t), int32_t(b)};
+    if (!q.AddPointListEdges(5, xs, ys, 2, 0, 0)) return false;
+  }
+  return q.EndWrite(0) && engine::WriteEdgeFile(layer, &q);
+}
+
+int32_t Records(const char* layer, bool boundary) {
+  engine::CEdgeBufDiskQ q(3);
+  const int32_t n = boundary ? engine::ReadEdgeFileDbe(layer, &q) : engine::ReadEdgeFile(layer, &q);
+  q.Reset();
+  return n;
+}
+
+long PeakKb() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+engine::DistanceRule Rule(uint32_t flags, const char* a, const char* b, double limit) {
+  engine::DistanceRule r;
+  r.flags = flags;
+  r.options = flags & 0x100 ? "H" : "";
+  r.a = a;
+  r.b = b;
+  r.code = 3;
+  r.limit1 = limit;
+  r.out1 = "OUT1";
+  r.out2 = "OUT2";
+  r.message = "RULE";
+  return r;
+}
+
+struct Step {
+  const char* name;
+  std::function<bool()> run;
+  const char* output;
+  bool boundary;
+};
+
+bool Boundary(const char* in, const char* out) { return engine::GenerateBoundaryEdges(in, out); }
+bool Relation() {
+  return Boundary("A", "AB") && Boundary("B", "BB") && engine::GenerateRelationEdges("AB", "BB", "RA", "RB", 1);
+}
+
+std::vector<Step> Checks() {
+  using engine::DistanceRule;
+  return {
+      {"width", [] { engine::SetUseLimitedExtensions(true); bool ok = Boundary("A", "AB") && engine::CheckWidth(Rule(0, "AB", nullptr, 0.3)); engine::SetUseLimitedExtensions(false); return ok; }, "OUT1", true},
+      {"ext", [] { return Boundary("A", "AB") && engine::CheckExternal(Rule(0, "AB", nullptr, 0.3)); }, "OUT1", true},
+      {"ext_h", [] { engine::SetUseLimitedExtensions(true); bool ok = Boundary("A", "AB") && engine::CheckExternal(Rule(0x100, "AB", nullptr, 0.3)); engine::SetUseLimitedExtensions(false); return ok; }, "OUT1", true},
+      {"ext_ab", [] { return Relation() && engine::CheckSpacing(Rule(0, "RA", "RB", 0.3)); }, "OUT1", true},
+      {"enc", [] { return Relation() && engine::CheckEnclosure(Rule(0, "RA", "RB", 0.1)); }, "OUT1", true},
+      {"int", [] { return Relation() && engine::CheckIntersect(Rule(0, "RA", "RB", 0.3)); }, "OUT1", true},
+      {"length", [] { return Boundary("A", "AB") && engine::CheckLength("AB", 3, 0.2, 0, "OUT1", "RULE"); }, "OUT1", true},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: drc_check_bench A.txt B.txt [folder]\n");
+    return 2;
+  }
+  const bool own = argc < 4;
+  const std::string folder =
+      own ? (std::filesystem::temp_directory_path() / ("drc_check_bench." + std::to_string(getpid()))).string() : argv[3];
+  std::filesystem::create_directories(folder);
+  engine::CRunSetup setup;
+  std::string log;
+  setup.echo = [](std::string_view) {};
+  engine::CRunContext run(setup);
+  engine::CRunScope scope(run);
+  engine::SetReportDir(folder);
+  run.verify_dir = run.work_dir = folder;
+  CountingWriter writer;
+  engine::InstallCheckErrorWriter(&writer);
+  engine::InitPairList(&engine::PairRecords());
+  if (!WriteBoxLayer(argv[1], "A_RAW") || !WriteBoxLayer(argv[2], "B_RAW")) {
+    std::fprintf(stderr, "drc_check_bench: cannot read the boxes\n");
+    return 2;
+  }
+  auto timed = [&](const char* name, const std::function<bool()>& f, const char* output, bool boundary) {
+    writer.errors = 0;
+    const Clock::time_point t = Clock::now();
+    const bool ok = f();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t).count();
+    std::printf("op=%s seconds=%.3f errors=%ld output_records=%d peak_rss_kb=%ld%s\n", name, seconds, writer.errors,
+                output ? Records(output, boundary) : 0, PeakKb(), ok ? "" : " failed=1");
+    std::fflush(stdout);
+    return ok;
+  };
+  bool ok = timed("merge_inputs", [] { return engine::MergeLayer("A_RAW", "A") && engine::MergeLayer("B_RAW", "B"); },
+                  "A", false);
+  for (const Step& s : Checks()) ok = timed(s.name, s.run, s.output, s.boundary) && ok;
+  ok = timed("deck", [] {
+         bool good = engine::MergeLayer("A_RAW", "A") && engine::MergeLayer("B_RAW", "B");
+         for (const Step& s : Checks()) good = s.run() && good;
+         return good;
+       }, nullptr, false) && ok;
+  engine::FreePairList(&engine::PairRecords());
+  engine::InstallCheckErrorWriter(nullptr);
+  if (own) std::filesystem::remove_all(folder);
+  return ok ? 0 : 1;
+}
