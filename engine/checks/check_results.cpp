@@ -12,13 +12,9 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/sweep_engine.h"
+#include "engine/layers/transforms.h"
 
 namespace engine {
-namespace {
-
-double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
-
-}  // namespace
 
 bool CEdgeIntervalTable::Init(int32_t n) {
   Free();

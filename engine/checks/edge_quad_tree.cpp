@@ -9,6 +9,7 @@
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
+#include "engine/layers/transforms.h"
 
 namespace engine {
 namespace {
@@ -31,8 +32,6 @@ QuadBox Outward(double minX, double minY, double maxX, double maxY) { return {Do
 bool Meets(const QuadBox& a, const QuadBox& b) {
   return a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY;
 }
-
-double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
 
 bool ReportCornerPair(bool reversed, CEdgeBufDiskQ* p, CEdgeBufDiskQ* q, const EdgeRecord& a, const EdgeRecord& b,
                       const char* message, int32_t* errors) {

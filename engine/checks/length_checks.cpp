@@ -11,11 +11,10 @@
 #include "engine/layers/rule_range.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
 
 namespace engine {
 namespace {
-
-double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
 
 bool Unknown(int32_t code, const char* layer) {
   LogRunMessage("ERROR> UNKNOWN RANGE CODE %d FOR '%s' ...", code, layer ? layer : "");

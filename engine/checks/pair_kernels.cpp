@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "engine/checks/edge_quad_tree.h"
+#include "engine/checks/error_writers.h"
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
 
 namespace engine {
 namespace {
@@ -43,8 +45,6 @@ bool AppendBy10(RecordList<T>* list, const T& record) {
   list->storage[list->count++] = record;
   return true;
 }
-
-double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
 
 }  // namespace
 
@@ -594,8 +594,6 @@ void PairPieceCoordinates(const EdgeRecord& ref, const EdgePairRecord& p, int32_
 }
 
 }  // namespace engine
-
-#include "engine/checks/error_writers.h"
 
 namespace engine {
 

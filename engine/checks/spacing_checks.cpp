@@ -12,6 +12,7 @@
 #include "engine/layers/rule_range.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
 
 namespace engine {
 namespace {
@@ -72,8 +73,6 @@ bool ReportCornersFor(Check c, uint32_t flags, int kind) {
     default: return !((flags & (kOptC | kOptR)) || kind == 9);
   }
 }
-
-double RoundHalfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5); }
 
 // What one check run holds.
 struct CheckRun {
