@@ -240,14 +240,16 @@ TEST_F(ChecksTest, PrePassesOfTheTwoLayerChecks) {
   ASSERT_TRUE(CheckSpacing(r));
   EXPECT_EQ(w.polygons, 1);
   EXPECT_EQ(ReadDbe("OUT1").size(), 4u);
-  // Spacing O: of the polygons that are not clear, the edges inside B or on a same-direction edge.
+  // Spacing O: of the polygons that are not clear, the edges inside the other layer or on a same-direction
+  // edge, for both layers (B's right edge runs inside C).
   WriteBoundary("C", {{300, 100, 500, 300}});
   ASSERT_TRUE(GenerateRelationEdges("C", "B", "RC", "RB", 1));
   r = Rule("RC", "RB", 3, 0.01, 0, 0x2000);
   r.message = "SP";
   w.edges.clear();
   ASSERT_TRUE(CheckSpacing(r));
-  EXPECT_EQ(w.edges, (std::vector<Seg>{{300, 100, 300, 300}, {300, 100, 400, 100}, {300, 300, 400, 300}}));
+  std::sort(w.edges.begin(), w.edges.end());
+  EXPECT_EQ(w.edges, (std::vector<Seg>{{300, 100, 300, 300}, {300, 100, 400, 100}, {300, 300, 400, 300}, {400, 100, 400, 300}}));
 }
 
 TEST_F(ChecksTest, MarkerOutputsAreMergedStrips) {

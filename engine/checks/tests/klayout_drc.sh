@@ -3,7 +3,8 @@
 # our checks through drc_dump (boundary edges, then the check), KLayout's width_check and
 # isolated_check (euclidian, whole layer) on the same boxes. Both sides' edge pairs are mapped onto the
 # merged edges that hold them and compared as sets of unordered edge pairs.
-# Usage: klayout_drc.sh BUILD_DIR     Skips (status 77) without klayout.
+# Usage: klayout_drc.sh BUILD_DIR     Skips (status 77) without klayout. Run by hand: not part of ctest
+# while the corner rules below part from KLayout on the random layouts.
 set -eu
 build=$1
 command -v klayout > /dev/null 2>&1 || { echo "klayout is not installed: skipped"; exit 77; }

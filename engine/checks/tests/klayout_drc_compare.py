@@ -10,6 +10,32 @@ for line in open(d + "/boundary.txt"):
         edges.append(tuple(float(t) for t in v[:4]))
 
 
+# The boundary file may hold a merged edge as several collinear pieces: join them into whole edges.
+def join(pieces):
+    pieces = sorted(pieces)
+    done = True
+    while True:
+        done = True
+        for i in range(len(pieces)):
+            for j in range(len(pieces)):
+                a, b = pieces[i], pieces[j]
+                if i == j or (a[2], a[3]) != (b[0], b[1]):
+                    continue
+                if (a[2] - a[0]) * (b[3] - b[1]) != (a[3] - a[1]) * (b[2] - b[0]):
+                    continue
+                pieces[i] = (a[0], a[1], b[2], b[3])
+                del pieces[j]
+                done = False
+                break
+            if not done:
+                break
+        if done:
+            return pieces
+
+
+edges = join(edges)
+
+
 def holder(x1, y1, x2, y2):
     for i, (a, b, c, e) in enumerate(edges):
         cross1 = (c - a) * (y1 - b) - (e - b) * (x1 - a)
