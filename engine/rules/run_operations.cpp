@@ -7,15 +7,12 @@
 #include "engine/checks/pair_kernels.h"
 #include "engine/checks/relation_edges.h"
 #include "engine/checks/spacing_checks.h"
-<<<<<<< HEAD
 #include "engine/layers/cell_expansion.h"
 #include "engine/layers/cell_reader.h"
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/flatten_layer.h"
 #include "engine/layers/hcell_choice.h"
 #include "engine/layers/instance_tables.h"
-=======
-#include "engine/layers/deck_settings.h"
->>>>>>> 9bdf1de (drc_dump, the check benchmark against KLayout, the KLayout differential of WIDTH and EXT, pre-pass and marker tests)
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/placement_history.h"
 #include "engine/layers/run_context.h"
