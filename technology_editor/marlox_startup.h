@@ -16,20 +16,13 @@
 uint32_t GetParentWindowHandle();
 void SetParentWindowHandle(uint32_t handle);
 
-class CMarloxCommandLineInfo {
- public:
-  // Handles one word of the command line, the switch prefix removed. "parent" (any case) makes the next
-  // plain word the parent handle; other switches leave that wish as it is; plain words are never files.
-  void ParseParam(const std::string& param, bool is_switch, bool is_last);
-  // Runs ParseParam over the words of `args` (argv[1...]); "/" introduces "parent" too.
-  void ParseCommandLine(const std::vector<std::string>& args);
-
-  uint32_t parent_handle = 0;
-  int expecting_handle = 0;
+// The technology editor's command line: "-parent HANDLE" sets the process-wide parent handle too.
+class CMarloxCommandLineInfo : public platform::CParentCommandLine {
+ protected:
+  void OnParentHandle(uint32_t handle) override { SetParentWindowHandle(handle); }
 };
 
-// Decimal digits at the start of `word` as a handle: 0 without digits or beyond 32 bits.
-uint32_t ParseWindowHandle(const std::string& word);
+using platform::ParseWindowHandle;
 
 // The registered home, or "" when the key is missing or names no folder.
 std::string GetHomeFromRegistry();

@@ -8,7 +8,9 @@ list(APPEND TECHNOLOGY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/hatch_module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hatch_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hatch_setup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tech_services.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tech_services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_palette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tech_editor_state.cpp)
 list(APPEND TECHNOLOGY_LIBS hatches_common)
 list(APPEND TECHNOLOGY_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/tech_file_test.cpp

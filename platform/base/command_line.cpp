@@ -37,4 +37,35 @@ std::vector<CommandWord> SplitCommandLine(int argc, char** argv,
   return SplitCommandLine(args, known_switches);
 }
 
+uint32_t ParseWindowHandle(const std::string& word) {
+  uint64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    // A handle is 32 bits wide: a longer number names no window, it is not wrapped into one.
+    if (value > UINT32_MAX) return 0;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+void CParentCommandLine::ParseParam(const std::string& param, bool is_switch, bool /*is_last*/) {
+  if (is_switch) {
+    if (EqualsNoCase(param, "parent")) expecting_handle = 1, expecting_title = 0;
+    else if (EqualsNoCase(param, "title")) expecting_title = 1, expecting_handle = 0;
+    return;
+  }
+  if (expecting_handle) {
+    parent_handle = ParseWindowHandle(param);
+    OnParentHandle(parent_handle);
+  } else if (expecting_title) {
+    title = param;
+    has_title = true;
+  }
+  expecting_handle = expecting_title = 0;
+}
+
+void CParentCommandLine::ParseCommandLine(const std::vector<std::string>& args) {
+  for (const CommandWord& word : SplitCommandLine(args, {"parent", "title"})) ParseParam(word.text, word.is_switch, word.is_last);
+}
+
 }  // namespace platform

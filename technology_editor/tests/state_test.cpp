@@ -1,17 +1,17 @@
 #include "platform/base/scripted_prompts.h"
-#include "technology_editor/marlox_state.h"
+#include "editor/technology/tech_editor_state.h"
 #include "technology_editor/tests/marlox_test_fixture.h"
 
 namespace {
 
 class State : public MarloxTest {
  protected:
-  CMarloxState NewState() { return CMarloxState(TempDir(), std::string()); }
+  CTechEditorState NewState() { return CTechEditorState(TecOptions::TechnologyEditor(TempDir()), std::string()); }
   platform::ScriptedPrompts prompts_;
 };
 
 TEST_F(State, LoadReplacesOnlyOnSuccess) {
-  CMarloxState state = NewState();
+  CTechEditorState state = NewState();
   // A priority line for a layer not defined before adds it; reading is still no change.
   std::string good = WriteTempFile("good.tec", "%definition\nb\na\n%priority\na 5\nb 9\nc 5\n");
   ASSERT_TRUE(state.LoadTechnology(good));
@@ -46,7 +46,7 @@ TEST_F(State, OldFormTakesItsSystemColoursFromTheMapSlots) {
   std::string map;
   for (int i = 0; i < 64; ++i) map += std::to_string(i) + "\t" + std::to_string(i) + "\t" + std::to_string(100 + i) + "\t7\n";
   WriteTempFile("c.lcm", map);
-  CMarloxState state = NewState();
+  CTechEditorState state = NewState();
   ASSERT_TRUE(state.LoadTechnology(WriteTempFile("o.tec", "%colormap_file\nc.lcm\n%color\nm 40\n")));
   const int expected[kSysColorCount] = {0, 31, 31, 30, 31, 63, 32, 29, 32, 32, 32};
   for (int i = 0; i < kSysColorCount; ++i)
@@ -58,7 +58,7 @@ TEST_F(State, OldFormTakesItsSystemColoursFromTheMapSlots) {
 TEST_F(State, WritersKeepPathAndFlags) {
   CopyShipped("stipple.lst", "t/stipple.lst");
   std::string in = CopyShipped("default.tec", "t/default.tec");
-  CMarloxState state = NewState();
+  CTechEditorState state = NewState();
   ASSERT_TRUE(state.LoadTechnology(in));
   ASSERT_EQ(state.InsertLayer("Fresh"), 1);
   EXPECT_TRUE(state.IsModified());
@@ -104,7 +104,7 @@ TEST_F(State, ConfirmedSystemColoursGoToTheirMapSlots) {
     return written.substr(at + 2, written.find("\r\n", at + 2) - at - 2);
   };
   for (bool confirm : {false, true}) {
-    CMarloxState state = NewState();
+    CTechEditorState state = NewState();
     ASSERT_TRUE(state.LoadTechnology(tec));
     ASSERT_EQ(state.SetSysColor("error", RGBValue{1, 2, 3}), 1);
     ASSERT_EQ(state.SetSysColor("grid", RGBValue{4, 5, 6}), 1);

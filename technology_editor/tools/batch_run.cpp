@@ -5,7 +5,7 @@
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 #include "technology_editor/marlox_startup.h"
-#include "technology_editor/marlox_state.h"
+#include "editor/technology/tech_editor_state.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class CBatchPrompts : public platform::PromptHandler {
   platform::PromptHandler* previous_ = nullptr;
 };
 
-void PrintSummary(const CMarloxState& state, std::ostream& out) {
+void PrintSummary(const CTechEditorState& state, std::ostream& out) {
   const CTechFile* tech = state.Tech();
   if (!tech) return;
   out << "form: " << (tech->IsOldForm() ? "old" : "current") << "\n";
@@ -83,7 +83,7 @@ struct Args {
 };
 
 // Applies one edit starting at the word after its switch; false on a malformed edit.
-bool ApplyEdit(const std::string& edit, Args& a, CMarloxState& state, std::ostream& out) {
+bool ApplyEdit(const std::string& edit, Args& a, CTechEditorState& state, std::ostream& out) {
   auto refused = [&](int ok) {
     if (!ok) out << "refused: -" << edit << "\n";
     return true;
@@ -153,7 +153,7 @@ int RunMarloxBatch(const std::vector<std::string>& args, std::ostream& out) {
   const bool old_form = words[words.size() - 2] == "-save-old";
   const std::string out_path = words.back();
   CBatchPrompts prompts(out, yes);
-  CMarloxState state(GetMarloxHome());
+  CTechEditorState state(TecOptions::TechnologyEditor(GetMarloxHome()));
   if (!state.LoadTechnology(words[0])) {
     out << "read failed: " << words[0] << "\n";
     return 1;

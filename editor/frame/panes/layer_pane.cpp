@@ -6,6 +6,7 @@
 #include "editor/database/project.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/tech_holder.h"
+#include "editor/technology/layer_palette.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
@@ -19,34 +20,6 @@ namespace {
 
 constexpr size_t kNameMax = 64;
 
-std::array<platform::Color, 256> BuildPalette() {
-  std::array<platform::Color, 256> t{};
-  const platform::Color head[16] = {0xFFFFFF, 0xFF9933, 0xFF0099, 0xCC99FF, 0xCC3333, 0x99CC99, 0x9933FF, 0x66FF33,
-                                    0x666699, 0x33FFFF, 0x339933, 0x330099, 0x0099FF, 0x003333, 0x110000, 0x000077};
-  size_t n = 0;
-  for (platform::Color c : head) t[n++] = c;
-  auto has = [&](platform::Color c) { return std::find(t.begin(), t.begin() + long(n), c) != t.begin() + long(n); };
-  // The web-safe cube in a spread order, so neighbours differ strongly.
-  for (int i = 0; i < 216 && n < 255; ++i) {
-    const int k = (i * 97) % 216;
-    const platform::Color c = platform::Color((k / 36) * 0x33) << 16 | platform::Color(((k / 6) % 6) * 0x33) << 8 |
-                              platform::Color((k % 6) * 0x33);
-    if (c != 0 && !has(c)) t[n++] = c;
-  }
-  // Then runs of pure red, green, blue and grey in the levels between.
-  const int levels[] = {0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0xDD, 0xEE};
-  for (int shift : {0, 8, 16, -1})
-    for (int v : levels) {
-      if (n >= 255) break;
-      const platform::Color c = shift < 0 ? platform::Rgb(uint8_t(v), uint8_t(v), uint8_t(v))
-                                          : platform::Color(v) << shift;
-      if (!has(c)) t[n++] = c;
-    }
-  while (n < 255) t[n] = platform::Color(n), ++n;
-  t[255] = 0x000000;
-  return t;
-}
-
 platform::CProfile AppProfile() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
 }
@@ -57,10 +30,7 @@ bool HasSeparator(const std::string& p) { return p.find('/') != std::string::npo
 
 }  // namespace
 
-platform::Color CLayerPane::PaletteColor(int k) {
-  static const std::array<platform::Color, 256> palette = BuildPalette();
-  return palette[size_t(k & 255)];
-}
+platform::Color CLayerPane::PaletteColor(int k) { return LayerPalette(k); }
 
 CLayerPane::CLayerPane() = default;
 
@@ -250,15 +220,15 @@ int CLayerPane::GetOrCreateLayer(std::string_view name_view) {
   const int index = SearchLayer(name);
   if (index < 0) return -1;
   platform::CProfile profile = AppProfile();
-  int64_t k = profile.GetInt("ColorIndex", "Seed", 0);
-  if (k < 0 || k > 255) k = 0;
-  for (int guard = 0; guard < 256 && PaletteColor(int(k)) == tech->GetSysColor(0); ++guard) k = (k + 1) & 255;
+  const int64_t stored = profile.GetInt(kPaletteSeedSection, kPaletteSeedValue, 0);
+  int seed = stored < 0 || stored > 255 ? 0 : int(stored);
+  const platform::Color color = NextPaletteColor(&seed, tech->GetSysColor(0));
   LayerDef* def = nullptr;
   if (tech->GetLayerDefPtr(&def, index) && def) {
-    def->style.fill_color = def->style.line_color = PaletteColor(int(k));
+    def->style.fill_color = def->style.line_color = color;
     def->style.fill_color_sel = def->style.line_color_sel = tech->GetSysColor(6);
   }
-  profile.WriteInt("ColorIndex", "Seed", k + 1);
+  profile.WriteInt(kPaletteSeedSection, kPaletteSeedValue, seed);
   // The new layer is the last row and the last of the priority table; the table is not sorted again.
   const std::vector<int> order(list_.PriorityTable(), list_.PriorityTable() + list_.RowCount());
   const int current = list_.CurrentRow();

@@ -1,20 +1,20 @@
-#include "technology_editor/marlox_state.h"
+#include "editor/technology/tech_editor_state.h"
 
 #include <algorithm>
 
 #include "platform/base/text.h"
 
-const int CMarloxState::kOldFormSystemSlots[kSysColorCount] = {0, 31, 31, 30, 31, 63, 32, 29, 32, 32, 32};
+const int CTechEditorState::kOldFormSystemSlots[kSysColorCount] = {0, 31, 31, 30, 31, 63, 32, 29, 32, 32, 32};
 
-CMarloxState::CMarloxState(std::string home, std::optional<std::string> hatch_folder)
-    : options_(TecOptions::TechnologyEditor(home)), hatch_folder_(std::move(hatch_folder)) {}
+CTechEditorState::CTechEditorState(TecOptions options, std::optional<std::string> hatch_folder)
+    : options_(std::move(options)), hatch_folder_(std::move(hatch_folder)) {}
 
-std::unique_ptr<CTechFile> CMarloxState::NewTech() const {
+std::unique_ptr<CTechFile> CTechEditorState::NewTech() const {
   if (hatch_folder_) return std::make_unique<CTechFile>(options_, *hatch_folder_);
   return std::make_unique<CTechFile>(options_);
 }
 
-CTechFile& CMarloxState::EnsureTech() {
+CTechFile& CTechEditorState::EnsureTech() {
   if (!tech_) {
     tech_ = NewTech();
     new_file_ = true;
@@ -23,7 +23,32 @@ CTechFile& CMarloxState::EnsureTech() {
   return *tech_;
 }
 
-bool CMarloxState::LoadTechnology(const std::string& path) {
+void CTechEditorState::CopyTechnology(const CTechFile& source, const std::string& path) {
+  tech_ = NewTech();
+  tech_->CopyFrom(source);
+  current_path_ = path;
+  modified_ = source.IsModified();
+  new_file_ = false;
+  priority_order_ = tech_->SortedPriorityOrder();
+}
+
+void CTechEditorState::NewTechnology() {
+  tech_ = NewTech();
+  new_file_ = true;
+  priority_order_.clear();
+}
+
+void CTechEditorState::Clear() {
+  tech_.reset();
+  priority_order_.clear();
+  modified_ = false;
+}
+
+void CTechEditorState::SortPriorityOrder() {
+  if (tech_) priority_order_ = tech_->SortedPriorityOrder();
+}
+
+bool CTechEditorState::LoadTechnology(const std::string& path) {
   // Read aside: a half-read technology must never replace a whole one, or its next save loses the rest.
   std::unique_ptr<CTechFile> fresh = NewTech();
   if (!fresh->ReadTech(path.c_str())) return false;
@@ -41,7 +66,7 @@ bool CMarloxState::LoadTechnology(const std::string& path) {
   return true;
 }
 
-int CMarloxState::Write(const std::string& path, bool old_form, bool save_as) {
+int CTechEditorState::Write(const std::string& path, bool old_form, bool save_as) {
   if (!tech_) return 0;
   TecWriteRequest request;
   request.priority_order = &priority_order_;
@@ -55,12 +80,12 @@ int CMarloxState::Write(const std::string& path, bool old_form, bool save_as) {
   return 1;
 }
 
-int CMarloxState::WriteTechFile(const std::string& path) { return Write(path, false, false); }
-int CMarloxState::WriteTechFileAs(const std::string& path) { return Write(path, false, true); }
-int CMarloxState::WriteOldTechFile(const std::string& path) { return Write(path, true, false); }
-int CMarloxState::WriteOldTechFileAs(const std::string& path) { return Write(path, true, true); }
+int CTechEditorState::WriteTechFile(const std::string& path) { return Write(path, false, false); }
+int CTechEditorState::WriteTechFileAs(const std::string& path) { return Write(path, false, true); }
+int CTechEditorState::WriteOldTechFile(const std::string& path) { return Write(path, true, false); }
+int CTechEditorState::WriteOldTechFileAs(const std::string& path) { return Write(path, true, true); }
 
-int CMarloxState::Changed(int result) {
+int CTechEditorState::Changed(int result) {
   if (result) modified_ = true;
   return result;
 }
@@ -74,7 +99,7 @@ std::vector<std::string>::iterator FindName(std::vector<std::string>& order, con
 
 }  // namespace
 
-int CMarloxState::InsertLayer(const std::string& name) {
+int CTechEditorState::InsertLayer(const std::string& name) {
   CTechFile& tech = EnsureTech();
   int index = tech.InsertLayerDef(name);
   if (index < 0) return 0;
@@ -84,14 +109,14 @@ int CMarloxState::InsertLayer(const std::string& name) {
   return Changed(1);
 }
 
-int CMarloxState::DeleteLayer(const std::string& name) {
+int CTechEditorState::DeleteLayer(const std::string& name) {
   if (!tech_ || tech_->DeleteLayerDef(name) < 0) return 0;
   auto it = FindName(priority_order_, name);
   if (it != priority_order_.end()) priority_order_.erase(it);
   return Changed(1);
 }
 
-int CMarloxState::RenameLayer(const std::string& old_name, const std::string& new_name) {
+int CTechEditorState::RenameLayer(const std::string& old_name, const std::string& new_name) {
   if (!tech_) return 0;
   std::string lower = platform::ToLowerAscii(new_name);
   if (!tech_->RenameLayer(old_name, lower)) return 0;
@@ -100,17 +125,25 @@ int CMarloxState::RenameLayer(const std::string& old_name, const std::string& ne
   return Changed(1);
 }
 
-int CMarloxState::MoveLayer(const std::string& name, int offset) {
+int CTechEditorState::MoveLayer(const std::string& name, int offset) {
   if (!tech_ || (offset != -1 && offset != 1)) return 0;
   return Changed(tech_->MoveLayerDef(name, offset) > 0 ? 1 : 0);
 }
 
-int CMarloxState::SetSysColor(const std::string& keyword, const RGBValue& rgb) {
+int CTechEditorState::SwapPriority(const std::string& name, const std::string& other) {
+  if (!tech_ || tech_->MoveLayerDef(name, other) <= 0) return 0;
+  auto a = FindName(priority_order_, name);
+  auto b = FindName(priority_order_, other);
+  if (a != priority_order_.end() && b != priority_order_.end()) std::iter_swap(a, b);
+  return Changed(1);
+}
+
+int CTechEditorState::SetSysColor(const std::string& keyword, const RGBValue& rgb) {
   if (!tech_) return 0;
   return Changed(tech_->SetSysColor(keyword, rgb));
 }
 
-int CMarloxState::ApplyDataLine(const std::string& section, const std::string& line) {
+int CTechEditorState::ApplyDataLine(const std::string& section, const std::string& line) {
   CTechFile& tech = EnsureTech();
   int layers = tech.GetLayerCount();
   int result = tech.ApplyDataLine(section, line);
