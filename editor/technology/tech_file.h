@@ -159,7 +159,6 @@ class CTechFile {
   std::string GetExtractionRuleFile() const { return extraction_rule_; }
   std::string GetDrcRuleFile() const { return drc_rule_; }
   void SetDrcRuleFile(const std::string& path) { drc_rule_ = path; }
-  void SetExtractionRuleFile(const std::string& path) { extraction_rule_ = path; }
   std::string GetStippleFile() const { return stipple_file_; }
   void SetStippleFile(const std::string& path) { stipple_file_ = path; }
   std::string GetColormapFile() const { return colormap_file_; }

@@ -1050,7 +1050,8 @@ void CTechEditorDlg::OnRuleFilesPath() {
   if (result != IDOK) return;
   if (dlg.drc == tech.GetDrcRuleFile() && dlg.erc == tech.GetExtractionRuleFile()) return;
   tech.SetDrcRuleFile(dlg.drc);
-  tech.SetExtractionRuleFile(dlg.erc);
+  // The ERC path is set as the file's own rule line sets it (an empty one keeps the path held).
+  if (!dlg.erc.empty()) tech.ApplyDataLine("rule", "extraction_rule " + dlg.erc);
   state_.SetModified(true);
 }
 
