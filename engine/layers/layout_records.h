@@ -107,6 +107,15 @@ struct CellRecord {
   CellRecord* next;
 };
 
+// The HCELL tree of a hierarchical run: the top cell at the root; the children of a node are the HCELLs
+// placed below its cell without another HCELL between them. An HCELL placed below several tree cells is
+// one node, where it was found first.
+struct HcellTreeNode {
+  CellRecord* cell = nullptr;
+  HcellTreeNode* child = nullptr;
+  HcellTreeNode* sibling = nullptr;
+};
+
 struct LibraryRecord {
   char directory[518];    // of the project or library file; "." when the path names none
   char file_name[256];

@@ -9,8 +9,10 @@
 // run, reset per cell by the steps that build them.
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
+#include "engine/layers/layout_records.h"
 #include "engine/layers/edit_texts.h"
 
 namespace engine {
@@ -30,6 +32,7 @@ struct CNetState {
   std::vector<TextRecord> pin_labels;       // the labels GENERATE CELL PIN marks
   int32_t pin_node_min = 0;                 // the node range of pin_node_first
   std::vector<int32_t> pin_node_first;      // per node of the range: the index of its first label, or -1
+  std::deque<HcellTreeNode> tree_nodes;     // the HCELL tree of the run (stable addresses)
 };
 
 CNetState& NetState();

@@ -19,6 +19,7 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/hcell_tree.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/label_nodes.h"
 #include "engine/netlist/nodal_table.h"
@@ -226,6 +227,7 @@ bool CEngineOperations::WriteTextRecords(const char* name) { return WriteAttache
 bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) {
   return engine::GenerateLabelNodes(texts, pads);
 }
+bool CEngineOperations::BuildHcellTree(HcellTreeNode** root) { return engine::BuildHcellTree(root); }
 bool CEngineOperations::SortPlacementHistory(const CellRecord* cell) { return engine::SortPlacementHistory(cell); }
 bool CEngineOperations::UpdateInstancePinsFromComposite() { return engine::UpdateInstancePinsFromComposite(); }
 bool CEngineOperations::LoadInstancePins(const char* pins) { return engine::LoadInstancePins(pins); }

@@ -16,15 +16,6 @@
 
 namespace engine {
 
-// The HCELL tree of a hierarchical run: the top cell at the root; the children of a node are the HCELLs
-// placed below its cell without another HCELL between them. An HCELL placed below several tree cells is
-// one node, where it was found first.
-struct HcellTreeNode {
-  CellRecord* cell = nullptr;
-  HcellTreeNode* child = nullptr;
-  HcellTreeNode* sibling = nullptr;
-};
-
 // Logs "ERROR> THE '<name>' OPERATION IS NOT BUILT YET .", marks the run failed and asks the step loop to
 // stop after the current step. Answers false.
 bool NotBuiltOperation(std::string_view name);
@@ -117,6 +108,7 @@ class CEngineOperations : public CRunOperations {
   bool GenerateLabelNodes(const char* texts, const char* pads) override;
   bool ApplyVirtualWiring(const char* a, const char* b) override;
   bool SortPlacementHistory(const CellRecord* cell) override;
+  bool BuildHcellTree(HcellTreeNode** root) override;
   bool UpdateInstancePinsFromComposite() override;
   bool LoadInstancePins(const char* pins) override;
   bool ConnectLayerPinsBetweenCells(const char* a, const char* b, const char* c) override;
