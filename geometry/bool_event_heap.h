@@ -8,6 +8,9 @@ struct SweepNode;
 
 struct SweepEdge {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // current extent, x1 < x2
+  // End points of the input edge the piece was cut from (left first). Heights, sides and crossings are
+  // decided on this line, so that a cut at a rounded crossing never tilts the rest of the edge.
+  double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
   double columnY = 0;                     // height at the column numbered columnStamp
   double slope = 0;                       // of the source edge, fixed when made
   char* name = nullptr;                   // owned copy while names are kept

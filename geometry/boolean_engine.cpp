@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::infinity();
-constexpr double kTiny = 1e-6;
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
@@ -37,6 +36,48 @@ T* TakePooled(std::vector<std::unique_ptr<T[]>>& blocks, T*& free_list, T* T::*l
 }
 
 bool EndsAtOrBefore(const SweepEdge* e, double x) { return e->x2 <= x; }
+
+// The piece's own vertex at column x, when it starts or ends there.
+bool VertexAt(const SweepEdge* e, double x, double* y) {
+  if (x == e->x1) {
+    *y = e->y1;
+    return true;
+  }
+  if (x == e->x2) {
+    *y = e->y2;
+    return true;
+  }
+  return false;
+}
+
+// Side of (px, py) against the piece's source line: 1 above, -1 below, 0 on it.
+int SideOfSource(const SweepEdge* e, double px, double py) {
+  return SignOfCross(e->sx2 - e->sx1, e->sy2 - e->sy1, px - e->sx1, py - e->sy1);
+}
+
+double SourceHeight(const SweepEdge* e, double x) { return LineHeightAt(e->sx1, e->sy1, e->sx2, e->sy2, x); }
+
+// Sign of height(p) - height(q) at column x, given both heights as computed there. Clearly different
+// heights decide at once; near ties go to the vertices and source lines: a vertex against the other's
+// line, two vertices by their heights, two interior points exactly on the grid.
+int HeightSign(const SweepEdge* p, const SweepEdge* q, double x, double py, double qy) {
+  double tolerance = 4e-15 * (std::fabs(py) + std::fabs(qy) + std::fabs(p->sy1) + std::fabs(q->sy1));
+  if (py - qy > tolerance) return 1;
+  if (qy - py > tolerance) return -1;
+  double pv, qv;
+  bool pVertex = VertexAt(p, x, &pv), qVertex = VertexAt(q, x, &qv);
+  if (pVertex && qVertex) return pv > qv ? 1 : (pv < qv ? -1 : 0);
+  if (pVertex) return SideOfSource(q, x, pv);
+  if (qVertex) return -SideOfSource(p, x, qv);
+  int s = CompareLineHeightsAt(p->sx1, p->sy1, p->sx2, p->sy2, q->sx1, q->sy1, q->sx2, q->sy2, x);
+  if (s != 2) return s;
+  return py > qy ? 1 : (py < qy ? -1 : 0);
+}
+
+// Sign of slope(p) - slope(q) of the source lines, exact for integral sources.
+int SlopeSign(const SweepEdge* p, const SweepEdge* q) {
+  return SignOfCross(p->sy2 - p->sy1, q->sy2 - q->sy1, p->sx2 - p->sx1, q->sx2 - q->sx1);
+}
 
 }  // namespace
 
@@ -210,7 +251,8 @@ void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
 double BooleanEngine::ColumnY(SweepEdge* e) {
   if (e->columnStamp != columnCounter_) {
     e->columnStamp = columnCounter_;
-    e->columnY = curX_ == e->x2 ? e->y2 : e->y1 + (e->y2 - e->y1) / (e->x2 - e->x1) * (curX_ - e->x1);
+    double y;
+    e->columnY = VertexAt(e, curX_, &y) ? y : SourceHeight(e, curX_);
   }
   return e->columnY;
 }
@@ -243,6 +285,10 @@ SweepEdge* BooleanEngine::CutTail(SweepEdge* e, double x, double y) {
   r->sourceId = e->sourceId;
   r->operand = e->operand;
   r->slope = e->slope;
+  r->sx1 = e->sx1;
+  r->sy1 = e->sy1;
+  r->sx2 = e->sx2;
+  r->sy2 = e->sy2;
   r->nameBase = e->nameBase;
   if (keepNames_) r->name = CopyEdgeName(e->name);
   e->x2 = x;
@@ -282,6 +328,10 @@ SweepEdge* BooleanEngine::MakeFromList(const BoolEdge& b, int operand) {
   e->sourceId = b.sourceId;
   e->operand = static_cast<uint8_t>(operand);
   e->slope = (b.y2 - b.y1) / (b.x2 - b.x1);
+  e->sx1 = b.x1;
+  e->sy1 = b.y1;
+  e->sx2 = b.x2;
+  e->sy2 = b.y2;
   if (keepNames_) e->name = CopyEdgeName(b.name);
   e->nameBase = b.name ? static_cast<uint32_t>(std::strlen(b.name)) : 0;
   return e;
@@ -520,8 +570,7 @@ void BooleanEngine::GatherStarts(double x) {
 }
 
 int BooleanEngine::Order(SweepEdge* p, SweepEdge* q, double x) {
-  double py = ColumnY(p), qy = ColumnY(q);
-  if (py != qy) return py > qy ? 1 : 2;
+  if (int s = HeightSign(p, q, x, ColumnY(p), ColumnY(q))) return s > 0 ? 1 : 2;
   if (code_ != 16) {
     if (p->x2 == x && q->x1 == x) {
       bool rule = p->direction == 1 && q->direction == 2;
@@ -530,7 +579,7 @@ int BooleanEngine::Order(SweepEdge* p, SweepEdge* q, double x) {
     }
     if (p->x1 == x && q->x2 == x) return p->direction == 2 && q->direction == 1 ? 2 : 1;
   }
-  if (p->slope != q->slope) return p->slope > q->slope ? 1 : 2;
+  if (int s = SlopeSign(p, q)) return s > 0 ? 1 : 2;
   if (code_ == 16) {
     if (p->operand != q->operand) return p->operand == 1 ? 1 : 2;
     return p->direction == 1 ? 2 : 1;
@@ -664,61 +713,80 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
   }
 }
 
+// Pieces that are neighbours in column x are cut where they cross at or right of it. Whether and where
+// they meet is decided on their source lines: the order at x against the order where the first of them
+// ends (a vertex there, so a side test), exactly for integral sources. A vertex of one lying on the
+// other cuts the other there; a proper crossing cuts both at the one rounded crossing point.
 void BooleanEngine::TestCrossing(SweepEdge* p, SweepEdge* q, double x) {
   if (!p || !q) return;
-  if (std::fabs(p->x1 - q->x1) < kTiny && std::fabs(ColumnY(p) - ColumnY(q)) < kTiny) return;
-  auto tiny = [](const SweepEdge* e) { return e->x2 - e->x1 < kTiny && std::fabs(e->y2 - e->y1) < kTiny; };
-  if (tiny(p) || tiny(q)) return;
   if ((p->x1 == q->x1 && p->y1 == q->y1) || (p->x2 == q->x2 && p->y2 == q->y2)) return;
-  bool ps = p->y1 != p->y2, qs = q->y1 != q->y2;
-  double cx, cy;
-  if (ps && qs) {
-    double pdx = p->x2 - p->x1, pdy = p->y2 - p->y1, qdx = q->x2 - q->x1, qdy = q->y2 - q->y1;
-    if (std::fabs(p->slope - q->slope) >= 1e-12) {
-      int sD = SignOfCross(qdx, pdx, qdy, pdy);
-      if (sD == 0) return;
-      int sNum = SignOfCross(qdx, qdy, q->x1 - p->x1, q->y1 - p->y1);
-      int sRest = SignOfCross(qdx, qdy, q->x1 - p->x2, q->y1 - p->y2);
-      if (sNum * sD < 0 || sRest * sD > 0) return;  // outside 0 <= t <= 1
-      double D = qdx * pdy - pdx * qdy;
-      double t = (qdx * (q->y1 - p->y1) - qdy * (q->x1 - p->x1)) / D;
-      t = std::clamp(t, 0.0, 1.0);
-      cx = p->x1 + t * pdx;
-      cy = p->y1 + t * pdy;
-    } else {
-      if (SignOfCross(qdx, qdy, q->x1 - p->x1, q->y1 - p->y1) != 0) return;
-      if (q->x1 < p->x1 && p->x1 < q->x2) {
-        cx = p->x1, cy = p->y1;
-      } else if (p->x1 < q->x1 && q->x1 < p->x2) {
-        cx = q->x1, cy = q->y1;
-      } else {
-        return;
-      }
+  double pdx = p->sx2 - p->sx1, pdy = p->sy2 - p->sy1, qdx = q->sx2 - q->sx1, qdy = q->sy2 - q->sy1;
+  if (SignOfCross(pdx, pdy, qdx, qdy) == 0) {
+    // Parallel: only overlapping pieces of one line meet, and each is cut where the other starts.
+    if (SideOfSource(p, q->sx1, q->sy1) != 0) return;
+    if (q->x1 < p->x1 && p->x1 < q->x2) {
+      SplitAt(p, q, x, p->x1, p->y1);
+    } else if (p->x1 < q->x1 && q->x1 < p->x2) {
+      SplitAt(p, q, x, q->x1, q->y1);
     }
-  } else if (ps) {
-    cy = q->y1;
-    cx = p->x1 + (cy - p->y1) * (p->x2 - p->x1) / (p->y2 - p->y1);
-  } else if (qs) {
-    cy = p->y1;
-    cx = q->x1 + (cy - q->y1) * (q->x2 - q->x1) / (q->y2 - q->y1);
-  } else {
     return;
   }
+  double end = std::min(p->x2, q->x2);
+  if (end < x) return;
+  int atColumn = HeightSign(p, q, x, ColumnY(p), ColumnY(q));
+  if (atColumn == 0) {
+    // They meet in this column: at a vertex of one, or where both pass through one point.
+    double v;
+    if (VertexAt(p, x, &v) || VertexAt(q, x, &v)) {
+      SplitAt(p, q, x, x, v);
+    } else {
+      SplitAt(p, q, x, x, ColumnY(p));
+    }
+    return;
+  }
+  // Order where the first of them ends: that piece's end vertex against the other's line.
+  int atEnd;
+  double ex, ey;
+  if (p->x2 == end && q->x2 == end) {
+    atEnd = p->y2 > q->y2 ? 1 : (p->y2 < q->y2 ? -1 : 0);
+    ex = end, ey = p->y2;
+  } else if (p->x2 == end) {
+    atEnd = SideOfSource(q, p->x2, p->y2);
+    ex = p->x2, ey = p->y2;
+  } else {
+    atEnd = -SideOfSource(p, q->x2, q->y2);
+    ex = q->x2, ey = q->y2;
+  }
+  if (atEnd == atColumn) return;
+  if (atEnd == 0) {
+    SplitAt(p, q, x, ex, ey);
+    return;
+  }
+  double cx, cy;
+  if (pdy == 0) {
+    cy = p->sy1;
+    cx = q->sx1 + (cy - q->sy1) * qdx / qdy;
+  } else if (qdy == 0) {
+    cy = q->sy1;
+    cx = p->sx1 + (cy - p->sy1) * pdx / pdy;
+  } else {
+    LineCrossing(p->sx1, p->sy1, p->sx2, p->sy2, q->sx1, q->sy1, q->sx2, q->sy2, &cx, &cy);
+  }
+  // Rounding may carry the point out of the stretch where the order changes: keep it in.
+  if (cx >= end) {
+    SplitAt(p, q, x, ex, ey);
+    return;
+  }
+  if (cx < x) cx = x;
   SplitAt(p, q, x, cx, cy);
 }
 
 void BooleanEngine::SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy) {
-  if (cx < x || cx < p->x1 || cx > p->x2 || cx < q->x1 || cx > q->x2) return;
+  if (cx < x) return;
   for (SweepEdge* e : {p, q}) {
-    bool farStart = std::fabs(cx - e->x1) >= kTiny || std::fabs(cy - e->y1) >= kTiny;
-    bool farEnd = std::fabs(cx - e->x2) >= kTiny || std::fabs(cy - e->y2) >= kTiny;
-    if (!farStart || !farEnd) continue;
+    if (!(e->x1 < cx && cx < e->x2)) continue;
     SweepEdge* r = CutTail(e, cx, cy);
     PushEnd(e);
-    if (r->x1 == r->x2) {
-      FreeRecord(r);
-    } else {
-      heap_.Push(r);
-    }
+    heap_.Push(r);
   }
 }

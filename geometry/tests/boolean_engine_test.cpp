@@ -369,3 +369,67 @@ TEST(BooleanEngineTest, SizingCleanUpModes) {
 }
 
 }  // namespace
+
+// A vertex lying exactly on a slanted edge of the other operand, where that edge was cut at an off-grid
+// crossing further left: the cut piece's height at the vertex column must come from the edge's own
+// integer end points, or the vertex's edges enter the active list on the wrong side of it and area is
+// lost. Exact twice-areas of AND, OR and A - B; the same scaled by 1000 and under the full-column sweep.
+TEST(BooleanEngineTest, VertexOnACutSlantedEdgeKeepsExactAreas) {
+  struct Poly {
+    std::vector<Point> points;
+    BoolOutline outline;
+  };
+  struct Case {
+    std::vector<std::vector<Point>> a, b;
+    double andTwice, orTwice, minusTwice;
+  };
+  auto box = [](int l, int b, int r, int t) {
+    return std::vector<Point>{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+  };
+  const Case cases[] = {
+      {{{{8, 4}, {10, 1}, {11, 7}, {8, 4}}},
+       {{{7, 1}, {12, 16}, {8, 16}, {7, 1}}, box(4, 5, 16, 6)},
+       5.0 / 2, 941.0 / 10, 25.0 / 2},
+      {{{{8, 4}, {10, 1}, {11, 7}, {8, 4}}},
+       {{{8, 16}, {12, 16}, {7, 1}, {8, 16}}, box(10, 7, 14, 15), box(4, 5, 16, 15)},
+       10.0 / 3, 791.0 / 3, 35.0 / 3},
+  };
+  auto twiceArea = [](const BoolEdgeList& list) {
+    double area = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      const BoolEdge& e = *list.GetAt(i);
+      area += (e.direction == 2 ? 1 : -1) * (e.x2 - e.x1) * (e.y1 + e.y2);
+    }
+    return area;
+  };
+  for (const Case& c : cases) {
+    for (int scale : {1, 1000}) {
+      for (bool fullScan : {false, true}) {
+        std::vector<Poly> a, b;
+        for (const auto& p : c.a) a.push_back({p, {}});
+        for (const auto& p : c.b) b.push_back({p, {}});
+        BoolOutlineList la, lb;
+        for (auto* list : {&a, &b}) {
+          for (Poly& p : *list) {
+            for (Point& q : p.points) q = {q.x * scale, q.y * scale};
+            p.outline.kind = kOutlinePolygon;
+            p.outline.points = p.points.data();
+            p.outline.count = static_cast<int>(p.points.size());
+            (list == &a ? la : lb).push_back(&p.outline);
+          }
+        }
+        double s2 = double(scale) * scale;
+        BoolEdgeList n, u, d;
+        BooleanOperator engine;
+        engine.SetFullColumnScan(fullScan);
+        engine.AndLists(la, lb, n);
+        engine.OrLists(la, lb, u);
+        engine.Subtract(la, lb, d);
+        SCOPED_TRACE(platform::StrFormat("scale %d full %d", scale, fullScan));
+        EXPECT_NEAR(twiceArea(n), c.andTwice * s2, 1e-9 * s2);
+        EXPECT_NEAR(twiceArea(u), c.orTwice * s2, 1e-9 * s2);
+        EXPECT_NEAR(twiceArea(d), c.minusTwice * s2, 1e-9 * s2);
+      }
+    }
+  }
+}

@@ -274,6 +274,179 @@ TEST(BooleanRandomTest, ReusedEngineMatchesFreshEngine) {
   }
 }
 
+// Exact rationals in 128 bits for the slab oracle (the random coordinates are small enough that no
+// product of the oracle comes near the range).
+struct Q {
+  __int128 n = 0, d = 1;
+};
+
+__int128 Gcd(__int128 a, __int128 b) {
+  if (a < 0) a = -a;
+  while (b) {
+    __int128 t = a % b;
+    a = b;
+    b = t < 0 ? -t : t;
+  }
+  return a ? a : 1;
+}
+
+Q Make(__int128 n, __int128 d) {
+  if (d < 0) n = -n, d = -d;
+  __int128 g = Gcd(n, d);
+  return {n / g, d / g};
+}
+Q operator+(Q a, Q b) { return Make(a.n * b.d + b.n * a.d, a.d * b.d); }
+Q operator-(Q a, Q b) { return Make(a.n * b.d - b.n * a.d, a.d * b.d); }
+Q operator*(Q a, Q b) { return Make(a.n * b.n, a.d * b.d); }
+bool operator<(Q a, Q b) { return a.n * b.d < b.n * a.d; }
+bool operator==(Q a, Q b) { return a.n == b.n && a.d == b.d; }
+long double ToLong(Q a) { return static_cast<long double>(a.n) / static_cast<long double>(a.d); }
+
+struct OracleEdge {
+  Point a, b;  // a.x < b.x
+  int operand;
+  int sign;  // +1 when the (counter-clockwise normalised) outline runs left to right here
+};
+
+Q HeightAt(const OracleEdge& e, Q x) {
+  return Q{e.a.y, 1} + Make(e.b.y - e.a.y, e.b.x - e.a.x) * (x - Q{e.a.x, 1});
+}
+
+// Exact area of the operation's result: slabs between every vertex x and every crossing x, in each
+// slab the edges ordered by height at its middle and the exact windings between neighbours.
+long double SlabArea(Op op, bool merge, const Shapes& a, const Shapes& b) {
+  std::vector<OracleEdge> edges;
+  for (int operand : {1, 2}) {
+    for (const Shape& s : operand == 1 ? a : b) {
+      int orient = BooleanEngine::IsPointListCounterClockwise(s.points.data(), static_cast<int>(s.points.size()))
+                       ? 1 : -1;
+      for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+        Point p = s.points[i], q = s.points[i + 1];
+        if (p.x == q.x) continue;
+        int sign = p.x < q.x ? orient : -orient;
+        if (p.x > q.x) std::swap(p, q);
+        edges.push_back({p, q, operand, sign});
+      }
+    }
+  }
+  std::vector<Q> xs;
+  for (const OracleEdge& e : edges) xs.push_back({e.a.x, 1}), xs.push_back({e.b.x, 1});
+  for (size_t i = 0; i < edges.size(); ++i) {
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const OracleEdge &p = edges[i], &q = edges[j];
+      __int128 pdx = p.b.x - p.a.x, pdy = p.b.y - p.a.y, qdx = q.b.x - q.a.x, qdy = q.b.y - q.a.y;
+      __int128 d = qdx * pdy - pdx * qdy;
+      if (d == 0) continue;
+      __int128 num = qdx * (q.a.y - p.a.y) - qdy * (q.a.x - p.a.x);
+      Q x = Make(p.a.x * d + pdx * num, d);
+      if (x < Q{std::max(p.a.x, q.a.x), 1} || Q{std::min(p.b.x, q.b.x), 1} < x) continue;
+      xs.push_back(x);
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  long double area = 0;
+  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+    Q xa = xs[k], xb = xs[k + 1], mid = (xa + xb) * Q{1, 2};
+    std::vector<const OracleEdge*> span;
+    for (const OracleEdge& e : edges) {
+      if (!(xa < Q{e.a.x, 1}) && !(Q{e.b.x, 1} < xb)) span.push_back(&e);
+    }
+    std::sort(span.begin(), span.end(),
+              [&](const OracleEdge* p, const OracleEdge* q) { return HeightAt(*p, mid) < HeightAt(*q, mid); });
+    int w1 = 0, w2 = 0;
+    for (size_t i = 0; i + 1 < span.size(); ++i) {
+      (span[i]->operand == 1 ? w1 : w2) += span[i]->sign;
+      bool inside = merge ? w1 > 0 : op == kUnion ? w1 + w2 > 0
+                  : op == kAnd ? Sign(w1) + Sign(w2) >= 2 : Sign(w1) + Sign(-w2) >= 1;
+      if (!inside) continue;
+      Q h = (HeightAt(*span[i + 1], xa) - HeightAt(*span[i], xa)) + (HeightAt(*span[i + 1], xb) - HeightAt(*span[i], xb));
+      area += ToLong((xb - xa) * h * Q{1, 2});
+    }
+  }
+  return area;
+}
+
+// Random slanted operands (several outlines each, simple ones, so that the winding rules of
+// self-crossing outlines stay out of it) against the exact slab oracle: the result's area, its winding
+// at off-grid sample points, and the built polygons' area within the rounding of their vertices.
+TEST(BooleanRandomTest, SlantedAgainstExactSlabs) {
+  std::mt19937 rng(2718);
+  int checked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Shapes a(1 + rng() % 3), b(1 + rng() % 2);
+    bool simple = true;
+    for (Shapes* list : {&a, &b}) {
+      for (Shape& s : *list) {
+        s = RandomSlanted(rng);
+        Finish(s);
+        PolygonChecker checker;
+        simple = simple && checker.Check({&s.outline}, 0) == 0;
+      }
+    }
+    if (!simple) continue;
+    ++checked;
+    int kind = round % 4;  // AND, OR, NOT, merge of all outlines as one operand
+    if (kind == 3) {
+      a.insert(a.end(), b.begin(), b.end());
+      b.clear();
+      for (Shape& s : a) Finish(s);
+    }
+    Op op = kind == 0 ? kAnd : kind == 1 ? kUnion : kSubtract;
+    BoolEdgeList out;
+    if (kind == 3) {
+      BooleanOperator engine;
+      engine.MergeObjects(Outlines(a), out);
+    } else {
+      RunOp(op, a, b, false, out);
+    }
+    long double exact = SlabArea(op, kind == 3, a, b);
+    ASSERT_NEAR(ResultArea(out), static_cast<double>(exact), 1e-9 * std::max<long double>(1, exact))
+        << "kind " << kind << " " << Describe(a, b);
+    std::uniform_real_distribution<double> c(0, 40);
+    for (int sample = 0; sample < 40; ++sample) {
+      double px = c(rng), py = c(rng);
+      bool nearEdge = false;
+      int w1 = 0, w2 = 0;
+      for (int operand : {1, 2}) {
+        if (operand == 2 && kind == 3) break;
+        for (const Shape& s : operand == 1 ? a : b) {
+          for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+            double dx = s.points[i + 1].x - s.points[i].x, dy = s.points[i + 1].y - s.points[i].y;
+            double t = std::clamp(((px - s.points[i].x) * dx + (py - s.points[i].y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            nearEdge = nearEdge || std::hypot(px - s.points[i].x - t * dx, py - s.points[i].y - t * dy) < 1e-6;
+          }
+          (operand == 1 ? w1 : w2) += Winding(s.points, px, py);
+        }
+      }
+      if (nearEdge) continue;
+      bool inside = kind == 3 ? w1 > 0 : op == kUnion ? w1 + w2 > 0
+                  : op == kAnd ? Sign(w1) + Sign(w2) >= 2 : Sign(w1) + Sign(-w2) >= 1;
+      ASSERT_EQ(ResultWinding(out, px, py), inside ? 1 : 0)
+          << "kind " << kind << " at " << px << "," << py << " " << Describe(a, b);
+    }
+    PolygonBuilder builder;
+    std::vector<BuiltObject> objects;
+    BoolEdgeList copy;
+    copy.AppendFiltered(out, 0);
+    builder.Build(copy, objects, 0, 0);
+    double built = 0, perimeter = 0;
+    for (const BuiltObject& o : objects) {
+      if (o.kind == kOutlineRectangle) {
+        built += double(o.box.right - o.box.left) * (o.box.top - o.box.bottom);
+        continue;
+      }
+      built += static_cast<double>(ShoelaceSum(o.points.data(), static_cast<int>(o.points.size()))) / 2;
+    }
+    for (int i = 0; i < out.GetSize(); ++i) {
+      const BoolEdge& e = *out.GetAt(i);
+      perimeter += std::hypot(e.x2 - e.x1, e.y2 - e.y1);
+    }
+    EXPECT_NEAR(built, static_cast<double>(exact), 0.75 * perimeter + 1) << "kind " << kind << " " << Describe(a, b);
+  }
+  EXPECT_GT(checked, 500);
+}
+
 // Frames with many holes (touching, overlapping, slanted, islands inside holes): the indexed search of
 // cut targets must give exactly the cuts of the walk over the region's pieces.
 TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {

@@ -403,8 +403,8 @@ TEST_P(RandomisedBooleans, AgainstRasterAndGeometryEngine) {
         }
       }
       area[op] = TwiceArea(out);
-      // The geometry library's engine is an area oracle for boxes; on slanted edges it is not exact.
-      if (!copied && GetParam() == 0) {
+      // The geometry library's engine is an independent area oracle, slanted edges included.
+      if (!copied) {
         const long double oracle = op == 4 ? OracleTwiceArea(1, a_nonzero, {}) : OracleTwiceArea(op, a_nonzero, b_nonzero);
         EXPECT_NEAR(static_cast<double>(area[op]), static_cast<double>(oracle), 1e-6);
       }
