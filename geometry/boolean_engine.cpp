@@ -57,10 +57,21 @@ int SideOfSource(const SweepEdge* e, double px, double py) {
 
 double SourceHeight(const SweepEdge* e, double x) { return LineHeightAt(e->sx1, e->sy1, e->sx2, e->sy2, x); }
 
+// Height of a slanted piece at column x: its vertex there, else its source line's height. Kept out of
+// line so that the cached lookup stays light.
+[[gnu::noinline]] double SlantedHeight(const SweepEdge* e, double x) {
+  double y;
+  return VertexAt(e, x, &y) ? y : SourceHeight(e, x);
+}
+
 // Sign of height(p) - height(q) at column x, given both heights as computed there. Clearly different
 // heights decide at once; near ties go to the vertices and source lines: a vertex against the other's
 // line, two vertices by their heights, two interior points exactly on the grid.
 int HeightSign(const SweepEdge* p, const SweepEdge* q, double x, double py, double qy) {
+  // Heights of int32-range lines are within 1e-5 of the truth; horizontal lines give theirs exactly.
+  double d = py - qy;
+  if (d > 1e-3 || (p->sy1 == p->sy2 && q->sy1 == q->sy2)) return d > 0 ? 1 : (d < 0 ? -1 : 0);
+  if (d < -1e-3) return -1;
   double tolerance = 4e-15 * (std::fabs(py) + std::fabs(qy) + std::fabs(p->sy1) + std::fabs(q->sy1));
   if (py - qy > tolerance) return 1;
   if (qy - py > tolerance) return -1;
@@ -251,8 +262,7 @@ void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
 double BooleanEngine::ColumnY(SweepEdge* e) {
   if (e->columnStamp != columnCounter_) {
     e->columnStamp = columnCounter_;
-    double y;
-    e->columnY = VertexAt(e, curX_, &y) ? y : SourceHeight(e, curX_);
+    e->columnY = e->sy1 == e->sy2 ? e->sy1 : SlantedHeight(e, curX_);
   }
   return e->columnY;
 }
@@ -720,6 +730,7 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
 void BooleanEngine::TestCrossing(SweepEdge* p, SweepEdge* q, double x) {
   if (!p || !q) return;
   if ((p->x1 == q->x1 && p->y1 == q->y1) || (p->x2 == q->x2 && p->y2 == q->y2)) return;
+  if (p->sy1 == p->sy2 && q->sy1 == q->sy2 && p->sy1 != q->sy1) return;  // two horizontals apart
   double pdx = p->sx2 - p->sx1, pdy = p->sy2 - p->sy1, qdx = q->sx2 - q->sx1, qdy = q->sy2 - q->sy1;
   if (SignOfCross(pdx, pdy, qdx, qdy) == 0) {
     // Parallel: only overlapping pieces of one line meet, and each is cut where the other starts.
