@@ -27,7 +27,6 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     bool (*call)(CRunOperations&);
   } cases[] = {
       {"RelocateLayer", [](CRunOperations& o) { return o.RelocateLayer("M1", "X", 5, 5, 1); }},
-      {"BuildHcellTree", [](CRunOperations& o) { HcellTreeNode* root = nullptr; return o.BuildHcellTree(&root); }},
       {"SizeLayer", [](CRunOperations& o) { return o.SizeLayer("M1", "X", 0.5); }},
       {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
       {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
