@@ -22,7 +22,7 @@ set_target_properties(platform_base_test_plugin platform_base_test_plugin_unreso
 function(platform_base_attach_test_helpers)
   add_dependencies(platform_base_tests platform_base_test_helper platform_base_test_plugin
     platform_base_test_plugin_unresolved)
-  target_compile_definitions(platform_base_tests PRIVATE
+  suite_path_definitions(platform_base_tests
     BASE_TEST_HELPER="$<TARGET_FILE:platform_base_test_helper>"
     BASE_TEST_PLUGIN="$<TARGET_FILE:platform_base_test_plugin>"
     BASE_TEST_PLUGIN_UNRESOLVED="$<TARGET_FILE:platform_base_test_plugin_unresolved>")
