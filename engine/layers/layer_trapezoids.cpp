@@ -9,6 +9,7 @@ namespace engine {
 namespace {
 
 thread_local const std::function<void(const int32_t corners[8])>* g_emit = nullptr;
+thread_local const std::function<void(const double corners[8])>* g_emit_exact = nullptr;
 
 int32_t Corner(double v) {
   const double r = RoundHalfAway(v);
@@ -39,6 +40,10 @@ void EmitTrapezoid(EdgeRingRecord* piece, double x) {
     const int32_t corners[8] = {Corner(a->trapX), Corner(a->trapY), Corner(x), Corner(a->curY),
                                 Corner(x),        Corner(b->curY),  Corner(b->trapX), Corner(b->trapY)};
     (*g_emit)(corners);
+  }
+  if (!degenerate && g_emit_exact) {
+    const double corners[8] = {a->trapX, a->trapY, x, a->curY, x, b->curY, b->trapX, b->trapY};
+    (*g_emit_exact)(corners);
   }
   piece->parent = nullptr;
   partner->parent = nullptr;
@@ -109,6 +114,21 @@ bool SweepLayerTrapezoids(CEdgeBufDiskQ& queue, const std::function<void(const i
   g_emit = &emit;
   const bool ok = SweepScanLinesAlt(TrapezoidEdgeCallback, IgnoreSpan, IgnoreSpan, TrapezoidFlushCallback);
   g_emit = previous;
+  return ok;
+}
+
+bool SweepLayerTrapezoidsExact(CEdgeBufDiskQ& queue, const std::function<void(const double corners[8])>& emit) {
+  ResetSweepContext();
+  SweepContext& c = CurrentSweep();
+  c.queueA = &queue;
+  c.kind = 23;
+  const auto* previous = g_emit;
+  const auto* previous_exact = g_emit_exact;
+  g_emit = nullptr;
+  g_emit_exact = &emit;
+  const bool ok = SweepScanLinesAlt(TrapezoidEdgeCallback, IgnoreSpan, IgnoreSpan, TrapezoidFlushCallback);
+  g_emit = previous;
+  g_emit_exact = previous_exact;
   return ok;
 }
 

@@ -26,5 +26,7 @@ void EmitTrapezoid(EdgeRingRecord* piece, double x);
 // Sweeps the queue (ended, geometric order) and hands every trapezoid's corners (x0 y0 ... x3 y3) to
 // `emit`. False when the sweep failed.
 bool SweepLayerTrapezoids(CEdgeBufDiskQ& queue, const std::function<void(const int32_t corners[8])>& emit);
+// The same sweep handing over the corners as the sweep holds them, unrounded (the trapezoid work files).
+bool SweepLayerTrapezoidsExact(CEdgeBufDiskQ& queue, const std::function<void(const double corners[8])>& emit);
 
 }  // namespace engine

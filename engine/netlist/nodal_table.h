@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/layers/layout_records.h"
@@ -33,6 +34,7 @@ struct CNetState {
   int32_t pin_node_min = 0;                 // the node range of pin_node_first
   std::vector<int32_t> pin_node_first;      // per node of the range: the index of its first label, or -1
   std::deque<HcellTreeNode> tree_nodes;     // the HCELL tree of the run (stable addresses)
+  std::shared_ptr<void> erc;                // the ERC steps' state (erc_checks.h), made on first use
 };
 
 CNetState& NetState();

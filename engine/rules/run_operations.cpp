@@ -19,7 +19,12 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/device_networks.h"
+#include "engine/netlist/device_parameters.h"
+#include "engine/netlist/erc_checks.h"
+#include "engine/netlist/erc_output.h"
 #include "engine/netlist/hcell_tree.h"
+#include "engine/netlist/net_merges.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/label_nodes.h"
 #include "engine/netlist/nodal_table.h"
@@ -270,6 +275,93 @@ bool CEngineOperations::ReleaseCellInstances(const CellRecord*) {
   run.cell_instances = nullptr;
   run.cell_instance_count = 0;
   return true;
+}
+
+bool CEngineOperations::MergeNetFiles(const char* a, const char* b, const char* output) {
+  return engine::MergeNetFiles(a, b, output);
+}
+bool CEngineOperations::CopyNetFile(const char* from, const char* to) { return engine::CopyNetFile(from, to); }
+bool CEngineOperations::GenerateWidthParameterFile(const char* a, const char* b, const char* c, const char* output) {
+  return engine::GenerateWidthParameterFile(a, b, c, output);
+}
+bool CEngineOperations::GenerateAreaParameterFile(const char* a, const char* b) {
+  return engine::GenerateAreaParameterFile(a, b);
+}
+bool CEngineOperations::GeneratePerimeterParameterFile(const char* a, const char* b) {
+  return engine::GeneratePerimeterParameterFile(a, b);
+}
+// The payload's order: gate, source/drain and substrate nets, the network, the source/drain layer.
+bool CEngineOperations::BuildMosNetwork(const char* a, const char* b, const char* c, const char* region,
+                                        const char* gate) {
+  return GenerateMosNetwork(a, b, c, region, gate);
+}
+// The last two names (the terminal layers of the width files) are implied by the network's name.
+bool CEngineOperations::BuildLddNetwork(const char* a, const char* b, const char* c, const char* d,
+                                        const char* region, const char*, const char*) {
+  return GenerateLddNetwork(a, b, c, d, region);
+}
+bool CEngineOperations::BuildCapacitorNetwork(const char* a, const char* b, const char* c, const char* region,
+                                              double value1, double value2) {
+  return GenerateCapacitorNetwork(a, b, c, region, value1, value2);
+}
+bool CEngineOperations::BuildResistorNetwork(const char* a, const char* b, const char* region, double value) {
+  return GenerateResistorNetwork(a, b, region, value);
+}
+bool CEngineOperations::BuildDiodeNetwork(const char* a, const char* b, const char* c, const char* region) {
+  return GenerateDiodeNetwork(a, b, c, region);
+}
+bool CEngineOperations::BuildBjtNetwork(const char* a, const char* b, const char* c, const char* d,
+                                        const char* region, const char* t3) {
+  return GenerateBjtNetwork(a, b, c, d, region, t3);
+}
+bool CEngineOperations::BuildElementNetwork(const char* element, int32_t terminals, const char* a, const char* b,
+                                            const char* c, const char* d, const char* region) {
+  return GenerateElementNetwork(element, terminals, a, b, c, d, region);
+}
+// The first operand is not read.
+bool CEngineOperations::MergeSameCapacitors(int32_t, const char* a, const char* b, const char* pads) {
+  return engine::MergeSameCapacitors(a, b, pads);
+}
+bool CEngineOperations::MergeSameDiodes(const char* a, const char* b, const char* pads) {
+  return engine::MergeSameDiodes(a, b, pads);
+}
+bool CEngineOperations::CopyDeviceRegionId(const char* region, const char* output) {
+  return GenerateDeviceRegionId(region, output);
+}
+bool CEngineOperations::MergeDeviceRegionIds(const char* a, const char* b, const char* output) {
+  return engine::MergeDeviceRegionIds(a, b, output);
+}
+bool CEngineOperations::InitErcModule() { return engine::InitErcModule(); }
+bool CEngineOperations::SetErcFlags() { return engine::SetErcFlags(); }
+bool CEngineOperations::ResetErcFlags() { return engine::ResetErcFlags(); }
+bool CEngineOperations::ReadErcEdgeFile(const char* layer) { return engine::ReadErcEdgeFile(layer); }
+bool CEngineOperations::CheckEconnect(const char* a, int32_t condition, const char* b, const char* pads) {
+  return ErcEconnect(a, condition, b, pads);
+}
+bool CEngineOperations::CheckNdcount(const char* a, int32_t relation, int32_t count, const char* pads) {
+  return ErcNdcount(a, relation, count, pads);
+}
+bool CEngineOperations::CheckLconnect(int32_t condition, const char* b, const char* pads) {
+  return ErcLconnect(condition, b, pads);
+}
+bool CEngineOperations::CheckElcount(const char* a, int32_t relation, int32_t count, const char* pads) {
+  return ErcElcount(a, relation, count, pads);
+}
+bool CEngineOperations::CheckOpenPath(const char* pads) { return ErcOpenPath(pads); }
+bool CEngineOperations::CheckShortPath(const char* pads) { return ErcShortPath(pads); }
+bool CEngineOperations::CheckProbe(const char* layer, const char* pads) { return ErcProbe(layer, pads); }
+bool CEngineOperations::ResetErcOutput() { return BeginErcOutput(); }
+bool CEngineOperations::OpenErcOutput(const char* name) { return CreateErcOutputFile(name); }
+bool CEngineOperations::FilterErcEdgeFile(const char* layer, int32_t index) {
+  return engine::FilterErcEdgeFile(layer, index);
+}
+bool CEngineOperations::OpenErcTrapezoidFile(const char* layer) { return GenerateTrapezoidFile(layer); }
+// The message goes with the output's errors, not with each layer.
+bool CEngineOperations::MergeErcTrapezoidFile(const char* layer, const char* name, const char*) {
+  return MergeTrapezoidFile(layer, name);
+}
+bool CEngineOperations::WriteErcErrors(const char* name, const char* message) {
+  return engine::WriteErcErrors(name, message);
 }
 
 }  // namespace engine

@@ -116,6 +116,45 @@ class CEngineOperations : public CRunOperations {
   bool GenerateCellPinEdges(const char* a, const char* b, const char* c) override;
   bool LoadTextRecords(const char* name) override;
   bool WriteUsedTextRecords(const char* name) override;
+  // Devices: parameters, networks, merges.
+  bool MergeNetFiles(const char* a, const char* b, const char* output) override;
+  bool CopyNetFile(const char* from, const char* to) override;
+  bool GenerateWidthParameterFile(const char* a, const char* b, const char* c, const char* output) override;
+  bool GenerateAreaParameterFile(const char* a, const char* b) override;
+  bool GeneratePerimeterParameterFile(const char* a, const char* b) override;
+  bool BuildMosNetwork(const char* a, const char* b, const char* c, const char* region, const char* gate) override;
+  bool BuildLddNetwork(const char* a, const char* b, const char* c, const char* d, const char* region,
+                       const char* t2, const char* t3) override;
+  bool BuildCapacitorNetwork(const char* a, const char* b, const char* c, const char* region, double value1,
+                             double value2) override;
+  bool BuildResistorNetwork(const char* a, const char* b, const char* region, double value) override;
+  bool BuildDiodeNetwork(const char* a, const char* b, const char* c, const char* region) override;
+  bool BuildBjtNetwork(const char* a, const char* b, const char* c, const char* d, const char* region,
+                       const char* t3) override;
+  bool BuildElementNetwork(const char* element, int32_t terminals, const char* a, const char* b, const char* c,
+                           const char* d, const char* region) override;
+  bool MergeSameCapacitors(int32_t mode, const char* a, const char* b, const char* pads) override;
+  bool MergeSameDiodes(const char* a, const char* b, const char* pads) override;
+  bool CopyDeviceRegionId(const char* region, const char* output) override;
+  bool MergeDeviceRegionIds(const char* a, const char* b, const char* output) override;
+  // The electrical rule checks and their output.
+  bool InitErcModule() override;
+  bool SetErcFlags() override;
+  bool ResetErcFlags() override;
+  bool ReadErcEdgeFile(const char* layer) override;
+  bool CheckEconnect(const char* a, int32_t condition, const char* b, const char* pads) override;
+  bool CheckNdcount(const char* a, int32_t relation, int32_t count, const char* pads) override;
+  bool CheckLconnect(int32_t condition, const char* b, const char* pads) override;
+  bool CheckElcount(const char* a, int32_t relation, int32_t count, const char* pads) override;
+  bool CheckOpenPath(const char* pads) override;
+  bool CheckShortPath(const char* pads) override;
+  bool CheckProbe(const char* layer, const char* pads) override;
+  bool ResetErcOutput() override;
+  bool OpenErcOutput(const char* name) override;
+  bool FilterErcEdgeFile(const char* layer, int32_t index) override;
+  bool OpenErcTrapezoidFile(const char* layer) override;
+  bool MergeErcTrapezoidFile(const char* layer, const char* name, const char* message) override;
+  bool WriteErcErrors(const char* name, const char* message) override;
   // Nothing of the result files is open while their writers are not built.
   bool DiscardVerificationFiles() override { return true; }
 
