@@ -4,7 +4,9 @@
 // 0.3, EXT A LT 0.3, EXT[H] A LT 0.3, EXT A B LT 0.3, ENC A B LT 0.1, INT A B LT 0.3 and LENGTH A LT 0.2,
 // each with a message into a counting error writer. Then the whole seven-rule deck from the raw boxes,
 // merges included. One line per operation: op=... seconds=... errors=... output_records=... peak_rss_kb=...
-// Usage: drc_check_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
+// Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk]   (default: a new temporary folder, removed;
+// --ops runs only the named checks and no deck; --full-walk hands every active edge to every stop's
+// callback, the reference the touched-stretch sweeps must agree with)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
+#include "engine/layers/sweep_engine.h"
 #include "engine/layers/work_files.h"
 
 namespace {
@@ -115,8 +118,26 @@ std::vector<Step> Checks() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string only;
+  bool full_walk = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--full-walk") {
+      full_walk = true;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--ops") {
+      only = "," + std::string(argv[i + 1]) + ",";
+      for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: drc_check_bench A.txt B.txt [folder]\n");
+    std::fprintf(stderr, "usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk]\n");
     return 2;
   }
   const bool own = argc < 4;
@@ -133,6 +154,7 @@ int main(int argc, char** argv) {
   CountingWriter writer;
   engine::InstallCheckErrorWriter(&writer);
   engine::InitPairList(&engine::PairRecords());
+  engine::SetSweepFullWalk(full_walk);
   if (!WriteBoxLayer(argv[1], "A_RAW") || !WriteBoxLayer(argv[2], "B_RAW")) {
     std::fprintf(stderr, "drc_check_bench: cannot read the boxes\n");
     return 2;
@@ -149,8 +171,12 @@ int main(int argc, char** argv) {
   };
   bool ok = timed("merge_inputs", [] { return engine::MergeLayer("A_RAW", "A") && engine::MergeLayer("B_RAW", "B"); },
                   "A", false);
-  for (const Step& s : Checks()) ok = timed(s.name, s.run, s.output, s.boundary) && ok;
-  ok = timed("deck", [] {
+  for (const Step& s : Checks()) {
+    if (only.empty() || only.find("," + std::string(s.name) + ",") != std::string::npos) {
+      ok = timed(s.name, s.run, s.output, s.boundary) && ok;
+    }
+  }
+  if (only.empty()) ok = timed("deck", [] {
          bool good = engine::MergeLayer("A_RAW", "A") && engine::MergeLayer("B_RAW", "B");
          for (const Step& s : Checks()) good = s.run() && good;
          return good;

@@ -52,13 +52,24 @@ void Classify(PolygonNode* node, double stop, uint8_t* out) {
   (is_a ? c.classifyA : c.classifyB)(node, is_a ? c.countB : c.countA, stop, out);
 }
 
+// The node keeps the two winding counts just above it, from which a later stop's stretch may start.
+void KeepCounts(PolygonNode* node, const SweepContext& c) {
+  node->countA = c.countA;
+  node->countB = c.countB;
+}
+
 void RelationSweepEdgeCallback(PolygonNode* node, double stop) {
   SweepContext& c = CurrentSweep();
   EdgeRingRecord* r = node->record;
-  if (!r) return;
+  if (!r) return KeepCounts(node, c);
   const int d = r->dir == 1 ? 1 : -1;
   const bool is_a = (r->layerBits & 1) != 0;
   int16_t& own = is_a ? c.countA : c.countB;
+  struct Keep {
+    PolygonNode* node;
+    const SweepContext& c;
+    ~Keep() { KeepCounts(node, c); }
+  } keep{node, c};
   if (r->opened) {
     own = static_cast<int16_t>(own + d);
     Classify(node, stop, &r->edgeClass);
@@ -79,9 +90,23 @@ void RelationSweepEdgeCallback(PolygonNode* node, double stop) {
   }
 }
 
+// A piece's class depends only on the other layer's winding count at it and on the pieces at its height,
+// so a stretch may start above any untouched node, whose kept counts still hold: a change below it would
+// have walked up to it. Once the stretch's changes are back to zero, nothing above it changes class.
+bool RelationResume(const PolygonNode* below) {
+  SweepContext& c = CurrentSweep();
+  c.countA = below ? below->countA : 0;
+  c.countB = below ? below->countB : 0;
+  return true;
+}
+
+bool RelationSettled(const PolygonNode*) { return true; }
+
 bool RelationSweep(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, int32_t mode) {
   ResetSweepContext();
   SweepContext& c = CurrentSweep();
+  c.resume = RelationResume;
+  c.settled = RelationSettled;
   c.queueA = a;
   c.queueB = b;
   c.kind = 16;

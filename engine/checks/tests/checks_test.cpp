@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/checks/relation_edges.h"
 #include "engine/checks/spacing_checks.h"
 #include "engine/checks/tests/check_fixture.h"
+#include "engine/layers/sweep_engine.h"
 
 namespace engine {
 namespace {
@@ -189,6 +192,35 @@ TEST_F(ChecksTest, ExternalSpacingBetweenPolygonsAndCorners) {
   // R: the region between the pieces, merged.
   ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 3, 0.2, 0, 0x10000)));
   EXPECT_EQ(Segments(ReadDat("OUT1")), (std::vector<Seg>{{100, 0, 250, 0}, {100, 100, 250, 100}}));
+}
+
+// The relation sweep walks only the stretches around the edges that start, end or are cut at a stop; the
+// walk over every active edge is the reference. Boxes on a coarse grid abut, overlap and share edges.
+TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
+  std::mt19937 rng(20261216);
+  auto boxes = [&] {
+    std::vector<Box> out;
+    for (int i = 0, n = 1 + int(rng() % 6); i < n; ++i) {
+      const int x = int(rng() % 10) * 10, y = int(rng() % 10) * 10;
+      out.push_back({x, y, x + 10 * (1 + int(rng() % 4)), y + 10 * (1 + int(rng() % 4))});
+    }
+    return out;
+  };
+  auto same = [](const std::vector<EdgeRecord>& x, const std::vector<EdgeRecord>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(EdgeRecord)) == 0;
+  };
+  for (int n = 0; n < 60; ++n) {
+    WriteBoundary("A", boxes());
+    WriteBoundary("B", boxes());
+    for (int mode = 1; mode <= 4; ++mode) {
+      SetSweepFullWalk(true);
+      ASSERT_TRUE(GenerateRelationEdges("A", "B", "FA", "FB", mode));
+      SetSweepFullWalk(false);
+      ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", mode));
+      EXPECT_TRUE(same(ReadDbe("RA"), ReadDbe("FA"))) << "case " << n << " mode " << mode;
+      EXPECT_TRUE(same(ReadDbe("RB"), ReadDbe("FB"))) << "case " << n << " mode " << mode;
+    }
+  }
 }
 
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
