@@ -6,6 +6,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/window_stretch_records.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/view/cell_view.h"
 #include "geometry/planar.h"
@@ -50,15 +51,7 @@ void CPickMoveTool::BuildWorkList() {
       e.copy.reset(static_cast<CBoundary*>(o->Clone()));
     } else if (o->GetKind() == kKindBox) {
       // The rectangle as a polygon from its upper left, clockwise: its top edge is edge 0.
-      const Rect& r = o->GetBox();
-      const Point pts[5] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
-      e.copy.reset(new CBoundary());
-      e.copy->SetKind(kKindBoundary);
-      e.copy->SetDatatype(o->GetDatatype());
-      e.copy->SetLayer(o->GetLayer());
-      e.copy->SetId(o->GetId());
-      e.copy->SetGroup(o->GetGroup());
-      e.copy->SetVertices(pts, 5);
+      e.copy.reset(TopLeftPolygonOf(*o));
     } else {
       continue;
     }
@@ -66,21 +59,26 @@ void CPickMoveTool::BuildWorkList() {
   }
 }
 
+int NearestHandle(const CBoundary& polygon, const Point& p, int32_t tolerance, bool vertex) {
+  const int n = polygon.GetVertexCount();
+  const Point* v = polygon.GetVertices();
+  int best = -1;
+  int32_t best_d = 0;
+  const int last = vertex ? n - 1 : n - 2;
+  for (int i = 0; i <= last; ++i) {
+    const int32_t d = vertex ? PointDistanceRounded(p.x, p.y, v[i].x, v[i].y)
+                             : PointToSegmentDistance(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, p.x, p.y);
+    if (d < tolerance && (best < 0 || d < best_d)) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
 CPickMoveTool::Entry* CPickMoveTool::Find(const Point& p, int* index) {
   for (Entry& e : work_) {
-    const int n = e.copy->GetVertexCount();
-    const Point* v = e.copy->GetVertices();
-    int best = -1;
-    int32_t best_d = 0;
-    const int last = kind_.vertex ? n - 1 : n - 2;
-    for (int i = 0; i <= last; ++i) {
-      const int32_t d = kind_.vertex ? PointDistanceRounded(p.x, p.y, v[i].x, v[i].y)
-                                     : PointToSegmentDistance(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, p.x, p.y);
-      if (d < tolerance_ && (best < 0 || d < best_d)) {
-        best = i;
-        best_d = d;
-      }
-    }
+    const int best = NearestHandle(*e.copy, p, tolerance_, kind_.vertex);
     if (best >= 0) {
       *index = best;
       current_ = p;

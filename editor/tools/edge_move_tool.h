@@ -11,6 +11,10 @@
 #include "editor/database/boundary.h"
 #include "editor/tools/mouse_tool.h"
 
+// The index of the edge (vertex) of the closed polygon nearest to the point and nearer than the
+// tolerance, the lower index on a tie; -1 when none. Edge i runs from vertex i to vertex i + 1.
+int NearestHandle(const CBoundary& polygon, const Point& p, int32_t tolerance, bool vertex);
+
 // What tells the two tools apart.
 struct PickMoveKind {
   int mode;

@@ -4,14 +4,17 @@
 
 #include "editor/tools/add_vertex_tool.h"
 #include "editor/tools/cross_hair_tools.h"
+#include "editor/tools/cut_move_tool.h"
 #include "editor/tools/delete_vertex_tool.h"
 #include "editor/tools/edge_move_tool.h"
 #include "editor/tools/move_tool.h"
+#include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/select_tool.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
 #include "editor/tools/ruler_tool.h"
+#include "editor/tools/window_stretch_tool.h"
 #include "editor/tools/zoom_tool.h"
 
 namespace {
@@ -48,6 +51,9 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeDeleteVertex, Maker<CDeleteVertexTool>());
   RegisterMouseTool(kModeEdgeMove, Maker<CEdgeMoveTool>());
   RegisterMouseTool(kModeVertexMove, Maker<CVertexMoveTool>());
+  RegisterMouseTool(kModeWindowStretch, Maker<CWindowStretchTool>());
+  RegisterMouseTool(kModeCutAndMove, Maker<CCutMoveTool>());
+  RegisterMouseTool(kModeOrthogonalStretch, Maker<COrthogonalStretchTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

@@ -225,6 +225,13 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
   const CLayerServices* layers = host_->Layers();
   if (!layers || !layers->HasTechnology() || !p.IsValid()) return;
   marks_[cell].NewPass();
+  // The held ids name objects of the edit level only: cells drawn below it never see them.
+  struct HeldScope {
+    const std::vector<int32_t>*& held;
+    const std::vector<int32_t>* saved;
+    ~HeldScope() { held = saved; }
+  } held_scope{ctx_.held, ctx_.held};
+  ctx_.held = nullptr;
   cell_path_.push_back(cell);
   struct PathPop {
     std::vector<const CCell*>& path;
@@ -265,6 +272,9 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
   const platform::PixPoint brush = host_->BrushOrigin();
   const bool dragging = host_->ToolDragsSelection() && level == host_->EditLevelCount();
   const bool selected_pass = !highlight && !dragging;
+  const std::vector<int32_t>* held =
+      selected_pass && level == host_->EditLevelCount() ? host_->HeldObjectIds() : nullptr;
+  if (held && held->empty()) held = nullptr;
   // Each layer tree is walked once: unselected objects are drawn as they are met, selected ones wait for
   // the selected pass. An object lies in one node of one tree, so no walk meets it twice.
   const size_t depth = cell_path_.size() - 1;
@@ -301,10 +311,12 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
   if (selected_pass) {
     if (instances) {
       p.SelectSystemPen(true);
+      ctx_.held = held;
       if (collect)
         DrawCollectedInstances(p, cell, level, t, 1, 0);
       else
         DrawTreePass(p, instances, cell, level, t, 1, 0);
+      ctx_.held = nullptr;
       p.RestoreTools();
     }
     // Top-most layer first: the walk above met the slots downwards, so the groups run backwards.
@@ -318,6 +330,7 @@ void CCellDrawer::DrawCellAt(CLayoutPainter& p, CCell* cell, const Rect& clip, i
         p.SelectLayer(*rec, brush.x, brush.y, true);
         for (size_t i = begin; i < end; ++i) {
           const CObj& o = *waiting[i].object;
+          if (held && std::binary_search(held->begin(), held->end(), o.GetId())) continue;
           if (!DrawSlimObject(p, o, t)) DrawObjectNow(p, o, t, level, 1);
         }
         p.RestoreTools();
@@ -342,6 +355,7 @@ void CCellDrawer::DrawCollectedInstances(CLayoutPainter& p, CCell* cell, int lev
     const CObj* o = list[i];
     if (!o || (!all && o->GetSelected() != state)) continue;
     if (platform::PollAbort()) return;
+    if (IsHeld(*o)) continue;
     DrawObjectNow(p, *o, t, level, all ? 1 : state);
   }
 }
@@ -352,7 +366,11 @@ void CCellDrawer::DrawObject(platform::Painter* /*dc*/, const CObj& object, cons
                              int selected) const {
   // The walks hold the drawer as a const view; the drawing itself changes the drawer's own state.
   auto* self = const_cast<CCellDrawer*>(this);
-  if (ctx_.painter) self->DrawObjectNow(*ctx_.painter, object, placement, level, selected);
+  if (ctx_.painter && !IsHeld(object)) self->DrawObjectNow(*ctx_.painter, object, placement, level, selected);
+}
+
+bool CCellDrawer::IsHeld(const CObj& o) const {
+  return ctx_.held && o.GetSelected() && std::binary_search(ctx_.held->begin(), ctx_.held->end(), o.GetId());
 }
 
 int CCellDrawer::DrawSlimMark(platform::Painter* /*dc*/, const CObj& object, const CTransform& placement) const {

@@ -61,6 +61,9 @@ class CDrawHost {
   virtual platform::PixPoint BrushOrigin() const = 0;
   // The current tool drags the selection: the back buffer leaves the edit cell's selection out.
   virtual bool ToolDragsSelection() const { return false; }
+  // Ids (ascending) of selected edit-cell objects the current tool draws itself: the picture leaves them
+  // out. Null: none.
+  virtual const std::vector<int32_t>* HeldObjectIds() const { return nullptr; }
 };
 
 // One record of the cells the picture drew: the loader keeps these in memory as long as it can.
@@ -163,6 +166,8 @@ class CCellDrawer : public CDbCellView {
     std::vector<Deferred>* defer = nullptr;
     int defer_slot = 0;
     bool defer_all = false;
+    // While set, selected objects with these ids are not drawn (the edit level's selected pass).
+    const std::vector<int32_t>* held = nullptr;
   };
   class ContextScope;
 
@@ -170,6 +175,7 @@ class CCellDrawer : public CDbCellView {
   void DrawTreePass(CLayoutPainter& p, const CQuadTree* tree, CCell* cell, int level, const CTransform& t, int state,
                     int all);
   void DrawObjectNow(CLayoutPainter& p, const CObj& o, const CTransform& t, int level, int selected);
+  bool IsHeld(const CObj& o) const;
   // The frame is unloading cells (its unload-all mode).
   static bool UnloadingCells();
   // The instances VisitTransformed gathered into the cell's list, in its order: those whose selection

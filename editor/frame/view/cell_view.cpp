@@ -35,6 +35,7 @@ class CCellView::DrawHost : public CDrawHost {
   Point ReferencePoint() const override { return v_.reference_; }
   platform::PixPoint BrushOrigin() const override { return {v_.brush_x_ & 15, v_.brush_y_ & 15}; }
   bool ToolDragsSelection() const override { return v_.tool_ && v_.tool_->IsEditInProgress(); }
+  const std::vector<int32_t>* HeldObjectIds() const override { return v_.tool_ ? v_.tool_->HeldObjects() : nullptr; }
   int EditLevelCount() const override { return v_.edit_in_place_.GetLevelCount(); }
   bool IsEditPath(const std::vector<int32_t>& path) const override {
     if (!v_.edit_in_place_.IsActive()) return false;

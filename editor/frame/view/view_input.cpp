@@ -62,7 +62,8 @@ void CCellView::RetireTool(std::unique_ptr<CViewTool> tool) {
 bool CCellView::InstallTool(CToolInstall& record) {
   const MouseToolFactory& factory = CurrentMouseToolFactory();
   std::unique_ptr<CViewTool> tool = factory ? factory(this, record.mode) : nullptr;
-  if (!tool) return false;
+  // A tool whose construction failed says why and answers the no-tool mode: it is not installed.
+  if (!tool || (tool->Mode() == kToolModeNone && record.mode != kToolModeNone)) return false;
   tool->TakeInstall(record);
   SetMouseTool(std::move(tool));
   return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "geometry/geo_types.h"
 
@@ -47,6 +48,9 @@ class CViewTool {
   virtual bool IsEditInProgress() const { return false; }
   // The left button was down at the tool's last button event: the tool is never set aside then.
   virtual bool IsLeftButtonDown() const { return false; }
+  // Ids of the edit cell's selected objects that the tool draws itself while it holds them (ascending);
+  // the picture leaves them out. Null or empty: none. The objects stay in the cell.
+  virtual const std::vector<int32_t>* HeldObjects() const { return nullptr; }
   // Undo, Redo and the clipboard commands are allowed while this tool is current.
   virtual bool AllowsUndoRedo() const { return true; }
   // Client pixel of the last mouse move the tool handled.

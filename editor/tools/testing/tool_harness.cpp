@@ -159,9 +159,12 @@ void CToolHarness::Tick(int id) {
   Paint();
 }
 
-bool CToolHarness::InstallTool(int mode) {
+bool CToolHarness::InstallTool(int mode, int variant) {
   if (!IsOpen()) return false;
-  const bool ok = view_->InstallTool(mode);
+  CToolInstall record;
+  record.mode = mode;
+  record.variant = variant;
+  const bool ok = view_->InstallTool(record);
   Paint();
   return ok;
 }
@@ -273,8 +276,8 @@ std::string CToolHarness::RunScript(const std::string& script) {
     else if (a == "key" && w.size() == 3 && w[2] == "rshift") RightShift(w[1] == "down");
     else if (a == "key" && w.size() == 3) (w[1] == "down" ? KeyDown(std::stoi(w[2])) : KeyUp(std::stoi(w[2])));
     else if (a == "tick") Tick(w.size() > 1 ? std::stoi(w[1]) : CCellView::kAutoPanTimer);
-    else if (a == "tool" && w.size() == 2) {
-      if (!InstallTool(std::stoi(w[1]))) out << "no tool of mode " << w[1] << "\n";
+    else if (a == "tool" && (w.size() == 2 || w.size() == 3)) {
+      if (!InstallTool(std::stoi(w[1]), w.size() > 2 ? std::stoi(w[2]) : 0)) out << "no tool of mode " << w[1] << "\n";
     } else if (a == "select" && w.size() > 1) {
       std::vector<int> ids;
       for (size_t i = 1; i < w.size(); ++i) ids.push_back(std::stoi(w[i]));

@@ -9,7 +9,7 @@
 // A line script drives it, one action a line, and gives a transcript:
 //   press X,Y [shift] [ctrl]   rpress X,Y ...   release X,Y ...   rrelease X,Y ...
 //   move X,Y ...   dblclick X,Y ...   key down|up CODE|rshift   tick [ID]   paint   run WORD [ARGS...]
-//   tool MODE (installs the tool of the mode through the view's factory)   select ID ...
+//   tool MODE [VARIANT] (installs the tool of the mode through the view's factory)   select ID ...
 //   expect echo|command|status|tool|area|history|input|timers|dump   (writes that record into the transcript)
 // Window timers never fire by themselves: "tick ID" fires one (timer 2, auto-pan, without an ID).
 
@@ -56,8 +56,9 @@ class CToolHarness {
   void Tick(int id = 2);
   // The right Shift key (scan code 54; the virtual key is Shift's).
   void RightShift(bool down);
-  // Installs the tool of the mode through the view's factory; false when there is none.
-  bool InstallTool(int mode);
+  // Installs the tool of the mode (with the install record's variant) through the view's factory; false
+  // when there is none or it refused.
+  bool InstallTool(int mode, int variant = 0);
   // Selects the objects of the edit cell by id as one selection undo step; false for a missing id.
   bool Select(const std::vector<int>& ids);
   void DeselectAll();
