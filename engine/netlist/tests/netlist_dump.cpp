@@ -1,10 +1,14 @@
 // netlist_dump: what a connectivity deck makes of a cell, and the connectivity work files as text.
 //   netlist_dump nets PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]... [--keep DIR]
-//   netlist_dump con FILE | txt FILE | pin FILE
+//   netlist_dump devices PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]...
+//   netlist_dump con FILE | txt FILE | pin FILE | network FILE KIND | prm FILE | trp FILE
 // `nets` runs the engine with the deck (its CHECK-MODE and HCELL list replaced by the options; the
 // result files are not written) and prints, for the top cell, `layer=NAME nodes=K` per connect layer,
-// `nets=N`, `label=NAME node=N second=M` per "9PAD" record and the SAMELAB and MULTILAB counts. Status 0,
-// 1 for deck errors, 2 for a failed run or a damaged file.
+// `nets=N`, `label=NAME node=N second=M` per "9PAD" record and the SAMELAB and MULTILAB counts. `devices`
+// runs as `nets` does and prints, per element of the deck, `element=MOS[N] network=NAME devices=N` and a
+// line per device of its network file (nodes as numbers, -1 none, -2 no substrate file; W, L and
+// perimeters in um, areas in um^2, "%g"). `network` (KIND MOS, LDD, CAP, RES, DIO, BJT or ELEMENT), `prm`
+// and `trp` decode one work file. Status 0, 1 for deck errors, 2 for a failed run or a damaged file.
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +27,16 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/device_networks.h"
+#include "engine/netlist/device_parameters.h"
+#include "engine/netlist/erc_output.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/label_nodes.h"
 #include "engine/netlist/touch_nets.h"
 #include "engine/rules/run_entry.h"
 #include "engine/rules/run_flow.h"
 #include "engine/rules/run_operations.h"
+#include "engine/rules/step_list.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -36,7 +44,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: netlist_dump nets PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]... "
-               "[--keep DIR]\n       netlist_dump con FILE | txt FILE | pin FILE\n");
+               "[--keep DIR]\n       netlist_dump devices PROJECT CELL DECK [--mode flat|cell|hier|comp] [--hcell NAME]...\n"
+               "       netlist_dump con FILE | txt FILE | pin FILE | network FILE KIND | prm FILE | trp FILE\n");
   return 2;
 }
 
@@ -73,6 +82,138 @@ int DumpPin(const std::string& path) {
       std::printf("  parent=%d child=%d name=%s\n", r.parent_node, r.child_node, r.name);
   }
   return 0;
+}
+
+std::string Num(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
+
+template <class R, class F>
+int PrintNetwork(std::ostream& out, const std::string& path, const std::string& label, F line, int* count) {
+  std::vector<R> records;
+  std::string error;
+  if (!engine::DecodeNetworkFile(path, &records, &error)) {
+    out << "netlist_dump: " << path << ": " << error << "\n";
+    return 2;
+  }
+  *count = int(records.size());
+  for (const R& r : records) out << "device=" << label << " " << line(r) << "\n";
+  return 0;
+}
+
+// The records of `path` as network records of kind (1 MOS, 2 LDD, 4 CAP, 8 RES, 16 DIO, 32 BJT, 128 a
+// box element); devices=N first when `header` is given.
+int PrintNetworkFile(std::ostream& out, const std::string& path, int kind, const std::string& label, int* count) {
+  using namespace engine;
+  switch (kind) {
+    case 1:
+      return PrintNetwork<MosRecord>(out, path, label, [](const MosRecord& r) {
+        return "id=" + std::to_string(r.id) + " sd1=" + std::to_string(r.sd1) + " g=" + std::to_string(r.gate) +
+               " sd2=" + std::to_string(r.sd2) + " sub=" + std::to_string(r.substrate) + " w=" + Num(r.w) +
+               " l=" + Num(r.l) + " as=" + Num(r.as) + " ad=" + Num(r.ad) + " ps=" + Num(r.ps) + " pd=" + Num(r.pd);
+      }, count);
+    case 2:
+      return PrintNetwork<LddRecord>(out, path, label, [](const LddRecord& r) {
+        return "id=" + std::to_string(r.id) + " g=" + std::to_string(r.gate) + " s=" + std::to_string(r.source) +
+               " d=" + std::to_string(r.drain) + " sub=" + std::to_string(r.substrate) + " w=" + Num(r.w) +
+               " l=" + Num(r.l);
+      }, count);
+    case 4:
+      return PrintNetwork<CapacitorRecord>(out, path, label, [](const CapacitorRecord& r) {
+        return "id=" + std::to_string(r.id) + " t1=" + std::to_string(r.node1) + " t2=" + std::to_string(r.node2) +
+               " sub=" + std::to_string(r.substrate) + " area=" + Num(r.area) + " c=" + Num(r.capacitance);
+      }, count);
+    case 8:
+      return PrintNetwork<ResistorRecord>(out, path, label, [](const ResistorRecord& r) {
+        return "id=" + std::to_string(r.id) + " t1=" + std::to_string(r.node1) + " t2=" + std::to_string(r.node2) +
+               " sub=" + std::to_string(r.substrate) + " w=" + Num(r.w) + " l=" + Num(r.l) + " area=" + Num(r.area) +
+               " r=" + Num(r.resistance);
+      }, count);
+    case 16:
+      return PrintNetwork<DiodeRecord>(out, path, label, [](const DiodeRecord& r) {
+        return "id=" + std::to_string(r.id) + " a=" + std::to_string(r.anode) + " k=" + std::to_string(r.cathode) +
+               " sub=" + std::to_string(r.substrate) + " area=" + Num(r.area) + " pj=" + Num(r.perimeter);
+      }, count);
+    case 32:
+      return PrintNetwork<BjtRecord>(out, path, label, [](const BjtRecord& r) {
+        return "id=" + std::to_string(r.id) + " c=" + std::to_string(r.collector) + " b=" + std::to_string(r.base) +
+               " e=" + std::to_string(r.emitter) + " sub=" + std::to_string(r.substrate) + " area=" + Num(r.area) +
+               " share=" + Num(r.emitter_share);
+      }, count);
+    case 128:
+      return PrintNetwork<ElementRecord>(out, path, label, [](const ElementRecord& r) {
+        std::string s = "id=" + std::to_string(r.id) + " terminals=" + std::to_string(r.count) + " nodes=";
+        for (int k = 0; k < r.count && k < kMaxElementTerminals; ++k) s += (k ? "," : "") + std::to_string(r.nodes[k]);
+        return s + " area=" + Num(r.area) + " perimeter=" + Num(r.perimeter);
+      }, count);
+    default:
+      out << "netlist_dump: unknown device kind\n";
+      return 2;
+  }
+}
+
+int KindOfWord(const std::string& word) {
+  const std::string w = platform::ToUpperAscii(word);
+  if (w == "MOS") return 1;
+  if (w == "LDD") return 2;
+  if (w == "CAP") return 4;
+  if (w == "RES") return 8;
+  if (w == "DIO" || w == "DIODE") return 16;
+  if (w == "BJT") return 32;
+  if (w == "ELEMENT") return 128;
+  return 0;
+}
+
+int DumpNetwork(const std::string& path, const std::string& word) {
+  const int kind = KindOfWord(word);
+  if (!kind) return Usage();
+  std::ostringstream out;
+  int count = 0;
+  const int status = PrintNetworkFile(out, path, kind, platform::ToUpperAscii(word), &count);
+  std::fputs(out.str().c_str(), status ? stderr : stdout);
+  return status;
+}
+
+int DumpPrm(const std::string& path) {
+  std::vector<engine::ParameterRecord> records;
+  std::string error;
+  if (!engine::DecodeParameterFile(path, &records, &error)) return Damaged(path, error);
+  for (const engine::ParameterRecord& r : records)
+    std::printf("id=%d node=%d value=%s\n", r.id, r.node, Num(r.value).c_str());
+  return 0;
+}
+
+int DumpTrp(const std::string& path) {
+  std::vector<engine::TrapezoidRecord> records;
+  std::string error;
+  if (!engine::DecodeTrapezoidFile(path, &records, &error)) return Damaged(path, error);
+  for (const engine::TrapezoidRecord& t : records)
+    std::printf("number=%d lower=(%s,%s;%s,%s) upper=(%s,%s;%s,%s)\n", t.number, Num(t.lower_x1).c_str(),
+                Num(t.lower_y1).c_str(), Num(t.lower_x2).c_str(), Num(t.lower_y2).c_str(), Num(t.upper_x1).c_str(),
+                Num(t.upper_y1).c_str(), Num(t.upper_x2).c_str(), Num(t.upper_y2).c_str());
+  return 0;
+}
+
+// The deck's elements with their network files, from the top cell's work folder.
+void CollectDevices(std::ostream& out) {
+  for (const engine::DeviceDefinition& e : engine::CurrentRun().devices.definitions) {
+    if (e.kind == 64) continue;  // PAD has no network
+    std::string label = engine::DeviceWord(e.kind, e.name);
+    if (e.kind != engine::kBoxElementKind && e.subtype1 > 0) {
+      label += "[";
+      label += char(e.subtype1);
+      if (e.subtype2 > 0) label += char(e.subtype2);
+      label += "]";
+    }
+    const std::string path = engine::WorkNetworkFilePath(e.device_id.c_str());
+    std::ostringstream lines;
+    int count = 0;
+    if (std::filesystem::exists(path)) PrintNetworkFile(lines, path, e.kind, label, &count);
+    out << "element=" << label << " network=" << e.device_id << " devices=" << count << "\n" << lines.str();
+  }
 }
 
 // The deck with its CHECK-MODE and HCELL statements replaced, written beside the original's name in the
@@ -112,6 +253,7 @@ bool RewriteDeck(const std::string& deck, const std::string& mode, const std::ve
 class CNetsOperations : public engine::CEngineOperations {
  public:
   bool StartVerificationErrorFile(const char*) override { return true; }
+  bool ListProblemGeometry() override { return true; }
   bool OpenVerificationReport(const char*) override { return true; }
   bool WriteResultGdsii() override { return true; }
   bool CloseVerificationErrorFile(const char*) override { return true; }
@@ -119,7 +261,7 @@ class CNetsOperations : public engine::CEngineOperations {
 };
 
 // The top cell's nets, read from the run's work folder before the run removes it.
-void CollectNets(std::string* report, const std::string& keep) {
+void CollectNets(std::string* report, const std::string& keep, bool devices) {
   engine::CRunContext& run = engine::CurrentRun();
   std::string saved;
   engine::ResetToVerifyDir(&saved);
@@ -144,6 +286,10 @@ void CollectNets(std::string* report, const std::string& keep) {
     out << "label=" << t.name << " node=" << t.node << " second=" << t.second_node << "\n";
   const engine::LabelReportCounts counts = engine::LastLabelReportCounts();
   out << "samelab=" << counts.samelab << " multilab=" << counts.multilab << "\n";
+  if (devices) {
+    out.str("");
+    CollectDevices(out);
+  }
   *report = out.str();
   if (!keep.empty()) {
     std::error_code ec;
@@ -155,7 +301,7 @@ void CollectNets(std::string* report, const std::string& keep) {
   engine::RestoreWorkDir(saved);
 }
 
-int Nets(int argc, char** argv) {
+int Nets(int argc, char** argv, bool devices) {
   if (argc < 5) return Usage();
   const std::string project = argv[2], cell = argv[3];
   std::string deck = argv[4], mode, keep;
@@ -177,10 +323,10 @@ int Nets(int argc, char** argv) {
   std::string report;
   engine::CRunSetup setup;
   setup.echo = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
-  setup.run_flow = [&report, &keep] {
+  setup.run_flow = [&report, &keep, devices] {
     engine::InstallRunOperations(std::make_shared<CNetsOperations>());
     const bool ok = engine::RunFlow();
-    CollectNets(&report, keep);
+    CollectNets(&report, keep, devices);
     return ok;
   };
   const int status = engine::RunVerification(setup, std::filesystem::absolute(project).string(), cell,
@@ -195,8 +341,12 @@ int Nets(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
-  if (command == "nets") return Nets(argc, argv);
+  if (command == "nets") return Nets(argc, argv, false);
+  if (command == "devices") return Nets(argc, argv, true);
+  if (command == "network" && argc == 4) return DumpNetwork(argv[2], argv[3]);
   if (argc != 3) return Usage();
+  if (command == "prm") return DumpPrm(argv[2]);
+  if (command == "trp") return DumpTrp(argv[2]);
   if (command == "con") return DumpCon(argv[2]);
   if (command == "txt") return DumpTxt(argv[2]);
   if (command == "pin") return DumpPin(argv[2]);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/layers/tests/edge_test_support.h"
+#include "engine/netlist/device_networks.h"
+#include "engine/netlist/device_parameters.h"
+#include "engine/netlist/erc_output.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/tests/net_test_support.h"
 #include "engine/netlist/touch_nets.h"
@@ -81,6 +84,31 @@ TEST_F(NetlistDumpTest, PinFilesAndTheirDamage) {
     testing::WriteBytes(In("BAD.PIN"), damaged);
     EXPECT_EQ(Dump({"pin", In("BAD.PIN")}, &out), 2);
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+TEST_F(NetlistDumpTest, DeviceParameterAndTrapezoidFiles) {
+  MosRecord m{};
+  m.id = 4, m.gate = 7, m.sd1 = 12, m.sd2 = 13, m.substrate = -2;
+  m.w = 6, m.l = 2, m.as = 24, m.ad = 12, m.ps = 20, m.pd = 8;
+  ASSERT_TRUE(WriteNetworkFile("M", std::vector<MosRecord>{m}));
+  std::string out;
+  EXPECT_EQ(Dump({"network", In("M.NET"), "MOS"}, &out), 0);
+  EXPECT_EQ(out, "device=MOS id=4 sd1=12 g=7 sd2=13 sub=-2 w=6 l=2 as=24 ad=12 ps=20 pd=8\n");
+  ASSERT_TRUE(WriteParameterFile("M", kWidthSuffix, {{4, 12, 2000.5}}));
+  EXPECT_EQ(Dump({"prm", In("MWID.PRM")}, &out), 0);
+  EXPECT_EQ(out, "id=4 node=12 value=2000.5\n");
+  TrapezoidRecord t{0, 0, 10, 0, 0, 5, 10, 5, 1, 0};
+  ASSERT_TRUE(WriteTrapezoidFile("T", {t}));
+  EXPECT_EQ(Dump({"trp", In("T.TRP")}, &out), 0);
+  EXPECT_EQ(out, "number=1 lower=(0,0;10,0) upper=(0,5;10,5)\n");
+  // A size that disagrees with the count, for each kind.
+  for (const auto& [file, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"BAD.NET", {"network", In("BAD.NET"), "MOS"}}, {"BAD.PRM", {"prm", In("BAD.PRM")}},
+           {"BAD.TRP", {"trp", In("BAD.TRP")}}}) {
+    testing::WriteBytes(In(file), std::string("\x02\0\0\0", 4) + std::string(72, '\0'));
+    EXPECT_EQ(Dump(args, &out), 2) << file;
+    EXPECT_NE(out.find("byte 0: the count 2 disagrees with the file size 76"), std::string::npos) << out;
   }
 }
 

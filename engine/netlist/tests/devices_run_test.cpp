@@ -1,0 +1,116 @@
+// A two-input NAND gate through the whole device flow of a deck, read back with the connectivity driver.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/layers/tests/edge_test_support.h"
+#include "engine/layers/tests/layout_fixture.h"
+#include "platform/base/process.h"
+
+namespace engine {
+namespace {
+
+namespace cf = formats::cell_file;
+using testing::Box;
+using testing::Text;
+
+constexpr char kDeck[] = R"(*DESCRIPTION
+CHECK-MODE = FLAT
+*INPUT-LAYER
+CONNECT-LAYER = M1 POLY NSD PSD
+*OPERATION
+AND POLY NDIFF NGATE
+NOT NDIFF POLY NSD
+AND POLY PDIFF PGATE
+NOT PDIFF POLY PSD
+AND CONT POLY POC
+AND CONT NSD NC
+AND CONT PSD PC
+CONNECT M1 POLY BY POC
+CONNECT M1 NSD BY NC
+CONNECT M1 PSD BY PC
+ELEMENT MOS[N] NGATE POLY NSD
+ELEMENT MOS[P] PGATE POLY PSD
+*END
+)";
+
+class DevicesRunTest : public testing::LayoutTest {
+ protected:
+  void WriteNand2() {
+    tech_layers = {"NDIFF", "PDIFF", "POLY", "CONT", "M1"};
+    testing::CellSpec cell;
+    // Gates A (x 3-5 um) and B (x 7-9 um) over the n diffusion (4 um high) and the p diffusion (6 um high).
+    cell.layers = {
+        {"NDIFF", {Box(0, 0, 12000, 4000)}},
+        {"PDIFF", {Box(0, 10000, 12000, 16000)}},
+        {"POLY", {Box(3000, -1000, 5000, 17000), Box(7000, -1000, 9000, 17000)}},
+        {"CONT",
+         {Box(1000, 1500, 2000, 2500), Box(10000, 1500, 11000, 2500), Box(1000, 12500, 2000, 13500),
+          Box(5500, 12500, 6500, 13500), Box(10000, 12500, 11000, 13500)}},
+        {"M1",
+         {Box(500, -3000, 2500, 3000),                                                         // GND
+          Box(500, 12000, 2500, 19000), Box(9500, 12000, 11500, 19000), Box(500, 17500, 11500, 19000),  // VDD
+          Box(5000, 5000, 7000, 14000), Box(5000, 5000, 11500, 6000), Box(9500, 1000, 11500, 6000),    // OUT
+          Text(1500, 18000, "VDD"), Text(1500, -2000, "GND"), Text(6000, 8000, "OUT")}},
+    };
+    WriteCell("NAND2", cell);
+    WriteProjectFile();
+    WriteTempFile("lay/nand2.rul", kDeck);
+  }
+  int Dump(const std::vector<std::string>& args, std::string* out) {
+    platform::StartOptions options;
+    options.output_file = TempPath("dump.out");
+    const int status = platform::RunProcess(NETLIST_DUMP_PATH, args, options);
+    *out = testing::FileBytes(options.output_file);
+    return status;
+  }
+};
+
+std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> f;
+  static const std::regex field("([a-z0-9]+)=([^ ]+)");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), field); it != std::sregex_iterator(); ++it)
+    f[(*it)[1]] = (*it)[2];
+  return f;
+}
+
+TEST_F(DevicesRunTest, Nand2HasTwoSeriesNAndTwoParallelP) {
+  WriteNand2();
+  std::string out;
+  ASSERT_EQ(Dump({"devices", TempPath("lay/top.prj"), "NAND2", TempPath("lay/nand2.rul")}, &out), 0) << out;
+  std::vector<std::map<std::string, std::string>> n, p;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("device=MOS[N]", 0) == 0) n.push_back(Fields(line));
+    if (line.rfind("device=MOS[P]", 0) == 0) p.push_back(Fields(line));
+  }
+  EXPECT_NE(out.find("element=MOS[N] network="), std::string::npos) << out;
+  ASSERT_EQ(n.size(), 2u) << out;
+  ASSERT_EQ(p.size(), 2u) << out;
+  for (const auto& d : n) {
+    EXPECT_EQ(d.at("w"), "4") << out;
+    EXPECT_EQ(d.at("l"), "2") << out;
+  }
+  for (const auto& d : p) {
+    EXPECT_EQ(d.at("w"), "6") << out;
+    EXPECT_EQ(d.at("l"), "2") << out;
+  }
+  // The series n devices share one internal node; the p devices share the output and VDD.
+  auto sds = [](const std::map<std::string, std::string>& d) { return std::set<std::string>{d.at("sd1"), d.at("sd2")}; };
+  std::set<std::string> shared;
+  for (const std::string& s : sds(n[0]))
+    if (sds(n[1]).count(s)) shared.insert(s);
+  EXPECT_EQ(shared.size(), 1u) << out;
+  EXPECT_EQ(sds(p[0]), sds(p[1])) << out;
+  EXPECT_NE(n[0].at("g"), n[1].at("g"));
+  EXPECT_EQ(std::set<std::string>({n[0].at("g"), n[1].at("g")}), std::set<std::string>({p[0].at("g"), p[1].at("g")}));
+}
+
+}  // namespace
+}  // namespace engine
