@@ -9,15 +9,30 @@
 #include <vector>
 
 #include "engine/layers/tests/edge_test_support.h"
-#include "engine/layers/tests/layout_fixture.h"
+#include "formats/cell_file_codec.h"
 #include "platform/base/process.h"
+#include "platform/base/testing/test_fixture.h"
 
 namespace engine {
 namespace {
 
 namespace cf = formats::cell_file;
-using testing::Box;
-using testing::Text;
+
+cf::Element Box(int32_t l, int32_t b, int32_t r, int32_t t) {
+  cf::Element e;
+  e.kind = cf::ElementKind::kBoundary;
+  e.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+  e.box = {l, b, r, t};
+  return e;
+}
+
+cf::Element Text(int32_t x, int32_t y, const std::string& content) {
+  cf::Element e;
+  e.kind = cf::ElementKind::kLabel;
+  e.origin = {x, y};
+  e.texts = {content};
+  return e;
+}
 
 constexpr char kDeck[] = R"(*DESCRIPTION
 CHECK-MODE = FLAT
@@ -39,13 +54,22 @@ ELEMENT MOS[P] PGATE POLY PSD
 *END
 )";
 
-class DevicesRunTest : public testing::LayoutTest {
+class DevicesRunTest : public platform::testing::TempDirTest {
  protected:
+  // A project "lay/top.prj" with one cell and the deck "lay/nand2.rul".
   void WriteNand2() {
-    tech_layers = {"NDIFF", "PDIFF", "POLY", "CONT", "M1"};
-    testing::CellSpec cell;
+    const std::vector<std::string> layers = {"NDIFF", "PDIFF", "POLY", "CONT", "M1"};
+    std::string tec = "%\tdefinition\n";
+    for (const std::string& l : layers) tec += l + "\n";
+    tec += "%\tgds_num\n";
+    for (size_t i = 0; i < layers.size(); ++i) tec += layers[i] + "\t" + std::to_string(i + 1) + "\n";
+    WriteTempFile("lay/top.tec", tec);
+    WriteTempFile("lay/top.prj", "[CHIP]\nTECH_FILE\ttop.tec\n[COMMON]\nCELL\tNAND2\tNAND2._00\n");
+    cf::CellFileModel model;
+    model.header.version = 5000;
+    model.header.has_units = true;
     // Gates A (x 3-5 um) and B (x 7-9 um) over the n diffusion (4 um high) and the p diffusion (6 um high).
-    cell.layers = {
+    const std::vector<std::pair<std::string, std::vector<cf::Element>>> cell = {
         {"NDIFF", {Box(0, 0, 12000, 4000)}},
         {"PDIFF", {Box(0, 10000, 12000, 16000)}},
         {"POLY", {Box(3000, -1000, 5000, 17000), Box(7000, -1000, 9000, 17000)}},
@@ -58,8 +82,10 @@ class DevicesRunTest : public testing::LayoutTest {
           Box(5000, 5000, 7000, 14000), Box(5000, 5000, 11500, 6000), Box(9500, 1000, 11500, 6000),    // OUT
           Text(1500, 18000, "VDD"), Text(1500, -2000, "GND"), Text(6000, 8000, "OUT")}},
     };
-    WriteCell("NAND2", cell);
-    WriteProjectFile();
+    for (const auto& [name, elements] : cell) model.layers.push_back({name, elements});
+    std::string bytes, error;
+    ASSERT_TRUE(cf::WriteCellFileModel(model, cf::WriteOptions{5000, true}, &bytes, &error)) << error;
+    WriteTempFile("lay/NAND2._00/layout.1", bytes);
     WriteTempFile("lay/nand2.rul", kDeck);
   }
   int Dump(const std::vector<std::string>& args, std::string* out) {
