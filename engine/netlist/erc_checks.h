@@ -31,6 +31,8 @@ struct CErcState {
   // The collection and reading queues of the output.
   std::unique_ptr<CEdgeBufDiskQ> collection;
   std::unique_ptr<CEdgeBufDiskQ> reading;
+  // The pairs and labelled trapezoids of the short-path search (short_path.cpp).
+  std::shared_ptr<void> short_path;
   ~CErcState();
 };
 

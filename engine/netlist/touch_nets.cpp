@@ -111,6 +111,27 @@ void UniqueNodePairs(std::vector<NodeRecord>* pairs) {
                pairs->end());
 }
 
+bool SweepTouchingNodes(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, std::vector<NodeRecord>* pairs) {
+  TouchWalk walk;
+  walk.pairs = pairs;
+  TouchWalk* previous = g_walk;
+  g_walk = &walk;
+  ResetSweepContext();
+  SweepContext& c = CurrentSweep();
+  c.queueA = a;
+  c.queueB = b;
+  c.kind = 20;
+  bool ok = false;
+  try {
+    ok = SweepScanLines(TouchEdgeVisitor, IgnoreSpan, IgnoreSpan, IgnorePiece);
+  } catch (...) {
+    g_walk = previous;
+    throw;
+  }
+  g_walk = previous;
+  return ok;
+}
+
 bool CreateNetByTouch(const char* a, const char* b, const char* net) {
   LogRunMessage(">> GENERATE NET FILE '%s' BY TOUCH '%s' AND '%s' ...", net, a, b);
   std::vector<NodeRecord> pairs;
@@ -118,23 +139,7 @@ bool CreateNetByTouch(const char* a, const char* b, const char* net) {
   const int32_t na = ReadEdgeFile(a, &qa), nb = ReadEdgeFile(b, &qb);
   if (CurrentRun().failed) return false;
   bool ok = true;
-  if (na > 0 && nb > 0) {
-    TouchWalk walk;
-    walk.pairs = &pairs;
-    g_walk = &walk;
-    ResetSweepContext();
-    SweepContext& c = CurrentSweep();
-    c.queueA = &qa;
-    c.queueB = &qb;
-    c.kind = 20;
-    try {
-      ok = SweepScanLines(TouchEdgeVisitor, IgnoreSpan, IgnoreSpan, IgnorePiece);
-    } catch (...) {
-      g_walk = nullptr;
-      throw;
-    }
-    g_walk = nullptr;
-  }
+  if (na > 0 && nb > 0) ok = SweepTouchingNodes(&qa, &qb, &pairs);
   qa.Reset();
   qb.Reset();
   if (!ok) return false;

@@ -17,6 +17,11 @@ namespace engine {
 // ">> GENERATE NET FILE '%s' BY TOUCH '%s' AND '%s' ..." then the sweep; writes `net`'s ".CON" file.
 bool CreateNetByTouch(const char* a, const char* b, const char* net);
 
+class CEdgeBufDiskQ;
+// The sweep of CREATE NET over two node-numbered queues: every (node of a, node of b) whose regions touch
+// is appended to `pairs`, possibly more than once.
+bool SweepTouchingNodes(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, std::vector<NodeRecord>* pairs);
+
 // Sorts by (first, second) and drops repeated pairs.
 void UniqueNodePairs(std::vector<NodeRecord>* pairs);
 

@@ -25,6 +25,9 @@
 #include "engine/netlist/erc_output.h"
 #include "engine/netlist/hcell_tree.h"
 #include "engine/netlist/net_merges.h"
+#include "engine/netlist/path_check.h"
+#include "engine/netlist/short_path.h"
+#include "engine/netlist/softchk_outputs.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/label_nodes.h"
 #include "engine/netlist/nodal_table.h"
@@ -362,6 +365,38 @@ bool CEngineOperations::MergeErcTrapezoidFile(const char* layer, const char* nam
 }
 bool CEngineOperations::WriteErcErrors(const char* name, const char* message) {
   return engine::WriteErcErrors(name, message);
+}
+
+bool CEngineOperations::BuildPathCheckNets() { return ErcConstructPathNets(); }
+bool CEngineOperations::CheckPathLevel(int32_t level) { return ErcPathchkLevel(level); }
+bool CEngineOperations::InitShortTest() { return InitShortCheck(); }
+bool CEngineOperations::AttachForShortTest(const char* a, const char* b, const char* c) {
+  return AttachForShortCheck(a, b, c);
+}
+bool CEngineOperations::ConnectForShortTest(const char* a, const char* b) { return ConnectForShortCheck(a, b); }
+bool CEngineOperations::TouchForShortTest(const char* layer) { return TouchForShortCheck(layer); }
+bool CEngineOperations::FilterShortPathTrapezoids(const char* name, const char* title) {
+  return engine::FilterShortPathTrapezoids(name, title);
+}
+// The payload's order: the soft-connect layer, its soft-connection edges, the derived layer.
+bool CEngineOperations::GenerateSoftchkLayer(const char* lower, const char* output, const char* upper) {
+  bool stop = false;
+  const bool ok = SoftchkCopyOutput(lower, output, upper, CurrentRuleSettings().AbortSoftchk != 0, &stop);
+  if (stop) SetSoftCheckStop();
+  return ok;
+}
+bool CEngineOperations::GenerateSoftchkOutputCell(const char* a, const char* b) { return SoftchkOutputCell(a, b); }
+// Options A and U select through the two-layer selection sweep of the layer operations.
+bool CEngineOperations::AccumulateSoftConnection(const char* a, const char* b, const char* c, int32_t option) {
+  if (SoftchkSelect(a, b, c, option)) return true;
+  return NotBuiltOperation("AccumulateSoftConnection");
+}
+bool CEngineOperations::OutputSoftchkCell(const char* lower, const char* layer, int32_t mode, const char* cell,
+                                          int32_t number, int32_t datatype) {
+  return SoftchkWriteOutput(lower, layer, mode, cell, number, datatype,
+                            [](const char* l, const char* c, int32_t n, int32_t d) {
+                              return engine::WriteOutputLayerTrapezoids(l, c, n, d);
+                            });
 }
 
 }  // namespace engine

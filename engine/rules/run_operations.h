@@ -155,6 +155,19 @@ class CEngineOperations : public CRunOperations {
   bool OpenErcTrapezoidFile(const char* layer) override;
   bool MergeErcTrapezoidFile(const char* layer, const char* name, const char* message) override;
   bool WriteErcErrors(const char* name, const char* message) override;
+  // PATHCHK, the short-path search and SOFTCHK.
+  bool BuildPathCheckNets() override;
+  bool CheckPathLevel(int32_t level) override;
+  bool InitShortTest() override;
+  bool AttachForShortTest(const char* a, const char* b, const char* c) override;
+  bool ConnectForShortTest(const char* a, const char* b) override;
+  bool TouchForShortTest(const char* layer) override;
+  bool FilterShortPathTrapezoids(const char* name, const char* title) override;
+  bool GenerateSoftchkLayer(const char* lower, const char* output, const char* upper) override;
+  bool GenerateSoftchkOutputCell(const char* a, const char* b) override;
+  bool AccumulateSoftConnection(const char* a, const char* b, const char* c, int32_t option) override;
+  bool OutputSoftchkCell(const char* lower, const char* layer, int32_t mode, const char* cell, int32_t number,
+                         int32_t datatype) override;
   // Nothing of the result files is open while their writers are not built.
   bool DiscardVerificationFiles() override { return true; }
 
