@@ -179,6 +179,9 @@ class CDocFrame {
   // The private clipboard block ("VEDUVAVUDA"): what the last copy put there, or nothing.
   virtual void SetClipboardData(const std::string& /*bytes*/) {}
   virtual std::optional<std::string> GetClipboardData() const { return std::nullopt; }
+  // One of the size operations' questions (SizePromptKind, editor/document/size_prompts.h): 1 OK,
+  // 0 Cancel. By default the in-memory scopes, the profile's remembered answer, the installed dialog.
+  virtual int AskSizePrompt(int kind);
 };
 
 // The frame in force (not owned), or null; the setter returns the previous one.

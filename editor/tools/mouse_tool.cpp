@@ -349,3 +349,20 @@ void CMouseTool::Retire() {
   RestoreMarker(false);
   if (cross_hair_style_) cross_hair_ = {kNoCrossHair, kNoCrossHair};
 }
+
+void CMouseTool::DrawObjectShifted(const CObj& o, const platform::PixPoint& offset) {
+  platform::Painter* painter = view_ ? view_->ClientPainter() : nullptr;
+  if (!painter) return;
+  const platform::Pen* pen = nullptr;
+  if (o.GetKind() == kKindInstance) {
+    pen = GetSystemPen(kSysInstanceSelect);
+  } else if (const LayDrawInfo* layer = GetLayerDisplay(o.GetLayer())) {
+    pen = &layer->line_pen;
+  }
+  if (!pen) return;
+  painter->SaveState();
+  painter->SetRasterOp(platform::RasterOp::kCopy);
+  painter->SetPen(*pen);
+  o.Draw(painter, view_, offset.x, offset.y, view_->ViewLevel(), &view_->EditTransform());
+  painter->RestoreState();
+}

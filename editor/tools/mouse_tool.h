@@ -174,6 +174,9 @@ class CMouseTool : public CViewTool {
  protected:
   // Sets the tool's cursor and shows it when the tool is current.
   void SetCursor(int id);
+  // Draws an object of the edit cell shifted by whole pixels with its layer's pen (an instance with the
+  // instance selection pen), in copy mode; nothing for a layer without a display record.
+  void DrawObjectShifted(const CObj& o, const platform::PixPoint& offset);
   // The read-out of a mouse move (without the marker).
   std::string MoveReadout(const Point& p) const;
   // The gravity marker's modes: whether this tool shows one, with which excluded object and flag.

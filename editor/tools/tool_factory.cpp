@@ -10,6 +10,7 @@
 #include "editor/tools/move_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/select_tool.h"
+#include "editor/tools/size_tool.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
 #include "editor/tools/point_tools.h"
@@ -54,6 +55,7 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeWindowStretch, Maker<CWindowStretchTool>());
   RegisterMouseTool(kModeCutAndMove, Maker<CCutMoveTool>());
   RegisterMouseTool(kModeOrthogonalStretch, Maker<COrthogonalStretchTool>());
+  RegisterMouseTool(kModeSize, Maker<CSizeTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

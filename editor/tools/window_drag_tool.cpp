@@ -62,23 +62,6 @@ void CWindowDragTool::ShowExtent(const Rect& edit_box) {
           .Intersected(client));
 }
 
-void CWindowDragTool::DrawObjectShifted(const CObj& o, const platform::PixPoint& offset) {
-  platform::Painter* painter = view_ ? view_->ClientPainter() : nullptr;
-  if (!painter) return;
-  const platform::Pen* pen = nullptr;
-  if (o.GetKind() == kKindInstance) {
-    pen = GetSystemPen(kSysInstanceSelectPen);
-  } else if (const LayDrawInfo* layer = GetLayerDisplay(o.GetLayer())) {
-    pen = &layer->line_pen;
-  }
-  if (!pen) return;
-  painter->SaveState();
-  painter->SetRasterOp(platform::RasterOp::kCopy);
-  painter->SetPen(*pen);
-  o.Draw(painter, view_, offset.x, offset.y, view_->ViewLevel(), &view_->EditTransform());
-  painter->RestoreState();
-}
-
 platform::PixPoint CWindowDragTool::PixelShift(const Point& d) const {
   const platform::PixPoint a = ToClient(start_), b = ToClient({start_.x + d.x, start_.y + d.y});
   return {b.x - a.x, b.y - a.y};

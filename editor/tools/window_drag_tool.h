@@ -56,16 +56,12 @@ class CWindowDragTool : public CMouseTool {
   // The pen of the window outline; null draws nothing.
   virtual const platform::Pen* WindowPen() const { return GetSystemPen(kSysDragPen); }
   static constexpr int kSysDragPen = 6;
-  static constexpr int kSysInstanceSelectPen = 9;
 
   // The closed outline of the rectangle of two edit-cell corners, each corner mapped (a turned
   // edit-in-place level shows the true shape).
   void DrawWindow(const Point& a, const Point& b);
   // Shows what DrawDisplaced drew: the pixel box of the extent, grown by a few pixels.
   void ShowExtent(const Rect& edit_box);
-  // Draws an object shifted by whole pixels with its layer's pen (an instance with the instance
-  // selection pen), in copy mode; nothing for a layer without a display record.
-  void DrawObjectShifted(const CObj& o, const platform::PixPoint& offset);
   // The pixel shift of an edit-cell displacement.
   platform::PixPoint PixelShift(const Point& d) const;
 

@@ -10,8 +10,11 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/document/cut_move_records.h"
+#include "editor/document/size_prompts.h"
 #include "editor/document/testing/recording_doc_services.h"
 #include "editor/document/window_stretch_records.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -156,6 +159,51 @@ TEST_F(CutMoveRecordsTest, HolesAndHiddenLayers) {
   EXPECT_EQ(CollectCutAndMove({big.get()}, Window(4, 4, 6, 6), {}, &layers, &lists), kCutFailed);
   EXPECT_TRUE(lists.Empty());
   EXPECT_TRUE(log.Contains("ERROR>  There are an invisible layer or unselectable layer."));
+}
+
+class SizePromptsTest : public platform::testing::TempDirTest {
+ protected:
+  void TearDown() override {
+    CurrentSizePromptDialog() = nullptr;
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(SizePromptsTest, ScopeThenProfileThenDialog) {
+  // Nothing installed, nothing stored: OK.
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 1);
+  int shown = 0, answer = 0;
+  CurrentSizePromptDialog() = [&](int) {
+    ++shown;
+    return answer;
+  };
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 0);
+  EXPECT_EQ(shown, 1);
+  {
+    CSizePromptScope scope;
+    // A cancelled question is asked again; an OK is kept for the scope's life.
+    EXPECT_EQ(AnswerSizePrompt(kSizePromptCircleEllipse), 0);
+    answer = 1;
+    EXPECT_EQ(AnswerSizePrompt(kSizePromptCircleEllipse), 1);
+    answer = 0;
+    EXPECT_EQ(AnswerSizePrompt(kSizePromptCircleEllipse), 1);
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(scope.Answered(kSizePromptCircleEllipse));
+    EXPECT_FALSE(scope.Answered(kSizePromptConvert));
+  }
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptCircleEllipse), 0);
+  // "ShowMessage" 0 gives the stored answer without showing; another stored value shows the dialog.
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  ASSERT_TRUE(profile.WriteInt("SizeOperation", "ShowMessage", 0));
+  ASSERT_TRUE(profile.WriteInt("SizeOperation", "ConvertDataType", 1));
+  shown = 0;
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 1);
+  ASSERT_TRUE(profile.WriteInt("SizeOperation", "ConvertDataType", 2));
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 0);
+  EXPECT_EQ(shown, 1);
+  // The chain never writes the profile.
+  EXPECT_EQ(profile.GetInt("SizeOperation", "ShowMessage", 9), 0);
+  EXPECT_EQ(profile.GetInt("CircleEllipseSize", "ShowMessage", 9), 9);
 }
 
 }  // namespace

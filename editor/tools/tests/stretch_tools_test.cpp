@@ -11,7 +11,11 @@
 #include "editor/database/boundary.h"
 #include "editor/frame/app/main_frame.h"
 #include "platform/base/scripted_prompts.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
 #include "editor/tools/cut_move_tool.h"
+#include "editor/tools/orth_stretch_tool.h"
+#include "editor/tools/size_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
 #include "editor/tools/window_stretch_tool.h"
 
@@ -224,6 +228,208 @@ TEST_F(StretchToolsTest, FailuresLeaveTheSelectionAndSayWhy) {
   H().Release(0, 0);
   EXPECT_TRUE(HasEcho("ERROR>  CutAndMove Rectangle does not overlap with any selected objects."));
   EXPECT_EQ(H().Dump(), before);
+}
+
+TEST_F(StretchToolsTest, SizeDragsEndInGsize) {
+  two_blank_echo_ = false;
+  RunCases({
+      {"L fixed, right-bottom corner", {"Rectangle poly 0,0 10,4", "select"},
+       {"tool 44", "click 0,2", "move 10,0", "press 10,0", "move 11,-0.5", "move 12,-1", "release 12,-1"}, {"gsize L 2 1 micro"}},
+      {"C fixed, right edge", {"select"}, {"tool 44", "click 5,2", "move 10,2", "press 10,2", "move 10.5,2", "move 11,2", "release 11,2"},
+       {"gsize C 1 0 micro"}},
+      // A release at the press position issues nothing.
+      {"released where it began", {"select"}, {"tool 44", "click 0,2", "move 10,0", "press 10,0", "move 11,0", "move 10,0", "release 10,0"},
+       {}},
+      // Left of the fixed left side the last drag position counts.
+      {"released beyond the fixed side", {"select"},
+       {"tool 44", "click 0,2", "move 10,2", "press 10,2", "move 11,2", "move 12,2", "release -1,2"}, {"gsize L 2 0 micro"}},
+  });
+}
+
+TEST_F(StretchToolsTest, SizeToolZonesBoxesAndConstraints) {
+  RunLine("Rectangle poly 0,0 10,4");
+  RunLine("select");
+  const std::string before = H().Dump();
+  ASSERT_TRUE(H().InstallTool(44));
+  auto* tool = Current<CSizeTool>();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->SizeBox(), (Rect{0, 0, 10000, 4000}));
+  EXPECT_FALSE(tool->AllowsUndoRedo());
+  // qw = 2500, qh = 1000: the L/LT border (y = top - qh) picks L; the zones are tested in order.
+  const struct {
+    Point p;
+    int zone;
+  } zones[] = {{{0, 3000}, CSizeTool::kL},     {{0, 3001}, CSizeTool::kLT}, {{10000, 2000}, CSizeTool::kR},
+               {{5000, 4000}, CSizeTool::kT},  {{5000, 0}, CSizeTool::kB},   {{5000, 2000}, CSizeTool::kC},
+               {{-2500, -1000}, CSizeTool::kLB}, {{12500, 5000}, CSizeTool::kRT}, {{10000, 0}, CSizeTool::kRB},
+               {{-2501, 2000}, CSizeTool::kNone}};
+  for (const auto& z : zones) EXPECT_EQ(tool->PickFixedPosition(z.p), z.zone) << z.p.x << "," << z.p.y;
+  // The Shift rule of a corner drag.
+  const Rect box{0, 0, 10000, 4000};
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {13000, -1000}, CSizeTool::kLT), (Point{5000, -1000}));
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {8000, 6000}, CSizeTool::kC), (Point{8000, 5000}));
+  // L: reference corner (0,4000) for a point below the middle; ex 12000 > ey 5000.
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {12000, -1000}, CSizeTool::kL), (Point{5000, -1000}));
+  // L: ex 3000 <= ey: the height follows half of ex, rounded, about the middle.
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {3000, 9000}, CSizeTool::kL), (Point{3000, 3500}));
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {3001, 9000}, CSizeTool::kL), (Point{3001, 3501}));
+  EXPECT_EQ(CSizeTool::ConstrainDragPoint(box, {7, 7}, CSizeTool::kNone), (Point{7, 7}));
+  // Amounts: halves in database units, half away from zero.
+  int32_t dx = 0, dy = 0;
+  CSizeTool::SizeAmounts(CSizeTool::kC, 3, -3, &dx, &dy);
+  EXPECT_EQ(dx, 2);
+  EXPECT_EQ(dy, -2);
+  CSizeTool::SizeAmounts(CSizeTool::kL, 2001, 1001, &dx, &dy);
+  EXPECT_EQ(dx, 2001);
+  EXPECT_EQ(dy, 501);
+  CSizeTool::SizeAmounts(CSizeTool::kRT, -5, 7, &dx, &dy);
+  EXPECT_EQ(dx, -5);
+  EXPECT_EQ(dy, 7);
+  // Nothing changed in the cell; the prompts' and keep settings are never written.
+  EXPECT_EQ(H().Dump(), before);
+}
+
+TEST_F(StretchToolsTest, SizeToolUpdateBoxPerFixedPosition) {
+  RunLine("Rectangle poly 0,0 10,4");
+  RunLine("select");
+  ASSERT_TRUE(H().InstallTool(44));
+  auto* tool = Current<CSizeTool>();
+  ASSERT_NE(tool, nullptr);
+  // The right-bottom corner (vertex 1) dragged by (+2000, -1000) for each position that leaves it free,
+  // and the right edge (edge 2) dragged 1000 out for the others.
+  const struct {
+    const char* zone_point;
+    const char* grip;
+    Rect expected;
+  } rows[] = {
+      {"0,2", "10,0", {0, -1000, 12000, 5000}},     // L: bottom follows, top mirrors
+      {"5,4", "10,0", {-2000, -1000, 12000, 4000}},  // T: both sides mirror, the top stays
+      {"5,2", "10,0", {-2000, -1000, 12000, 5000}},  // C
+      {"0,4", "10,0", {0, -1000, 12000, 4000}},      // LT
+      {"0,0", "10,2", {0, 0, 11000, 4000}},          // LB: the right edge alone
+      {"5,0", "10,2", {-1000, 0, 11000, 4000}},      // B: the right edge, the left mirrors
+  };
+  for (const auto& r : rows) {
+    Do(std::string("click ") + r.zone_point);
+    ASSERT_TRUE(tool->PositionChosen()) << r.zone_point;
+    Do(std::string("move ") + r.grip);
+    const platform::PixPoint g = Pixel(r.grip);
+    ASSERT_NE(tool->ClassifyDragElement(g.x, g.y), 0) << r.zone_point;
+    const Point at = std::string(r.grip) == "10,0" ? Point{12000, -1000} : Point{11000, 2000};
+    tool->UpdateBox(at.x, at.y);
+    EXPECT_EQ(tool->SizeBox(), r.expected) << r.zone_point;
+    tool->SetSizeBox(tool->MeasuredBox());
+    Do("rclick 20,15");
+    EXPECT_FALSE(tool->PositionChosen());
+  }
+  // The right-bottom corner is not free with R fixed.
+  Do("click 10,2");
+  EXPECT_EQ(tool->FixedPosition(), CSizeTool::kR);
+  const platform::PixPoint g = Pixel("10,0");
+  EXPECT_EQ(tool->ClassifyDragElement(g.x, g.y), 0);
+}
+
+TEST_F(StretchToolsTest, TrueBoxesOfArcsAndEllipses) {
+  CCircle arc;
+  arc.SetKind(kKindCircle);
+  arc.BuildFromParameters(0, 0, 0, 1, 0, 180, 16);
+  EXPECT_EQ(CSizeTool::TrueBox(arc).top, 1000);
+  // 20 to 100 degrees: only the top point lies strictly inside the sweep.
+  CCircle quarter;
+  quarter.SetKind(kKindCircle);
+  quarter.BuildFromParameters(0, 0, 0, 1, 20, 100, 16);
+  EXPECT_EQ(CSizeTool::TrueBox(quarter).top, 1000);
+  EXPECT_LT(CSizeTool::TrueBox(quarter).right, 1000);
+  CCircle wrap;
+  wrap.SetKind(kKindCircle);
+  wrap.BuildFromParameters(0, 0, 0, 1, 100, 20, 16);
+  EXPECT_EQ(CSizeTool::TrueBox(wrap), (Rect{-1000, -1000, 1000, 1000}));
+  CEllipse turned;
+  turned.SetKind(kKindEllipse);
+  turned.Polygonise(0, 0, 2, 1, 30, 16);
+  // Half width sqrt(4e6 * 0.75 + 1e6 * 0.25) = 1802.8, half height sqrt(4e6 * 0.25 + 1e6 * 0.75) = 1322.9.
+  EXPECT_EQ(CSizeTool::TrueBox(turned), (Rect{-1803, -1323, 1803, 1323}));
+}
+
+TEST_F(StretchToolsTest, SizeToolRefusesLabelsAndEmptySelections) {
+  H().DeselectAll();
+  H().ClearRecords();
+  EXPECT_FALSE(H().InstallTool(44));
+  EXPECT_TRUE(HasEcho("ERROR>  One or more object must be selected."));
+  EXPECT_EQ(H().ToolMode(), 10);
+}
+
+TEST_F(StretchToolsTest, SizeDragHeldObjectsAndCancel) {
+  RunLine("Rectangle poly 0,0 10,4");
+  RunLine("select");
+  const std::string before = H().Dump();
+  for (const char* s : {"tool 44", "click 0,2", "move 10,0", "press 10,0", "move 11,-0.5", "move 12,-1"}) Do(s);
+  auto* tool = Current<CSizeTool>();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->HeldObjects(), nullptr);
+  EXPECT_EQ(tool->HeldObjects()->size(), 1u);
+  EXPECT_EQ(tool->SizeBox(), (Rect{0, -1000, 12000, 5000}));
+  EXPECT_EQ(H().Dump(), before);
+  // A right release while dragging changes nothing; the drag goes on.
+  Do("rclick 12,-1");
+  EXPECT_TRUE(tool->IsTracking());
+  // Replaced mid-drag: the selection is whole and drawn again.
+  Do("tool 13");
+  H().Release(0, 0);
+  H().Paint();
+  EXPECT_EQ(H().Dump(), before);
+  EXPECT_TRUE(WindowIsClean());
+}
+
+TEST_F(StretchToolsTest, OrthogonalStretchPicksAndStretches) {
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("select");
+  H().ClearRecords();
+  Do("tool 41");
+  auto* tool = Current<COrthogonalStretchTool>();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->Tolerance(), 650);  // 13 pixels of 0.05 um
+  Do("click 5,10");
+  ASSERT_EQ(tool->Picks().size(), 1u);
+  EXPECT_EQ(tool->Picks()[0].first, 0);  // a rectangle's top edge is edge 0
+  tool->Stretch(0, 0);                   // a zero displacement does nothing
+  EXPECT_EQ(tool->CountSelectedEdges(), 1);
+  tool->Stretch(0, 2000);
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"OrthogonalObjectStretch 0,10 10,10 0,2"});
+  EXPECT_TRUE(HasEcho("Command>  OrthogonalObjectStretch 0,10 10,10 0,2"));
+  EXPECT_TRUE(tool->Picks().empty());
+}
+
+TEST_F(StretchToolsTest, OrthogonalStretchPickRules) {
+  RunLine("Rectangle poly 0,0 10,10");
+  const int a = Cell()->GetObjectSlots() - 1;
+  RunLine("Rectangle poly 0,10.3 10,20");
+  const int b = Cell()->GetObjectSlots() - 1;
+  H().DeselectAll();
+  ASSERT_TRUE(H().Select({a, b}));
+  Do("tool 41");
+  auto* tool = Current<COrthogonalStretchTool>();
+  ASSERT_NE(tool, nullptr);
+  // Both edges lie within the tolerance; the one nearer belongs to the second object: the first wins.
+  Do("click 5,10.2");
+  EXPECT_EQ(tool->Picks()[0].first, 0);
+  EXPECT_EQ(tool->Picks()[1].first, -1);
+  // Shift adds a second edge, a Shift-click on the first makes the second the first, a third is warned.
+  Do("click 10,5 shift");
+  EXPECT_EQ(tool->Picks()[0].second, 1);
+  Do("click 5,10 shift");
+  EXPECT_EQ(tool->Picks()[0].first, 1);
+  EXPECT_EQ(tool->Picks()[0].second, -1);
+  Do("click 5,0 shift");
+  H().ClearRecords();
+  Do("click 0,5 shift");
+  EXPECT_TRUE(HasEcho("Warning>  You can select two edges per object."));
+  EXPECT_EQ(tool->CountSelectedEdges(), 2);
+  // Shift-click on the second removes it; a click without Shift far away clears everything.
+  Do("click 5,0 shift");
+  EXPECT_EQ(tool->Picks()[0].second, -1);
+  Do("click 25,15");
+  EXPECT_EQ(tool->CountSelectedEdges(), 0);
 }
 
 }  // namespace
