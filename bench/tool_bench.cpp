@@ -10,7 +10,11 @@
 //       repaint), windows over about 10,000 objects and over the whole cell;
 //   (g) select-tool move drags of 10,000 and of 200 selected objects (press to the first feedback, each
 //       move, release to Move's return with its repaint), and on a polygon of 10,000 vertices a vertex
-//       drag with rulers and add-vertex preview moves.
+//       drag with rulers and add-vertex preview moves;
+//   (h) window stretch and cut and move over windows affecting about 10,000 and about 200 objects
+//       (press to the first preview, each displacement move, release to the line's return with its
+//       repaint), size drags of 10,000 and 200 selected objects (each move) and an orthogonal-stretch
+//       pick among 10,000 selected objects.
 // Each prints the median and 99th-percentile microseconds per call or move, in processor time of the
 // one thread (the shared machine's load stretches wall time). "view" times the view's handler alone;
 // "event" the Qt mouse event sent to the window and the paint that shows its pixels.
@@ -27,6 +31,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_project.h"
@@ -36,6 +41,7 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/size_tool.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/profile.h"
 
@@ -68,7 +74,7 @@ void Print(const char* what, const Figures& f, const char* extra = "") {
 }
 
 int g_repeat = 1;
-std::string g_cases = "abcdefg";
+std::string g_cases = "abcdefgh";
 bool Runs(char part) { return g_cases.find(part) != std::string::npos; }
 
 // Runs `one` (which returns its per-call microseconds) g_repeat times and keeps the smallest figures.
@@ -413,6 +419,115 @@ int main(int argc, char** argv) {
       }
       h.Run("Cancel", {}, false);
       Print("(g) add-vertex preview move, 10,000-vertex polygon", Summary(preview));
+    }
+    // (h) the stretch, cut, size and orthogonal-stretch tools at fit.
+    if (Runs('h')) {
+      b.Show(true);
+      b.settings_.SetSnapEnable(0);
+      const auto select_band = [&](int x0, int y0, int x1, int y1) {
+        h.InstallTool(10);
+        h.DeselectAll();
+        h.Press(x0, y0);
+        h.Move((x0 + x1) / 2, (y0 + y1) / 2);
+        h.Move(x1, y1);
+        h.Release(x1, y1);
+        return std::as_const(*cell).Selection().GetSize();
+      };
+      const struct {
+        int x0, y0, x1, y1;
+      } areas[] = {{700, 450, 853, 545}, {770, 490, 792, 503}};
+      for (int mode : {26, 42}) {
+        const char* word = mode == 26 ? "WindowStretch" : "CutAndMove";
+        const char* name = mode == 26 ? "window stretch" : "cut and move";
+        const bool line_built = built(word);
+        for (const auto& a : areas) {
+          const int selected = select_band(a.x0, a.y0, a.x1, a.y1);
+          std::vector<double> press, moves, release;
+          const int cx = (a.x0 + a.x1) / 2, cy = (a.y0 + a.y1) / 2;
+          for (int r = 0; r < 3; ++r) {
+            h.InstallTool(mode);
+            h.Press(a.x0 - 1, a.y0 - 1);
+            h.Move(cx, cy);
+            h.Move(a.x1 + 1, a.y1 + 1);
+            h.Release(a.x1 + 1, a.y1 + 1);
+            auto t = Clock::now();
+            h.Press(cx, cy);
+            h.Move(cx + 2, cy);
+            press.push_back(Micros(t));
+            for (int i = 1; i <= 100; ++i) {
+              t = Clock::now();
+              h.Move(cx + 2 + i * 2, cy + (i % 7));
+              moves.push_back(Micros(t));
+            }
+            t = Clock::now();
+            h.Release(cx + 202, cy + 2);
+            release.push_back(Micros(t));
+            if (line_built) h.Run("Undo", {}, false);
+            h.Paint();
+          }
+          char what[96];
+          const char* note = line_built ? "" : "  (the tool's share: the line not built)";
+          std::snprintf(what, sizeof what, "(h) %s, %d selected: press to first preview", name, selected);
+          Print(what, Summary(press));
+          std::snprintf(what, sizeof what, "(h) %s, %d selected: move", name, selected);
+          Print(what, Summary(moves));
+          std::snprintf(what, sizeof what, "(h) %s, %d selected: release, line, repaint", name, selected);
+          Print(what, Summary(release), note);
+        }
+      }
+      for (const auto& a : areas) {
+        const int selected = select_band(a.x0, a.y0, a.x1, a.y1);
+        if (!h.InstallTool(44)) continue;
+        auto* size = dynamic_cast<CSizeTool*>(h.View().Tool());
+        if (!size) continue;
+        const Rect box = size->SizeBox();
+        const platform::PixPoint l = h.View().EditToClient({box.left, int32_t((int64_t(box.bottom) + box.top) / 2)});
+        const platform::PixPoint rb = h.View().EditToClient({box.right, box.bottom});
+        h.Move(l.x, l.y);
+        h.Press(l.x, l.y);
+        h.Release(l.x, l.y);
+        std::vector<double> moves;
+        for (int r = 0; r < 3; ++r) {
+          h.Move(rb.x, rb.y);
+          h.Press(rb.x, rb.y);
+          for (int i = 1; i <= 100; ++i) {
+            const auto t = Clock::now();
+            h.Move(rb.x + i, rb.y + (i % 9));
+            moves.push_back(Micros(t));
+          }
+          // Back to the press: no line, the objects drawn again.
+          h.Move(rb.x, rb.y);
+          h.Release(rb.x, rb.y);
+        }
+        char what[96];
+        std::snprintf(what, sizeof what, "(h) size drag of %d selected (%s): move", selected,
+                      size->LivePreview() ? "scaled preview" : "box");
+        Print(what, Summary(moves));
+        h.Run("Cancel", {}, false);
+      }
+      {
+        const int selected = select_band(areas[0].x0, areas[0].y0, areas[0].x1, areas[0].y1);
+        std::vector<platform::PixPoint> edges;
+        for (const CObj* o : std::as_const(*cell).Selection()) {
+          if (!o || edges.size() >= 20) continue;
+          const Rect& r = o->GetBox();
+          edges.push_back(h.View().EditToClient({int32_t((int64_t(r.left) + r.right) / 2), r.top}));
+        }
+        std::vector<double> picks;
+        for (int r = 0; r < 3; ++r) {
+          h.InstallTool(41);
+          for (const platform::PixPoint& e : edges) {
+            const auto t = Clock::now();
+            h.Press(e.x, e.y);
+            h.Release(e.x, e.y);
+            picks.push_back(Micros(t));
+          }
+        }
+        char what[96];
+        std::snprintf(what, sizeof what, "(h) orthogonal stretch pick among %d selected", selected);
+        Print(what, Summary(picks));
+        h.Run("Cancel", {}, false);
+      }
     }
     if (b.view_.RetiredToolCount() != 0) status = 1;
   }
