@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/document/doc_services.h"
 #include "geometry/geo_types.h"
 
 class CCell;
@@ -17,9 +18,6 @@ class CCellDoc;
 class CCommand;
 class CCommandInterpreter;
 class CProject;
-
-// "Not set" in a reference point's x.
-inline constexpr int32_t kNoReferencePoint = INT32_MIN;
 
 // The active cell window.
 class CCommandView {
@@ -73,7 +71,9 @@ struct CCommandSettings {
   int include_all = 0;
   int smart_selection = 0;
   int allow_invalid_polygon = 0;
-  int keep = 0;
+  int allow_hole = 0;
+  int skip_large_check = 1;
+  int keep = 0;  // "SKeep", also typed "SKeepSource"
   int undo_history = 50;
   int undo_selection = 1;
   std::array<uint8_t, kKindSlots> visible_kinds = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0};

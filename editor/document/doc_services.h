@@ -23,10 +23,19 @@ class CProject;
 class CVectorFont;
 struct LayerDef;
 
+// The x of a reference point that is not set.
+inline constexpr int32_t kNoReferencePoint = INT32_MIN;
+
 // The tool mode ids the document and the commands test: the select tool idle and in its copy-armed state
-// (which Undo and Redo end), the paste tool, and the vertex editor, which blocks the cell commands while it
-// runs.
-enum DocToolMode : int { kToolSelect = 10, kToolSelectVertex = 27, kToolPaste = 25, kToolEditVertices = 43 };
+// (which Undo and Redo end), the paste tool, the fillet tool and the vertex editor, which block the
+// operation commands while they run (the vertex editor also the cell commands).
+enum DocToolMode : int {
+  kToolSelect = 10,
+  kToolSelectVertex = 27,
+  kToolPaste = 25,
+  kToolFillet = 40,
+  kToolEditVertices = 43
+};
 
 // What a command hands to the tool it installs beyond the mode: the form of a tool family (which stretch,
 // which capture), the objects a paste tool places (owned by the record until the tool takes them), the
@@ -88,6 +97,8 @@ class CDocView {
   // The top cell's origin moved to (x, y): the view shifts its area and its rulers by (-x, -y), so that
   // it keeps showing the same objects.
   virtual void FollowOriginMove(int32_t /*x*/, int32_t /*y*/) {}
+  // The reference point in edit-cell coordinates; x == kNoReferencePoint when none is set.
+  virtual Point GetReferencePoint() const { return {kNoReferencePoint, kNoReferencePoint}; }
 };
 
 // The editor settings the document reads.
@@ -101,6 +112,10 @@ struct CDocSettings {
   int auto_deselect = 1;            // "SAutoDeselect"
   int include_all = 0;              // "SIncludeAll": window selection takes only what lies wholly inside
   int smart_selection = 0;          // "SSmartSelection": the window's drag direction decides include_all
+  int auto_group = 0;               // "SAutoGroup": a turn or mirror moves the selection as one piece
+  int keep_source = 0;              // "SKeepSource": the cuts and booleans keep their source objects
+  int skip_large_check = 1;         // "SDisableInvalidPolygonCheck10000Points": results of more than
+                                    // 10000 points skip the invalid-polygon check
   double grid_x = 0.1;              // micrometres
   double grid_y = 0.1;
 };

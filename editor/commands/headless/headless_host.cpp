@@ -150,6 +150,13 @@ void CHeadlessHost::SyncDocSettings() const {
   doc_frame_.project = project_;
   for (CCellDoc* doc : doc_frame_.Open())
     if (CRecordingDocView* v = doc_frame_.ViewOf(doc)) v->grid = int32_t(RoundToInt(settings_.grid_scale_x * 1000));
+  d.allow_hole = settings_.allow_hole;
+  d.auto_group = settings_.auto_group;
+  d.keep_source = settings_.keep;
+  d.skip_large_check = settings_.skip_large_check;
+  // The turns and mirrors read the reference point through the document's view.
+  if (view_.doc)
+    if (CRecordingDocView* v = doc_frame_.ViewOf(view_.doc)) v->reference = view_.reference;
   CUndoChain::SetDefaultLimit(settings_.undo_history);
   // As the settings code does for the chains that exist already.
   for (CCellDoc* doc : doc_frame_.Open())
@@ -305,6 +312,9 @@ bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) 
                 {"SIncludeAll", &CCommandSettings::include_all},
                 {"SSmartSelection", &CCommandSettings::smart_selection},
                 {"SAllowInvalidPolygon", &CCommandSettings::allow_invalid_polygon},
+                {"SAllowHole", &CCommandSettings::allow_hole},
+                {"SKeepSource", &CCommandSettings::keep},
+                {"SDisableInvalidPolygonCheck10000Points", &CCommandSettings::skip_large_check},
                 {"SKeep", &CCommandSettings::keep},
                 {"SUndoHistory", &CCommandSettings::undo_history},
                 {"SUndoSelection", &CCommandSettings::undo_selection}};

@@ -40,6 +40,7 @@ class CRecordingDocView : public CDocView {
   void FollowOriginMove(int32_t x, int32_t y) override {
     if (keep_records) origin_moves.push_back(Point{x, y});
   }
+  Point GetReferencePoint() const override { return reference; }
 
   static int32_t Snap(int32_t v, int32_t step);
 
@@ -53,6 +54,7 @@ class CRecordingDocView : public CDocView {
   bool editing_in_place = false;
   CTransform edit_to_top;
   int tool_mode = kToolSelect;
+  Point reference{kNoReferencePoint, kNoReferencePoint};
   bool keep_records = true;  // off: the requests are answered, not kept (long scripted runs)
   std::vector<Rect> invalidated;  // left, top, right, bottom in pixels
   std::vector<Rect> zooms;

@@ -151,6 +151,8 @@ void CEditorSettings::FillCommandSettings(CCommandSettings* out) const {
   out->include_all = IncludeAll;
   out->smart_selection = SmartSelection;
   out->allow_invalid_polygon = AllowInvalidPolygon;
+  out->allow_hole = AllowHole;
+  out->skip_large_check = DisableInvalidPolygonCheck10000Points;
   out->keep = Keep;
   out->undo_history = UndoHistory;
   out->undo_selection = UndoSelection;
@@ -170,6 +172,9 @@ void CEditorSettings::FillDocSettings(CDocSettings* out) const {
   out->auto_deselect = AutoDeselect;
   out->include_all = IncludeAll;
   out->smart_selection = SmartSelection;
+  out->skip_large_check = DisableInvalidPolygonCheck10000Points;
+  out->auto_group = Autogroup;
+  out->keep_source = Keep;
   out->grid_x = GscaleX;
   out->grid_y = GscaleY;
 }
