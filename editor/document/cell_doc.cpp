@@ -10,6 +10,7 @@
 #include "editor/database/cell_journal.h"
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
+#include "editor/document/doc_engines.h"
 #include "geometry/bool_edge_list.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
@@ -18,11 +19,6 @@
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 
-namespace {
-CDocFrame* g_frame = nullptr;
-
-// Every polygon command runs the engines a few times; kept per thread, their record pools stay warm
-// instead of being allocated afresh for each small outline.
 BooleanOperator& ReusedOperator() {
   thread_local BooleanOperator engine;
   return engine;
@@ -35,6 +31,9 @@ PolygonChecker& ReusedChecker() {
   thread_local PolygonChecker checker;
   return checker;
 }
+
+namespace {
+CDocFrame* g_frame = nullptr;
 
 int64_t TwiceArea(const std::vector<Point>& pts) {
   int64_t sum = 0;

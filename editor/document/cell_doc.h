@@ -4,6 +4,7 @@
 // sequence of CEditStep, and returns 1 when it changed (saved, copied) something, else 0.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "editor/database/item_array.h"
 #include "editor/document/doc_services.h"
 #include "editor/document/edit_records.h"
+#include "editor/document/layout_limit.h"
 #include "geometry/geo_types.h"
 
 class CBoundary;
@@ -153,6 +155,13 @@ enum LabelType : int { kLabelText = 0, kLabelPath = 1, kLabelPolygon = 2 };
 // The steps every command that changes the edit cell runs, in order: construct (edit cell, load, box
 // snapshot), then the command's checks, Begin (the undo step over the view), the changes through the
 // recorders, and Finish (box, redraw, modified mark, dependents, redraw-pending mark).
+// A turn of the selection: Rotate's angle (axis 0) or Reflect's axis 'X' (y mirrored), 'Y' (x mirrored)
+// or 'Z' (through a point).
+struct CTurnSpec {
+  char axis = 0;
+  double angle = 0;  // degrees, counter-clockwise
+};
+
 class CEditStep {
  public:
   explicit CEditStep(CCellDoc& doc);
@@ -329,6 +338,9 @@ class CCellDoc {
   // foot of the grid-snapped point on the nearest centre segment; a foot on an end leaves the path
   // whole. One undo step per broken path. False when a piece could not be made (the selection is back).
   bool BreakPath(int32_t x, int32_t y);
+  // Joins the selected paths (two or more, open, one layer and width) into one: chains and rings by
+  // their meeting ends, anything else by proximity. One undo step; false after its message.
+  bool ConnectPath();
 
   // --- measurements (into the results below) ---
   // From the reference point (x INT32_MIN: none) to the nearest point of the one selected rectangle,
@@ -410,6 +422,46 @@ class CCellDoc {
   // Snaps the selection to the project grid; objects the cleaning removes disappear (undo restores).
   int FitOnGrid();
 
+  // --- object transforms, rotate and reflect ---
+  // Maps the object in place: vertices, centres, centre lines and outlines through the placement, the
+  // placement of a label or instance composed with it (angle reduced modulo 360), radii, axes, path
+  // width and extensions scaled by its magnification. A rectangle moves only under a pure translation.
+  // Arc and ellipse angles stay as they were (the callers fix them). Null arguments do nothing.
+  static void TransformObject(CObj* object, const CTransform* transform);
+  // The turn about the grid-snapped centre of the objects' common box; without a point, the axis 'Z'
+  // reflects through the edit cell's origin. None without ids, turn, view or box.
+  std::optional<CTransform> GroupTransform(const CItemArray<int32_t>* ids, const CTransform* turn, const Point* point,
+                                           char axis) const;
+  // The turned copies of the objects (same ids, selection marks and groups) in order, and the 64-bit
+  // box they will take; the centres as Rotate and Reflect choose them. Touches no cell. False without
+  // edit cell, view or objects, or when a copy cannot be made (nothing is left in `out` then).
+  bool BuildTurnedObjects(const CObjArray& objects, const CTurnSpec& spec, std::vector<CObj*>* out,
+                          CBox64* predicted) const;
+  // Turns the selection counter-clockwise by the angle in degrees: one undo step, 1 done.
+  int Rotate(double angle);
+  // Mirrors the selection in the axis 'X', 'Y' or 'Z' (any case): one undo step, 1 done.
+  int Reflect(char axis);
+  // Turns the objects held in the selection list (floating, not in the cell) about the grid-snapped
+  // point in place: no undo, no redraw. 1 when the list held an object.
+  int RotateSelectionAt(const Point& at, double angle);
+
+  // --- cuts by rectangle and polygon ---
+  // The union of the one selected object with the shape (every part of a union that falls apart
+  // replaces it); the cuts of every selected object: minus, and, and cutout (inside pieces selected,
+  // outside ones not). Rectangles are left, bottom, right, top; polygons three or more points (closed
+  // here). One undo step; 0 after the message when nothing changed.
+  int AddRectangle(const Rect& r);
+  int SubtractRectangle(const Rect& r);
+  int IntersectRectangle(const Rect& r);
+  int CutoutRectangle(const Rect& r);
+  int AddPoly(const Point* points, int count);
+  int SubtractPoly(const Point* points, int count);
+  int IntersectPoly(const Point* points, int count);
+  int CutoutPoly(const Point* points, int count);
+  // 1 when a selected object touches the rectangle or the polygon (paths by their centre line).
+  int RectTouchesSelection(const Rect& r) const;
+  int PolygonTouchesSelection(const Point* points, int count) const;
+
   // --- instance list and cell from the selection ---
   // Writes the tab-separated count of the instances (the selected ones, else all) by cell and array
   // shape; the old file stays when the write fails. 1 written.
@@ -478,6 +530,17 @@ class CCellDoc {
   bool AddCreated(CObj* object, const CObjArray& previous, const Rect& redraw, const Rect& check,
                   const Replacement* replacement = nullptr);
   int DefaultDatatype(int layer) const;
+  // The centre a single object turns about: its box centre, or an arc's centre, snapped to the grid.
+  Point TurnCentre(const CObj& object) const;
+  // The turned copy of one object: a rectangle as a polygon first, an axis-parallel result as a
+  // rectangle again. Null when it cannot be made.
+  static CObj* TurnedCopy(const CObj& object, const CTransform& t, const CTurnSpec& spec);
+  int ReplaceByTurned(const CTurnSpec& spec, const char* word);
+  enum ShapeOperation : int { kShapeMinus = 0, kShapeAnd = 1, kShapeCutout = 2, kShapeUnion = 3 };
+  int RectangleOperation(int op, const Rect& r);
+  int PolygonOperation(int op, const Point* points, int count);
+  int UniteWithShape(const CObj& operand, bool polygon_form, const char* word);
+  int CutByShape(int op, const Rect* rect, const CBoundary* polygon, const char* word);
   // AutoWiring's tail: optional packing, the undo step with the old selection, the additions. Owns the
   // objects of `wires` in every case.
   bool AddWires(CObjArray& wires, int32_t per_instance);
