@@ -455,10 +455,6 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter) {
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCreateCommandOn(c, command);
     });
-  for (int code = 0x600; code <= 0x607; ++code)
-    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
-      return RunCreateCommandOn(c, command);
-    });
   for (int code = 0x200; code <= 0x212; ++code)
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunCellCommandOn(c, command);
@@ -468,4 +464,5 @@ void InstallDocumentCommands(CCommandInterpreter& interpreter) {
       return RunProjectCommandOn(c, command);
     });
   InstallEditCommands(interpreter);
+  InstallOperationCommands(interpreter);
 }

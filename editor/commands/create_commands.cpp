@@ -492,17 +492,20 @@ struct SelectionShapeCommand {
   int mode;          // the tool's mode id
   int refused_kinds;  // kinds the single object may not have; 0: any non-empty selection
   const char* fail;
+  const char* usage;
 };
 
 constexpr SelectionShapeCommand kSelectionShapeCommands[] = {
-    {16, kKindPath | kKindText | kKindInstance, "ERROR>  AddRectangle Fail\r\n"},
-    {17, 0, "ERROR>  SubtractRectangle Fail\r\n"},
-    {18, 0, "ERROR>  IntersectRectangle Fail\r\n"},
-    {19, 0, "ERROR>  CutoutRectangle Fail\r\n"},
-    {20, kKindCircle | kKindText | kKindInstance, "ERROR>  AddPolygon Fail\r\n"},
-    {21, 0, "ERROR>  SubtractPolygon Fail\r\n"},
-    {22, 0, "ERROR>  IntersectPolygon Fail\r\n"},
-    {23, 0, "ERROR>  CutoutPolygon Fail\r\n"},
+    {16, kKindPath | kKindText | kKindInstance, "ERROR>  AddRectangle Fail\r\n",
+     "ERROR>  Invalid Command\nUsage>  AddRectangle {pt pt}\r\n"},
+    {17, 0, "ERROR>  SubtractRectangle Fail\r\n", "ERROR>  Invalid Command\nUsage>  SubtractRectangle {pt pt}\r\n"},
+    {18, 0, "ERROR>  IntersectRectangle Fail\r\n", "ERROR>  Invalid Command\nUsage>  IntersectRectangle {pt pt}\r\n"},
+    {19, 0, "ERROR>  CutoutRectangle Fail\r\n", "ERROR>  Invalid Command\nUsage>  CutoutRectangle {pt pt}\r\n"},
+    {20, kKindCircle | kKindText | kKindInstance, "ERROR>  AddPolygon Fail\r\n",
+     "ERROR>  Invalid Command\nUsage>  AddPoly {pt pt pt pt {pt}*}\r\n"},
+    {21, 0, "ERROR>  SubtractPolygon Fail\r\n", "ERROR>  Invalid Command\nUsage>  SubtractPoly {pt pt pt pt {pt}*}\r\n"},
+    {22, 0, "ERROR>  IntersectPolygon Fail\r\n", "ERROR>  Invalid Command\nUsage>  IntersectPoly {pt pt pt pt {pt}*}\r\n"},
+    {23, 0, "ERROR>  CutoutPolygon Fail\r\n", "ERROR>  Invalid Command\nUsage>  CutoutPoly {pt pt pt pt {pt}*}\r\n"},
 };
 
 int SelectionShapeCommandOn(CCellDoc* doc, int code, CCommand& c) {
@@ -524,8 +527,39 @@ int SelectionShapeCommandOn(CCellDoc* doc, int code, CCommand& c) {
     return 0;
   }
   if (c.GetArgCount() == 0) return ToolForm(doc, entry.mode, entry.fail);
-  platform::LogMessage(platform::kLogError, "ERROR>  '%s' is not available in this version.\r\n", c.GetName().c_str());
-  return 0;
+  const int op = (code - 0x600) % 4;  // 0 add, 1 subtract, 2 intersect, 3 cutout
+  std::string layer;  // accepted and without effect
+  int done = 0;
+  if (code < 0x604) {
+    int32_t x1, y1, x2, y2;
+    if (c.GetArgCount() < 2 || c.GetArgCount() > 4 || !CI::ParseRectangleArgs(c, &layer, &x1, &y1, &x2, &y2)) {
+      Error(entry.usage);
+      return 0;
+    }
+    const Rect r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    done = op == 0 ? doc->AddRectangle(r)
+           : op == 1 ? doc->SubtractRectangle(r)
+           : op == 2 ? doc->IntersectRectangle(r)
+                     : doc->CutoutRectangle(r);
+  } else {
+    std::vector<Point> points;
+    if (c.GetArgCount() < 3 || !CI::ParsePolygonArgs(c, &layer, &points) || points.size() < 4) {
+      Error(entry.usage);
+      return 0;
+    }
+    const int n = int(points.size());
+    done = op == 0 ? doc->AddPoly(points.data(), n)
+           : op == 1 ? doc->SubtractPoly(points.data(), n)
+           : op == 2 ? doc->IntersectPoly(points.data(), n)
+                     : doc->CutoutPoly(points.data(), n);
+  }
+  if (!done) return 0;
+  if (op != 0) {
+    CCell* edited = doc->GetEditCell();
+    Status(nullptr, platform::StrFormat("%d", edited ? std::as_const(*edited).Selection().GetSize() : 0));
+  }
+  doc->RecordCommand(c.GetName(), c.Args());
+  return 1;
 }
 
 int LayerChangeCommand(CCommand& c) {

@@ -20,6 +20,10 @@ int RunCellCommandOn(int code, CCommand& command);
 // and the select-same-object commands; InstallDocumentCommands installs them.
 void InstallEditCommands(CCommandInterpreter& interpreter);
 int RunEditCommandOn(int code, CCommand& command);
+// The operation group's geometry commands on the selection (rotate, reflect, the cuts, path joining,
+// cut and move), behind the group's tool guard; InstallDocumentCommands installs them.
+void InstallOperationCommands(CCommandInterpreter& interpreter);
+int RunOperationCommandOn(int code, CCommand& command);
 // One command of the project group (0x100).
 int RunProjectCommandOn(int code, CCommand& command);
 

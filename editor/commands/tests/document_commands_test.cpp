@@ -102,7 +102,7 @@ TEST_F(DocumentCommandsTest, FormsAndTheirAnswers) {
 }
 
 // The selection's shape operations check the selection before they start their tool; their point forms
-// wait for the document's boolean operations.
+// run the document's cuts.
 TEST_F(DocumentCommandsTest, SelectionShapeOperationsCheckTheSelection) {
   struct Case {
     const char* line;
@@ -117,7 +117,9 @@ TEST_F(DocumentCommandsTest, SelectionShapeOperationsCheckTheSelection) {
       {"Rectangle metal1 0,0 1,1", nullptr},
       {"AddRectangle", "ERROR>  AddRectangle Fail\r\n"},  // the headless view starts no tool
       {"cutoutpoly", "ERROR>  CutoutPolygon Fail\r\n"},
-      {"CutoutPoly 0,0 1,0 1,1 0,0", "ERROR>  'CutoutPoly' is not available in this version.\r\n"},
+      {"SubtractRectangle 0,0", "ERROR>  Invalid Command\nUsage>  SubtractRectangle {pt pt}\r\n"},
+      {"CutoutPoly 0,0 1,0", "ERROR>  Invalid Command\nUsage>  CutoutPoly {pt pt pt pt {pt}*}\r\n"},
+      {"SubtractRectangle 5,5 6,6", "ERROR>  Rectangle does not overlap with any selected objects.\r\n"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -230,6 +232,43 @@ TEST_F(DocumentCommandsTest, CloseProjectAsksForEachModifiedWindowAndCancelKeeps
   ASSERT_TRUE(host_->OpenCell("via"));
   EXPECT_EQ(Run("OpenProject " + TempPath("demo.prj")), 1);  // the open project stays open
   EXPECT_NE(host_->Document(), nullptr);
+}
+
+// The operation group's turns and cuts: the word forms, the journal's general word with the added
+// argument, the latest-command word, the tool guards.
+TEST_F(DocumentCommandsTest, OperationCommandsTurnCutAndRefuseWhileAToolIsBusy) {
+  ASSERT_EQ(Run("DeselectAll"), 1);
+  ASSERT_EQ(Run("Rectangle metal1 0,0 4,2"), 1);
+  EXPECT_EQ(Run("Rotate 1,2"), 0);
+  EXPECT_EQ(Run("Reflect w"), 0);
+  ASSERT_EQ(Run("RotateCW"), 1);
+  EXPECT_EQ(doc_->latest_command, "RotateCW");
+  EXPECT_EQ(Newest()->GetBox(), (Rect{1000, -1000, 3000, 3000}));
+  ASSERT_EQ(Run("refxyz"), 0);  // no such word
+  ASSERT_EQ(Run("Reflect xyz"), 1);
+  ASSERT_EQ(Run("ReflectZ"), 1);
+  EXPECT_EQ(doc_->latest_command, "ReflectZ");
+  EXPECT_EQ(Newest()->GetBox(), (Rect{-3000, -1000, -1000, 3000}));
+  ASSERT_EQ(Run("CutoutRectangle -2,-2 -1,4"), 1);
+  EXPECT_EQ(doc_->GetEditCell()->Selection().GetSize(), 1);
+  CRecordingDocView* view = host_->DocFrameOf().ViewOf(doc_);
+  const struct {
+    int mode;
+    const char* line;
+    const char* text;
+  } guards[] = {
+      {kToolPaste, "Rotate 90", "ERROR>  Operation with command is not allowed in Paste process.\r\n"},
+      {kToolPaste, "RotateCW", "ERROR>  Operation is not allowed in Paste process.\r\n"},
+      {kToolFillet, "Rotate 90", "ERROR>  The command is not allowed in Fillet/Chamfer process.\r\n"},
+      {kToolEditVertices, "Reflect x y", "ERROR>  The command is not allowed in Edit Vertices process.\r\n"},
+  };
+  for (const auto& g : guards) {
+    view->tool_mode = g.mode;
+    LogCapture log;
+    EXPECT_EQ(Run(g.line), 0) << g.line;
+    EXPECT_TRUE(log.Contains(g.text)) << g.line;
+  }
+  view->tool_mode = kToolSelect;
 }
 
 TEST_F(DocumentCommandsTest, TheVertexEditorBlocksTheCellGroup) {

@@ -1,0 +1,138 @@
+// The operation group's commands on the selection's geometry (group 0x600): the cuts by rectangle and
+// polygon, path joining, rotation and reflection, cut and move. The group entry refuses them while the
+// paste, fillet or vertex-editing tools are busy; each handler checks the selection and the words,
+// calls the document and journals a success.
+
+#include "editor/commands/document_commands.h"
+
+#include <cctype>
+#include <utility>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+
+using CI = CCommandInterpreter;
+
+namespace {
+
+void Error(const char* text) { platform::LogText(platform::kLogError, text); }
+
+void Journal(CCellDoc* doc, const CCommand& c) { doc->RecordCommand(c.GetName(), c.Args()); }
+
+void Status(const char* text, const std::string& count) {
+  if (CCommandHost* host = CommandHost()) {
+    if (text) host->SetWindowText(text);
+    host->SetStatusText(count);
+  }
+}
+
+int SelectionCount(CCellDoc* doc) {
+  CCell* cell = doc->GetEditCell();
+  return cell ? std::as_const(*cell).Selection().GetSize() : 0;
+}
+
+// The group's guard: the paste, fillet and vertex-editing tools own the selection while they run.
+bool Guarded(CCellDoc* doc, int code, const CCommand& c) {
+  CDocView* view = doc->GetCellView();
+  if (!view) return false;
+  const int n = c.GetArgCount();
+  const int tool = view->GetToolMode(), spare = view->GetSpareToolMode();
+  const char* refusal = nullptr;
+  if (tool == kToolPaste)
+    refusal = n > 0 ? "ERROR>  Operation with command is not allowed in Paste process.\r\n"
+                    : "ERROR>  Operation is not allowed in Paste process.\r\n";
+  else if (spare == kToolPaste && n > 0)
+    refusal = "ERROR>  Operation is not allowed in Paste process.\r\n";
+  else if (tool == kToolFillet || (spare == kToolFillet && n > 0))
+    refusal = "ERROR>  The command is not allowed in Fillet/Chamfer process.\r\n";
+  else if ((tool == kToolEditVertices && (n == 0 || (n > 1 && code != 0x639))) ||
+           (spare == kToolEditVertices && n > 0))
+    refusal = "ERROR>  The command is not allowed in Edit Vertices process.\r\n";
+  if (!refusal) return false;
+  Error(refusal);
+  return true;
+}
+
+int RotateCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) return 0;
+  if (c.GetArgCount() == 0) {
+    // The angle is asked by a dialog of its own.
+    Error("ERROR>  Rotate Fail\r\n");
+    return 0;
+  }
+  double angle = 0;
+  if (c.GetArgCount() != 1 || !CI::IsRealText(c.GetArg(0)) || !CI::GetRealArg(c, 0, &angle)) {
+    Error("ERROR>  Invalid Command\nUsage>  Rotate {angle}\r\n");
+    return 0;
+  }
+  if (!doc->Rotate(angle)) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
+int ReflectCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) return 0;
+  if (c.GetArgCount() == 0) {
+    Error("ERROR>  Reflect Fail\r\n");
+    return 0;
+  }
+  const char axis = c.GetArgCount() == 1 && !c.GetArg(0).empty() ? c.GetArg(0)[0] : 0;
+  const char upper = char(std::toupper(static_cast<unsigned char>(axis)));
+  if (upper != 'X' && upper != 'Y' && upper != 'Z') {
+    Error("ERROR>  Invalid Command\nUsage>  Reflect {x|y|z}\r\n");
+    return 0;
+  }
+  if (!doc->Reflect(axis)) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
+// RotateCW, RotateCCW, ReflectX/Y/Z: the general command with the argument added; the journal line
+// holds the general word.
+int Shorthand(CCellDoc* doc, CCommand& c, const char* word, const char* arg, const char* latest,
+              int (*run)(CCellDoc*, CCommand&)) {
+  c.SetName(word);
+  c.AddArg(arg);
+  if (!run(doc, c)) return 0;
+  doc->latest_command = latest;
+  return 1;
+}
+
+}  // namespace
+
+int RunOperationCommandOn(int code, CCommand& c) {
+  CCommandView* active = GetActiveCellView();
+  if (!active) return 0;
+  CCellDoc* doc = active->GetDocument();
+  if (!doc) return 0;
+  if (Guarded(doc, code, c)) return 0;
+  if (code >= 0x600 && code <= 0x607) return RunCreateCommandOn(code, c);
+  switch (code) {
+    case 0x60B:
+      // The arguments are ignored; the document checks the selection.
+      if (!doc->ConnectPath()) return 0;
+      Status("Selected paths connected.", "1");
+      Journal(doc, c);
+      return 1;
+    case 0x60F: return RotateCommand(doc, c);
+    case 0x634: return Shorthand(doc, c, "rotate", "-90", "RotateCW", RotateCommand);
+    case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
+    case 0x60E: return ReflectCommand(doc, c);
+    case 0x620: return Shorthand(doc, c, "reflect", "X", "ReflectX", ReflectCommand);
+    case 0x621: return Shorthand(doc, c, "reflect", "Y", "ReflectY", ReflectCommand);
+    case 0x622: return Shorthand(doc, c, "reflect", "Z", "ReflectZ", ReflectCommand);
+    default: return 0;
+  }
+}
+
+void InstallOperationCommands(CCommandInterpreter& interpreter) {
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635})
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
+      return RunOperationCommandOn(c, command);
+    });
+}
