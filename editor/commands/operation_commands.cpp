@@ -12,6 +12,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
+#include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
@@ -103,6 +104,49 @@ int Shorthand(CCellDoc* doc, CCommand& c, const char* word, const char* arg, con
   return 1;
 }
 
+// ConvertToPolygon, ConvertToCircle, ConvertToPath: no arguments, the selection's kinds checked here.
+int ConvertCommand(CCellDoc* doc, CCommand& c, int code) {
+  static const struct {
+    int code;
+    const char* usage;
+    int kinds;  // what every selected object must be
+    bool single;
+    const char* wrong;
+    const char* none;
+  } kForms[] = {
+      {0x638, "ERROR>  Invalid Command\nUsage>  ConvertToPolygon\r\n", kKindCircle | kKindEllipse, false,
+       "ERROR>  You should select only Circle or Ellipse object\r\n", "ERROR>  No object selected\r\n"},
+      {0x648, "ERROR>  Invalid Command\nUsage>  ConvertToCircle\r\n", kKindBox | kKindBoundary, true,
+       "ERROR>  You should select only one Polygon\r\n", "ERROR>  You should select only one Polygon\r\n"},
+      {0x651, "ERROR>  Invalid Command\nUsage>  ConverToPath\r\n", kKindBox | kKindBoundary | kKindCircle | kKindEllipse,
+       false, "CMD_WARNING>  You should select only polygon/circle/ellipse/box object\r\n",
+       "CMD_WARNING>  No object selected\r\n"},
+  };
+  const auto* form = &kForms[0];
+  for (const auto& f : kForms)
+    if (f.code == code) form = &f;
+  if (c.GetArgCount() > 0) {
+    Error(form->usage);
+    return 0;
+  }
+  CCell* cell = doc->GetEditCell();
+  const int n = SelectionCount(doc);
+  if (n == 0) {
+    Error(form->none);
+    return 0;
+  }
+  bool fits = !form->single || n == 1;
+  for (const CObj* o : std::as_const(*cell).Selection()) fits = fits && o && (o->GetKind() & form->kinds);
+  if (!fits) {
+    Error(form->wrong);
+    return 0;
+  }
+  const int done = code == 0x638 ? doc->ConvertToPolygon() : code == 0x648 ? doc->ConvertToCircle() : doc->ConvertToPath();
+  if (!done) return 0;
+  Journal(doc, c);
+  return 1;
+}
+
 }  // namespace
 
 int RunOperationCommandOn(int code, CCommand& c) {
@@ -119,6 +163,9 @@ int RunOperationCommandOn(int code, CCommand& c) {
       Status("Selected paths connected.", "1");
       Journal(doc, c);
       return 1;
+    case 0x638:
+    case 0x648:
+    case 0x651: return ConvertCommand(doc, c, code);
     case 0x60F: return RotateCommand(doc, c);
     case 0x634: return Shorthand(doc, c, "rotate", "-90", "RotateCW", RotateCommand);
     case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
@@ -131,7 +178,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635})
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x638, 0x648, 0x651})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

@@ -4,6 +4,7 @@
 // sequence of CEditStep, and returns 1 when it changed (saved, copied) something, else 0.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -462,6 +463,15 @@ class CCellDoc {
   int RectTouchesSelection(const Rect& r) const;
   int PolygonTouchesSelection(const Point* points, int count) const;
 
+  // --- kind conversions ---
+  // Circles and ellipses become polygons of their outline; the first selected polygon or rectangle a
+  // circle fitted to it; rectangles, polygons, circles and ellipses paths along their outline (the
+  // layer's path settings, the Path command's overrides; no group, no properties). Objects keep their
+  // ids; one undo step; 0 when nothing was converted.
+  int ConvertToPolygon();
+  int ConvertToCircle();
+  int ConvertToPath();
+
   // --- instance list and cell from the selection ---
   // Writes the tab-separated count of the instances (the selected ones, else all) by cell and array
   // shape; the old file stays when the write fails. 1 written.
@@ -536,6 +546,9 @@ class CCellDoc {
   // rectangle again. Null when it cannot be made.
   static CObj* TurnedCopy(const CObj& object, const CTransform& t, const CTurnSpec& spec);
   int ReplaceByTurned(const CTurnSpec& spec, const char* word);
+  // Replaces each selected object `convert` gives a new object for (null: left as it is; only the first
+  // with `first_only`), under its id, in one undo step.
+  int ReplaceConverted(const std::function<CObj*(const CObj&)>& convert, const char* word, bool first_only);
   enum ShapeOperation : int { kShapeMinus = 0, kShapeAnd = 1, kShapeCutout = 2, kShapeUnion = 3 };
   int RectangleOperation(int op, const Rect& r);
   int PolygonOperation(int op, const Point* points, int count);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -275,6 +276,51 @@ TEST_F(Transforms, QuickRotateTurnsFloatingObjectsInPlace) {
   delete top_->Selection().GetAt(0);
   top_->Selection().Clear();
   EXPECT_EQ(doc_->RotateSelectionAt(Point{0, 0}, 90), 0);
+}
+
+TEST_F(Transforms, ConversionsKeepIdsAndUndoGivesTheObjectsBack) {
+  // A 10 x 4 um rectangle: a circle of diameter 10 um sharing its left and right sides.
+  CObj* box = Box(0, 0, 10000, 4000);
+  ExpectOneStep([&] {
+    const int done = doc_->ConvertToCircle();
+    EXPECT_EQ(doc_->latest_command, "ConvertToCircle");
+    return done;
+  });
+  auto* circle = dynamic_cast<CCircle*>(At(0));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->GetOuterRadius(), 5000);
+  EXPECT_EQ(circle->GetEdgeCount(), 4);
+  EXPECT_EQ(circle->GetBox().left, 0);
+  EXPECT_EQ(circle->GetBox().right, 10000);
+  (void)box;
+  // 13 distinct vertices give 16 edges; the upper half of a round shape keeps its flat bottom.
+  doc_->DeselectAllObjects(0);
+  std::vector<Point> half;
+  for (int k = 0; k <= 12; ++k)
+    half.push_back(Point{RoundToInt32(20000 + 3000 * std::cos(M_PI * k / 12)), RoundToInt32(3000 * std::sin(M_PI * k / 12))});
+  half.push_back(half.front());
+  Polygon(half);
+  ASSERT_EQ(doc_->ConvertToCircle(), 1);
+  auto* fitted = dynamic_cast<CCircle*>(At(1));
+  ASSERT_NE(fitted, nullptr);
+  EXPECT_EQ(fitted->GetEdgeCount(), 16);
+  EXPECT_EQ(fitted->GetBox().bottom, 0);
+  // Circle to polygon keeps properties and group; to path drops the group, also from the table.
+  ASSERT_EQ(doc_->ConvertToPolygon(), 1);
+  EXPECT_STREQ(At(1)->GetRuntimeClass(), "CBoundary");
+  Select({At(0), At(1)});
+  ASSERT_EQ(doc_->Group(), 1);
+  ExpectOneStep([&] { return doc_->ConvertToPath(); });
+  for (int id : {0, 1}) {
+    ASSERT_STREQ(At(id)->GetRuntimeClass(), "CPath");
+    EXPECT_EQ(At(id)->GetGroup(), 0);
+  }
+  EXPECT_EQ(top_->GroupTable().GetAt(1), nullptr);
+  EXPECT_EQ(static_cast<CPath*>(At(0))->GetWidth(), 1000);
+  ASSERT_EQ(doc_->Undo(), 1);
+  EXPECT_EQ(At(1)->GetGroup(), 1);
+  ASSERT_NE(top_->GroupTable().GetAt(1), nullptr);
+  EXPECT_EQ(top_->GroupTable().GetAt(1)->GetSize(), 2);
 }
 
 }  // namespace
