@@ -248,7 +248,7 @@ TEST_F(DocumentCommandsTest, OperationCommandsTurnCutAndRefuseWhileAToolIsBusy) 
   ASSERT_EQ(Run("Reflect xyz"), 1);
   ASSERT_EQ(Run("ReflectZ"), 1);
   EXPECT_EQ(doc_->latest_command, "ReflectZ");
-  EXPECT_EQ(Newest()->GetBox(), (Rect{-3000, -1000, -1000, 3000}));
+  EXPECT_EQ(Newest()->GetBox(), (Rect{-3000, -3000, -1000, 1000}));
   ASSERT_EQ(Run("CutoutRectangle -2,-2 -1,4"), 1);
   EXPECT_EQ(doc_->GetEditCell()->Selection().GetSize(), 1);
   CRecordingDocView* view = host_->DocFrameOf().ViewOf(doc_);
