@@ -207,6 +207,27 @@ TEST_F(StretchToolsTest, ReplacedOrClosedMidDragLeavesTheCell) {
   H().Paint();
 }
 
+// A line that fails keeps the stretch window for another displacement (the refused state); the cut's
+// window is always gone.
+TEST_F(StretchToolsTest, AFailedStretchLineKeepsTheWindow) {
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("select");
+  H().ClearRecords();
+  for (const std::string& s : Steps(Steps({"tool 26"}, kWindowRight), {"press 0,0", "move 0,2", "release 0,2"})) Do(s);
+  auto* tool = Current<CWindowStretchTool>();
+  ASSERT_NE(tool, nullptr);
+  bool refused = false;
+  for (const std::string& e : H().Echoes()) refused = refused || e.find("ERROR>") != std::string::npos;
+  if (!refused) GTEST_SKIP() << "WindowStretch is built and succeeded";
+  EXPECT_EQ(tool->GetState(), CWindowDragTool::kRefused);
+  EXPECT_EQ(H().CursorId(), 291);
+  H().Paint();
+  EXPECT_TRUE(WindowIsClean());
+  H().ClearRecords();
+  for (const char* s : {"press 0,0", "move 0,1", "move 0,3", "release 0,3"}) Do(s);
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"WindowStretch 5,-1 15,11 0,0 0,3"});
+}
+
 TEST_F(StretchToolsTest, FailuresLeaveTheSelectionAndSayWhy) {
   RunLine("Rectangle poly 0,0 10,10");
   RunLine("select");
