@@ -787,4 +787,15 @@ void CEdgeBufDiskQ::Reset() {
   state_ = State::kWrite;
 }
 
+void CEdgeBufDiskQ::Recycle() {
+  if (state_ == State::kReadFile || runs_ > 0 || failed_) {
+    Reset();
+    return;
+  }
+  size_ = next_ = 0;
+  remaining_ = 0;
+  total_ = 0;
+  state_ = State::kWrite;
+}
+
 }  // namespace engine

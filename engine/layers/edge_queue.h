@@ -98,6 +98,9 @@ class CEdgeBufDiskQ {
   // the run's failure mark.
   bool OpenFile(const std::string& path);
   void Reset();
+  // Reset for a queue written and read many times over (one small sweep after another): a queue that
+  // stayed in memory keeps its buffer and capacity, so a new round costs only its own records.
+  void Recycle();
 
   int32_t Total() const { return total_; }
   int32_t IdMin() const { return id_min_; }

@@ -7,14 +7,18 @@
 #include "engine/checks/pair_kernels.h"
 #include "engine/checks/relation_edges.h"
 #include "engine/checks/spacing_checks.h"
+#include "engine/layers/boundary_walk.h"
 #include "engine/layers/cell_expansion.h"
 #include "engine/layers/cell_reader.h"
+#include "engine/layers/corner_markers.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/flatten_layer.h"
 #include "engine/layers/hcell_choice.h"
 #include "engine/layers/instance_tables.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/octbias_grow.h"
 #include "engine/layers/placement_history.h"
+#include "engine/layers/plength_relocate.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
@@ -194,6 +198,31 @@ bool CEngineOperations::CheckWidthByLength(int32_t flags, const char* a, int32_t
 bool CEngineOperations::SelectLayerByArea(const char* input, const char* output, int32_t range, double low,
                                           double high, const char* message) {
   return engine::SelectLayerByArea(input, output, range, low, high, message);
+}
+bool CEngineOperations::SizeLayer(const char* input, const char* output, double amount) {
+  return engine::SizeLayer(input, output, amount);
+}
+bool CEngineOperations::OctbiasLayer(const char* input, const char* output, double amount) {
+  return engine::OctbiasLayer(input, output, amount);
+}
+bool CEngineOperations::GrowShrinkLayer(const char* input, const char* output, double right, double top, double left,
+                                        double bottom) {
+  return engine::GrowShrinkLayer(input, output, right, top, left, bottom);
+}
+bool CEngineOperations::CornerLayer(int32_t mode, int32_t flags, const char* input, const char* output,
+                                    double distance) {
+  return engine::CornerLayer(mode, flags, input, output, distance);
+}
+bool CEngineOperations::CheckAngle(const char* input, const char* output, int32_t mode, const char* message) {
+  return engine::CheckAngle(input, output, mode, message);
+}
+bool CEngineOperations::PlengthLayer(const char* input, const char* output, int32_t range, double low, double high,
+                                     const char* message) {
+  return engine::PlengthLayer(input, output, range, low, high, message);
+}
+bool CEngineOperations::RelocateLayer(const char* input, const char* output, double x, double y,
+                                      double magnification) {
+  return engine::RelocateLayer(input, output, x, y, magnification);
 }
 bool CEngineOperations::CopyWorkDatFile(const char* from, const char* to) { return engine::CopyWorkDatFile(from, to); }
 bool CEngineOperations::PrepareEditTextFiles() { return engine::GenerateEditTexts(); }

@@ -56,6 +56,16 @@ class CEngineOperations : public CRunOperations {
   bool WriteOutputLayerTrpFile(const char* layer, const char* cell, int32_t number, int32_t datatype) override;
   bool SelectLayerByArea(const char* input, const char* output, int32_t range, double low, double high,
                          const char* message) override;
+  // Sizing, corners, chamfers, face moves, perimeters and relocation of layers.
+  bool SizeLayer(const char* input, const char* output, double amount) override;
+  bool OctbiasLayer(const char* input, const char* output, double amount) override;
+  bool GrowShrinkLayer(const char* input, const char* output, double right, double top, double left,
+                       double bottom) override;
+  bool CornerLayer(int32_t mode, int32_t flags, const char* input, const char* output, double distance) override;
+  bool CheckAngle(const char* input, const char* output, int32_t mode, const char* message) override;
+  bool PlengthLayer(const char* input, const char* output, int32_t range, double low, double high,
+                    const char* message) override;
+  bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) override;
   bool CopyWorkDatFile(const char* from, const char* to) override;
   bool ReadCellLayouts() override;
   bool ChooseHcells() override;

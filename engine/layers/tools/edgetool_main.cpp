@@ -4,6 +4,14 @@
 //   edgetool [-w DIR] [options] merge IN OUT                  one-layer merge
 //   edgetool [-w DIR] [options] and|or|not|xor A B OUT        layer booleans
 //   edgetool [-w DIR] [options] area IN OUT CODE LOWER [UPPER] area selection (codes 3 to 9)
+//   edgetool [-w DIR] [options] size IN OUT AMOUNT          SIZE by user units (negative shrinks)
+//   edgetool [-w DIR] [options] octbias IN OUT BIAS         45-degree chamfers
+//   edgetool [-w DIR] [options] grow IN OUT RIGHT TOP LEFT BOTTOM   faces moved by signed amounts
+//   edgetool [-w DIR] [options] corner IN OUT MODE RELATIONS SIZE   corner markers (mode 1-3, bits 1-15)
+//   edgetool [-w DIR] [options] angle IN OUT MODE            ANGLE markers (classes 1 to 7)
+//   edgetool [-w DIR] [options] plength IN OUT CODE LOW [HIGH]      polygons by perimeter
+//   edgetool [-w DIR] [options] relocate IN OUT DX DY MAG    scaled about the origin and moved
+//   The layer operations print the output's stats line after their log lines.
 //   edgetool [-w DIR] dump PATH                              the count, then one line a record
 //   edgetool [-w DIR] stats PATH                             records, area, polygons of a one-layer merge
 //   edgetool [-w DIR] read PROJECT CELL                      the cell listing and counts, then the totals
@@ -23,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/boundary_walk.h"
 #include "engine/layers/cell_expansion.h"
+#include "engine/layers/corner_markers.h"
 #include "engine/layers/cell_reader.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
@@ -33,6 +43,8 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/octbias_grow.h"
+#include "engine/layers/plength_relocate.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_inputs.h"
 #include "engine/layers/run_context.h"
@@ -48,6 +60,9 @@ constexpr int kFailed = 2;
 void Usage() {
   std::cerr << "usage: edgetool [-w DIR] [--budget RECORDS] [--full-walk] boxes FILE LAYER | points FILE LAYER |\n"
                "  merge IN OUT | and|or|not|xor A B OUT | area IN OUT CODE LOWER [UPPER] | dump PATH | stats PATH |\n"
+               "  size IN OUT AMOUNT | octbias IN OUT BIAS | grow IN OUT RIGHT TOP LEFT BOTTOM |\n"
+               "  corner IN OUT MODE RELATIONS SIZE | angle IN OUT MODE | plength IN OUT CODE LOW [HIGH] |\n"
+               "  relocate IN OUT DX DY MAG |\n"
                "  read PROJECT CELL | expand PROJECT CELL [--mode flat|cell|hier|comp] [--hcell NAME]...\n";
 }
 
@@ -239,6 +254,39 @@ bool ParseDouble(const std::string& text, double* out) {
 
 int Status(bool ok) { return ok && !engine::CurrentRun().failed ? 0 : kFailed; }
 
+// A layer operation's status, with the output layer's stats line when it succeeded.
+int StatusWithStats(bool ok, const char* output) {
+  if (!ok || engine::CurrentRun().failed) return kFailed;
+  return PrintStats(engine::WorkDatFilePath(output));
+}
+
+// Operands from `first` on as numbers; false when any is not one.
+bool ParseNumbers(const std::vector<std::string>& args, size_t first, size_t count, double* out) {
+  for (size_t k = 0; k < count; ++k)
+    if (first + k >= args.size() || !ParseDouble(args[first + k], &out[k])) return false;
+  return true;
+}
+
+// The layer operations with numeric operands; -1 when `command` is none of them.
+int RunLayerOperation(const std::string& command, const std::vector<std::string>& args, size_t i, size_t operands) {
+  if (operands < 2) return -1;
+  const char* in = args[i + 1].c_str();
+  const char* out = args[i + 2].c_str();
+  double v[4] = {0, 0, 0, 0};
+  auto numbers = [&](size_t count) { return operands == 2 + count && ParseNumbers(args, i + 3, count, v); };
+  if (command == "size" && numbers(1)) return StatusWithStats(engine::SizeLayer(in, out, v[0]), out);
+  if (command == "octbias" && numbers(1)) return StatusWithStats(engine::OctbiasLayer(in, out, v[0]), out);
+  if (command == "grow" && numbers(4))
+    return StatusWithStats(engine::GrowShrinkLayer(in, out, v[0], v[1], v[2], v[3]), out);
+  if (command == "corner" && numbers(3))
+    return StatusWithStats(engine::CornerLayer(int32_t(v[0]), int32_t(v[1]), in, out, v[2]), out);
+  if (command == "angle" && numbers(1)) return StatusWithStats(engine::CheckAngle(in, out, int32_t(v[0]), nullptr), out);
+  if (command == "plength" && (numbers(2) || numbers(3)))
+    return StatusWithStats(engine::PlengthLayer(in, out, int32_t(v[0]), v[1], v[2], nullptr), out);
+  if (command == "relocate" && numbers(3)) return StatusWithStats(engine::RelocateLayer(in, out, v[0], v[1], v[2]), out);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +361,7 @@ int main(int argc, char** argv) {
     if (command == "not") return Status(engine::GenerateNotLayer(a, b, c));
     if (command == "xor") return Status(engine::GenerateXorLayer(a, b, c));
   }
+  if (const int status = RunLayerOperation(command, args, i, operands); status >= 0) return status;
   if (command == "area" && (operands == 4 || operands == 5)) {
     int32_t code = 0;
     double lower = 0, upper = 0;

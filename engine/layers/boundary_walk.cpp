@@ -1,0 +1,446 @@
+#include "engine/layers/boundary_walk.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
+
+namespace engine {
+namespace {
+
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kHalfPi = 2 * kQuarterPi;
+constexpr double kPi = 4 * kQuarterPi;
+constexpr double kRootTwo = 1.4142135623730951;
+constexpr double kHalfRootTwo = 0.7071067811865476;
+
+// k * pi/4 for k = -8 .. 8, the table angles; -1 when `a` is none of them bit for bit.
+int QuarterTurns(double a) {
+  if (a == 0) return 0;
+  const double k = std::nearbyint(a / kQuarterPi);
+  if (k < -8 || k > 8) return -100;
+  return a == k * kQuarterPi ? static_cast<int>(k) : -100;
+}
+
+// The SIZE process settings, run-wide for the duration of one process.
+struct SizeProcess {
+  double amount = 0;
+  CEdgeBufDiskQ* offsets = nullptr;
+  CEdgeBufDiskQ* kept = nullptr;   // rectilinear rings' own pieces
+  CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
+  WalkPoint previous;
+};
+SizeProcess g_size;
+
+const char kSizeWarning[] = "WARNING> THE RESIZNG PROCESS HAVE AN ERROR. ONE BOUNDARY MAYBE NOT GENERATED.";
+
+void ClearRingMarks(EdgeRingRecord* root) {
+  EdgeRingRecord* r = root;
+  do {
+    r->finished = 0;
+    r = r->ringNext;
+  } while (r != root);
+}
+
+bool MeetsAtVertex(const EdgeRingRecord& a, const EdgeRingRecord& b) {
+  return PieceTravelEnd(a).y == PieceTravelStart(b).y;
+}
+
+void EmitOffsetEdge(const EdgeRingRecord& a, const WalkPoint& to) {
+  if (g_size.offsets)
+    g_size.offsets->AddEdgeTyped(g_size.previous.x, g_size.previous.y, to.x, to.y, a.dir, PolygonCounter());
+  g_size.previous = to;
+}
+
+void SizeChainBegin(const EdgeRingRecord& last, const EdgeRingRecord& first) {
+  WalkPoint c[3];
+  ChainStartCorner(last, first, c);
+  g_size.previous = OffsetVertex(c[0], c[1], c[2]);
+}
+
+void SizePairStep(const EdgeRingRecord& a, const EdgeRingRecord& b) {
+  const WalkPoint a0 = PieceTravelStart(a), a1 = PieceTravelEnd(a);
+  const WalkPoint b0 = PieceTravelStart(b), b1 = PieceTravelEnd(b);
+  if (a1.y == b0.y) {
+    EmitOffsetEdge(a, OffsetVertex(a0, a1, b1));
+    return;
+  }
+  const WalkPoint u = OffsetVertex(a0, a1, b0);
+  EmitOffsetEdge(a, u);
+  const WalkPoint v = OffsetVertex(a1, b0, b1);
+  // The offset of the vertical edge stays vertical and implied, at the x of U.
+  g_size.previous = WalkPoint{u.x, v.y};
+}
+
+bool ChainAllTagged(EdgeRingRecord* first, int32_t tag) {
+  EdgeRingRecord* r = first;
+  do {
+    if (r->tag != tag) return false;
+    r = r->boundaryNext;
+  } while (r && r != first);
+  return true;
+}
+
+void MarkChain(EdgeRingRecord* first, int32_t mark) {
+  EdgeRingRecord* r = first;
+  do {
+    r->finished = mark;
+    r = r->boundaryNext;
+  } while (r && r != first);
+}
+
+// Removes the stretch two consecutive pieces of opposite direction on one line cover twice, where they
+// share an end: the spike a collapse leaves.
+void RemoveChainSpikes(EdgeRingRecord* root) {
+  EdgeRingRecord* p = root;
+  do {
+    EdgeRingRecord* q = p->boundaryNext;
+    if (!q) return;
+    if (p->finished != 2 && q->finished != 2 && q != p && p->dir != q->dir && p->slope == q->slope) {
+      const bool same_right = p->x2 == q->x2 && p->y2 == q->y2;
+      const bool same_left = p->x1 == q->x1 && p->y1 == q->y1;
+      if (same_right || same_left) {
+        const double lp = p->x2 - p->x1, lq = q->x2 - q->x1;
+        if (lp == lq) {
+          p->finished = q->finished = 2;
+        } else {
+          EdgeRingRecord* longer = lp > lq ? p : q;
+          EdgeRingRecord* shorter = lp > lq ? q : p;
+          shorter->finished = 2;
+          if (same_right) {
+            longer->x2 = shorter->x1, longer->y2 = shorter->y1;
+          } else {
+            longer->x1 = shorter->x2, longer->y1 = shorter->y2;
+          }
+        }
+      }
+    }
+    p = q;
+  } while (p != root);
+}
+
+void AppendCleanRing(EdgeRingRecord* root) {
+  CEdgeBufDiskQ* out = CurrentSweep().output;
+  EdgeRingRecord* r = root;
+  do {
+    if (r->finished != 2 && out) out->AddEdgeRaw(r->x1, r->y1, r->x2, r->y2, 0, root->polygon, r->dir);
+    r = r->ringNext;
+  } while (r != root);
+  FreeEdgeRing(root);
+}
+
+bool RectilinearRing(EdgeRingRecord* root) {
+  EdgeRingRecord* r = root;
+  do {
+    if (r->y1 != r->y2) return false;
+    r = r->ringNext;
+  } while (r != root);
+  return true;
+}
+
+void AddBand(double left, double bottom, double right, double top) {
+  CEdgeBufDiskQ* q = g_size.bands;
+  if (!q) return;
+  q->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
+  q->AddEdgeRaw(left, top, right, top, 0, 0, 2);
+}
+
+// The box the square of half-width |amount| sweeps along piece A and along the vertical edge that
+// follows it.
+void BandPairStep(const EdgeRingRecord& a, const EdgeRingRecord& b) {
+  const double d = std::fabs(g_size.amount);
+  AddBand(a.x1 - d, a.y1 - d, a.x2 + d, a.y1 + d);
+  const WalkPoint a1 = PieceTravelEnd(a), b0 = PieceTravelStart(b);
+  if (a1.y != b0.y) AddBand(a1.x - d, std::min(a1.y, b0.y) - d, a1.x + d, std::max(a1.y, b0.y) + d);
+}
+
+// A rectilinear ring is sized exactly as the square's Minkowski sum (growing: the ring and the bands of
+// its edges) or difference (shrinking: the ring without them). The miter offset's winding cannot tell
+// a hole that collapsed in both directions, nor the loops of a polygon collapsed among others, from
+// real geometry.
+void BandRingSet(EdgeRingRecord* root) {
+  for (EdgeRingRecord* r = root;;) {
+    if (g_size.kept) g_size.kept->AddEdgeRaw(r->x1, r->y1, r->x2, r->y2, 0, 0, r->dir);
+    r = r->ringNext;
+    if (r == root) break;
+  }
+  BoundaryWalkMember member;
+  member.step = BandPairStep;
+  member.warning = kSizeWarning;
+  WalkRingChains(root, member);
+}
+
+void SizeRingDone(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteEdgeRing(piece);
+  if (!root) return;
+  if (g_size.kept && RectilinearRing(root)) {
+    BandRingSet(root);
+  } else {
+    OffsetRingSet(root);
+  }
+  FreeEdgeRing(root);
+  ++CurrentRun().polygon_counter;
+}
+
+bool FailQueues() {
+  MarkRunFailed();
+  return false;
+}
+
+// Pass 2 of a shrink: each source ring's offset edges (one run of equal aux) swept alone.
+bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDiskQ* cleaned) {
+  if (!offsets->ConcatenateRuns(1)) return FailQueues();
+  EdgeRecord r;
+  bool have = offsets->ReadNext(&r);
+  while (have) {
+    const int32_t group = r.aux;
+    work->Recycle();
+    while (have && r.aux == group) {
+      if (!work->AddRecord(r)) return FailQueues();
+      have = offsets->ReadNext(&r);
+    }
+    if (!work->EndWrite(0)) return FailQueues();
+    if (work->Total() > 0 &&
+        !RunLayerMergeSweep(1, work, nullptr, cleaned, MergeTwoLayerEdge, EmitCleanShrunkRing))
+      return FailQueues();
+  }
+  work->Reset();
+  return !CurrentRun().failed;
+}
+
+}  // namespace
+
+double EdgeDirectionAngle(double dx, double dy) {
+  if (dx == 0) return dy > 0 ? kHalfPi : (dy < 0 ? -kHalfPi : 0);
+  if (dy == 0) return dx >= 0 ? 0 : kPi;
+  return std::atan2(dy, dx);
+}
+
+double Cosecant(double a) {
+  switch (QuarterTurns(a)) {
+    case 0: case 4: case -4: return 1e6;
+    case 1: case 3: case -5: case -7: return kRootTwo;
+    case 2: case -6: return 1;
+    case 5: case 7: case -1: case -3: return -kRootTwo;
+    case 6: case -2: return -1;
+    default: return 1 / std::sin(a);
+  }
+}
+
+void PolarComponents(double a, double length, double* dx, double* dy) {
+  const double d = length * kHalfRootTwo;
+  switch (QuarterTurns(a)) {
+    case 0: case 8: case -8: *dx = 0, *dy = length; return;
+    case 1: case -7: *dx = d, *dy = d; return;
+    case 2: case -6: *dx = length, *dy = 0; return;
+    case 3: case -5: *dx = d, *dy = -d; return;
+    case 4: case -4: *dx = 0, *dy = -length; return;
+    case 5: case -3: *dx = -d, *dy = -d; return;
+    case 6: case -2: *dx = -length, *dy = 0; return;
+    case 7: case -1: *dx = -d, *dy = d; return;
+    default: *dx = length * std::sin(a), *dy = length * std::cos(a); return;
+  }
+}
+
+double RoundToEightDecimals(double x) {
+  const double i = std::trunc(x);
+  const double f = RoundHalfAway((x - i) * 1e8);
+  return i + f / 1e8;
+}
+
+WalkPoint UnitVector(const WalkPoint& from, const WalkPoint& to, double* length) {
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const double l = std::sqrt(dx * dx + dy * dy);
+  if (length) *length = l;
+  if (l == 0) return WalkPoint{};
+  return WalkPoint{dx / l, dy / l};
+}
+
+WalkPoint PieceTravelStart(const EdgeRingRecord& r) {
+  return r.dir == 1 ? WalkPoint{r.x1, r.y1} : WalkPoint{r.x2, r.y2};
+}
+
+WalkPoint PieceTravelEnd(const EdgeRingRecord& r) {
+  return r.dir == 1 ? WalkPoint{r.x2, r.y2} : WalkPoint{r.x1, r.y1};
+}
+
+EdgeRingRecord* FindRingPredecessor(EdgeRingRecord* piece) {
+  piece->finished = 1;
+  EdgeRingRecord* prev = piece;
+  EdgeRingRecord* r = piece->boundaryNext;
+  while (r && r != piece) {
+    if (r->finished) return nullptr;  // a chain that runs into itself elsewhere is not closed
+    r->finished = 1;
+    prev = r;
+    r = r->boundaryNext;
+  }
+  if (!r || prev == piece) return nullptr;
+  return prev;
+}
+
+EdgeRingRecord* CompleteEdgeRing(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = FindEdgeRingRoot(piece);
+  ++root->finished;
+  return root->finished == root->members ? root : nullptr;
+}
+
+int PairStepCorners(const EdgeRingRecord& a, const EdgeRingRecord& b, WalkPoint corners[2][3]) {
+  const WalkPoint a0 = PieceTravelStart(a), a1 = PieceTravelEnd(a);
+  const WalkPoint b0 = PieceTravelStart(b), b1 = PieceTravelEnd(b);
+  if (a1.y == b0.y) {
+    corners[0][0] = a0, corners[0][1] = a1, corners[0][2] = b1;
+    return 1;
+  }
+  corners[0][0] = a0, corners[0][1] = a1, corners[0][2] = b0;
+  corners[1][0] = a1, corners[1][1] = b0, corners[1][2] = b1;
+  return 2;
+}
+
+void ChainStartCorner(const EdgeRingRecord& last, const EdgeRingRecord& first, WalkPoint corner[3]) {
+  if (MeetsAtVertex(last, first)) {
+    corner[0] = PieceTravelStart(last), corner[1] = PieceTravelEnd(last), corner[2] = PieceTravelEnd(first);
+  } else {
+    corner[0] = PieceTravelEnd(last), corner[1] = PieceTravelStart(first), corner[2] = PieceTravelEnd(first);
+  }
+}
+
+void WalkRingChains(EdgeRingRecord* root, const BoundaryWalkMember& member) {
+  ClearRingMarks(root);
+  EdgeRingRecord* start = root;
+  for (;;) {
+    EdgeRingRecord* last = FindRingPredecessor(start);
+    if (!last) {
+      LogRunMessage("%s", member.warning);
+      return;
+    }
+    if (member.begin) member.begin(*last, *start);
+    EdgeRingRecord* p = start;
+    do {
+      member.step(*p, *p->boundaryNext);
+      p = p->boundaryNext;
+    } while (p != start);
+    start = nullptr;
+    for (EdgeRingRecord* r = root->ringNext; r != root; r = r->ringNext) {
+      if (!r->finished) {
+        start = r;
+        break;
+      }
+    }
+    if (!start) return;
+  }
+}
+
+WalkPoint OffsetVertex(const WalkPoint& p, const WalkPoint& c, const WalkPoint& n) {
+  const double theta1 = EdgeDirectionAngle(c.x - p.x, c.y - p.y);
+  const double theta2 = EdgeDirectionAngle(n.x - c.x, n.y - c.y);
+  const double m = (theta1 + theta2) / 2;
+  const double t = Cosecant(theta1 + kHalfPi - m);
+  if (std::fabs(t) > kRootTwo) LogRunMessage("WARNING> Acute angle is detected (%g,%g) at resizing.", c.x / 1000, c.y / 1000);
+  double dx, dy;
+  if (std::fabs(t) > 5) {
+    PolarComponents(theta1, g_size.amount, &dx, &dy);
+  } else {
+    PolarComponents(m, g_size.amount * t, &dx, &dy);
+  }
+  return WalkPoint{RoundToEightDecimals(c.x + dx), RoundToEightDecimals(c.y - dy)};
+}
+
+void OffsetRingSet(EdgeRingRecord* root) {
+  BoundaryWalkMember member;
+  member.begin = SizeChainBegin;
+  member.step = SizePairStep;
+  member.warning = kSizeWarning;
+  WalkRingChains(root, member);
+}
+
+void EmitCleanShrunkRing(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteEdgeRing(piece);
+  if (!root) return;
+  // A ring of flipped offsets is what a polygon narrower than twice the amount leaves behind. Only a
+  // ring made of nothing else is dropped: one that also holds real offsets keeps its geometry.
+  if (ChainAllTagged(root, -1)) {
+    FreeEdgeRing(root);
+    return;
+  }
+  MergeRingCollinearPieces(root);
+  RemoveChainSpikes(root);
+  AppendCleanRing(root);
+}
+
+void EmitCleanGrownRing(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteEdgeRing(piece);
+  if (!root) return;
+  ClearRingMarks(root);
+  MarkChain(root, 1);
+  for (EdgeRingRecord* r = root->ringNext; r != root; r = r->ringNext) {
+    if (r->finished) continue;
+    // A hole made only of flipped offsets is a hole the growth turned inside out.
+    MarkChain(r, ChainAllTagged(r, -1) ? 2 : 1);
+  }
+  AppendCleanRing(root);
+}
+
+bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, int32_t* input_count,
+                      int32_t* output_count) {
+  *input_count = *output_count = 0;
+  CEdgeBufDiskQ q1(1), q2(2), q3(3), q11(11), q12(12), q13(13);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  *input_count = n;
+  q1.SetLoadTag(0);
+  g_size.amount = amount;
+  g_size.offsets = &q2;
+  // Rectilinear rings go straight to the last sweep: their pieces with the bands (growing), or their
+  // pieces first and the bands to take away (shrinking).
+  g_size.kept = &q12;
+  g_size.bands = amount < 0 ? &q13 : &q12;
+  if (amount == 0) g_size.kept = g_size.bands = nullptr;
+  CurrentRun().polygon_counter = 1;
+  if (amount < 0) q2.SetSortOnSpill(false);
+  const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q2, MergeOneLayerEdge, SizeRingDone);
+  g_size.offsets = g_size.kept = g_size.bands = nullptr;
+  q1.Reset();
+  if (!swept) return FailQueues();
+  bool ok = true;
+  if (q2.Total() > 0) {
+    if (amount < 0) {
+      ok = CleanShrunkGroups(&q2, &q11, &q12);
+    } else {
+      ok = q2.EndWrite(0) && RunLayerMergeSweep(1, &q2, nullptr, &q12, MergeTwoLayerEdge, EmitCleanGrownRing);
+    }
+  }
+  q2.Reset();
+  if (!ok || !q12.EndWrite(0) || !q13.EndWrite(0)) return FailQueues();
+  if (q12.Total() == 0) {
+    q12.Reset();
+    q13.Reset();
+    return WriteEdgeFile(target, nullptr) && !CurrentRun().failed;
+  }
+  if (q13.Total() > 0) {
+    q13.SetReverseOnLoad();
+    ok = RunLayerMergeSweep(3, &q12, &q13, &q3, MergeTwoLayerEdge, EmitMergedRing);
+  } else {
+    ok = RunLayerMergeSweep(1, &q12, nullptr, &q3, MergeTwoLayerEdge, EmitMergedRing);
+  }
+  q12.Reset();
+  q13.Reset();
+  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(target, &q3)) return FailQueues();
+  *output_count = q3.Total();
+  return !CurrentRun().failed;
+}
+
+bool SizeLayer(const char* source, const char* target, double amount) {
+  LogRunMessage(">> RESIZE '%s' FROM '%s' BY %g ...", target, source, amount);
+  const int32_t w = static_cast<int32_t>(RoundHalfAway(amount * 1000));
+  int32_t in = 0, out = 0;
+  const bool ok = ResizeLayerEdges(source, target, w, &in, &out);
+  if (ok) LogRunMessage("   '%d' TO '%d' EDGES", in, out);
+  return ok;
+}
+
+}  // namespace engine
