@@ -26,11 +26,8 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     const char* name;
     bool (*call)(CRunOperations&);
   } cases[] = {
-      {"RelocateLayer", [](CRunOperations& o) { return o.RelocateLayer("M1", "X", 5, 5, 1); }},
-      {"SizeLayer", [](CRunOperations& o) { return o.SizeLayer("M1", "X", 0.5); }},
-      {"GrowShrinkLayer", [](CRunOperations& o) { return o.GrowShrinkLayer("M1", "X", 1, 2, 3, 4); }},
       {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
-      {"CheckAngle", [](CRunOperations& o) { return o.CheckAngle("A", "8A", 1, nullptr); }},
+      {"GenerateLayerPins", [](CRunOperations& o) { return o.GenerateLayerPins("A", "B"); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -61,6 +58,10 @@ TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
   EXPECT_FALSE(ops.SelectLayerByArea("NO_SUCH_A", "X", 3, 1.0, 0.0, nullptr));
   EXPECT_FALSE(ops.CheckEnclosure(0, "NO_SUCH_A", "NO_SUCH_B", 3, 1, 0, "8A", "8B", "A", nullptr));
   EXPECT_FALSE(ops.CheckWidth(0, "NO_SUCH_A", 3, 1, 0, "8A", "A", nullptr));
+  EXPECT_FALSE(ops.SizeLayer("NO_SUCH_A", "X", 0.5));
+  EXPECT_FALSE(ops.GrowShrinkLayer("NO_SUCH_A", "X", 1, 2, 3, 4));
+  EXPECT_FALSE(ops.RelocateLayer("NO_SUCH_A", "X", 5, 5, 1));
+  EXPECT_FALSE(ops.CheckAngle("NO_SUCH_A", "8A", 1, nullptr));
   EXPECT_TRUE(scope.Run().failed);
   EXPECT_FALSE(StepLoopStopRequested());
   for (const std::string& line : scope.Lines()) EXPECT_EQ(line.find("NOT BUILT YET"), std::string::npos) << line;
