@@ -16,11 +16,14 @@
 #include "engine/layers/hcell_choice.h"
 #include "engine/layers/instance_tables.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/layer_pins.h"
+#include "engine/layers/layer_windows.h"
 #include "engine/layers/octbias_grow.h"
 #include "engine/layers/placement_history.h"
 #include "engine/layers/plength_relocate.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/select_operations.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/device_networks.h"
@@ -224,6 +227,9 @@ bool CEngineOperations::RelocateLayer(const char* input, const char* output, dou
                                       double magnification) {
   return engine::RelocateLayer(input, output, x, y, magnification);
 }
+bool CEngineOperations::SelectByRelation(const StepPayload& payload) { return engine::SelectByRelation(payload); }
+bool CEngineOperations::ApplyWindows() { return engine::ApplyWindows(); }
+bool CEngineOperations::GenerateLayerPins(const char* a, const char* b) { return engine::GenerateLayerPins(a, b); }
 bool CEngineOperations::CopyWorkDatFile(const char* from, const char* to) { return engine::CopyWorkDatFile(from, to); }
 bool CEngineOperations::PrepareEditTextFiles() { return engine::GenerateEditTexts(); }
 bool CEngineOperations::CopyLayerFile(const char* from, const char* to) { return engine::CopyLayerFile(from, to); }

@@ -66,6 +66,9 @@ class CEngineOperations : public CRunOperations {
   bool PlengthLayer(const char* input, const char* output, int32_t range, double low, double high,
                     const char* message) override;
   bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) override;
+  bool SelectByRelation(const StepPayload& payload) override;
+  bool ApplyWindows() override;
+  bool GenerateLayerPins(const char* a, const char* b) override;
   bool CopyWorkDatFile(const char* from, const char* to) override;
   bool ReadCellLayouts() override;
   bool ChooseHcells() override;

@@ -11,6 +11,11 @@
 //   edgetool [-w DIR] [options] angle IN OUT MODE            ANGLE markers (classes 1 to 7)
 //   edgetool [-w DIR] [options] plength IN OUT CODE LOW [HIGH]      polygons by perimeter
 //   edgetool [-w DIR] [options] relocate IN OUT DX DY MAG    scaled about the origin and moved
+//   edgetool [-w DIR] [options] pins IN OUT WIDTH           the band WIDTH inside the outline
+//   edgetool [-w DIR] [options] window LAYER... [--window X1 Y1 X2 Y2]... [--windel X1 Y1 X2 Y2]...
+//                              [--cut edge|trapezoid]       each layer restricted in place
+//   edgetool [-w DIR] [options] select OPTION IN SECOND OUT [LOW HIGH] [--not] [--node]
+//                              options 1-7 relations (SECOND a layer), 8 vertexes, 10 any island, 11 angle
 //   The layer operations print the output's stats line after their log lines.
 //   edgetool [-w DIR] dump PATH                              the count, then one line a record
 //   edgetool [-w DIR] stats PATH                             records, area, polygons of a one-layer merge
@@ -42,11 +47,14 @@
 #include "engine/layers/hcell_choice.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
+#include "engine/layers/layer_pins.h"
+#include "engine/layers/layer_windows.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/octbias_grow.h"
 #include "engine/layers/plength_relocate.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_inputs.h"
+#include "engine/layers/select_operations.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
@@ -62,7 +70,8 @@ void Usage() {
                "  merge IN OUT | and|or|not|xor A B OUT | area IN OUT CODE LOWER [UPPER] | dump PATH | stats PATH |\n"
                "  size IN OUT AMOUNT | octbias IN OUT BIAS | grow IN OUT RIGHT TOP LEFT BOTTOM |\n"
                "  corner IN OUT MODE RELATIONS SIZE | angle IN OUT MODE | plength IN OUT CODE LOW [HIGH] |\n"
-               "  relocate IN OUT DX DY MAG |\n"
+               "  relocate IN OUT DX DY MAG | pins IN OUT WIDTH | select OPTION IN SECOND OUT [LOW HIGH] [--not] [--node] |\n"
+               "  window LAYER... [--window X1 Y1 X2 Y2]... [--windel X1 Y1 X2 Y2]... [--cut edge|trapezoid] |\n"
                "  read PROJECT CELL | expand PROJECT CELL [--mode flat|cell|hier|comp] [--hcell NAME]...\n";
 }
 
@@ -284,7 +293,77 @@ int RunLayerOperation(const std::string& command, const std::vector<std::string>
   if (command == "plength" && (numbers(2) || numbers(3)))
     return StatusWithStats(engine::PlengthLayer(in, out, int32_t(v[0]), v[1], v[2], nullptr), out);
   if (command == "relocate" && numbers(3)) return StatusWithStats(engine::RelocateLayer(in, out, v[0], v[1], v[2]), out);
+  if (command == "pins" && numbers(1)) return StatusWithStats(engine::GenerateLayerPinsOfWidth(in, out, v[0]), out);
   return -1;
+}
+
+// select OPTION IN SECOND OUT [LOW HIGH] [--not] [--node]
+int RunSelect(const std::vector<std::string>& args, size_t i) {
+  engine::SelectOperands o;
+  std::vector<std::string> plain;
+  for (size_t k = i + 1; k < args.size(); ++k) {
+    if (args[k] == "--not") {
+      o.complemented = true;
+    } else if (args[k] == "--node") {
+      o.node_mode = true;
+    } else {
+      plain.push_back(args[k]);
+    }
+  }
+  double v[3] = {0, 0, 0};
+  if ((plain.size() != 4 && plain.size() != 6) || !ParseDouble(plain[0], &v[0]) ||
+      (plain.size() == 6 && (!ParseDouble(plain[4], &v[1]) || !ParseDouble(plain[5], &v[2])))) {
+    Usage();
+    return kFailed;
+  }
+  o.option = int32_t(v[0]);
+  o.source = plain[1];
+  o.second = plain[2];
+  o.output = plain[3];
+  o.low = int32_t(v[1]);
+  o.high = int32_t(v[2]);
+  return StatusWithStats(engine::SelectByOperands(o), o.output.c_str());
+}
+
+// window LAYER... with its rectangle and cut options; the layers are restricted in place.
+int RunWindows(const std::vector<std::string>& args, size_t i) {
+  std::vector<std::string> layers;
+  engine::ParsedRuleLists& lists = engine::CurrentParsedLists();
+  engine::CurrentRuleSettings().WindowCut = 2;
+  for (size_t k = i + 1; k < args.size(); ++k) {
+    if (args[k] == "--window" || args[k] == "--windel") {
+      double v[4];
+      if (!ParseNumbers(args, k + 1, 4, v) || v[0] >= v[2] || v[1] >= v[3]) {
+        std::cerr << "edgetool: " << args[k] << " wants X1 Y1 X2 Y2 with X1 < X2 and Y1 < Y2\n";
+        return kFailed;
+      }
+      auto& table = args[k] == "--window" ? lists.Windows : lists.Windels;
+      if (table.size() >= size_t(engine::kMaxWindowRectangles)) {
+        std::cerr << "edgetool: at most " << engine::kMaxWindowRectangles << " rectangles each\n";
+        return kFailed;
+      }
+      table.push_back(engine::WindowArea{v[0], v[1], v[2], v[3]});
+      k += 4;
+    } else if (args[k] == "--cut" && k + 1 < args.size() && (args[k + 1] == "edge" || args[k + 1] == "trapezoid")) {
+      engine::CurrentRuleSettings().WindowCut = args[k + 1] == "edge" ? 2 : 1;
+      ++k;
+    } else if (args[k].rfind("--", 0) == 0) {
+      Usage();
+      return kFailed;
+    } else {
+      layers.push_back(args[k]);
+    }
+  }
+  if (layers.empty()) {
+    Usage();
+    return kFailed;
+  }
+  if (!engine::BuildWindowEdgeFiles()) return kFailed;
+  for (const std::string& layer : layers) {
+    if (!engine::WindowLayer(layer.c_str())) return kFailed;
+    if (PrintStats(engine::WorkDatFilePath(layer.c_str())) != 0) return kFailed;
+  }
+  return Status(true);
 }
 
 }  // namespace
@@ -362,6 +441,8 @@ int main(int argc, char** argv) {
     if (command == "xor") return Status(engine::GenerateXorLayer(a, b, c));
   }
   if (const int status = RunLayerOperation(command, args, i, operands); status >= 0) return status;
+  if (command == "window") return RunWindows(args, i);
+  if (command == "select") return RunSelect(args, i);
   if (command == "area" && (operands == 4 || operands == 5)) {
     int32_t code = 0;
     double lower = 0, upper = 0;

@@ -27,7 +27,6 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     bool (*call)(CRunOperations&);
   } cases[] = {
       {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
-      {"GenerateLayerPins", [](CRunOperations& o) { return o.GenerateLayerPins("A", "B"); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -62,6 +61,7 @@ TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
   EXPECT_FALSE(ops.GrowShrinkLayer("NO_SUCH_A", "X", 1, 2, 3, 4));
   EXPECT_FALSE(ops.RelocateLayer("NO_SUCH_A", "X", 5, 5, 1));
   EXPECT_FALSE(ops.CheckAngle("NO_SUCH_A", "8A", 1, nullptr));
+  EXPECT_FALSE(ops.GenerateLayerPins("NO_SUCH_A", "X"));
   EXPECT_TRUE(scope.Run().failed);
   EXPECT_FALSE(StepLoopStopRequested());
   for (const std::string& line : scope.Lines()) EXPECT_EQ(line.find("NOT BUILT YET"), std::string::npos) << line;
@@ -100,8 +100,8 @@ TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
     EXPECT_TRUE(CurrentRunOperations().SizeLayer("A", "B", 1));
   }
   RuleStateScope scope;
-  EXPECT_FALSE(CurrentRunOperations().SizeLayer("A", "B", 1));
-  EXPECT_NE(scope.Joined().find("'SizeLayer'"), std::string::npos);
+  EXPECT_FALSE(CurrentRunOperations().SoftConnectLayers("A", "B", "C", "D"));
+  EXPECT_NE(scope.Joined().find("'SoftConnectLayers'"), std::string::npos);
 }
 
 }  // namespace

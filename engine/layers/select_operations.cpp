@@ -1,0 +1,277 @@
+#include "engine/layers/select_operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/select_sweep.h"
+
+namespace engine {
+namespace {
+
+bool Fail() {
+  MarkRunFailed();
+  return false;
+}
+
+const char* Text(const RuleOperand& cell) { return cell.kind == 1 && cell.text ? cell.text : ""; }
+
+int32_t Integer(const RuleOperand& cell) {
+  return cell.kind == 2 ? cell.integer : cell.kind == 4 ? static_cast<int32_t>(cell.real) : 0;
+}
+
+bool StoreEmpty(const char* output) { return WriteEdgeFile(output, nullptr) && !CurrentRun().failed; }
+
+// The source's merged polygons not in `selected` (the file "6TEMP10").
+bool ComplementInto(const char* source, CEdgeBufDiskQ* selected, CEdgeBufDiskQ* out) {
+  if (!WriteEdgeFile("6TEMP10", selected)) return Fail();
+  selected->Reset();
+  CEdgeBufDiskQ q1(1), q2(2);
+  ReadEdgeFile(source, &q1);
+  ReadEdgeFile("6TEMP10", &q2);
+  if (CurrentRun().failed) return false;
+  q2.SetReverseOnLoad();
+  const bool ok = RunLayerMergeSweep(3, &q1, &q2, out, MergeTwoLayerEdge, EmitMergedRing);
+  return ok && out->EndWrite(0);
+}
+
+// The source's own records of every node that had a selected polygon.
+bool ExpandToNodes(const char* source, CEdgeBufDiskQ* selected, CEdgeBufDiskQ* out) {
+  const int32_t largest = CurrentDeck().HighestNodeNumber;
+  std::vector<uint8_t> bits;
+  try {
+    bits.assign(static_cast<size_t>(std::max(0, largest)) / 8 + 1, 0);
+  } catch (const std::bad_alloc&) {
+    LogRunMessage("ERROR> NOT ENOUGH MEMORY...");
+    return Fail();
+  }
+  // Tags outside 0 ... largest name no node of the bit set and are ignored.
+  auto in_range = [largest](int32_t t) { return t >= 0 && t <= largest; };
+  EdgeRecord r;
+  while (selected->ReadNext(&r))
+    if (in_range(r.tag)) bits[size_t(r.tag) / 8] |= uint8_t(1u << (r.tag % 8));
+  selected->Reset();
+  CEdgeBufDiskQ q1(1);
+  ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  while (q1.ReadNext(&r))
+    if (in_range(r.tag) && (bits[size_t(r.tag) / 8] >> (r.tag % 8) & 1) && !out->AddRecord(r)) return Fail();
+  return out->EndWrite(0);
+}
+
+void LogCounts2(int32_t a, int32_t b, int32_t out) { LogRunMessage("   '%d' AND '%d' TO '%d' EDGES", a, b, out); }
+void LogCounts1(int32_t a, int32_t out) { LogRunMessage("   '%d' TO '%d' EDGES", a, out); }
+
+// The source's merged polygons as closed outlines, numbered in the order they finish: "6TEMP10".
+bool WriteOutlineLayer(CEdgeBufDiskQ* source) {
+  CEdgeBufDiskQ q3(3);
+  q3.SetSortOnSpill(false);
+  q3.SetTrackIdRange(true);
+  ResetPolygonCounter();
+  const bool ok = RunLayerMergeSweep(1, source, nullptr, &q3, MergeOneLayerEdge, EmitRingOutline);
+  source->Reset();
+  return ok && q3.ConcatenateRuns(1) && WriteEdgeFile("6TEMP10", &q3);
+}
+
+double RecordLength(const EdgeRecord& r) {
+  const double dx = r.x2 - r.x1, dy = r.y2 - r.y1;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+SelectOperands SelectOperandsFromPayload(const StepPayload& p) {
+  SelectOperands o;
+  o.option = Integer(p.cells[0]);
+  o.source = Text(p.cells[1]);
+  o.second = Text(p.cells[2]);
+  o.output = Text(p.cells[3]);
+  o.low = Integer(p.cells[4]);
+  o.high = Integer(p.cells[5]);
+  o.complemented = Integer(p.cells[6]) != 0;
+  o.node_mode = Integer(p.cells[7]) != 0;
+  o.option_bits = static_cast<uint32_t>(Integer(p.cells[8]));
+  const int32_t count = Integer(p.cells[9]);
+  for (int32_t i = 0; i < count && 10 + i < kStepPayloadCells; ++i) o.labels.push_back(Text(p.cells[10 + i]));
+  return o;
+}
+
+bool SelectByRelation(const StepPayload& payload) { return SelectByOperands(SelectOperandsFromPayload(payload)); }
+
+bool SelectByRegionRelation(int32_t code, const char* source, const char* second, const char* output,
+                            bool complemented, bool node_mode) {
+  CEdgeBufDiskQ q1(1), q2(2), q3(3);
+  const int32_t ns = ReadEdgeFile(source, &q1);
+  const int32_t nb = ReadEdgeFile(second, &q2);
+  if (CurrentRun().failed) return false;
+  if (ns == 0 || nb == 0) {
+    q1.Reset();
+    q2.Reset();
+    // Against an empty second layer every polygon is OUTSIDE and none meets another relation: the
+    // logical answer, and COMPLEMENTED the other one. An empty source selects nothing.
+    const bool all = ns > 0 && ((code == 2) != complemented);
+    if (!all) {
+      if (!StoreEmpty(output)) return false;
+      LogCounts2(ns, nb, 0);
+      return true;
+    }
+    if (!MergeLayer(source, output)) return false;
+    CEdgeBufDiskQ q(9);
+    const int32_t n = ReadEdgeFile(output, &q);
+    LogCounts2(ns, nb, n);
+    return !CurrentRun().failed;
+  }
+  if (!RunSelectionSweep(code, &q1, &q2, &q3)) return false;
+  q1.Reset();
+  q2.Reset();
+  if (!q3.EndWrite(0)) return Fail();
+  CEdgeBufDiskQ q4(4), q5(5);
+  CEdgeBufDiskQ* result = &q3;
+  if (node_mode) {
+    if (!ExpandToNodes(source, result, &q4)) return false;
+    result = &q4;
+  }
+  if (complemented) {
+    if (!ComplementInto(source, result, &q5)) return Fail();
+    result = &q5;
+  }
+  if (!WriteEdgeFile(output, result)) return Fail();
+  LogCounts2(ns, nb, result->Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectByVertexCount(const char* source, const char* output, int32_t lower, int32_t upper, bool complemented) {
+  CEdgeBufDiskQ q1(1), q3(3);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  const bool ok = n == 0 || RunSelectionSweep(128, &q1, nullptr, &q3, complemented, lower, upper);
+  q1.Reset();
+  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  LogCounts1(n, q3.Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectAnyIsland(const char* source, const char* output, bool complemented) {
+  CEdgeBufDiskQ q1(1), q3(3);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  if (n > 0) {
+    if (!WriteOutlineLayer(&q1)) return Fail();
+    // The main polygon: the longest perimeter, the later one on a tie.
+    ReadEdgeFile("6TEMP10", &q1);
+    EdgeRecord r;
+    bool have = q1.ReadNext(&r);
+    int32_t main = -1;
+    double best = 0;
+    while (have) {
+      const int32_t polygon = r.polygon;
+      double sum = 0;
+      while (have && r.polygon == polygon) {
+        sum += RecordLength(r);
+        have = q1.ReadNext(&r);
+      }
+      if (sum / 1000 >= best) best = sum / 1000, main = polygon;
+    }
+    q1.Reset();
+    ReadEdgeFile("6TEMP10", &q1);
+    while (q1.ReadNext(&r))
+      if (r.x1 != r.x2 && (r.polygon == main) == complemented && !q3.AddRecord(r)) return Fail();
+    q1.Reset();
+  }
+  if (!q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  LogCounts1(n, q3.Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectByAngle(const char* source, const char* output, int32_t angle, bool complemented) {
+  CEdgeBufDiskQ q1(1), q2(2), q3(3);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  if (n > 0) {
+    if (!WriteOutlineLayer(&q1)) return Fail();
+    ReadEdgeFile("6TEMP10", &q1);
+    ReadEdgeFile("6TEMP10", &q2);
+    EdgeRecord r;
+    bool have = q1.ReadNext(&r);
+    while (have) {
+      const int32_t polygon = r.polygon;
+      int64_t k = 0, diagonal = 0, other = 0;
+      while (have && r.polygon == polygon) {
+        const double dx = r.x2 - r.x1, dy = r.y2 - r.y1;
+        if (dx != 0 && dy != 0) {
+          if (std::fabs(std::fabs(dy / dx) - 1) <= 1e-6) {
+            ++diagonal;
+          } else {
+            ++other;
+          }
+        }
+        ++k;
+        have = q1.ReadNext(&r);
+      }
+      bool selected = false;
+      switch (angle) {
+        case 90: selected = diagonal == 0 && other == 0; break;
+        case 45: selected = diagonal > 0 && other == 0; break;
+        case -90: selected = diagonal > 0 || other > 0; break;
+        case -45: selected = other > 0; break;
+        default: selected = false; break;
+      }
+      if (complemented) selected = !selected;
+      for (int64_t i = 0; i < k; ++i) {
+        EdgeRecord e;
+        if (!q2.ReadNext(&e)) return Fail();
+        if (selected && e.x1 != e.x2 && !q3.AddRecord(e)) return Fail();
+      }
+    }
+    q1.Reset();
+    q2.Reset();
+  }
+  if (!q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  LogCounts1(n, q3.Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectByOperands(const SelectOperands& o) {
+  static const char* const kWords[] = {"INSIDE", "OUTSIDE", "TOUCH", "CUT", "HOLE", "ENCLOSE", "OVERLAP"};
+  const char* out = o.output.c_str();
+  const char* src = o.source.c_str();
+  const char* not_word = o.complemented ? "COMPLEMENTED " : "";
+  if (o.option >= 1 && o.option <= 7) {
+    LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH ARE %s%s '%s') ...", out, src, not_word, kWords[o.option - 1],
+                  o.second.c_str());
+    static const int32_t kCodes[] = {1, 2, 4, 8, 16, 32, 64};
+    const bool ranged = (o.option == 3 || o.option == 4 || o.option == 6 || o.option == 7) && o.low != 0;
+    if (ranged) {
+      LogRunMessage("ERROR> SELECT %s WITH A COUNT RANGE IS NOT AVAILABLE IN THIS VERSION...", kWords[o.option - 1]);
+      return Fail();
+    }
+    return SelectByRegionRelation(kCodes[o.option - 1], src, o.second.c_str(), out, o.complemented, o.node_mode);
+  }
+  switch (o.option) {
+    case 8:
+      LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sVERTEXES BETWEEN '%d' and '%d') ...", out, src, not_word,
+                    o.low, o.high);
+      return SelectByVertexCount(src, out, o.low, o.high, o.complemented);
+    case 10:
+      LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sANY ISLAND) ...", out, src, not_word);
+      return SelectAnyIsland(src, out, o.complemented);
+    case 11:
+      LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sANGLE '%d') ...", out, src, not_word, o.low);
+      return SelectByAngle(src, out, o.low, o.complemented);
+    case 9:
+    case 12:
+      LogRunMessage("ERROR> SELECT BY LABELS IS NOT AVAILABLE IN THIS VERSION...");
+      return Fail();
+    default:
+      LogRunMessage("ERROR> INVALID SELECT OPTION ...");
+      return false;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,331 @@
+#include "engine/layers/select_sweep.h"
+
+#include "engine/layers/edge_rings.h"
+#include "engine/layers/region_states.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/sweep_engine.h"
+
+namespace engine {
+namespace {
+
+struct SelectionSettings {
+  int32_t code = 0;
+  bool complemented = false;
+  int32_t low = 0, high = 0;
+};
+SelectionSettings g_select;
+
+// A record that left its node when it was cut: nothing else frees it.
+constexpr uint8_t kDetached = 2;
+
+bool PassesBetween(int before, int after) { return (before == 0 && after == 1) || (before == 1 && after == 0); }
+
+void Classify(PolygonNode* node, EdgeRingRecord* r, int other_count, double stop, bool accumulate) {
+  const uint8_t cls = ClassifyEdgeContact(node, other_count, stop);
+  r->edgeClass = accumulate ? static_cast<uint8_t>(r->edgeClass | cls) : cls;
+}
+
+void Handle(bool first_layer, PolygonNode* node, EdgeRingRecord* r, bool left, bool right) {
+  if (first_layer) {
+    UpdateRegionStateC(node, r, left, right);
+  } else {
+    UpdateRegionStateD(node, r, left, right);
+  }
+}
+
+void Finish(EdgeRingRecord* r) {
+  SweepContext& c = CurrentSweep();
+  if (c.pieceHook) c.pieceHook(r);
+}
+
+// Cuts the piece at the stop; the rest, no boundary, replaces it in the node.
+EdgeRingRecord* CutAtStop(PolygonNode* node, EdgeRingRecord* r, double stop) {
+  EdgeRingRecord* rest = AllocEdgeRingRecord();
+  if (!rest) return nullptr;
+  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
+  rest->curY = r->curY;
+  rest->tag = r->tag;
+  rest->polygon = r->polygon;
+  rest->slope = r->slope;
+  CopyPieceLine(rest, r);
+  rest->dir = r->dir;
+  rest->layerBits = r->layerBits;
+  rest->node = r->node;
+  rest->output = 0;
+  rest->opened = 1;
+  rest->edgeClass = 0;
+  rest->segmentClass = 0;
+  r->x2 = stop;
+  r->y2 = r->curY;
+  r->freeOnExit = kDetached;
+  ReplaceNodeRecord(node, rest);
+  return rest;
+}
+
+// Notes which of the ring's records an active node still holds (they end at this stop and were not cut
+// away from it): the sweep frees those when it drops their nodes. Done before the pieces are re-joined,
+// which moves their ends.
+void MarkHeldRecords(EdgeRingRecord* root) {
+  const double stop = CurrentSweep().stop;
+  EdgeRingRecord* r = root;
+  do {
+    r->freeOnExit = (r->x2 == stop && r->freeOnExit != kDetached) ? 1 : kDetached;
+    r = r->ringNext;
+  } while (r != root);
+}
+
+// Frees the ring's records but those an active node still holds.
+void ReleaseRing(EdgeRingRecord* root) {
+  EdgeRingRecord* r = root;
+  do {
+    EdgeRingRecord* next = r->ringNext;
+    if (r->freeOnExit == kDetached) FreeEdgeRingRecord(r);
+    r = next;
+  } while (r != root);
+}
+
+void WriteRing(EdgeRingRecord* root, int32_t tag) {
+  MergeRingCollinearPieces(root);
+  CEdgeBufDiskQ* out = CurrentSweep().output;
+  EdgeRingRecord* r = root;
+  do {
+    if (r->finished != 2 && out) out->AddEdgeRaw(r->x1, r->y1, r->x2, r->y2, tag, root->polygon, r->dir);
+    r = r->ringNext;
+  } while (r != root);
+}
+
+EdgeRingRecord* CompleteSelectRing(EdgeRingRecord* piece) {
+  if (piece->freeOnExit == 1) piece->freeOnExit = 0;
+  EdgeRingRecord* root = FindEdgeRingRoot(piece);
+  ++root->finished;
+  return root->finished == root->members ? root : nullptr;
+}
+
+uint8_t SegmentClassFromState(uint8_t state, int side) {
+  switch (state) {
+    case 1: return kClassOutside;
+    case 2: return kClassInside;
+    case 5: return side == 1 ? kClassSameContact : kClassOppositeContact;
+    case 6: return side == 2 ? kClassSameContact : kClassOppositeContact;
+    default: return 0;
+  }
+}
+
+constexpr double kNoPoint = -2147483646.0;
+
+struct VertexCounter {
+  double x = kNoPoint, y = kNoPoint;
+  int64_t count = 0;
+  void Add(double px, double py) {
+    if (px == x && py == y) return;
+    x = px, y = py;
+    ++count;
+  }
+};
+
+int64_t CountChainVertices(EdgeRingRecord* first) {
+  VertexCounter v;
+  const double fx = first->dir == 1 ? first->x1 : first->x2, fy = first->dir == 1 ? first->y1 : first->y2;
+  EdgeRingRecord* r = first;
+  do {
+    r->finished = 1;
+    v.Add(r->dir == 1 ? r->x1 : r->x2, r->dir == 1 ? r->y1 : r->y2);
+    v.Add(r->dir == 1 ? r->x2 : r->x1, r->dir == 1 ? r->y2 : r->y1);
+    r = r->boundaryNext;
+  } while (r && r != first);
+  if (v.x != fx || v.y != fy) ++v.count;
+  return v.count - 1;
+}
+
+}  // namespace
+
+void ClassifySelectEdge(PolygonNode* node, double stop) {
+  SweepContext& c = CurrentSweep();
+  EdgeRingRecord* r = node->record;
+  if (!r) return;
+  const bool first_layer = r->layerBits != 2;
+  int16_t& own = first_layer ? c.countA : c.countB;
+  const int other = first_layer ? c.countB : c.countA;
+  const int d = r->dir == 1 ? 1 : -1;
+  if (r->opened) {
+    const int before = own;
+    own = static_cast<int16_t>(own + d);
+    r->output = PassesBetween(before, own) ? 1 : 0;
+    if (r->output) {
+      Handle(first_layer, node, r, false, true);
+      Classify(node, r, other, stop, false);
+    }
+  } else if (r->x2 == stop) {
+    if (r->output) {
+      Handle(first_layer, node, r, true, false);
+      Finish(r);
+    } else {
+      node->record = nullptr;
+      FreeEdgeRingRecord(r);
+    }
+  } else {
+    const bool was = r->output;
+    const int before = own;
+    own = static_cast<int16_t>(own + d);
+    const bool now = PassesBetween(before, own);
+    if (!was && now) {
+      r->x1 = stop;
+      r->y1 = r->curY;
+      r->opened = 1;
+      MakeOwnRing(r);
+      r->output = 1;
+      r->edgeClass = 0;
+      r->segmentClass = 0;
+      Classify(node, r, other, stop, false);
+      Handle(first_layer, node, r, false, true);
+    } else if (was && now) {
+      Classify(node, r, other, stop, true);
+      Handle(first_layer, node, r, true, true);
+    } else if (was && !now) {
+      if (!CutAtStop(node, r, stop)) return;
+      Handle(first_layer, node, r, true, false);
+      Finish(r);
+    }
+  }
+}
+
+int ClassifyVerticalSegment(PolygonNode* node, PolygonNode* start_node, EdgeRingRecord* head, EdgeRingRecord* piece,
+                            int side) {
+  if (!head || !piece) return 0;
+  SweepContext& c = CurrentSweep();
+  UnionEdgeRings(head, piece);
+  EdgeRingRecord* owner;
+  if (side == 1) {
+    head->boundaryNext = piece;
+    owner = head;
+  } else {
+    piece->boundaryNext = head;
+    owner = piece;
+  }
+  const double stop = c.stop;
+  if (piece->layerBits == 2) {
+    // A vertical end of the second layer inside a first-layer polygon.
+    const RegionPairState& p = c.pair[0];
+    if (head->x2 == stop && piece->x2 == stop && p.left == 2 && p.leftOpen && p.leftOpen->curY <= head->curY)
+      p.leftOpen->edgeClass |= side == 1 ? kClassOtherEndNear : kClassOtherEndFar;
+    if (head->x1 == stop && piece->x1 == stop && p.right == 2 && p.rightOpen && p.rightOpen->curY <= head->curY)
+      p.rightOpen->edgeClass |= side == 1 ? kClassOtherEndFar : kClassOtherEndNear;
+    return 0;
+  }
+  if (head->curY == piece->curY) {
+    owner->segmentClass = 0;
+    return 0;
+  }
+  const RegionPairState& q = c.pair[1];
+  uint8_t cls;
+  switch (q.right + 2 * q.left) {
+    case 3: cls = kClassOutside; break;
+    case 6: cls = kClassInside; break;
+    case 4: cls = side == 2 ? kClassSameContact : kClassOppositeContact; break;
+    default: cls = side == 1 ? kClassSameContact : kClassOppositeContact; break;
+  }
+  double last_y = piece->curY;
+  for (PolygonNode* n = node->prev; n; n = n->prev) {
+    const EdgeRingRecord* b = n->record;
+    if (!b) continue;
+    if (b->curY <= head->curY) break;
+    if (b->layerBits != 2 || !b->output) continue;
+    const uint8_t next = SegmentClassFromState(n->stateBelow, side);
+    if (next != cls) {
+      if (b->curY != last_y) owner->segmentClass |= cls;
+      last_y = b->curY;
+      cls = next;
+    }
+    if (n == start_node) break;
+  }
+  owner->segmentClass |= cls;
+  return 0;
+}
+
+int64_t CountRingVertices(EdgeRingRecord* root) {
+  EdgeRingRecord* r = root;
+  do {
+    r->finished = 0;
+    r = r->ringNext;
+  } while (r != root);
+  int64_t n = CountChainVertices(root);
+  for (r = root->ringNext; r != root; r = r->ringNext)
+    if (!r->finished) n += CountChainVertices(r);
+  return n;
+}
+
+bool RingMeetsRelation(EdgeRingRecord* root, int32_t code) {
+  uint8_t e_any = 0, v_any = 0;
+  bool hole = true;
+  EdgeRingRecord* r = root;
+  do {
+    e_any |= r->edgeClass;
+    v_any |= r->segmentClass;
+    if ((r->edgeClass & 15) != kClassOppositeContact) hole = false;
+    if (r->segmentClass != 0 && (r->segmentClass & 15) != kClassOppositeContact) hole = false;
+    r = r->ringNext;
+  } while (r != root);
+  const uint8_t both = e_any | v_any;
+  switch (code) {
+    case 1: return !(e_any & (1 | 4 | 32)) && !(v_any & (1 | 4));
+    case 2: return !(e_any & (2 | 8 | 16)) && !(v_any & (2 | 8));
+    case 4: return (both & 4) && !(both & (2 | 8));
+    case 8: return ((e_any & (2 | 8 | 16)) || (v_any & (2 | 8))) && ((e_any & (1 | 4 | 32)) || (v_any & (1 | 4)));
+    case 16: return hole;
+    case 32: return (e_any & 16) && !(both & 2);
+    case 64: return (e_any & (2 | 4 | 8 | 16 | 32)) || (v_any & (2 | 4 | 8));
+    case 128: {
+      const int64_t n = CountRingVertices(root);
+      const bool in = n >= g_select.low && n <= g_select.high;
+      return g_select.complemented ? !in : in;
+    }
+    case 1024: return both & (2 | 8);
+    case 2048: return both & (1 | 4);
+    default: return false;
+  }
+}
+
+void EmitSelectedRing(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteSelectRing(piece);
+  if (!root) return;
+  MarkHeldRecords(root);
+  if (root->layerBits == 2 || !RingMeetsRelation(root, g_select.code)) {
+    ReleaseRing(root);
+    return;
+  }
+  const int32_t tag = FindRingFirstLayerAId(root);
+  WriteRing(root, tag == -1 ? 0 : tag);
+  ReleaseRing(root);
+}
+
+void EmitSelectedSecondLayerRing(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteSelectRing(piece);
+  if (!root) return;
+  MarkHeldRecords(root);
+  if (root->layerBits != 2 || !RingMeetsRelation(root, g_select.code)) {
+    ReleaseRing(root);
+    return;
+  }
+  WriteRing(root, root->tag);
+  ReleaseRing(root);
+}
+
+bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out,
+                       bool complemented, int32_t low, int32_t high) {
+  ResetSweepContext();
+  SweepContext& c = CurrentSweep();
+  c.queueA = first;
+  c.queueB = second;
+  c.output = out;
+  c.kind = 16;
+  g_select.code = code;
+  g_select.complemented = complemented;
+  g_select.low = low;
+  g_select.high = high;
+  const bool ok = SweepScanLinesPair(ClassifySelectEdge, ClassifyVerticalSegment, ClassifyVerticalSegment,
+                                     EmitSelectedRing);
+  if (!ok) MarkRunFailed();
+  return ok;
+}
+
+}  // namespace engine

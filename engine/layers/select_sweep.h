@@ -1,0 +1,38 @@
+#pragma once
+// The selection sweep: both layers' boundary pieces classified against the other layer as the sweep
+// passes them (outside, inside, touching from outside, overlapping on a coincident boundary, the other
+// layer's vertical ends inside), the vertical segments of the first layer classified part by part, and
+// each polygon of the first layer judged by `RingMeetsRelation` once the sweep has passed it.
+//
+// Selection codes: 1 INSIDE, 2 OUTSIDE, 4 TOUCH, 8 CUT, 16 HOLE, 32 ENCLOSE, 64 OVERLAP, 128 VERTEX
+// COUNT, 1024 and 2048 the windows' kept and not-deleted polygons.
+
+#include <cstdint>
+
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/sweep_records.h"
+
+namespace engine {
+
+inline constexpr uint8_t kClassOtherEndNear = 16;  // another layer's vertical end inside, area this side
+inline constexpr uint8_t kClassOtherEndFar = 32;   // the same with the area on the far side
+
+// The per-piece callback, the vertical-segment callback and the ring-complete callbacks of the sweep.
+void ClassifySelectEdge(PolygonNode* node, double stop);
+int ClassifyVerticalSegment(PolygonNode* node, PolygonNode* start_node, EdgeRingRecord* head, EdgeRingRecord* piece,
+                            int side);
+void EmitSelectedRing(EdgeRingRecord* piece);
+void EmitSelectedSecondLayerRing(EdgeRingRecord* piece);
+// Whether the complete ring meets the selection code (its pieces' and segments' classes).
+bool RingMeetsRelation(EdgeRingRecord* root, int32_t code);
+// Vertices of every chain of the ring; points where the sweep cut a straight boundary count.
+int64_t CountRingVertices(EdgeRingRecord* root);
+
+// One selection sweep of `first` against `second` (may be null for code 128) into `out`: the first
+// layer's polygons that meet the code, each written whole with tag = its first id (0 when none).
+// `complemented` inverts the vertex-count verdict; `low` and `high` are its limits. False when the sweep
+// failed (run marked failed).
+bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out,
+                       bool complemented = false, int32_t low = 0, int32_t high = 0);
+
+}  // namespace engine

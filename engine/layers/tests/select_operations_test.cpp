@@ -1,0 +1,161 @@
+// SELECT over small layer files: every relation option against one fixture per relation case
+// (identical, abutting, a filled hole, enclosing, cut, apart, inside), complemented, the node form,
+// empty second layers, vertex counts, angles and islands.
+
+#include "engine/layers/select_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/layer_booleans.h"
+#include "engine/layers/layer_measure.h"
+#include "engine/layers/tests/run_fixture.h"
+#include "engine/layers/work_files.h"
+
+namespace engine {
+namespace {
+
+using Points = std::vector<std::pair<int, int>>;
+Points Box(int l, int b, int r, int t) { return {{l * 1000, b * 1000}, {r * 1000, b * 1000}, {r * 1000, t * 1000}, {l * 1000, t * 1000}}; }
+
+class SelectOperationsTest : public testing::RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    Run().work_dir = TempDir();
+    Run().verify_dir = TempDir();
+  }
+
+  void Layer(const char* name, const std::vector<Points>& outlines, const std::vector<int32_t>& tags = {}) {
+    CEdgeBufDiskQ q(1);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+      std::vector<int32_t> xs, ys;
+      for (auto [x, y] : outlines[i]) xs.push_back(x), ys.push_back(y);
+      xs.push_back(xs.front());
+      ys.push_back(ys.front());
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, i < tags.size() ? tags[i] : 0, 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(WriteEdgeFile(name, &q));
+  }
+
+  LayerMeasure Measure(const char* name) {
+    LayerMeasure m;
+    EXPECT_TRUE(MeasureLayerEdgeFile(WorkDatFilePath(name), &m));
+    return m;
+  }
+
+  bool Select(int option, const char* source, const char* second, bool complemented = false, int low = 0,
+              int high = 0, bool node = false) {
+    SelectOperands o;
+    o.option = option;
+    o.source = source;
+    o.second = second;
+    o.output = "OUT";
+    o.low = low;
+    o.high = high;
+    o.complemented = complemented;
+    o.node_mode = node;
+    return SelectByOperands(o);
+  }
+
+  bool Has(const std::string& text) const { return Echoed().find(text) != std::string::npos; }
+};
+
+TEST_F(SelectOperationsTest, RelationTable) {
+  Layer("RAWB", {Box(0, 0, 10, 10), Box(30, 0, 40, 10), Box(50, 0, 60, 2), Box(50, 8, 60, 10), Box(50, 0, 52, 10),
+                 Box(58, 0, 60, 10), Box(75, 5, 80, 10), Box(105, 5, 115, 15), Box(135, -5, 155, 15)});
+  ASSERT_TRUE(MergeLayer("RAWB", "B"));
+  struct Case {
+    const char* name;
+    Points a;
+    int expected[7];  // INSIDE OUTSIDE TOUCH CUT HOLE ENCLOSE OVERLAP; -1 not asserted
+  };
+  const Case cases[] = {
+      {"identical", Box(0, 0, 10, 10), {1, 0, 0, 0, 0, -1, 1}},
+      {"abutting", Box(20, 0, 30, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"filled hole", Box(52, 2, 58, 8), {0, 1, 1, 0, 1, 0, 1}},
+      {"enclosing", Box(70, 0, 90, 20), {0, 0, 0, 1, 0, 1, 1}},
+      {"cut", Box(100, 0, 110, 10), {0, 0, 0, 1, 0, 0, 1}},
+      {"apart", Box(120, 0, 130, 10), {0, 1, 0, 0, 0, 0, 0}},
+      {"inside", Box(140, 0, 150, 10), {1, 0, 0, 0, 0, 0, 1}},
+      {"hole and more", {{52000, 2000}, {58000, 2000}, {58000, 8000}, {56000, 8000}, {56000, 12000},
+                         {54000, 12000}, {54000, 8000}, {52000, 8000}}, {0, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Layer("A", {c.a});
+    for (int option = 1; option <= 7; ++option) {
+      SCOPED_TRACE(std::string(c.name) + " option " + std::to_string(option));
+      if (c.expected[option - 1] < 0) continue;
+      ASSERT_TRUE(Select(option, "A", "B"));
+      EXPECT_EQ(Measure("OUT").polygons, c.expected[option - 1]);
+      ASSERT_TRUE(Select(option, "A", "B", true));
+      EXPECT_EQ(Measure("OUT").polygons, 1 - c.expected[option - 1]);
+    }
+  }
+  EXPECT_TRUE(Has(">> GENERATE 'OUT' FROM 'A' (WHICH ARE COMPLEMENTED OVERLAP 'B') ...\n"));
+}
+
+TEST_F(SelectOperationsTest, EmptyLayersGiveTheLogicalAnswer) {
+  Layer("A", {Box(0, 0, 10, 10), Box(20, 0, 30, 10)});
+  Layer("NONE", {});
+  ASSERT_TRUE(Select(2, "A", "NONE"));
+  EXPECT_EQ(Measure("OUT").polygons, 2);
+  ASSERT_TRUE(Select(1, "A", "NONE"));
+  EXPECT_EQ(Measure("OUT").polygons, 0);
+  ASSERT_TRUE(Select(1, "A", "NONE", true));
+  EXPECT_EQ(Measure("OUT").polygons, 2);
+  ASSERT_TRUE(Select(2, "A", "NONE", true));
+  EXPECT_EQ(Measure("OUT").polygons, 0);
+  ASSERT_TRUE(Select(2, "NONE", "A", true));
+  EXPECT_EQ(Measure("OUT").polygons, 0);
+}
+
+TEST_F(SelectOperationsTest, NodeFormTakesEveryPolygonOfASelectedNode) {
+  CurrentDeck().HighestNodeNumber = 3;
+  // Node 1 has one polygon inside B and one outside; node 2 is outside; tag 9 is beyond the nodes.
+  Layer("A", {Box(0, 0, 10, 10), Box(40, 0, 50, 10), Box(60, 0, 70, 10), Box(80, 0, 90, 10)}, {1, 1, 2, 9});
+  Layer("B", {Box(-5, -5, 15, 15), Box(75, -5, 95, 15)});
+  ASSERT_TRUE(Select(1, "A", "B", false, 0, 0, true));
+  EXPECT_EQ(Measure("OUT").polygons, 2);
+  EXPECT_EQ(Measure("OUT").area, 200e6);
+  CurrentDeck().HighestNodeNumber = 0;
+}
+
+TEST_F(SelectOperationsTest, VertexAngleAndIslandSelections) {
+  const Points l_shape = {{0, 0}, {10000, 0}, {10000, 4000}, {4000, 4000}, {4000, 10000}, {0, 10000}};
+  const Points slanted = {{20000, 0}, {30000, 0}, {30000, 5000}, {25000, 10000}, {20000, 10000}};
+  const Points skew = {{40000, 0}, {50000, 0}, {50000, 3000}, {40000, 10000}};
+  Layer("A", {Box(60, 0, 70, 10), l_shape, slanted, skew});
+  struct Case {
+    int option, low, high;
+    bool complemented;
+    int64_t polygons;
+  };
+  const Case cases[] = {
+      {8, 4, 4, false, 2},  // the rectangle and the skew quadrilateral
+      {8, 4, 4, true, 2},   {8, 5, 6, false, 2}, {11, 90, 0, false, 2}, {11, 45, 0, false, 1},
+      {11, -90, 0, false, 2}, {11, -45, 0, false, 1}, {11, 45, 0, true, 3}, {10, 0, 0, false, 3},
+      {10, 0, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.low));
+    ASSERT_TRUE(Select(c.option, "A", "", c.complemented, c.low, c.high));
+    EXPECT_EQ(Measure("OUT").polygons, c.polygons);
+  }
+  // One polygon has no island; complemented it is the polygon itself.
+  Layer("ONE", {Box(0, 0, 10, 10)});
+  ASSERT_TRUE(Select(10, "ONE", ""));
+  EXPECT_EQ(Measure("OUT").polygons, 0);
+  ASSERT_TRUE(Select(10, "ONE", "", true));
+  EXPECT_EQ(Measure("OUT").area, 100e6);
+  EXPECT_FALSE(Select(13, "ONE", ""));
+  EXPECT_TRUE(Has("ERROR> INVALID SELECT OPTION ..."));
+}
+
+}  // namespace
+}  // namespace engine
