@@ -28,3 +28,11 @@ if(TARGET engine_checks)
   add_executable(drc_check_bench ${CMAKE_CURRENT_LIST_DIR}/drc_check_bench.cpp)
   target_link_libraries(drc_check_bench PRIVATE engine_checks)
 endif()
+# The checker's derived-layer operations on box files against KLayout's Region operations.
+if(TARGET edgetool)
+  add_executable(layer_ops_bench ${CMAKE_CURRENT_LIST_DIR}/layer_ops_bench.cpp)
+  target_link_libraries(layer_ops_bench PRIVATE formats platform_base)
+  target_compile_definitions(layer_ops_bench PRIVATE
+    EDGETOOL_PATH="$<TARGET_FILE:edgetool>" KLAYOUT_LAYER_OPS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_layer_ops.py")
+  add_dependencies(layer_ops_bench edgetool)
+endif()

@@ -24,6 +24,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/select_operations.h"
+#include "engine/layers/soft_connect.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/device_networks.h"
@@ -228,6 +229,9 @@ bool CEngineOperations::RelocateLayer(const char* input, const char* output, dou
   return engine::RelocateLayer(input, output, x, y, magnification);
 }
 bool CEngineOperations::SelectByRelation(const StepPayload& payload) { return engine::SelectByRelation(payload); }
+bool CEngineOperations::SoftConnectLayers(const char* upper, const char* lower, const char* error, const char* table) {
+  return engine::SoftConnectLayers(upper, lower, error, table);
+}
 bool CEngineOperations::ApplyWindows() { return engine::ApplyWindows(); }
 bool CEngineOperations::GenerateLayerPins(const char* a, const char* b) { return engine::GenerateLayerPins(a, b); }
 bool CEngineOperations::CopyWorkDatFile(const char* from, const char* to) { return engine::CopyWorkDatFile(from, to); }

@@ -67,6 +67,7 @@ class CEngineOperations : public CRunOperations {
                     const char* message) override;
   bool RelocateLayer(const char* input, const char* output, double x, double y, double magnification) override;
   bool SelectByRelation(const StepPayload& payload) override;
+  bool SoftConnectLayers(const char* upper, const char* lower, const char* error, const char* table) override;
   bool ApplyWindows() override;
   bool GenerateLayerPins(const char* a, const char* b) override;
   bool CopyWorkDatFile(const char* from, const char* to) override;

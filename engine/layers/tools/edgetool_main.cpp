@@ -16,6 +16,7 @@
 //                              [--cut edge|trapezoid]       each layer restricted in place
 //   edgetool [-w DIR] [options] select OPTION IN SECOND OUT [LOW HIGH] [--not] [--node]
 //                              options 1-7 relations (SECOND a layer), 8 vertexes, 10 any island, 11 angle
+//   edgetool [-w DIR] [options] sconnect UPPER LOWER ERROR TABLE   upper polygons take lower nodes ("" none)
 //   The layer operations print the output's stats line after their log lines.
 //   edgetool [-w DIR] dump PATH                              the count, then one line a record
 //   edgetool [-w DIR] stats PATH                             records, area, polygons of a one-layer merge
@@ -55,6 +56,7 @@
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_inputs.h"
 #include "engine/layers/select_operations.h"
+#include "engine/layers/soft_connect.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
@@ -71,6 +73,7 @@ void Usage() {
                "  size IN OUT AMOUNT | octbias IN OUT BIAS | grow IN OUT RIGHT TOP LEFT BOTTOM |\n"
                "  corner IN OUT MODE RELATIONS SIZE | angle IN OUT MODE | plength IN OUT CODE LOW [HIGH] |\n"
                "  relocate IN OUT DX DY MAG | pins IN OUT WIDTH | select OPTION IN SECOND OUT [LOW HIGH] [--not] [--node] |\n"
+               "  sconnect UPPER LOWER ERROR TABLE |\n"
                "  window LAYER... [--window X1 Y1 X2 Y2]... [--windel X1 Y1 X2 Y2]... [--cut edge|trapezoid] |\n"
                "  read PROJECT CELL | expand PROJECT CELL [--mode flat|cell|hier|comp] [--hcell NAME]...\n";
 }
@@ -443,6 +446,7 @@ int main(int argc, char** argv) {
   if (const int status = RunLayerOperation(command, args, i, operands); status >= 0) return status;
   if (command == "window") return RunWindows(args, i);
   if (command == "select") return RunSelect(args, i);
+  if (command == "sconnect" && operands == 4) return StatusWithStats(engine::SoftConnectLayers(a, b, c, args[i + 4].c_str()), a);
   if (command == "area" && (operands == 4 || operands == 5)) {
     int32_t code = 0;
     double lower = 0, upper = 0;

@@ -26,7 +26,7 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     const char* name;
     bool (*call)(CRunOperations&);
   } cases[] = {
-      {"SoftConnectLayers", [](CRunOperations& o) { return o.SoftConnectLayers("A", "B", "C", "D"); }},
+      {"AccumulateSoftConnection", [](CRunOperations& o) { return o.AccumulateSoftConnection("A", "B", "C", 1); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -62,6 +62,7 @@ TEST(RunOperations, TheLayerBooleansAndAreaSelectionReachTheEngine) {
   EXPECT_FALSE(ops.RelocateLayer("NO_SUCH_A", "X", 5, 5, 1));
   EXPECT_FALSE(ops.CheckAngle("NO_SUCH_A", "8A", 1, nullptr));
   EXPECT_FALSE(ops.GenerateLayerPins("NO_SUCH_A", "X"));
+  EXPECT_FALSE(ops.SoftConnectLayers("NO_SUCH_A", "NO_SUCH_B", "", ""));
   EXPECT_TRUE(scope.Run().failed);
   EXPECT_FALSE(StepLoopStopRequested());
   for (const std::string& line : scope.Lines()) EXPECT_EQ(line.find("NOT BUILT YET"), std::string::npos) << line;
@@ -100,8 +101,8 @@ TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
     EXPECT_TRUE(CurrentRunOperations().SizeLayer("A", "B", 1));
   }
   RuleStateScope scope;
-  EXPECT_FALSE(CurrentRunOperations().SoftConnectLayers("A", "B", "C", "D"));
-  EXPECT_NE(scope.Joined().find("'SoftConnectLayers'"), std::string::npos);
+  EXPECT_FALSE(CurrentRunOperations().AccumulateSoftConnection("A", "B", "C", 1));
+  EXPECT_NE(scope.Joined().find("'AccumulateSoftConnection'"), std::string::npos);
 }
 
 }  // namespace

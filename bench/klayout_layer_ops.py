@@ -1,0 +1,46 @@
+# KLayout's side of layer_ops_bench: reads the stream named by "inp" (layer 1/0 the first box set, 2/0
+# the second) and times each Region counterpart of the checker's derived-layer operations alone
+# ("windows": "x1,y1,x2,y2;..." in user units). Polygons touching at a corner stay apart
+# (min_coherence false). Prints one line per operation in the bench's fields.
+import resource
+import time
+import pya
+
+ly = pya.Layout()
+ly.read(inp)
+top = ly.top_cell()
+a = pya.Region(top.begin_shapes_rec(ly.layer(1, 0)))
+b = pya.Region(top.begin_shapes_rec(ly.layer(2, 0)))
+a.min_coherence = False
+b.min_coherence = False
+w = pya.Region()
+for r in windows.split(";"):
+    v = [float(t) for t in r.split(",")]
+    w.insert(pya.Box(int(round(v[0] * 1000)), int(round(v[1] * 1000)), int(round(v[2] * 1000)), int(round(v[3] * 1000))))
+
+
+def timed(name, op):
+    t0 = time.perf_counter()
+    r = op()
+    seconds = time.perf_counter() - t0
+    print("op=%s seconds=%.3f polygons=%d area=%d peak_rss_kb=%d" %
+          (name, seconds, r.count(), r.area(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+    return r
+
+
+ma = timed("merge_A", lambda: a.merged())
+mb = timed("merge_B", lambda: b.merged())
+ma.min_coherence = False
+mb.min_coherence = False
+timed("size+0.1_merged", lambda: ma.sized(100))
+timed("size-0.1_merged", lambda: ma.sized(-100))
+timed("size+0.1_raw", lambda: a.sized(100))
+timed("size-0.1_raw", lambda: a.sized(-100))
+timed("grow", lambda: ma.minkowski_sum(pya.Box(0, -100, 100, 200)))
+timed("select_inside", lambda: ma.inside(mb))
+timed("select_outside", lambda: ma.outside(mb))
+timed("select_touch", lambda: ma.interacting(mb))
+timed("select_overlap", lambda: ma.overlapping(mb))
+timed("select_enclose", lambda: ma.covering(mb))
+timed("window_edge", lambda: ma & w)
+timed("window_trapezoid", lambda: ma.dup().select_interacting(w))
