@@ -42,27 +42,6 @@ bool CoincidentAbove(const PolygonNode* node, double stop) {
   return false;
 }
 
-// Cuts the output piece at the stop; the node holds the rest from then on.
-EdgeRingRecord* SplitAtStop(PolygonNode* node, EdgeRingRecord* r, double stop, bool keep_tag) {
-  EdgeRingRecord* rest = AllocEdgeRingRecord();
-  if (!rest) return nullptr;  // reported; the run is marked failed and the sweep ends after this stop
-  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
-  rest->curY = r->curY;
-  rest->tag = keep_tag ? r->tag : 0;
-  rest->polygon = r->polygon;
-  rest->slope = r->slope;
-  CopyPieceLine(rest, r);
-  rest->dir = r->dir;
-  rest->layerBits = r->layerBits;
-  rest->node = r->node;
-  rest->output = 0;
-  rest->opened = 1;
-  r->x2 = stop;
-  r->y2 = r->curY;
-  ReplaceNodeRecord(node, rest);
-  return rest;
-}
-
 // Hands a finished XOR piece to the ring-complete callback with the direction of its interior.
 void FinishXorPiece(SweepContext& c, EdgeRingRecord* r) {
   r->dir = r->outDir;
@@ -107,7 +86,7 @@ void MergePiece(PolygonNode* node, double stop, bool two_layer, bool keep_tag) {
       r->output = 1;
       ConnectRingAtStop(r, false, true);
     } else if (was && !now) {
-      if (!SplitAtStop(node, r, stop, keep_tag)) return;
+      if (!SplitPieceAtStop(node, r, stop, keep_tag)) return;
       ConnectRingAtStop(r, true, false);
       if (c.pieceHook) c.pieceHook(r);
     } else if (was && now) {
@@ -151,6 +130,26 @@ bool StoreEmpty(const char* output) { return WriteEdgeFile(output, nullptr); }
 bool Copy(const char* from, const char* to) { return CopyWorkDatFile(from, to); }
 
 }  // namespace
+
+EdgeRingRecord* SplitPieceAtStop(PolygonNode* node, EdgeRingRecord* r, double stop, bool keep_tag) {
+  EdgeRingRecord* rest = AllocEdgeRingRecord();
+  if (!rest) return nullptr;  // reported; the run is marked failed and the sweep ends after this stop
+  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
+  rest->curY = r->curY;
+  rest->tag = keep_tag ? r->tag : 0;
+  rest->polygon = r->polygon;
+  rest->slope = r->slope;
+  CopyPieceLine(rest, r);
+  rest->dir = r->dir;
+  rest->layerBits = r->layerBits;
+  rest->node = r->node;
+  rest->output = 0;
+  rest->opened = 1;
+  r->x2 = stop;
+  r->y2 = r->curY;
+  ReplaceNodeRecord(node, rest);
+  return rest;
+}
 
 bool RunLayerMergeSweep(int kind, CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, CEdgeBufDiskQ* out, PerStopCallback per_piece,
                         PieceHook ring_done) {
@@ -213,7 +212,7 @@ void MergeXorEdge(PolygonNode* node, double stop) {
     r->outDir = out_dir;
     ConnectRingAtStop(r, false, true);
   } else if (r->output && (!now || out_dir != r->outDir)) {
-    EdgeRingRecord* rest = SplitAtStop(node, r, stop, false);
+    EdgeRingRecord* rest = SplitPieceAtStop(node, r, stop, false);
     if (!rest) return;
     if (!now) {
       ConnectRingAtStop(r, true, false);

@@ -19,6 +19,10 @@ void MergeRegionEdge(PolygonNode* node, double stop);
 // changes sides at a stop is cut there; of a run of coincident pieces only the top one can be output,
 // and only when the result below the run differs from that above it (abutting A and B join).
 void MergeXorEdge(PolygonNode* node, double stop);
+// Cuts an active piece at the stop: the rest (no output, opened, its classes clear) replaces it in the
+// node from then on; `keep_tag` gives the rest the piece's tag. Null when the rest could not be
+// allocated (reported, the run marked failed).
+EdgeRingRecord* SplitPieceAtStop(PolygonNode* node, EdgeRingRecord* piece, double stop, bool keep_tag);
 // The touched-stretch tests of those callbacks; false for any other callback.
 bool MergeStretchTests(PerStopCallback callback, StretchResumeTest* resume, StretchSettledTest* settled);
 

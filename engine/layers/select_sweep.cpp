@@ -1,6 +1,7 @@
 #include "engine/layers/select_sweep.h"
 
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/region_states.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/sweep_engine.h"
@@ -36,30 +37,6 @@ void Handle(bool first_layer, PolygonNode* node, EdgeRingRecord* r, bool left, b
 void Finish(EdgeRingRecord* r) {
   SweepContext& c = CurrentSweep();
   if (c.pieceHook) c.pieceHook(r);
-}
-
-// Cuts the piece at the stop; the rest, no boundary, replaces it in the node.
-EdgeRingRecord* CutAtStop(PolygonNode* node, EdgeRingRecord* r, double stop) {
-  EdgeRingRecord* rest = AllocEdgeRingRecord();
-  if (!rest) return nullptr;
-  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
-  rest->curY = r->curY;
-  rest->tag = r->tag;
-  rest->polygon = r->polygon;
-  rest->slope = r->slope;
-  CopyPieceLine(rest, r);
-  rest->dir = r->dir;
-  rest->layerBits = r->layerBits;
-  rest->node = r->node;
-  rest->output = 0;
-  rest->opened = 1;
-  rest->edgeClass = 0;
-  rest->segmentClass = 0;
-  r->x2 = stop;
-  r->y2 = r->curY;
-  r->freeOnExit = kDetached;
-  ReplaceNodeRecord(node, rest);
-  return rest;
 }
 
 // Notes which of the ring's records an active node still holds (they end at this stop and were not cut
@@ -182,7 +159,8 @@ void ClassifySelectEdge(PolygonNode* node, double stop) {
       Classify(node, r, other, stop, true);
       Handle(first_layer, node, r, true, true);
     } else if (was && !now) {
-      if (!CutAtStop(node, r, stop)) return;
+      if (!SplitPieceAtStop(node, r, stop, true)) return;
+      r->freeOnExit = kDetached;
       Handle(first_layer, node, r, true, false);
       Finish(r);
     }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/layers/boundary_walk.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/record_sorts.h"
 #include "engine/layers/region_states.h"
 #include "engine/layers/run_context.h"
@@ -41,26 +43,6 @@ void MarkBoundary(SweepContext& c, EdgeRingRecord* r, bool upper, int lower_befo
 void Finish(EdgeRingRecord* r) {
   SweepContext& c = CurrentSweep();
   if (c.pieceHook) c.pieceHook(r);
-}
-
-EdgeRingRecord* SplitAtStop(PolygonNode* node, EdgeRingRecord* r, double stop) {
-  EdgeRingRecord* rest = AllocEdgeRingRecord();
-  if (!rest) return nullptr;
-  rest->x1 = stop, rest->y1 = r->curY, rest->x2 = r->x2, rest->y2 = r->y2;
-  rest->curY = r->curY;
-  rest->tag = r->tag;
-  rest->polygon = r->polygon;
-  rest->slope = r->slope;
-  CopyPieceLine(rest, r);
-  rest->dir = r->dir;
-  rest->layerBits = r->layerBits;
-  rest->node = 0;
-  rest->output = 0;
-  rest->opened = 1;
-  r->x2 = stop;
-  r->y2 = r->curY;
-  ReplaceNodeRecord(node, rest);
-  return rest;
 }
 
 }  // namespace
@@ -148,7 +130,9 @@ void SoftConnectEdge(PolygonNode* node, double stop) {
       }
     } else if (was && !now) {
       // A split that cannot be allocated has been reported and marks the run failed.
-      if (!SplitAtStop(node, r, stop)) return;
+      EdgeRingRecord* rest = SplitPieceAtStop(node, r, stop, true);
+      if (!rest) return;
+      rest->node = 0;
       if (upper) UpdateRegionStateA(node, r, true, false);
       Finish(r);
     }
