@@ -7,6 +7,8 @@
 // `klayout -b -r bench/klayout_layer_ops.py` times each Region counterpart alone when klayout is
 // installed.
 // Usage: layer_ops_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
