@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     windows.insert(windows.end(), r.begin(), r.end());
   }
   for (const char* cut : {"edge", "trapezoid"}) {
-    const std::string layer = std::string("W") + cut[0];
+    const std::string layer = cut[0] == 'e' ? "WE" : "WT";
     edgetool({"merge", "A", layer});
     std::vector<std::string> args = {"window", layer};
     args.insert(args.end(), windows.begin(), windows.end());
