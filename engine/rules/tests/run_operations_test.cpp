@@ -26,7 +26,7 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
     const char* name;
     bool (*call)(CRunOperations&);
   } cases[] = {
-      {"AccumulateSoftConnection", [](CRunOperations& o) { return o.AccumulateSoftConnection("A", "B", "C", 1); }},
+      {"VisitCellTreeOnce", [](CRunOperations& o) { return o.VisitCellTreeOnce(nullptr); }},
   };
   for (const auto& c : cases) {
     RuleStateScope scope;
@@ -101,8 +101,8 @@ TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
     EXPECT_TRUE(CurrentRunOperations().SizeLayer("A", "B", 1));
   }
   RuleStateScope scope;
-  EXPECT_FALSE(CurrentRunOperations().AccumulateSoftConnection("A", "B", "C", 1));
-  EXPECT_NE(scope.Joined().find("'AccumulateSoftConnection'"), std::string::npos);
+  EXPECT_FALSE(CurrentRunOperations().VisitCellTreeOnce(nullptr));
+  EXPECT_NE(scope.Joined().find("'VisitCellTreeOnce'"), std::string::npos);
 }
 
 }  // namespace
