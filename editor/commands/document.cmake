@@ -4,5 +4,6 @@ add_library(editor_document_commands
   ${CMAKE_CURRENT_LIST_DIR}/cell_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modify_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_commands.cpp)
 target_link_libraries(editor_document_commands PUBLIC editor_commands editor_document)

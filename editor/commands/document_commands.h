@@ -24,6 +24,14 @@ int RunEditCommandOn(int code, CCommand& command);
 // cut and move), behind the group's tool guard; InstallDocumentCommands installs them.
 void InstallOperationCommands(CCommandInterpreter& interpreter);
 int RunOperationCommandOn(int code, CCommand& command);
+// The modifier commands (0x324 to 0x32F) and the circle and ellipse parameter commands (0x347 to 0x351)
+// of the edit group; the main frame and the headless host install them beside the document commands.
+void InstallModifyCommands(CCommandInterpreter& interpreter);
+int RunModifyCommandOn(int code, CCommand& command);
+class CCellDoc;
+// The edit group's refusal while a paste floats or vertices are edited (with its message): true when
+// the command must not run.
+bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command);
 // One command of the project group (0x100).
 int RunProjectCommandOn(int code, CCommand& command);
 

@@ -462,6 +462,8 @@ bool Guarded(CCellDoc* doc, const CCommand& c) {
 
 }  // namespace
 
+bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command) { return Guarded(doc, command); }
+
 int RunEditCommandOn(int code, CCommand& c) {
   CCommandView* active = GetActiveCellView();
   if (!active) return 0;

@@ -135,6 +135,35 @@ bool CEditStep::Remove(int32_t id) {
   return true;
 }
 
+bool CEditStep::Replace(int32_t id, CObj* copy) {
+  if (!cell_ || !copy) return false;
+  CObj* old_object = cell_->GetObjectAt(id);
+  if (!old_object) return false;
+  const Rect old_box = old_object->GetBox();
+  const uint8_t was_selected = old_object->GetSelected();
+  cell_->DetachObject(id);
+  copy->SetId(id);
+  if (!cell_->AttachObject(id, copy)) {
+    old_object->SetSelected(was_selected);
+    cell_->AttachObject(id, old_object);
+    return false;
+  }
+  if (old_object->GetKind() == kKindInstance) unlinked_ = true;
+  const Rect& b = cell_->GetBox();
+  // The old box held a side of the cell box that the new one may no longer reach.
+  if (!(old_box == copy->GetBox()) &&
+      (old_box.left == b.left || old_box.bottom == b.bottom || old_box.right == b.right || old_box.top == b.top))
+    recompute_box_ = true;
+  Touch(old_box);
+  Touch(copy->GetBox());
+  doc_.QueueRtDrcObject(id);
+  if (open_)
+    cell_->UndoRecord(UNDO_CHANGED, id, old_object, 0, 0);
+  else
+    delete old_object;
+  return true;
+}
+
 void CEditStep::RecordSelection(int code, const CObjArray& objects) {
   if (cell_ && open_) cell_->UndoRecordObjects(code, &objects);
 }
@@ -426,4 +455,19 @@ int CCellDoc::IsUndoEmpty() const {
 int CCellDoc::IsRedoEmpty() const {
   CUndoChain* chain = edit_ ? edit_->GetUndoChain() : nullptr;
   return chain && !chain->HasRedo() ? 1 : 0;
+}
+
+int CountSelectedOfKinds(const CCell* cell, int kinds) {
+  if (!cell) return -1;
+  int n = 0;
+  for (const CObj* o : cell->Selection())
+    if (o && (o->GetKind() & kinds)) ++n;
+  return n;
+}
+
+int FirstSelectedKind(const CCell* cell) {
+  if (!cell) return 0;
+  for (const CObj* o : cell->Selection())
+    if (o) return o->GetKind();
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -179,6 +180,12 @@ class CEditStep {
   bool Add(CObj* object);
   // Takes the object out and records it; the step owns it.
   bool Remove(int32_t id);
+  // Puts `copy` into the cell under `id` in place of the object there and records the change (code 3:
+  // undo puts the old object back); the step owns the old object (deleted at once when no step is
+  // open). The copy takes the id and joins the selection when its selected flag is set. Both boxes are
+  // touched; Finish recomputes the cell box when the old one may have held a side. False (the caller
+  // keeps the copy, the cell is unchanged) without an object at `id` or when the cell refuses the copy.
+  bool Replace(int32_t id, CObj* copy);
   // Records the ids of `objects` as a selection action (9: undo selects them again, 10: deselects).
   void RecordSelection(int code, const CObjArray& objects);
   // Grows the redraw area (edit-cell coordinates) and the check area.
@@ -197,6 +204,19 @@ class CEditStep {
   bool recompute_box_ = false;
   bool unlinked_ = false;
   std::vector<Rect> removed_boxes_;
+};
+
+// The joint boxes of the selected members of each group (group numbers hashed, whatever their size)
+// and the reference box and centre an object aligns by: its group's box, else its own (a circle's or
+// ellipse's centre its stored one); halves truncated toward zero.
+class CGroupBoxes {
+ public:
+  explicit CGroupBoxes(const CObjArray& objects);
+  const Rect& ReferenceBox(const CObj& object) const;
+  Point Centre(const CObj& object) const;
+
+ private:
+  std::unordered_map<int32_t, Rect> boxes_;
 };
 
 class CCellDoc {
@@ -388,6 +408,31 @@ class CCellDoc {
   // Rectangles or polygons of the layer whose sizes and area lie within (100 - percentage) %.
   int SelectSameObjectPercentage(double percentage);
 
+  // --- copy, move-to, alignment (database units) ---
+  // Duplicates the selection displaced by (dx, dy); the copies become the selection, each source group
+  // giving one new group. 0 (with "ERROR>  No selected object.\r\n" for an empty selection) without
+  // edit cell, view or selection, or when a copy would leave the layout area.
+  int Copy(int32_t dx, int32_t dy);
+  // Puts the anchor ("TOP", "LEFT", "RIGHT", "BOTTOM", "LEFTBOTTOM", "LEFTTOP", "RIGHTTOP",
+  // "RIGHTBOTTOM", "CENTER", any case) of each object's box, or of its selected group's joint box, on
+  // (x, y); a coordinate the anchor does not use is ignored. 0 silently for another word, without view
+  // or selection.
+  int MoveTo(const std::string& anchor, int32_t x, int32_t y);
+  // "TOP", "BOTTOM", "HORIZONTAL", "LEFT", "RIGHT", "VERTICAL": the side or centre line on a;
+  // "SPACINGHORIZONTAL", "SPACINGVERTICAL": packs the objects below a and above b with gaps of c.
+  int AlignObject(const std::string& word, int32_t a, int32_t b, int32_t c);
+
+  // --- label and group selection (one selection undo step each) ---
+  // Selects the labels whose text equals `text` without regard to case (an empty text matches every
+  // label), each only with its whole group; without `add` the selection is first cleared through
+  // "DeselectAll". 1 when the selection count changed.
+  int SelectLabel(const std::string& text, int add);
+  int DeselectLabel(const std::string& text);
+  // Selects (deselects) the group through its first member, whose id goes to `first_id`; 0 when the
+  // group or that member does not exist.
+  int SelectGroupId(int32_t group, int32_t* first_id = nullptr);
+  int DeselectGroupId(int32_t group, int32_t* first_id = nullptr);
+
   // --- moves ---
   // The move variant of the edit step shared by the move commands: every listed object detached,
   // moved by its displacement, attached and recorded (code 4), boxes and checks, the journal line.
@@ -481,6 +526,72 @@ class CCellDoc {
   int SaveSelectionAsCell(const std::string& name, int replace, const std::string& keyword, int32_t x, int32_t y);
   int NewCellFromSelection(const std::string& name);
 
+  // --- modifiers of the selection (each 1 when it ran over a selection, also when nothing changed; 0
+  // without edit cell or selection, or after a refusal with its message). Lengths in micrometres. ---
+  // Every object but instances to the layer (0-255) or datatype (0-255).
+  int MLayer(int layer);
+  int MDatatype(int datatype);
+  // Paths: type; both extensions (type-4 paths only); width.
+  int MPathtype(int type);
+  int MExtension(double begin, double end);
+  int MWidth(double width);
+  // Instances: the fields given (name "$$", counts <= 0 and kNotGivenReal are not given). A missing
+  // cell, a cell holding the edit cell and an array leaving the plane are refused before any change.
+  int MInstance(const std::string& cell, int columns, double column_spacing, int rows, double row_spacing,
+                double magnification, double angle);
+  int MShape(int columns, double column_spacing, int rows, double row_spacing);
+  // Instances and labels: magnification, angle (degrees as given), reflection ('x': reflected; 'y':
+  // reflected and turned by 180 degrees, every time).
+  int MScale(double magnification);
+  int MAngle(double angle);
+  int MReflection(char axis);
+  // Labels: text (byte for byte), justification code.
+  int MLabel(const std::string& text);
+  int MJustification(int code);
+  // Commits the select tool's drag of the first selected object; `saved` is the object as it was
+  // (out of the cell). 1: stored and journaled, the undo chain owns `saved`; 0: refused with its
+  // message, `saved` back in the cell under its id and the dragged object deleted.
+  int ShapeChange(CObj* saved);
+  // The check of a stretched or dragged polygon (owns it): light (repeated and collinear vertices
+  // dropped, an axis-parallel rectangle stored as a rectangle) when "SAllowInvalidPolygon" is on or
+  // "SDisableInvalidPolygonCheck10000Points" is on and `count_before` is 10000 or more, else the full
+  // clean through the boolean engine. The object to store (id and selected flag kept), or null after
+  // `light_refusal` or `full_refusal`. With `keep_shape` the polygon itself is kept when it passes.
+  CObj* CheckPolygon(CBoundary* polygon, int count_before, const char* light_refusal, const char* full_refusal,
+                     bool keep_shape = false) const;
+
+  // --- stretches of the selected rectangles and polygons (database units) ---
+  // 1 when every selected object is a rectangle or a polygon (and, orthogonal, every polygon edge is
+  // axis-parallel), else 0 with its message.
+  int CheckSelectionPolygons();
+  int CheckSelectionOrthogonal();
+  // `points`: n edges as 2n points (n vertices for VertexMove), then the displacement. Each given edge
+  // (in either direction) or vertex moves at its first match in selection and segment order;
+  // OrthogonalObjectStretch moves vertical edges sideways and others up or down, pairing a second edge
+  // of the same object. 1 when something moved and every changed object passed the polygon check (one
+  // undo step replacing every selected object; rectangles stay rectangles where they can); 0 with the
+  // cell untouched otherwise.
+  int EdgeMove(const Point* points, int edges, int redraw);
+  int VertexMove(const Point* points, int vertices, int redraw);
+  int OrthogonalObjectStretch(const Point* points, int edges, int unused);
+
+  // --- circle, arc and ellipse parameters (lengths in micrometres, angles in degrees): each selected
+  // object of the kind gets the value (objects of other kinds are skipped and stay selected); 1 also
+  // when nothing changed, 0 without view or selection. ---
+  int SetInnerRadius(double radius);
+  int SetOuterRadius(double radius);
+  int SetStartingAngle(double angle);
+  int SetEndingAngle(double angle);
+  int SetHalfXAxis(double length);
+  int SetHalfYAxis(double length);
+  int SetRotation(double angle);
+  int SetCenterPoint(double x, double y);
+  int SetSize(int edges);
+  // The one selected circle (ellipse) gets every value; an ellipse with equal half axes becomes a
+  // circle under the same id. 0 unless exactly one object of the kind is selected.
+  int CShapeChange(double x, double y, double inner, double outer, double start, double end);
+  int EShapeChange(double x, double y, double half_x, double half_y, double rotation);
+
   // --- attributes ---
   // Applies the record to every selected object (1 also when nothing changed); 0 without edit cell,
   // project or selection, or with a layer name and no layer pane.
@@ -558,6 +669,16 @@ class CCellDoc {
   // objects of `wires` in every case.
   bool AddWires(CObjArray& wires, int32_t per_instance);
   int ReplayStep(bool undo);
+  // The modifiers' loop: `change` gives a changed copy of a qualifying object, or null when it already
+  // has the value (or, setting *refused after its message, when the whole run must be refused).
+  using ModifyChange = std::function<CObj*(const CObj& object, bool* refused)>;
+  int RunModify(int kinds, const ModifyChange& change);
+  // The parameter commands' loop over the selection's objects of `kinds`; `single` needs exactly one.
+  int RunStretch(int which, const Point* points, int n);
+  // The moves of MoveTo and AlignObject after the layout-area check; the latest-command word.
+  int ApplyMoves(const std::vector<MoveDelta>& moves, const char* word);
+  CObj* GroupFirstMember(int32_t group) const;
+  int RunRoundChange(int kinds, bool single, const char* word, const ModifyChange& change);
   // The selection undo step: code 9 over `deselected`, code 10 over `selected` (either may be null).
   void RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected);
   // After a selection change: the dependents redrawn, the redraw-pending mark while editing in place.
@@ -587,6 +708,11 @@ int ConfirmSaveSize(double estimate);
 // component. 0 after its message box (the reserved-name text differs between the two).
 enum CellNameRule : int { kCellNameNew = 1, kCellNameRename = 0 };
 int CheckCellName(const std::string& name, int rule);
+
+// The number of selected objects of the edit cell whose kind is in the mask (-1 without a cell), and
+// the kind of the first selected object (0 when none): the selection queries of views and handlers.
+int CountSelectedOfKinds(const CCell* cell, int kinds);
+int FirstSelectedKind(const CCell* cell);
 
 // Stable text of a cell for tests and the console: objects by id with their geometry, the selection in
 // order, the groups, the box, the next id and group.

@@ -24,11 +24,29 @@ std::string Real(double v) {
   return s;
 }
 
-std::string LayerName(int layer) {
+const LayerDef* LayerOf(int layer) {
   CDocFrame* frame = DocFrame();
   const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
-  const LayerDef* def = pane ? pane->GetLayerDef(layer) : nullptr;
+  return pane ? pane->GetLayerDef(layer) : nullptr;
+}
+
+std::string LayerName(int layer) {
+  const LayerDef* def = LayerOf(layer);
   return def ? def->name : std::string();
+}
+
+// The label's first line for its creation line; the whole text travels in an attribute line.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The attribute line that gives the selected label its whole text, line breaks as backslash-n.
+CCommandLine TextAttributeLine(const std::string& text) {
+  std::string escaped;
+  for (char ch : text) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+  CCommandLine line{"Attributes", std::vector<std::string>(19, "$$")};
+  line.args[17] = escaped;
+  line.args[18] = "0";
+  line.args.insert(line.args.end(), 13, "$$");
+  return line;
 }
 
 std::string JustificationWord(int code) {
@@ -74,7 +92,9 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
     case kKindText: {
       const auto* t = static_cast<const CText*>(object);
       const CTransform* m = t->GetPlacement();
-      std::string text = t->GetText() ? t->GetText() : "";
+      const std::string whole = t->GetText() ? t->GetText() : "";
+      std::string text = FirstLine(whole);
+      if (text.empty() && whole.find('\n') != std::string::npos) text = "_";
       if (text.find('"') == std::string::npos && text.find(' ') != std::string::npos) text = "\"" + text + "\"";
       line = {"Label",
               {text, layer, Pt(t->GetOrigin()), Real(m ? m->GetAngle() : 0), JustificationWord(t->GetJustification()),
@@ -109,5 +129,25 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
     default: return false;
   }
   out->push_back(std::move(line));
+  // What the creation line cannot say follows as modifier lines on the new (selected) object.
+  const uint8_t kind = object->GetKind();
+  if (kind == kKindCircle || kind == kKindEllipse) {
+    const int edges = kind == kKindCircle ? static_cast<const CCircle*>(object)->GetEdgeCount()
+                                          : static_cast<const CEllipse*>(object)->GetEdgeCount();
+    const CDocSettings* settings = DocFrame() ? DocFrame()->GetSettings() : nullptr;
+    if (edges != (settings ? settings->circle_size : 50)) out->push_back({"SetSize", {std::to_string(edges)}});
+  }
+  if (kind != kKindInstance) {
+    const LayerDef* def = LayerOf(object->GetLayer());
+    if (def && object->GetDatatype() != def->datatype)
+      out->push_back({"MDatatype", {std::to_string(object->GetDatatype())}});
+  }
+  if (kind == kKindText) {
+    const auto* t = static_cast<const CText*>(object);
+    const CTransform* m = t->GetPlacement();
+    if (m && m->GetReflection() < 0) out->push_back({"MReflection", {"x"}});
+    const std::string whole = t->GetText() ? t->GetText() : "";
+    if (whole.find('\n') != std::string::npos) out->push_back(TextAttributeLine(whole));
+  }
   return true;
 }

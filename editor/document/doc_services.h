@@ -114,6 +114,7 @@ struct CDocSettings {
   int smart_selection = 0;          // "SSmartSelection": the window's drag direction decides include_all
   int auto_group = 0;               // "SAutoGroup": a turn or mirror moves the selection as one piece
   int keep_source = 0;              // "SKeepSource": the cuts and booleans keep their source objects
+  int undo_history = 50;            // "SUndoHistory": 0 or less, no undo information is recorded
   int skip_large_check = 1;         // "SDisableInvalidPolygonCheck10000Points": results of more than
                                     // 10000 points skip the invalid-polygon check
   double grid_x = 0.1;              // micrometres

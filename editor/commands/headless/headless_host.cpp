@@ -110,6 +110,7 @@ CHeadlessHost::CHeadlessHost() {
   previous_commands_ = SetProjectCommands(&interpreter_);
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
   InstallDocumentCommands(interpreter_);
+  InstallModifyCommands(interpreter_);
   // Label boxes are measured with the stroke font, as in the editor.
   previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
   interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
@@ -154,6 +155,7 @@ void CHeadlessHost::SyncDocSettings() const {
   d.auto_group = settings_.auto_group;
   d.keep_source = settings_.keep;
   d.skip_large_check = settings_.skip_large_check;
+  d.undo_history = settings_.undo_history;
   // The turns and mirrors read the reference point through the document's view.
   if (view_.doc)
     if (CRecordingDocView* v = doc_frame_.ViewOf(view_.doc)) v->reference = view_.reference;

@@ -224,3 +224,36 @@ TEST_F(ConsoleTest, SelectionByPolygonFilterObjectInsideAndOverlap) {
   for (const char* step : {"enhanced", "withobj", "inside", "overlap"})
     ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("edit_select_") + step + ".dump");
 }
+
+// Every modifier and parameter command on one object of each kind, on a demo copy whose metal2 paths
+// default to 0.25 um, type 4 and extensions 0.1 and 0.2: the dumps, the output and the journal (with
+// the values the bare commands took from the current layer) equal their golden files, Undo and Redo give
+// the dumps of before and after, and a replay after the crash gives the last dump.
+TEST_F(ConsoleTest, ModifierAndParameterCommandsJournalTheirValuesAndReplay) {
+  const std::string tech = TempPath("demo.tec");
+  std::string text = ReadFileBytes(tech);
+  const std::string from = "metal2\t\t1.000\t0\t0.000\t0.000", to = "metal2\t\t0.250\t4\t0.100\t0.200";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), to);
+  ASSERT_TRUE(platform::WriteWholeFile(tech, text));
+  std::string out;
+  EXPECT_EQ(Run({kData + "modify.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "modify.out");
+  for (const char* step : {"created", "layers", "path", "placements", "label", "instance", "circles", "ellipse_circle",
+                           "final"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("modify_") + step + ".dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "modify.pro");
+  for (auto [a, b] : {std::pair{"width_before", "width_undone"}, std::pair{"width_1234", "width_redone"},
+                      std::pair{"ellipse_before", "ellipse_undone"}, std::pair{"ellipse_circle", "ellipse_redone"}})
+    EXPECT_EQ(ReadFileBytes(TempPath(std::string(a) + ".dump")), ReadFileBytes(TempPath(std::string(b) + ".dump")))
+        << a << " " << b;
+  EXPECT_EQ(Run({kData + "modify_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("modify_replayed.dump")), ReadFileBytes(TempPath("final.dump")));
+}
+
+TEST_F(ConsoleTest, ModifierWordsBareAndWrongPrintTheirUsageOrSelectionText) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "modify_words.script"}, &out), 1);
+  ExpectGolden(out, "modify_words.out");
+  EXPECT_EQ(out.find("is not available"), std::string::npos);
+}

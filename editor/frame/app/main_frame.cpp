@@ -438,6 +438,7 @@ CMainFrame::CMainFrame()
   });
   // The project, cell and creation commands first: the frame's own words only fill what they leave.
   InstallDocumentCommands(interpreter_);
+  InstallModifyCommands(interpreter_);
   InstallCommandHandlers();
 }
 

@@ -175,6 +175,7 @@ void CEditorSettings::FillDocSettings(CDocSettings* out) const {
   out->skip_large_check = DisableInvalidPolygonCheck10000Points;
   out->auto_group = Autogroup;
   out->keep_source = Keep;
+  out->undo_history = UndoHistory;
   out->grid_x = GscaleX;
   out->grid_y = GscaleY;
 }

@@ -7,6 +7,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 
@@ -52,14 +53,7 @@ std::vector<int> CCellView::RunningTimers() const { return timers_; }
 
 // --- selection queries ---
 
-int CCellView::CountSelectedOfKinds(int kinds) const {
-  const CCell* cell = GetEditCell();
-  if (!cell) return -1;
-  int n = 0;
-  for (const CObj* o : cell->Selection())
-    if (o && (o->GetKind() & kinds)) ++n;
-  return n;
-}
+int CCellView::CountSelectedOfKinds(int kinds) const { return ::CountSelectedOfKinds(GetEditCell(), kinds); }
 
 CObj* CCellView::FirstSelectedOfKinds(int kinds) const {
   const CCell* cell = GetEditCell();
