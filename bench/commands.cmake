@@ -15,3 +15,8 @@ if(TARGET editor_commands_headless AND TARGET bench_project)
   add_executable(edit_commands_bench ${CMAKE_CURRENT_LIST_DIR}/edit_commands_bench.cpp)
   target_link_libraries(edit_commands_bench PRIVATE editor_commands_headless bench_project)
 endif()
+# The selection modifiers, stretches and measurements of the cell document.
+if(TARGET editor_commands_headless AND TARGET bench_project)
+  add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
+  target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project)
+endif()

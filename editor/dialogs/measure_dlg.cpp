@@ -128,18 +128,9 @@ void CMeasureDlg::Refresh(bool to_ruler) {
   }
   Clear();
   // A refused measurement leaves the texts empty, and with them the view's marks.
-  const int measured = Measure();
-  if (measured && to_ruler) {
-    const CMeasureResult& r = kind_ == kPoint ? doc_->measure_point_result : doc_->measure_objects_result;
-    CCommandHost* host = CommandHost();
-    if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr) {
-      CCommand ruler;
-      ruler.SetName("Ruler");
-      ruler.AddArg(FormatMicrons(r.first_x) + "," + FormatMicrons(r.first_y));
-      ruler.AddArg(FormatMicrons(r.second_x) + "," + FormatMicrons(r.second_y));
-      interpreter->Execute(ruler);
-    }
-  }
+  const int measured = !to_ruler ? Measure()
+                       : kind_ == kPoint ? doc_->MeasurePointRuler(view_->GetReferencePoint())
+                                         : doc_->MeasureObjectRuler();
   if (!Alive()) return;
   if (measured) ShowTexts();
   view_->Redraw(false);

@@ -369,6 +369,12 @@ class CCellDoc {
   int MeasurePoint(const Point& reference);
   // The shortest distance between the outlines of the two selected objects.
   int MeasureObject();
+  // The same measurements, then the measured line drawn as a ruler ("Ruler" through the interpreter,
+  // micrometres); MeasureObjectRuler leaves the latest-command word alone.
+  int MeasurePointRuler(const Point& reference);
+  int MeasureObjectRuler();
+  // Readies the edit cell (loaded) for the Edit Vertices dialog: 1, or 0 without edit cell or undo chain.
+  int StartEditVertices();
   // Percent of the extent of all objects that the counted shapes cover, by mode "All", "Selected" or
   // "Layer" (rectangles, polygons, circles and ellipses of that layer); instances count by their box,
   // paths and labels count but cover nothing; with `once` overlaps count once.
@@ -421,6 +427,37 @@ class CCellDoc {
   // "TOP", "BOTTOM", "HORIZONTAL", "LEFT", "RIGHT", "VERTICAL": the side or centre line on a;
   // "SPACINGHORIZONTAL", "SPACINGVERTICAL": packs the objects below a and above b with gaps of c.
   int AlignObject(const std::string& word, int32_t a, int32_t b, int32_t c);
+
+  // --- flattening ---
+  // Replaces each selected instance by one level of its cell's contents (arrays by their single
+  // placements), by all levels, or by `level` levels from the top (`top` 1) or down to the bottom
+  // `level` levels (`top` 0). Asks first whether to record undo information ("SUndoHistory" above 0);
+  // Cancel changes nothing and gives 1. Instances of a cell that holds the edit cell are kept, with a
+  // warning; a run that would make more objects than a cell holds is refused before any change. 0 (with
+  // its message) without an instance among the selection.
+  int Flatten();
+  int FlattenAll();
+  int EnhancedFlatten(int top, int level);
+  // Copies of the placed cell's objects through the instance's placement (rectangles as polygons, arcs
+  // and ellipses turned with it, mirrored ones reversed), or one single instance per array element; new
+  // instances go to `out` when given. 1 when something was made.
+  int ExplodeInstance(CInstance* instance, int record, CObjArray* out);
+  // Per instance, 1 plus the ways down from its cell to cells without instances (memoised per cell,
+  // saturating): the size of a flattening's work list.
+  static int64_t CountInstancesDeep(const CObjArray& objects);
+
+  // --- window stretch (database units; the window normalised, its boundary inside) ---
+  // Moves what of the selected objects lies in the window by to - from: mode 0 breaks the edges that
+  // cross the window's boundary into steps, mode 1 moves only the vertices inside. All or nothing: a
+  // refusal (a hidden or unselectable layer, an invalid polygon) leaves cell, selection and undo chain
+  // as they were and returns 0 with its message. 1 otherwise, also when nothing lay in the window (with
+  // its message and an empty step).
+  int WindowStretch(const Rect& window, const Point& from, const Point& to, int mode);
+  // Stores the tool's stretched objects in place of the old ones (taken out of the cell by the tool, in
+  // the same order); 0 when one was refused: nothing stored, the caller keeps both lists.
+  int CommitWindowStretch(std::vector<CObj*>* stretched, std::vector<CObj*>* old_objects, int mode);
+  // Shifts a rectangle, a polygon or a path whole; 0 for other kinds (unchanged).
+  static int OffsetObject(CObj* object, int32_t dx, int32_t dy);
 
   // --- label and group selection (one selection undo step each) ---
   // Selects the labels whose text equals `text` without regard to case (an empty text matches every
@@ -675,6 +712,8 @@ class CCellDoc {
   int RunModify(int kinds, const ModifyChange& change);
   // The parameter commands' loop over the selection's objects of `kinds`; `single` needs exactly one.
   int RunStretch(int which, const Point* points, int n);
+  // The three flattenings: mode 0 one level, 1 all, 2 enhanced.
+  int RunFlatten(int mode, int top, int level);
   // The moves of MoveTo and AlignObject after the layout-area check; the latest-command word.
   int ApplyMoves(const std::vector<MoveDelta>& moves, const char* word);
   CObj* GroupFirstMember(int32_t group) const;
@@ -708,6 +747,10 @@ int ConfirmSaveSize(double estimate);
 // component. 0 after its message box (the reserved-name text differs between the two).
 enum CellNameRule : int { kCellNameNew = 1, kCellNameRename = 0 };
 int CheckCellName(const std::string& name, int rule);
+
+// A path piece made by an operation made new: kind 4, id -1 (a fresh id on insertion), no group, box
+// recomputed.
+void MarkAsNewObject(CObj* object);
 
 // The number of selected objects of the edit cell whose kind is in the mask (-1 without a cell), and
 // the kind of the first selected object (0 when none): the selection queries of views and handlers.

@@ -34,17 +34,26 @@ bool TextMatches(const CObj& o, const std::string& text) {
   return platform::EqualsNoCase(t ? t : "", text);
 }
 
+// What both label selections need: a view, the layer pane and the loaded edit cell; the selection as it
+// was goes to `old`.
+CCell* LabelSelectionCell(CCellDoc& doc, const CDocLayerPane** pane, CObjArray* old) {
+  CDocFrame* frame = DocFrame();
+  *pane = frame ? frame->GetLayerPane() : nullptr;
+  CCell* cell = doc.GetEditCell();
+  if (!doc.GetCellView() || !*pane || !cell) return nullptr;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return nullptr;
+  std::as_const(*cell).Selection().CopyTo(old);
+  return cell;
+}
+
 }  // namespace
 
 int CCellDoc::SelectLabel(const std::string& text, int add) {
-  CDocFrame* frame = DocFrame();
-  const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
-  if (!view_ || !pane || !edit_) return 0;
   platform::WaitCursor wait;
-  CCell* cell = edit_;
-  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  const CDocLayerPane* pane = nullptr;
   CObjArray old;
-  std::as_const(*cell).Selection().CopyTo(&old);
+  CCell* cell = LabelSelectionCell(*this, &pane, &old);
+  if (!cell) return 0;
   bool deselected = false;
   if (!add && old.GetSize() > 0) {
     CProjectCommands* commands = ProjectCommands();
@@ -98,14 +107,11 @@ int CCellDoc::SelectLabel(const std::string& text, int add) {
 }
 
 int CCellDoc::DeselectLabel(const std::string& text) {
-  CDocFrame* frame = DocFrame();
-  const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
-  if (!view_ || !pane || !edit_) return 0;
   platform::WaitCursor wait;
-  CCell* cell = edit_;
-  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  const CDocLayerPane* pane = nullptr;
   CObjArray old;
-  std::as_const(*cell).Selection().CopyTo(&old);
+  CCell* cell = LabelSelectionCell(*this, &pane, &old);
+  if (!cell) return 0;
   const int before = old.GetSize();
   CObjArray lost;
   for (int i = 0; i < cell->GetObjectSlots(); ++i) {

@@ -235,6 +235,10 @@ int CCellDoc::RunStretch(int which, const Point* points, int n) {
     }
     checked->RecalcBox();
     copies.Slot(i).reset(checked);
+    // A rectangle result stays a polygon while further edges may move it; the end makes it a
+    // rectangle again.
+    if (checked->GetKind() == kKindBox)
+      if (CBoundary* polygon = static_cast<CBox*>(checked)->ToBoundary()) copies.Slot(i).reset(polygon);
     copies.Index(i);
     return true;
   };
@@ -308,7 +312,6 @@ int CCellDoc::RunStretch(int which, const Point* points, int n) {
   cell->Selection().Clear();
   for (int i = 0; i < copies.Count(); ++i) {
     CObj* o = selected[i];
-    o->SetSelected(0);
     std::unique_ptr<CObj>& copy = copies.Slot(i);
     if (copy) {
       copy->SetSelected(1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -49,11 +50,80 @@ bool Measurable(const CObj* o) { return o && o->GetKind() != kKindText && o->Get
 
 std::string PointText(double x, double y) { return FormatMicrons(x) + ", " + FormatMicrons(y); }
 
-// The squared distance of two boxes (0 when they meet).
-double BoxGap2(const Point& a, const Point& b, const Point& c, const Point& d) {
-  const double gx = std::max({0.0, double(std::min(c.x, d.x)) - std::max(a.x, b.x), double(std::min(a.x, b.x)) - std::max(c.x, d.x)});
-  const double gy = std::max({0.0, double(std::min(c.y, d.y)) - std::max(a.y, b.y), double(std::min(a.y, b.y)) - std::max(c.y, d.y)});
-  return gx * gx + gy * gy;
+// Boxes over runs of consecutive segments of an outline (which lie close together): level k holds the
+// box of segments [i * 2^k, (i + 1) * 2^k).
+class SegmentRuns {
+ public:
+  explicit SegmentRuns(const std::vector<Point>& p) {
+    std::vector<Rect> level;
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+      level.push_back(Rect{std::min(p[i].x, p[i + 1].x), std::min(p[i].y, p[i + 1].y), std::max(p[i].x, p[i + 1].x),
+                           std::max(p[i].y, p[i + 1].y)});
+    levels_.push_back(level);
+    while (levels_.back().size() > 1) {
+      const std::vector<Rect>& below = levels_.back();
+      std::vector<Rect> up((below.size() + 1) / 2);
+      for (size_t i = 0; i < up.size(); ++i) {
+        up[i] = below[2 * i];
+        if (2 * i + 1 < below.size()) RectExpand(up[i], below[2 * i + 1]);
+      }
+      levels_.push_back(std::move(up));
+    }
+  }
+  // Calls f(j) for every segment j, in ascending order, whose box lies within the squared distance
+  // `limit` of the box r (`strict`: nearer than it).
+  template <typename F>
+  void Near(const Rect& r, const double& limit, bool strict, F&& f) const {
+    if (!levels_.empty() && !levels_[0].empty()) Visit(levels_.size() - 1, 0, r, limit, strict, f);
+  }
+
+ private:
+  static double Gap2(const Rect& a, const Rect& b) {
+    const double gx = std::max({0.0, double(b.left) - a.right, double(a.left) - b.right});
+    const double gy = std::max({0.0, double(b.bottom) - a.top, double(a.bottom) - b.top});
+    return gx * gx + gy * gy;
+  }
+  template <typename F>
+  void Visit(size_t k, size_t i, const Rect& r, const double& limit, bool strict, F& f) const {
+    const double g = Gap2(levels_[k][i], r);
+    if (strict ? g >= limit : g > limit) return;
+    if (k == 0) return f(i);
+    for (size_t c = 2 * i; c < 2 * i + 2 && c < levels_[k - 1].size(); ++c) Visit(k - 1, c, r, limit, strict, f);
+  }
+  std::vector<std::vector<Rect>> levels_;
+};
+
+// The nearest pair of segments of two outlines, in the nesting order of a loop over every pair (the
+// first pair at the smallest distance, later ones only when strictly nearer): first the smallest
+// distance, pruned by the runs' boxes, then the first pair in that order that reaches it.
+double NearestSegmentPair(const std::vector<Point>& a, const std::vector<Point>& b, Point* on_a, Point* on_b) {
+  const SegmentRuns runs(b);
+  auto box = [&](size_t i) {
+    return Rect{std::min(a[i].x, a[i + 1].x), std::min(a[i].y, a[i + 1].y), std::max(a[i].x, a[i + 1].x),
+                std::max(a[i].y, a[i + 1].y)};
+  };
+  Point p, q;
+  double best = SegmentToSegmentNearest(a[0], a[1], b[0], b[1], &p, &q);
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    runs.Near(box(i), best, true, [&](size_t j) {
+      const double v = SegmentToSegmentNearest(a[i], a[i + 1], b[j], b[j + 1], &p, &q);
+      if (v < best) best = v;
+    });
+  bool found = false;
+  for (size_t i = 0; i + 1 < a.size() && !found; ++i) {
+    size_t first = SIZE_MAX;
+    runs.Near(box(i), best, false, [&](size_t j) {
+      if (j >= first) return;
+      Point u, w;
+      if (SegmentToSegmentNearest(a[i], a[i + 1], b[j], b[j + 1], &u, &w) == best) {
+        first = j;
+        *on_a = u;
+        *on_b = w;
+      }
+    });
+    found = first != SIZE_MAX;
+  }
+  return best;
 }
 
 double TwiceArea(const std::vector<Point>& p) {
@@ -176,24 +246,45 @@ int CCellDoc::MeasureObject() {
   const std::vector<Point> a = MeasureOutline(first), b = MeasureOutline(second);
   if (a.size() < 2 || b.size() < 2) return 0;
   Point on_a, on_b;
-  double best = SegmentToSegmentNearest(a[0], a[1], b[0], b[1], &on_a, &on_b);
-  for (size_t i = 0; i + 1 < a.size(); ++i)
-    for (size_t j = 0; j + 1 < b.size(); ++j) {
-      if (i == 0 && j == 0) continue;
-      // A pair whose boxes lie farther apart than the best cannot be nearer.
-      if (BoxGap2(a[i], a[i + 1], b[j], b[j + 1]) >= best) continue;
-      Point p, q;
-      const double v = SegmentToSegmentNearest(a[i], a[i + 1], b[j], b[j + 1], &p, &q);
-      if (v < best) {
-        best = v;
-        on_a = p;
-        on_b = q;
-      }
-    }
+  const double best = NearestSegmentPair(a, b, &on_a, &on_b);
   double angle = on_a == on_b ? 0 : SegmentAngleDegrees(on_a.x, on_a.y, on_b.x, on_b.y);
   if (angle == 0) angle = 0;  // never "-0"
   FillMeasureResult(on_a, on_b, best, angle, &measure_objects_result);
   latest_command = "MeasureObject";
+  return 1;
+}
+
+namespace {
+
+// Draws the measured line as a ruler through the interpreter.
+void RunRuler(const CMeasureResult& r) {
+  if (CProjectCommands* commands = ProjectCommands())
+    commands->RunCommand("Ruler", {FormatMicrons(r.first_x) + "," + FormatMicrons(r.first_y),
+                                   FormatMicrons(r.second_x) + "," + FormatMicrons(r.second_y)});
+}
+
+}  // namespace
+
+int CCellDoc::MeasurePointRuler(const Point& reference) {
+  if (!MeasurePoint(reference)) return 0;
+  RunRuler(measure_point_result);
+  return 1;
+}
+
+int CCellDoc::MeasureObjectRuler() {
+  const std::string word = latest_command;
+  if (!MeasureObject()) return 0;
+  latest_command = word;
+  RunRuler(measure_objects_result);
+  return 1;
+}
+
+int CCellDoc::StartEditVertices() {
+  CCell* cell = edit_;
+  if (!cell || !cell->GetUndoChain()) return 0;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  latest_command = "NewEditVertices";
   return 1;
 }
 

@@ -278,6 +278,14 @@ int CCellDoc::MJustification(int code) {
   });
 }
 
+void MarkAsNewObject(CObj* object) {
+  if (!object) return;
+  object->SetKind(kKindPath);
+  object->SetId(-1);
+  object->SetGroup(0);
+  object->RecalcBox();
+}
+
 // --- ShapeChange ---
 
 namespace {
