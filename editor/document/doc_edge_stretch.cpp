@@ -160,6 +160,16 @@ CObj* CCellDoc::CheckPolygon(CBoundary* raw, int count_before, const char* light
     }
     return polygon.release();
   }
+  // An axis-parallel rectangle of some area is its own clean outline: the engine would give it back.
+  polygon->RecalcBox();
+  const Rect& b = polygon->GetBox();
+  if (polygon->IsRectangle() && b.left < b.right && b.bottom < b.top && polygon->GetVertices()[0] == polygon->GetVertices()[4]) {
+    if (keep_shape) return polygon.release();
+    if (CBox* box = polygon->ToBox()) {
+      box->SetProperties(polygon->CopyProperties(polygon->GetProperties()));
+      return box;
+    }
+  }
   std::unique_ptr<CObj> clean(SelfAndPolygon(polygon.get()));
   if (!clean) {
     platform::LogText(platform::kLogError, full_refusal);
