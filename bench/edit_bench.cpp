@@ -2,8 +2,10 @@
 // document on the bench project's technology, one line per case:
 //   case=... n=... seconds=... [undo_seconds=... redo_seconds=...] objects=... peak_rss_kb=...
 // Cases: "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
-// "stretch" (EdgeMove of 10,000 edges over a selection of 100,000 vertices) and "measure"
-// (MeasureObject between two 50,000-vertex outlines).
+// "stretch" (EdgeMove of 10,000 edges over a selection of 100,000 vertices), "measure" (MeasureObject
+// between two 50,000-vertex outlines), "diamond" (CountInstancesDeep over 30 levels of two placements
+// each) and "flatten" (a leaf of 4 rectangles under three levels of 10 x 10 arrays, FlattenAll without
+// and with undo recording).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,13 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
+#include "platform/base/prompts.h"
 
 namespace {
 
@@ -81,10 +87,11 @@ void Modify(CHeadlessHost& host, CCellDoc* doc, CCell* cell, int n) {
   SelectAllObjects(cell);
   int ok = 0;
   const double run = Time([&] { ok = Run(host, "MLayer metal2"); });
-  const double undo = Time([&] { doc->Undo(); });
-  const double redo = Time([&] { doc->Redo(); });
+  int undone = 0, redone = 0;
+  const double undo = Time([&] { undone = doc->Undo(); });
+  const double redo = Time([&] { redone = doc->Redo(); });
   std::printf("case=modify n=%d seconds=%.3f undo_seconds=%.3f redo_seconds=%.3f objects=%d peak_rss_kb=%ld%s\n", n, run,
-              undo, redo, cell->CountObjects(), PeakRssKb(), ok ? "" : " FAILED");
+              undo, redo, cell->CountObjects(), PeakRssKb(), ok && undone && redone ? "" : " FAILED");
   std::fflush(stdout);
 }
 
@@ -134,6 +141,110 @@ void Measure(CCellDoc* doc, CCell* cell) {
   std::fflush(stdout);
 }
 
+CCell* NewCell(CProject* project, const std::string& name) {
+  auto* cell = new CCell();
+  cell->SetName(name);
+  cell->SetProject(project);
+  cell->SetFolder(cell->MakeFolderName());
+  cell->SetFlags(kCellLoaded);
+  project->AddCell(cell);
+  return cell;
+}
+
+CInstance* Placement(const std::string& name, int32_t x, int32_t y, int columns = 1, int rows = 1, int32_t pitch = 0) {
+  auto* i = new CInstance();
+  i->SetKind(kKindInstance);
+  i->SetCellName(name);
+  i->SetColumns(columns);
+  i->SetRows(rows);
+  i->SetColumnSpacing(pitch);
+  i->SetRowSpacing(pitch);
+  auto* t = new CTransform();
+  t->Set(0, 1, 1, x, y);
+  i->SetTransform(t);
+  return i;
+}
+
+void Diamond(CProject* project) {
+  const int levels = 30;
+  for (int k = levels; k >= 0; --k) {
+    CCell* c = NewCell(project, "diamond" + std::to_string(k));
+    if (k == levels) {
+      c->AddObject(NewBox(Rect{0, 0, 10, 10}), 1);
+    } else {
+      for (int j = 0; j < 2; ++j) {
+        CInstance* i = Placement("diamond" + std::to_string(k + 1), j * 20, 0);
+        i->SetCell(project->FindCell("diamond" + std::to_string(k + 1), kFindPlain));
+        i->RecalcBox();
+        c->AddObject(i, 1);
+      }
+    }
+    c->RecomputeBox();
+  }
+  project->RelinkChildren(project->FindCell("diamond0", kFindPlain));
+  CObjArray top;
+  CInstance* root = Placement("diamond0", 0, 0);
+  top.Add(root);
+  int64_t n = 0;
+  const double run = Time([&] { n = CCellDoc::CountInstancesDeep(top); });
+  std::printf("case=diamond levels=%d seconds=%.6f count=%lld peak_rss_kb=%ld\n", levels, run, static_cast<long long>(n),
+              PeakRssKb());
+  std::fflush(stdout);
+  delete root;
+}
+
+// The answer of the flatten question: Yes disables recording, No keeps it.
+class FixedAnswer : public platform::PromptHandler {
+ public:
+  int answer = platform::IDYES;
+  int MessageBox(const std::string&, const std::string&, platform::MessageIcon, platform::MessageButtons) override {
+    return answer;
+  }
+  std::optional<std::string> ChooseFile(const platform::FileDialogRequest&, int*) override { return std::nullopt; }
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<uint32_t> ChooseColor(uint32_t) override { return std::nullopt; }
+  int AskSaveCell(const std::string&) override { return platform::kSaveCancel; }
+  void SetWaitCursor(bool) override {}
+};
+
+void Flatten(CHeadlessHost& host, CCellDoc* doc, CCell* cell, bool record) {
+  Empty(doc, cell);
+  CProject* project = host.GetProject();
+  if (!project->FindCell("leaf", kFindPlain)) {
+    CCell* leaf = NewCell(project, "leaf");
+    for (int i = 0; i < 4; ++i) leaf->AddObject(NewBox(Rect{i * 300, 0, i * 300 + 200, 200}, 1), 1);
+    leaf->RecomputeBox();
+    const char* names[] = {"leaf", "arr1", "arr2", "arr3"};
+    int32_t pitch = 2000;
+    for (int k = 1; k <= 3; ++k) {
+      CCell* c = NewCell(project, names[k]);
+      CInstance* i = Placement(names[k - 1], 0, 0, 10, 10, pitch);
+      i->SetCell(project->FindCell(names[k - 1], kFindPlain));
+      i->RecalcBox();
+      c->AddObject(i, 1);
+      c->RecomputeBox();
+      project->RelinkChildren(c);
+      pitch *= 10;
+    }
+  }
+  CInstance* top = Placement("arr3", 0, 0);
+  top->SetCell(project->FindCell("arr3", kFindPlain));
+  top->RecalcBox();
+  cell->AddObject(top, 1);
+  project->RelinkChildren(cell);
+  SelectAllObjects(cell);
+  FixedAnswer answer;
+  answer.answer = record ? platform::IDNO : platform::IDYES;
+  platform::PromptHandler* previous = platform::SetPromptHandler(&answer);
+  int ok = 0;
+  const double run = Time([&] { ok = doc->FlattenAll(); });
+  platform::SetPromptHandler(previous);
+  std::printf("case=flatten record=%d seconds=%.3f objects=%d peak_rss_kb=%ld%s\n", record ? 1 : 0, run,
+              cell->CountObjects(), PeakRssKb(), ok ? "" : " FAILED");
+  std::fflush(stdout);
+  Empty(doc, cell);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +273,9 @@ int main(int argc, char** argv) {
   Modify(host, doc, cell, 1000000);
   Stretch(doc, cell);
   Measure(doc, cell);
+  Diamond(host.GetProject());
+  Flatten(host, doc, cell, false);
+  Flatten(host, doc, cell, true);
   std::error_code ignored;
   if (argc < 2) std::filesystem::remove_all(folder, ignored);
   return 0;
