@@ -55,11 +55,24 @@ if [ -x "$build/bin/pradexpro" ]; then
   cat "$build/demo/drc.log"
   echo
   echo "The rule report $build/demo/DRC.REP ends with the deck's totals (statements read without error, not checks"
-  echo "that passed; the checks' results go to the verification report, not built yet):"
+  echo "that passed):"
   tail -n 4 "$build/demo/DRC.REP"
-  # The layout is read under DATA IN; until the rest of the flow is built the run stops at the first
-  # operation not built yet with status 2. Only an abort (3), a run that never started (4) or a crash fails
-  # the demo.
+  # The run's results: the verification report of the top cell, the summary with the problem-geometry
+  # listing, the error file the layout editor loads and the result GDSII with the deck's OUTPUT layers.
+  if [ "$status" = 0 ]; then
+  echo "The verification report $build/demo/top._00/DRC.1 ends with the run's totals:"
+  tail -n 5 "$build/demo/top._00/DRC.1" | head -n 3
+  echo "The summary $build/demo/DRC.sum:"
+  cat "$build/demo/DRC.sum"
+  fi
+  if [ "$status" = 0 ] && [ -x "$build/tests/result_dump" ]; then
+    echo "The verification error file $build/demo/top._00/DRC_bin.1 holds" \
+      "$("$build/tests/result_dump" bin "$build/demo/top._00/DRC_bin.1" | grep -c 'BEGIN ERROR') error groups;" \
+      "the result GDSII $build/demo/RESULT.GDS the structures" \
+      "$("$build/tests/result_dump" gds "$build/demo/RESULT.GDS" | sed -n "s/.* STRNAME [0-9]* '\([^']*\)'.*/\1/p" | tr '\n' ' ')"
+  fi
+  # Only an abort (3), a run that never started (4) or a crash fails the demo; a deck error (1) or a
+  # failed run (2) is shown by its log above.
   case "$status" in
     0|1|2) exit 0 ;;
     *) exit "$status" ;;

@@ -87,8 +87,7 @@ bool CheckLength(const char* layer, int32_t code, double limit1, double limit2, 
   } else {
     return Unknown(code, layer);
   }
-  bool unreported = false;
-  const char* reported = ReportedMessage(message, &unreported);
+  const char* reported = ReportedMessage(message);
   CEdgeBufDiskQ q1(1), q3(3);
   q3.SetSortMode(kSortByPolygon);
   const int32_t n = ReadEdgeFileDbe(layer, &q1);
@@ -112,14 +111,12 @@ bool CheckLength(const char* layer, int32_t code, double limit1, double limit2, 
     LogRunMessage(" ");
     LogRunMessage(">> NUMBER OF ERROR(S) : %d", m);
   }
-  if (unreported) return FailReportWriterNotAvailable("LENGTH");
   return !CurrentRun().failed;
 }
 
 bool CheckWidthByLength(uint32_t, const char* options, const char* layer, int32_t code, double limit1,
                         double limit2, const char* output, const char* message) {
-  bool unreported = false;
-  const char* reported = ReportedMessage(message, &unreported);
+  const char* reported = ReportedMessage(message);
   CCheckErrorWriter* w = CurrentCheckErrorWriter();
   if (reported) w->WriteReportRuleHeader("LENGTH", options, layer, nullptr, code, limit1, limit2, reported);
   const int kind = LogRuleRange("WIDTH CHECK", "LENGTH", layer, nullptr, options, code, limit1, limit2);
@@ -132,8 +129,7 @@ bool CheckWidthByLength(uint32_t, const char* options, const char* layer, int32_
       return false;
     }
     if (reported) w->WriteReportRuleTotals();
-    if (unreported) return FailReportWriterNotAvailable("LENGTH");
-    return !CurrentRun().failed;
+      return !CurrentRun().failed;
   };
   CEdgeBufDiskQ q1(1), q3(3);
   const int32_t n = ReadEdgeFileDbe(layer, &q1);

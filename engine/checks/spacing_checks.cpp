@@ -309,8 +309,7 @@ bool RunCheck(Check check, const DistanceRule& rule, const char* value_name) {
   run.check = check;
   run.plan = PlanOf(check, rule.flags);
   const Plan& p = run.plan;
-  bool unreported = false;
-  run.message = ReportedMessage(rule.message, &unreported);
+  run.message = ReportedMessage(rule.message);
   CCheckErrorWriter* writer = CurrentCheckErrorWriter();
   if (run.message) {
     writer->WriteReportRuleHeader("SPACE", rule.options, rule.a, p.two_layer ? rule.b : nullptr, rule.code, rule.limit1,
@@ -332,7 +331,6 @@ bool RunCheck(Check check, const DistanceRule& rule, const char* value_name) {
   auto finish = [&](bool ok) {
     if (ok && run.message) writer->WriteReportRuleTotals();
     g_last_errors = run.errors;
-    if (ok && unreported) return FailReportWriterNotAvailable("SPACE");
     return ok && !CurrentRun().failed;
   };
   if (na == 0 || (p.two_layer && nb == 0)) {

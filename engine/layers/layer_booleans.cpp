@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "engine/layers/check_errors.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/verification_report.h"
 #include "engine/layers/work_dirs.h"
 
 namespace engine {
@@ -348,6 +350,29 @@ bool MergeLayer(const char* layer, const char* output) {
   return !Failed();
 }
 
+namespace {
+
+// Every selected polygon of the stored output as one error, then the block's totals.
+bool ReportAreaErrors(const char* output, const char* message) {
+  CEdgeBufDiskQ q1(1), q3(3);
+  int32_t errors = 0;
+  bool ok = true;
+  if (ReadEdgeFile(output, &q1) > 0) {
+    q3.SetSortOnSpill(false);
+    ResetPolygonCounter();
+    ok = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, EmitRingOutline) && q3.ConcatenateRuns(1);
+    q1.Reset();
+    int32_t edges = 0;
+    if (ok) errors = WritePolygonErrorsByGroup(&q3, message, &edges);
+  }
+  WriteReportRuleTotals();
+  LogRunMessage(">> NUMBER OF ERROR(S) : %d", errors);
+  if (!ok) MarkRunFailed();
+  return ok && !Failed();
+}
+
+}  // namespace
+
 bool SelectLayerByArea(const char* layer, const char* output, int code, double lower, double upper,
                        const char* message) {
   LogRunMessage(">> GENERATE '%s' FROM '%s' ...", output, layer);
@@ -364,6 +389,7 @@ bool SelectLayerByArea(const char* layer, const char* output, int code, double l
   } else if (code == 9) {
     LogRunMessage(">> GENERATE '%s' FROM '%s' WHOSE AREAS HAVE WITHIN '%g and '%g' ...", output, layer, lower, upper);
   }
+  if (message && *message) WriteReportRuleHeader("AREA", nullptr, layer, nullptr, code, lower, upper, message);
   CEdgeBufDiskQ q1(1), q3(3);
   const int32_t n = ReadEdgeFile(layer, &q1);
   bool ok = true;
@@ -387,10 +413,7 @@ bool SelectLayerByArea(const char* layer, const char* output, int code, double l
     if (!StoreEmpty(output)) return false;
     LogRunMessage("   '%d' TO '%d' EDGES", 0, 0);
   }
-  if (message && *message) {
-    // The error report of the selected polygons needs the report writers of the checks.
-    return FailReportWriterNotAvailable("AREA");
-  }
+  if (message && *message) return ReportAreaErrors(output, message);
   return !Failed();
 }
 

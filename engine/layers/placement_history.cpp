@@ -36,6 +36,71 @@ bool ReadPlacementHistory(const CellRecord* cell, std::vector<PlacementHistoryRe
                              });
 }
 
+std::FILE* OpenPlacementFile(const CellRecord* cell, int32_t* count) {
+  *count = 0;
+  const std::string path = HistoryFilePath(cell);
+  if (path.empty()) return nullptr;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  int32_t n = -1;
+  const bool sized = std::fread(&n, 4, 1, f) == 1 && std::fseek(f, 0, SEEK_END) == 0;
+  const long size = sized ? std::ftell(f) : -1;
+  if (!sized || n < 0 || size != 4 + 128L * n || std::fseek(f, 4, SEEK_SET) != 0) {
+    std::fclose(f);
+    LogRunMessage("ERROR> CANNOT READ THE PLACEMENT HISTORY OF '%s' ...", cell->name);
+    MarkRunFailed();
+    return nullptr;
+  }
+  *count = n;
+  return f;
+}
+
+bool ReadPlacementRecord(std::FILE* file, int32_t count, int32_t* cursor, PlacementHistoryRecord* record) {
+  if (!file || *cursor >= count) return false;
+  if (std::fread(record, sizeof *record, 1, file) != 1) return false;
+  ++*cursor;
+  return true;
+}
+
+void ClosePlacementFile(std::FILE* file) {
+  if (file) std::fclose(file);
+}
+
+void LoadPlacementFromHistory(const PlacementHistoryRecord& r, PlacementRecord* p) {
+  const uint8_t* b = r.rest + 8;  // after x2, y2 of the box
+  std::memcpy(&p->angle, b, 8);
+  std::memcpy(&p->magnification, b + 8, 8);
+  std::memcpy(&p->mirror, b + 16, 2);
+  std::memcpy(&p->offset_x, b + 20, 4);
+  std::memcpy(&p->offset_y, b + 24, 4);
+  for (int i = 0; i < 9; ++i) std::memcpy(&p->m[i], b + 32 + 8 * i, 8);
+  p->next = nullptr;
+}
+
+bool ReadCellPlacements(const CellRecord* cell, std::vector<PlacementRecord>* placements, bool* found) {
+  placements->clear();
+  *found = false;
+  int32_t count = 0;
+  std::FILE* f = OpenPlacementFile(cell, &count);
+  if (!f) return !platform::FileExists(HistoryFilePath(cell));  // a refused file is there
+  *found = true;
+  placements->reserve(size_t(count));
+  PlacementHistoryRecord record;
+  int32_t cursor = 0;
+  while (ReadPlacementRecord(f, count, &cursor, &record)) {
+    PlacementRecord p{};
+    LoadPlacementFromHistory(record, &p);
+    placements->push_back(p);
+  }
+  ClosePlacementFile(f);
+  if (cursor != count) {
+    LogRunMessage("ERROR> CANNOT READ THE PLACEMENT HISTORY OF '%s' ...", cell->name);
+    MarkRunFailed();
+    return false;
+  }
+  return true;
+}
+
 bool SortPlacementHistory(const CellRecord* cell) {
   std::vector<PlacementHistoryRecord> records;
   if (!ReadPlacementHistory(cell, &records)) return false;

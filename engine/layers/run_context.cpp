@@ -68,6 +68,12 @@ std::string RunTimeOfDay() {
   return platform::FormatLocalTimeNow("%H:%M:%S");
 }
 
+std::string RunLocalDate() {
+  CRunContext* run = CurrentRunOrNull();
+  if (run && run->setup.local_date) return run->setup.local_date();
+  return platform::FormatLocalTimeNow("%m/%d/%y");
+}
+
 std::string FoldName(std::string_view name) { return platform::ToUpperAscii(name); }
 
 }  // namespace engine

@@ -39,6 +39,9 @@ struct CRunSetup {
   std::function<bool(platform::MemoryStatus*)> memory_source;
   // The local time of day as "HH:MM:SS". Default: the clock.
   std::function<std::string()> time_of_day;
+  // The local date as "MM/DD/YY". Default: the clock. The report's banner and the result GDSII's dates
+  // read the two, so a test that fixes both gets the same bytes every time.
+  std::function<std::string()> local_date;
   // Asked once the abort flag is set; true ends the run. Default: true (a batch run asks nobody).
   std::function<bool()> confirm_abort;
   // Replace the rule reader and the run flow (tests, and the stand-ins until those are built).
@@ -128,6 +131,15 @@ class CRunContext {
   std::shared_ptr<void> rule_state;
   // The output cell list and the open OUTPUT file (engine/checks/output_cells.cpp), made on first use.
   std::shared_ptr<void> check_outputs;
+  // The run's result files while they are written: the verification error file, the report, the summary
+  // and the result GDSII (engine/layers/verification_file.cpp), made on first use.
+  std::shared_ptr<void> result_files;
+  // The report "DRC.1" and the summary "DRC.sum" while they are written, with the report's counters
+  // (engine/layers/verification_report.cpp), made on first use.
+  std::shared_ptr<void> result_report;
+  // The error writers' kept placements of the checked cell and the occurrence marks
+  // (engine/layers/check_errors.cpp), made on first use.
+  std::shared_ptr<void> check_errors;
   // The connectivity steps' nodal relation table (engine/netlist/nodal_table.h), made on first use.
   std::shared_ptr<void> net_state;
   PendingEdgeHeap pending_edges;
@@ -187,6 +199,8 @@ void MarkRunFailed();
 void PumpRunDialogMessages();
 // The time of day by the run's clock.
 std::string RunTimeOfDay();
+// The local date by the run's clock, "MM/DD/YY".
+std::string RunLocalDate();
 
 // The case-folded key of the name indexes.
 std::string FoldName(std::string_view name);

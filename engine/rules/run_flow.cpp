@@ -124,6 +124,8 @@ bool RunFlow() {
   ClearStepLoopStop();
   CResultFilesGuard results;
 
+  // The summary is the first of the result files: a run that stops later keeps the previous one.
+  results.Opened();
   if (!ops.CreateRunSummary()) return false;
 
   LogStepTitle("DATA IN");
@@ -131,7 +133,6 @@ bool RunFlow() {
   FreeNameEntryList();  // the DELCEL patterns are needed only while reading
 
   LogStepTitle("OPEN THE VERIFICATION ERROR FILE");
-  results.Opened();
   if (!ops.StartVerificationErrorFile(kResultBaseName)) return false;
   LogStepTitle("OPEN THE VERIFICATION REPORT FILE");
   if (!ops.OpenVerificationReport(kResultBaseName)) return false;

@@ -5,7 +5,9 @@
 
 #include "engine/checks/length_checks.h"
 #include "engine/checks/pair_kernels.h"
+#include "engine/checks/problem_geometry.h"
 #include "engine/checks/relation_edges.h"
+#include "engine/checks/result_gdsii.h"
 #include "engine/checks/spacing_checks.h"
 #include "engine/layers/boundary_walk.h"
 #include "engine/layers/cell_expansion.h"
@@ -25,6 +27,8 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/select_operations.h"
 #include "engine/layers/soft_connect.h"
+#include "engine/layers/verification_file.h"
+#include "engine/layers/verification_report.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/device_networks.h"
@@ -73,19 +77,21 @@ void InstallRunOperations(std::shared_ptr<CRunOperations> operations) {
 void SetSoftCheckStop() { CurrentRuleState().SoftCheckStopFlag = true; }
 bool SoftCheckStopRequested() { return CurrentRuleState().SoftCheckStopFlag; }
 
-constexpr char kRunSummaryName[] = "DRC.sum";
+CEngineOperations::~CEngineOperations() = default;
 
-// The summary stays open until the run's state goes, which may be after the run scope has ended.
-CEngineOperations::~CEngineOperations() {
-  if (summary_) std::fclose(summary_);
+bool CEngineOperations::CreateRunSummary() { return engine::CreateRunSummary(); }
+bool CEngineOperations::StartVerificationErrorFile(const char* name) { return engine::StartVerificationErrorFile(name); }
+bool CEngineOperations::OpenVerificationReport(const char* name) { return engine::OpenVerificationReport(name); }
+bool CEngineOperations::ListProblemGeometry() { return engine::ListProblemGeometry(); }
+bool CEngineOperations::WriteResultGdsii() { return engine::WriteResultGdsii(); }
+bool CEngineOperations::CloseVerificationErrorFile(const char* name) { return FinishVerificationErrorFile(name); }
+bool CEngineOperations::CloseVerificationReport(const char* name) { return engine::CloseVerificationReport(name); }
+bool CEngineOperations::DiscardVerificationFiles() {
+  engine::DiscardVerificationFiles();
+  return true;
 }
-
-bool CEngineOperations::CreateRunSummary() {
-  if (summary_) CloseSummaryFile(summary_, kRunSummaryName, 0);
-  summary_ = OpenSummaryFile(kRunSummaryName, "w");
-  if (summary_) return true;
-  LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S SUMMARY FILE '%s' ...", kRunSummaryName);
-  return false;
+bool CEngineOperations::RunErrorCommand(const char* input, const char* output, const char* message) {
+  return engine::RunErrorCommand(input, output, message);
 }
 
 bool CEngineOperations::GenerateAndLayer(const char* a, const char* b, const char* output) {

@@ -45,7 +45,18 @@ class CEngineOperations : public CRunOperations {
   CEngineOperations(const CEngineOperations&) = delete;
   CEngineOperations& operator=(const CEngineOperations&) = delete;
 
+  // The result files: the summary, the verification error file, the report, the problem-geometry
+  // listing and the result GDSII, committed together by CloseVerificationReport.
   bool CreateRunSummary() override;
+  bool StartVerificationErrorFile(const char* name) override;
+  bool OpenVerificationReport(const char* name) override;
+  bool ListProblemGeometry() override;
+  bool WriteResultGdsii() override;
+  // The error file's last line and close (FinishVerificationErrorFile).
+  bool CloseVerificationErrorFile(const char* name) override;
+  bool CloseVerificationReport(const char* name) override;
+  bool DiscardVerificationFiles() override;
+  bool RunErrorCommand(const char* input, const char* output, const char* message) override;
   bool GenerateAndLayer(const char* a, const char* b, const char* output) override;
   bool GenerateOrLayer(const char* a, const char* b, const char* output) override;
   bool GenerateNotLayer(const char* a, const char* b, const char* output) override;
@@ -182,11 +193,6 @@ class CEngineOperations : public CRunOperations {
   bool AccumulateSoftConnection(const char* a, const char* b, const char* c, int32_t option) override;
   bool OutputSoftchkCell(const char* lower, const char* layer, int32_t mode, const char* cell, int32_t number,
                          int32_t datatype) override;
-  // Nothing of the result files is open while their writers are not built.
-  bool DiscardVerificationFiles() override { return true; }
-
- private:
-  std::FILE* summary_ = nullptr;  // "DRC.sum", open until the run ends
 };
 
 // The operations of the current run: the installed ones, else the run's CEngineOperations. Reading a deck

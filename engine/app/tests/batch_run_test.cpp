@@ -48,16 +48,17 @@ class BatchRunTest : public testing::ProjectTest {
 const std::vector<std::string> kBanner = {"************************************", "* DESIGN RULE CHCEKING HAS FAILED. *",
                                           "************************************"};
 
-// The layout is read; until every operation of the flow is built the run stops at the first that is not.
+// The layout is read, the flow runs to its end and the run's log is printed.
 TEST_F(BatchRunTest, ACompleteCommandLineRunsAndPrintsTheLog) {
   WriteProject();
-  ASSERT_EQ(Run({"-ok", "-p", "proj/demo.prj", "-s", "top"}), kRunFailed);
+  ASSERT_EQ(Run({"-ok", "-p", "proj/demo.prj", "-s", "top"}), kRunCompleted);
   const std::string log = ProjectFile("drc.log");
   EXPECT_EQ(ReadStream(out_), log);
   EXPECT_NE(log.find("COMMAND SEQUENCE"), std::string::npos);
   EXPECT_NE(log.find(">> READ-IN 'TOP' cell\n"), std::string::npos);
-  EXPECT_EQ(log.find("'ReadCellLayouts' OPERATION IS NOT BUILT YET"), std::string::npos);
-  EXPECT_EQ(LastLines(log, 3), kBanner);
+  EXPECT_EQ(log.find("NOT BUILT YET"), std::string::npos);
+  EXPECT_NE(log.find(" * TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0] *"), std::string::npos);
+  EXPECT_TRUE(ProjectHas("top._00/DRC_bin.1"));
   EXPECT_EQ(ReadStream(err_), "");
   EXPECT_FALSE(ProjectHas("top._00/VERIFY"));
 }

@@ -146,14 +146,14 @@ TEST_F(PradexDlgTest, AutorunRunsAndStaysOpen) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(d.Ended());
     EXPECT_EQ(d.ItemText(8), "&Close");
-    // The layout is read; the run stops at the first operation of the flow not built yet.
+    // The layout is read and the flow runs to its end.
     EXPECT_NE(d.PaneText().find(">> READ-IN 'TOP' cell"), std::string::npos);
-    EXPECT_NE(d.PaneText().find("OPERATION IS NOT BUILT YET ."), std::string::npos);
+    EXPECT_NE(d.PaneText().find("TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0]"), std::string::npos);
     for (int id : {1001, 1002, 1003, 1004, 1006, 1007}) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
     d.PressButton(8);
     EXPECT_TRUE(d.Ended());
   });
-  EXPECT_EQ(dlg.RunStatus(), kRunFailed);
+  EXPECT_EQ(dlg.RunStatus(), kRunCompleted);
   // Settings are written as the dialog closes.
   EXPECT_EQ(Settings().GetString("FILES", "PROJECT"), TempPath("proj/demo.prj"));
   EXPECT_EQ(Settings().GetString("FILES", "CELL"), "top");

@@ -312,15 +312,15 @@ TEST_F(ChecksTest, EnclosureOfAShapeOutsideTheEnclosingLayer) {
   EXPECT_EQ(LastCheckErrorCount(), 1);
 }
 
-TEST_F(ChecksTest, MessagesWithoutAWriterStoreTheOutputsAndFailByName) {
+TEST_F(ChecksTest, MessagesWithTheResultFilesClosedStoreTheOutputsAndCountTheErrors) {
   WriteBoundary("A", {{0, 0, 100, 1000}});
   DistanceRule r = Rule("A", nullptr, 3, 0.2);
   r.message = "NARROW";
-  EXPECT_FALSE(CheckWidth(r));
+  EXPECT_TRUE(CheckWidth(r));  // the run's own writers write nothing while their files are closed
   EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
-  EXPECT_NE(Echoed().find("ERROR> CANNOT REPORT SPACE ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE..."),
-            std::string::npos);
-  EXPECT_TRUE(Run().failed);
+  EXPECT_EQ(LastCheckErrorCount(), 1);
+  EXPECT_EQ(Run().display_count, 1);
+  EXPECT_FALSE(Run().failed);
 }
 
 TEST_F(ChecksTest, MessagesGoToTheWriterWithTheirCounts) {

@@ -274,8 +274,11 @@ TEST_F(LayerBooleansTest, AreaSelectionIsExact) {
     ASSERT_TRUE(SelectLayerByArea("R", "S", c.code, c.lower, c.upper, nullptr));
     EXPECT_EQ(PolygonCount("S"), c.polygons) << c.code << " " << c.lower << " " << c.upper;
   }
-  EXPECT_FALSE(SelectLayerByArea("R", "S", 5, 8, 0, "too small"));
-  EXPECT_TRUE(Run().failed);
+  // With a message every selected polygon is an error (the writers do nothing while no file is open).
+  EXPECT_TRUE(SelectLayerByArea("R", "S", 5, 8, 0, "too small"));
+  EXPECT_NE(Echoed().find(">> NUMBER OF ERROR(S) : 1\n"), std::string::npos);
+  EXPECT_EQ(Run().display_count, 1);
+  EXPECT_FALSE(Run().failed);
 }
 
 // Random shapes on a 16 x 16 grid: boxes (some without width or height) and triangles, in both

@@ -56,17 +56,36 @@ TEST_F(RunEntryTest, ACleanRunEndsWithTheTotalsAndTimes) {
   EXPECT_TRUE(ProjectHas("DRC.REP"));
 }
 
-// The engine's own flow reads the layout under DATA IN and stops at the first operation not built yet.
-TEST_F(RunEntryTest, TheEngineFlowReadsTheLayoutAndStopsAtTheFirstOperationNotBuilt) {
-  ASSERT_EQ(Run(), kRunFailed);
+// The engine's own flow reads the layout under DATA IN, runs to its end and commits the four result files.
+TEST_F(RunEntryTest, TheEngineFlowRunsToTheEndAndCommitsTheResults) {
+  ASSERT_EQ(Run(), kRunCompleted) << Log();
   const size_t data_in = Log().find("                      DATA IN\n");
   ASSERT_NE(data_in, std::string::npos) << Log();
   EXPECT_LT(Log().find("COMMAND SEQUENCE"), data_in);
   EXPECT_LT(data_in, Log().find(">> READ-IN 'TOP' cell\n"));
-  EXPECT_NE(Log().find("OPERATION IS NOT BUILT YET ."), std::string::npos);
-  EXPECT_EQ(LastLines(Log(), 3), (std::vector<std::string>{kBanner[0], kBanner[1], kBanner[2]}));
-  EXPECT_TRUE(ProjectHas("DRC.sum"));
-  EXPECT_EQ(Log().find("TOTAL ERROR(S)"), std::string::npos);
+  EXPECT_EQ(Log().find("NOT BUILT YET"), std::string::npos);
+  EXPECT_NE(Log().find(" * TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0] *"), std::string::npos);
+  EXPECT_EQ(ProjectFile("top._00/DRC_bin.1"), std::string("\0\x40\0\x41", 4));
+  EXPECT_NE(ProjectFile("top._00/DRC.1").find("THE TOTAL NUMBER OF ERROR EDGE(S)  :        0\n"), std::string::npos);
+  EXPECT_EQ(ProjectFile("DRC.sum"), "***** PROBLEM GEOMETRY ERROR LISTING *****\n***** END OF PROBLEM GEOMETRY LISTING *****\n");
+  EXPECT_EQ(ProjectFile("RESULT.GDS").size(), 2048u);  // PRIMARY alone, padded
+}
+
+// A run that stops, fails or is aborted after the result files were opened leaves the previous ones.
+TEST_F(RunEntryTest, AStoppedRunKeepsThePreviousResultsByteForByte) {
+  ASSERT_EQ(Run(), kRunCompleted) << Log();
+  const char* files[] = {"top._00/DRC_bin.1", "top._00/DRC.1", "DRC.sum", "RESULT.GDS"};
+  std::vector<std::string> before;
+  for (const char* f : files) before.push_back(ProjectFile(f));
+  // An abort asked for before the run is confirmed at the first pump (inside the flow's steps); a damaged
+  // cell file fails DATA IN.
+  platform::RequestAbort();
+  EXPECT_THROW(Run(), CRunAborted);  // the caller turns it into its status
+  platform::ClearAbortRequest();
+  WriteProject();
+  WriteTempFile("proj/top._00/layout.1", "damaged");
+  EXPECT_EQ(RunVerification(setup_, TempPath("proj/demo.prj"), "top", "rules.rul", 0), kRunFailed);
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(ProjectFile(files[i]), before[i]) << files[i];
 }
 
 TEST_F(RunEntryTest, CountsWidenPastThreeDigits) {

@@ -162,11 +162,11 @@ TEST_F(RunFlowTest, AFailedStageStopsTheFlowAndDiscardsTheNewResults) {
     });
     EXPECT_EQ(r.status, 2) << stage;
     std::vector<std::string> calls = Lines(r.transcript, "  ");
-    // After the failed stage only the clean-up: the cell's placements released, the new results discarded.
-    const bool opened = i >= 2;
+    // After the failed stage only the clean-up: the cell's placements released, the new results (the
+    // summary first among them) discarded.
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back() == "DiscardVerificationFiles", opened) << stage;
-    if (opened) calls.pop_back();
+    EXPECT_EQ(calls.back(), "DiscardVerificationFiles") << stage;
+    calls.pop_back();
     if (calls.back().rfind("ReleaseCellInstances", 0) == 0) calls.pop_back();
     EXPECT_EQ(calls.back().rfind(stage, 0), 0u) << stage << "\n" << r.transcript;
   }

@@ -1,0 +1,322 @@
+#include "engine/checks/result_gdsii.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/checks/output_cells.h"
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/placement_history.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
+#include "engine/layers/verification_file.h"
+#include "engine/layers/work_files.h"
+#include "formats/gdsii_stream.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+
+namespace engine {
+namespace {
+
+namespace gds = formats::gdsii;
+
+struct OutputLine {
+  std::string file;  // "OUTPUT_<cell><layer>"
+  std::string structure;
+  int16_t layer = 0;
+  int16_t datatype = 0;
+};
+
+struct HierCell {
+  const CellRecord* cell;
+  std::vector<PlacementRecord> placements;
+};
+
+std::vector<OutputLine> ReadOutputList(const std::string& text) {
+  std::vector<OutputLine> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    char file[512], cell[512];
+    int layer = 0, datatype = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "%511s %511s %d %d %c", file, cell, &layer, &datatype, &rest) != 4 ||
+        layer < 0 || layer > 32767 || datatype < 0 || datatype > 32767) {
+      LogRunMessage("WARNING> THE OUTPUT CELL LIST LINE '%s' DOES NOT READ AS 'FILE CELL LAYER DATATYPE'; IT IS "
+                    "SKIPPED ...",
+                    line.c_str());
+      continue;
+    }
+    OutputLine o;
+    o.file = file;
+    o.structure = o.file.rfind("OUTPUT_", 0) == 0 ? o.file.substr(7) : o.file;
+    o.layer = int16_t(layer);
+    o.datatype = int16_t(datatype);
+    lines.push_back(std::move(o));
+  }
+  return lines;
+}
+
+// Two-digit year, as the stream has always been written by the checker.
+gds::DateSet RunDates() {
+  gds::DateSet d;
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(RunLocalDate().c_str(), "%d/%d/%d", &month, &day, &year) == 3 &&
+      std::sscanf(RunTimeOfDay().c_str(), "%d:%d:%d", &hour, &minute, &second) == 3) {
+    d.year = int16_t(year % 100);
+    d.month = int16_t(month);
+    d.day = int16_t(day);
+    d.hour = int16_t(hour);
+    d.minute = int16_t(minute);
+    d.second = int16_t(second);
+  }
+  return d;
+}
+
+class CResultLibrary {
+ public:
+  explicit CResultLibrary(platform::CAtomicFile* file) : sink_(file), writer_(&sink_) {}
+
+  void Begin(const std::string& name) {
+    const gds::DateSet d = RunDates();
+    writer_.Int16(gds::kHeader, int16_t(600));
+    writer_.Dates(gds::kBgnLib, d, d);
+    writer_.String(gds::kLibName, name);
+    const double units[2] = {0.001, 1e-9};
+    writer_.Real8(gds::kUnits, units, 2, gds::RealRounding::kNearest);
+  }
+  void BeginStructure(const std::string& name) {
+    const gds::DateSet d = RunDates();
+    writer_.Dates(gds::kBgnStr, d, d);
+    writer_.String(gds::kStrName, name);
+  }
+  void EndStructure() { writer_.NoData(gds::kEndStr); }
+  void Reference(const std::string& name, const PlacementRecord* p) {
+    writer_.NoData(gds::kSref);
+    writer_.String(gds::kSname, name);
+    writer_.Int16(gds::kStrans, int16_t(p && p->mirror < 0 ? 0x8000 : 0), gds::kBitArray);
+    if (p && p->magnification != 1.0) writer_.Real8(gds::kMag, p->magnification, gds::RealRounding::kNearest);
+    if (p && p->angle != 0.0) writer_.Real8(gds::kAngle, p->angle, gds::RealRounding::kNearest);
+    const int32_t xy[2] = {p ? p->offset_x : 0, p ? p->offset_y : 0};
+    writer_.Points(xy, 1);
+    writer_.NoData(gds::kEndEl);
+  }
+  // k = 2: a zero-width path; k = 4: a boundary closed by the first point again.
+  void Shape(int32_t k, const int32_t* xy, int16_t layer, int16_t datatype) {
+    if (k == 2) {
+      writer_.NoData(gds::kPath);
+      writer_.Int32(gds::kPlex, 0);
+      writer_.Int16(gds::kLayer, layer);
+      writer_.Int16(gds::kDatatype, datatype);
+      writer_.Int16(gds::kPathType, int16_t(0));
+      writer_.Int32(gds::kWidth, 0);
+      writer_.Points(xy, 2);
+    } else {
+      int32_t ring[10];
+      std::memcpy(ring, xy, 8 * sizeof(int32_t));
+      ring[8] = xy[0];
+      ring[9] = xy[1];
+      writer_.NoData(gds::kBoundary);
+      writer_.Int32(gds::kPlex, 0);
+      writer_.Int16(gds::kLayer, layer);
+      writer_.Int16(gds::kDatatype, datatype);
+      writer_.Points(ring, 5);
+    }
+    writer_.NoData(gds::kEndEl);
+  }
+  bool End() {
+    writer_.NoData(gds::kEndLib);
+    return writer_.PadToBlock() && writer_.Flush();
+  }
+  bool Failed() const { return writer_.Failed(); }
+
+ private:
+  formats::CAtomicFileSink sink_;
+  gds::CGdsWriter writer_;
+};
+
+bool FailOutputFile(const std::string& name) {
+  LogRunMessage("ERROR> CANNOT READ THE '%s' OUTPUT FILE ...", name.c_str());
+  MarkRunFailed();
+  return false;
+}
+
+// The shapes of one OUTPUT file of the current work folder, each under every matrix of `matrices` (none:
+// as stored). A missing file has none; a damaged one is refused.
+bool WriteOutputFileShapes(CResultLibrary& lib, const OutputLine& line, const std::vector<const double*>& matrices) {
+  const std::string path = WorkOutFilePath(line.file.c_str());
+  if (path.empty() || !platform::FileExists(path)) return true;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, &bytes)) return FailOutputFile(line.file);
+  size_t at = 0;
+  auto i32 = [&](int32_t* v) {
+    if (bytes.size() - at < 4) return false;
+    std::memcpy(v, bytes.data() + at, 4);
+    at += 4;
+    return true;
+  };
+  int32_t count = 0;
+  if (!i32(&count) || count < 0) return FailOutputFile(line.file);
+  int32_t xy[8], moved[8];
+  for (int32_t s = 0; s < count; ++s) {
+    int32_t k = 0;
+    if (!i32(&k) || k < 0 || (bytes.size() - at) / 8 < size_t(k)) return FailOutputFile(line.file);
+    if (k != 2 && k != 4) {
+      at += size_t(k) * 8;
+      continue;
+    }
+    for (int32_t i = 0; i < 2 * k; ++i) i32(&xy[i]);
+    if (matrices.empty()) {
+      lib.Shape(k, xy, line.layer, line.datatype);
+      continue;
+    }
+    for (const double* m : matrices) {
+      for (int32_t i = 0; i < k; ++i) TransformPoint(xy[2 * i], xy[2 * i + 1], &moved[2 * i], &moved[2 * i + 1], m);
+      lib.Shape(k, moved, line.layer, line.datatype);
+    }
+  }
+  return at == bytes.size() || FailOutputFile(line.file);
+}
+
+// The hierarchical cells (not the top) whose placement history opens, libraries and cells in list order.
+bool CollectHierCells(std::vector<HierCell>* cells) {
+  const CRunContext& run = CurrentRun();
+  for (const LibraryRecord* lib = run.libraries; lib; lib = lib->next) {
+    for (const CellRecord* cell = lib->cells; cell; cell = cell->next) {
+      if (!cell->hcell || cell == run.top_cell) continue;
+      HierCell h{cell, {}};
+      bool found = false;
+      if (!ReadCellPlacements(cell, &h.placements, &found)) return false;
+      if (found) cells->push_back(std::move(h));
+    }
+  }
+  return true;
+}
+
+bool NamesAreUnique(const std::vector<OutputLine>& lines, const std::vector<HierCell>& cells, bool cell_structures) {
+  std::unordered_set<std::string> names{"PRIMARY"};
+  auto add = [&names](const std::string& name) {
+    if (names.insert(name).second) return true;
+    LogRunMessage("ERROR> THE GDSII STRUCTURE NAME '%s' IS USED TWICE ...", name.c_str());
+    MarkRunFailed();
+    return false;
+  };
+  for (const OutputLine& l : lines)
+    if (!add(l.structure)) return false;
+  if (cell_structures)
+    for (const HierCell& h : cells)
+      if (!add(std::string(h.cell->name) + "_CELL")) return false;
+  return true;
+}
+
+bool WriteLibrary(CResultLibrary& lib, const std::string& name, const std::vector<OutputLine>& lines,
+                  const std::vector<HierCell>& cells) {
+  const int mode = CurrentRun().settings.check_mode;
+  const int rep = CurrentRuleSettings().CellErrorRep;
+  const bool hierarchical = mode == 1 || mode == 2;
+  const bool cell_structures = hierarchical && rep != 2;
+  lib.Begin(name);
+  lib.BeginStructure("PRIMARY");
+  if (!hierarchical || mode == 2 || rep == 2)
+    for (const OutputLine& l : lines) lib.Reference(l.structure, nullptr);
+  if (cell_structures) {
+    for (const HierCell& h : cells) {
+      const std::string s = std::string(h.cell->name) + "_CELL";
+      for (const PlacementRecord& p : h.placements) {
+        lib.Reference(s, &p);
+        if (rep == 0) break;
+      }
+    }
+  }
+  lib.EndStructure();
+  // The top cell's shapes are in the run's work folder; a CELL run does not check the top cell.
+  const bool top_shapes = !hierarchical || mode == 2;
+  for (const OutputLine& l : lines) {
+    if (!top_shapes && cell_structures) continue;
+    lib.BeginStructure(l.structure);
+    if (top_shapes && !WriteOutputFileShapes(lib, l, {})) return false;
+    if (hierarchical && rep == 2) {
+      for (const HierCell& h : cells) {
+        std::vector<const double*> matrices;
+        for (const PlacementRecord& p : h.placements) matrices.push_back(p.m);
+        if (matrices.empty()) continue;
+        std::string saved;
+        EnterCellWorkDir(h.cell->name, &saved);
+        const bool ok = WriteOutputFileShapes(lib, l, matrices);
+        RestoreWorkDir(saved);
+        if (!ok) return false;
+      }
+    }
+    lib.EndStructure();
+  }
+  if (cell_structures) {
+    for (const HierCell& h : cells) {
+      lib.BeginStructure(std::string(h.cell->name) + "_CELL");
+      std::string saved;
+      EnterCellWorkDir(h.cell->name, &saved);
+      bool ok = true;
+      for (const OutputLine& l : lines) ok = ok && WriteOutputFileShapes(lib, l, {});
+      RestoreWorkDir(saved);
+      if (!ok) return false;
+      lib.EndStructure();
+    }
+  }
+  return lib.End();
+}
+
+}  // namespace
+
+bool WriteResultGdsii() {
+  const std::string name = CurrentRuleSettings().GdsiiResultName;
+  LogRunMessage("   WRITE THE '%s' FILE TO RECORD THE VERIFICATION GDSII", name.c_str());
+  std::string list;
+  const std::string list_path = WorkOutFilePath(kOutputCellListName);
+  if (list_path.empty() || !platform::FileExists(list_path)) return true;
+  if (!platform::ReadWholeFile(list_path, &list)) {
+    LogRunMessage("ERROR> CANNOT READ '%s' OUTPUT CELL LIST FILE ...", kOutputCellListName);
+    MarkRunFailed();
+    return false;
+  }
+  const std::vector<OutputLine> lines = ReadOutputList(list);
+  if (name.empty()) {
+    LogRunMessage("ERROR> GDSII FILE IS NOT SPECIFIED.");
+    MarkRunFailed();
+    return false;
+  }
+  std::vector<HierCell> cells;
+  const int mode = CurrentRun().settings.check_mode;
+  if ((mode == 1 || mode == 2) && !CollectHierCells(&cells)) return false;
+  if (!NamesAreUnique(lines, cells, (mode == 1 || mode == 2) && CurrentRuleSettings().CellErrorRep != 2))
+    return false;
+  auto file = std::make_unique<platform::CAtomicFile>();
+  if (!OpenResultFile(file.get(), ReportDirFilePath(name.c_str()))) {
+    LogRunMessage("ERROR> CAN NOT OPEN THE '%s' FILE FOR GDSII WRITING.", name.c_str());
+    MarkRunFailed();
+    return false;
+  }
+  bool ok;
+  {
+    CResultLibrary lib(file.get());
+    ok = WriteLibrary(lib, name, lines, cells) && !lib.Failed();
+  }
+  if (!ok) {
+    // A damaged input has said so already; what is left is a write that failed.
+    if (!CurrentRun().failed) FailResultFileWrite(name);
+    return false;
+  }
+  if (!file->Prepare()) return FailResultFileWrite(name);
+  AddPreparedResultFile(std::move(file));
+  return true;
+}
+
+}  // namespace engine

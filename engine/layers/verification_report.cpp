@@ -1,0 +1,223 @@
+#include "engine/layers/verification_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
+#include "engine/layers/verification_file.h"
+#include "engine/layers/work_files.h"
+#include "platform/base/atomic_write.h"
+
+namespace engine {
+namespace {
+
+// One text result file: appended to a buffer handed to the atomic writer in large blocks.
+class CResultText {
+ public:
+  bool Open(const std::string& path, std::string name) {
+    name_ = std::move(name);
+    file_ = std::make_unique<platform::CAtomicFile>();
+    if (!OpenResultFile(file_.get(), path)) {
+      file_.reset();
+      return false;
+    }
+    return true;
+  }
+  bool IsOpen() const { return file_ != nullptr; }
+  void Append(std::string_view text) {
+    if (!file_) return;
+    buffer_.append(text);
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  void Format(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    if (!file_) return;
+    char local[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(local, sizeof local, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (size_t(n) < sizeof local) {
+      Append(std::string_view(local, size_t(n)));
+      return;
+    }
+    std::string big(size_t(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    big.resize(size_t(n));
+    Append(big);
+  }
+  // Writes what is buffered and readies the file for the commit.
+  bool Finish() {
+    if (!file_) return true;
+    if (!Flush()) return false;
+    if (!file_->Prepare()) return Failed();
+    AddPreparedResultFile(std::move(file_));
+    return true;
+  }
+  void Abandon() {
+    file_.reset();
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(1) << 16;
+  bool Flush() {
+    if (!file_) return false;
+    const bool ok = file_->Write(buffer_);
+    buffer_.clear();
+    return ok || Failed();
+  }
+  bool Failed() {
+    file_.reset();
+    return FailResultFileWrite(name_);
+  }
+  std::unique_ptr<platform::CAtomicFile> file_;
+  std::string buffer_;
+  std::string name_;
+};
+
+struct ReportState {
+  CResultText report;
+  CResultText summary;
+  int32_t total_points = 0, total_edges = 0, rule_points = 0, rule_edges = 0;
+};
+
+ReportState& Report() {
+  static_assert(sizeof(ReportState) > 0);
+  CRunContext& run = CurrentRun();
+  if (!run.result_report) run.result_report = std::make_shared<ReportState>();
+  return *static_cast<ReportState*>(run.result_report.get());
+}
+
+const std::string kStarsA(79, '*');
+const std::string kStarsB(99, '*');
+
+void WriteReportBanner(CResultText& t) {
+  t.Format("%s\n", kStarsA.c_str());
+  t.Append("**            Vantrix Station Pradex Pro 2017 \n");
+  t.Append("**            Copyright (c) Orvek. All rights reserved. \n");
+  t.Format("**            TIME = %s  DATE = %s \n", RunTimeOfDay().c_str(), RunLocalDate().c_str());
+  t.Format("%s\n", kStarsA.c_str());
+}
+
+}  // namespace
+
+bool OpenVerificationReport(const char* name) {
+  LogRunMessage("   OPEN THE '%s' FILE TO RECORD THE VERIFICATION REPORT", name ? name : "");
+  ReportState& r = Report();
+  r.report.Abandon();
+  const std::string file_name = std::string(name ? name : "") + ".1";
+  if (!name || !*name || !r.report.Open(BuildResultFilePath(file_name.c_str()), file_name)) {
+    LogRunMessage("ERROR> CAN NOT OPEN REPORT FILE %s", name ? name : "");
+    MarkRunFailed();
+    return false;
+  }
+  WriteReportBanner(r.report);
+  r.total_points = r.total_edges = 0;
+  return true;
+}
+
+bool CloseVerificationReport(const char* name) {
+  LogRunMessage("   CLOSE THE '%s' FILE TO RECORD THE VERIFICATION REPORT", name ? name : "");
+  ReportState& r = Report();
+  if (r.report.IsOpen()) {
+    r.report.Format("\nTHE TOTAL NUMBER OF ERROR POINT(S) : %8d\n", r.total_points);
+    r.report.Format("THE TOTAL NUMBER OF ERROR EDGE(S)  : %8d\n", r.total_edges);
+    r.report.Format("%s\n\n", kStarsB.c_str());
+  }
+  const bool report_ok = r.report.Finish();
+  const bool summary_ok = r.summary.Finish();
+  // A file that failed earlier is gone from the set: committing the rest would mix two runs.
+  if (!report_ok || !summary_ok || CurrentRun().failed) {
+    DiscardVerificationFiles();
+    return false;
+  }
+  return CommitResultFiles();
+}
+
+bool VerificationReportIsOpen() { return CurrentRunOrNull() && Report().report.IsOpen(); }
+
+void WriteReportRuleHeader(const char* rule, const char* options, const char* layer1, const char* layer2,
+                           int32_t code, double value1, double value2, const char* message) {
+  ReportState& r = Report();
+  r.rule_points = r.rule_edges = 0;
+  CResultText& t = r.report;
+  if (!t.IsOpen()) return;
+  t.Format("\n%s\n", kStarsB.c_str());
+  t.Format("[ %9s RULE ]     LAYER : %-10s ", rule ? rule : "", layer1 ? layer1 : "");
+  if (layer2 && *layer2) t.Format("AND %-10s", layer2);
+  if (options && *options) t.Format("     OPTIONS : %-10s", options);
+  else t.Append("     OPTIONS : NONE");
+  const CellRecord* cell = CurrentRunCell();
+  t.Format("       CELL : %s\n", cell ? cell->name : CurrentRun().top_cell_name.c_str());
+  static const char* const kRanges[] = {
+      "    RANGE : LESS THAN '%-5.3f'",
+      "    RANGE : LESS THAN OR EQUAL TO '%-5.3f'",
+      "    RANGE : EQUAL TO '%-5.3f'",
+      "    RANGE : NOT EQUAL TO '%-5.3f'",
+      "    RANGE : GREATER THAN '%-5.3f'",
+      "    RANGE : GREATER THAN OR EQUAL TO '%-5.3f'",
+  };
+  if (code >= 3 && code <= 8) t.Format(kRanges[code - 3], value1);
+  else if (code == 9) t.Format("    RANGE : LESS THAN '%-5.3f' AND GREATER THAN '%-5.3f'", value2, value1);
+  else t.Append("    RANGE : NONE");
+  t.Format("     MESSAGE : '%s'\n", message ? message : "");
+  t.Append("\n");
+}
+
+void WriteReportRuleTotals() {
+  ReportState& r = Report();
+  CResultText& t = r.report;
+  t.Format("\nTHE NUMBER OF ERROR POINT(S) : %8d\n", r.rule_points);
+  t.Format("THE NUMBER OF ERROR EDGE(S)  : %8d\n", r.rule_edges);
+  t.Format("%s\n\n", kStarsB.c_str());
+}
+
+void WriteReportErrorEdge(double x1, double y1, double x2, double y2) {
+  ReportState& r = Report();
+  if (!r.report.IsOpen()) return;
+  r.report.Format("SX = %8.3f  SY = %8.3f     EX = %8.3f  EY = %8.3f     \n", x1 / 1000.0, y1 / 1000.0,
+                  x2 / 1000.0, y2 / 1000.0);
+  ++r.rule_edges;
+  ++r.total_edges;
+}
+
+void WriteReportErrorPoint(double x, double y) {
+  ReportState& r = Report();
+  if (!r.report.IsOpen()) return;
+  r.report.Format("X  = %8.3f   Y = %8.3f     \n", x / 1000.0, y / 1000.0);
+  ++r.rule_points;
+  ++r.total_points;
+}
+
+int32_t ReportTotalEdges() { return Report().total_edges; }
+int32_t ReportTotalPoints() { return Report().total_points; }
+
+bool CreateRunSummary() {
+  ReportState& r = Report();
+  r.summary.Abandon();
+  if (!r.summary.Open(ReportDirFilePath(kRunSummaryName), kRunSummaryName)) {
+    LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S SUMMARY FILE '%s' ...", kRunSummaryName);
+    MarkRunFailed();
+    return false;
+  }
+  return true;
+}
+
+void WriteRunSummaryText(std::string_view text) { Report().summary.Append(text); }
+bool RunSummaryIsOpen() { return CurrentRunOrNull() && Report().summary.IsOpen(); }
+
+void DiscardReportFiles() {
+  if (!CurrentRunOrNull()) return;
+  ReportState& r = Report();
+  r.report.Abandon();
+  r.summary.Abandon();
+}
+
+}  // namespace engine
