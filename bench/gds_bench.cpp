@@ -5,7 +5,7 @@
 // model-to-GDSII write in process, and a 200,000-vertex polygon exported at N = 200. The same files go
 // through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
 // Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
-//        gds_bench chain <folder>   (a 100,000-structure chain imported: wall time; syncs with strace)
+//        gds_bench chain <folder> [depth]   (a 100,000-structure chain imported: wall time; syncs with strace)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,9 +175,8 @@ void WriteChain(const std::string& path, int depth) {
 
 // gds_bench chain <folder>: the chain imported by tolvanepro into <folder> (give a folder on a disk, not
 // a memory file system, for the syncs to count); count them with `strace -c -f -w -e trace=fsync,fdatasync,syncfs`.
-int Chain(const std::string& folder) {
+int Chain(const std::string& folder, int depth) {
   platform::CreateFolders(folder);
-  const int depth = 100000;
   WriteChain(folder + "/chain.gds", depth);
   ChildRun r = RunChild(folder, TOLVANEPRO_PATH, {"-m", "g2m", "-g", "chain.gds", "-p", "chain/p.prj", "-t", DEMO_TECH, "-ok"},
                         folder + "/log_chain.txt");
@@ -193,11 +192,12 @@ int main(int argc, char** argv) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   if (argc > 1 && std::string(argv[1]) == "chain") {
-    if (argc != 3) {
-      std::fprintf(stderr, "usage: gds_bench chain <folder on a disk>\n");
+    const int depth = argc == 4 ? std::atoi(argv[3]) : 100000;
+    if ((argc != 3 && argc != 4) || depth < 1) {
+      std::fprintf(stderr, "usage: gds_bench chain <folder on a disk> [depth]\n");
       return 2;
     }
-    return Chain(argv[2]);
+    return Chain(argv[2], depth);
   }
   std::string folder = argc > 1 ? argv[1] : "";
   bool remove = false;

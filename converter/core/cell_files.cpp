@@ -637,6 +637,12 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
   LibraryRecord* project = db.Project();
   if (!project) return false;
   WriteLayerMappingReport(run, table);
+  // A few log lines a cell: written in large pieces, and whole before the batch is synced.
+  struct Batch {
+    CRunContext& run;
+    ~Batch() { run.SetLogBatching(false); }
+  } batch{run};
+  run.SetLogBatching(true);
   bool all = true, any = false;
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
@@ -648,6 +654,7 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
     if (fatal) return false;
     all = false;
   }
+  run.SetLogBatching(false);
   if (any && !SyncLayoutCells(run, *project)) return false;
   return all;
 }

@@ -86,6 +86,9 @@ class CRunContext {
   void RunLogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void RunLogWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogLine(std::string_view text);
+  // Lets the log gather the lines of a long per-item loop and write them in large pieces until it is
+  // turned off (the log file's forms; others write each line as it comes).
+  virtual void SetLogBatching(bool) {}
 
   // Ends the run with CRunAborted when the process-wide abort flag is set and ConfirmAbort agrees; when it
   // does not, the flag is cleared and the run goes on. One relaxed load while no abort is asked for.
@@ -120,6 +123,7 @@ class CHeadlessRunContext : public CRunContext {
   bool Start(const std::string& work_folder, std::string* error = nullptr);
   const std::string& LogPath() const { return log_.Path(); }
   void SetEcho(bool on) { echo_ = on; }
+  void SetLogBatching(bool on) override { log_.SetBatching(on); }
 
  protected:
   void WriteLine(std::string_view text) override;

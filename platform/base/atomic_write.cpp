@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -104,10 +105,27 @@ double ProcessStartTime() {
 
 }  // namespace
 
+namespace {
+// Folders with no temporaries left by writers that died before this process started: made by it, or
+// already cleared. Only such temporaries are ever removed, so a folder stays in the set for good.
+std::mutex g_clean_mutex;
+std::unordered_set<std::string> g_clean_folders;
+}  // namespace
+
+void NoteFolderWithoutStaleTemporaries(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return;  // a relative name moves with the current folder
+  std::lock_guard<std::mutex> lock(g_clean_mutex);
+  g_clean_folders.insert(folder);
+}
+
 // Removes the temporaries of writers that died before committing (".<name>.tmp<pid>-<n>" whose process is
 // gone and which were last written before this process started) from `folder`; answers how many. Open
 // calls it for the target's folder, so a kill during a write costs no more than the next write there.
 static int RemoveStaleTemporaries(const std::string& folder) {
+  {
+    std::lock_guard<std::mutex> lock(g_clean_mutex);
+    if (g_clean_folders.count(folder)) return 0;
+  }
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return 0;
   const long self = getpid();
@@ -126,6 +144,7 @@ static int RemoveStaleTemporaries(const std::string& folder) {
     if (unlinkat(dirfd(dir), e->d_name, 0) == 0) ++removed;
   }
   closedir(dir);
+  NoteFolderWithoutStaleTemporaries(folder);
   return removed;
 }
 

@@ -75,6 +75,11 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
 // Test seam: called before every write of CAtomicFile with the byte offset and size of the write; returns
 // how many of the bytes the "disk" takes. Fewer than `size` writes those and then fails with ENOSPC, as a
 // full disk does. An empty function removes the hook. Process-wide.
+// A folder this process has just made holds no temporary of a writer that died before it started: the
+// writers need not look there for leftovers (as they need not where they already looked). Absolute
+// paths only; others are ignored.
+void NoteFolderWithoutStaleTemporaries(const std::string& folder);
+
 using WriteFaultHook = std::function<size_t(uint64_t offset, size_t size)>;
 void SetWriteFaultHook(WriteFaultHook hook);
 

@@ -152,7 +152,10 @@ LookupResult FindEntryNoCase(const std::string& folder, std::string_view name, s
 }
 
 CreateResult CreateFolder(const std::string& path, std::string* error) {
-  if (mkdir(path.c_str(), 0777) == 0) return CreateResult::kCreated;
+  if (mkdir(path.c_str(), 0777) == 0) {
+    NoteFolderWithoutStaleTemporaries(path);
+    return CreateResult::kCreated;
+  }
   if (errno == EEXIST) {
     SetError(error, "Name already taken", path, EEXIST);
     return CreateResult::kExists;
@@ -432,7 +435,9 @@ bool SetReadOnly(const std::string& path, bool read_only, std::string* error) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return SetError(error, "Cannot examine", path, errno);
   mode_t mode = st.st_mode & 07777;
+  const mode_t was = mode;
   mode = read_only ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (mode == was) return true;
   if (chmod(path.c_str(), mode) != 0) return SetError(error, "Cannot change the rights of", path, errno);
   return true;
 }

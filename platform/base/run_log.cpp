@@ -24,13 +24,11 @@ bool CRunLog::Open(const std::string& base_folder, const std::string& path, bool
   return true;
 }
 
-bool CRunLog::WriteLine(std::string_view text) {
-  if (fd_ < 0) return false;
-  // One write per line: with O_APPEND, lines from several threads never interleave.
-  std::string line(text);
-  line += line_end_;
-  const char* data = line.data();
-  size_t left = line.size();
+namespace {
+constexpr size_t kBatchBytes = 64 * 1024;
+}
+
+bool CRunLog::WriteBytes(const char* data, size_t left) {
   while (left > 0) {
     ssize_t n = write(fd_, data, left);
     if (n < 0 && errno == EINTR) continue;
@@ -41,9 +39,45 @@ bool CRunLog::WriteLine(std::string_view text) {
   return true;
 }
 
+bool CRunLog::FlushBatch() {
+  const bool ok = batch_.empty() || WriteBytes(batch_.data(), batch_.size());
+  batch_.clear();
+  if (!ok) batch_failed_ = true;
+  return ok;
+}
+
+bool CRunLog::WriteLine(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return false;
+  if (batching_) {
+    batch_.append(text);
+    batch_ += line_end_;
+    return batch_.size() < kBatchBytes ? !batch_failed_ : FlushBatch();
+  }
+  // One write per line: with O_APPEND, lines of several programs sharing the log never interleave.
+  std::string line(text);
+  line += line_end_;
+  return WriteBytes(line.data(), line.size());
+}
+
+bool CRunLog::SetBatching(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool ok = !batch_failed_;
+  if (batching_ && !on && fd_ >= 0) ok = FlushBatch() && ok;
+  batching_ = on;
+  batch_failed_ = false;
+  return ok;
+}
+
 void CRunLog::Close() {
-  if (fd_ >= 0) close(fd_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) {
+    FlushBatch();
+    close(fd_);
+  }
   fd_ = -1;
+  batching_ = batch_failed_ = false;
+  batch_.clear();
 }
 
 LogReceiver CRunLog::Receiver() {

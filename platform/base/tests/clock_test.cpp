@@ -129,3 +129,29 @@ TEST_F(RunLogTest, LinesAreOnDiskAtOnceAndRelativePathsUseTheBaseFolder) {
   EXPECT_NE(error.find("no/such/folder/x.log"), std::string::npos);
   EXPECT_FALSE(bad.WriteLine("lost"));
 }
+
+TEST_F(RunLogTest, BatchedLinesGoOutWholeInOrderWhenTheBatchEndsOrTheLogCloses) {
+  CRunLog log;
+  ASSERT_TRUE(log.Open(TempDir(), "run.log", true));
+  log.WriteLine("before");
+  ASSERT_TRUE(log.SetBatching(true));
+  log.WriteLine("one");
+  log.WriteLine("two");
+  EXPECT_EQ(ReadFileBytes(TempPath("run.log")), "before\n");
+  EXPECT_TRUE(log.SetBatching(false));
+  EXPECT_EQ(ReadFileBytes(TempPath("run.log")), "before\none\ntwo\n");
+  log.WriteLine("after");
+  EXPECT_EQ(ReadFileBytes(TempPath("run.log")), "before\none\ntwo\nafter\n");
+  // A batch larger than its piece size is written as it grows, in whole lines.
+  log.SetBatching(true);
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 100; ++i) log.WriteLine(line);
+  const std::string on_disk = ReadFileBytes(TempPath("run.log"));
+  EXPECT_GT(on_disk.size(), 60000u);
+  EXPECT_EQ(on_disk.back(), '\n');
+  log.WriteLine("last");
+  log.Close();
+  const std::string all = ReadFileBytes(TempPath("run.log"));
+  EXPECT_EQ(all.size(), std::string("before\none\ntwo\nafter\n").size() + 100 * 1001 + 5);
+  EXPECT_EQ(all.substr(all.size() - 5), "last\n");
+}
