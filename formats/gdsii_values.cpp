@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace formats::gdsii {
 namespace {
@@ -106,6 +108,21 @@ std::optional<int64_t> DateSetToTime(const DateSet& d, DateRule rule) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 || d.hour > 24 || d.minute < 0 ||
       d.minute > 60 || d.second < 0 || d.second > 60)
     return std::nullopt;
+  // The dates of one stream are mostly the same few; mktime reads the zone file at every call. The last
+  // answer is kept with its zone setting.
+  struct Last {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::string zone;
+    bool has_zone = false;
+    std::optional<int64_t> seconds;
+    bool valid = false;
+  };
+  thread_local Last last;
+  const char* zone = std::getenv("TZ");
+  if (last.valid && last.year == year && last.month == d.month && last.day == d.day && last.hour == d.hour &&
+      last.minute == d.minute && last.second == d.second && last.has_zone == (zone != nullptr) &&
+      (!zone || last.zone == zone))
+    return last.seconds;
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = d.month - 1;
@@ -116,8 +133,10 @@ std::optional<int64_t> DateSetToTime(const DateSet& d, DateRule rule) {
   tm.tm_isdst = -1;
   errno = 0;
   std::time_t t = std::mktime(&tm);
-  if (t == std::time_t(-1) && errno != 0) return std::nullopt;
-  return int64_t(t);
+  std::optional<int64_t> seconds;
+  if (!(t == std::time_t(-1) && errno != 0)) seconds = int64_t(t);
+  last = Last{year, d.month, d.day, d.hour, d.minute, d.second, zone ? zone : "", zone != nullptr, seconds, true};
+  return seconds;
 }
 
 DateSet TimeToDateSet(int64_t seconds) {

@@ -408,6 +408,12 @@ bool CGdsWalker::ReadWhole() {
     if (part == 1 && (lib_seen_ & Bit(g::kUnits))) part = 2;
     if (part == 0 && r.type == g::kUnits && (lib_seen_ & Bit(g::kUnits))) part = 2;  // a stream without LIBNAME
   }
+  // A few log lines a structure, over what may be a hundred thousand of them: written in large pieces.
+  struct Batch {
+    CRunContext& run;
+    ~Batch() { run.SetLogBatching(false); }
+  } batch{run_};
+  run_.SetLogBatching(true);
   for (;;) {
     if (!Next(&r)) return false;
     switch (StructureRecord(r)) {
