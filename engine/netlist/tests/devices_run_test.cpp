@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/layers/tests/edge_test_support.h"
+#include "engine/netlist/tests/mos_layout.h"
 #include "formats/cell_file_codec.h"
 #include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
@@ -17,42 +18,8 @@ namespace engine {
 namespace {
 
 namespace cf = formats::cell_file;
-
-cf::Element Box(int32_t l, int32_t b, int32_t r, int32_t t) {
-  cf::Element e;
-  e.kind = cf::ElementKind::kBoundary;
-  e.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
-  e.box = {l, b, r, t};
-  return e;
-}
-
-cf::Element Text(int32_t x, int32_t y, const std::string& content) {
-  cf::Element e;
-  e.kind = cf::ElementKind::kLabel;
-  e.origin = {x, y};
-  e.texts = {content};
-  return e;
-}
-
-constexpr char kDeck[] = R"(*DESCRIPTION
-CHECK-MODE = FLAT
-*INPUT-LAYER
-CONNECT-LAYER = M1 POLY NSD PSD
-*OPERATION
-AND POLY NDIFF NGATE
-NOT NDIFF POLY NSD
-AND POLY PDIFF PGATE
-NOT PDIFF POLY PSD
-AND CONT POLY POC
-AND CONT NSD NC
-AND CONT PSD PC
-CONNECT M1 POLY BY POC
-CONNECT M1 NSD BY NC
-CONNECT M1 PSD BY PC
-ELEMENT MOS[N] NGATE POLY NSD
-ELEMENT MOS[P] PGATE POLY PSD
-*END
-)";
+using testing::CellBox;
+using testing::CellText;
 
 class DevicesRunTest : public platform::testing::TempDirTest {
  protected:
@@ -70,23 +37,25 @@ class DevicesRunTest : public platform::testing::TempDirTest {
     model.header.has_units = true;
     // Gates A (x 3-5 um) and B (x 7-9 um) over the n diffusion (4 um high) and the p diffusion (6 um high).
     const std::vector<std::pair<std::string, std::vector<cf::Element>>> cell = {
-        {"NDIFF", {Box(0, 0, 12000, 4000)}},
-        {"PDIFF", {Box(0, 10000, 12000, 16000)}},
-        {"POLY", {Box(3000, -1000, 5000, 17000), Box(7000, -1000, 9000, 17000)}},
+        {"NDIFF", {CellBox(0, 0, 12000, 4000)}},
+        {"PDIFF", {CellBox(0, 10000, 12000, 16000)}},
+        {"POLY", {CellBox(3000, -1000, 5000, 17000), CellBox(7000, -1000, 9000, 17000)}},
         {"CONT",
-         {Box(1000, 1500, 2000, 2500), Box(10000, 1500, 11000, 2500), Box(1000, 12500, 2000, 13500),
-          Box(5500, 12500, 6500, 13500), Box(10000, 12500, 11000, 13500)}},
+         {CellBox(1000, 1500, 2000, 2500), CellBox(10000, 1500, 11000, 2500), CellBox(1000, 12500, 2000, 13500),
+          CellBox(5500, 12500, 6500, 13500), CellBox(10000, 12500, 11000, 13500)}},
         {"M1",
-         {Box(500, -3000, 2500, 3000),                                                         // GND
-          Box(500, 12000, 2500, 19000), Box(9500, 12000, 11500, 19000), Box(500, 17500, 11500, 19000),  // VDD
-          Box(5000, 5000, 7000, 14000), Box(5000, 5000, 11500, 6000), Box(9500, 1000, 11500, 6000),    // OUT
-          Text(1500, 18000, "VDD"), Text(1500, -2000, "GND"), Text(6000, 8000, "OUT")}},
+         {CellBox(500, -3000, 2500, 3000),  // GND
+          // VDD
+          CellBox(500, 12000, 2500, 19000), CellBox(9500, 12000, 11500, 19000), CellBox(500, 17500, 11500, 19000),
+          // OUT
+          CellBox(5000, 5000, 7000, 14000), CellBox(5000, 5000, 11500, 6000), CellBox(9500, 1000, 11500, 6000),
+          CellText(1500, 18000, "VDD"), CellText(1500, -2000, "GND"), CellText(6000, 8000, "OUT")}},
     };
     for (const auto& [name, elements] : cell) model.layers.push_back({name, elements});
     std::string bytes, error;
     ASSERT_TRUE(cf::WriteCellFileModel(model, cf::WriteOptions{5000, true}, &bytes, &error)) << error;
     WriteTempFile("lay/NAND2._00/layout.1", bytes);
-    WriteTempFile("lay/nand2.rul", kDeck);
+    WriteTempFile("lay/nand2.rul", std::string(testing::kMosDeckHead) + "*END\n");
   }
   int Dump(const std::vector<std::string>& args, std::string* out) {
     platform::StartOptions options;
