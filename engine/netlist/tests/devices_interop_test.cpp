@@ -1,0 +1,106 @@
+// The devices we extract against Magic's extraction of the same layout as GDSII (scmos), compared by
+// netgen: the same transistors with the same W and L on the same connectivity. Skipped unless magic,
+// netgen-lvs and klayout (which writes the GDSII) are installed.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/netlist/tests/devices_fixture.h"
+#include "platform/base/files.h"
+
+namespace engine {
+namespace {
+
+constexpr char kMagic[] = "/usr/bin/magic";
+constexpr char kNetgen[] = "/usr/bin/netgen-lvs";
+constexpr char kKlayout[] = "/usr/bin/klayout";
+
+using MagicInteropTest = testing::DeviceFlowTest;
+
+// The layout as scmos GDSII: diffusions with their selects and wells, poly, active contacts, metal 1.
+std::string GdsScript(const std::string& out) {
+  std::string py = "import pya\nly = pya.Layout()\nly.dbu = 0.001\ntop = ly.create_cell('nand2')\n"
+                   "def b(n, l, bb, r, t, g=0):\n  top.shapes(ly.layer(n, 0)).insert(pya.Box(l - g, bb - g, r + g, t + g))\n";
+  for (const auto& [layer, elements] : testing::Nand2Layers()) {
+    for (const formats::cell_file::Element& e : elements) {
+      if (e.kind != formats::cell_file::ElementKind::kBoundary) continue;
+      const std::string box = std::to_string(e.box.left) + ", " + std::to_string(e.box.bottom) + ", " +
+                              std::to_string(e.box.right) + ", " + std::to_string(e.box.top);
+      std::vector<std::pair<int, int>> layers;  // GDS layer, growth
+      if (layer == "NDIFF") layers = {{43, 0}, {45, 1000}, {41, 2000}};
+      if (layer == "PDIFF") layers = {{43, 0}, {44, 1000}, {42, 3000}};
+      if (layer == "POLY") layers = {{46, 0}};
+      if (layer == "CONT") layers = {{48, 0}};
+      if (layer == "M1") layers = {{49, 0}};
+      for (auto [n, g] : layers) py += "b(" + std::to_string(n) + ", " + box + ", " + std::to_string(g) + ")\n";
+    }
+  }
+  return py + "ly.write('" + out + "')\n";
+}
+
+std::string Model(const std::string& m) { return m == "nfet" || m == "MOS[N]" ? "NFET" : "PFET"; }
+
+TEST_F(MagicInteropTest, Nand2MatchesMagicTransistorForTransistor) {
+  if (!platform::FileExists(kMagic) || !platform::FileExists(kNetgen) || !platform::FileExists(kKlayout))
+    GTEST_SKIP() << "magic, netgen-lvs or klayout is missing";
+  WriteNand2();
+  std::string out;
+  ASSERT_EQ(Dump({"devices", TempPath("lay/top.prj"), "NAND2", TempPath("lay/nand2.rul")}, &out), 0) << out;
+  // Ours as M cards: nodes by number, a missing terminal a name of its own, every bulk one node.
+  std::map<std::string, int> counts_ours, counts_magic;
+  std::ostringstream ours;
+  ours << "* ours\n";
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("device=MOS", 0) != 0) continue;
+    auto f = testing::Fields(line);
+    auto node = [&](const char* k) { return f[k] == "-1" ? "x" + f["id"] + k : "n" + f[k]; };
+    const std::string model = Model(f["device"]);
+    ++counts_ours[model];
+    ours << "M" << f["id"] << " " << node("sd1") << " " << node("g") << " " << node("sd2") << " BULK " << model
+         << " w=" << f["w"] << "u l=" << f["l"] << "u\n";
+  }
+  ours << ".end\n";
+  WriteTempFile("mg/ours.spice", ours.str());
+  WriteTempFile("mg/mk.py", GdsScript(TempPath("mg/nand2.gds")));
+  ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", TempPath("mg/mk.py")}, {}), 0);
+  WriteTempFile("mg/run.tcl",
+                "gds read nand2.gds\nload nand2\nextract all\next2spice hierarchy off\next2spice scale off\n"
+                "ext2spice cthresh infinite\next2spice\nquit -noprompt\n");
+  platform::StartOptions in_folder;
+  in_folder.working_folder = TempPath("mg");
+  in_folder.output_file = TempPath("mg/magic.log");
+  ASSERT_EQ(platform::RunProcess(kMagic, {"-dnull", "-noconsole", "-T", "scmos", "run.tcl"}, in_folder), 0);
+  // Magic's cards with the models renamed, every bulk one node, W and L only.
+  std::ifstream spice(TempPath("mg/nand2.spice"));
+  ASSERT_TRUE(spice) << testing::FileBytes(TempPath("mg/magic.log"));
+  std::ostringstream magic;
+  while (std::getline(spice, line)) {
+    if (line.empty() || line[0] != 'M') continue;
+    std::istringstream words(line);
+    std::string name, d, g, s, b, model, w, l;
+    words >> name >> d >> g >> s >> b >> model >> w >> l;
+    ++counts_magic[Model(model)];
+    magic << name << " " << d << " " << g << " " << s << " BULK " << Model(model) << " " << w << " " << l << "\n";
+  }
+  WriteTempFile("mg/magic.spice", "* magic\n" + magic.str() + ".end\n");
+  EXPECT_EQ(counts_ours, counts_magic) << ours.str() << magic.str();
+  WriteTempFile("mg/setup.tcl", "permute transistors\n");
+  in_folder.output_file = TempPath("mg/netgen.log");
+  platform::RunProcess(kNetgen, {"-batch", "lvs", "ours.spice ours.spice", "magic.spice magic.spice", "setup.tcl", "out"},
+                       in_folder);
+  const std::string report = testing::FileBytes(TempPath("mg/out"));
+  EXPECT_NE(report.find("Netlists match"), std::string::npos) << report << ours.str() << magic.str();
+  std::string lower = report;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("property error"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace engine
