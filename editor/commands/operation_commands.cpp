@@ -5,6 +5,7 @@
 
 #include "editor/commands/document_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -18,6 +19,9 @@
 #include "platform/base/text.h"
 
 using CI = CCommandInterpreter;
+
+// The mode of the cut-and-move tool.
+constexpr int kToolCutAndMove = 42;
 
 namespace {
 
@@ -147,6 +151,97 @@ int ConvertCommand(CCellDoc* doc, CCommand& c, int code) {
   return 1;
 }
 
+// LayerOperation: six words (layer, On/Off, operation, layer, On/Off, output layer) over whole layers of
+// the edit cell; nothing may be selected.
+int LayerOperationCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) > 0) {
+    Error("ERROR>  You should not select any objects\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 0) {
+    // The six values are chosen in a dialog of their own.
+    Error("ERROR>  LayerOperation Fail\r\n");
+    return 0;
+  }
+  static const char kUsage[] =
+      "ERROR>  Invalid Command\nUsage>  LayerOperation LayerName {On|Off} {XOR|AND|OR|MINUS} LayerName {On|Off} "
+      "LayerName\r\n";
+  if (c.GetArgCount() != 6) {
+    Error(kUsage);
+    return 0;
+  }
+  CCommandHost* host = CommandHost();
+  CCommandLayerPane* pane = host ? host->GetLayerPane() : nullptr;
+  const auto find = [&](const std::string& name) {
+    for (int i = 0; pane && i < pane->LayerSlots(); ++i)
+      if (platform::EqualsNoCase(pane->LayerName(i), name)) return i;
+    return -1;
+  };
+  const int a = find(c.GetArg(0)), b = find(c.GetArg(3)), out = find(c.GetArg(5));
+  const char* missing = a < 0 ? "ERROR>  Layer1 is not exist\r\n"
+                        : b < 0 ? "ERROR>  Layer2 is not exist\r\n"
+                        : out < 0 ? "ERROR>  Output Layer is not exist\r\n"
+                                  : nullptr;
+  if (missing) {
+    Error(missing);
+    return 0;
+  }
+  const auto on_off = [](const std::string& w) {
+    return platform::EqualsNoCase(w, "on") ? 1 : platform::EqualsNoCase(w, "off") ? 0 : -1;
+  };
+  const int keep_a = on_off(c.GetArg(1)), keep_b = on_off(c.GetArg(4));
+  const std::string& op = c.GetArg(2);
+  bool known = false;
+  for (const char* w : {"XOR", "AND", "OR", "MINUS"}) known = known || platform::EqualsNoCase(op, w);
+  if (keep_a < 0 || keep_b < 0 || !known) {
+    Error(kUsage);
+    return 0;
+  }
+  if (!doc->LayerOperation(LayerOperationArgs{a, keep_a, op, b, keep_b, out})) return 0;
+  doc->latest_command = "LayerOperation";
+  Journal(doc, c);
+  Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+  return 1;
+}
+
+// CutAndMove: the window's corners (the second relative to the first), then the base and target points
+// (with three points the base is 0,0 and the target relative to 0,0).
+int CutAndMoveCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) {
+    Error("ERROR>  More than One Object must be selected.\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 0) {
+    CDocView* view = doc->GetCellView();
+    if (!view || !view->InstallTool(kToolCutAndMove)) {
+      Error("ERROR>  CutAndMove Fail\r\n");
+      return 0;
+    }
+    return 1;
+  }
+  const int n = c.GetArgCount();
+  Point p[4];
+  Point base;
+  bool ok = (n == 3 || n == 4) && CI::GetReferenceBase(&base);
+  for (int i = 0; ok && i < n; ++i) {
+    const Point from = i == 0 ? base : (n == 3 && i == 2) ? Point{0, 0} : p[i - 1];
+    ok = CI::ParsePoint(c.GetArg(i), &p[i].x, &p[i].y, from.x, from.y) != 0;
+  }
+  if (!ok) {
+    Error("ERROR>  Invalid Command\nUsage>  CutAndMove {pt pt pt pt}\r\n");
+    return 0;
+  }
+  const Point from = n == 4 ? p[2] : Point{0, 0}, to = n == 4 ? p[3] : p[2];
+  const Rect r{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[1].y)};
+  if (!doc->CutAndMove(r, from, to)) {
+    Error("ERROR>  CutAndMove Fail\r\n");
+    Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+    return 0;
+  }
+  Journal(doc, c);
+  return 1;
+}
+
 }  // namespace
 
 int RunOperationCommandOn(int code, CCommand& c) {
@@ -166,6 +261,8 @@ int RunOperationCommandOn(int code, CCommand& c) {
     case 0x638:
     case 0x648:
     case 0x651: return ConvertCommand(doc, c, code);
+    case 0x633: return LayerOperationCommand(doc, c);
+    case 0x636: return CutAndMoveCommand(doc, c);
     case 0x60F: return RotateCommand(doc, c);
     case 0x634: return Shorthand(doc, c, "rotate", "-90", "RotateCW", RotateCommand);
     case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
@@ -178,7 +275,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x638, 0x648, 0x651})
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

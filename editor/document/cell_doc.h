@@ -23,6 +23,7 @@ class CCellDoc;
 class CInstance;
 class CObj;
 class CUndoStep;
+struct CCutMoveLists;
 
 // The union of r and s into r.
 void RectExpand(Rect& r, const Rect& s);
@@ -162,6 +163,17 @@ enum LabelType : int { kLabelText = 0, kLabelPath = 1, kLabelPolygon = 2 };
 struct CTurnSpec {
   char axis = 0;
   double angle = 0;  // degrees, counter-clockwise
+};
+
+// The arguments of LayerOperation: two technology layers, whether each keeps its sources (1) or loses
+// them (0), the operation word ("XOR", "AND", "OR", "MINUS", any case) and the output layer.
+struct LayerOperationArgs {
+  int32_t layer_a = 0;
+  int32_t keep_a = 1;
+  std::string operation;
+  int32_t layer_b = 0;
+  int32_t keep_b = 1;
+  int32_t output = 0;
 };
 
 class CEditStep {
@@ -544,6 +556,20 @@ class CCellDoc {
   // 1 when a selected object touches the rectangle or the polygon (paths by their centre line).
   int RectTouchesSelection(const Rect& r) const;
   int PolygonTouchesSelection(const Point* points, int count) const;
+
+  // --- layer boolean, cut and move ---
+  // All shapes of layer A combined with all of layer B, the result on the output layer (labels and
+  // instances take no part). One undo step, also for an empty result; false when nothing changed (an
+  // unknown word, an OR of two empty layers, an XOR of equal areas).
+  bool LayerOperation(const LayerOperationArgs& args);
+  // Cuts the selection along the rectangle and moves what lies inside by to - from: objects inside
+  // move whole, crossing ones are split into a moving inside part and a staying outside part. 0 after
+  // its message when nothing overlaps, a layer is hidden, a cut fails or the result would leave the
+  // layout area.
+  int CutAndMove(const Rect& r, const Point& from, const Point& to);
+  // Enters a collected cut: the cut objects and whole objects already out of the cell (the whole ones
+  // moved), the pieces added, the whole objects put back with a move record. One undo step.
+  int CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area);
 
   // --- kind conversions ---
   // Circles and ellipses become polygons of their outline; the first selected polygon or rectangle a

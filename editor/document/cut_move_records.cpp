@@ -4,6 +4,8 @@
 #include "editor/database/box.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
+#include "editor/database/path.h"
+#include "editor/document/path_cuts.h"
 #include "editor/document/doc_services.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
@@ -92,8 +94,13 @@ int CollectCutAndMove(const std::vector<CObj*>& objects, const Rect& window, con
       continue;
     }
     if (kind == kKindPath) {
-      // The path cut by a rectangle is not part of this version: a crossed path stops the cut.
-      return Fail(lists, "ERROR>  Cut Path operation failed.\r\n");
+      // Paths are cut along their centre line: the inside pieces (selected) move, the others stay.
+      std::vector<CPath*> cut;
+      if (!PathCutoutRect(*static_cast<const CPath*>(o), window, &cut))
+        return Fail(lists, "ERROR>  Cut Path operation failed.\r\n");
+      for (CPath* p : cut) (p->GetSelected() ? lists->moving_pieces : lists->fixed_pieces).emplace_back(p);
+      if (!options.keep_sources) lists->cut_objects.push_back(o);
+      continue;
     }
     std::vector<CObjPtr> inside, outside;
     switch (CutShape(*o, cut_box, options.allow_hole, &inside, &outside)) {

@@ -160,6 +160,9 @@ int CCellDoc::ReplaceConverted(const std::function<CObj*(const CObj&)>& convert,
   InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
   QueueRtDrcArea(area);
   cell->RecomputeBox();
+  // A cell left without objects keeps the zero box, as every edit leaves it.
+  if (cell->GetBox().left > cell->GetBox().right || cell->GetBox().bottom > cell->GetBox().top)
+    cell->SetBox(Rect{0, 0, 0, 0});
   if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
   cell->RedrawDependents();
   if (cell != top_) cell->SetChangedMark(1);

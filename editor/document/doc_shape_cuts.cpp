@@ -458,6 +458,9 @@ int CCellDoc::CutByShape(int op, const Rect* rect, const CBoundary* polygon, con
     QueueRtDrcObject(o->GetId());
   }
   if (!keep) cell->RecomputeBox();
+  // A cell left without objects keeps the zero box, as every edit leaves it.
+  if (cell->GetBox().left > cell->GetBox().right || cell->GetBox().bottom > cell->GetBox().top)
+    cell->SetBox(Rect{0, 0, 0, 0});
   SetModifiedMark(1);
   // A removed instance may have been the last of its cell here.
   if (unlinked)

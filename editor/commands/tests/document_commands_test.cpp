@@ -251,6 +251,31 @@ TEST_F(DocumentCommandsTest, OperationCommandsTurnCutAndRefuseWhileAToolIsBusy) 
   EXPECT_EQ(Newest()->GetBox(), (Rect{-3000, -3000, -1000, 1000}));
   ASSERT_EQ(Run("CutoutRectangle -2,-2 -1,4"), 1);
   EXPECT_EQ(doc_->GetEditCell()->Selection().GetSize(), 1);
+  // Cut and move: three or four points; the layer operation wants no selection and known layers.
+  EXPECT_EQ(Run("CutAndMove 0,0 5,5"), 0);
+  ASSERT_EQ(Run("CutAndMove -3,-3 -2,2 0,1"), 1);
+  EXPECT_EQ(doc_->latest_command, "CutAndMove");
+  const struct {
+    const char* line;
+    const char* text;
+  } layer_forms[] = {
+      {"LayerOperation metal1 on XOR metal2 off metal1", "ERROR>  You should not select any objects\r\n"},
+      {"DeselectAll", nullptr},
+      {"LayerOperation nolayer on AND metal2 on metal1", "ERROR>  Layer1 is not exist\r\n"},
+      {"LayerOperation METAL1 yes XOR metal2 off metal1",
+       "ERROR>  Invalid Command\nUsage>  LayerOperation LayerName {On|Off} {XOR|AND|OR|MINUS} LayerName {On|Off} "
+       "LayerName\r\n"},
+  };
+  for (const auto& f : layer_forms) {
+    LogCapture log;
+    const int result = Run(f.line);
+    if (f.text) {
+      EXPECT_EQ(result, 0) << f.line;
+      EXPECT_TRUE(log.Contains(f.text)) << f.line;
+    }
+  }
+  ASSERT_EQ(Run("LayerOperation METAL1 on or metal1 on metal2"), 1);
+  EXPECT_EQ(doc_->latest_command, "LayerOperation");
   CRecordingDocView* view = host_->DocFrameOf().ViewOf(doc_);
   const struct {
     int mode;

@@ -306,4 +306,37 @@ TEST_F(ShapeCuts, ConnectPathWalksChainsAndRingsAndJoinsTheRestByProximity) {
   ExpectRefused([&] { return doc_->ConnectPath() ? 1 : 0; }, "ERROR> Selected Objects are not paths all.\r\n");
 }
 
+TEST_F(ShapeCuts, CutAndMoveSplitsAtTheRectangleAndMovesTheInside) {
+  Box(0, 0, 10000, 2000);
+  CObj* inside = Polygon({{20000, 0}, {22000, 0}, {21000, 1000}, {20000, 0}});
+  Path({{0, 10000}, {10000, 10000}});
+  const int32_t inside_id = inside->GetId();
+  ExpectOneStep([&] {
+    const int done = doc_->CutAndMove(Rect{5000, -1000, 30000, 11000}, Point{0, 0}, Point{0, 5000});
+    EXPECT_EQ(doc_->latest_command, "CutAndMove");
+    return done;
+  });
+  // The polygon moved whole under its id; box and path split, the inside parts moved and selected.
+  EXPECT_EQ(top_->GetObjectAt(inside_id)->GetBox(), (Rect{20000, 5000, 22000, 6000}));
+  int moved = 0, stayed = 0;
+  for (int i = 0; i < top_->GetObjectSlots(); ++i)
+    if (const CObj* o = top_->GetObjectAt(i); o && o->GetId() != inside_id) {
+      if (o->GetSelected()) {
+        EXPECT_GE(o->GetBox().bottom, 4900) << o->GetRuntimeClass();
+        ++moved;
+      } else {
+        EXPECT_LE(o->GetBox().top, 10100) << o->GetRuntimeClass();
+        ++stayed;
+      }
+    }
+  EXPECT_EQ(moved, 2);
+  EXPECT_EQ(stayed, 2);
+  ASSERT_EQ(doc_->Undo(), 1);
+  // Nothing overlapping is a failure without change; so is a move beyond the layout area.
+  ExpectRefused([&] { return doc_->CutAndMove(Rect{50000, 50000, 60000, 60000}, Point{0, 0}, Point{1, 1}); },
+                "ERROR>  CutAndMove Rectangle does not overlap with any selected objects.\r\n");
+  ExpectRefused([&] { return doc_->CutAndMove(Rect{5000, -1000, 30000, 11000}, Point{0, 0}, Point{0, 999999000}); },
+                "ERROR>\tCell boundary limitation exceed detected.\r\n");
+}
+
 }  // namespace

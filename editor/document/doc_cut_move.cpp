@@ -1,0 +1,137 @@
+// CutAndMove: the selection cut along a rectangle, everything inside moved by a displacement, the
+// parts outside left where they were; CommitCutAndMove enters a collected cut into the cell as one
+// undo step. The collection is the one the cut-and-move tool previews from.
+
+#include <utility>
+
+#include "editor/database/cell.h"
+#include "editor/database/label.h"
+#include "editor/database/undo_chain.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/cut_move_records.h"
+#include "editor/document/layout_limit.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+
+int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
+  CCell* cell = edit_;
+  if (!cell) return 0;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  if (std::as_const(*cell).Selection().GetSize() == 0) {
+    platform::LogText(platform::kLogError, "ERROR>  More than One Object must be selected.\r\n");
+    return 0;
+  }
+  CDocFrame* frame = DocFrame();
+  const CDocLayerPane* layers = frame ? frame->GetLayerPane() : nullptr;
+  if (!layers) return 0;
+  const CDocSettings* settings = frame->GetSettings();
+  CCutOptions options;
+  options.keep_sources = settings && settings->keep_source;
+  options.allow_hole = !settings || settings->allow_hole;
+  const int64_t dx64 = int64_t(to.x) - from.x, dy64 = int64_t(to.y) - from.y;
+  std::vector<CObj*> work;
+  for (CObj* o : std::as_const(*cell).Selection()) work.push_back(o);
+  CCutMoveLists lists;
+  const int collected = CollectCutAndMove(work, r, options, layers, &lists);
+  if (collected == kCutFailed) return 0;
+  if (collected == kCutNothing) {
+    // Nothing changed: a failure, which the journal does not repeat.
+    platform::LogText(platform::kLogError, "ERROR>  CutAndMove Rectangle does not overlap with any selected objects.\r\n");
+    return 0;
+  }
+  // Everything that moves must stay inside the layout area.
+  CBox64 moved;
+  for (const CObj* o : lists.whole_objects) moved.Add(ShiftedBox64(o->GetBox(), dx64, dy64));
+  for (const CObjPtr& p : lists.moving_pieces) moved.Add(ShiftedBox64(p->GetBox(), dx64, dy64));
+  if (!CheckLayoutArea(moved)) return 0;
+  const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
+
+  Rect area{0, 0, 0, 0};
+  bool has_area = false;
+  for (const CObj* o : work) {
+    if (!has_area)
+      area = o->GetBox();
+    else
+      RectExpand(area, o->GetBox());
+    has_area = true;
+  }
+  // The objects neither cut nor moved go back into the selection as they are.
+  cell->Selection().Clear();
+  for (CObj* o : work) {
+    bool listed = false;
+    for (const CObj* w : lists.whole_objects) listed = listed || w == o;
+    for (const CObj* c : lists.cut_objects) listed = listed || c == o;
+    if (!listed) cell->Selection().Add(o);
+  }
+  for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
+  for (CObj*& o : lists.whole_objects) {
+    o = cell->DetachObject(o->GetId());
+    if (o) TranslateObject(o, dx, dy);
+  }
+  for (CObjPtr& p : lists.moving_pieces) TranslateObject(p.get(), dx, dy);
+  return CommitCutAndMove(lists, dx, dy, has_area ? &area : nullptr);
+}
+
+int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area) {
+  CCell* cell = edit_;
+  if (!cell) return 0;
+  const Rect box_before = cell->GetBox();
+  Rect area = selection_area ? *selection_area : Rect{0, 0, 0, 0};
+  bool has_area = selection_area != nullptr;
+  const auto grow = [&](const Rect& b) {
+    if (!has_area)
+      area = b;
+    else
+      RectExpand(area, b);
+    has_area = true;
+  };
+  const int pieces = int(lists.fixed_pieces.size() + lists.moving_pieces.size());
+  cell->UndoBeginStepWithView(EditViewRect(), 1,
+                              pieces + int(lists.whole_objects.size() + lists.cut_objects.size()));
+  for (CObj* o : lists.cut_objects) {
+    if (!o) continue;
+    grow(o->GetBox());
+    QueueRtDrcObject(o->GetId());
+    cell->UndoRecord(UNDO_REMOVED, o->GetId(), o, 0, 0);
+  }
+  lists.cut_objects.clear();
+  for (auto* group : {&lists.fixed_pieces, &lists.moving_pieces}) {
+    for (CObjPtr& p : *group) {
+      CObj* piece = p.release();
+      piece->SetId(-1);
+      if (!cell->AddObject(piece, 1)) {
+        delete piece;
+        continue;
+      }
+      grow(piece->GetBox());
+      cell->UndoRecord(UNDO_ADDED, piece->GetId(), nullptr, 0, 0);
+      QueueRtDrcObject(piece->GetId());
+    }
+    group->clear();
+  }
+  for (CObj* o : lists.whole_objects) {
+    if (!o) continue;
+    grow(o->GetBox());
+    const int32_t id = o->GetId();
+    if (!cell->AttachObject(id, o)) {
+      delete o;
+      continue;
+    }
+    cell->UndoRecordMove(id, -dx, -dy);
+    QueueRtDrcObject(id);
+  }
+  lists.whole_objects.clear();
+  for (const CObj* o : std::as_const(*cell).Selection()) grow(o->GetBox());
+  cell->RecomputeBox();
+  SetModifiedMark(1);
+  if (has_area) {
+    InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
+    QueueRtDrcArea(area);
+  }
+  if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
+  cell->RedrawDependents();
+  if (cell != top_) cell->SetChangedMark(1);
+  latest_command = "CutAndMove";
+  return 1;
+}

@@ -1,0 +1,123 @@
+// LayerOperation: all shapes of one layer of the edit cell combined with all shapes of a second by AND,
+// OR, MINUS or XOR, the result added as new rectangles and polygons on a third layer; the sources of
+// each layer kept or deleted as asked. One undo step.
+
+#include <memory>
+#include <utility>
+
+#include "editor/database/bool_adapters.h"
+#include "editor/database/cell.h"
+#include "editor/database/undo_chain.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/cell_operation.h"
+#include "editor/document/doc_engines.h"
+#include "geometry/bool_edge_list.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
+  CCell* cell = edit_;
+  if (!cell || !cell->GetUndoChain()) return false;
+  platform::WaitCursor wait;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return false;
+  const Rect box_before = cell->GetBox();
+  if (!view_) return false;
+  std::vector<const CObj*> a, b;
+  std::vector<uint8_t> taken(size_t(cell->GetNextObjectId()) / 8 + 1, 0);
+  a.reserve(size_t(cell->CountObjects()));
+  CCellOperation::GatherLayer(&a, cell->GetLayerTree(args.layer_a), &taken);
+  // One layer against itself: B is the same objects (AND and OR give A merged, MINUS and XOR nothing).
+  if (args.layer_b == args.layer_a)
+    b = a;
+  else
+    CCellOperation::GatherLayer(&b, cell->GetLayerTree(args.layer_b), &taken);
+
+  BooleanOperator& engine = ReusedOperator();
+  BoolEdgeList edges;
+  edges.ReserveHint(int(4 * (a.size() + b.size())));
+  CBoolOutlines la(a), lb(b);
+  const std::string op = platform::ToUpperAscii(args.operation);
+  bool result = true;
+  if (op == "AND") {
+    engine.AndLists(la.List(), lb.List(), edges);
+  } else if (op == "OR") {
+    result = engine.OrLists(la.List(), lb.List(), edges) != 0;
+  } else if (op == "MINUS") {
+    engine.Subtract(la.List(), lb.List(), edges);
+  } else if (op == "XOR") {
+    // The union of the two differences.
+    BoolEdgeList d1, d2;
+    engine.Subtract(la.List(), lb.List(), d1);
+    engine.Subtract(lb.List(), la.List(), d2);
+    std::vector<BuiltObject> t1, t2;
+    ReusedBuilder().Build(d1, t1, args.layer_a, 0);
+    ReusedBuilder().Build(d2, t2, args.layer_b, 0);
+    CObjArray o1, o2;
+    AppendBuiltObjects(t1, o1);
+    AppendBuiltObjects(t2, o2);
+    CBoolOutlines l1(o1), l2(o2);
+    result = engine.OrLists(l1.List(), l2.List(), edges) != 0;
+    for (CObj* o : o1) delete o;
+    for (CObj* o : o2) delete o;
+  } else {
+    result = false;
+  }
+  if (!result) return false;
+  std::vector<BuiltObject> built;
+  ReusedBuilder().Build(edges, built, args.output, 0);
+
+  cell->UndoBeginStepWithView(EditViewRect(), 1, cell->CountObjects());
+  Rect area{0, 0, 0, 0};
+  bool has_area = false;
+  const auto grow = [&](const Rect& r) {
+    if (!has_area)
+      area = r;
+    else
+      RectExpand(area, r);
+    has_area = true;
+  };
+  Rect removed{0, 0, 0, 0};
+  bool any_removed = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0 ? args.keep_a : args.keep_b) continue;
+    for (const CObj* o : pass == 0 ? a : b) {
+      const int32_t id = o->GetId();
+      CObj* gone = cell->DetachObject(id);
+      if (!gone) continue;
+      if (!any_removed)
+        removed = gone->GetBox();
+      else
+        RectExpand(removed, gone->GetBox());
+      any_removed = true;
+      grow(gone->GetBox());
+      QueueRtDrcObject(id);
+      cell->UndoRecord(UNDO_REMOVED, id, gone, 0, 0);
+    }
+  }
+  for (const BuiltObject& bo : built) {
+    CObj* o = NewObjectFromBuilt(bo);
+    if (!o) continue;
+    o->SetId(-1);
+    if (!cell->AddObject(o, 1)) {
+      delete o;
+      continue;
+    }
+    grow(o->GetBox());
+    cell->UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+  }
+  // Deleted sources may have held the box's sides.
+  if (any_removed) cell->UpdateBox(nullptr, &removed);
+  // A cell left without objects keeps the zero box, as every edit leaves it.
+  if (cell->GetBox().left > cell->GetBox().right || cell->GetBox().bottom > cell->GetBox().top)
+    cell->SetBox(Rect{0, 0, 0, 0});
+  SetModifiedMark(1);
+  if (has_area) {
+    InvalidateWorldRect(view_->EditToTop().MapRect(area));
+    QueueRtDrcArea(area);
+  }
+  if (!(cell->GetBox() == box_before)) cell->RefreshDependents();
+  cell->RedrawDependents();
+  if (cell != top_) cell->SetChangedMark(1);
+  latest_command = "LayerOperation";
+  return true;
+}
