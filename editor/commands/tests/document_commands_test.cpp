@@ -259,6 +259,8 @@ TEST_F(DocumentCommandsTest, OperationCommandsTurnCutAndRefuseWhileAToolIsBusy) 
     const char* line;
     const char* text;
   } layer_forms[] = {
+      // The window only touches the selected piece: its cut leaves one unselected piece in its place.
+      {"SelectAll", nullptr},
       {"LayerOperation metal1 on XOR metal2 off metal1", "ERROR>  You should not select any objects\r\n"},
       {"DeselectAll", nullptr},
       {"LayerOperation nolayer on AND metal2 on metal1", "ERROR>  Layer1 is not exist\r\n"},
