@@ -52,6 +52,9 @@ CCommandPane::CCommandPane(QWidget* parent) : QWidget(parent), output_(new QText
   input_->setEditable(true);
   input_->setInsertPolicy(QComboBox::NoInsert);
   input_->setMaxVisibleItems(kDroppedRows);
+  // An editable combo box keeps the focus itself and hands its keys to the line edit without the
+  // line edit's filters: the keys are taken wherever the input has the focus.
+  input_->installEventFilter(this);
   input_->lineEdit()->installEventFilter(this);
   input_->view()->viewport()->installEventFilter(this);
   setFocusProxy(input_);
@@ -69,10 +72,22 @@ void CCommandPane::resizeEvent(QResizeEvent*) {
   input_->setGeometry(0, std::max(0, h - kInputBand), w, input_->sizeHint().height());
 }
 
-void CCommandPane::focusInEvent(QFocusEvent*) { input_->setFocus(); }
+void CCommandPane::focusInEvent(QFocusEvent* event) { input_->setFocus(event->reason()); }
+
+QSize CCommandPane::minimumSizeHint() const {
+  // The input line and three lines of output, so a first start never shows the title alone.
+  const int line = output_->fontMetrics().lineSpacing();
+  const int frame = 2 * output_->frameWidth() + 2 * int(output_->document()->documentMargin());
+  return {input_->minimumSizeHint().width(), kInputBand + 3 * line + frame};
+}
+
+QSize CCommandPane::sizeHint() const {
+  const QSize least = minimumSizeHint();
+  return {std::max(least.width(), 400), least.height() + 2 * output_->fontMetrics().lineSpacing()};
+}
 
 bool CCommandPane::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == input_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == input_ || watched == input_->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     std::optional<CommandKey> k = KeyOf(key->key());
     if (!events_) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The command window's widgets: a read-only coloured output pane (system font, 10 points) above an
 // editable, unsorted combo box whose keys Up, Down, Esc, Backspace, Delete and Enter go to the window's
-// logic before the line edits itself. The list shows the last 11 entries when it drops; a right-click
+// logic before the line edits itself, whether the focus is on the combo box (as a click or the keyboard
+// leaves it) or on its line edit. The list shows the last 11 entries when it drops; a right-click
 // on its highlighted entry is reported. Output may be appended from any thread: calls from other threads
 // are queued to the widget's thread.
 
@@ -35,6 +36,9 @@ class CCommandPane : public QWidget, public CCommandDisplay {
   void SetDropped(bool dropped) override;
   bool IsDropped() const override;
   int HighlightedEntry() const override;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   QTextEdit* Output() const { return output_; }
   QComboBox* Input() const { return input_; }

@@ -61,6 +61,8 @@ namespace {
 CMainFrame* g_main_frame = nullptr;
 
 constexpr char kSettingsSection[] = "Settings";
+// The frame command without a menu item that moves the keyboard into the Command pane.
+constexpr int kCmdCommandFocus = 1141;
 
 platform::CProfile EditorProfile() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
@@ -696,6 +698,16 @@ void CMainFrame::BuildMenus() {
     });
   }
   commands_.Add(kCmdWindowList, [this] { ShowWindowList(); });
+  // "CommandFocus": the keyboard goes to the Command pane's input, shown first if it was hidden, so a
+  // command word typed next is typed there and never fires the one-key bindings over the view.
+  commands_.Add(kCmdCommandFocus, [this] {
+    if (panes_[2]->isHidden()) {
+      panes_[2]->show();
+      commands_.UpdateActions();
+    }
+    panes_[2]->raise();
+    command_pane_->setFocus(Qt::ShortcutFocusReason);
+  });
   // The Option menu's own words (the rest come with the Option toolbar).
   for (const auto& [id, word] : {std::pair<int, const char*>{32854, "SStipple"}, {1226, "CustomizeKeyboard"}})
     commands_.Add(id, [this, w = word] { RunWord(w); }, [this, w = word] { return ButtonEnabledFor(w, kAlways) != 0; });

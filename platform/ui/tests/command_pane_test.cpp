@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -54,6 +55,52 @@ TEST(CommandPane, KeysGoToTheLogicBeforeTheLineEditsItself) {
   // The layout: the output above, the input line in the bottom band.
   EXPECT_EQ(pane.Output()->geometry(), QRect(0, 0, 400, 200 - CCommandPane::kInputBand));
   EXPECT_EQ(pane.Input()->y(), 200 - CCommandPane::kInputBand);
+}
+
+// A person clicks into the input and types: the keys arrive at whatever has the focus then, which for
+// an editable combo box is the box itself, not its line edit.
+TEST(CommandPane, KeysTypedThroughTheFocusReachTheLogic) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  Events events;
+  pane.SetEvents(&events);
+  pane.resize(400, 200);
+  pane.show();
+  pane.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+  for (bool by_click : {true, false}) {
+    events.keys.clear();
+    pane.SetInputText("");
+    pane.Output()->setFocus();
+    if (by_click)
+      QTest::mouseClick(pane.Input(), Qt::LeftButton);
+    else
+      pane.Input()->setFocus(Qt::MouseFocusReason);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(focus == pane.Input() || focus == pane.Input()->lineEdit());
+    QTest::keyClicks(focus, "ab");
+    QTest::keyClick(focus, Qt::Key_Up);
+    QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(pane.InputText(), "ab");
+    EXPECT_EQ(events.keys, (std::vector<CommandKey>{CommandKey::kOther, CommandKey::kOther, CommandKey::kUp,
+                                                    CommandKey::kEnter, CommandKey::kEnter}))
+        << by_click;
+  }
+  // Giving the pane the focus gives it to its input.
+  pane.Output()->setFocus();
+  pane.setFocus(Qt::ShortcutFocusReason);
+  EXPECT_TRUE(pane.Input()->hasFocus());
+}
+
+// Docked, the pane asks for its input line and a few lines of output.
+TEST(CommandPane, AsksForItsInputAndThreeLines) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  EXPECT_GE(pane.minimumSizeHint().height(),
+            CCommandPane::kInputBand + 3 * pane.Output()->fontMetrics().lineSpacing());
+  EXPECT_GE(pane.sizeHint().height(), pane.minimumSizeHint().height());
 }
 
 TEST(CommandPane, OutputShowsThreeColoursAndLosesWholeLines) {

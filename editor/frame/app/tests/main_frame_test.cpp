@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -609,6 +611,42 @@ TEST_F(MainFrameTest, TheDefaultKeysFireMenuCommandsAndShowInTheMenus) {
     EXPECT_TRUE(app_->FilterKey(nullptr, &k));
   }
   EXPECT_EQ(description, "Zoom Fit");
+}
+
+// As a person does it: a click into the Command pane, a command typed and Return, at whatever widget has
+// the focus; Up brings the line back; Space over the view moves the keyboard back into the pane.
+TEST_F(MainFrameTest, ACommandTypedThroughTheFocusRunsAndSpaceReturnsTheFocusToThePane) {
+  CMainFrame& f = Start(project_);
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QComboBox* input = f.CommandPane()->Input();
+  ASSERT_TRUE(input->isVisible());
+  QTest::mouseClick(input, Qt::LeftButton);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus == input || focus == input->lineEdit());
+  QTest::keyClicks(focus, "OpenCell top");
+  QTest::keyClick(focus, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_NE(f.ActiveCellFrame(), nullptr) << PaneText(f);
+  EXPECT_EQ(f.ActiveCellFrame()->Document()->GetTopCell()->GetName(), "top");
+  EXPECT_EQ(f.CommandPane()->InputText(), "");
+  focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::mouseClick(input, Qt::LeftButton);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(f.CommandPane()->InputText(), "OpenCell top");
+  f.CommandPane()->SetInputText("");
+  // Over the view the word's letters would be one-key bindings: Space comes first and takes them.
+  QWidget* view_widget = f.ActiveCellFrame()->ViewWidget();
+  view_widget->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), view_widget);
+  QTest::keyClick(view_widget, Qt::Key_Space);
+  focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus == input || focus == input->lineEdit());
+  const Rect area = f.ActiveCellView()->ViewArea();
+  QTest::keyClicks(focus, "ZoomFit");
+  EXPECT_EQ(f.CommandPane()->InputText(), "ZoomFit");
+  EXPECT_EQ(f.ActiveCellView()->ViewArea(), area);
 }
 
 TEST_F(MainFrameTest, TheLayerListKeepsItsNavigationKeysAndOffersTheRestToTheKeyBindings) {
