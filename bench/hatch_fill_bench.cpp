@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/technology/hatch_manager.h"
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 #include "platform/base/hatch_draw_host.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/raster_painter.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hatches/common/hatch_module.h"
+#include "platform/base/hatch_module.h"
 
 class CTechLibrary;
 namespace platform {

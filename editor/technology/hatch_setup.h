@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hatches/common/hatch_module.h"
+#include "platform/base/hatch_module.h"
 #include "platform/base/painter.h"
 
 // One slider as the runner shows it. `value` is read when the dialog opens, written on every move and

@@ -6,7 +6,7 @@
 
 #include "hatches/common/hatch_fill.h"
 #include "hatches/common/hatch_frame.h"
-#include "hatches/common/hatch_module.h"
+#include "platform/base/hatch_module.h"
 #include "hatches/common/hatch_plugin.h"
 
 using hatch::HatchState;

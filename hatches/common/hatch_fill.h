@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 #include "hatches/common/hatch_state.h"
 
 namespace hatch {

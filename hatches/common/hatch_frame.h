@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hatches/common/hatch_module.h"
+#include "platform/base/hatch_module.h"
 #include "hatches/common/hatch_state.h"
 
 namespace hatch {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 
 namespace hatch {
 

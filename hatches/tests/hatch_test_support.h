@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/technology/hatch_manager.h"
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 #include "platform/base/recording_painter.h"
 #include "platform/base/testing/test_fixture.h"
 

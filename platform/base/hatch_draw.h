@@ -12,8 +12,8 @@
  * and did not pop is popped by the host after the call.
  *
  * A table is valid only during the plug-in call it was passed to. */
-#ifndef HATCHES_COMMON_HATCH_DRAW_H_
-#define HATCHES_COMMON_HATCH_DRAW_H_
+#ifndef PLATFORM_BASE_HATCH_DRAW_H_
+#define PLATFORM_BASE_HATCH_DRAW_H_
 
 #include <stdint.h>
 
@@ -66,4 +66,4 @@ struct HatchDraw {
 }
 #endif
 
-#endif /* HATCHES_COMMON_HATCH_DRAW_H_ */
+#endif /* PLATFORM_BASE_HATCH_DRAW_H_ */

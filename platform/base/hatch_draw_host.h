@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 #include "platform/base/painter.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
-#ifndef HATCHES_COMMON_HATCH_MODULE_H
-#define HATCHES_COMMON_HATCH_MODULE_H
+#ifndef PLATFORM_BASE_HATCH_MODULE_H
+#define PLATFORM_BASE_HATCH_MODULE_H
 /*
  * The C interface between a hatch plug-in (a shared library in "bin/hatches") and its hosts. Every
  * plug-in exports the sixteen functions below under exactly these names, with C linkage. Plain C: only
@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -141,4 +141,4 @@ HATCH_EXPORT void HatchModule_Rectangle(HatchDraw* table, int32_t x1, int32_t y1
 }
 #endif
 
-#endif /* HATCHES_COMMON_HATCH_MODULE_H */
+#endif /* PLATFORM_BASE_HATCH_MODULE_H */

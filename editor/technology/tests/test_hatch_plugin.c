@@ -7,7 +7,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "hatches/common/hatch_module.h"
+#include "platform/base/hatch_module.h"
 
 #ifndef TEST_HATCH_ID
 #define TEST_HATCH_ID "Testhatch"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 #include "platform/base/dynamic_library.h"
 #include "platform/base/hatch_draw_host.h"
 #include "platform/ui/app_start.h"

@@ -2,7 +2,7 @@
  * polygon with horizontal lines every 3 pixels and one diagonal, clipped to the polygon. */
 #include <stdint.h>
 
-#include "hatches/common/hatch_draw.h"
+#include "platform/base/hatch_draw.h"
 
 __attribute__((visibility("default"))) void TestHatch_Polygon(HatchDraw* dc, const HatchPoint* pts, int32_t count) {
   if (!dc || dc->size < sizeof(HatchDraw) || count < 2) return;
