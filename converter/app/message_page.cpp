@@ -10,7 +10,7 @@ namespace converter {
 CMessagePage::CMessagePage() : CDialog(nullptr, "") {}
 
 bool CMessagePage::Build() {
-  SetDialogSize(250, 190);
+  SetDialogSize(250, 188);  // inside the owner's frame, as the option pages
   AddGroupBox(-1, " Message", {2, 0, 246, 188});
   auto* view = AddMultiLineEdit(1050, {8, 12, 234, 170});
   view->setReadOnly(true);

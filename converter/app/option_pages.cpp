@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "converter/app/selection_dialogs.h"
@@ -64,7 +65,8 @@ bool Follow(const std::string& input, const std::vector<std::string>& endings, c
 COptionPage::COptionPage(CTolvaneDlg& owner, int mode) : CDialog(nullptr, ""), owner_(owner), mode_(mode) {}
 
 bool COptionPage::Build() {
-  SetDialogSize(250, 190);
+  // Two dialog units lower than the frame it sits in, so the page stays inside it.
+  SetDialogSize(250, 188);
   AddGroupBox(-1, kCaptions[mode_], {2, 0, 246, 188});
   int y = 12;
   auto path = [&](int edit, int browse, const char* label) {
@@ -78,16 +80,24 @@ bool COptionPage::Build() {
     AddCheckBox(id, text, {8, y, 230, 10});
     y += 13;
   };
+  // A long label wraps onto a second line beside its field.
   auto number = [&](int id, const char* label) {
-    AddStatic(-1, label, {8, y + 2, 130, 8});
+    QLabel* text = AddStatic(-1, label, {8, y + 2, 130, 8});
+    if (text->sizeHint().width() > text->width()) {
+      text->setWordWrap(true);
+      text->setGeometry(ToPixels({8, y, 130, 18}));
+      AddEdit(id, {140, y + 3, 50, 12});
+      y += 22;
+      return;
+    }
     AddEdit(id, {140, y, 50, 12});
     y += 16;
   };
   // Each pair of radios is a group of its own within the page.
   auto pair = [&](int first, const char* a, int second, const char* b) {
     auto* group = new QButtonGroup(this);
-    group->addButton(AddRadio(first, a, {8, y, 130, 10}));
-    group->addButton(AddRadio(second, b, {140, y, 100, 10}));
+    group->addButton(AddRadio(first, a, {8, y, 140, 10}));
+    group->addButton(AddRadio(second, b, {150, y, 92, 10}));
     y += 13;
   };
   auto version = [&] { pair(kVersionOld, "V7.1 and previous", kVersionNew, "Pro 2004 and above"); };

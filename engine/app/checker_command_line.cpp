@@ -45,8 +45,16 @@ const char* CheckerUsage() {
          "  -r          the rule file (default: the DRC_RULE line of the project's technology)\n"
          "  -autorun    start the run at once; the window stays open afterwards\n"
          "  -ok         start the run at once and close after it\n"
+         "  -h          print this text\n"
          "Without a display the check runs only with -ok, -p and -s; it then logs to drc.log and standard\n"
          "output and exits with 0 (completed), 1 (rule deck errors), 2 (failed), 3 (aborted) or 4 (no run).\n";
+}
+
+bool AsksForUsage(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    for (const char* word : {"-h", "/h", "-?", "/?", "-help", "--help", "/help"})
+      if (platform::EqualsNoCase(a, word)) return true;
+  return false;
 }
 
 }  // namespace engine

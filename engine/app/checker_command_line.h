@@ -25,7 +25,9 @@ class CUserCommandLineInfo {
   int run_at_start = 0;
 };
 
-// The usage text printed where the checker cannot start.
+// The usage text printed where the checker cannot start, and on request.
 const char* CheckerUsage();
+// Whether the command line asks for the usage (-h, -?, -help, --help; "/" in place of "-" too).
+bool AsksForUsage(const std::vector<std::string>& args);
 
 }  // namespace engine

@@ -26,6 +26,10 @@ std::string StartFolder() {
 int CPradexApp::InitInstance(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string start = StartFolder();
+  if (AsksForUsage(args)) {
+    std::fputs(CheckerUsage(), stdout);
+    return 0;
+  }
   if (NoDisplayAvailable()) return RunCheckerWithoutWindow(args, start, stdout, stderr);
 
   auto app = platform::ui::StartApplication(argc, argv, "Pradex Pro 2017");

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
@@ -63,7 +64,7 @@ CAbortDlg::CAbortDlg() : CDialog(nullptr, "Pradex Pro Abort") {}
 
 bool CAbortDlg::Build() {
   SetDialogSize(99, 42);
-  AddStatic(1000, "Really Quit?", {25, 10, 41, 8});
+  AddStatic(1000, "Really Quit?", {25, 10, 50, 8});
   AddButton(platform::IDOK, "&Yes", {6, 29, 41, 10}, true);
   AddButton(platform::IDCANCEL, "&No", {52, 29, 41, 10});
   return true;
@@ -128,6 +129,8 @@ bool CPradexDlg::Build() {
   auto* pane = AddMultiLineEdit(kLogPane, {7, 90, 288, 125});
   pane->setReadOnly(true);
   pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The run's listings (the command sequence, the error table) line up in columns.
+  pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   // User edits only: showing the fields must not re-read the project.
   QObject::connect(ItemAs<QLineEdit>(kProjectEdit), &QLineEdit::textEdited, this, [this] { OnProjectEdited(); });
   QObject::connect(ItemAs<QLineEdit>(kRuleEdit), &QLineEdit::textEdited, this, [this] { OnRuleEdited(); });
@@ -253,7 +256,7 @@ void CPradexDlg::SelectCell(const std::string& name) {
 void CPradexDlg::UpdateRunButton() {
   const bool ready = !project_.empty() && !cell_.empty() && !rule_.empty() && Readable(ProjectFile()) &&
                      Readable(RuleFile());
-  EnableItem(kRunButton, ready && idle_ && !run_started_);
+  EnableItem(kRunButton, ready && idle_);
 }
 
 void CPradexDlg::OnProjectEdited() {
@@ -300,12 +303,12 @@ void CPradexDlg::OnBrowseRule() {
   UpdateRunButton();
 }
 
-void CPradexDlg::DisableInputs() {
-  for (int id : {kProjectEdit, kRuleEdit, kCellList, kProjectBrowse, kRuleBrowse, kRunButton}) EnableItem(id, false);
+void CPradexDlg::EnableInputs(bool enable) {
+  for (int id : {kProjectEdit, kRuleEdit, kCellList, kProjectBrowse, kRuleBrowse, kRunButton}) EnableItem(id, enable);
 }
 
 void CPradexDlg::OnRunButton() {
-  if (run_started_) return;
+  if (!idle_) return;
   TakeFields();
   EnableItem(kRunButton, false);
   if (!platform::AbortRequested()) SetItemText(kCloseButton, "Abort");
@@ -317,7 +320,7 @@ void CPradexDlg::RunFromDialog() {
     SetItemText(kCloseButton, "&Close");
     return;
   }
-  DisableInputs();
+  EnableInputs(false);
   ClearLogPane();
   idle_ = false;
   run_started_ = true;
@@ -363,7 +366,13 @@ void CPradexDlg::OnRunFinished(int status, bool aborted) {
   idle_ = true;
   platform::ClearAbortRequest();
   SetItemText(kCloseButton, "&Close");
-  if (close_after_run_ == 1) OnCloseButton();
+  if (close_after_run_ == 1) {
+    OnCloseButton();
+    return;
+  }
+  // The run is over: the fields are the user's again, for the next run without a restart.
+  EnableInputs(true);
+  UpdateRunButton();
 }
 
 void CPradexDlg::OnCloseButton() {

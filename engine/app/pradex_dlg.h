@@ -49,6 +49,7 @@ class CPradexDlg : public platform::ui::CDialog {
   // The exit status: the run's, or 4 when no run happened.
   int RunStatus() const { return run_status_; }
   bool IsIdle() const { return idle_; }
+  // Whether a run was started since the dialog opened (it stays set after the run ends).
   bool RunStarted() const { return run_started_; }
   bool Ended() const { return ended_; }
   const std::string& ProjectPath() const { return project_; }
@@ -91,7 +92,8 @@ class CPradexDlg : public platform::ui::CDialog {
   void UpdateRunButton();
   void ShowFields() { UpdateData(false); }
   void TakeFields() { UpdateData(true); }
-  void DisableInputs();
+  // The fields, both Browse buttons and Run: off while a run goes, back on after it.
+  void EnableInputs(bool enable);
   void CloseDialog(int result);
   bool ConfirmAbort();
   std::string ProjectFile() const;

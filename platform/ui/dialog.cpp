@@ -1,5 +1,7 @@
 #include "platform/ui/dialog.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -46,10 +48,41 @@ CDialog::ModalHook CDialog::SetModalHook(ModalHook hook) {
   return previous;
 }
 
+namespace {
+
+// A static text's mnemonic moves the focus to the control made after it, as the dialog templates had
+// it; a label with no such control shows its text without the marks instead of a literal "&".
+void GiveLabelsTheirBuddies(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->buddy() || !label->text().contains('&') || Qt::mightBeRichText(label->text())) continue;
+    QWidget* buddy = nullptr;
+    if (QWidget* parent = label->parentWidget()) {
+      const QObjectList& siblings = parent->children();
+      for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size() && !buddy; ++i) {
+        auto* w = qobject_cast<QWidget*>(siblings[i]);
+        if (w && !qobject_cast<QLabel*>(w) && !qobject_cast<QGroupBox*>(w) && w->focusPolicy() != Qt::NoFocus)
+          buddy = w;
+      }
+    }
+    if (buddy) {
+      label->setBuddy(buddy);
+      continue;
+    }
+    QString text = label->text();
+    text.replace("&&", QString(QChar(0xFFFF)));
+    text.remove('&');
+    text.replace(QChar(0xFFFF), '&');
+    label->setText(text);
+  }
+}
+
+}  // namespace
+
 bool CDialog::BuildOnce() {
   if (built_) return true;
   if (!Build()) return false;
   built_ = true;
+  GiveLabelsTheirBuddies(this);
   return true;
 }
 
@@ -320,7 +353,11 @@ void CDialog::timerEvent(QTimerEvent* event) {
 
 QRect CDialog::ToPixels(const DlgRect& r) const {
   const QFontMetrics fm(font());
-  const int cx = fm.averageCharWidth(), cy = fm.height();
+  // The horizontal base unit as the dialog templates were laid out with: the mean width of the 52
+  // letters, rounded, not the font's own average (which counts narrow glyphs and cuts the texts).
+  static const QString kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const int cx = std::max(fm.averageCharWidth(), (fm.horizontalAdvance(kLetters) / 26 + 1) / 2);
+  const int cy = fm.height();
   return QRect(r.x * cx / 4, r.y * cy / 8, r.width * cx / 4, r.height * cy / 8);
 }
 
@@ -361,13 +398,23 @@ QRadioButton* CDialog::AddRadio(int id, const std::string& text, const DlgRect& 
 }
 
 QGroupBox* CDialog::AddGroupBox(int id, const std::string& text, const DlgRect& r) {
-  return static_cast<QGroupBox*>(AddWidget(id, new QGroupBox(Q(text)), r));
+  auto* group = new QGroupBox(Q(text));
+  // The templates' frames run through the middle of their titles and place the first control half a
+  // line below the title; a title above the frame, as the styles draw it, would sit on that control.
+  if (!text.empty())
+    group->setStyleSheet(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }");
+  return static_cast<QGroupBox*>(AddWidget(id, group, r));
 }
 
 QComboBox* CDialog::AddComboBox(int id, const DlgRect& r, bool editable) {
   auto* c = new QComboBox;
   c->setEditable(editable);
-  return static_cast<QComboBox*>(AddWidget(id, c, r));
+  AddWidget(id, c, r);
+  // A template's combo box height is that of its dropped list; the closed box is as high as Qt draws it.
+  c->resize(c->width(), c->sizeHint().height());
+  return c;
 }
 
 QSlider* CDialog::AddSlider(int id, const DlgRect& r, int min, int max, int tick_interval) {

@@ -33,18 +33,18 @@ CDovrinDlg::CDovrinDlg(QWidget* parent) : CDialog(parent, std::string("Dovrin ")
 bool CDovrinDlg::Build() {
   SetDialogSize(330, 260);
   AddGroupBox(-1, "Input Cadence Technology", {7, 7, 316, 50});
-  AddStatic(-1, "Technology File", {14, 20, 70, 8});
-  AddEdit(kIdcCadenceTech, {86, 18, 180, 12});
+  AddStatic(-1, "Technology File", {14, 20, 78, 8});
+  AddEdit(kIdcCadenceTech, {94, 18, 172, 12});
   AddButton(kIdcBrowseCadenceTech, "Browse...", {270, 17, 46, 14});
-  AddStatic(-1, "Display Resource File", {14, 38, 70, 8});
-  AddEdit(kIdcDisplayResource, {86, 36, 180, 12});
+  AddStatic(-1, "Display Resource File", {14, 38, 78, 8});
+  AddEdit(kIdcDisplayResource, {94, 36, 172, 12});
   AddButton(kIdcBrowseDisplayResource, "Browse...", {270, 35, 46, 14});
   AddGroupBox(-1, "Output Vantrix Technology", {7, 62, 316, 50});
-  AddStatic(-1, "Technology File", {14, 75, 70, 8});
-  AddEdit(kIdcVantrixTech, {86, 73, 180, 12});
+  AddStatic(-1, "Technology File", {14, 75, 78, 8});
+  AddEdit(kIdcVantrixTech, {94, 73, 172, 12});
   AddButton(kIdcBrowseVantrixTech, "Browse...", {270, 72, 46, 14});
-  AddStatic(-1, "Stipple File", {14, 93, 70, 8});
-  AddEdit(kIdcVantrixStipple, {86, 91, 180, 12});
+  AddStatic(-1, "Stipple File", {14, 93, 78, 8});
+  AddEdit(kIdcVantrixStipple, {94, 91, 172, 12});
   AddButton(kIdcBrowseVantrixStipple, "Browse...", {270, 90, 46, 14});
   AddMultiLineEdit(kIdcLog, {7, 118, 316, 112})->setReadOnly(true);
   AddButton(kIdcTranslate, "&Translate", {200, 238, 58, 14}, true);

@@ -28,6 +28,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace converter {
 namespace {
@@ -510,6 +511,47 @@ TEST_F(MessagePage, BatchesGiveTheSameViewAsSingleLines) {
   EXPECT_EQ(PlanMessageBatch(29001, "a\n\nb\n").first, 0u);
   EXPECT_TRUE(PlanMessageBatch(29001, "a").clear);
   EXPECT_FALSE(PlanMessageBatch(29000, "a\n").clear);
+}
+
+}  // namespace
+}  // namespace converter
+
+namespace converter {
+namespace {
+
+// Every page of the dialog, its choosers and its small boxes, as a person first sees them.
+TEST_F(TolvaneDialog, EveryPageAndBoxLaysOutSoundly) {
+  Run({}, [&](CTolvaneDlg& d) {
+    for (int m = 0; m < 10; ++m) {
+      d.PressButton(kModeRadio + m);
+      Settle();
+      platform::ui::testing::ExpectSoundLayout(&d, "the converter's dialog, mode " + std::to_string(m));
+      if (const char* shots = std::getenv("SUITE_DIALOG_SHOTS"))
+        d.grab().save(QString::fromStdString(std::string(shots) + "/tolvane" + std::to_string(m) + ".png"));
+    }
+    d.hide();
+    d.PressButton(kCloseButton);
+  });
+  CCellListDlg cells([] {});
+  ASSERT_TRUE(cells.Create());
+  platform::ui::testing::ExpectSoundLayout(&cells, "the cell list");
+  cells.hide();
+  std::vector<TechLayerRow> table;
+  CTechLayerListDlg layers(table, [] { return 0; }, [] {});
+  ASSERT_TRUE(layers.Create());
+  platform::ui::testing::ExpectSoundLayout(&layers, "the layer list");
+  layers.hide();
+  std::string top;
+  CTopCellDlg top_dlg({"a", "b"}, top);
+  CConvertAbortDlg abort;
+  CAboutDlg about;
+  for (CDialog* dlg : std::initializer_list<CDialog*>{&top_dlg, &abort, &about}) {
+    CDialog::ScopedModalHook hook([](CDialog& shown) {
+      platform::ui::testing::ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
+      shown.hide();
+    });
+    dlg->DoModal();
+  }
 }
 
 }  // namespace

@@ -70,5 +70,13 @@ TEST_F(CheckerInputsTest, TheLastDrcRuleOfTheRuleSection) {
   EXPECT_FALSE(ReadDrcRuleFromTechnology(TempPath("proj/missing.tec"), &rule));
 }
 
+TEST(CheckerCommandLine, AsksForTheUsage) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"-h"}, true}, {{"-p", "a.prj", "--help"}, true}, {{"/?"}, true}, {{"-H"}, true},
+      {{"-p", "h"}, false}, {{}, false}, {{"-ok"}, false}};
+  for (const auto& [args, asks] : cases) EXPECT_EQ(AsksForUsage(args), asks) << ::testing::PrintToString(args);
+  EXPECT_NE(std::string(CheckerUsage()).find("-h"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "platform/base/text.h"
 #include "platform/base/testing/strict_prompts.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace engine {
 namespace {
@@ -149,7 +151,15 @@ TEST_F(PradexDlgTest, AutorunRunsAndStaysOpen) {
     // The layout is read and the flow runs to its end.
     EXPECT_NE(d.PaneText().find(">> READ-IN 'TOP' cell"), std::string::npos);
     EXPECT_NE(d.PaneText().find("TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0]"), std::string::npos);
+    // After the run the fields are the user's again, and Run runs once more without a restart.
+    for (int id : {1001, 1002, 1003, 1004, 1006, 1007}) EXPECT_TRUE(d.Item(id)->isEnabled()) << id;
+    d.PressButton(1001);
     for (int id : {1001, 1002, 1003, 1004, 1006, 1007}) EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+    EXPECT_EQ(d.ItemText(8), "Abort");
+    ASSERT_TRUE(PumpUntil([&] { return d.IsIdle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_NE(d.PaneText().find("TOTAL ERROR(S) : DISPLAY[  0]/OUTPUT[  0]"), std::string::npos);
+    EXPECT_TRUE(d.Item(1001)->isEnabled());
     d.PressButton(8);
     EXPECT_TRUE(d.Ended());
   });
@@ -330,6 +340,33 @@ TEST_F(PradexDlgTest, ThePaneEmptiesPastItsLimit) {
     EXPECT_EQ(d.PaneText(), "alone");
     d.PressButton(8);
   });
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(PradexDlgTest, TheDialogsLayOutSoundlyAndTheLogIsFixedPitch) {
+  WriteProject();
+  CPradexDlg dlg(TempDir());
+  dlg.SetCommandLine("proj/demo.prj", "top", "", 0, 0);
+  RunDialog(dlg, [&](CPradexDlg& d) {
+    platform::ui::testing::ExpectSoundLayout(&d, "the checker's dialog");
+    EXPECT_TRUE(QFontInfo(d.Item(1008)->font()).fixedPitch());
+    d.hide();
+    d.PressButton(8);
+  });
+  CAboutDlg about;
+  CAbortDlg abort;
+  for (CDialog* d : std::initializer_list<CDialog*>{&about, &abort}) {
+    CDialog::ScopedModalHook hook([](CDialog& shown) {
+      platform::ui::testing::ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
+      shown.hide();
+    });
+    d->DoModal();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 #include "platform/ui/controls.h"
 #include "translators/release/release_project.h"
 #include "translators/release/skarvel_dialog.h"
@@ -76,6 +77,23 @@ TEST_F(SkarvelDialogTest, MissingListLeavesTheControls) {
   ASSERT_EQ(prompts.Calls().size(), 2u);
   EXPECT_EQ(prompts.Calls()[0].text, "This file doesn't exist. Cannot open the project list file.");
   EXPECT_EQ(prompts.Calls()[1].caption, "About Skarvel 2017");
+}
+
+}  // namespace
+}  // namespace translators::release
+
+namespace translators::release {
+namespace {
+
+TEST(DialogLayout, TheSkarvelDialogLaysOutSoundly) {
+  platform::ui::TestApplication();
+  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
+    platform::ui::testing::ExpectSoundLayout(&d, "skarvel's dialog");
+    d.hide();
+    d.EndDialog(platform::IDCANCEL);
+  });
+  CSkarvelDlg dlg;
+  dlg.DoModal();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 #include "translators/technology/dovrin_dialog.h"
 
 namespace translators::technology {
@@ -112,6 +113,23 @@ TEST_F(DovrinDialogTest, LongLogStartsAgain) {
     EXPECT_LT(dlg.LogText().size(), 29200u);
     dlg.AppendLog("a\nb\n\nc");
     EXPECT_EQ(dlg.LogText().substr(dlg.LogText().size() - 9), "a\r\nb\r\nc\r\n");
+    d.EndDialog(platform::IDCANCEL);
+  });
+  CDovrinDlg dlg;
+  dlg.DoModal();
+}
+
+}  // namespace
+}  // namespace translators::technology
+
+namespace translators::technology {
+namespace {
+
+TEST(DialogLayout, TheDovrinDialogLaysOutSoundly) {
+  platform::ui::TestApplication();
+  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
+    platform::ui::testing::ExpectSoundLayout(&d, "dovrin's dialog");
+    d.hide();
     d.EndDialog(platform::IDCANCEL);
   });
   CDovrinDlg dlg;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <filesystem>
@@ -17,6 +18,11 @@
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing/dialog_layout_check.h"
+#include "editor/commands/shortcut_manager.h"
+#include "editor/frame/dialogs/convert_dlg.h"
+#include "editor/frame/dialogs/frame_dialogs.h"
+#include "editor/frame/dialogs/keyboard_dlg.h"
 
 namespace {
 
@@ -383,6 +389,44 @@ TEST_F(RtDrcRunnerTest, StandInCompilerRefusesWithTheReason) {
   EXPECT_EQ(runner.Compiler()->Compile("/nonexistent/x.rul", [&](const std::string& l) { lines.push_back(l); }), 0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "ERROR>  Can not open the rule file \"/nonexistent/x.rul\"");
+}
+
+}  // namespace
+
+namespace {
+
+// Every window of the frame's own, shown as a person first meets it.
+TEST_F(RtDrcDialogs, EveryFrameDialogLaysOutSoundly) {
+  using platform::ui::testing::ExpectSoundLayout;
+  ExpectSoundLayout(&OpenEditor(), "the rule editor");
+  host_.editor->hide();
+  host_.ShowRtDrcDialog();
+  ExpectSoundLayout(host_.dialog, "the real-time check");
+  host_.dialog->PressButton(CRtDrcDlg::kOption);
+  ExpectSoundLayout(host_.dialog->OptionDialog(), "the real-time check's options");
+  host_.dialog->OptionDialog()->hide();
+  host_.dialog->hide();
+  CSwapWaitDlg wait;
+  ASSERT_TRUE(wait.CreateCentered(host_.window.get()));
+  ExpectSoundLayout(&wait, "the swap wait");
+  wait.hide();
+  CConvertDlg convert;
+  ASSERT_TRUE(convert.Create(host_.window.get()));
+  ExpectSoundLayout(&convert, "the cell conversion");
+  convert.hide();
+  CShortcutManager keys;
+  keys.LoadBuiltInKeys();
+  QMdiArea area;
+  CZoomScaleDlg zoom;
+  CWindowListDlg windows(&area);
+  CCustomizeKeyboardDlg keyboard(&keys, {});
+  CKeyMacroDlg macros(&keys);
+  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
+    ExpectSoundLayout(&d, d.windowTitle().toStdString());
+    d.hide();
+  });
+  for (platform::ui::CDialog* d : std::initializer_list<platform::ui::CDialog*>{&zoom, &windows, &keyboard, &macros})
+    d->DoModal();
 }
 
 }  // namespace
