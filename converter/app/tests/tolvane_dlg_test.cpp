@@ -526,8 +526,6 @@ TEST_F(TolvaneDialog, EveryPageAndBoxLaysOutSoundly) {
       d.PressButton(kModeRadio + m);
       Settle();
       platform::ui::testing::ExpectSoundLayout(&d, "the converter's dialog, mode " + std::to_string(m));
-      if (const char* shots = std::getenv("SUITE_DIALOG_SHOTS"))
-        d.grab().save(QString::fromStdString(std::string(shots) + "/tolvane" + std::to_string(m) + ".png"));
     }
     d.hide();
     d.PressButton(kCloseButton);
