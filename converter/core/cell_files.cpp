@@ -600,10 +600,12 @@ bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecor
 }
 
 bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
-                     bool* fatal) {
+                     bool* fatal, const formats::project_file::CCellFolderListing* folders) {
   *fatal = false;
   std::string error;
-  if (!formats::project_file::CheckCellFolder(run.ResolvePath(project.folder), cell.folder, &error)) {
+  const std::string project_folder = run.ResolvePath(project.folder);
+  if (!(folders ? formats::project_file::CheckCellFolder(*folders, project_folder, cell.folder, &error)
+                : formats::project_file::CheckCellFolder(project_folder, cell.folder, &error))) {
     run.RunLogWarning("%s", error.c_str());
     return false;
   }
@@ -629,7 +631,8 @@ bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRe
   }
   if (run.Values().kind == RunKind::kGdsiiToProject && cell.modification_time != 0)
     platform::SetFileTime(path, cell.modification_time * 1000000000);
-  platform::SetReadOnly(path, false);
+  // The new file is writable already: CAtomicFile creates it so, or with the rights of the file it
+  // replaces, which it refuses to replace when read-only.
   return true;
 }
 
@@ -643,11 +646,13 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
     ~Batch() { run.SetLogBatching(false); }
   } batch{run};
   run.SetLogBatching(true);
+  formats::project_file::CCellFolderListing folders;
+  folders.Read(run.ResolvePath(project->folder));
   bool all = true, any = false;
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
     bool fatal = false;
-    if (WriteLayoutCell(run, table, *project, *cell, &fatal)) {
+    if (WriteLayoutCell(run, table, *project, *cell, &fatal, &folders)) {
       any = true;
       continue;
     }

@@ -12,6 +12,7 @@
 #include "converter/core/model.h"
 #include "converter/core/run_context.h"
 #include "formats/big_endian.h"
+#include "formats/project_file.h"
 
 namespace converter {
 
@@ -41,9 +42,10 @@ bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecor
                      ElementCounters* counters, std::string* error);
 // Writes one project cell's file into its folder; `fatal` is set when the file cannot even be opened.
 // The file replaces the old one by a rename but is not synced: a batch of cells ends with
-// SyncLayoutCells before anything that names them (the project file) is written.
+// SyncLayoutCells before anything that names them (the project file) is written. `folders`, a listing
+// of the project folder made after the cell folders, spares a look at each folder on disk.
 bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
-                     bool* fatal);
+                     bool* fatal, const formats::project_file::CCellFolderListing* folders = nullptr);
 // Writes the file of every selected project cell into its folder, then syncs them. A cell that cannot be
 // written is warned about and the others are still written; the result is then false.
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);

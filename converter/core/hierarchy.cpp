@@ -6,6 +6,7 @@
 
 #include "converter/core/values.h"
 #include "platform/base/files.h"
+#include "platform/base/folder_mode.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -264,14 +265,13 @@ bool MakeCellDirectoryName(CRunContext& run, const CCellDatabase& db, LibraryRec
     for (int i = 0; i < 256 && !made; ++i) {
       const std::string folder = stem + platform::StrFormat("%02x", i);
       std::string error;
-      switch (platform::CreateFolder(platform::JoinPath(root, folder), &error)) {
+      switch (platform::CreateFolderWithMode(platform::JoinPath(root, folder), 0755, &error)) {
         case platform::CreateResult::kExists:
           continue;  // any entry of that name is taken
         case platform::CreateResult::kError:
           run.RunLogError("unable to make cell directory because of illegal characters.");
           return false;
         case platform::CreateResult::kCreated:
-          chmod(platform::JoinPath(root, folder).c_str(), 0755);
           cell->folder = folder;
           made = true;
           break;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/atomic_write.h"
+#include "platform/base/folder_mode.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -151,9 +152,15 @@ LookupResult FindEntryNoCase(const std::string& folder, std::string_view name, s
   return LookupResult::kFound;
 }
 
-CreateResult CreateFolder(const std::string& path, std::string* error) {
-  if (mkdir(path.c_str(), 0777) == 0) {
+namespace {
+
+CreateResult MakeFolder(const std::string& path, mode_t mode, bool exact, std::string* error) {
+  if (mkdir(path.c_str(), mode) == 0) {
     NoteFolderWithoutStaleTemporaries(path);
+    if (exact && (mode & ProcessUmask()) != 0 && chmod(path.c_str(), mode) != 0) {
+      SetError(error, "Cannot change the rights of", path, errno);
+      return CreateResult::kError;
+    }
     return CreateResult::kCreated;
   }
   if (errno == EEXIST) {
@@ -162,6 +169,33 @@ CreateResult CreateFolder(const std::string& path, std::string* error) {
   }
   SetError(error, "Cannot create folder", path, errno);
   return CreateResult::kError;
+}
+
+}  // namespace
+
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    mode_t m = 022;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+      char line[256];
+      while (fgets(line, sizeof line, f)) {
+        unsigned value = 0;
+        if (sscanf(line, "Umask: %o", &value) == 1) {
+          m = static_cast<mode_t>(value & 0777);
+          break;
+        }
+      }
+      fclose(f);
+    }
+    return m;
+  }();
+  return mask;
+}
+
+CreateResult CreateFolder(const std::string& path, std::string* error) { return MakeFolder(path, 0777, false, error); }
+
+CreateResult CreateFolderWithMode(const std::string& path, mode_t mode, std::string* error) {
+  return MakeFolder(path, mode & 07777, true, error);
 }
 
 bool CreateFolders(const std::string& path, std::string* error) {

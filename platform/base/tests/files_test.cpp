@@ -1,10 +1,12 @@
 #include "platform/base/files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/folder_mode.h"
 #include "platform/base/testing/test_fixture.h"
 
 using namespace platform;
@@ -59,6 +61,31 @@ TEST_F(FilesTest, CreateFolderTreatsAnyTakenNameAsTaken) {
   EXPECT_TRUE(CreateFolders(TempPath("x/y/z/")));
   EXPECT_TRUE(FolderExists(TempPath("x/y/z")));
   EXPECT_FALSE(CreateFolders(TempPath("plain/sub"), &error));
+}
+
+// The mode comes out exact under any umask, read by a process that starts with it (the umask is read
+// once), whether or not the umask takes bits of the mode away.
+TEST_F(FilesTest, CreateFolderWithModeIgnoresTheUmask) {
+  const struct {
+    mode_t umask, mode;
+  } cases[] = {{022, 0755}, {077, 0755}, {002, 0755}, {0, 0700}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = TempPath("m" + std::to_string(n++));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      umask(c.umask);
+      _exit(CreateFolderWithMode(path, c.mode) == CreateResult::kCreated && ProcessUmask() == c.umask ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::oct << c.umask;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.umask;
+  }
+  EXPECT_EQ(CreateFolderWithMode(TempPath("m0"), 0755), CreateResult::kExists);
 }
 
 TEST_F(FilesTest, ListingIsSortedFilteredAndSeesLinksAsLinks) {
