@@ -3,6 +3,7 @@ add_library(editor_document_commands
   ${CMAKE_CURRENT_LIST_DIR}/create_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stretch_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modify_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_commands.cpp)

@@ -20,6 +20,10 @@ int RunCellCommandOn(int code, CCommand& command);
 // and the select-same-object commands; InstallDocumentCommands installs them.
 void InstallEditCommands(CCommandInterpreter& interpreter);
 int RunEditCommandOn(int code, CCommand& command);
+class CCellDoc;
+// The edit group's stretches (WindowStretch, WindowVerticesStretch, EdgeMove, VertexMove,
+// OrthogonalObjectStretch), run by RunEditCommandOn behind its guard.
+int RunStretchCommandOn(CCellDoc* doc, int code, CCommand& command);
 // The operation group's geometry commands on the selection (rotate, reflect, the cuts, path joining,
 // cut and move), behind the group's tool guard; InstallDocumentCommands installs them.
 void InstallOperationCommands(CCommandInterpreter& interpreter);

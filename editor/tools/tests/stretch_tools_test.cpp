@@ -5,14 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/database/boundary.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "platform/base/files.h"
+#include "platform/base/process.h"
 #include "platform/base/scripted_prompts.h"
 #include "editor/database/circle.h"
 #include "editor/database/ellipse.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
 #include "editor/tools/cut_move_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/size_tool.h"
@@ -207,25 +214,31 @@ TEST_F(StretchToolsTest, ReplacedOrClosedMidDragLeavesTheCell) {
   H().Paint();
 }
 
-// A line that fails keeps the stretch window for another displacement (the refused state); the cut's
-// window is always gone.
+// A stretch the document refuses (the right side moved onto the left one folds the rectangle to a
+// line) changes nothing, journals nothing and keeps the window for another displacement (the refused
+// state); the cut's window is always gone.
 TEST_F(StretchToolsTest, AFailedStretchLineKeepsTheWindow) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
   RunLine("Rectangle poly 0,0 10,10");
   RunLine("select");
+  const std::string before = H().Dump();
+  const std::string journal = ReadFileBytes(TempPath("demo/top._00/Journaling.pro"));
   H().ClearRecords();
-  for (const std::string& s : Steps(Steps({"tool 26"}, kWindowRight), {"press 0,0", "move 0,2", "release 0,2"})) Do(s);
+  for (const std::string& s : Steps(Steps({"tool 26 1"}, kWindowRight), {"press 0,0", "move -5,0", "move -10,0", "release -10,0"})) Do(s);
   auto* tool = Current<CWindowStretchTool>();
   ASSERT_NE(tool, nullptr);
-  bool refused = false;
-  for (const std::string& e : H().Echoes()) refused = refused || e.find("ERROR>") != std::string::npos;
-  if (!refused) GTEST_SKIP() << "WindowStretch is built and succeeded";
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"WindowVerticesStretch 5,-1 15,11 0,0 -10,0"});
+  EXPECT_TRUE(HasEcho("ERROR>  Window Vertices Stretch Fail"));
   EXPECT_EQ(tool->GetState(), CWindowDragTool::kRefused);
   EXPECT_EQ(H().CursorId(), 291);
+  EXPECT_EQ(H().Dump(), before);
+  EXPECT_EQ(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")), journal);
   H().Paint();
   EXPECT_TRUE(WindowIsClean());
   H().ClearRecords();
   for (const char* s : {"press 0,0", "move 0,1", "move 0,3", "release 0,3"}) Do(s);
-  EXPECT_EQ(ToolLines(), std::vector<std::string>{"WindowStretch 5,-1 15,11 0,0 0,3"});
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"WindowVerticesStretch 5,-1 15,11 0,0 0,3"});
+  EXPECT_NE(H().Dump(), before);
 }
 
 TEST_F(StretchToolsTest, FailuresLeaveTheSelectionAndSayWhy) {
@@ -248,6 +261,83 @@ TEST_F(StretchToolsTest, FailuresLeaveTheSelectionAndSayWhy) {
   Do("press 0,0");
   H().Release(0, 0);
   EXPECT_TRUE(HasEcho("ERROR>  CutAndMove Rectangle does not overlap with any selected objects."));
+  EXPECT_EQ(H().Dump(), before);
+}
+
+// A label moves whole only when its origin marker (six pixels at the view's scale) lies inside the
+// window: at 0.05 um a pixel the marker at 14.9 crosses the window's right side at 15, the one at 14.8
+// does not.
+TEST_F(StretchToolsTest, LabelsMoveWholeOnlyWhenTheirMarkerLiesInside) {
+  RunLine("Label A poly 14.8,5");
+  const int inside = Cell()->GetObjectSlots() - 1;
+  RunLine("Label B poly 14.9,5");
+  const int across = Cell()->GetObjectSlots() - 1;
+  H().DeselectAll();
+  ASSERT_TRUE(H().Select({inside, across}));
+  for (const std::string& s : Steps(Steps({"tool 26"}, kWindowRight), {"press 0,0", "move 0,1", "move 0,2"})) Do(s);
+  auto* tool = Current<CWindowStretchTool>();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->Records().size(), 1u);
+  EXPECT_EQ(tool->Records()[0].object, Cell()->GetObjectAt(inside));
+  EXPECT_TRUE(tool->Records()[0].by_origin);
+  EXPECT_EQ(tool->Records()[0].copy->GetBox().bottom - tool->Records()[0].object->GetBox().bottom, 2000);
+}
+
+// Under a level edited in place whose placement turns by 90 degrees, the band and the displacement are
+// taken in the edit cell's coordinates: the line and the preview are those of the unturned window.
+TEST_F(StretchToolsTest, StretchUnderATurnedEditInPlaceLevel) {
+  CCell* top = Cell();
+  const CInstance* via = nullptr;
+  for (const CObj* o : top->Objects())
+    if (o && o->GetKind() == kKindInstance && static_cast<const CInstance*>(o)->GetCellName() == "via")
+      via = static_cast<const CInstance*>(o);
+  ASSERT_NE(via, nullptr);
+  const CTransform placement = *via->GetTransform();
+  ASSERT_NE(placement.GetAngle(), 0.0);
+  CCell* via_cell = CurrentProject()->FindCell("via", kFindPlain);
+  ASSERT_NE(via_cell, nullptr);
+  H().View().SetEditCell(via_cell);
+  H().View().SetPlacement(placement, placement.Inverse());
+  ASSERT_EQ(Cell(), via_cell);
+  // The view shows the edit cell's -10..30, -5..20 (a quarter turn away on the screen).
+  H().Run("Zoom", {"-10,-5", "30,20"}, false);
+  H().Paint();
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("select");
+  H().ClearRecords();
+  for (const std::string& s : Steps(Steps({"tool 26"}, kWindowRight), {"press 0,0", "move 0,1", "move 0,2"})) Do(s);
+  auto* tool = Current<CWindowStretchTool>();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->Records().size(), 1u);
+  EXPECT_EQ(Vertices(tool->Records()[0].copy.get()), "(0,10) (5,10) (5,12) (10,12) (10,2) (5,2) (5,0) (0,0) (0,10)");
+  Do("release 0,2");
+  // The displacement's points snap to the grid of the screen, which the turned placement shifts in the
+  // edit cell; the line carries the window and the displacement shown.
+  const std::vector<std::string> lines = ToolLines();
+  ASSERT_EQ(lines.size(), 1u);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(lines[0].rfind("WindowStretch 5,-1 15,11 ", 0), 0u) << lines[0];
+  ASSERT_EQ(std::sscanf(lines[0].c_str() + 25, "%lf,%lf %lf,%lf", &x0, &y0, &x1, &y1), 4) << lines[0];
+  EXPECT_DOUBLE_EQ(x1 - x0, 0.0);
+  EXPECT_DOUBLE_EQ(y1 - y0, 2.0);
+}
+
+// A right click with a window shown but no drag ends the tool ("Cancel", the select tool): nothing runs
+// and the cell is as it was.
+TEST_F(StretchToolsTest, RightClickWithoutADragEndsTheTool) {
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("select");
+  const std::string before = H().Dump();
+  for (int mode : {26, 42}) {
+    Do("tool " + std::to_string(mode));
+    for (const std::string& s : kWindowRight) Do(s);
+    H().ClearRecords();
+    Do("rclick 20,15");
+    H().Paint();
+    EXPECT_EQ(H().ToolMode(), 10) << mode;
+    EXPECT_TRUE(WindowIsClean()) << mode;
+    EXPECT_EQ(ToolLines(), std::vector<std::string>{}) << mode;
+  }
   EXPECT_EQ(H().Dump(), before);
 }
 
@@ -372,6 +462,18 @@ TEST_F(StretchToolsTest, TrueBoxesOfArcsAndEllipses) {
   EXPECT_EQ(CSizeTool::TrueBox(turned), (Rect{-1803, -1323, 1803, 1323}));
 }
 
+// A full circle whose edge count is no multiple of 4 has no vertex at its top or right: its true box is
+// the circle's, not its outline's.
+TEST_F(StretchToolsTest, TrueBoxOfACircleOfOddEdgeCount) {
+  for (int edges : {30, 7}) {
+    CCircle circle;
+    circle.SetKind(kKindCircle);
+    circle.BuildFromParameters(0, 0, 0, 1, 0, 0, edges);
+    EXPECT_EQ(CSizeTool::TrueBox(circle), (Rect{-1000, -1000, 1000, 1000})) << edges;
+    EXPECT_LT(circle.GetBox().top, 1000) << edges;
+  }
+}
+
 TEST_F(StretchToolsTest, SizeToolRefusesLabelsAndEmptySelections) {
   H().DeselectAll();
   H().ClearRecords();
@@ -454,3 +556,114 @@ TEST_F(StretchToolsTest, OrthogonalStretchPickRules) {
 }
 
 }  // namespace
+
+#ifdef COMMAND_CONSOLE
+namespace {
+
+// The command lines of a journal (the settings snapshots, written as option words, left out).
+std::vector<std::string> JournalCommands(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != '\n') {
+      if (text[at] != '\r') line += text[at];
+      continue;
+    }
+    if (!line.empty() && std::islower(static_cast<unsigned char>(line[0]))) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Each gesture on one copy of the demo project and the line it echoed typed through command_console on
+// another: the cells dump alike, selection included, after every row, and the journals hold the same
+// lines. A row whose word has no handler yet is left out, naming it.
+TEST_F(StretchToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  two_blank_echo_ = false;
+  struct Row {
+    const char* name;
+    const char* rectangle;
+    std::vector<std::string> steps;
+    const char* line;
+    bool orthogonal_pick = false;  // the steps pick edges; the tool's Stretch(0, 2000) ends the row
+    const char* result = nullptr;  // the stretched polygon's vertices, as the preview showed them
+  };
+  const std::vector<std::string> lift = {"press 0,0", "move 0,1", "move 0,2", "release 0,2"};
+  const std::vector<Row> rows = {
+      {"stretch", "0,0 10,10", Steps(Steps({"tool 26"}, kWindowRight), lift), "WindowStretch 5,-1 15,11 0,0 0,2", false,
+       "(0,0) (5,0) (5,2) (10,2) (10,12) (5,12) (5,10) (0,10) (0,0)"},
+      {"vertices", "0,0 10,10", Steps(Steps({"tool 26 1"}, kWindowRight), lift), "WindowVerticesStretch 5,-1 15,11 0,0 0,2",
+       false,
+       "(0,0) (10,2) (10,12) (0,10) (0,0)"},
+      {"across the middle", "0,0 10,10", Steps({"tool 26", "press 4,-1", "move 6,11", "release 6,11"}, lift),
+       "WindowStretch 4,-1 6,11 0,0 0,2", false,
+       "(0,0) (4,0) (4,2) (6,2) (6,0) (10,0) (10,10) (6,10) (6,12) (4,12) (4,10) (0,10) (0,0)"},
+      {"Shift displacement", "0,0 10,10",
+       Steps(Steps({"tool 26"}, kWindowRight), {"key down 16", "press 0,0 shift", "move 1,1 shift", "move 3,2 shift", "release 3,2 shift", "key up 16"}),
+       "WindowStretch 5,-1 15,11 0,0 2,2"},
+      {"cut and move", "0,0 10,10", Steps(Steps({"tool 42"}, kWindowRight), {"press 0,0", "move 1,0", "move 2,0", "release 2,0"}),
+       "CutAndMove 5,-1 15,11 0,0 2,0"},
+      {"size L", "0,0 10,4", {"tool 44", "click 0,2", "move 10,0", "press 10,0", "move 11,-0.5", "move 12,-1", "release 12,-1"},
+       "gsize L 2 1 micro"},
+      {"size C", "0,0 10,4", {"tool 44", "click 5,2", "move 10,2", "press 10,2", "move 10.5,2", "move 11,2", "release 11,2"},
+       "gsize C 1 0 micro"},
+      {"orthogonal stretch", "0,0 10,10", {"tool 41", "click 5,10"}, "OrthogonalObjectStretch 0,10 10,10 0,2", true},
+  };
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\n";
+  std::vector<std::string> dumps;
+  int compared = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string make = std::string("Rectangle poly ") + r.rectangle;
+    RunLine(make);
+    RunLine("select");
+    const int id = Cell()->GetObjectSlots() - 1;
+    H().ClearRecords();
+    for (const std::string& step : r.steps) Do(step);
+    if (r.orthogonal_pick) {
+      auto* tool = Current<COrthogonalStretchTool>();
+      ASSERT_NE(tool, nullptr);
+      tool->Stretch(0, 2000);
+    }
+    EXPECT_EQ(ToolLines(), std::vector<std::string>{r.line});
+    bool available = true;
+    for (const std::string& e : H().Echoes()) available = available && e.find("is not available") == std::string::npos;
+    H().KeyDown(27);
+    H().KeyUp(27);
+    H().Run("Cancel", {}, false);
+    script += make + "\n.select " + std::to_string(id) + "\n";
+    if (!available) {
+      // Still answering "not available": the GSize handler of the sizing commands is not built yet.
+      std::printf("[ skipped ] %s: '%s' waits for its handler\n", r.name, r.line);
+    } else {
+      script += std::string(r.line) + "\n.dump row" + std::to_string(dumps.size()) + ".dump\n";
+      dumps.push_back(DumpCell(*Cell()));
+      ++compared;
+      // The preview's outline, turned counter-clockwise from its lowest left vertex by the polygon check.
+      if (r.result) {
+        EXPECT_EQ(Vertices(Cell()->GetObjectAt(id)), r.result);
+      }
+    }
+    // Both sides clear the cell the same way: the next row starts from an empty one.
+    H().Run("SelectAll", {}, false);
+    H().Run("Delete", {}, false);
+    script += "SelectAll\nDelete\n";
+  }
+  EXPECT_GE(compared, 6);
+  const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  script += ".crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0) << ReadFileBytes(options.output_file);
+  for (size_t k = 0; k < dumps.size(); ++k)
+    EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump")) << "row " << k;
+  EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+}
+#endif
