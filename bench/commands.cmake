@@ -18,5 +18,6 @@ endif()
 # The selection modifiers, stretches and measurements of the cell document.
 if(TARGET editor_commands_headless AND TARGET bench_project)
   add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
-  target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project)
+  target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project formats)
+  target_compile_definitions(edit_bench PRIVATE KLAYOUT_FLATTEN_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_flatten.py")
 endif()

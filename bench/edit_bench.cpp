@@ -1,11 +1,12 @@
-// edit_bench [folder]: the selection modifiers, stretches, measurements and flattening of the cell
-// document on the bench project's technology, one line per case:
+// edit_bench [--cases name,...] [folder]: the selection modifiers, stretches, measurements and
+// flattening of the cell document on the bench project's technology, one line per case:
 //   case=... n=... seconds=... [undo_seconds=... redo_seconds=...] objects=... peak_rss_kb=...
 // Cases: "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
 // "stretch" (EdgeMove of 10,000 edges over a selection of 100,000 vertices), "measure" (MeasureObject
 // between two 50,000-vertex outlines), "diamond" (CountInstancesDeep over 30 levels of two placements
 // each) and "flatten" (a leaf of 4 rectangles under three levels of 10 x 10 arrays, FlattenAll without
-// and with undo recording).
+// and with undo recording; KLayout's flatten of the same hierarchy in the same run when /usr/bin/klayout
+// is installed: `klayout -b -r bench/klayout_flatten.py`, the line with engine=klayout).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_project.h"
+#include "bench/box_bench_support.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/headless_host.h"
@@ -85,13 +87,23 @@ void Modify(CHeadlessHost& host, CCellDoc* doc, CCell* cell, int n) {
   const int side = int(std::ceil(std::sqrt(double(n))));
   for (int i = 0; i < n; ++i) cell->AddObject(NewBox(Rect{(i % side) * 3000, (i / side) * 3000, (i % side) * 3000 + 2000, (i / side) * 3000 + 2000}), 1);
   SelectAllObjects(cell);
+  // Each phase must leave every box on the layer it names.
+  auto on = [&](int layer) {
+    int count = 0;
+    for (const CObj* o : cell->Objects()) count += o && o->GetLayer() == layer;
+    return count;
+  };
   int ok = 0;
   const double run = Time([&] { ok = Run(host, "MLayer metal2"); });
+  ok = ok && on(1) == n;
   int undone = 0, redone = 0;
   const double undo = Time([&] { undone = doc->Undo(); });
+  undone = undone && on(0) == n;
   const double redo = Time([&] { redone = doc->Redo(); });
+  redone = redone && on(1) == n;
   std::printf("case=modify n=%d seconds=%.3f undo_seconds=%.3f redo_seconds=%.3f objects=%d peak_rss_kb=%ld%s\n", n, run,
               undo, redo, cell->CountObjects(), PeakRssKb(), ok && undone && redone ? "" : " FAILED");
+  if (!(ok && undone && redone)) std::printf("  (after MLayer %d, Undo %d, Redo %d)\n", ok, undone, redone);
   std::fflush(stdout);
 }
 
@@ -245,16 +257,41 @@ void Flatten(CHeadlessHost& host, CCellDoc* doc, CCell* cell, bool record) {
   Empty(doc, cell);
 }
 
+// KLayout's flatten of the same hierarchy, timed inside KLayout.
+void KlayoutFlatten(const std::string& folder) {
+  if (!platform::FileExists("/usr/bin/klayout")) {
+    std::printf("case=flatten engine=klayout not installed\n");
+    return;
+  }
+  const box_bench::ChildRun k = box_bench::RunChild("/usr/bin/klayout", {"-b", "-r", KLAYOUT_FLATTEN_SCRIPT}, folder + "/klayout.log");
+  const size_t at = k.output.find("case=flatten");
+  if (k.status != 0 || at == std::string::npos) {
+    std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
+    return;
+  }
+  std::printf("%s", k.output.substr(at, k.output.find('\n', at) + 1 - at).c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: edit_bench [folder]\n");
-    return 2;
+  std::string folder, cases = "modify,stretch,measure,diamond,flatten";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--cases" && i + 1 < argc) {
+      cases = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
+      folder = arg;
+    } else {
+      std::fprintf(stderr, "usage: edit_bench [--cases modify,stretch,measure,diamond,flatten] [folder]\n");
+      return 2;
+    }
   }
-  const std::string folder = argc == 2 ? argv[1]
-                                       : platform::JoinPath(std::filesystem::temp_directory_path().string(),
-                                                            "edit_bench." + std::to_string(::getpid()));
+  const bool own_folder = folder.empty();
+  if (own_folder)
+    folder = platform::JoinPath(std::filesystem::temp_directory_path().string(), "edit_bench." + std::to_string(::getpid()));
+  const auto wanted = [&](const char* name) { return ("," + cases + ",").find(std::string(",") + name + ",") != std::string::npos; };
   BenchProject project;
   if (!WriteBenchProject(folder, &project)) {
     std::fprintf(stderr, "edit_bench: cannot write the bench project into '%s'\n", folder.c_str());
@@ -269,14 +306,19 @@ int main(int argc, char** argv) {
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
-  Modify(host, doc, cell, 100000);
-  Modify(host, doc, cell, 1000000);
-  Stretch(doc, cell);
-  Measure(doc, cell);
-  Diamond(host.GetProject());
-  Flatten(host, doc, cell, false);
-  Flatten(host, doc, cell, true);
+  if (wanted("modify")) {
+    Modify(host, doc, cell, 100000);
+    Modify(host, doc, cell, 1000000);
+  }
+  if (wanted("stretch")) Stretch(doc, cell);
+  if (wanted("measure")) Measure(doc, cell);
+  if (wanted("diamond")) Diamond(host.GetProject());
+  if (wanted("flatten")) {
+    Flatten(host, doc, cell, false);
+    Flatten(host, doc, cell, true);
+    KlayoutFlatten(folder);
+  }
   std::error_code ignored;
-  if (argc < 2) std::filesystem::remove_all(folder, ignored);
+  if (own_folder) std::filesystem::remove_all(folder, ignored);
   return 0;
 }

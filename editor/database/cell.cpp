@@ -205,6 +205,9 @@ void CCell::FreeObjects() {
   groups_.RemoveAll();
   for (CObj* o : objects_) delete o;
   objects_.RemoveAll();
+  // An id is a slot: with the slots gone the numbering starts again, or the next object added would
+  // carry an id that names no slot (and Delete, Undo and the stretches would miss it).
+  next_id_ = 0;
   visible_instances_.Clear();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();

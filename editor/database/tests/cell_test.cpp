@@ -63,6 +63,12 @@ TEST_F(CellTest, IdsAreSlotsAndSlotsStay) {
   EXPECT_EQ(cell_->AttachObject(2, c), 1);  // the slot at the count appends
   EXPECT_EQ(cell_->GetObjectAt(2), c);
   EXPECT_EQ(cell_->GetNextObjectId(), 3);
+  // Emptied, the cell numbers from slot 0 again: the next object's id names its slot.
+  cell_->FreeObjects();
+  CBox* d = Box({0, 0, 2, 2});
+  ASSERT_TRUE(cell_->AddObject(d, 1));
+  EXPECT_EQ(d->GetId(), 0);
+  EXPECT_EQ(cell_->GetObjectAt(0), d);
 }
 
 TEST_F(CellTest, BoxShrinksOnlyOnTheSidesTheRemovedBoxTouched) {
