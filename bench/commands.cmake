@@ -9,13 +9,9 @@ if(TARGET editor_commands_headless)
   target_link_libraries(document_bench PRIVATE editor_commands_headless)
   target_compile_definitions(document_bench PRIVATE DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
 endif()
-# The editing commands on the shared big project: selection, moves, grid fitting, attributes, delete,
-# path flattening, copy and paste, each with its Undo.
-if(TARGET editor_commands_headless AND TARGET bench_project)
-  add_executable(edit_commands_bench ${CMAKE_CURRENT_LIST_DIR}/edit_commands_bench.cpp)
-  target_link_libraries(edit_commands_bench PRIVATE editor_commands_headless bench_project)
-endif()
-# The selection modifiers, stretches and measurements of the cell document.
+# The cell document's editing: the commands on the shared big project (selection, moves, grid fitting,
+# attributes, delete, path flattening, copy and paste, each with its Undo), the selection modifiers,
+# stretches, measurements and flattening.
 if(TARGET editor_commands_headless AND TARGET bench_project)
   add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
   target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project formats)

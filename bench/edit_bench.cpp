@@ -1,7 +1,8 @@
 // edit_bench [--cases name,...] [folder]: the selection modifiers, stretches, measurements and
 // flattening of the cell document on the bench project's technology, one line per case:
 //   case=... n=... seconds=... [undo_seconds=... redo_seconds=...] objects=... peak_rss_kb=...
-// Cases: "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
+// Cases: "commands" (the selection, move, grid, attribute, delete, flatten-path and clipboard commands
+// on the big cell with labels and paths added, each undone: op=... lines), "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
 // "stretch" (EdgeMove of 10,000 edges over a selection of 100,000 vertices), "measure" (MeasureObject
 // between two 50,000-vertex outlines), "diamond" (CountInstancesDeep over 30 levels of two placements
 // each) and "flatten" (a leaf of 4 rectangles under three levels of 10 x 10 arrays, FlattenAll without
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
+#include "editor/database/label.h"
+#include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/files.h"
@@ -257,6 +261,92 @@ void Flatten(CHeadlessHost& host, CCellDoc* doc, CCell* cell, bool record) {
   Empty(doc, cell);
 }
 
+// The editing commands through the interpreter on the bench project's big cell (10^6 boxes, 10^5
+// polygons) with 10^5 labels and 10^5 two-point paths added, each followed by its Undo:
+//   op=... n=... seconds=... undo_seconds=... selected=... peak_rss_kb=...
+struct CommandBench {
+  CHeadlessHost* host;
+  CCellDoc* doc;
+  CCell* cell;
+
+  int Run(const std::string& line) {
+    CCommand command;
+    command.ParseLine(line);
+    return host->GetInterpreter()->Execute(command);
+  }
+  int Selected() const { return std::as_const(*cell).Selection().GetSize(); }
+
+  // Prepares, runs the command and its Undo; `keep` leaves the command's effect (no Undo).
+  void Case(const char* op, const std::function<void()>& prepare, const std::string& line, bool undo = true) {
+    if (prepare) prepare();
+    auto t = std::chrono::steady_clock::now();
+    const int ok = Run(line);
+    const double seconds = Seconds(t);
+    const int selected = Selected();
+    double undo_seconds = 0;
+    if (undo) {
+      t = std::chrono::steady_clock::now();
+      doc->Undo();
+      undo_seconds = Seconds(t);
+    }
+    std::printf("op=%s n=%d seconds=%.3f undo_seconds=%.3f selected=%d peak_rss_kb=%ld%s\n", op, cell->CountObjects(),
+                seconds, undo_seconds, selected, PeakRssKb(), ok ? "" : " FAILED");
+    std::fflush(stdout);
+  }
+};
+
+// 100,000 labels and 100,000 two-point paths beside the big cell's shapes, on the first layer.
+void AddLabelsAndPaths(CCell* cell) {
+  for (int i = 0; i < 100000; ++i) {
+    const int32_t x = (i % 1000) * 4000, y = -200000 - (i / 1000) * 4000;
+    auto* label = new CText();
+    label->SetKind(kKindText);
+    label->SetOrigin(Point{x, y});
+    label->SetText("N");
+    label->RecalcBox();
+    cell->AddObject(label, 1);
+    auto* path = new CPath();
+    path->SetKind(kKindPath);
+    path->SetWidth(200);
+    path->SetCentre({Point{x, y - 1500}, Point{x + 3000, y - 1500}});
+    path->Rebuild();
+    cell->AddObject(path, 1);
+  }
+}
+
+
+void Commands(CHeadlessHost& host) {
+  CommandBench b{&host, host.Document(), host.Document()->GetEditCell()};
+  AddLabelsAndPaths(b.cell);
+  const Rect box = b.cell->GetBox();
+  auto um = [](int64_t v) { return std::to_string(double(v) * 0.001); };
+  const std::string quarter = "SelectWindow " + um(box.left) + "," + um(box.bottom) + " " +
+                              um((int64_t(box.left) + box.right) / 2) + "," + um((int64_t(box.bottom) + box.top) / 2);
+  auto deselect = [&] { b.doc->DeselectAllObjects(0); };
+  auto all = [&] { b.Run("SelectAll"); };
+  auto labels = [&] { deselect(); b.Run("EnhancedSelect label"); };
+  auto paths = [&] { deselect(); b.Run("EnhancedSelect path"); };
+
+  b.Case("SelectAll", deselect, "SelectAll");
+  b.Case("DeselectAll", all, "DeselectAll");
+  b.Case("ReverseSelect", deselect, "ReverseSelect");
+  host.SetValue("SIncludeAll", "1");
+  b.Case("SelectWindow_includeall", deselect, quarter);
+  host.SetValue("SIncludeAll", "0");
+  b.Case("SelectWindow_touching", deselect, quarter);
+  b.Case("EnhancedSelect_width1", deselect, "EnhancedSelect rectangle width 1");
+  b.Case("SelectSameObject", [&] { deselect(); b.doc->SelectId(0); }, "SelectSameObject");
+  b.Case("MoveLabels", labels, "Move 1,1");
+  b.Case("MoveToXLabels", labels, "MoveToX 0");
+  b.Case("FitOnGrid", all, "FitOnGrid");
+  b.Case("AttributesDatatype", all, "at $$ 3 $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ $$ 0");
+  b.Case("Delete", all, "Delete");
+  b.Case("FlattenPath", paths, "FlattenPath");
+  // Copy 100,000 labels and paste them at a point: the paste is undone, the copy changes nothing.
+  b.Case("Copy", labels, "CopyClipboard", false);
+  b.Case("Paste", nullptr, "PasteClipboard 5000,5000");
+}
+
 // KLayout's flatten of the same hierarchy, timed inside KLayout.
 void KlayoutFlatten(const std::string& folder) {
   if (!platform::FileExists("/usr/bin/klayout")) {
@@ -276,7 +366,7 @@ void KlayoutFlatten(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, cases = "modify,stretch,measure,diamond,flatten";
+  std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cases" && i + 1 < argc) {
@@ -284,7 +374,7 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
       folder = arg;
     } else {
-      std::fprintf(stderr, "usage: edit_bench [--cases modify,stretch,measure,diamond,flatten] [folder]\n");
+      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten] [folder]\n");
       return 2;
     }
   }
@@ -304,6 +394,8 @@ int main(int argc, char** argv) {
   host.SetValue("SDisableJournaling", "1");
   host.SetValue("SUndoHistory", "20");
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
+  // The commands run on the big cell as it was opened; the other cases empty it first.
+  if (wanted("commands")) Commands(host);
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
   if (wanted("modify")) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
@@ -30,6 +31,23 @@ bool PutBack(CCell* cell, int32_t id, CObj* object) {
   const bool ok = cell->AttachObject(id, object) != 0;
   if (!ok && cell->GetBox() == kEmptyBox) cell->SetBox(Rect{0, 0, 0, 0});
   return ok;
+}
+
+// The cell box after objects of these boxes left: each side that one of them reached is looked up once
+// in the trees (a side found again after its lookup is exact already). One lookup per removed box
+// would walk the trees a million times when a million objects are replaced.
+void ShrinkBoxAfterRemovals(CCell* cell, const std::vector<Rect>& removed) {
+  if (removed.empty()) return;
+  const Rect box = cell->GetBox();
+  // A side not reached keeps a value unequal to the box's, so that UpdateBox leaves it.
+  Rect sides{box.left ^ 1, box.bottom ^ 1, box.right ^ 1, box.top ^ 1};
+  for (const Rect& b : removed) {
+    if (b.left == box.left) sides.left = box.left;
+    if (b.bottom == box.bottom) sides.bottom = box.bottom;
+    if (b.right == box.right) sides.right = box.right;
+    if (b.top == box.top) sides.top = box.top;
+  }
+  cell->UpdateBox(nullptr, &sides);
 }
 
 }  // namespace
@@ -261,7 +279,7 @@ int CCellDoc::ReplayStep(bool undo) {
     }
   }
   if (!selection_step) {
-    for (const Rect& b : removed) cell->UpdateBox(nullptr, &b);
+    ShrinkBoxAfterRemovals(cell, removed);
     const Rect& box = cell->GetBox();
     if (box.left > box.right || box.bottom > box.top) cell->SetBox(Rect{0, 0, 0, 0});
     if (has_dirty) QueueRtDrcArea(dirty);

@@ -14,12 +14,15 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
 #include "platform/base/process.h"
 #include "platform/base/scripted_prompts.h"
 #include "editor/database/circle.h"
 #include "editor/database/ellipse.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "editor/document/size_prompts.h"
 #include "editor/tools/cut_move_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/size_tool.h"
@@ -502,6 +505,44 @@ TEST_F(StretchToolsTest, SizeDragHeldObjectsAndCancel) {
   H().Paint();
   EXPECT_EQ(H().Dump(), before);
   EXPECT_TRUE(WindowIsClean());
+}
+
+// A size question answered while the size tool is current is kept for the tool's life and written
+// nowhere: the profile's "SizeOperation" and "CircleEllipseSize" values and the keep-source setting stay
+// as they were, and replacing the tool mid-drag leaves the cell whole.
+TEST_F(StretchToolsTest, SizeToolAnswersInMemoryAndWritesNoSetting) {
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  ASSERT_TRUE(profile.WriteInt("SizeOperation", "ShowMessage", 1));
+  const auto stored = [&] {
+    std::string s;
+    for (const char* section : {"SizeOperation", "CircleEllipseSize"})
+      for (const char* key : {"ShowMessage", "ConvertDataType", "IgnoreInaccuracy"})
+        s += std::to_string(profile.GetInt(section, key, -7)) + " ";
+    return s;
+  };
+  const std::string before_profile = stored();
+  const int32_t keep = H().Frame().EditorSettings().Keep;
+  RunLine("Rectangle poly 0,0 10,4");
+  RunLine("select");
+  const std::string before = H().Dump();
+  int shown = 0;
+  CurrentSizePromptDialog() = [&](int) {
+    ++shown;
+    return 1;
+  };
+  for (const char* s : {"tool 44", "click 0,2", "move 10,0", "press 10,0", "move 11,-0.5"}) Do(s);
+  ASSERT_NE(Current<CSizeTool>(), nullptr);
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 1);
+  EXPECT_EQ(AnswerSizePrompt(kSizePromptConvert), 1);
+  EXPECT_EQ(shown, 1);  // answered once for the tool's life
+  Do("tool 13");
+  H().Release(0, 0);
+  H().Paint();
+  CurrentSizePromptDialog() = nullptr;
+  EXPECT_EQ(H().Dump(), before);
+  EXPECT_TRUE(WindowIsClean());
+  EXPECT_EQ(stored(), before_profile);
+  EXPECT_EQ(H().Frame().EditorSettings().Keep, keep);
 }
 
 TEST_F(StretchToolsTest, OrthogonalStretchPicksAndStretches) {
