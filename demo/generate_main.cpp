@@ -149,7 +149,11 @@ bool StyleDemoLayers(CTechFile& tech, const std::string& folder) {
     tech.SetLayerFillStyle(s.layer, s.fill);
     tech.SetLayerPriority(s.layer, s.priority);
   }
+  // A dark background wants light foreground and text colours, or the Layer pane's names and the
+  // highlight frame vanish into it.
   tech.SetSysColor("background", {0, 0, 0});
+  tech.SetSysColor("foreground", {255, 255, 255});
+  tech.SetSysColor("text", {255, 255, 255});
   tech.SetSysColor("grid", {128, 128, 128});
   tech.SetSysColor("cellbound", {0, 220, 220});
   return true;

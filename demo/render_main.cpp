@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
         std::printf("%s: %dx%d picture written to %s\n", cell.c_str(), width, height, out.c_str());
       }
     }
+    // The close the editor runs: it writes the hierarchy cache back for the next opening.
+    if (opened) frame->CloseProject();
     kelvor.Shutdown();
   }
   if (!temp_profile.empty()) platform::RemoveFolderTree("/tmp", temp_profile);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "editor/frame/app/kelvor_app.h"
@@ -9,12 +11,22 @@
 #include "editor/frame/settings/recent_project_list.h"
 #include "editor/tools/frame_tools.h"
 #include "editor/tools/tool_factory.h"
+#include "platform/base/display.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/qt_prompts.h"
 
 int main(int argc, char** argv) {
+  // Without a display Qt would abort with advice about reinstalling; the editor says what it needs. A
+  // platform chosen by QT_QPA_PLATFORM (offscreen, vnc) is the user's own display.
+  const char* platform_name = std::getenv("QT_QPA_PLATFORM");
+  if (!platform::DisplayAvailable() && !(platform_name && *platform_name)) {
+    std::fputs("kelvorpro: the layout editor needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+               "demo_render draws a cell of a project to an image without one.\n",
+               stderr);
+    return 1;
+  }
   auto app = platform::ui::StartApplication(argc, argv, kApplicationName);
   platform::ui::CQtPrompts prompts;
   platform::PromptHandler* previous_prompts = platform::SetPromptHandler(&prompts);

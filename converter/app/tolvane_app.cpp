@@ -7,17 +7,13 @@
 
 #include "converter/app/tolvane_dlg.h"
 #include "converter/run/batch.h"
+#include "platform/base/display.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/qt_prompts.h"
 
 namespace converter {
 
 namespace {
-
-bool Set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
 
 std::string StartFolder() {
   std::vector<char> buffer(4096);
@@ -26,7 +22,7 @@ std::string StartFolder() {
 
 }  // namespace
 
-bool DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
+bool DisplayAvailable() { return platform::DisplayAvailable(); }
 
 int RunTolvaneDialog(const std::vector<std::string>& args, const std::string& start_folder) {
   const TolvaneCommandLine cl = ParseTolvaneCommandLine(args);

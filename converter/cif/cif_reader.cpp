@@ -292,7 +292,8 @@ bool CCifReader::LayerByName(const std::string& name, int* layer) {
     run_.RunLogError("maximum number of layer is %d", kMaxLayers);
     return false;
   }
-  run_.RunLogWarning("%s layer isn't defined in technology", up.c_str());
+  // Into a default technology every layer is new: the run defines it there, so nothing is missing.
+  if (!run_.Values().write_default_technology) run_.RunLogWarning("%s layer isn't defined in technology", up.c_str());
   cif_index_.emplace(up, n);
   *layer = n;
   return true;

@@ -189,7 +189,8 @@ int CDxfReader::LayerOf(const Groups& g) {
     fatal_logged_ = true;
     return -2;
   }
-  run_.RunLogWarning("%s layer isn't defined in technology", name.c_str());
+  // Into a default technology every layer is new: the run defines it there, so nothing is missing.
+  if (!run_.Values().write_default_technology) run_.RunLogWarning("%s layer isn't defined in technology", name.c_str());
   dxf_index_.emplace(name, n);
   return n;
 }

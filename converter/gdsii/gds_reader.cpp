@@ -719,7 +719,8 @@ bool CGdsWalker::LayerLookup(int number, uint64_t offset) {
   const int index = table_.SetLayerEntry(name, upper, number, upper, true);
   if (index < 0) return Error(offset, "maximum number of layer is %d", kMaxLayers);
   by_number_[uint32_t(number)] = index;
-  Warn(offset, "%d layer isn't defined in technology", number);
+  // Into a default technology every layer is new: the run defines it there, so nothing is missing.
+  if (!run_.Values().write_default_technology) Warn(offset, "%d layer isn't defined in technology", number);
   e_.layer_index = index;
   return true;
 }

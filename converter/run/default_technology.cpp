@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "platform/base/atomic_write.h"
@@ -19,6 +21,7 @@ bool PrepareDefaultTechnology(const std::string& project_path, const std::string
     return false;
   }
   const std::string stem = project_path.substr(0, project_path.size() - 4);
+  std::string why;
   for (int i = 0; i <= 10000; ++i) {
     const std::string candidate = stem + (i == 0 ? "_default.tec" : "_default_" + std::to_string(i) + ".tec");
     const std::string path = platform::MakeAbsolutePath(base_folder, candidate);
@@ -28,12 +31,18 @@ bool PrepareDefaultTechnology(const std::string& project_path, const std::string
         return true;
       case platform::CreateResult::kExists:
         continue;
-      case platform::CreateResult::kError:
-        i = 10000;  // the folder refuses files: no later name would do better
+      case platform::CreateResult::kError: {
+        // The folder refuses files: no later name would do better. Say which folder, and why.
+        const int error = errno;
+        const std::string folder = platform::PathFolderOrDot(path);
+        why = platform::FolderExists(folder) ? " The folder '" + folder + "' refuses new files: " + std::strerror(error) + "."
+                                             : " The folder '" + folder + "' does not exist.";
+        i = 10000;
         break;
+      }
     }
   }
-  *message = "Can't create a default techfile.";
+  *message = "Can't create a default techfile." + why;
   return false;
 }
 

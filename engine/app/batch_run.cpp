@@ -7,15 +7,11 @@
 #include "engine/layers/engine_helpers.h"
 #include "engine/rules/run_entry.h"
 #include "platform/base/abort_flag.h"
+#include "platform/base/display.h"
 #include "platform/base/paths.h"
 
 namespace engine {
 namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
 
 // The signal handlers stay only for the run's length.
 class CAbortSignals {
@@ -32,7 +28,7 @@ class CAbortSignals {
 
 }  // namespace
 
-bool NoDisplayAvailable() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
+bool NoDisplayAvailable() { return !platform::DisplayAvailable(); }
 
 int RunCheckerWithoutWindow(const std::vector<std::string>& args, const std::string& start_folder, std::FILE* out,
                             std::FILE* err, const CRunSetup& hooks) {

@@ -1,5 +1,7 @@
 #include "translators/technology/cadence_tables.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <limits>
 #include <new>
@@ -128,6 +130,14 @@ void CLayerPurposeList::Clear() {
 
 void CCadenceTables::TranslatorLog(std::string_view text) const {
   if (log_) log_(text);
+}
+
+std::vector<const NumberedName*> CCadenceTables::UserLayers() const {
+  std::vector<const NumberedName*> layers;
+  for (const auto& [name, layer] : user_layers_) layers.push_back(layer.get());
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const NumberedName* a, const NumberedName* b) { return a->number < b->number; });
+  return layers;
 }
 
 void CCadenceTables::ReportWarning(const char* format, ...) {

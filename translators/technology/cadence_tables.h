@@ -136,6 +136,8 @@ class CCadenceTables {
   const DisplayPacket* FindDisplayPacket(std::string_view device, std::string_view packet) const;
   static bool IsReservedLayerName(std::string_view word);
 
+  // The user-defined layers of techLayers, by layer number.
+  std::vector<const NumberedName*> UserLayers() const;
   const CLayerPurposeList& LayerDisplays() const { return displays_; }
   const CLayerPurposeList& StreamEntries() const { return streams_; }
   const std::vector<std::string>& Words() const { return words_; }

@@ -13,6 +13,26 @@ namespace {
 
 constexpr const char* kStars = "*************************************************";
 
+// The technology file holds only layers with a stream entry marked for translation; every other
+// user-defined layer is named here with the reason, so nothing goes missing without a word.
+int ReportUntranslatedLayers(CCadenceTables& tables) {
+  int dropped = 0;
+  for (const NumberedName* layer : tables.UserLayers()) {
+    bool translated = false, listed = false;
+    for (const auto& entry : tables.StreamEntries().Entries()) {
+      if (entry->layer != layer) continue;
+      listed = true;
+      translated = translated || entry->translate;
+    }
+    if (translated) continue;
+    ++dropped;
+    tables.ReportWarning(listed ? "LAYER '%s' IS NOT TRANSLATED: ITS STREAM LAYER ENTRIES ARE MARKED nil."
+                                : "LAYER '%s' IS NOT TRANSLATED: IT HAS NO STREAM LAYER ENTRY.",
+                         layer->name.c_str());
+  }
+  return dropped;
+}
+
 }  // namespace
 
 DovrinRunResult RunDovrinTranslation(const DovrinPaths& paths, CCadenceTables& tables) {
@@ -24,6 +44,7 @@ DovrinRunResult RunDovrinTranslation(const DovrinPaths& paths, CCadenceTables& t
   tables.Reset();
   std::string tech_path = paths.cadence_technology;
   bool ok = false;
+  int dropped = 0;
   do {
     tables.TranslatorLog(
         platform::StrFormat(">> READING CADENCE DISPLAY RESOURCE FILE '%s' ...", paths.display_resource.c_str()));
@@ -39,6 +60,7 @@ DovrinRunResult RunDovrinTranslation(const DovrinPaths& paths, CCadenceTables& t
     }
     if (tables.ErrorMark()) break;
     if (!ParseCadenceFile(tech_path, tables)) break;
+    dropped = ReportUntranslatedLayers(tables);
     platform::CAtomicFile stipple, technology;
     tables.TranslatorLog(
         platform::StrFormat(">> WRITING VANTRIX STIPPLE FILE '%s' ...", paths.vantrix_stipple.c_str()));
@@ -60,6 +82,8 @@ DovrinRunResult RunDovrinTranslation(const DovrinPaths& paths, CCadenceTables& t
     tables.TranslatorLog(kStars);
     tables.TranslatorLog("* TECHNOLOGY FILE TRANSLATION HAS SUCCESSED.    *");
     tables.TranslatorLog(kStars);
+    if (dropped > 0)
+      tables.TranslatorLog(platform::StrFormat("%d LAYER(S) WITHOUT A TRANSLATED STREAM LAYER ENTRY LEFT OUT.", dropped));
   } else {
     tables.TranslatorLog(kStars);
     tables.TranslatorLog("* TECHNOLOGY FILE TRANSLATION HAS FAILED.       *");

@@ -96,7 +96,7 @@ TEST_F(DefaultTechnologyFiles, FreeNamesAreCreatedExclusively) {
   EXPECT_FALSE(PrepareDefaultTechnology("", TempDir(), &tech, &message));
   EXPECT_EQ(message, "The Project file name is wrong.");
   EXPECT_FALSE(PrepareDefaultTechnology("missing/chip.prj", TempDir(), &tech, &message));
-  EXPECT_EQ(message, "Can't create a default techfile.");
+  EXPECT_EQ(message, "Can't create a default techfile. The folder '" + TempPath("missing") + "' does not exist.");
 }
 
 class DefaultTechnologyRun : public platform::testing::TempDirTest {
@@ -124,6 +124,9 @@ TEST_F(DefaultTechnologyRun, WindowlessImportsWriteTheirTechnologyBeforeTheProje
   EXPECT_NE(ReadFileBytes(TempPath("a.prj")).find("a_default.tec"), std::string::npos);
   EXPECT_TRUE(platform::FileExists(TempPath("tolvane.log")));
   EXPECT_TRUE(platform::FolderExists(TempPath("top._00")));
+  // The run defines every layer it adds in the default technology: none is reported missing from it.
+  EXPECT_EQ(ReadFileBytes(TempPath("out.txt")).find("isn't defined in technology"), std::string::npos)
+      << ReadFileBytes(TempPath("out.txt"));
 
   // A second import takes the next free name; one of 257 layers fails and keeps the older project.
   const std::string project = ReadFileBytes(TempPath("a.prj"));
@@ -144,6 +147,7 @@ TEST_F(DefaultTechnologyRun, WindowlessImportsWriteTheirTechnologyBeforeTheProje
   WriteTempFile("c.cif", "DS 1 1 1;\n9 cell;\nL METAL;\nB 10 10 5 5;\nL POLY;\nB 10 10 5 5;\nDF;\nC 1;\nE\n");
   ASSERT_EQ(Run({"-m", "c2m", "-c", "c.cif", "-p", "c.prj", "-notech", "-ok"}), 0) << ReadFileBytes(TempPath("out.txt"));
   EXPECT_EQ(SectionLines(ReadFileBytes(TempPath("c_default.tec")), "gds_num"), (V{"metal\t\t0", "poly\t\t1"}));
+  EXPECT_EQ(ReadFileBytes(TempPath("out.txt")).find("isn't defined in technology"), std::string::npos);
 }
 
 }  // namespace

@@ -52,12 +52,18 @@ int CCellFrame::ConfirmClose() {
 void CCellFrame::DeselectAllOnClose() {
   if (!doc_ || !doc_->GetTopCell() || !doc_->GetEditCell()) return;
   if (std::as_const(*doc_->GetEditCell()).Selection().GetSize() == 0) return;
+  // The command word when something answers it; otherwise the document clears the selection itself. A
+  // close never runs a word without a handler: its error box would answer something nobody asked.
   CCommandHost* host = CommandHost();
-  if (CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr) {
+  CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
+  const int code = interpreter ? interpreter->Resolve("deselectall") : -1;
+  if (code >= 0 && interpreter->HasHandler(code)) {
     CCommand command;
     command.SetName("DeselectAll");
     interpreter->Execute(command);
+    return;
   }
+  doc_->DeselectAllObjects(0);
 }
 
 void CCellFrame::CloseWithoutPrompt() {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QAbstractSpinBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1333,6 +1335,9 @@ void CMainFrame::SaveBarState() {
   toolbar_set_->Save(profile, kSettingsSection);
   const QByteArray state = saveState();
   profile.WriteBinary(kSettingsSection, "BarState", state.constData(), size_t(state.size()));
+  // The window's size, place and state, so the next start comes back as this one was left.
+  const QByteArray placement = saveGeometry();
+  profile.WriteBinary(kSettingsSection, "WindowPlacement", placement.constData(), size_t(placement.size()));
   profile.WriteInt(kSettingsSection, "WorkbookMode", workbook_ ? 1 : 0);
 }
 
@@ -1340,9 +1345,33 @@ void CMainFrame::RestoreBarState() {
   // The user toolbars and the bars' buttons first: the saved layout places bars that exist.
   toolbar_set_->Restore(EditorProfile(), kSettingsSection);
   std::vector<uint8_t> bytes;
+  const auto read = [&bytes](const char* value) {
+    bytes.clear();
+    return EditorProfile().GetBinary(kSettingsSection, value, &bytes) && !bytes.empty() && bytes.size() < (1u << 20);
+  };
+  const auto as_array = [&bytes] { return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())); };
   // A damaged or foreign state is refused by Qt and the default layout stays.
-  if (EditorProfile().GetBinary(kSettingsSection, "BarState", &bytes) && !bytes.empty() && bytes.size() < (1u << 20))
-    restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+  if (!read("WindowPlacement") || !restoreGeometry(as_array())) {
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 800);
+    resize(std::min(screen.width(), 1280) * 9 / 10, std::min(screen.height(), 900) * 9 / 10);
+  }
+  first_pane_sizes_pending_ = !read("BarState") || !restoreState(as_array());
+}
+
+void CMainFrame::GiveThePanesTheirFirstSizes() {
+  // The Project and Layer panes share the left column; the Command pane shows its input and lines.
+  const int column = std::max(height() - menuBar()->height() - statusBar()->height() - 120, 200);
+  resizeDocks({panes_[0], panes_[1]}, {column * 2 / 5, column * 3 / 5}, Qt::Vertical);
+  resizeDocks({panes_[0]}, {std::max(220, panes_[1]->widget()->sizeHint().width())}, Qt::Horizontal);
+  resizeDocks({panes_[2]}, {panes_[2]->widget()->sizeHint().height()}, Qt::Vertical);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!first_pane_sizes_pending_) return;
+  first_pane_sizes_pending_ = false;
+  GiveThePanesTheirFirstSizes();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -248,6 +248,7 @@ class CMainFrame : public QMainWindow,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:
@@ -273,6 +274,8 @@ class CMainFrame : public QMainWindow,
   int LoadTech(const std::string& path, const std::string& folder);
   void SaveBarState();
   void RestoreBarState();
+  // The panes' first sizes, for a profile that keeps no layout yet.
+  void GiveThePanesTheirFirstSizes();
 
   CEditorSettings settings_;
   mutable CCommandSettings command_settings_;
@@ -313,6 +316,7 @@ class CMainFrame : public QMainWindow,
 
   platform::ui::CCommandTable commands_;
   QMdiArea* mdi_ = nullptr;
+  bool first_pane_sizes_pending_ = false;
   platform::ui::CCommandPane* command_pane_ = nullptr;
   std::unique_ptr<CCommandWindow> command_window_;
   std::unique_ptr<CHistoryStore> history_store_;

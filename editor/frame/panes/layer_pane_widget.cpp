@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstdlib>
 
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/layer_row.h"
@@ -47,6 +49,7 @@ bool IsListNavigationKey(int qt_key, Qt::KeyboardModifiers modifiers) {
 // The buttons in their places: "AS" and "NS" on top, "AV" and "NV" below.
 constexpr int kButtonCommands[4] = {kBarAllSelectable, kBarAllUnselectable, kBarAllVisible, kBarAllInvisible};
 constexpr const char* kButtonTexts[4] = {"AS", "NS", "AV", "NV"};
+constexpr int kButtonBand = 40;  // two rows of buttons above the list
 
 }  // namespace
 
@@ -82,7 +85,7 @@ void CLayerPaneWidget::resizeEvent(QResizeEvent* event) {
   buttons_[1]->setGeometry(half, 0, width() - half, 20);
   buttons_[2]->setGeometry(0, 20, half, 20);
   buttons_[3]->setGeometry(half, 20, width() - half, 20);
-  list_->setGeometry(0, 40, width(), std::max(0, height() - 40));
+  list_->setGeometry(0, kButtonBand, width(), std::max(0, height() - kButtonBand));
   if (fit_rows_) FitRows();
 }
 
@@ -95,8 +98,22 @@ void CLayerPaneWidget::showEvent(QShowEvent* event) {
   }
 }
 
+int CLayerPaneWidget::MinRowHeight() {
+  // The name's font and the one-pixel inset of the swatch on either side.
+  return std::abs(LayerRowFont().height) + 4;
+}
+
+QSize CLayerPaneWidget::minimumSizeHint() const {
+  return {80, kButtonBand + 3 * MinRowHeight() + 2 * list_->frameWidth()};
+}
+
+QSize CLayerPaneWidget::sizeHint() const {
+  return {160, kButtonBand + 12 * MinRowHeight() + 2 * list_->frameWidth()};
+}
+
 void CLayerPaneWidget::FitRows() {
-  const int h = CLayerPane::FitRowHeight(pane_->LayerNumberSetting(), list_->viewport()->height(), row_height_);
+  const int fitted = CLayerPane::FitRowHeight(pane_->LayerNumberSetting(), list_->viewport()->height(), row_height_);
+  const int h = std::max(fitted, MinRowHeight());
   if (h == row_height_) return;
   row_height_ = h;
   for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(1, row_height_));

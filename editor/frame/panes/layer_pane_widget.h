@@ -32,8 +32,13 @@ class CLayerPaneWidget : public QWidget {
   // The "Layer Options" menu for the current layer, its entries checked for its flags and the order.
   std::unique_ptr<QMenu> BuildMenu();
   // The rows' height in pixels: 30 until the window first shows, then fitted to "SLayerNumber" rows
-  // (10 to 50) in the list's height at every resize and whenever that number changes.
+  // (10 to 50) in the list's height at every resize and whenever that number changes, but never lower
+  // than the row's name needs (MinRowHeight); rows that do not fit then scroll.
   int RowHeight() const { return row_height_; }
+  static int MinRowHeight();
+  // Docked, the pane asks for its buttons and a few rows.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -47,6 +47,11 @@ void DrawSwatch(platform::Painter& dc, const platform::PixRect& box, const LayDr
 
 }  // namespace
 
+platform::Color ContrastingColor(platform::Color c) {
+  const int luminance = 299 * platform::RedOf(c) + 587 * platform::GreenOf(c) + 114 * platform::BlueOf(c);
+  return luminance >= 128 * 1000 ? platform::Rgb(0, 0, 0) : platform::Rgb(255, 255, 255);
+}
+
 platform::FontSpec LayerRowFont() {
   platform::FontSpec f;
   f.family = "Arial";
@@ -66,9 +71,14 @@ void DrawLayerRow(platform::Painter& dc, const platform::PixRect& rect, const La
     DrawSwatch(dc, box, *record, colors, hatch_mode);
   }
   const platform::Color name_back = record->selectable ? colors.foreground : colors.noselect;
+  const platform::Color name_box = highlighted ? name_back : colors.background;
+  platform::Color text = highlighted ? colors.background : record->selectable ? colors.text : colors.noselect;
+  // A technology whose text colour is its background's would hide every name: the name then takes the
+  // colour that stands out from its box.
+  if (text == name_box) text = ContrastingColor(name_box);
   dc.SetFont(LayerRowFont());
-  dc.SetTextColor(highlighted ? colors.background : record->selectable ? colors.text : colors.noselect);
-  dc.SetBackgroundColor(highlighted ? name_back : colors.background);
+  dc.SetTextColor(text);
+  dc.SetBackgroundColor(name_box);
   dc.SetBackgroundOpaque(true);
   dc.DrawText(box, record->name, platform::kTextCenter | platform::kTextVCenter | platform::kTextSingleLine);
   if (highlighted) {

@@ -16,6 +16,8 @@ struct LayerRowColors {
 
 // The font of the rows' names.
 platform::FontSpec LayerRowFont();
+// Black or white, whichever stands out from `c`.
+platform::Color ContrastingColor(platform::Color c);
 
 // Draws the row `rect` (right and bottom exclusive) for `record` (nothing for null). A visible record
 // gets its swatch one pixel inside the row: outline pen, and the fill brush when it is filled; in

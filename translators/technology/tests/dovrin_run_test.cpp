@@ -71,6 +71,19 @@ TEST_F(DovrinRunTest, SamplesGiveTheGoldenFiles) {
   }
 }
 
+// Only layers with a translated stream entry reach the technology file, as the format asks; each other
+// user-defined layer is named with its reason, and the last line counts them.
+TEST_F(DovrinRunTest, EveryLayerLeftOutIsNamedAndCounted) {
+  DovrinPaths p = Paths("sample_rules.tf");
+  ASSERT_TRUE(Run(p).ok) << Log();
+  EXPECT_NE(Log().find("WARNING> LAYER 'odd' IS NOT TRANSLATED: IT HAS NO STREAM LAYER ENTRY.\n"), std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("LAYER 'poly' IS NOT"), std::string::npos);
+  EXPECT_EQ(Log().find("LAYER 'via1' IS NOT"), std::string::npos);  // its entry without purpose is translated
+  EXPECT_EQ(log_.back(), "1 LAYER(S) WITHOUT A TRANSLATED STREAM LAYER ENTRY LEFT OUT.");
+  EXPECT_EQ(ReadFileBytes(p.vantrix_technology).find("odd"), std::string::npos);
+}
+
 TEST_F(DovrinRunTest, OutputLoadsInTheEditorsTechnology) {
   DovrinPaths p = Paths("sample_rules.tf");
   ASSERT_TRUE(Run(p).ok) << Log();

@@ -649,6 +649,59 @@ TEST_F(MainFrameTest, ACommandTypedThroughTheFocusRunsAndSpaceReturnsTheFocusToT
   EXPECT_EQ(f.ActiveCellView()->ViewArea(), area);
 }
 
+// A first start on an empty profile: the Command pane shows its input and lines, the Layer pane its first
+// rows; the next start comes back at the size and place the window was closed with.
+TEST_F(MainFrameTest, AFirstStartShowsEveryPanesInputAndTheNextComesBackAsLeft) {
+  QSize closed_size;
+  {
+    CMainFrame& f = Start(project_);
+    QApplication::processEvents();
+    platform::ui::CCommandPane* command = f.CommandPane();
+    EXPECT_GE(command->height(), command->minimumSizeHint().height());
+    const QRect input = command->Input()->geometry();
+    EXPECT_TRUE(command->rect().contains(input)) << input.y() << " in " << command->height();
+    EXPECT_GE(command->Output()->height(), 3 * command->Output()->fontMetrics().lineSpacing());
+    QListWidget* list = f.LayerPaneWidget()->List();
+    ASSERT_GT(list->count(), 0);
+    EXPECT_GE(f.LayerPaneWidget()->height(), f.LayerPaneWidget()->minimumSizeHint().height());
+    const QRect first = list->visualItemRect(list->item(0));
+    EXPECT_TRUE(list->viewport()->rect().contains(first)) << first.height();
+    EXPECT_GE(first.height(), CLayerPaneWidget::MinRowHeight());
+    EXPECT_GT(f.ProjectPane()->height(), 0);
+    f.resize(901, 655);
+    QApplication::processEvents();
+    closed_size = f.size();
+    f.close();
+    app_.reset();
+  }
+  CMainFrame& again = Start();
+  QApplication::processEvents();
+  EXPECT_EQ(again.size(), closed_size);
+  EXPECT_GE(again.CommandPane()->height(), again.CommandPane()->minimumSizeHint().height());
+}
+
+// The first draw, save and close: no box the user did not ask for, and the cell comes back with nothing
+// selected.
+TEST_F(MainFrameTest, DrawSaveCloseAndReopenShowNoBoxAndSelectNothing) {
+  CMainFrame& f = Start(project_);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  const std::string layer = f.LayerPane().GetCurrentLayerName();
+  ASSERT_FALSE(layer.empty());
+  ASSERT_EQ(f.RunWord("Rectangle", {layer, "0,0", "1,1"}), 1) << PaneText(f);
+  CCell* top = f.ActiveCellFrame()->Document()->GetEditCell();
+  ASSERT_EQ(f.RunWord("SaveCell"), 1) << PaneText(f);
+  f.ActiveCellFrame()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(f.CellFrames().empty());
+  EXPECT_EQ(std::as_const(*top).Selection().GetSize(), 0);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  EXPECT_EQ(std::as_const(*f.ActiveCellFrame()->Document()->GetEditCell()).Selection().GetSize(), 0);
+  EXPECT_EQ(PaneText(f).find("is not available"), std::string::npos) << PaneText(f);
+  f.close();
+  EXPECT_EQ(PaneText(f).find("ERROR>"), std::string::npos) << PaneText(f);
+  EXPECT_TRUE(prompts_->Calls().empty());
+}
+
 TEST_F(MainFrameTest, TheLayerListKeepsItsNavigationKeysAndOffersTheRestToTheKeyBindings) {
   CMainFrame& f = Start(project_);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);

@@ -421,6 +421,18 @@ TEST(LayerRow, DrawsSwatchNameAndHighlightByTheRecordsFlags) {
     EXPECT_GT(CountColour(im, middle, c.name_box), 0) << c.what;
     EXPECT_EQ(CountColour(im, middle, kFill), 0) << c.what;
   }
+  // A technology whose text colour is its background (black on black) still shows the names, in the
+  // colour that stands out from the box.
+  for (platform::Color dark : {platform::Rgb(0, 0, 0), platform::Rgb(250, 250, 250)}) {
+    LayDrawInfo named;
+    named.name = "gds1";
+    named.visible = false;
+    platform::ui::CRasterPainter dc(80, 30, 0x123456);
+    DrawLayerRow(dc, {0, 0, 80, 30}, &named, LayerRowColors{dark, dark, dark, dark}, false, false);
+    dc.End();
+    EXPECT_GT(CountColour(dc.Image(), QRect(30, 8, 20, 14), ContrastingColor(dark)), 0) << dark;
+    EXPECT_NE(ContrastingColor(dark), dark);
+  }
   // A stipple paints its ink in the layer colour and its gaps in the background colour.
   LayDrawInfo r;
   r.name = "";
