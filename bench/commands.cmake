@@ -7,7 +7,8 @@ endif()
 if(TARGET editor_commands_headless)
   add_executable(document_bench ${CMAKE_CURRENT_LIST_DIR}/document_bench.cpp)
   target_link_libraries(document_bench PRIVATE editor_commands_headless)
-  target_compile_definitions(document_bench PRIVATE DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+  target_compile_definitions(document_bench PRIVATE DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
+                             KL_UNDO_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_undo.py")
 endif()
 # The cell document's editing: the commands on the shared big project (selection, moves, grid fitting,
 # attributes, delete, path flattening, copy and paste, each with its Undo), the selection modifiers,

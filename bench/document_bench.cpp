@@ -1,7 +1,9 @@
 // document_bench N [demo folder]: N creation commands through the interpreter into the top cell of a
 // scratch copy of the demo project (rectangles on a grid; every tenth a polygon, every hundredth a path
 // and a label), then N Undos and N Redos, with journaling off and then on. Prints seconds and
-// microseconds per command for each phase and the peak RSS.
+// microseconds per command for each phase and the peak RSS. With /usr/bin/klayout, the same N shapes
+// one transaction each through KLayout's undo manager (bench/kl_undo.py) in the same run, and each
+// phase's ratio of the suite (journaling off) to KLayout.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/box_bench_support.h"
 #include "editor/commands/command.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/database/cell.h"
@@ -66,7 +69,11 @@ bool CopyDemo(const std::string& from, const std::string& to) {
   return true;
 }
 
-int Run(long n, bool journal, const std::string& demo) {
+struct Phases {
+  double create = 0, undo = 0, redo = 0;
+};
+
+int Run(long n, bool journal, const std::string& demo, Phases* phases) {
   const std::string scratch = platform::JoinPath(std::filesystem::temp_directory_path().string(), "document_bench." + std::to_string(::getpid()));
   if (!CopyDemo(demo, scratch)) {
     std::fprintf(stderr, "document_bench: cannot copy the demo project from '%s'\n", demo.c_str());
@@ -104,7 +111,28 @@ int Run(long n, bool journal, const std::string& demo) {
   std::printf("N=%ld journal=%s create=%.3fs (%.1f us/cmd) undo=%.3fs (%.1f us) redo=%.3fs (%.1f us) peak_rss_kb=%ld%s\n",
               n, journal ? "on" : "off", create, create * 1e6 / double(n), undo, undo * 1e6 / double(n), redo,
               redo * 1e6 / double(n), PeakRssKb(), failures ? " FAILURES" : "");
+  *phases = {create, undo, redo};
   return failures ? 1 : 0;
+}
+
+int RunKlayout(long n, const Phases& suite) {
+  const std::string log =
+      platform::JoinPath(std::filesystem::temp_directory_path().string(), "document_bench_kl." + std::to_string(::getpid()));
+  const box_bench::ChildRun r =
+      box_bench::RunChild("/usr/bin/klayout", {"-b", "-r", KL_UNDO_SCRIPT, "-rd", "n=" + std::to_string(n)}, log);
+  std::remove(log.c_str());
+  const std::string c = box_bench::Value(r.output, "create"), u = box_bench::Value(r.output, "undo"),
+                    d = box_bench::Value(r.output, "redo");
+  if (r.status != 0 || c.empty() || u.empty() || d.empty()) {
+    std::fprintf(stderr, "document_bench: klayout failed (status %d): %s\n", r.status, r.output.c_str());
+    return 1;
+  }
+  const Phases k{std::atof(c.c_str()), std::atof(u.c_str()), std::atof(d.c_str())};
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("N=%ld klayout create=%.3fs undo=%.3fs redo=%.3fs; suite/klayout create=%.2f undo=%.3f redo=%.2f\n", n,
+              k.create, k.undo, k.redo, ratio(suite.create, k.create), ratio(suite.undo, k.undo),
+              ratio(suite.redo, k.redo));
+  return 0;
 }
 
 }  // namespace
@@ -117,7 +145,9 @@ int main(int argc, char** argv) {
   const long n = std::strtol(argv[1], nullptr, 10);
   if (n <= 0) return 2;
   const std::string demo = argc == 3 ? argv[2] : DEMO_DIR;
-  int status = Run(n, false, demo);
-  status |= Run(n, true, demo);
+  Phases off, on;
+  int status = Run(n, false, demo, &off);
+  status |= Run(n, true, demo, &on);
+  if (platform::FileExists("/usr/bin/klayout")) status |= RunKlayout(n, off);
   return status;
 }
