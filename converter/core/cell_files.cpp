@@ -1,8 +1,13 @@
 #include "converter/core/cell_files.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "formats/cell_file_codec.h"
 #include "formats/project_file.h"
 #include "platform/base/atomic_write.h"
+#include "platform/base/file_batch.h"
 #include "platform/base/file_sync.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -636,6 +641,51 @@ bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRe
   return true;
 }
 
+namespace {
+
+// A cell's bytes, held in memory for the write-behind batch; a cell that grows past the limit goes
+// straight into its own file instead, so a big flat cell is never held twice.
+class CSpillSink : public formats::CByteSink {
+ public:
+  CSpillSink(std::string path, size_t limit) : path_(std::move(path)), limit_(limit) {}
+  bool Write(const void* data, size_t size) override {
+    if (!spilled_) {
+      if (memory_.Position() + size <= limit_) return memory_.Write(data, size);
+      if (!Spill()) return false;
+    }
+    return file_.IsOpen() && file_.Write(data, size);
+  }
+  bool Patch(uint64_t offset, const void* data, size_t size) override {
+    if (!spilled_) return memory_.Patch(offset, data, size);
+    return file_.IsOpen() && file_.WriteAt(offset, data, size);
+  }
+  uint64_t Position() const override { return spilled_ ? file_.Size() : memory_.Position(); }
+
+  bool Spilled() const { return spilled_; }
+  bool OpenFailed() const { return spilled_ && !opened_; }
+  platform::CAtomicFile& File() { return file_; }
+  std::string TakeBytes() { return memory_.TakeBytes(); }
+
+ private:
+  bool Spill() {
+    spilled_ = true;
+    platform::AtomicWriteOptions options;
+    options.sync = false;
+    opened_ = file_.Open(path_, options);
+    return opened_ && file_.Write(memory_.TakeBytes());
+  }
+
+  std::string path_;
+  size_t limit_;
+  formats::CMemorySink memory_;
+  platform::CAtomicFile file_;
+  bool spilled_ = false, opened_ = false;
+};
+
+constexpr size_t kHeldCellBytes = size_t(4) << 20;
+
+}  // namespace
+
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table) {
   LibraryRecord* project = db.Project();
   if (!project) return false;
@@ -646,20 +696,67 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
     ~Batch() { run.SetLogBatching(false); }
   } batch{run};
   run.SetLogBatching(true);
+  const std::string project_folder = run.ResolvePath(project->folder);
   formats::project_file::CCellFolderListing folders;
-  folders.Read(run.ResolvePath(project->folder));
-  bool all = true, any = false;
+  folders.Read(project_folder);
+  // The cells are encoded here, in order, with their log lines; their files are written behind by a few
+  // threads, since every file costs a create and a rename the file system makes one at a time.
+  platform::CFileWriteBatch files;
+  std::vector<const CellRecord*> queued;
+  const bool keep_times = run.Values().kind == RunKind::kGdsiiToProject;
+  bool all = true, any = false, fatal = false;
   for (const auto& cell : project->cells) {
     if (!cell->selected) continue;
-    bool fatal = false;
-    if (WriteLayoutCell(run, table, *project, *cell, &fatal, &folders)) {
+    std::string error;
+    if (!formats::project_file::CheckCellFolder(folders, project_folder, cell->folder, &error)) {
+      run.RunLogWarning("%s", error.c_str());
+      all = false;
+      continue;
+    }
+    const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(project, *cell));
+    run.RunLogMessage("%s", "");
+    run.RunLogMessage("++ Write Vantrix file (%s).", path.c_str());
+    CSpillSink sink(path, kHeldCellBytes);
+    const bool encoded = WriteLayoutFile(run, table, *cell, &sink, nullptr, &error);
+    if (sink.OpenFailed()) {
+      run.RunLogError("unable to open the %s layout file.", path.c_str());
+      fatal = true;
+      break;
+    }
+    if (!encoded || (sink.Spilled() && !sink.File().Commit())) {
+      run.RunLogWarning("unable to write the layout data of %s cell", cell->name.c_str());
+      if (!error.empty() || !sink.File().Error().empty())
+        run.RunLogWarning("%s", error.empty() ? sink.File().Error().c_str() : error.c_str());
+      sink.File().Abandon();
+      all = false;
+      continue;
+    }
+    const int64_t mtime = keep_times && cell->modification_time != 0 ? cell->modification_time * 1000000000 : 0;
+    if (sink.Spilled()) {
+      if (mtime != 0) platform::SetFileTime(path, mtime);
       any = true;
       continue;
     }
-    if (fatal) return false;
-    all = false;
+    files.Add({path, sink.TakeBytes(), mtime});
+    queued.push_back(cell.get());
+  }
+  const std::vector<platform::BatchResult> results = files.Finish();
+  for (size_t i = 0; i < results.size(); ++i) {
+    const platform::BatchResult& r = results[i];
+    if (r.Ok()) {
+      any = true;
+    } else if (!r.opened) {
+      run.RunLogError("unable to open the %s layout file.",
+                      run.ResolvePath(CCellDatabase::CellFilePath(project, *queued[i])).c_str());
+      fatal = true;
+    } else {
+      run.RunLogWarning("unable to write the layout data of %s cell", queued[i]->name.c_str());
+      run.RunLogWarning("%s", r.error.c_str());
+      all = false;
+    }
   }
   run.SetLogBatching(false);
+  if (fatal) return false;
   if (any && !SyncLayoutCells(run, *project)) return false;
   return all;
 }

@@ -266,6 +266,50 @@ TEST_F(CellFiles, CellsWrittenAtomicallyAndAFailedOneFailsTheRun) {
   EXPECT_TRUE(run.Contains("unable to write the layout data of top cell"));
 }
 
+// A cell too big to hold for the threads that write the small ones behind goes straight into its file:
+// both kinds come out as the encoder made them, and a disk that fills during the big one keeps its old
+// file while the small one is still written.
+TEST_F(CellFiles, BigCellsGoStraightToTheirFilesAndSmallOnesBehind) {
+  CellRecord* big = NewCell(db, "big");
+  CellRecord* small = NewCell(db, "small");
+  for (int i = 0; i < 150000; ++i) {
+    const int32_t x = (i % 1000) * 20, y = (i / 1000) * 20;
+    CPoint sq[5] = {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}, {x, y}};
+    db.AddBoundary(big, db.MakeBoundary(sq, 5), 0);
+  }
+  CPoint sq[5] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  db.AddBoundary(small, db.MakeBoundary(sq, 5), 0);
+  for (CellRecord* c : {big, small}) ASSERT_TRUE(platform::CreateFolders(TempPath(c->folder)));
+  std::string want_big, want_small, error;
+  {
+    formats::CMemorySink a, b;
+    ASSERT_TRUE(WriteLayoutFile(run, table, *big, &a, nullptr, &error));
+    ASSERT_TRUE(WriteLayoutFile(run, table, *small, &b, nullptr, &error));
+    want_big = a.TakeBytes();
+    want_small = b.TakeBytes();
+  }
+  ASSERT_GT(want_big.size(), size_t(8) << 20);
+  ASSERT_TRUE(WriteLayoutCells(run, db, table));
+  EXPECT_EQ(ReadFileBytes(TempPath("big._00/layout.1")), want_big);
+  EXPECT_EQ(ReadFileBytes(TempPath("small._00/layout.1")), want_small);
+
+  WriteTempFile("big._00/layout.1", "old big");
+  platform::RemoveFile(TempPath("small._00/layout.1"));
+  uint64_t written = 0;
+  bool full = false;
+  platform::SetWriteFaultHook([&](uint64_t, size_t size) -> size_t {
+    written += size;
+    if (full || written < (size_t(6) << 20)) return size;
+    full = true;
+    return 0;
+  });
+  EXPECT_FALSE(WriteLayoutCells(run, db, table));
+  platform::SetWriteFaultHook(nullptr);
+  EXPECT_EQ(ReadFileBytes(TempPath("big._00/layout.1")), "old big");
+  EXPECT_EQ(ReadFileBytes(TempPath("small._00/layout.1")), want_small);
+  EXPECT_TRUE(run.Contains("unable to write the layout data of big cell"));
+}
+
 TEST_F(CellFiles, ProjectCellsAndReferencedLibraryCells) {
   // A project whose top places a cell of a reference library.
   db.SetProject(CCellDatabase::NewLibraryRecord(TempPath("lib1.lib"), 1));
