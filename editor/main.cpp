@@ -18,10 +18,8 @@
 #include "platform/ui/qt_prompts.h"
 
 int main(int argc, char** argv) {
-  // Without a display Qt would abort with advice about reinstalling; the editor says what it needs. A
-  // platform chosen by QT_QPA_PLATFORM (offscreen, vnc) is the user's own display.
-  const char* platform_name = std::getenv("QT_QPA_PLATFORM");
-  if (!platform::DisplayAvailable() && !(platform_name && *platform_name)) {
+  // Without a display Qt would abort with advice about reinstalling; the editor says what it needs.
+  if (!platform::WindowSystemAvailable()) {
     std::fputs("kelvorpro: the layout editor needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
                "demo_render draws a cell of a project to an image without one.\n",
                stderr);

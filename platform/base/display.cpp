@@ -13,4 +13,6 @@ bool Set(const char* name) {
 
 bool DisplayAvailable() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
 
+bool WindowSystemAvailable() { return DisplayAvailable() || Set("QT_QPA_PLATFORM"); }
+
 }  // namespace platform

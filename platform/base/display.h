@@ -5,5 +5,7 @@
 namespace platform {
 
 bool DisplayAvailable();
+// A display, or a window system chosen by QT_QPA_PLATFORM (offscreen, vnc): where a window program may start.
+bool WindowSystemAvailable();
 
 }  // namespace platform

@@ -543,13 +543,7 @@ TEST_F(TolvaneDialog, EveryPageAndBoxLaysOutSoundly) {
   CTopCellDlg top_dlg({"a", "b"}, top);
   CConvertAbortDlg abort;
   CAboutDlg about;
-  for (CDialog* dlg : std::initializer_list<CDialog*>{&top_dlg, &abort, &about}) {
-    CDialog::ScopedModalHook hook([](CDialog& shown) {
-      platform::ui::testing::ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
-      shown.hide();
-    });
-    dlg->DoModal();
-  }
+  platform::ui::testing::ExpectSoundModalLayouts({&top_dlg, &abort, &about});
 }
 
 }  // namespace

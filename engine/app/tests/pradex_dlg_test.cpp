@@ -360,13 +360,7 @@ TEST_F(PradexDlgTest, TheDialogsLayOutSoundlyAndTheLogIsFixedPitch) {
   });
   CAboutDlg about;
   CAbortDlg abort;
-  for (CDialog* d : std::initializer_list<CDialog*>{&about, &abort}) {
-    CDialog::ScopedModalHook hook([](CDialog& shown) {
-      platform::ui::testing::ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
-      shown.hide();
-    });
-    d->DoModal();
-  }
+  platform::ui::testing::ExpectSoundModalLayouts({&about, &abort});
 }
 
 }  // namespace

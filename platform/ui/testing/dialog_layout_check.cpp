@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QTabBar>
 
+#include "platform/ui/dialog.h"
+
 namespace platform::ui::testing {
 
 namespace {
@@ -137,6 +139,14 @@ void ExpectSoundLayout(QWidget* window, const std::string& what) {
   window->show();
   QApplication::processEvents();
   for (const std::string& problem : DialogLayoutProblems(window)) ADD_FAILURE() << what << ": " << problem;
+}
+
+void ExpectSoundModalLayouts(std::initializer_list<CDialog*> dialogs) {
+  CDialog::ScopedModalHook hook([](CDialog& shown) {
+    ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
+    shown.hide();
+  });
+  for (CDialog* dialog : dialogs) dialog->DoModal();
 }
 
 }  // namespace platform::ui::testing

@@ -13,10 +13,15 @@
 //
 //   CMyDlg dlg; ... build it ...;  platform::ui::testing::ExpectSoundLayout(&dlg, "my dialog");
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class QWidget;
+
+namespace platform::ui {
+class CDialog;
+}
 
 namespace platform::ui::testing {
 
@@ -26,5 +31,9 @@ std::vector<std::string> DialogLayoutProblems(const QWidget* window);
 // Shows the window (offscreen under the tests' platform) at its first size, lets Qt lay it out and
 // fails the running test once per problem, naming `what`.
 void ExpectSoundLayout(QWidget* window, const std::string& what);
+
+// Runs each modal dialog as DoModal builds and initialises it, checks it as above under its caption, and
+// closes it without a choice.
+void ExpectSoundModalLayouts(std::initializer_list<CDialog*> dialogs);
 
 }  // namespace platform::ui::testing

@@ -87,13 +87,8 @@ namespace {
 
 TEST(DialogLayout, TheSkarvelDialogLaysOutSoundly) {
   platform::ui::TestApplication();
-  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
-    platform::ui::testing::ExpectSoundLayout(&d, "skarvel's dialog");
-    d.hide();
-    d.EndDialog(platform::IDCANCEL);
-  });
   CSkarvelDlg dlg;
-  dlg.DoModal();
+  platform::ui::testing::ExpectSoundModalLayouts({&dlg});
 }
 
 }  // namespace

@@ -127,13 +127,8 @@ namespace {
 
 TEST(DialogLayout, TheDovrinDialogLaysOutSoundly) {
   platform::ui::TestApplication();
-  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
-    platform::ui::testing::ExpectSoundLayout(&d, "dovrin's dialog");
-    d.hide();
-    d.EndDialog(platform::IDCANCEL);
-  });
   CDovrinDlg dlg;
-  dlg.DoModal();
+  platform::ui::testing::ExpectSoundModalLayouts({&dlg});
 }
 
 }  // namespace

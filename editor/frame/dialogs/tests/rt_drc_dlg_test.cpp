@@ -421,12 +421,7 @@ TEST_F(RtDrcDialogs, EveryFrameDialogLaysOutSoundly) {
   CWindowListDlg windows(&area);
   CCustomizeKeyboardDlg keyboard(&keys, {});
   CKeyMacroDlg macros(&keys);
-  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& d) {
-    ExpectSoundLayout(&d, d.windowTitle().toStdString());
-    d.hide();
-  });
-  for (platform::ui::CDialog* d : std::initializer_list<platform::ui::CDialog*>{&zoom, &windows, &keyboard, &macros})
-    d->DoModal();
+  platform::ui::testing::ExpectSoundModalLayouts({&zoom, &windows, &keyboard, &macros});
 }
 
 }  // namespace
