@@ -11,7 +11,7 @@ namespace platform::ui {
 CToolbarCustomizeDlg::CToolbarCustomizeDlg(CToolbarSet* set, QWidget* parent) : CDialog(parent, "Customize"), set_(set) {}
 
 bool CToolbarCustomizeDlg::Build() {
-  SetDialogSize(330, 236);
+  SetDialogSize(330, 240);
   AddStatic(-1, "Categories:", {7, 7, 100, 8});
   AddComboBox(kCategory, {7, 17, 100, 100}, false);
   AddStatic(-1, "Commands:", {7, 33, 100, 8});
@@ -30,12 +30,12 @@ bool CToolbarCustomizeDlg::Build() {
   AddButton(kRename, "Rename", {188, 177, 40, 14});
   AddButton(kDelete, "Delete", {231, 177, 40, 14});
   AddButton(IDOK, "Close", {276, 177, 47, 14}, true);
-  AddGroupBox(-1, "Options", {7, 196, 316, 34});
-  AddCheckBox(kMenuShadows, "Menu &shadows", {13, 207, 70, 10});
-  AddCheckBox(kTextLabels, "Show text &labels", {88, 207, 75, 10});
-  AddCheckBox(kLook2000, "&2000 look", {168, 207, 55, 10});
-  AddStatic(-1, "Menu animations:", {13, 218, 60, 8});
-  AddComboBox(kMenuAnimation, {76, 216, 80, 60}, false);
+  AddGroupBox(-1, "Options", {7, 196, 316, 38});
+  AddCheckBox(kMenuShadows, "Menu &shadows", {13, 206, 70, 10});
+  AddCheckBox(kTextLabels, "Show text &labels", {88, 206, 75, 10});
+  AddCheckBox(kLook2000, "&2000 look", {168, 206, 55, 10});
+  AddStatic(-1, "Menu animations:", {13, 221, 64, 8});
+  AddComboBox(kMenuAnimation, {80, 219, 80, 60}, false);
   for (const char* name : {"(None)", "Unfold", "Slide", "Fade"}) ItemAs<QComboBox>(kMenuAnimation)->addItem(name);
   auto* category = ItemAs<QComboBox>(kCategory);
   connect(category, &QComboBox::currentIndexChanged, this, [this](int) { FillCommands(); });

@@ -472,10 +472,10 @@ CRenameLayerDlg::CRenameLayerDlg(QWidget* parent, CTechFile* tech, const std::st
 
 bool CRenameLayerDlg::Build() {
   SetDialogSize(190, 62);
-  AddStatic(-1, "Old Layer Name :", {7, 9, 62, 8});
-  AddStatic(1059, old_name_, {72, 9, 110, 8});
-  AddStatic(-1, "New Layer Name :", {7, 25, 62, 8});
-  AddEdit(1058, {72, 23, 110, 12});
+  AddStatic(-1, "Old Layer Name :", {7, 9, 64, 8});
+  AddStatic(1059, old_name_, {73, 9, 109, 8});
+  AddStatic(-1, "New Layer Name :", {7, 25, 64, 8});
+  AddEdit(1058, {73, 23, 109, 12});
   AddButton(platform::IDOK, "OK", {72, 42, 50, 14}, true);
   AddButton(platform::IDCANCEL, "Cancel", {132, 42, 50, 14});
   return true;

@@ -12,6 +12,7 @@
 #include "platform/ui/command_table.h"
 #include "platform/ui/toolbar_customize_dlg.h"
 #include "platform/ui/toolbar_set.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -192,6 +193,11 @@ TEST_F(ToolbarSetTest, TheLookAppliesToBarsAndMenusAndComesBackFromTheProfile) {
   set_->Restore(profile, "Settings");
   EXPECT_EQ(set_->GetLook().menu_animation, CToolbarSet::kNoAnimation);
   set_->SetLook({});
+}
+
+TEST_F(ToolbarSetTest, TheCustomizeDialogLaysOutSoundly) {
+  platform::ui::CToolbarCustomizeDlg dlg(set_.get(), window_.get());
+  platform::ui::testing::ExpectSoundModalLayouts({&dlg});
 }
 
 TEST_F(ToolbarSetTest, TheCustomizeDialogOffersTheLookOptions) {

@@ -14,6 +14,7 @@
 #include "platform/base/testing/strict_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -548,6 +549,25 @@ TEST_F(TechEditorDlgTest, RowsPaintWithTheirSamplesAndTheHeaderFollowsTheView) {
   for (int y = 0; y < shot.height(); y += 2)
     for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
   EXPECT_GT(colours.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The technology editor's window and its small dialogs as a person first meets them.
+TEST_F(TechEditorDlgTest, TheWindowAndItsDialogsLayOutSoundly) {
+  CTechEditorDlg& dlg = Open();
+  platform::ui::testing::ExpectSoundLayout(&dlg, "the technology editor");
+  dlg.hide();
+  CTechFile* tech = dlg.State().Tech();
+  std::array<platform::Color, kSysColorCount> colors{};
+  CGenerateLayerDlg generate(nullptr, 4);
+  CRenameLayerDlg rename(nullptr, tech, "metal");
+  CRuleFilesPathDlg rules(nullptr, "a.rul", "b.rul");
+  CSystemColorsDlg system(nullptr, colors, 0);
+  CTechAboutDlg about(nullptr, "Marlox");
+  platform::ui::testing::ExpectSoundModalLayouts({&generate, &rename, &rules, &system, &about});
 }
 
 }  // namespace
