@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,19 @@ long TempWriterPid(std::string_view name) {
   if (name.substr(digits - kTempMarker.size(), kTempMarker.size()) != kTempMarker) return 0;
   if (dash - digits > 9) return 0;
   return std::strtol(std::string(name.substr(digits, dash - digits)).c_str(), nullptr, 10);
+}
+
+// This process's id without a system call a file (an import names 100,000 temporaries after it); a forked
+// child forgets the parent's.
+std::atomic<int> g_self_pid{0};
+
+int SelfPid() {
+  int pid = g_self_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = pthread_atfork(nullptr, nullptr, [] { g_self_pid.store(0); }) == 0;
+  pid = static_cast<int>(getpid());
+  if (registered) g_self_pid.store(pid, std::memory_order_relaxed);
+  return pid;
 }
 
 // When this process started, in seconds since the epoch (0 when the system does not say).
@@ -181,7 +195,7 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
   RemoveStaleTemporaries(folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
-    snprintf(suffix, sizeof suffix, "%s%d-%u", kTempMarker.data(), static_cast<int>(getpid()), g_temp_counter.fetch_add(1));
+    snprintf(suffix, sizeof suffix, "%s%d-%u", kTempMarker.data(), SelfPid(), g_temp_counter.fetch_add(1));
     temp_ = JoinPath(folder, "." + name + suffix);
     if (folder.empty()) temp_ = "." + name + suffix;
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.mode & 07777);
