@@ -33,6 +33,10 @@ bool ReadCheckerProject(const std::string& project_path, CheckerProject* project
 }
 
 bool ReadDrcRuleFromTechnology(const std::string& tech_path, std::string* rule) {
+  return ReadRuleFromTechnology(tech_path, "DRC_RULE", rule);
+}
+
+bool ReadRuleFromTechnology(const std::string& tech_path, const std::string& key, std::string* rule) {
   platform::CLineReader reader;
   if (tech_path.empty() || !reader.Open(tech_path)) return false;
   bool in_rule = false, found = false;
@@ -44,8 +48,8 @@ bool ReadDrcRuleFromTechnology(const std::string& tech_path, std::string* rule) 
       in_rule = platform::EqualsNoCase(platform::TrimBlanks(text.substr(1)), "RULE");
       continue;
     }
-    if (!in_rule || !platform::StartsWithNoCase(text, "DRC_RULE")) continue;
-    std::string_view value = platform::TrimBlanks(text.substr(8));
+    if (!in_rule || !platform::StartsWithNoCase(text, key)) continue;
+    std::string_view value = platform::TrimBlanks(text.substr(key.size()));
     if (!value.empty() && value[0] == '=') value = platform::TrimBlanks(value.substr(1));
     *rule = std::string(value);
     found = true;

@@ -17,6 +17,8 @@ bool ReadCheckerProject(const std::string& project_path, CheckerProject* project
 // The last DRC_RULE value of the technology's rule section, as written ("=" allowed before it). False
 // when the file cannot be read or holds none.
 bool ReadDrcRuleFromTechnology(const std::string& tech_path, std::string* rule);
+// The same for any key of the rule section ("DRC_RULE", the extractor's "EXTRACTION_RULE").
+bool ReadRuleFromTechnology(const std::string& tech_path, const std::string& key, std::string* rule);
 // The install folder of the suite.
 std::string FindInstallDirectory();
 

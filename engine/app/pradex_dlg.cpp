@@ -50,17 +50,17 @@ bool Readable(const std::string& path) { return !path.empty() && platform::FileE
 
 }  // namespace
 
-CAboutDlg::CAboutDlg() : CDialog(nullptr, "About Pradex Pro") {}
+CAboutDlg::CAboutDlg(const std::string& product) : CDialog(nullptr, "About " + product), product_(product) {}
 
 bool CAboutDlg::Build() {
   SetDialogSize(220, 60);
-  AddStatic(1000, std::string("Vantrix Station Pradex Pro ") + kRelease, {40, 10, 170, 10});
+  AddStatic(1000, "Vantrix Station " + product_ + " " + kRelease, {40, 10, 170, 10});
   AddStatic(1004, platform::BuildDateDigits(__DATE__, "00000000"), {40, 24, 170, 10});
   AddButton(platform::IDOK, "OK", {165, 40, 45, 14}, true);
   return true;
 }
 
-CAbortDlg::CAbortDlg() : CDialog(nullptr, "Pradex Pro Abort") {}
+CAbortDlg::CAbortDlg(const std::string& product) : CDialog(nullptr, product + " Abort") {}
 
 bool CAbortDlg::Build() {
   SetDialogSize(99, 42);

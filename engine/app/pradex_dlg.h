@@ -13,17 +13,21 @@
 
 namespace engine {
 
+// The programs' about box and abort question; `product` is "Pradex Pro" or "Brenmo Pro".
 class CAboutDlg : public platform::ui::CDialog {
  public:
-  CAboutDlg();
+  explicit CAboutDlg(const std::string& product = "Pradex Pro");
 
  protected:
   bool Build() override;
+
+ private:
+  std::string product_;
 };
 
 class CAbortDlg : public platform::ui::CDialog {
  public:
-  CAbortDlg();
+  explicit CAbortDlg(const std::string& product = "Pradex Pro");
 
  protected:
   bool Build() override;

@@ -36,6 +36,18 @@ CRunContext::~CRunContext() {
   if (rule_report) rule_report->Abandon();
 }
 
+CRunProgram ExtractorProgram() {
+  CRunProgram program;
+  program.log_name = "brenmo.log";
+  program.rule_report_name = "BRENMO.REP";
+  program.summary_name = "BRENMO.sum";
+  program.result_base = "ERC";
+  program.failed_banner = "* EXTRACT/ERC HAS FAILED.          *";
+  program.technology_rule_key = "EXTRACTION_RULE";
+  program.extractor = true;
+  return program;
+}
+
 CRunContext* CurrentRunOrNull() { return g_current_run; }
 
 CRunContext& CurrentRun() {

@@ -31,8 +31,32 @@ struct CRunAborted {};
 
 class CEdgeBufDiskQ;
 
+// The names and options that tell the programs built on the engine apart: the design rule checker (the
+// defaults) and the extractor (ExtractorProgram), which also compiles its own statement set, appends its
+// netlist steps and writes the netlist, coordinate and shape files.
+struct CRunProgram {
+  std::string log_name = "drc.log";         // in the project folder
+  std::string rule_report_name = "DRC.REP";  // in the project folder
+  std::string summary_name = "DRC.sum";      // in the project folder
+  std::string result_base = "DRC";           // "<base>_bin.1" and "<base>.1" in the cell folder
+  std::string failed_banner = "* DESIGN RULE CHCEKING HAS FAILED. *";
+  std::string technology_rule_key = "DRC_RULE";
+  bool extractor = false;
+  // The extractor's run options: the SPICE include file, the path the netlist is copied to, the shape
+  // files and the passive model names (the deck's SHAPEFILE and NETLIST-FORMAT statements override both).
+  std::string include_path;
+  std::string output_path;
+  bool shapes = false;
+  bool passive_models = false;
+};
+
+// The extractor's names ("brenmo.log", "BRENMO.REP", "BRENMO.sum", "ERC", "EXTRACTION_RULE").
+CRunProgram ExtractorProgram();
+
 // What the starter of a run supplies. Empty members take the defaults named.
 struct CRunSetup {
+  // Which program runs: the checker unless told otherwise.
+  CRunProgram program;
   // Receives every log line with its line end: the dialog's pane, standard output. Default: none.
   std::function<void(std::string_view text)> echo;
   // The memory figures for the queue sizes. Default: platform::GetMemoryStatus.
@@ -142,6 +166,9 @@ class CRunContext {
   std::shared_ptr<void> check_errors;
   // The connectivity steps' nodal relation table (engine/netlist/nodal_table.h), made on first use.
   std::shared_ptr<void> net_state;
+  // The extractor's netlist, coordinate and shape files while they are written
+  // (engine/netlist/netlist_outputs.h), made when the netlist is opened.
+  std::shared_ptr<void> netlist_outputs;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
   std::unique_ptr<SweepContext> sweep;      // made at the first sweep

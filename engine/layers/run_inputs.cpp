@@ -1,6 +1,7 @@
 #include "engine/layers/run_inputs.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,19 @@ bool ReadTechnologyLayers(const char* path) {
   return !reader.Failed();
 }
 
+namespace {
+
+// The output path names the result folder's "EXTRACT.1" (the case of its file name ignored).
+bool NamesResultNetlist(const char* path) {
+  const std::string target = ResolveNamedFile(ReportDir(), path);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::path(target).parent_path(), error);
+  const std::filesystem::path result = std::filesystem::weakly_canonical(ResultDir(), error);
+  return folder == result && platform::EqualsNoCase(std::filesystem::path(target).filename().string(), "EXTRACT.1");
+}
+
+}  // namespace
+
 bool OpenRunInputs(const char* project_path, const char* top_cell, const char* rule_path, const char* spice_file,
                    const char* netlist_name) {
   CRunContext& run = CurrentRun();
@@ -255,8 +269,8 @@ bool OpenRunInputs(const char* project_path, const char* top_cell, const char* r
     if (!FileExists(spice_file)) LogRunMessage("WARNING> THE '%s' SPICE COMMAND FILE DOES NOT EXIST.", spice_file);
   }
   run.netlist_name.clear();
-  if (netlist_name && *netlist_name && !platform::EndsWithNoCase(netlist_name, "extract.1"))
-    run.netlist_name = netlist_name;
+  // A copy onto the netlist itself is no copy; any other name, "myextract.1" too, is one.
+  if (netlist_name && *netlist_name && !NamesResultNetlist(netlist_name)) run.netlist_name = netlist_name;
   return true;
 }
 

@@ -72,9 +72,10 @@ void ShowInLogPane(std::string_view text) {
 void CreateRuleReport() {
   CRunContext& run = CurrentRun();
   run.rule_report = std::make_unique<platform::CTextFileWriter>();
-  if (!run.rule_report->Open(ReportDirFilePath("DRC.REP"))) {
+  const std::string& name = run.setup.program.rule_report_name;
+  if (!run.rule_report->Open(ReportDirFilePath(name.c_str()))) {
     run.rule_report.reset();
-    LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S REPORT FILE '%s' FOR RULES ...", "DRC.REP");
+    LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S REPORT FILE '%s' FOR RULES ...", name.c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/run_context.h"
+#include "engine/layers/result_text.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/verification_file.h"
 #include "engine/layers/work_files.h"
@@ -14,73 +15,6 @@
 
 namespace engine {
 namespace {
-
-// One text result file: appended to a buffer handed to the atomic writer in large blocks.
-class CResultText {
- public:
-  bool Open(const std::string& path, std::string name) {
-    name_ = std::move(name);
-    file_ = std::make_unique<platform::CAtomicFile>();
-    if (!OpenResultFile(file_.get(), path)) {
-      file_.reset();
-      return false;
-    }
-    return true;
-  }
-  bool IsOpen() const { return file_ != nullptr; }
-  void Append(std::string_view text) {
-    if (!file_) return;
-    buffer_.append(text);
-    if (buffer_.size() >= kBlock) Flush();
-  }
-  void Format(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (!file_) return;
-    char local[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(local, sizeof local, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (size_t(n) < sizeof local) {
-      Append(std::string_view(local, size_t(n)));
-      return;
-    }
-    std::string big(size_t(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.resize(size_t(n));
-    Append(big);
-  }
-  // Writes what is buffered and readies the file for the commit.
-  bool Finish() {
-    if (!file_) return true;
-    if (!Flush()) return false;
-    if (!file_->Prepare()) return Failed();
-    AddPreparedResultFile(std::move(file_));
-    return true;
-  }
-  void Abandon() {
-    file_.reset();
-    buffer_.clear();
-  }
-
- private:
-  static constexpr size_t kBlock = size_t(1) << 16;
-  bool Flush() {
-    if (!file_) return false;
-    const bool ok = file_->Write(buffer_);
-    buffer_.clear();
-    return ok || Failed();
-  }
-  bool Failed() {
-    file_.reset();
-    return FailResultFileWrite(name_);
-  }
-  std::unique_ptr<platform::CAtomicFile> file_;
-  std::string buffer_;
-  std::string name_;
-};
 
 struct ReportState {
   CResultText report;
@@ -202,8 +136,9 @@ int32_t ReportTotalPoints() { return Report().total_points; }
 bool CreateRunSummary() {
   ReportState& r = Report();
   r.summary.Abandon();
-  if (!r.summary.Open(ReportDirFilePath(kRunSummaryName), kRunSummaryName)) {
-    LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S SUMMARY FILE '%s' ...", kRunSummaryName);
+  const std::string& summary = CurrentRun().setup.program.summary_name;
+  if (!r.summary.Open(ReportDirFilePath(summary.c_str()), summary)) {
+    LogRunMessage("ERROR> CAN'T CREATE THE VERIFY'S SUMMARY FILE '%s' ...", summary.c_str());
     MarkRunFailed();
     return false;
   }

@@ -40,6 +40,30 @@ bool ParseBackAnnotateNet(RuleStatement& s) {
   return true;
 }
 
+// The extractor executes no design rule check: each is named and skipped, and counts as passed.
+bool ParseRejectedCheck(RuleStatement& s) {
+  ReportRuleWarning("'%s' IS PRADEX COMMAND, NOT BRENMO ...", s.word.c_str());
+  ReportRuleDetail("         '%s' COMMAND IS IGNORED ...", s.word.c_str());
+  CurrentRuleState().StatementWarningFlag = false;
+  return true;
+}
+
+// BACK-ANNOTATE-NET A BY B in the extractor: the pair (A, B), A a technology layer, B a nodal one. What
+// follows B is not read.
+bool ParseByLayerStatement(RuleStatement& s) {
+  std::string first, by, second;
+  if (!ReadToken(s.cursor, first)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
+  if (!ReadToken(s.cursor, by) || by != "BY") return ReportRuleError("SYNTAX ERROR : MISSING 'BY' ...");
+  if (!ReadToken(s.cursor, second)) return ReportRuleError("SYNTAX ERROR : MISSING LAYER ...");
+  return AddBackAnnotation(s.word.c_str(), first.c_str(), second.c_str());
+}
+
+// ANGLE, ENC, ENCLOSE, EXT and SPACE, INT (and OVERLAP in the own dialect), LENGTH, PLENGTH, WIDTH.
+bool IsRejectedCheckCode(StatementCode code) {
+  return code == 503 || code == 526 || code == 527 || code == 531 || code == 546 || code == 550 || code == 574 ||
+         code == 593;
+}
+
 struct DispatchEntry {
   StatementCode code;
   StatementParser parser;
@@ -136,8 +160,15 @@ constexpr DispatchEntry kDispatch[] = {
     {600, ParseBackAnnotateNet, kAnyBlock},           // BACK-ANNOTATE-NET
 };
 
-// Codes 0 to 600 index the table.
+constexpr DispatchEntry kRejectedCheck = {0, ParseRejectedCheck, kAnyBlock};
+constexpr DispatchEntry kByLayerStatement = {600, ParseByLayerStatement, kOperationBlock};
+
+// Codes 0 to 600 index the table. The extractor replaces the checks and BACK-ANNOTATE-NET.
 const DispatchEntry* FindDispatch(StatementCode code) {
+  if (CurrentRun().setup.program.extractor) {
+    if (IsRejectedCheckCode(code)) return &kRejectedCheck;
+    if (code == 600) return &kByLayerStatement;
+  }
   static const auto table = [] {
     std::vector<const DispatchEntry*> index(601, nullptr);
     for (const DispatchEntry& entry : kDispatch) index[entry.code] = &entry;
@@ -326,10 +357,12 @@ bool ResetRuleParser() {
   RunSettings& settings = run.settings;
   settings.lambda = 1.0;
   settings.lumpcap = false;
-  settings.shapefile = false;
+  // The extractor's options hold until the deck's SHAPEFILE or NETLIST-FORMAT says otherwise.
+  settings.shapefile = run.setup.program.shapes;
   settings.check_mode = 0;
   settings.text_sequence.clear();
   CurrentRuleState();  // a fresh state: lists empty, ids from 1, flags cleared
+  CurrentRuleSettings().NetlistFormat = run.setup.program.passive_models ? 1 : 0;
   if (run.setup.prepare_text_work_area) run.setup.prepare_text_work_area();
   return true;
 }

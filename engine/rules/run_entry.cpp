@@ -35,7 +35,10 @@ void LogTotals(const std::string& start) {
 int RunSteps(CRunContext& run, const std::string& project_path, const std::string& top_cell,
              const std::string& rule_path, int rule_type, const std::string& start) {
   if (!InitRunPools()) return kRunFailed;
-  if (!OpenRunInputs(project_path.c_str(), top_cell.c_str(), rule_path.c_str(), "", "")) return kRunFailed;
+  const CRunProgram& program = run.setup.program;
+  if (!OpenRunInputs(project_path.c_str(), top_cell.c_str(), rule_path.c_str(), program.include_path.c_str(),
+                     program.output_path.c_str()))
+    return kRunFailed;
   run.dialect = rule_type == 1 ? 1 : 0;
   DeleteDirectoryTree(SpillDirectory().c_str());
   const bool parsed = run.setup.parse_rule_file ? run.setup.parse_rule_file() : ParseRuleFile();
@@ -80,7 +83,7 @@ int RunVerification(const CRunSetup& setup, const std::string& project_path, con
       LogRunMessage("ERROR> %s", lock.Error().c_str());
       return kRunFailed;
     }
-    run.run_log.Open(ReportDir(), kRunLogFileName, true);
+    run.run_log.Open(ReportDir(), run.setup.program.log_name, true);
   }
   try {
     const int status = RunSteps(run, project, top_cell, rule_path, rule_type, start);
@@ -95,7 +98,8 @@ int RunVerification(const CRunSetup& setup, const std::string& project_path, con
 
 void LogRunFailedBanner() {
   LogRunMessage("************************************");
-  LogRunMessage("* DESIGN RULE CHCEKING HAS FAILED. *");
+  CRunContext* run = CurrentRunOrNull();
+  LogRunMessage("%s", run ? run->setup.program.failed_banner.c_str() : "* DESIGN RULE CHCEKING HAS FAILED. *");
   LogRunMessage("************************************");
 }
 

@@ -5,6 +5,8 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/coordinate_file.h"
+#include "engine/netlist/spice_writer.h"
 #include "engine/rules/parsed_rules.h"
 #include "engine/rules/rule_state.h"
 #include "engine/rules/step_executors.h"
@@ -13,7 +15,7 @@
 namespace engine {
 namespace {
 
-constexpr char kResultBaseName[] = "DRC";
+constexpr char kNetlistBaseName[] = "EXTRACT";
 
 // The result files opened by the flow are discarded unless the flow reached its end, so that a stopped or
 // aborted run leaves the previous complete results in place.
@@ -123,6 +125,7 @@ bool RunFlow() {
   CRunOperations& ops = CurrentRunOperations();
   ClearStepLoopStop();
   CResultFilesGuard results;
+  const char* kResultBaseName = run.setup.program.result_base.c_str();
 
   // The summary is the first of the result files: a run that stops later keeps the previous one.
   results.Opened();
@@ -179,6 +182,10 @@ bool RunFlow() {
   LogStepTitle("GENERATE COMPOSITE/HCELL TEXT");
   if (!ops.PrepareEditTextFiles()) return false;
 
+  // The extractor's netlist and coordinate file take the cells' blocks as the steps run.
+  const bool extractor = run.setup.program.extractor;
+  if (extractor && (!CreateSpiceOutputFile(kNetlistBaseName) || !OpenCoordinateFile())) return false;
+
   state.ProcessedCells.clear();
   switch (mode) {
     case 0:
@@ -200,12 +207,14 @@ bool RunFlow() {
 
   LogStepTitle("WRITE THE VERIFICATION GDSII FILE");
   if (!ops.WriteResultGdsii()) return false;
+  if (extractor && (!CloseSpiceOutputFile(kNetlistBaseName) || !CloseCoordinateFile())) return false;
   LogStepTitle("CLOSE THE VERIFICATION ERROR FILE");
   if (!ops.CloseVerificationErrorFile(kResultBaseName)) return false;
   LogStepTitle("CLOSE THE VERIFICATION REPORT FILE");
   if (!ops.CloseVerificationReport(kResultBaseName)) return false;
   results.Committed();
-  return true;
+  // The copy follows the commit, so that it is always a complete netlist.
+  return !extractor || CopyNetlistToOutputPath(kNetlistBaseName);
 }
 
 }  // namespace engine

@@ -31,6 +31,7 @@
 #include "engine/layers/verification_report.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/back_annotation.h"
 #include "engine/netlist/device_networks.h"
 #include "engine/netlist/device_parameters.h"
 #include "engine/netlist/erc_checks.h"
@@ -38,7 +39,9 @@
 #include "engine/netlist/hcell_tree.h"
 #include "engine/netlist/net_merges.h"
 #include "engine/netlist/path_check.h"
+#include "engine/netlist/shape_file_output.h"
 #include "engine/netlist/short_path.h"
+#include "engine/netlist/spice_writer.h"
 #include "engine/netlist/softchk_outputs.h"
 #include "engine/netlist/instance_pins.h"
 #include "engine/netlist/label_nodes.h"
@@ -443,5 +446,39 @@ bool CEngineOperations::OutputSoftchkCell(const char* lower, const char* layer, 
                               return engine::WriteOutputLayerTrapezoids(l, c, n, d);
                             });
 }
+
+bool CEngineOperations::WriteSubcktHeader(const char* ports, const char* globals) {
+  return BeginSpiceCell(ports, globals);
+}
+bool CEngineOperations::WriteSubcktEnd() { return EndSpiceCell(); }
+bool CEngineOperations::WriteSubcircuitCall(const char* instances, const char* pins, const char* labels) {
+  return WriteSubcircuitCalls(instances, pins, labels);
+}
+bool CEngineOperations::WriteMosCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteMosCards(a, b, c, d);
+}
+bool CEngineOperations::WriteMosCardsWithParams(const char* a, const char* b, const char* c, const char* d,
+                                                int32_t e, int32_t f) {
+  return WriteLddCards(a, b, c, d, e, f);
+}
+bool CEngineOperations::WriteCapacitorCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteCapacitorCards(a, b, c, d);
+}
+bool CEngineOperations::WriteResistorCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteResistorCards(a, b, c, d);
+}
+bool CEngineOperations::WriteDiodeCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteDiodeCards(a, b, c, d);
+}
+bool CEngineOperations::WriteBjtCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteBjtCards(a, b, c, d);
+}
+bool CEngineOperations::WriteElementCards(const char* a, const char* b, const char* c, const char* d) {
+  return engine::WriteElementCards(a, b, c, d);
+}
+bool CEngineOperations::WriteNetShapeFile() { return GenerateNetShapes(); }
+bool CEngineOperations::PrepareBackAnnotateNet(const char* pads) { return engine::PrepareBackAnnotateNet(pads); }
+bool CEngineOperations::BackAnnotateNet(const char* a, const char* b) { return engine::BackAnnotateNet(a, b); }
+bool CEngineOperations::WriteBackAnnotateNetMap(const char* name) { return engine::WriteBackAnnotateNetMap(name); }
 
 }  // namespace engine

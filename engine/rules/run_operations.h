@@ -193,6 +193,22 @@ class CEngineOperations : public CRunOperations {
   bool AccumulateSoftConnection(const char* a, const char* b, const char* c, int32_t option) override;
   bool OutputSoftchkCell(const char* lower, const char* layer, int32_t mode, const char* cell, int32_t number,
                          int32_t datatype) override;
+  // The extractor's DISPLAY and NET SHAPES steps; each does nothing while no netlist is open.
+  bool WriteSubcktHeader(const char* ports, const char* globals) override;
+  bool WriteSubcktEnd() override;
+  bool WriteSubcircuitCall(const char* instances, const char* pins, const char* labels) override;
+  bool WriteMosCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteMosCardsWithParams(const char* a, const char* b, const char* c, const char* d, int32_t e,
+                               int32_t f) override;
+  bool WriteCapacitorCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteResistorCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteDiodeCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteBjtCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteElementCards(const char* a, const char* b, const char* c, const char* d) override;
+  bool WriteNetShapeFile() override;
+  bool PrepareBackAnnotateNet(const char* pads) override;
+  bool BackAnnotateNet(const char* a, const char* b) override;
+  bool WriteBackAnnotateNetMap(const char* name) override;
 };
 
 // The operations of the current run: the installed ones, else the run's CEngineOperations. Reading a deck

@@ -7,6 +7,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/rules/check_groups.h"
 #include "engine/rules/connect_generator.h"
+#include "engine/rules/extractor_steps.h"
 #include "engine/rules/rule_operations.h"
 #include "engine/rules/rule_state.h"
 #include "engine/rules/sequence_listing.h"
@@ -430,6 +431,7 @@ bool BuildCommandSequence() {
   allocated = GenerateErcSteps() && allocated;
   allocated = GenerateMergeCapSteps() && allocated;
   allocated = GenerateMergeDiodeSteps() && allocated;
+  if (allocated && CurrentRun().setup.program.extractor) allocated = GenerateExtractorSteps();
   if (!allocated) {
     MarkRunFailed();
     return false;

@@ -21,6 +21,8 @@ inline constexpr char kTechEditorHomeKey[] = "SOFTWARE\\orvek\\Vantrix Pro 2007"
 inline constexpr char kTechEditorProfileKey[] = "Software\\Orvek\\marlox";
 // The design rule checker's own settings (its dialog's files and window position).
 inline constexpr char kCheckerProfileKey[] = "Software\\Orvek\\Pradex Pro 2017";
+// The extractor's settings (its dialog's files, options and position).
+inline constexpr char kExtractorProfileKey[] = "Software\\Orvek\\Brenmo Pro 2017";
 // The Cadence translator's saved paths (section "FILES").
 inline constexpr char kDovrinProfileKey[] = "Software\\Orvek\\Dovrin";
 
