@@ -3,6 +3,8 @@
 // `netlist_dump devices` with a MOS deck, then again with SHORT PATH (MULTILAB), OPEN PATH (SAMELAB),
 // LCONNECT and PATHCHK LEVEL 3 with outputs for the ERC's share; KLayout's LayoutToNetlist with the MOS4
 // extractor on the same geometry in the same run (bench/kl_devices.py) when klayout is installed.
+// The extractor brenmopro runs the device deck windowless on the same project, writing its netlist, without
+// and with the net and device shape files (case=brenmo, case=brenmo_shapes: the cards it wrote).
 // One line per case and side: case=... transistors=... seconds=... erc_seconds=... peak_rss_kb=...
 // Usage: device_bench [transistors ...] [--folder DIR]   (default 2000 20000 100000; a temporary folder)
 #include <sys/resource.h>
@@ -144,6 +146,18 @@ int main(int argc, char** argv) {
     std::printf("case=ours transistors=%d seconds=%.2f erc_seconds=%.2f peak_rss_kb=%ld status=%d/%d\n", found,
                 seconds, erc_total - seconds, ChildPeakKb(), status, erc_status);
     std::fflush(stdout);
+    for (const bool shapes : {false, true}) {
+      std::vector<std::string> args = {"-ok", "-p", prj, "-s", "INV", "-r", (dir / "devices.rul").string()};
+      if (shapes) args.push_back("-shape");
+      const double netlist_seconds = Timed(BRENMOPRO_PATH, args, dir / "brenmo.out", &out, &status);
+      std::ifstream netlist(dir / "INV._00" / "EXTRACT.1");
+      std::string line;
+      int cards = 0;
+      while (std::getline(netlist, line)) cards += !line.empty() && line[0] == 'M';
+      std::printf("case=%s transistors=%d seconds=%.2f peak_rss_kb=%ld status=%d\n",
+                  shapes ? "brenmo_shapes" : "brenmo", cards, netlist_seconds, ChildPeakKb(), status);
+      std::fflush(stdout);
+    }
   }
   if (std::filesystem::exists("/usr/bin/klayout")) {
     for (int transistors : cases) {

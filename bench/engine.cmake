@@ -37,10 +37,11 @@ if(TARGET edgetool)
   add_dependencies(layer_ops_bench edgetool)
 endif()
 # Device extraction of inverter arrays through netlist_dump, against KLayout's LayoutToNetlist.
-if(TARGET netlist_dump)
+if(TARGET netlist_dump AND TARGET brenmopro)
   add_executable(device_bench ${CMAKE_CURRENT_LIST_DIR}/device_bench.cpp)
   target_link_libraries(device_bench PRIVATE formats platform_base)
   target_compile_definitions(device_bench PRIVATE
-    NETLIST_DUMP_PATH="$<TARGET_FILE:netlist_dump>" KL_DEVICES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_devices.py")
-  add_dependencies(device_bench netlist_dump)
+    NETLIST_DUMP_PATH="$<TARGET_FILE:netlist_dump>" KL_DEVICES_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_devices.py"
+    BRENMOPRO_PATH="$<TARGET_FILE:brenmopro>")
+  add_dependencies(device_bench netlist_dump brenmopro)
 endif()

@@ -178,6 +178,30 @@ bool WriteDemoRules(const std::string& path) {
   return platform::WriteWholeFile(path, kDeck);
 }
 
+// The extraction deck of the demo: nets of metal 1, poly and the diffusion through the contacts, and a
+// transistor wherever poly crosses the diffusion.
+bool WriteDemoExtractionRules(const std::string& path) {
+  static const char kDeck[] =
+      "; Extraction of the demo project: nets of metal1, poly and diffusion through the contacts.\n"
+      "*DESCRIPTION\n"
+      "CHECK-MODE = FLAT\n"
+      "MODEL = MOS[N], NMOS\n"
+      "*INPUT-LAYER\n"
+      "CONNECT-LAYER = METAL1 POLY SD\n"
+      "TEXT-LAYER = METAL1\n"
+      "ATTACH METAL1 TO METAL1\n"
+      "*OPERATION\n"
+      "AND POLY DIFF GATE\n"
+      "NOT DIFF POLY SD\n"
+      "AND CONTACT POLY POC\n"
+      "AND CONTACT SD SDC\n"
+      "CONNECT METAL1 POLY BY POC\n"
+      "CONNECT METAL1 SD BY SDC\n"
+      "ELEMENT MOS[N] GATE POLY SD\n"
+      "*END\n";
+  return platform::WriteWholeFile(path, kDeck);
+}
+
 bool Save(CCell* cell) {
   int result = cell->Save();
   if (result != kSaveOk) std::fprintf(stderr, "demo_generate: saving cell %s failed (%d)\n", cell->GetName().c_str(), result);
@@ -206,7 +230,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_generate: cannot write the layer styles\n");
     return 1;
   }
-  if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul"))) {
+  if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul")) ||
+      !WriteDemoExtractionRules(platform::JoinPath(folder, "demo_extract.rul"))) {
     std::fprintf(stderr, "demo_generate: cannot write the rule deck\n");
     return 1;
   }

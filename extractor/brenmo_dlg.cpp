@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include "engine/app/checker_inputs.h"
+#include "engine/app/dialog_run.h"
 #include "engine/layers/engine_helpers.h"
 #include "engine/rules/run_entry.h"
 #include "platform/base/abort_flag.h"
@@ -130,6 +132,8 @@ bool CBrenmoDlg::Build() {
   auto* pane = AddMultiLineEdit(kLogPane, {7, 140, 276, 122});
   pane->setReadOnly(true);
   pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The run's listings (the command sequence, the netlist counts) line up in columns.
+  pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   // User edits only: showing the fields must not re-read the project.
   QObject::connect(ItemAs<QLineEdit>(kProjectEdit), &QLineEdit::textEdited, this, [this] { OnProjectEdited(); });
   QObject::connect(ItemAs<QLineEdit>(kRuleEdit), &QLineEdit::textEdited, this, [this] { OnRuleEdited(); });
@@ -371,19 +375,10 @@ void CBrenmoDlg::RunFromDialog() {
     }, Qt::QueuedConnection);
   };
   setup.confirm_abort = [this] { return ConfirmAbort(); };
-  worker_.Start([self, setup, project, cell, rule, rule_type](platform::CWorkerThread&) {
-    int status = engine::kRunFailed;
-    bool aborted = false;
-    try {
-      status = engine::RunExtraction(setup, project, cell, rule, rule_type);
-    } catch (const engine::CRunAborted&) {
-      status = engine::kRunAborted;
-      aborted = true;
-    }
-    QMetaObject::invokeMethod(self, [self, status, aborted] {
-      if (self) self->OnRunFinished(status, aborted);
-    }, Qt::QueuedConnection);
-  });
+  engine::StartDialogRun<CBrenmoDlg>(
+      worker_, this,
+      [setup, project, cell, rule, rule_type] { return engine::RunExtraction(setup, project, cell, rule, rule_type); },
+      &CBrenmoDlg::OnRunFinished);
 }
 
 bool CBrenmoDlg::ConfirmAbort() {
@@ -430,19 +425,7 @@ void CBrenmoDlg::ClearMessagePane() {
 }
 
 void CBrenmoDlg::AppendToPane(const std::string& text) {
-  auto* pane = ItemAs<QPlainTextEdit>(kLogPane);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {
-      // Counted as the edit control counts: every line ends in two characters.
-      if (pane_chars_ > kPaneLimit) ClearMessagePane();
-      pane->appendPlainText(QString::fromStdString(text.substr(start, end - start)));
-      pane_chars_ += int(end - start) + 2;
-    }
-    start = end + 1;
-  }
+  engine::AppendRunPaneLines(ItemAs<QPlainTextEdit>(kLogPane), &pane_chars_, kPaneLimit, text);
 }
 
 void CBrenmoDlg::ShowAboutBox() {

@@ -5,8 +5,9 @@
 # own frame draws the top cell offscreen into <build>/demo/top.png. Closing writes the hierarchy cache, so the first
 # run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
 # technology editor's batch tool reads and writes the shipped default technology and checks the copy is
-# byte for byte the same. Last, the design rule checker reads the demo's rule deck and checks the top cell
-# without a window; its run log and the totals of its rule report are printed.
+# byte for byte the same. Then the extractor writes the top cell's netlist without a window and its cards
+# are printed. Last, the design rule checker reads the demo's rule deck and checks the top cell without a
+# window; its run log and the totals of its rule report are printed.
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"
@@ -43,6 +44,23 @@ if [ -x "$build/bin/tolvanepro" ]; then
   (cd "$g" && tolvane -m m2d -p "$demo/demo.prj" -d demo.dxf -ok > dxf.txt) && \
     echo "  DXF: $(stat -c %s "$g/demo.dxf") bytes; $(tail -n 1 "$g/tolvane.log")"
   rm -rf "$g"
+fi
+
+# The extractor on the demo's top cell, without a window: the netlist's cards and count lines.
+if [ -x "$build/bin/brenmopro" ]; then
+  echo
+  echo "Extracting the demo's top cell with brenmopro (no display):"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$build/bin/brenmopro" -ok -p "$build/demo/demo.prj" -s top \
+    -r "$build/demo/demo_extract.rul" -shape > /dev/null || status=$?
+  echo "brenmopro exited with status $status; its netlist $build/demo/top._00/EXTRACT.1:"
+  if [ -f "$build/demo/top._00/EXTRACT.1" ]; then
+    grep -E '^(M|X|C|R|D|Q)[0-9]|# OF' "$build/demo/top._00/EXTRACT.1" | head -n 12 | sed 's/^/  /'
+  fi
+  case "$status" in
+    0|1|2) ;;
+    *) exit "$status" ;;
+  esac
 fi
 
 # The design rule checker on the demo's top cell, without a window, as a script would run it.

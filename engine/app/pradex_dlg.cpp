@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "engine/app/checker_inputs.h"
+#include "engine/app/dialog_run.h"
 #include "engine/layers/engine_helpers.h"
 #include "engine/rules/run_entry.h"
 #include "platform/base/abort_flag.h"
@@ -334,19 +335,10 @@ void CPradexDlg::RunFromDialog() {
     }, Qt::QueuedConnection);
   };
   setup.confirm_abort = [this] { return ConfirmAbort(); };
-  worker_.Start([self, setup, project, cell, rule, rule_type](platform::CWorkerThread&) {
-    int status = kRunFailed;
-    bool aborted = false;
-    try {
-      status = RunVerification(setup, project, cell, rule, rule_type);
-    } catch (const CRunAborted&) {
-      status = kRunAborted;
-      aborted = true;
-    }
-    QMetaObject::invokeMethod(self, [self, status, aborted] {
-      if (self) self->OnRunFinished(status, aborted);
-    }, Qt::QueuedConnection);
-  });
+  StartDialogRun<CPradexDlg>(
+      worker_, this,
+      [setup, project, cell, rule, rule_type] { return RunVerification(setup, project, cell, rule, rule_type); },
+      &CPradexDlg::OnRunFinished);
 }
 
 bool CPradexDlg::ConfirmAbort() {
@@ -399,20 +391,7 @@ void CPradexDlg::ClearLogPane() {
 }
 
 void CPradexDlg::AppendLogPaneText(const std::string& text) {
-  auto* pane = ItemAs<QPlainTextEdit>(kLogPane);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {
-      // The pane counts as the edit control did: every line ends in two characters, so the last
-      // (empty) line starts at the total length.
-      if (pane_chars_ > kPaneLimit) ClearLogPane();
-      pane->appendPlainText(QString::fromStdString(text.substr(start, end - start)));
-      pane_chars_ += int(end - start) + 2;
-    }
-    start = end + 1;
-  }
+  AppendRunPaneLines(ItemAs<QPlainTextEdit>(kLogPane), &pane_chars_, kPaneLimit, text);
 }
 
 void CPradexDlg::ShowAboutBox() {

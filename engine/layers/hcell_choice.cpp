@@ -160,6 +160,8 @@ bool ChooseHcells() {
   AnyHcellFlag() = false;
   CountPlacementsAndSegments(CurrentRun().top_cell);
   MarkListedHcells();
+  // The extractor takes the listed cells only, nested or not: its netlist has a block per HCELL.
+  if (CurrentRun().setup.program.extractor) return true;
   SelectAutomaticHcells();
   if (!AnyHcellFlag()) return true;
   for (LibraryRecord* lib = OpenLibraries(); lib; lib = lib->next)

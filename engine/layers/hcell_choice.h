@@ -12,7 +12,8 @@
 
 namespace engine {
 
-// False after "ERROR> '%s' HCELL HAS ANOTHER HCELL ..." when an HCELL has another below it.
+// False after "ERROR> '%s' HCELL HAS ANOTHER HCELL ..." when an HCELL has another below it. The extractor
+// takes only the listed cells and allows nesting.
 bool ChooseHcells();
 // Fills every placed cell's placement count and every reached cell's segment count over the cell graph
 // (children in topological order, each cell once, so nested arrays cost no more than their records);

@@ -55,7 +55,8 @@ bool OpenShapeFiles(NetlistOutputs& out);
 // Writes the end tokens and hands both files to the run's commit.
 bool FinishShapeFiles(NetlistOutputs& out);
 
-bool WriteDeviceShapes(const char* network, int kind_token, const char* model, const std::vector<DeviceShapeItem>& items);
+bool WriteDeviceShapes(const char* network, int kind_token, const char* model,
+                       const std::vector<DeviceShapeItem>& items);
 bool WriteInstanceShapes(const std::vector<PlacedInstance>& instances);
 // The GENERATE NET SHAPES step on the current cell.
 bool GenerateNetShapes();

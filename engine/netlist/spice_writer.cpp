@@ -138,6 +138,11 @@ void WriteCountBlock(CResultText& netlist, const std::string& line) {
   netlist.Append("*\n");
 }
 
+template <class R>
+void SortById(std::vector<R>* records) {
+  std::stable_sort(records->begin(), records->end(), [](const R& a, const R& b) { return a.id < b.id; });
+}
+
 bool PassiveModels() { return CurrentRuleSettings().NetlistFormat == 1; }
 
 template <class R>
@@ -150,12 +155,42 @@ bool ReadNetwork(NetlistOutputs& out, const char* network, const char* netlist, 
 // The shape parameters are "%g" with a suffix.
 std::string Value(const char* format, double value) { return platform::StrFormat(format, value); }
 
-bool Finish(NetlistOutputs& out, const char* network, int token, const char* model,
-            const std::vector<DeviceShapeItem>& items, const std::string& count_line) {
-  const bool ok = !out.shapes || WriteDeviceShapes(network, token, model, items);
-  WriteCountBlock(out.netlist, count_line);
-  return ok;
-}
+// One device network's cards: its records, node names and model field, then the shape records and the
+// count block.
+template <class R>
+struct CNetworkCards {
+  NetlistOutputs* out = nullptr;
+  std::vector<R> records;
+  CNodeNames names;
+  std::string field;
+  std::vector<DeviceShapeItem> items;
+  bool failed = false;
+
+  // False when there is nothing to write: no netlist, a network without records, or one that cannot be
+  // read (failed).
+  bool Begin(const char* network, const char* model, const char* netlist, const char* labels) {
+    out = Open();
+    if (!out) return false;
+    if (!ReadNetwork(*out, network, netlist, &records)) {
+      failed = true;
+      return false;
+    }
+    if (records.empty()) return false;
+    names.Load(labels);
+    field = ModelField(network, model);
+    return true;
+  }
+  bool Shapes() const { return out->shapes; }
+  // The count line names the kind ("MOSEF", "LDD", ...) and the model field, or `label` when given.
+  bool Finish(const char* network, int token, const char* model, const char* kind, const std::string& label = "",
+              size_t count = 0) {
+    const bool ok = !out->shapes || WriteDeviceShapes(network, token, model, items);
+    const std::string& shown = label.empty() ? field : label;
+    WriteCountBlock(out->netlist, platform::StrFormat("*\t# OF %s %-10s : %zu\n", kind, shown.c_str(),
+                                                      label.empty() ? records.size() : count));
+    return ok;
+  }
+};
 
 }  // namespace
 
@@ -299,59 +334,44 @@ bool WriteSubcircuitCalls(const char* instances, const char* pins, const char* l
 }
 
 bool WriteMosCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<MosRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
-  std::vector<DeviceShapeItem> items;
-  for (const MosRecord& r : records) {
-    CCard card(*out, names, kCardM, "M");
+  CNetworkCards<MosRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
+  for (const MosRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardM, "M");
     card.Node(r.sd1);
     card.Node(r.gate);
     card.Node(r.sd2);
     if (r.substrate != -2) card.Node(r.substrate);
-    card.Field("%10s ", field);
+    card.Field("%10s ", n.field);
     card.Text(platform::StrFormat("W=%gU L=%gU", r.w, r.l));
     if (r.as >= 0) card.Real(" AS=%gP", r.as);
     if (r.ps >= 0) card.Real(" PS=%gU", r.ps);
     if (r.ad >= 0) card.Real(" AD=%gP", r.ad);
     if (r.pd >= 0) card.Real(" PD=%gU", r.pd);
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardM, card.Number(), {r.sd1, r.gate, r.sd2}, {}};
     if (r.substrate != -2) item.terminals.push_back(r.substrate);
     if (r.as >= 0) item.parameters.push_back({"AS", Value("%gP", r.as)});
     if (r.ps >= 0) item.parameters.push_back({"PS", Value("%gU", r.ps)});
     if (r.ad >= 0) item.parameters.push_back({"AD", Value("%gP", r.ad)});
     if (r.pd >= 0) item.parameters.push_back({"PD", Value("%gU", r.pd)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindTransistor, model, items,
-                platform::StrFormat("*\t# OF MOSEF %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindTransistor, model, "MOSEF");
 }
 
 bool WriteLddCards(const char* network, const char* model, const char* netlist, const char* labels, int type1,
                    int type2) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<LddRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
-  std::vector<DeviceShapeItem> items;
-  for (const LddRecord& r : records) {
-    CCard card(*out, names, kCardM, "M");
+  CNetworkCards<LddRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
+  for (const LddRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardM, "M");
     card.Node(r.drain);
     card.Node(r.gate);
     card.Node(r.source);
     if (r.substrate != -2) card.Node(r.substrate);
-    card.Field("%10s ", field);
+    card.Field("%10s ", n.field);
     if (r.w >= 0) card.Real(" W=%gU", r.w);
     if (r.l >= 0) card.Real(" L=%gU", r.l);
     card.Text(" $LDD");
@@ -362,118 +382,84 @@ bool WriteLddCards(const char* network, const char* model, const char* netlist, 
       card.Text("]");
     }
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardM, card.Number(), {r.drain, r.gate, r.source}, {}};
     if (r.substrate != -2) item.terminals.push_back(r.substrate);
     if (r.l >= 0) item.parameters.push_back({"L", Value("%gU", r.l)});
     if (r.w >= 0) item.parameters.push_back({"W", Value("%gU", r.w)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindTransistor, model, items,
-                platform::StrFormat("*\t# OF LDD %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindTransistor, model, "LDD");
 }
 
 bool WriteBjtCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<BjtRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
-  std::vector<DeviceShapeItem> items;
-  for (const BjtRecord& r : records) {
-    CCard card(*out, names, kCardQ, "Q");
+  CNetworkCards<BjtRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
+  for (const BjtRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardQ, "Q");
     card.Node(r.collector);
     card.Node(r.base);
     card.Node(r.emitter);
     if (r.substrate != -2) card.Node(r.substrate);
-    card.Field("%10s ", field);
+    card.Field("%10s ", n.field);
     if (r.emitter_share > 0) card.Real(" $EA=%gP", r.emitter_share);
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardQ, card.Number(), {r.collector, r.base, r.emitter}, {}};
     if (r.emitter_share >= 0) item.parameters.push_back({"AREA", Value("%gP", r.emitter_share)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindTransistor, model, items,
-                platform::StrFormat("*\t# OF BJT %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindTransistor, model, "BJT");
 }
 
 bool WriteCapacitorCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<CapacitorRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  std::stable_sort(records.begin(), records.end(),
-                   [](const CapacitorRecord& a, const CapacitorRecord& b) { return a.id < b.id; });
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
+  CNetworkCards<CapacitorRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
+  SortById(&n.records);
   const bool named = model && *model && PassiveModels();
-  std::vector<DeviceShapeItem> items;
-  for (const CapacitorRecord& r : records) {
-    CCard card(*out, names, kCardC, "C");
+  for (const CapacitorRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardC, "C");
     card.Node(r.node1);
     card.Node(r.node2);
     card.Real("%gP", r.capacitance);
     card.Substrate(r.substrate);
     if (named) card.Field(" $[%s]", model);
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardC, card.Number(), {r.node1, r.node2}, {{"VALUE", Value("%gP", r.capacitance)}}};
     if (r.area >= 0) item.parameters.push_back({"CA", Value("%gP", r.area)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindCapacitor, model, items,
-                platform::StrFormat("*\t# OF CAPACITOR %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindCapacitor, model, "CAPACITOR");
 }
 
 bool WriteDiodeCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<DiodeRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  std::stable_sort(records.begin(), records.end(),
-                   [](const DiodeRecord& a, const DiodeRecord& b) { return a.id < b.id; });
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
-  std::vector<DeviceShapeItem> items;
-  for (const DiodeRecord& r : records) {
-    CCard card(*out, names, kCardD, "D");
+  CNetworkCards<DiodeRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
+  SortById(&n.records);
+  for (const DiodeRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardD, "D");
     card.Node(r.anode);
     card.Node(r.cathode);
-    card.Field("%10s ", field);
+    card.Field("%10s ", n.field);
     card.Text(platform::StrFormat("%gP %gU", r.area, r.perimeter));
     card.Substrate(r.substrate);
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardD, card.Number(), {r.anode, r.cathode}, {}};
     if (r.area >= 0) item.parameters.push_back({"DA", Value("%gP", r.area)});
     if (r.perimeter >= 0) item.parameters.push_back({"DP", Value("%gU", r.perimeter)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindDiode, model, items,
-                platform::StrFormat("*\t# OF DIODE %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindDiode, model, "DIODE");
 }
 
 bool WriteResistorCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<ResistorRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  CNodeNames names;
-  names.Load(labels);
-  const std::string field = ModelField(network, model);
+  CNetworkCards<ResistorRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
   const bool named = model && *model && PassiveModels();
-  std::vector<DeviceShapeItem> items;
-  for (const ResistorRecord& r : records) {
-    CCard card(*out, names, kCardR, "R");
+  for (const ResistorRecord& r : n.records) {
+    CCard card(*n.out, n.names, kCardR, "R");
     card.Node(r.node1);
     card.Node(r.node2);
     card.Real("%g", r.resistance);
@@ -482,30 +468,23 @@ bool WriteResistorCards(const char* network, const char* model, const char* netl
     if (r.w > 0) card.Real(" $W=%g", r.w);
     if (r.l > 0) card.Real(" $L=%g", r.l);
     card.End();
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardR, card.Number(), {r.node1, r.node2}, {{"VALUE", Value("%g", r.resistance)}}};
     if (r.area >= 0) item.parameters.push_back({"RA", Value("%gP", r.area)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
-  return Finish(*out, network, kShapeKindResistor, model, items,
-                platform::StrFormat("*\t# OF RESISTOR %-10s : %zu\n", field.c_str(), records.size()));
+  return n.Finish(network, kShapeKindResistor, model, "RESISTOR");
 }
 
 bool WriteElementCards(const char* network, const char* model, const char* netlist, const char* labels) {
-  NetlistOutputs* out = Open();
-  if (!out) return true;
-  std::vector<ElementRecord> records;
-  if (!ReadNetwork(*out, network, netlist, &records)) return false;
-  if (records.empty()) return true;
-  CNodeNames names;
-  names.Load(labels);
+  CNetworkCards<ElementRecord> n;
+  if (!n.Begin(network, model, netlist, labels)) return !n.failed;
   const std::string element = std::string("/") + (model ? model : "");
-  std::vector<DeviceShapeItem> items;
   int32_t cards = 0;
-  for (const ElementRecord& r : records) {
+  for (const ElementRecord& r : n.records) {
     // An element without terminals has no card, no number and no shape record.
     if (r.count < 1) continue;
-    CCard card(*out, names, kCardXB, "XB");
+    CCard card(*n.out, n.names, kCardXB, "XB");
     const int32_t terminals = std::min(r.count, kMaxElementTerminals);
     for (int32_t k = 0; k < terminals; ++k) card.Node(r.nodes[k]);
     card.Field("%7s", element);
@@ -514,15 +493,14 @@ bool WriteElementCards(const char* network, const char* model, const char* netli
     if (r.area > 0) card.Real("AREA=%gP", r.area);
     card.End();
     ++cards;
-    if (!out->shapes) continue;
+    if (!n.Shapes()) continue;
     DeviceShapeItem item{r.id, kCardXB, card.Number(), std::vector<int32_t>(r.nodes, r.nodes + terminals), {}};
     if (r.perimeter >= 0) item.parameters.push_back({"PERI", Value("%gU", r.perimeter)});
     if (r.area >= 0) item.parameters.push_back({"AREA", Value("%gP", r.area)});
-    items.push_back(std::move(item));
+    n.items.push_back(std::move(item));
   }
   if (cards == 0) return true;
-  return Finish(*out, network, kShapeKindResistor, model, items,
-                platform::StrFormat("*\t# OF ELEMENT %-10s : %d\n", element.c_str(), cards));
+  return n.Finish(network, kShapeKindResistor, model, "ELEMENT", element, size_t(cards));
 }
 
 }  // namespace engine

@@ -59,7 +59,8 @@ bool GenerateDisplaySteps() {
     PumpRunDialogMessages();
     const int32_t subtype = DisplaySubtype(element.kind);
     if (!subtype) continue;
-    StepPayload* payload = Payload(subtype, {element.device_id, ElementModelName(element), kNetlistName, kPadWorkLayer});
+    StepPayload* payload =
+        Payload(subtype, {element.device_id, ElementModelName(element), kNetlistName, kPadWorkLayer});
     if (payload && subtype == 5) {
       SetIntegerCell(payload->cells[5], element.subtype1);
       SetIntegerCell(payload->cells[6], element.subtype2);

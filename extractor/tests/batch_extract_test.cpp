@@ -103,6 +103,18 @@ TEST_F(ExtractTest, ShapeFilesReadBackWithTheCardsNumbers) {
     EXPECT_FALSE(n.shapes.empty()) << n.name;
     for (const sf::ShapePolygon& p : n.shapes) EXPECT_EQ(p.front(), p.back()) << n.name;
   }
+  // The deck's SHAPEFILE wins over the option, either way.
+  std::string deck = LabelledDeck();
+  deck.insert(deck.find("*INPUT-LAYER"), "SHAPEFILE = NO\n");
+  WriteProject(deck);
+  std::filesystem::remove(TempPath("lay/NAND2._00/devshape.1"));
+  ASSERT_EQ(Run({"-shape"}), engine::kRunCompleted) << Log();
+  EXPECT_FALSE(CellHas("devshape.1"));
+  EXPECT_EQ(Log().find("GENERATE NET SHAPES"), std::string::npos);
+  deck.replace(deck.find("SHAPEFILE = NO"), 14, "SHAPEFILE = YES");
+  WriteProject(deck);
+  ASSERT_EQ(Run(), engine::kRunCompleted) << Log();
+  EXPECT_EQ(Cell("devshape.1"), devices);
 }
 
 // The design rule checks are named and skipped; BACK-ANNOTATE-NET is the extractor's and checked.

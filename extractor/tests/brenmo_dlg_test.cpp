@@ -15,6 +15,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/testing/strict_prompts.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace extractor {
 namespace {
@@ -142,6 +143,27 @@ TEST_F(BrenmoDlgTest, TheOutputFileIsCheckedBeforeTheRun) {
     }
   }
   EXPECT_EQ(Project("old.spc"), Cell("EXTRACT.1"));
+}
+
+TEST_F(BrenmoDlgTest, TheDialogsLayOutSoundly) {
+  WriteProject();
+  CBrenmoDlg dlg(TempDir());
+  RunDialog(dlg, [&](CBrenmoDlg& d) {
+    platform::ui::testing::ExpectSoundLayout(&d, "the extractor's dialog");
+    EXPECT_EQ(d.windowTitle().toStdString(), "Brenmo Pro 2017");
+    d.hide();
+    d.PressButton(8);
+  });
+  engine::CAboutDlg about("Brenmo Pro");
+  engine::CAbortDlg abort("Brenmo Pro");
+  for (CDialog* d : std::initializer_list<CDialog*>{&about, &abort}) {
+    CDialog::ScopedModalHook hook([](CDialog& shown) {
+      platform::ui::testing::ExpectSoundLayout(&shown, shown.windowTitle().toStdString());
+      shown.hide();
+    });
+    d->DoModal();
+  }
+  EXPECT_EQ(abort.windowTitle().toStdString(), "Brenmo Pro Abort");
 }
 
 TEST_F(BrenmoDlgTest, ThePaneStartsAgainPastItsLimit) {

@@ -46,7 +46,8 @@ class ExtractTest : public platform::testing::TempDirTest {
   void WriteProject(const std::string& deck = std::string(engine::testing::kMosDeckHead) + "*END\n",
                     const std::vector<std::pair<std::string, std::vector<cf::Element>>>& cell =
                         engine::testing::Nand2Layers()) {
-    const std::vector<std::string> layers = {"NDIFF", "PDIFF", "POLY", "CONT", "M1"};
+    std::vector<std::string> layers;
+    for (const auto& layer : cell) layers.push_back(layer.first);
     std::string tec = "%\tdefinition\n";
     for (const std::string& l : layers) tec += l + "\n";
     tec += "%\tgds_num\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/netlist/tests/devices_fixture.h"
+#include "engine/netlist/tests/nand2_gds.h"
 #include "platform/base/files.h"
 
 namespace engine {
@@ -21,27 +22,6 @@ constexpr char kNetgen[] = "/usr/bin/netgen-lvs";
 constexpr char kKlayout[] = "/usr/bin/klayout";
 
 using MagicInteropTest = testing::DeviceFlowTest;
-
-// The layout as scmos GDSII: diffusions with their selects and wells, poly, active contacts, metal 1.
-std::string GdsScript(const std::string& out) {
-  std::string py = "import pya\nly = pya.Layout()\nly.dbu = 0.001\ntop = ly.create_cell('nand2')\n"
-                   "def b(n, l, bb, r, t, g=0):\n  top.shapes(ly.layer(n, 0)).insert(pya.Box(l - g, bb - g, r + g, t + g))\n";
-  for (const auto& [layer, elements] : testing::Nand2Layers()) {
-    for (const formats::cell_file::Element& e : elements) {
-      if (e.kind != formats::cell_file::ElementKind::kBoundary) continue;
-      const std::string box = std::to_string(e.box.left) + ", " + std::to_string(e.box.bottom) + ", " +
-                              std::to_string(e.box.right) + ", " + std::to_string(e.box.top);
-      std::vector<std::pair<int, int>> layers;  // GDS layer, growth
-      if (layer == "NDIFF") layers = {{43, 0}, {45, 1000}, {41, 2000}};
-      if (layer == "PDIFF") layers = {{43, 0}, {44, 1000}, {42, 3000}};
-      if (layer == "POLY") layers = {{46, 0}};
-      if (layer == "CONT") layers = {{48, 0}};
-      if (layer == "M1") layers = {{49, 0}};
-      for (auto [n, g] : layers) py += "b(" + std::to_string(n) + ", " + box + ", " + std::to_string(g) + ")\n";
-    }
-  }
-  return py + "ly.write('" + out + "')\n";
-}
 
 std::string Model(const std::string& m) { return m == "nfet" || m == "MOS[N]" ? "NFET" : "PFET"; }
 
@@ -68,7 +48,7 @@ TEST_F(MagicInteropTest, Nand2MatchesMagicTransistorForTransistor) {
   }
   ours << ".end\n";
   WriteTempFile("mg/ours.spice", ours.str());
-  WriteTempFile("mg/mk.py", GdsScript(TempPath("mg/nand2.gds")));
+  WriteTempFile("mg/mk.py", testing::Nand2GdsScript(TempPath("mg/nand2.gds")));
   ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", TempPath("mg/mk.py")}, {}), 0);
   WriteTempFile("mg/run.tcl",
                 "gds read nand2.gds\nload nand2\nextract all\next2spice hierarchy off\next2spice scale off\n"
