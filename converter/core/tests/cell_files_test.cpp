@@ -255,9 +255,18 @@ TEST_F(CellFiles, CellsWrittenAtomicallyAndAFailedOneFailsTheRun) {
   ASSERT_TRUE(WriteLayoutCells(run, db, table));
   EXPECT_TRUE(run.Contains("++ Write Vantrix file (" + TempPath("top._00/layout.1") + ")."));
   WriteTempFile("top._00/layout.1", "old top");
-  // The disk fills up while the first file is written: it keeps its old bytes, the second is written.
-  int writes = 0;
-  platform::SetWriteFaultHook([&](uint64_t, size_t size) -> size_t { return ++writes == 1 ? 0 : size; });
+  // The disk fills up while top's file is written: it keeps its old bytes, leaf's is written. The files
+  // are written by several threads, so top's write is told by its size, not by its turn.
+  formats::CMemorySink encoded;
+  std::string error;
+  ASSERT_TRUE(WriteLayoutFile(run, table, *top, &encoded, nullptr, &error));
+  const size_t top_size = encoded.Bytes().size();
+  {
+    formats::CMemorySink other;
+    ASSERT_TRUE(WriteLayoutFile(run, table, *leaf, &other, nullptr, &error));
+    ASSERT_NE(other.Bytes().size(), top_size);
+  }
+  platform::SetWriteFaultHook([&](uint64_t, size_t size) -> size_t { return size == top_size ? 0 : size; });
   platform::RemoveFile(TempPath("leaf._00/layout.1"));
   EXPECT_FALSE(WriteLayoutCells(run, db, table));
   platform::SetWriteFaultHook(nullptr);
