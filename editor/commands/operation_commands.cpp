@@ -80,6 +80,40 @@ int RotateCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// Repeat: columns rows [[spacing|interval] dx dy [angle [separate]]]; without distances the selection's
+// width and height are the pitch, and "interval" adds them to the given distances (gaps, not pitches).
+int RepeatCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  if (!cell || SelectionCount(doc) == 0) return 0;
+  if (c.GetArgCount() == 0) {
+    // The array, polar and along pages are asked by the Repeat dialog.
+    Error("ERROR>  Repeat Fail\r\n");
+    return 0;
+  }
+  CObjArray selected;
+  std::as_const(*cell).Selection().CopyTo(&selected);
+  Rect box{0, 0, 0, 0};
+  CCellDoc::SelectionBoundingBox(selected, &box);
+  const double width = (int64_t(box.right) - box.left) * 0.001, height = (int64_t(box.top) - box.bottom) * 0.001;
+  int columns = 0, rows = 0, separate = 0;
+  std::string type = "spacing";
+  double dx = 0, dy = 0, angle = 0;
+  if (!CI::ParseRepeatArgs(c, &columns, &rows, &type, &dx, &dy, &angle, &separate)) {
+    Error("ERROR>  Invalid Command\nUsage>  Repeat {columns rows {{dist-type} x-dist y-dist {angle {bSeparateCheck {on|off}}}}}\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() == 2) dx = width, dy = height;
+  if (columns == 1 && rows == 1) {
+    Error("ERROR>  The number of rows/columns must be greater than 1\r\n");
+    return 0;
+  }
+  if (platform::EqualsNoCase(type, "interval")) dx += width, dy += height;
+  if (!doc->RepeatArray(rows, columns, dx, dy, angle, separate)) return 0;
+  Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+  Journal(doc, c);
+  return 1;
+}
+
 int ReflectCommand(CCellDoc* doc, CCommand& c) {
   if (SelectionCount(doc) == 0) return 0;
   if (c.GetArgCount() == 0) {
@@ -219,19 +253,12 @@ int CutAndMoveCommand(CCellDoc* doc, CCommand& c) {
     }
     return 1;
   }
-  const int n = c.GetArgCount();
   Point p[4];
-  Point base;
-  bool ok = (n == 3 || n == 4) && CI::GetReferenceBase(&base);
-  for (int i = 0; ok && i < n; ++i) {
-    const Point from = i == 0 ? base : (n == 3 && i == 2) ? Point{0, 0} : p[i - 1];
-    ok = CI::ParsePoint(c.GetArg(i), &p[i].x, &p[i].y, from.x, from.y) != 0;
-  }
-  if (!ok) {
+  if (!CI::ParseStretchArgs(c, p)) {
     Error("ERROR>  Invalid Command\nUsage>  CutAndMove {pt pt pt pt}\r\n");
     return 0;
   }
-  const Point from = n == 4 ? p[2] : Point{0, 0}, to = n == 4 ? p[3] : p[2];
+  const Point from = p[2], to = p[3];
   const Rect r{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[1].y)};
   if (!doc->CutAndMove(r, from, to)) {
     Error("ERROR>  CutAndMove Fail\r\n");
@@ -267,6 +294,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
     case 0x634: return Shorthand(doc, c, "rotate", "-90", "RotateCW", RotateCommand);
     case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
     case 0x60E: return ReflectCommand(doc, c);
+    case 0x610: return RepeatCommand(doc, c);
     case 0x620: return Shorthand(doc, c, "reflect", "X", "ReflectX", ReflectCommand);
     case 0x621: return Shorthand(doc, c, "reflect", "Y", "ReflectY", ReflectCommand);
     case 0x622: return Shorthand(doc, c, "reflect", "Z", "ReflectZ", ReflectCommand);
@@ -275,7 +303,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651})
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651, 0x610})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

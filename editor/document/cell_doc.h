@@ -165,6 +165,22 @@ struct CTurnSpec {
   double angle = 0;  // degrees, counter-clockwise
 };
 
+// An array repeat: columns x rows at a pitch of dx, dy database units, the angle in degrees; with the
+// separate flag only the grid turns and the sources stay, without it a turned array replaces them.
+struct CRepeatArraySpec {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  double dx = 0;
+  double dy = 0;
+  double angle = 0;
+  bool separate = false;
+};
+// A copy the repeat will add, with the grid position whose groups it joins.
+struct CRepeatCopy {
+  CObj* object = nullptr;
+  int32_t position = 0;
+};
+
 // The arguments of LayerOperation: two technology layers, whether each keeps its sources (1) or loses
 // them (0), the operation word ("XOR", "AND", "OR", "MINUS", any case) and the output layer.
 struct LayerOperationArgs {
@@ -539,6 +555,18 @@ class CCellDoc {
   // Turns the objects held in the selection list (floating, not in the cell) about the grid-snapped
   // point in place: no undo, no redraw. 1 when the list held an object.
   int RotateSelectionAt(const Point& at, double angle);
+
+  // --- repeats ---
+  // Columns x rows copies of the selection at dx, dy um (see CRepeatArraySpec): one undo step unless
+  // the memory question of more than 10,000 copies declined recording (then the chains are cleared,
+  // with a warning). 1 when copies were made; 0 with nothing changed (no selection, 1 x 1, a result
+  // beyond the layout area, Cancel).
+  int RepeatArray(int rows, int columns, double dx_um, double dy_um, double angle, int separate);
+  // The copies of the sources the array makes, touching no cell (the caller owns them; group numbers
+  // still the sources'), and the 64-bit box every copy lies in. Without `out` only the box is
+  // predicted; beyond the layout area nothing is made. False for a spec that makes nothing.
+  bool BuildRepeatArray(const CObjArray& sources, const CRepeatArraySpec& spec, std::vector<CRepeatCopy>* out,
+                        CBox64* predicted) const;
 
   // --- cuts by rectangle and polygon ---
   // The union of the one selected object with the shape (every part of a union that falls apart

@@ -328,3 +328,39 @@ TEST_F(DocumentCommandsTest, AReplayedJournalLeavesTheOptionStoreAsItFoundIt) {
   EXPECT_EQ(host_->GetSnapMode(), 2);
   EXPECT_EQ(store.GetInt("GravitySnapMode", "SnapMode", -1), 2);
 }
+
+// Repeat's forms: without distances the selection's size is the pitch, "interval" adds it to the given
+// gaps; 1 x 1 and three arguments are refused with their texts.
+TEST_F(DocumentCommandsTest, RepeatPitchesAndItsRefusals) {
+  ASSERT_EQ(Run("DeselectAll"), 1);
+  ASSERT_EQ(Run("Rectangle metal1 0,0 2,1"), 1);
+  const struct {
+    const char* line;
+    Rect newest;  // the last copy's box
+  } forms[] = {
+      {"Repeat 2 1", {2000, 0, 4000, 1000}},
+      {"Repeat 2 1 interval 1 1", {3000, 0, 5000, 1000}},
+      {"Repeat 1 2 spacing 5 5", {0, 5000, 2000, 6000}},
+  };
+  for (const auto& f : forms) {
+    ASSERT_EQ(Run(f.line), 1) << f.line;
+    EXPECT_EQ(Newest()->GetBox(), f.newest) << f.line;
+    EXPECT_EQ(doc_->latest_command, "Repeat");
+    ASSERT_EQ(doc_->Undo(), 1);
+  }
+  const struct {
+    const char* line;
+    const char* text;
+  } refusals[] = {
+      {"Repeat 1 1 5 5", "ERROR>  The number of rows/columns must be greater than 1\r\n"},
+      {"Repeat 2 3 1",
+       "ERROR>  Invalid Command\nUsage>  Repeat {columns rows {{dist-type} x-dist y-dist {angle {bSeparateCheck "
+       "{on|off}}}}}\r\n"},
+      {"Repeat", "ERROR>  Repeat Fail\r\n"},
+  };
+  for (const auto& r : refusals) {
+    LogCapture log;
+    EXPECT_EQ(Run(r.line), 0) << r.line;
+    EXPECT_TRUE(log.Contains(r.text)) << r.line;
+  }
+}

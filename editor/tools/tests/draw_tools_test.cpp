@@ -346,25 +346,6 @@ TEST_F(DrawToolsTest, EscLeavesNoFeedback) {
 }  // namespace
 
 #ifdef COMMAND_CONSOLE
-namespace {
-
-// The lower-case command lines of a journal (the settings snapshots, written as option words in their
-// own spelling, left out).
-std::vector<std::string> JournalCommands(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] != '\n') {
-      if (text[at] != '\r') line += text[at];
-      continue;
-    }
-    if (!line.empty() && std::islower(static_cast<unsigned char>(line[0]))) lines.push_back(line);
-    line.clear();
-  }
-  return lines;
-}
-
-}  // namespace
 
 // Every gesture that creates an object, on one copy of the demo project, and the line it ran typed
 // through command_console on another copy: the cells dump alike after each row and the journals hold

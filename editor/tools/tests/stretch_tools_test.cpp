@@ -599,24 +599,6 @@ TEST_F(StretchToolsTest, OrthogonalStretchPickRules) {
 }  // namespace
 
 #ifdef COMMAND_CONSOLE
-namespace {
-
-// The command lines of a journal (the settings snapshots, written as option words, left out).
-std::vector<std::string> JournalCommands(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] != '\n') {
-      if (text[at] != '\r') line += text[at];
-      continue;
-    }
-    if (!line.empty() && std::islower(static_cast<unsigned char>(line[0]))) lines.push_back(line);
-    line.clear();
-  }
-  return lines;
-}
-
-}  // namespace
 
 // Each gesture on one copy of the demo project and the line it echoed typed through command_console on
 // another: the cells dump alike, selection included, after every row, and the journals hold the same

@@ -3,11 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/testing/test_fixture.h"
+
+// The command lines of a journal (the settings snapshots, written as option words in their own
+// spelling, left out).
+inline std::vector<std::string> JournalCommands(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != '\n') {
+      if (text[at] != '\r') line += text[at];
+      continue;
+    }
+    if (!line.empty() && std::islower(static_cast<unsigned char>(line[0]))) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
 
 class ToolFixture : public platform::testing::TempDirTest {
  protected:

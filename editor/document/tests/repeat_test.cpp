@@ -1,0 +1,163 @@
+// The array repeat: plain copies at a pitch with the sources kept, the grid turned with the separate
+// flag, the whole array turned in place of the sources, groups per position, the memory question and
+// its answers, and the layout-area refusal before anything changes. Each run is one undo step.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/database/box.h"
+#include "editor/database/group_table.h"
+#include "editor/database/undo_chain.h"
+#include "editor/document/tests/doc_fixture.h"
+#include "platform/base/prompts.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+using platform::testing::LogCapture;
+
+class Answer : public platform::PromptHandler {
+ public:
+  int answer = platform::IDNO;
+  int asked = 0;
+  int MessageBox(const std::string&, const std::string&, platform::MessageIcon, platform::MessageButtons) override {
+    ++asked;
+    return answer;
+  }
+  std::optional<std::string> ChooseFile(const platform::FileDialogRequest&, int*) override { return std::nullopt; }
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<uint32_t> ChooseColor(uint32_t) override { return std::nullopt; }
+  int AskSaveCell(const std::string&) override { return platform::kSaveCancel; }
+  void SetWaitCursor(bool) override {}
+};
+
+class RepeatTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    previous_ = platform::SetPromptHandler(&answer_);
+    View().grid = 0;
+  }
+  void TearDown() override {
+    platform::SetPromptHandler(previous_);
+    DocTest::TearDown();
+  }
+  CObj* Box(int32_t l, int32_t b, int32_t r, int32_t t, int32_t group = 0) {
+    auto* o = new CBox(Rect{l, b, r, t});
+    o->SetKind(kKindBox);
+    o->SetLayer(1);
+    o->SetSelected(1);
+    o->SetGroup(group);
+    EXPECT_EQ(top_->AddObject(o, 1), 1);
+    if (group > 0) top_->GroupTable().AddToGroup(o->GetId(), group);
+    return o;
+  }
+  // The boxes of the cell's objects, "l,b,r,t" in database units, sorted.
+  std::multiset<std::string> Boxes() const {
+    std::multiset<std::string> out;
+    for (const CObj* o : top_->Objects())
+      if (o) {
+        const Rect& r = o->GetBox();
+        out.insert(std::to_string(r.left) + "," + std::to_string(r.bottom) + "," + std::to_string(r.right) + "," +
+                   std::to_string(r.top));
+      }
+    return out;
+  }
+  std::string State() const {
+    const std::string dump = DumpCell(*top_, false);
+    return dump.substr(0, dump.rfind("next id"));
+  }
+  Answer answer_;
+  platform::PromptHandler* previous_ = nullptr;
+};
+
+TEST_F(RepeatTest, PlainArrayKeepsTheSourcesAndIsOneStep) {
+  Box(0, 0, 5000, 5000);
+  const std::string before = State();
+  // Two columns, three rows at a 5 um pitch: five copies beside the source, all selected.
+  ASSERT_EQ(doc_->RepeatArray(3, 2, 5, 5, 0, 0), 1);
+  EXPECT_EQ(Boxes(), (std::multiset<std::string>{"0,0,5000,5000", "5000,0,10000,5000", "0,5000,5000,10000",
+                                                  "5000,5000,10000,10000", "0,10000,5000,15000",
+                                                  "5000,10000,10000,15000"}));
+  EXPECT_EQ(std::as_const(*top_).Selection().GetSize(), 6);
+  EXPECT_EQ(doc_->latest_command, "Repeat");
+  EXPECT_EQ(answer_.asked, 0);
+  const std::string after = State();
+  ASSERT_EQ(doc_->Undo(), 1);
+  EXPECT_EQ(State(), before);
+  ASSERT_EQ(doc_->Redo(), 1);
+  EXPECT_EQ(State(), after);
+  // One by one, or no rows, makes nothing.
+  EXPECT_EQ(doc_->RepeatArray(1, 1, 5, 5, 0, 0), 0);
+  EXPECT_EQ(doc_->RepeatArray(0, 3, 5, 5, 0, 0), 0);
+  EXPECT_EQ(State(), after);
+}
+
+TEST_F(RepeatTest, TurnedArrayReplacesTheSourcesAndSeparateTurnsOnlyTheGrid) {
+  const int32_t source = Box(0, 0, 2000, 2000)->GetId();
+  ASSERT_EQ(doc_->RepeatArray(1, 2, 10, 0, 90, 1), 1);
+  // Separate: the source stays, the second column's offset (10 um, 0) turned by 90 degrees.
+  EXPECT_NE(top_->GetObjectAt(source), nullptr);
+  EXPECT_EQ(Boxes(), (std::multiset<std::string>{"0,0,2000,2000", "0,10000,2000,12000"}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  const std::string before = State();
+  // Turned as a whole about the selection's centre (1, 1 um): the source goes, two turned copies come.
+  ASSERT_EQ(doc_->RepeatArray(1, 2, 10, 0, 90, 0), 1);
+  EXPECT_EQ(top_->GetObjectAt(source), nullptr);
+  EXPECT_EQ(Boxes(), (std::multiset<std::string>{"0,0,2000,2000", "0,10000,2000,12000"}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  EXPECT_EQ(State(), before);
+  EXPECT_NE(top_->GetObjectAt(source), nullptr);
+}
+
+TEST_F(RepeatTest, EachPositionGivesASourceGroupAGroupOfItsOwn) {
+  Box(0, 0, 1000, 1000, 5);
+  Box(2000, 0, 3000, 1000, 5);
+  ASSERT_EQ(doc_->RepeatArray(1, 3, 10, 0, 0, 0), 1);
+  std::set<int32_t> groups;
+  for (const CObj* o : top_->Objects())
+    if (o) groups.insert(o->GetGroup());
+  EXPECT_EQ(groups.size(), 3u);  // the source group and one for each of the two positions
+  for (int32_t g : groups) {
+    ASSERT_NE(top_->GroupTable().GetAt(g), nullptr) << g;
+    EXPECT_EQ(top_->GroupTable().GetAt(g)->GetSize(), 2) << g;
+  }
+}
+
+TEST_F(RepeatTest, TheMemoryQuestionAndItsAnswers) {
+  Box(0, 0, 100, 100);
+  // 100 x 100 copies of one object make 9,999 new ones: no question.
+  ASSERT_EQ(doc_->RepeatArray(100, 100, 0.2, 0.2, 0, 0), 1);
+  EXPECT_EQ(answer_.asked, 0);
+  ASSERT_EQ(doc_->Undo(), 1);
+  const std::string before = State();
+  // 101 x 100: 10,099, asked. Cancel changes nothing.
+  answer_.answer = platform::IDCANCEL;
+  EXPECT_EQ(doc_->RepeatArray(101, 100, 0.2, 0.2, 0, 0), 0);
+  EXPECT_EQ(answer_.asked, 1);
+  EXPECT_EQ(State(), before);
+  // Yes: made without recording; the earlier steps go with a warning, since they no longer fit.
+  answer_.answer = platform::IDYES;
+  LogCapture log;
+  ASSERT_EQ(doc_->RepeatArray(101, 100, 0.2, 0.2, 0, 0), 1);
+  EXPECT_EQ(top_->CountObjects(), 10100);
+  EXPECT_TRUE(log.Contains("WARNING>  Undo information was not recorded: earlier steps cannot be undone."));
+  EXPECT_TRUE(doc_->IsUndoEmpty());
+  EXPECT_TRUE(doc_->IsRedoEmpty());
+}
+
+TEST_F(RepeatTest, BeyondTheLayoutAreaNothingChanges) {
+  Box(999000000, 0, 999500000, 500000);
+  const std::string before = State();
+  LogCapture log;
+  EXPECT_EQ(doc_->RepeatArray(1, 3, 1000, 0, 0, 0), 0);
+  EXPECT_TRUE(log.Contains("ERROR>\tCell boundary limitation exceed detected."));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(answer_.asked, 0);
+}
+
+}  // namespace
