@@ -74,6 +74,7 @@ struct CCommandSettings {
   int allow_hole = 0;
   int skip_large_check = 1;
   int keep = 0;  // "SKeep", also typed "SKeepSource"
+  int ignore_layer = 1;  // "SIgnoreLayer": the selection booleans put their results on the current layer
   int undo_history = 50;
   int undo_selection = 1;
   std::array<uint8_t, kKindSlots> visible_kinds = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0};

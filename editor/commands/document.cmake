@@ -5,6 +5,7 @@ add_library(editor_document_commands
   ${CMAKE_CURRENT_LIST_DIR}/edit_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stretch_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/geometry_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modify_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_commands.cpp)
 target_link_libraries(editor_document_commands PUBLIC editor_commands editor_document)

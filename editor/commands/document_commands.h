@@ -28,6 +28,11 @@ int RunStretchCommandOn(CCellDoc* doc, int code, CCommand& command);
 // cut and move), behind the group's tool guard; InstallDocumentCommands installs them.
 void InstallOperationCommands(CCommandInterpreter& interpreter);
 int RunOperationCommandOn(int code, CCommand& command);
+// The operation group's commands that rebuild the selection's geometry (booleans, sizing, corners,
+// slices, holes, vertex clean-up, negatives, overlaps), after the group's guard; their codes.
+class CCellDoc;
+int RunGeometryCommandOn(CCellDoc* doc, int code, CCommand& command);
+const std::vector<int>& GeometryCommandCodes();
 // The modifier commands (0x324 to 0x32F) and the circle and ellipse parameter commands (0x347 to 0x351)
 // of the edit group; the main frame and the headless host install them beside the document commands.
 void InstallModifyCommands(CCommandInterpreter& interpreter);

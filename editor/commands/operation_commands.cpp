@@ -298,12 +298,16 @@ int RunOperationCommandOn(int code, CCommand& c) {
     case 0x620: return Shorthand(doc, c, "reflect", "X", "ReflectX", ReflectCommand);
     case 0x621: return Shorthand(doc, c, "reflect", "Y", "ReflectY", ReflectCommand);
     case 0x622: return Shorthand(doc, c, "reflect", "Z", "ReflectZ", ReflectCommand);
-    default: return 0;
+    default: return RunGeometryCommandOn(doc, code, c);
   }
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
   for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651, 0x610})
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
+      return RunOperationCommandOn(c, command);
+    });
+  for (int code : GeometryCommandCodes())
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

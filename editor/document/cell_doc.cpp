@@ -114,12 +114,12 @@ bool CEditStep::Add(CObj* object) {
   return true;
 }
 
-bool CEditStep::Remove(int32_t id) {
+bool CEditStep::Remove(int32_t id, bool keep_flag) {
   if (!cell_) return false;
   CObj* object = cell_->GetObjectAt(id);
   if (!object) return false;
   if (object->GetSelected()) {
-    object->SetSelected(0);
+    if (!keep_flag) object->SetSelected(0);
     cell_->RemoveFromSelection(object);
   }
   Rect box = object->GetBox();

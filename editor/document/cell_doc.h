@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -206,8 +207,9 @@ class CEditStep {
   // Adds a new object (id -1) with box growth and records its creation; false (the caller keeps the
   // object) when the cell refuses it.
   bool Add(CObj* object);
-  // Takes the object out and records it; the step owns it.
-  bool Remove(int32_t id);
+  // Takes the object out and records it; the step owns it. With `keep_flag` a selected object keeps
+  // its selected flag, so that undo brings it back selected.
+  bool Remove(int32_t id, bool keep_flag = false);
   // Puts `copy` into the cell under `id` in place of the object there and records the change (code 3:
   // undo puts the old object back); the step owns the old object (deleted at once when no step is
   // open). The copy takes the id and joins the selection when its selected flag is set. Both boxes are
@@ -727,6 +729,79 @@ class CCellDoc {
   int IsUndoEmpty() const;
   int IsRedoEmpty() const;
 
+  // --- geometry of the selection (each one undo step; a refusal changes nothing) ---
+  // Merge (1544), Subtract (1545), Intersect (1546) or Punch (1556) of the selected rectangles, polygons,
+  // circles and ellipses: per layer, results on their layer, or all together onto the current layer.
+  int BooleanSelectedByLayer(int selector);
+  int BooleanSelectedToCurrentLayer(int selector);
+  // Each selected shape sized on its own: unit 0 by a distance (um), 1 by a ratio (x, and y unless
+  // uniform), 2 to an area (um^2).
+  int Size(double x, double y, int unit, int uniform);
+  // The selection scaled as one group about the anchor word ("LEFTTOP" .. "CENTER" or their short forms)
+  // of its box: factors with `ratio`, else distances in um by which the free edges move.
+  int GSize(double x, double y, int ratio, const std::string& anchor);
+  // Corner marks (angle 90, 45 or 0 for any; outside, outer flags; size um) beside the selected
+  // rectangles, polygons and paths; the octagonal bias of each of them (radius um).
+  int Corner(int angle, int outside, int outer, double size);
+  int Octbias(double radius);
+  // The corner marks and the octagonal bias of the selection, touching no cell (the dialogs' previews
+  // call them too): new objects appended to `out`, 1 when there is one.
+  int CornerMarks(int angle, int outside, int outer, double size, std::vector<CObj*>* out) const;
+  int OctbiasShapes(double radius, std::vector<CObj*>* out) const;
+  // The selected shapes cut along the segment A-B into their pieces on either side.
+  int Slice(const Point& a, const Point& b);
+  // The pieces of one object cut along the segment (appended to `out`; the object is not changed): 1
+  // when `out` holds a piece afterwards.
+  int SliceObject(const CObj* object, int32_t x1, int32_t y1, int32_t x2, int32_t y2, std::vector<CObj*>* out);
+  // The object cut by the cutter polygons (paths along their centre line); a polygon piece of the last
+  // cutter keeps of its cutters' vertices only the segment's crossings. 1 on success; on failure the
+  // pieces made for the object are deleted again.
+  int SplitByCutters(const CObj* object, const std::vector<std::unique_ptr<CBoundary>>& cutters,
+                     std::vector<CObj*>* out, const std::vector<Point>* crossings);
+  // Every selected polygon and circle with holes replaced by hole-free pieces.
+  int ChoppingHole();
+  // The hole-free pieces of one object (appended to `out`): 1 when it had holes and was chopped.
+  int ChopHoles(const CObj* object, std::vector<CObj*>* out, int depth = 0);
+  // The holes of one object as new objects (appended to `out`): 1 when the search ran.
+  int FindHoles(const CObj* object, std::vector<CObj*>* out);
+  // Vertices of edges not longer than `length` um (edge mode) and repeated or collinear ones
+  // (redundant mode) removed from the selected rectangles, polygons and paths.
+  int RemoveUnnecessaryVertices(int edge_mode, double length, int redundant);
+  // Vertices removed, the least costly first, down to a target: type 0 ratio, 1 count, 2 removal count;
+  // between two indices (equal: the whole object) the shorter (or longer) way.
+  int ReduceVertices(int type, double ratio, int count, int start, int end, int shorter);
+  // The replacements those two would make (null: the object is deleted) and their sources, touching no
+  // cell (the dialogs' previews call them too). 0 after "This is not polygon." (nothing kept).
+  int UnnecessaryVertexChanges(int edge_mode, double length, int redundant, std::vector<CObj*>* replacements,
+                               std::vector<CObj*>* sources) const;
+  int ReducedVertexChanges(int type, double ratio, int count, int start, int end, int shorter,
+                           std::vector<CObj*>* replacements, std::vector<CObj*>* sources) const;
+  // The negative of the selected shapes within their common box (group mode) or each shape's own box.
+  int ReversePatternGeneration(int respective, int hole);
+  // Each selected shape loses what later selected shapes (of its layer, or of any) cover.
+  int RemoveOverlap(int ignore_layer);
+  // The rectangle four selected paths frame (the paths stay, deselected); the one selected path replaced
+  // by the polygon of its centre line; every selected shape replaced by an instance of the cell whose box
+  // is centred on the shape's box.
+  int FourPaths2Rectangle();
+  int PathToPolygon();
+  int ObjectToInstance(const std::string& name);
+  // The edit cell's selected object when exactly one is selected, else null.
+  CObj* GetSingleSelected() const;
+  // The vertex edits of the one selected polygon, rectangle or path (points in database units): the
+  // points from the third on inserted into the edge of the first two; the vertex at the point removed
+  // (a triangle or a two-point path goes whole); the whole list replaced. The new object takes the old
+  // one's id (one undo record).
+  int AddVertex(int count, const Point* points);
+  int DeleteVertex(int count, const Point* points);
+  int EditVertex(int count, const Point* points);
+  // Records an insertion the AddVertex tool made in place (`old_copy` the object before, owned here) and
+  // journals it as an AddVertex line of the edge's ends and the inserted points.
+  int CommitAddVertex(CObj* old_copy, const Point* points, int count);
+  // Stop && Select of the invalid-polygon question: only the listed polygons stay selected (one
+  // selection undo step) and the count is printed.
+  int KeepInvalidPolygonsSelected(const CObjArray& invalid);
+
   // --- real-time check queue ---
   void QueueRtDrcArea(const Rect& area);
   void QueueRtDrcObject(int32_t id);
@@ -756,6 +831,10 @@ class CCellDoc {
   int PolygonOperation(int op, const Point* points, int count);
   int UniteWithShape(const CObj& operand, bool polygon_form, const char* word);
   int CutByShape(int op, const Rect* rect, const CBoundary* polygon, const char* word);
+  // The cut of one object along A-B without the validity test (Slice tests the selection once).
+  int CutObject(const CObj* object, const Point& a, const Point& b, std::vector<CObj*>* out);
+  // The vertex edits' tail: the replacement under the old id, one undo step, the check area.
+  int ReplaceVertexObject(CObj* old, CObj* replacement, const char* word, bool queue_new_box);
   // AutoWiring's tail: optional packing, the undo step with the old selection, the additions. Owns the
   // objects of `wires` in every case.
   bool AddWires(CObjArray& wires, int32_t per_instance);
@@ -801,6 +880,10 @@ int ConfirmSaveSize(double estimate);
 // component. 0 after its message box (the reserved-name text differs between the two).
 enum CellNameRule : int { kCellNameNew = 1, kCellNameRename = 0 };
 int CheckCellName(const std::string& name, int rule);
+
+// The arc and ellipse angles TransformObject leaves alone, from the whole placement (a mirror reverses
+// their sense): what a copy placed through `t` needs after TransformObject.
+void CorrectAngles(CObj* object, const CTransform& t);
 
 // A path piece made by an operation made new: kind 4, id -1 (a fresh id on insertion), no group, box
 // recomputed.

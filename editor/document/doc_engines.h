@@ -10,3 +10,20 @@
 BooleanOperator& ReusedOperator();
 PolygonBuilder& ReusedBuilder();
 PolygonChecker& ReusedChecker();
+
+// The operator's post mode for one run, with the hole flag cleared; the mode in force before comes back
+// afterwards (the other commands expect the default).
+class PostModeScope {
+ public:
+  PostModeScope(BooleanEngine& engine, int mode) : engine_(engine), saved_(engine.PostMode()) {
+    engine_.SetPostMode(mode);
+    engine_.ResetHoleFound();
+  }
+  ~PostModeScope() { engine_.SetPostMode(saved_); }
+  PostModeScope(const PostModeScope&) = delete;
+  PostModeScope& operator=(const PostModeScope&) = delete;
+
+ private:
+  BooleanEngine& engine_;
+  int saved_;
+};

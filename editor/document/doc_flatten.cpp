@@ -95,6 +95,8 @@ double Reduced(double angle, double turn) {
   return angle;
 }
 
+}  // namespace
+
 // The angles TransformObject leaves alone, from the whole placement: a mirror reverses their sense.
 void CorrectAngles(CObj* o, const CTransform& t) {
   const double a = t.GetAngle();
@@ -117,8 +119,6 @@ void CorrectAngles(CObj* o, const CTransform& t) {
     c->Polygonise();
   }
 }
-
-}  // namespace
 
 int64_t CCellDoc::CountInstancesDeep(const CObjArray& objects) {
   HierarchyCounts counts;

@@ -114,6 +114,7 @@ struct CDocSettings {
   int smart_selection = 0;          // "SSmartSelection": the window's drag direction decides include_all
   int auto_group = 0;               // "SAutoGroup": a turn or mirror moves the selection as one piece
   int keep_source = 0;              // "SKeepSource": the cuts and booleans keep their source objects
+  int ignore_layer = 1;             // "SIgnoreLayer": the selection booleans put results on the current layer
   int undo_history = 50;            // "SUndoHistory": 0 or less, no undo information is recorded
   int skip_large_check = 1;         // "SDisableInvalidPolygonCheck10000Points": results of more than
                                     // 10000 points skip the invalid-polygon check
@@ -198,7 +199,12 @@ class CDocFrame {
   // One of the size operations' questions (SizePromptKind, editor/document/size_prompts.h): 1 OK,
   // 0 Cancel. By default the in-memory scopes, the profile's remembered answer, the installed dialog.
   virtual int AskSizePrompt(int kind);
+  // The invalid-polygon question of the commands that combine the selection (InvalidPolygonAnswer). By
+  // default a message box with Ignore, Stop && Select and Cancel; without anybody to ask, Ignore.
+  virtual int AskInvalidPolygon();
 };
+
+enum InvalidPolygonAnswer : int { kInvalidPolygonIgnore = 1, kInvalidPolygonCancel = 2, kInvalidPolygonStopSelect = 3 };
 
 // The frame in force (not owned), or null; the setter returns the previous one.
 CDocFrame* DocFrame();

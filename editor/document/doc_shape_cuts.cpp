@@ -41,20 +41,6 @@ bool IsShapeKind(int kind) {
   return kind == kKindBox || kind == kKindBoundary || kind == kKindCircle || kind == kKindEllipse;
 }
 
-// The operator's post mode for one run, given back afterwards (the other commands expect its default).
-class PostModeScope {
- public:
-  PostModeScope(BooleanOperator& engine, int mode) : engine_(engine), saved_(engine.PostMode()) {
-    engine_.SetPostMode(mode);
-    engine_.ResetHoleFound();
-  }
-  ~PostModeScope() { engine_.SetPostMode(saved_); }
-
- private:
-  BooleanOperator& engine_;
-  int saved_;
-};
-
 enum EngineResult { kEngineDone, kEngineFailed, kEngineHole };
 
 // The pieces of object AND operand, or object MINUS operand, on the object's layer: rectangles or

@@ -21,6 +21,7 @@ class NonInteractivePrompts : public PromptHandler {
       case MessageButtons::kOk:
       case MessageButtons::kOkCancel: return IDOK;
       case MessageButtons::kYesNoDefaultNo: return IDNO;
+      case MessageButtons::kIgnoreStopSelectCancel: return IDIGNORE;
       default: return IDYES;
     }
   }

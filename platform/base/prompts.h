@@ -18,6 +18,8 @@ enum PromptAnswer : int {
   IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
   // The five-answer save prompt.
   IDYESTOALL = 20, IDNOTOALL = 21,
+  // Stop && Select of the invalid-polygon question.
+  IDSTOPSELECT = 22,
 };
 
 // Answers of the Save Cell dialog (Yes, Yes All, No, No All, Cancel): plain modal results, -1 when the
@@ -26,8 +28,10 @@ enum SaveCellAnswer : int { kSaveYes = 1, kSaveYesAll = 2, kSaveNo = 3, kSaveNoA
 
 enum class MessageIcon { kNone, kStop, kQuestion, kExclamation, kInformation };
 // kYesNoDefaultNo: Yes and No where No is the default and the Esc answer (questions whose safe answer is
-// No: overwriting, removing, quitting).
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesYesAllNoNoAllCancel, kYesNoDefaultNo };
+// No: overwriting, removing, quitting). kIgnoreStopSelectCancel: Ignore (the default), Stop && Select
+// (IDSTOPSELECT) and Cancel.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesYesAllNoNoAllCancel, kYesNoDefaultNo,
+                            kIgnoreStopSelectCancel };
 
 struct FileDialogRequest {
   bool save = false;

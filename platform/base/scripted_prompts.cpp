@@ -34,6 +34,7 @@ const char* ScriptedPrompts::Name(MessageButtons buttons) {
     case MessageButtons::kYesNoDefaultNo: return "yesno-defaultno";
     case MessageButtons::kYesNoCancel: return "yesnocancel";
     case MessageButtons::kYesYesAllNoNoAllCancel: return "yesallnoall";
+    case MessageButtons::kIgnoreStopSelectCancel: return "ignorestopselectcancel";
   }
   return "?";
 }

@@ -82,6 +82,10 @@ int CQtPrompts::MessageBox(const std::string& text, const std::string& caption, 
                  {"&No", IDNO, QMessageBox::NoRole}, {"No to A&ll", IDNOTOALL, QMessageBox::NoRole},
                  {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
       break;
+    case MessageButtons::kIgnoreStopSelectCancel:
+      choices = {{"&Ignore", IDIGNORE, QMessageBox::AcceptRole}, {"&Stop && Select", IDSTOPSELECT, QMessageBox::ActionRole},
+                 {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
+      break;
   }
   std::vector<QAbstractButton*> made;
   for (const Choice& c : choices) made.push_back(box.addButton(c.label, c.role));

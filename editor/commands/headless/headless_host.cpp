@@ -154,6 +154,7 @@ void CHeadlessHost::SyncDocSettings() const {
   d.allow_hole = settings_.allow_hole;
   d.auto_group = settings_.auto_group;
   d.keep_source = settings_.keep;
+  d.ignore_layer = settings_.ignore_layer;
   d.skip_large_check = settings_.skip_large_check;
   d.undo_history = settings_.undo_history;
   // The turns and mirrors read the reference point through the document's view.
@@ -318,6 +319,7 @@ bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) 
                 {"SKeepSource", &CCommandSettings::keep},
                 {"SDisableInvalidPolygonCheck10000Points", &CCommandSettings::skip_large_check},
                 {"SKeep", &CCommandSettings::keep},
+                {"SIgnoreLayer", &CCommandSettings::ignore_layer},
                 {"SUndoHistory", &CCommandSettings::undo_history},
                 {"SUndoSelection", &CCommandSettings::undo_selection}};
   for (const auto& f : fields) {

@@ -154,6 +154,7 @@ void CEditorSettings::FillCommandSettings(CCommandSettings* out) const {
   out->allow_hole = AllowHole;
   out->skip_large_check = DisableInvalidPolygonCheck10000Points;
   out->keep = Keep;
+  out->ignore_layer = IgnoreLayer;
   out->undo_history = UndoHistory;
   out->undo_selection = UndoSelection;
   for (int i = 0; i < kKindSlotCount; ++i) {
@@ -175,6 +176,7 @@ void CEditorSettings::FillDocSettings(CDocSettings* out) const {
   out->skip_large_check = DisableInvalidPolygonCheck10000Points;
   out->auto_group = Autogroup;
   out->keep_source = Keep;
+  out->ignore_layer = IgnoreLayer;
   out->undo_history = UndoHistory;
   out->grid_x = GscaleX;
   out->grid_y = GscaleY;

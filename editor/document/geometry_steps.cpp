@@ -1,0 +1,210 @@
+#include "editor/document/geometry_steps.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "editor/database/bool_adapters.h"
+#include "editor/database/boundary.h"
+#include "editor/database/cell.h"
+#include "editor/database/undo_chain.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/doc_engines.h"
+#include "platform/base/log.h"
+#include "platform/base/prompts.h"
+
+const CDocSettings& GeometrySettings() {
+  static const CDocSettings defaults;
+  const CDocFrame* frame = DocFrame();
+  const CDocSettings* s = frame ? frame->GetSettings() : nullptr;
+  return s ? *s : defaults;
+}
+
+bool IsAreaShape(const CObj* o) {
+  if (!o) return false;
+  const int k = o->GetKind();
+  return k == kKindBox || k == kKindBoundary || k == kKindCircle || k == kKindEllipse;
+}
+
+std::vector<CObj*> SelectionObjects(const CCell& cell) {
+  std::vector<CObj*> out;
+  const auto& selection = cell.Selection();
+  out.reserve(size_t(selection.GetSize()));
+  for (CObj* o : selection)
+    if (o) out.push_back(o);
+  return out;
+}
+
+bool IsCrossingPolygon(const CObj& polygon) {
+  CBoolOutlines outlines;
+  outlines.Add(&polygon);
+  return ReusedChecker().Check(outlines.List(), 1) != 0;
+}
+
+bool SkipsPolygonCheck(const CObj& polygon, const CDocSettings& settings) {
+  const auto* b = dynamic_cast<const CBoundary*>(&polygon);
+  return settings.skip_large_check && b && b->GetVertexCount() >= 10000;
+}
+
+int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, InvalidPolygonPolicy policy,
+                          bool with_large) {
+  const CDocSettings& settings = GeometrySettings();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const CObj* o = objects[i];
+    if (!o || o->GetKind() != kKindBoundary) continue;
+    if (!with_large && SkipsPolygonCheck(*o, settings)) continue;
+    if (!IsCrossingPolygon(*o)) continue;
+    if (policy == kRefuseInvalid) {
+      platform::LogText(platform::kLogError, "ERROR>  Invalid polygon is not allowed.\r\n");
+      return 0;
+    }
+    CDocFrame* frame = DocFrame();
+    const int answer = frame ? frame->AskInvalidPolygon() : kInvalidPolygonIgnore;
+    if (answer == kInvalidPolygonIgnore) return 1;
+    if (answer == kInvalidPolygonStopSelect) {
+      // Every invalid polygon of the selection stays selected, the rest leaves it.
+      CObjArray invalid;
+      invalid.Add(const_cast<CObj*>(o));
+      for (size_t k = i + 1; k < objects.size(); ++k) {
+        const CObj* p = objects[k];
+        if (p && p->GetKind() == kKindBoundary && (with_large || !SkipsPolygonCheck(*p, settings)) &&
+            IsCrossingPolygon(*p))
+          invalid.Add(const_cast<CObj*>(p));
+      }
+      doc.KeepInvalidPolygonsSelected(invalid);
+    }
+    return 0;
+  }
+  return 1;
+}
+
+void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out) {
+  if (edges.GetSize() == 0) return;
+  std::vector<BuiltObject> built;
+  ReusedBuilder().Build(edges, built, layer, group);
+  out->reserve(out->size() + built.size());
+  for (const BuiltObject& b : built) {
+    CObj* piece = NewObjectFromBuilt(b);
+    if (!piece) continue;
+    if (auto* polygon = dynamic_cast<CBoundary*>(piece)) {
+      polygon->RemoveRedundantVertices();
+      polygon->RecalcBox();
+    }
+    piece->SetId(-1);
+    piece->SetDatatype(0);
+    piece->SetSelected(selected);
+    out->push_back(piece);
+  }
+}
+
+void DeleteObjects(std::vector<CObj*>* objects) {
+  for (CObj* o : *objects) delete o;
+  objects->clear();
+}
+
+int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
+  CCell* cell = step.Cell();
+  if (!cell) {
+    DeleteObjects(&c.results);
+    return 0;
+  }
+  size_t leaving = 0;
+  for (uint8_t l : c.leaves) leaving += l != kLeaveStay;
+  step.Begin(int(c.results.size() + (c.keep ? 1 : 2) * leaving));
+  cell->Selection().Clear();
+  CObjArray deselected;
+  for (size_t i = 0; i < c.selection.size(); ++i) {
+    if (!c.leaves[i]) continue;
+    CObj* o = c.selection[i];
+    Rect box = o->GetBox();
+    doc.InvalidateCircleCentre(o, &box, 0);
+    step.Touch(box);
+    if (c.keep || c.leaves[i] == kLeaveDeselect) {
+      o->SetSelected(0);
+      deselected.Add(o);
+      continue;
+    }
+    const int32_t id = o->GetId();
+    doc.QueueRtDrcObject(id);
+    step.Remove(id, true);
+  }
+  step.RecordSelection(UNDO_DESELECTED, deselected);
+  const auto keep_selected = [&] {
+    for (size_t i = 0; i < c.selection.size(); ++i)
+      if (!c.leaves[i]) cell->Selection().Add(c.selection[i]);
+  };
+  if (!c.results_first) keep_selected();
+  std::unordered_map<int32_t, int32_t> groups;
+  int added = 0;
+  for (CObj* r : c.results) {
+    r->SetSelected(1);
+    r->SetId(-1);
+    int32_t group = r->GetGroup();
+    if (group > 0 && c.keep && c.renew_groups) {
+      auto [it, fresh] = groups.emplace(group, 0);
+      if (fresh) it->second = cell->NewGroup();
+      group = it->second;
+      r->SetGroup(group);
+    }
+    const bool ok = c.grow_box ? step.Add(r) : (cell->AddObject(r, 0) != 0);
+    if (!ok) {
+      delete r;
+      continue;
+    }
+    if (!c.grow_box) {
+      if (step.IsOpen()) cell->UndoRecord(UNDO_ADDED, r->GetId(), nullptr, 0, 0);
+      step.Touch(r->GetBox());
+    }
+    if (group > 0) cell->GroupTable().AddToGroup(r->GetId(), group);
+    ++added;
+  }
+  c.results.clear();
+  // The new groups are undone as groups, so the table keeps no number without members.
+  if (step.IsOpen())
+    for (const auto& [from, to] : groups) cell->UndoRecordCount(to);
+  if (c.results_first) keep_selected();
+  return added;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The invalid-polygon question and its Stop && Select
+
+int CDocFrame::AskInvalidPolygon() {
+  const int answer = platform::ShowMessageBox(
+      "The selection holds a polygon that crosses itself.\nIgnore: go on with the polygon as it is.\n"
+      "Stop && Select: stop and keep the invalid polygons selected.\nCancel: stop.",
+      "Warning Message", platform::MessageIcon::kExclamation, platform::MessageButtons::kIgnoreStopSelectCancel);
+  return answer == platform::IDIGNORE       ? kInvalidPolygonIgnore
+         : answer == platform::IDSTOPSELECT ? kInvalidPolygonStopSelect
+                                            : kInvalidPolygonCancel;
+}
+
+int CCellDoc::KeepInvalidPolygonsSelected(const CObjArray& invalid) {
+  CCell* cell = edit_;
+  if (!cell) return 0;
+  CObjArray deselected;
+  const std::vector<CObj*> selected = SelectionObjects(*cell);
+  std::unordered_map<const CObj*, bool> is_invalid;
+  for (const CObj* o : invalid) is_invalid[o] = true;
+  Rect area{0, 0, 0, 0};
+  bool has_area = false;
+  cell->Selection().Clear();
+  for (CObj* o : selected) {
+    if (is_invalid.count(o)) {
+      cell->Selection().Add(o);
+      continue;
+    }
+    o->SetSelected(0);
+    deselected.Add(o);
+    if (!has_area)
+      area = o->GetBox();
+    else
+      RectExpand(area, o->GetBox());
+    has_area = true;
+  }
+  if (deselected.GetSize() > 0) RecordSelectionStep(&deselected, nullptr);
+  if (has_area) InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
+  SelectionEpilogue();
+  platform::LogMessage(platform::kLogNormal, "Select>  %d objects selected.\r\n",
+                       std::as_const(*cell).Selection().GetSize());
+  return 1;
+}

@@ -1,0 +1,469 @@
+// The geometric commands on the selection: the booleans per layer and onto the current layer, Size in
+// its three units, SizePath and ObjectArea, RemoveOverlap, ReversePatternGeneration, the invalid-polygon
+// question. Every command is one undo step (Undo gives the state before, Redo the one after); a
+// refusal leaves cell, selection and undo chain as they were.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/circle.h"
+#include "editor/database/label.h"
+#include "editor/database/path.h"
+#include "editor/document/object_area.h"
+#include "editor/document/tests/doc_fixture.h"
+#include "platform/base/scripted_prompts.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+using platform::testing::LogCapture;
+
+class GeometryCommands : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    View().grid = 0;
+    frame_->settings.allow_hole = 1;
+    frame_->layers.current = 7;
+  }
+  CObj* Add(CObj* o, int layer = 1) {
+    o->SetLayer(uint8_t(layer));
+    o->SetSelected(1);
+    EXPECT_EQ(top_->AddObject(o, 1), 1);
+    return o;
+  }
+  CObj* Box(int32_t l, int32_t b, int32_t r, int32_t t, int layer = 1) {
+    auto* box = new CBox(Rect{l, b, r, t});
+    box->SetKind(kKindBox);
+    return Add(box, layer);
+  }
+  CObj* Polygon(std::vector<Point> pts, int layer = 1) {
+    auto* p = new CBoundary();
+    p->SetKind(kKindBoundary);
+    p->SetVertices(pts.data(), int(pts.size()));
+    p->RecalcBox();
+    return Add(p, layer);
+  }
+  // A 10 um square ring with a 4 um square hole, the hole joined to the outline by a cut.
+  CObj* Ring() {
+    return Polygon({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 3000}, {3000, 3000}, {3000, 7000},
+                    {7000, 7000}, {7000, 3000}, {3000, 3000}, {0, 3000}, {0, 0}});
+  }
+  CPath* Path(std::vector<Point> pts, int32_t width = 1000) {
+    auto* p = new CPath();
+    p->SetKind(kKindPath);
+    p->SetWidth(width);
+    p->SetCentre(std::move(pts));
+    p->BuildOutline();
+    p->RecalcBox();
+    return static_cast<CPath*>(Add(p));
+  }
+  CObj* Label(Point at) {
+    auto* t = new CText();
+    t->SetKind(kKindText);
+    t->SetText("LABEL");
+    t->SetOrigin(at);
+    CTransform p;
+    p.Set(0, 1, 1, at.x, at.y);
+    t->SetPlacement(&p);
+    t->SetBox(Rect{at.x, at.y, at.x + 1000, at.y + 500});
+    return Add(t);
+  }
+  // Undo restores which objects are selected, not their order: the order a case needs, again.
+  void Reselect(std::vector<int> ids) {
+    for (CObj* o : std::as_const(*top_).Selection()) o->SetSelected(0);
+    top_->Selection().Clear();
+    for (int id : ids) {
+      CObj* o = top_->GetObjectAt(id);
+      o->SetSelected(1);
+      top_->Selection().Add(o);
+    }
+  }
+  std::string word_;  // the latest-command word the last ExpectOneStep's command left
+  CObj* Sel(int i) const { return std::as_const(*top_).Selection().GetAt(i); }
+  std::string State() const {
+    const std::string dump = DumpCell(*top_, false);
+    return dump.substr(0, dump.rfind("next id"));
+  }
+  // Objects by class, layer and selection, in id order: "CBox1+ CBoundary7-".
+  std::string Kinds() const {
+    std::string out;
+    for (int i = 0; i < top_->GetObjectSlots(); ++i)
+      if (const CObj* o = top_->GetObjectAt(i))
+        out += std::string(out.empty() ? "" : " ") + o->GetRuntimeClass() + std::to_string(o->GetLayer()) +
+               (o->GetSelected() ? "+" : "-");
+    return out;
+  }
+  double SelectedArea() const {
+    double sum = 0;
+    for (const CObj* o : std::as_const(*top_).Selection())
+      if (o && o->GetKind() != kKindText) sum += ObjectArea(o, 1, 1);
+    return sum;
+  }
+  void ExpectOneStep(const std::function<int()>& command) {
+    const std::string before = State();
+    ASSERT_EQ(command(), 1);
+    word_ = doc_->latest_command;
+    const std::string after = State();
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_EQ(State(), before);
+    ASSERT_EQ(doc_->Redo(), 1);
+    EXPECT_EQ(State(), after);
+  }
+  void ExpectRefused(const std::function<int()>& command, const char* message) {
+    const std::string before = State();
+    const int undo_empty = doc_->IsUndoEmpty();
+    LogCapture log;
+    EXPECT_EQ(command(), 0);
+    if (message) {
+      EXPECT_TRUE(log.Contains(message)) << message;
+    }
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(doc_->IsUndoEmpty(), undo_empty);
+  }
+};
+
+constexpr int kMerge = 1544, kSubtract = 1545, kIntersect = 1546, kPunch = 1556;
+
+TEST_F(GeometryCommands, MergePerLayerAndOntoTheCurrentLayer) {
+  Box(0, 0, 2000, 2000);
+  Box(1000, 1000, 3000, 3000);
+  Box(10000, 0, 11000, 1000, 2);
+  Path({{0, 5000}, {4000, 5000}});
+  {
+    LogCapture log;
+    ExpectOneStep([&] { return doc_->BooleanSelectedByLayer(kMerge); });
+    EXPECT_TRUE(log.Contains(">>  3 Objects selected, 1 Objects generated\r\n"));
+  }
+  // Layer 2's single rectangle and the path stay selected; layer 1's pair became one polygon.
+  EXPECT_EQ(Kinds(), "CBox2+ CPath1+ CBoundary1+");
+  EXPECT_DOUBLE_EQ(SelectedArea() - 1.0 - ObjectArea(top_->GetObjectAt(3), 1, 1), 7.0);
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0, 1, 2, 3});
+  ExpectOneStep([&] { return doc_->BooleanSelectedToCurrentLayer(kMerge); });
+  EXPECT_EQ(Kinds(), "CPath1+ CBoundary7+ CBox7+");
+}
+
+TEST_F(GeometryCommands, SubtractIntersectAndPunchWithTheirRules) {
+  // Per layer, in the order A1 B1 A2 B2: A2 from A1, B2 from B1.
+  Box(0, 0, 4000, 1000);
+  Box(0, 5000, 4000, 6000, 2);
+  Box(2000, 0, 4000, 1000);
+  Box(2000, 5000, 4000, 6000, 2);
+  ExpectOneStep([&] { return doc_->BooleanSelectedByLayer(kSubtract); });
+  EXPECT_EQ(Kinds(), "CBox1+ CBox2+");
+  EXPECT_EQ(top_->GetObjectAt(4)->GetBox(), (Rect{0, 0, 2000, 1000}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0, 1, 2, 3});
+  // Onto the current layer: B2 from the union of A1, B1 and A2.
+  ExpectOneStep([&] { return doc_->BooleanSelectedToCurrentLayer(kSubtract); });
+  EXPECT_DOUBLE_EQ(SelectedArea(), 4.0 + 2.0);
+  ASSERT_EQ(doc_->Undo(), 1);
+  // Every operand of the layer in the last one's group: no minuend, nothing changes.
+  for (int i = 0; i < 4; ++i) top_->GetObjectAt(i)->SetGroup(3);
+  ExpectRefused([&] { return doc_->BooleanSelectedToCurrentLayer(kSubtract); }, nullptr);
+  for (int i = 0; i < 4; ++i) top_->GetObjectAt(i)->SetGroup(0);
+  // Disjoint intersection: a success without results.
+  Reselect({0, 1});
+  LogCapture log;
+  ExpectOneStep([&] { return doc_->BooleanSelectedToCurrentLayer(kIntersect); });
+  EXPECT_TRUE(log.Contains("0 Objects generated"));
+}
+
+TEST_F(GeometryCommands, HolesUnderAllowHole) {
+  Box(0, 0, 10000, 10000);
+  Box(4000, 4000, 6000, 6000);
+  ExpectOneStep([&] { return doc_->BooleanSelectedByLayer(kPunch); });
+  EXPECT_EQ(Kinds(), "CBoundary1+");
+  EXPECT_DOUBLE_EQ(SelectedArea(), 96.0);
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0, 1});
+  frame_->settings.allow_hole = 0;
+  ExpectRefused([&] { return doc_->BooleanSelectedByLayer(kPunch); },
+                "WARNING>  Hole has detected. Cancel command operation.\r\n");
+  ExpectRefused([&] { return doc_->BooleanSelectedToCurrentLayer(kPunch); },
+                "WARNING>  Hole has detected. Cancel command operation.\r\n");
+  // A union enclosing a hole is no refusal: the hole is kept.
+  top_->GetObjectAt(1)->SetSelected(0);
+  top_->RemoveFromSelection(top_->GetObjectAt(1));
+  Ring()->SetLayer(1);
+  Box(20000, 0, 21000, 1000);
+  top_->GetObjectAt(0)->SetSelected(0);
+  top_->RemoveFromSelection(top_->GetObjectAt(0));
+  ExpectOneStep([&] { return doc_->BooleanSelectedByLayer(kMerge); });
+  EXPECT_DOUBLE_EQ(SelectedArea(), 84.0 + 1.0);
+}
+
+TEST_F(GeometryCommands, RefusalsChangeNothing) {
+  Box(0, 0, 1000, 1000);
+  ExpectRefused([&] { return doc_->BooleanSelectedByLayer(kMerge); }, nullptr);  // one operand
+  Box(500, 0, 1500, 1000);
+  frame_->layers.current = -1;
+  ExpectRefused([&] { return doc_->BooleanSelectedToCurrentLayer(kMerge); }, "ERROR>  There is no current layer.\r\n");
+  ExpectRefused([&] { return doc_->ReversePatternGeneration(0, 0); }, "ERROR>  There is no current layer.\r\n");
+}
+
+TEST_F(GeometryCommands, TheInvalidPolygonQuestion) {
+  platform::ScriptedPrompts prompts;
+  platform::PromptHandler* previous = platform::SetPromptHandler(&prompts);
+  Box(0, 0, 1000, 1000);
+  CObj* bow = Polygon({{0, 0}, {2000, 2000}, {2000, 0}, {0, 2000}, {0, 0}});
+  Box(5000, 5000, 6000, 6000);
+  prompts.AnswerMessageBox(platform::IDCANCEL);
+  ExpectRefused([&] { return doc_->BooleanSelectedByLayer(kMerge); }, nullptr);
+  EXPECT_EQ(std::as_const(*top_).Selection().GetSize(), 3);
+  {
+    prompts.AnswerMessageBox(platform::IDSTOPSELECT);
+    LogCapture log;
+    EXPECT_EQ(doc_->BooleanSelectedByLayer(kMerge), 0);
+    EXPECT_TRUE(log.Contains("Select>  1 objects selected.\r\n"));
+    ASSERT_EQ(std::as_const(*top_).Selection().GetSize(), 1);
+    EXPECT_EQ(std::as_const(*top_).Selection().GetAt(0), bow);
+    // The selection change is its own step: undo selects the others again.
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_EQ(Kinds(), "CBox1+ CBoundary1+ CBox1+");
+  }
+  prompts.AnswerMessageBox(platform::IDIGNORE);
+  EXPECT_EQ(doc_->BooleanSelectedByLayer(kMerge), 1);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  platform::SetPromptHandler(previous);
+}
+
+TEST_F(GeometryCommands, SizeByDistanceRatioAndArea) {
+  Box(0, 0, 10000, 10000)->SetGroup(0);
+  ExpectOneStep([&] { return doc_->Size(1.5, 0, 0, 1); });
+  EXPECT_EQ(Kinds(), "CBox1+");
+  EXPECT_EQ(Sel(0)->GetBox(), (Rect{-1500, -1500, 11500, 11500}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  ExpectOneStep([&] { return doc_->Size(0.5, 0, 1, 1); });
+  EXPECT_EQ(Sel(0)->GetBox(), (Rect{2500, 2500, 7500, 7500}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  // An undersize the rectangle cannot take turns it over: refused.
+  ExpectRefused([&] { return doc_->Size(-5, 0, 0, 1); }, "WARNING > Reverse undersized object detected.\r\n");
+  ExpectRefused([&] { return doc_->Size(999999.0, 0, 0, 1); }, "ERROR>\tCell boundary limitation exceed detected.\r\n");
+  ASSERT_EQ(doc_->Undo(), 0);
+}
+
+TEST_F(GeometryCommands, SizeToAnAreaAndOfPolygonsAndPaths) {
+  Box(0, 0, 5000, 5000);
+  {
+    LogCapture log;
+    ExpectOneStep([&] { return doc_->Size(100, 0, 2, 1); });
+    EXPECT_TRUE(log.Contains(">>  The result object was sized by 200.000000%\r\n"));
+  }
+  EXPECT_EQ(Sel(0)->GetBox(), (Rect{-2500, -2500, 7500, 7500}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  // An object without area has no factor.
+  Box(0, 8000, 0, 9000);
+  ExpectRefused([&] { return doc_->Size(100, 0, 2, 1); }, "ERROR>\tCell boundary limitation exceed detected.\r\n");
+}
+
+TEST_F(GeometryCommands, SizeOfAnLShapeStaysInsideItsBoxAndAPathLengthens) {
+  Polygon({{0, 0}, {6000, 0}, {6000, 2000}, {2000, 2000}, {2000, 6000}, {0, 6000}, {0, 0}});
+  ExpectOneStep([&] { return doc_->Size(-0.5, 0, 0, 1); });
+  const CObj* l = Sel(0);
+  EXPECT_EQ(l->GetBox(), (Rect{500, 500, 5500, 5500}));
+  EXPECT_NEAR(ObjectArea(l, 1, 1), 5.0 * 1.0 + 1.0 * 4.0, 1e-9);
+
+  CPath path;
+  path.SetKind(kKindPath);
+  path.SetWidth(1000);
+  path.SetCentre({{0, 0}, {10000, 0}, {10000, 500}, {10000, 8000}});
+  path.BuildOutline();
+  ASSERT_EQ(SizePath(&path, 2.0), 1);
+  EXPECT_EQ(path.GetWidth(), 5000);
+  EXPECT_EQ(path.GetCentre().front(), (Point{-2000, 0}));
+  EXPECT_EQ(path.GetCentre().back(), (Point{10000, 10000}));
+  // The collinear middle point of the second leg goes with the outline's rebuild.
+  EXPECT_EQ(path.GetVertexCount(), 3);
+  // Undersizing by 1 um: width 0 at least, ends inward, the short end segment dropped.
+  CPath thin;
+  thin.SetKind(kKindPath);
+  thin.SetWidth(1000);
+  thin.SetCentre({{0, 0}, {500, 0}, {500, 5000}});
+  thin.BuildOutline();
+  ASSERT_EQ(SizePath(&thin, -1.0), 1);
+  EXPECT_EQ(thin.GetWidth(), 0);
+  EXPECT_EQ(thin.GetCentre().front(), (Point{500, 500}));
+  EXPECT_EQ(thin.GetCentre().back(), (Point{500, 4000}));
+  CPath short_path;
+  short_path.SetKind(kKindPath);
+  short_path.SetWidth(1000);
+  short_path.SetCentre({{0, 0}, {500, 0}});
+  EXPECT_EQ(SizePath(&short_path, -1.0), 0);
+}
+
+TEST_F(GeometryCommands, SizeKeepsTheGroupsOrRenewsThemUnderKeepSource) {
+  Box(0, 0, 1000, 1000)->SetGroup(7);
+  Box(2000, 0, 3000, 1000)->SetGroup(7);
+  Box(4000, 0, 5000, 1000)->SetGroup(9);
+  top_->SetNextGroup(10);
+  frame_->settings.keep_source = 1;
+  ExpectOneStep([&] { return doc_->Size(0.1, 0, 0, 1); });
+  EXPECT_EQ(Kinds(), "CBox1- CBox1- CBox1- CBox1+ CBox1+ CBox1+");
+  EXPECT_EQ(top_->GetObjectAt(3)->GetGroup(), top_->GetObjectAt(4)->GetGroup());
+  EXPECT_NE(top_->GetObjectAt(3)->GetGroup(), 7);
+  EXPECT_NE(top_->GetObjectAt(5)->GetGroup(), top_->GetObjectAt(3)->GetGroup());
+}
+
+TEST_F(GeometryCommands, RemoveOverlapGivesTheOverlapToTheLaterShape) {
+  Box(0, 0, 4000, 4000);
+  Box(2000, 2000, 6000, 6000);
+  Box(5000, 0, 7000, 7000);
+  Box(100000, 0, 101000, 1000, 2);
+  Box(100500, 0, 101500, 1000, 3);
+  Label(Point{-5000, -5000});
+  ExpectOneStep([&] { return doc_->RemoveOverlap(0); });
+  // The first loses its overlap with the second, the second with the third; the third and the shapes
+  // of other layers stay.
+  double total = 0;
+  for (const CObj* o : std::as_const(*top_).Selection())
+    if (o->GetKind() != kKindText) total += ObjectArea(o, 1, 1);
+  EXPECT_DOUBLE_EQ(total, 16.0 + 16.0 - 4.0 + 14.0 - 4.0 + 1.0 + 1.0);
+  EXPECT_EQ(word_, "RemoveOverlap");
+  ASSERT_EQ(doc_->Undo(), 1);
+  ExpectOneStep([&] { return doc_->RemoveOverlap(1); });
+  total = 0;
+  for (const CObj* o : std::as_const(*top_).Selection())
+    if (o->GetKind() != kKindText) total += ObjectArea(o, 1, 1);
+  EXPECT_DOUBLE_EQ(total, 16.0 + 16.0 - 4.0 + 14.0 - 4.0 + 1.5);
+}
+
+TEST_F(GeometryCommands, RemoveOverlapOfAShapeWhollyCovered) {
+  Box(1000, 1000, 2000, 2000);
+  Box(0, 0, 5000, 5000);
+  ExpectOneStep([&] { return doc_->RemoveOverlap(0); });
+  EXPECT_EQ(Kinds(), "CBox1+");
+  ASSERT_EQ(doc_->Undo(), 1);
+  // A later shape inside an earlier one under SAllowHole off: the earlier shape stays.
+  frame_->settings.allow_hole = 0;
+  top_->Selection().Clear();
+  for (int id : {1, 0}) top_->Selection().Add(top_->GetObjectAt(id));
+  LogCapture log;
+  EXPECT_EQ(doc_->RemoveOverlap(0), 1);
+  EXPECT_TRUE(log.Contains("WARNING>  A Hole is not allowed.\r\n"));
+  EXPECT_EQ(Kinds(), "CBox1+ CBox1+");
+}
+
+TEST_F(GeometryCommands, ReversePatternInGroupAndRespectiveModes) {
+  Ring();
+  {
+    LogCapture log;
+    ExpectOneStep([&] { return doc_->ReversePatternGeneration(0, 0); });
+    EXPECT_TRUE(log.Contains(">>  1 Objects selected, 1 Objects generated\r\n"));
+  }
+  EXPECT_EQ(Kinds(), "CBox1+");
+  EXPECT_EQ(top_->GetObjectAt(1)->GetBox(), (Rect{3000, 3000, 7000, 7000}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  ExpectOneStep([&] { return doc_->ReversePatternGeneration(0, 1); });
+  EXPECT_EQ(Kinds(), "CBox1+");
+  ASSERT_EQ(doc_->Undo(), 1);
+  // Two rectangles in group mode: their box minus both, on the current layer.
+  const int a = Box(20000, 0, 21000, 1000)->GetId();
+  const int b = Box(23000, 2000, 24000, 3000)->GetId();
+  Reselect({a, b});
+  ExpectOneStep([&] { return doc_->ReversePatternGeneration(0, 0); });
+  EXPECT_DOUBLE_EQ(SelectedArea(), 12.0 - 2.0);
+  for (const CObj* o : std::as_const(*top_).Selection()) EXPECT_EQ(o->GetLayer(), 7);
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({a, b});
+  // Respective: each rectangle covers its own box, nothing is generated and both go.
+  LogCapture log;
+  ExpectOneStep([&] { return doc_->ReversePatternGeneration(1, 0); });
+  EXPECT_TRUE(log.Contains(">>  2 Objects selected, 0 Objects generated\r\n"));
+}
+
+TEST_F(GeometryCommands, ReversePatternRespectiveKeepsAShapeWhoseNegativeNeedsAHole) {
+  frame_->settings.allow_hole = 0;
+  // A square with a square inside as one polygon cannot be told from its hole by the box test, so the
+  // ring is a frame of four rectangles' union made elsewhere; here: a polygon ring with its cut.
+  Ring();
+  Label(Point{50000, 50000});
+  LogCapture log;
+  ExpectOneStep([&] { return doc_->ReversePatternGeneration(1, 0); });
+  // The ring's negative within its own box is the hole itself, which the ring's cut reaches: no hole.
+  EXPECT_TRUE(log.Contains("1 Objects generated"));
+  // The label takes no part: deselected, kept.
+  EXPECT_EQ(Kinds(), "CText1- CBox1+");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeometryCommands, VertexEditsReplaceTheObjectUnderItsId) {
+  CObj* square = Polygon({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}});
+  const Point add[] = {{0, 10000}, {10000, 10000}, {5000, 5000}};
+  ExpectOneStep([&] { return doc_->AddVertex(3, add); });
+  const auto* p = dynamic_cast<const CBoundary*>(top_->GetObjectAt(square->GetId()));
+  ASSERT_NE(p, nullptr);
+  const std::vector<Point> expected{{0, 0}, {10000, 0}, {10000, 10000}, {5000, 5000}, {0, 10000}, {0, 0}};
+  EXPECT_EQ(std::vector<Point>(p->GetVertices(), p->GetVertices() + p->GetVertexCount()), expected);
+  EXPECT_EQ(word_, "AddVertex");
+  const Point no_edge[] = {{1, 1}, {2, 2}, {3, 3}};
+  ExpectRefused([&] { return doc_->AddVertex(3, no_edge); }, "ERROR>  Invalid Command\nUsage>  AddVertex {pt pt {pt}+}\r\n");
+  // EditVertex with the current points changes nothing.
+  ExpectRefused([&] { return doc_->EditVertex(int(expected.size()), expected.data()); },
+                "WARNING>  No change coordinates.\r\n");
+  const Point bow[] = {{0, 0}, {2000, 2000}, {2000, 0}, {0, 2000}, {0, 0}};
+  ExpectRefused([&] { return doc_->EditVertex(5, bow); }, "ERROR>  Invalid polygon is not allowed.\r\n");
+  // The first vertex removed keeps the list closed.
+  const Point first[] = {{0, 0}};
+  ExpectOneStep([&] { return doc_->DeleteVertex(1, first); });
+  p = dynamic_cast<const CBoundary*>(top_->GetObjectAt(square->GetId()));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetVertices()[0], p->GetVertices()[p->GetVertexCount() - 1]);
+}
+
+TEST_F(GeometryCommands, DeleteVertexOfARectangleCornerAndOfATriangle) {
+  Box(0, 0, 10000, 10000);
+  const Point corner[] = {{0, 10000}};
+  ExpectOneStep([&] { return doc_->DeleteVertex(1, corner); });
+  EXPECT_EQ(Kinds(), "CBoundary1+");
+  const Point any[] = {{0, 0}};
+  ExpectOneStep([&] { return doc_->DeleteVertex(1, any); });
+  EXPECT_EQ(Kinds(), "");
+}
+
+TEST_F(GeometryCommands, PathToPolygonAndObjectToInstance) {
+  Path({{0, 0}, {10000, 0}, {10000, 10000}});
+  ExpectOneStep([&] { return doc_->PathToPolygon(); });
+  const auto* p = dynamic_cast<const CBoundary*>(top_->GetObjectAt(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetVertexCount(), 4);
+  EXPECT_EQ(word_, "PTP");
+
+  CCell* child = AddCell("CHILD");
+  auto* inner = new CBox(Rect{0, 0, 6000, 4000});
+  inner->SetKind(kKindBox);
+  child->AddObject(inner, 1);
+  top_->Selection().Clear();
+  top_->GetObjectAt(0)->SetSelected(0);
+  Box(8000, 9000, 12000, 11000);
+  ExpectRefused([&] { return doc_->ObjectToInstance("TOP"); },
+                "ERROR>  Self Reference or Parents Reference are not permitted\r\n");
+  ExpectRefused([&] { return doc_->ObjectToInstance("NONE"); }, "ERROR>  Cell NONE is not exist.\r\n");
+  ExpectOneStep([&] { return doc_->ObjectToInstance("CHILD"); });
+  const CObj* placed = std::as_const(*top_).Selection().GetAt(0);
+  ASSERT_NE(placed, nullptr);
+  ASSERT_EQ(placed->GetKind(), kKindInstance);
+  EXPECT_EQ(placed->GetBox(), (Rect{7000, 8000, 13000, 12000}));
+}
+
+TEST_F(GeometryCommands, FourPathsFrameARectangle) {
+  Path({{0, 0}, {10000, 0}});
+  Path({{10000, 0}, {10000, 5000}});
+  Path({{0, 5000}, {10000, 5000}});
+  Path({{0, 5000}, {0, 0}});
+  ExpectOneStep([&] { return doc_->FourPaths2Rectangle(); });
+  EXPECT_EQ(Kinds(), "CPath1- CPath1- CPath1- CPath1- CBox1+");
+  EXPECT_EQ(top_->GetObjectAt(4)->GetBox(), (Rect{0, 0, 10000, 5000}));
+}
+
+}  // namespace
