@@ -11,7 +11,8 @@
 //   .dump <file> [plain]       the cell's objects, selection and groups as stable text (plain: without
 //                              the selection, which the cell file does not keep)
 //   .answer-save yes|yesall|no|noall|cancel   the answer of the next save question
-//   .answer ok|cancel|yes|no   queue the answer of the next message box
+//   .answer ok|cancel|yes|no|ignore|stopselect   queue the answer of the next message box (the last two
+//                              answer the invalid-polygon question)
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
 //                              "SGscale <um>" (the grid of both axes)
 //   .crash                     end at once, leaving every cell (and its journal) as it is
@@ -143,7 +144,8 @@ bool RunDirective(CHeadlessHost& host, const std::string& line) {
     const struct {
       const char* word;
       int answer;
-    } answers[] = {{"ok", platform::IDOK}, {"cancel", platform::IDCANCEL}, {"yes", platform::IDYES}, {"no", platform::IDNO}};
+    } answers[] = {{"ok", platform::IDOK}, {"cancel", platform::IDCANCEL}, {"yes", platform::IDYES}, {"no", platform::IDNO},
+                   {"ignore", platform::IDIGNORE}, {"stopselect", platform::IDSTOPSELECT}};
     for (const auto& a : answers) {
       if (platform::EqualsNoCase(d.GetArg(0), a.word)) {
         host.Prompts().AnswerMessageBox(a.answer);

@@ -467,3 +467,148 @@ TEST_F(GeometryCommands, FourPathsFrameARectangle) {
 }
 
 }  // namespace
+
+#include "editor/document/vertex_reduction.h"
+
+namespace {
+
+double PiecesArea(const CCell& cell) {
+  double sum = 0;
+  for (const CObj* o : cell.Selection())
+    if (o && o->GetKind() != kKindText) sum += ObjectArea(o, 1, 1);
+  return sum;
+}
+
+TEST_F(GeometryCommands, SliceCutsWhatTheSegmentCrosses) {
+  Box(0, 0, 10000, 4000);
+  Label(Point{50000, 50000});
+  ExpectOneStep([&] { return doc_->Slice(Point{5000, -1000}, Point{5000, 5000}); });
+  EXPECT_EQ(Kinds(), "CText1+ CBox1+ CBox1+");
+  EXPECT_DOUBLE_EQ(PiecesArea(*top_), 40.0);
+  EXPECT_EQ(word_, "Slice");
+  ASSERT_EQ(doc_->Undo(), 1);
+  // A segment ending inside cuts nothing; one along an edge crosses nothing on it.
+  Reselect({0});
+  ExpectRefused([&] { return doc_->Slice(Point{5000, -1000}, Point{5000, 2000}); },
+                "ERROR>  Line does not slice any selected objects.\r\n");
+}
+
+TEST_F(GeometryCommands, SliceOfAConcavePolygonIntoThree) {
+  // A U: the horizontal segment through both arms crosses four times.
+  Polygon({{0, 0}, {9000, 0}, {9000, 9000}, {6000, 9000}, {6000, 3000}, {3000, 3000}, {3000, 9000}, {0, 9000}, {0, 0}});
+  const double area = 81.0 - 18.0;
+  ExpectOneStep([&] { return doc_->Slice(Point{-1000, 6000}, Point{10000, 6000}); });
+  EXPECT_EQ(std::as_const(*top_).Selection().GetSize(), 3);
+  EXPECT_DOUBLE_EQ(PiecesArea(*top_), area);
+  for (const CObj* o : std::as_const(*top_).Selection()) {
+    // Each piece lies on one side of the line.
+    EXPECT_TRUE(o->GetBox().bottom >= 6000 || o->GetBox().top <= 6000);
+  }
+}
+
+TEST_F(GeometryCommands, ChoppingAtHoleOpensEveryHole) {
+  Ring();
+  ExpectOneStep([&] { return doc_->ChoppingHole(); });
+  EXPECT_EQ(word_, "ChoppingAtHole");
+  EXPECT_EQ(std::as_const(*top_).Selection().GetSize(), 2);
+  EXPECT_DOUBLE_EQ(PiecesArea(*top_), 84.0);
+  for (const CObj* o : std::as_const(*top_).Selection()) {
+    std::vector<CObj*> holes;
+    ASSERT_EQ(doc_->FindHoles(o, &holes), 1);
+    EXPECT_TRUE(holes.empty());
+    for (CObj* h : holes) delete h;
+  }
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0});
+  Box(30000, 0, 31000, 1000);
+  top_->RemoveFromSelection(top_->GetObjectAt(0));
+  top_->GetObjectAt(0)->SetSelected(0);
+  ExpectRefused([&] { return doc_->ChoppingHole(); }, "There's no object to chop.\r\n");
+}
+
+TEST_F(GeometryCommands, CornerMarksAndOctbias) {
+  Box(0, 0, 10000, 10000);
+  ExpectOneStep([&] { return doc_->Corner(90, 0, 0, 1.0); });
+  EXPECT_EQ(Kinds(), "CBox1- CBox1+ CBox1+ CBox1+ CBox1+");
+  for (const CObj* o : std::as_const(*top_).Selection()) {
+    const Rect& b = o->GetBox();
+    EXPECT_EQ(int64_t(b.right) - b.left, 1000);
+    EXPECT_TRUE((b.left == 0 || b.right == 10000) && (b.bottom == 0 || b.top == 10000));
+  }
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0});
+  ExpectRefused([&] { return doc_->Corner(90, 0, 0, -1.0); }, nullptr);
+  ExpectOneStep([&] { return doc_->Octbias(1.0); });
+  EXPECT_EQ(Kinds(), "CBoundary1+");
+  EXPECT_NEAR(SelectedArea(), 100.0 - 4 * 0.5, 1e-9);
+}
+
+TEST_F(GeometryCommands, RemoveUnnecessaryVerticesBuildsEveryReplacementFirst) {
+  Box(0, 0, 500, 2000);
+  Box(1000, 0, 1600, 2000);
+  ExpectRefused([&] { return doc_->RemoveUnnecessaryVertices(1, 0.0004, 0); },
+                "ERROR>  The length of edge cannot be smaller than 0.001.\r\n");
+  ExpectOneStep([&] { return doc_->RemoveUnnecessaryVertices(1, 0.5, 0); });
+  EXPECT_EQ(Kinds(), "CBox1+");
+  ASSERT_EQ(doc_->Undo(), 1);
+  // A polygon whose vertices lie on one line stops the command before anything changes.
+  Reselect({0, 1});
+  Polygon({{0, 5000}, {1000, 5000}, {2000, 5000}, {0, 5000}});
+  ExpectRefused([&] { return doc_->RemoveUnnecessaryVertices(0, 0, 1); }, "ERROR>  This is not polygon.\r\n");
+}
+
+TEST_F(GeometryCommands, ReduceVerticesByCountRatioAndRemoval) {
+  Polygon({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}});
+  ExpectOneStep([&] { return doc_->ReduceVertices(1, 0, 3, 0, 0, 1); });
+  const auto* tri = dynamic_cast<const CBoundary*>(Sel(0));
+  ASSERT_NE(tri, nullptr);
+  EXPECT_EQ(tri->GetVertexCount(), 4);
+  EXPECT_EQ(tri->GetVertices()[0], (Point{10000, 0}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0});
+  Box(20000, 0, 30000, 10000);
+  Reselect({1});
+  ExpectOneStep([&] { return doc_->ReduceVertices(1, 0, 2, 0, 0, 1); });
+  EXPECT_EQ(Kinds(), "CBoundary1-");
+}
+
+TEST(VertexReduction, TheCandidateHeapRemovesWhatTheFullSearchRemoves) {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, int32_t((seed >> 8) % 20000); };
+  for (int round = 0; round < 200; ++round) {
+    const int n = 5 + round % 40;
+    std::vector<Point> pts;
+    for (int i = 0; i < n; ++i) pts.push_back(Point{next(), next()});
+    // Regular spacing makes equal costs, where the lowest index must win.
+    if (round % 3 == 0)
+      for (int i = 0; i < n; ++i) pts[size_t(i)] = Point{(i % 4) * 1000, (i / 4) * 1000};
+    const bool path = round % 2 == 1;
+    if (!path) pts.push_back(pts.front());
+    for (int type : {0, 1, 2}) {
+      std::vector<Point> fast, slow;
+      const int start = round % 5 == 0 ? 2 : 0, end = round % 5 == 0 ? n - 2 : 0;
+      const int a = ReducePointList(pts, path, type, 0.4, 3, start, end, round % 2, &fast, false);
+      const int b = ReducePointList(pts, path, type, 0.4, 3, start, end, round % 2, &slow, true);
+      EXPECT_EQ(a, b) << round;
+      EXPECT_EQ(fast, slow) << round << " type " << type;
+    }
+  }
+}
+
+TEST_F(GeometryCommands, GSizeAboutAnAnchor) {
+  Box(0, 0, 10000, 10000);
+  Box(20000, 0, 30000, 10000);
+  ExpectOneStep([&] { return doc_->GSize(2, 2, 1, "LEFTBOTTOM"); });
+  EXPECT_EQ(Sel(0)->GetBox(), (Rect{0, 0, 20000, 20000}));
+  EXPECT_EQ(Sel(1)->GetBox(), (Rect{40000, 0, 60000, 20000}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0, 1});
+  ExpectOneStep([&] { return doc_->GSize(2, 2, 1, "CENTER"); });
+  EXPECT_EQ(Sel(0)->GetBox(), (Rect{-15000, -5000, 5000, 15000}));
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({0, 1});
+  Label(Point{0, 0});
+  ExpectRefused([&] { return doc_->GSize(2, 2, 1, "C"); }, "ERROR>  Instance / Label object detected\r\n");
+}
+
+}  // namespace
