@@ -21,8 +21,11 @@
 
 namespace formats::verification {
 
-// The checker's file. Readers look it up without regard to case (the editor asks for "drc_bin.1").
+// The checker's file, the extractor's and the comparator's. Readers look them up without regard to case
+// (the editor's older readers asked for "drc_bin.1").
 inline constexpr char kDrcErrorFileName[] = "DRC_bin.1";
+inline constexpr char kErcErrorFileName[] = "ERC_bin.1";
+inline constexpr char kLvsErrorFileName[] = "lvs_bin.1";
 // What a base name ("DRC", "ERC") gets to become the file name.
 inline constexpr char kErrorFileSuffix[] = "_bin.1";
 
@@ -69,6 +72,58 @@ struct ErrorGroup {
   bool has_text = false;
   int32_t text_x = 0, text_y = 0;
   std::string text;  // without its zero byte
+};
+
+// One error as the streaming reader hands it over: the points of all its lists one after another in `xy`,
+// so reading a large file allocates nothing per list once the buffers have grown.
+struct ErrorGroupView {
+  struct List {
+    uint16_t tag = 0;       // 68 or 69
+    uint64_t offset = 0;    // of the tag
+    uint32_t first = 0;     // index of its first point in xy (in points)
+    uint32_t count = 0;
+  };
+  uint64_t offset = 0;
+  std::vector<List> lists;
+  std::vector<int32_t> xy;
+  bool has_text = false;
+  int32_t text_x = 0, text_y = 0;
+  std::string text;  // without its zero byte
+  void Clear() {
+    lists.clear();
+    xy.clear();
+    has_text = false;
+    text.clear();
+  }
+};
+
+// How forgiving a reader is where writers of the format have differed. The strict form (the suite's own
+// tools) refuses negative counts, texts without their zero byte and bytes after tag 65. The editor's form
+// reads a count below 1 as an empty list, ends a text at its first zero byte (a length of 0 is an empty
+// text) and stops at tag 65. Both refuse anything that runs past the end of the file.
+struct ReadOptions {
+  bool lenient = false;
+};
+
+// Reads a file error by error from a stream (a buffer, or a file read in blocks). Every count and length
+// is checked against what remains before anything is reserved.
+class CVerificationErrorReader {
+ public:
+  CVerificationErrorReader(CBigEndianStream* in, ReadOptions options = {}) : in_(in), options_(options) {}
+  // Reads tag 64; false (Error) when the file does not begin with it.
+  bool Begin();
+  // 1: the next error is in *group; 0: tag 65 ended the file; -1: the file is damaged (Error).
+  int Next(ErrorGroupView* group);
+  // "byte N: what", and N alone.
+  const std::string& Error() const { return error_; }
+  uint64_t ErrorOffset() const { return error_offset_; }
+
+ private:
+  int Fail(uint64_t offset, const char* what);
+  CBigEndianStream* in_;
+  ReadOptions options_;
+  std::string error_;
+  uint64_t error_offset_ = 0;
 };
 
 // Reads a whole file, checking the grammar and every count and length against what remains. Each

@@ -11,6 +11,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/document/doc_engines.h"
+#include "editor/document/verification_errors.h"
 #include "geometry/bool_edge_list.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"

@@ -21,6 +21,7 @@
 class CBoundary;
 class CCell;
 class CCellDoc;
+class CErrorList;
 class CInstance;
 class CObj;
 class CUndoStep;
@@ -806,6 +807,36 @@ class CCellDoc {
   void QueueRtDrcArea(const Rect& area);
   void QueueRtDrcObject(int32_t id);
 
+  // --- verification errors (doc_errors.cpp) ---
+  // The loaded list, or null; the document owns it.
+  CErrorList* GetErrorList() const { return errors_.get(); }
+  // Frees the old list and takes the new one (may be null); current error and loaded kind stay.
+  void SetErrorList(std::unique_ptr<CErrorList> list);
+  // 0 none, 1 DRC, 2 ERC, 3 LVS, 4 XCalibre.
+  int GetLoadedErrorKind() const { return loaded_error_kind_; }
+  void SetLoadedErrorKind(int kind) { loaded_error_kind_ = kind; }
+  int GetCurrentError() const { return current_error_; }
+  void SetCurrentError(int index) { current_error_ = index; }
+  // Whether the message labels of the shown errors are drawn.
+  int GetShowErrorMessages() const { return show_error_messages_; }
+  void SetShowErrorMessages(int show) { show_error_messages_ = show; }
+  // Opens the Verification Errors dialog in a mode (0 as loaded, 1 DRC, 2 ERC, 3 LVS, 4 XCalibre)
+  // through the handler the editor installs; 0 for another mode or without one.
+  int ShowVerificationErrors(int mode);
+  // 1 when there was a non-empty list. Stepping shows only the error it lands on.
+  int ShowAllErrors();
+  int HideErrors();
+  int NextError();
+  int PreviousError();
+  // Centres the view on the error's message without changing the zoom.
+  void CenterOnError(int index);
+  // What lives beside the document and dies with it (the Verification Errors dialog object).
+  struct Attachment {
+    virtual ~Attachment() = default;
+  };
+  Attachment* GetErrorsDialog() const { return errors_dialog_.get(); }
+  void SetErrorsDialog(std::unique_ptr<Attachment> dialog);
+
  private:
   friend class CEditStep;
   // The shared tail of every creation: deselect, add, record, redraw, queue. Owns `object`.
@@ -861,7 +892,17 @@ class CCellDoc {
   CDocView* view_ = nullptr;
   std::string title_;
   int modified_ = 0;
+  int StepError(int direction);
+  std::unique_ptr<CErrorList> errors_;
+  std::unique_ptr<Attachment> errors_dialog_;
+  int loaded_error_kind_ = 0;
+  int current_error_ = -1;
+  int show_error_messages_ = 1;
 };
+
+// What CCellDoc::ShowVerificationErrors calls: the editor's dialog, or the console's load without one.
+using ShowErrorsHandler = std::function<int(CCellDoc* doc, int mode)>;
+ShowErrorsHandler& CurrentShowErrorsHandler();
 
 // The horizontal width of a band of perpendicular width w rising |dy| over a run of |dx|.
 double SlantedWidth(double dx, double dy, double w);

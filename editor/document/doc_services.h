@@ -80,6 +80,8 @@ class CDocView {
   virtual void SetNeedsRedraw(bool needs) = 0;
   // Shows the world rectangle (pushes the view history).
   virtual void ZoomToArea(const Rect& world) = 0;
+  // Shows the world rectangle as the view's area, fitted to the window, without touching the history.
+  virtual void SetViewArea(const Rect& /*world*/) {}
   // The nearest multiple of the project grid.
   virtual int32_t SnapX(int32_t x) const = 0;
   virtual int32_t SnapY(int32_t y) const = 0;

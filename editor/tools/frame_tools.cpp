@@ -7,6 +7,7 @@
 #include "editor/frame/view/view_frame.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
+#include "editor/verification/verification_frame.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
     InstallToolCommands(*interpreter);
     InstallDialogCommands(*interpreter, &frame);
   }
+  verification_ = InstallVerification(frame);
 }
 
 CFrameTools::~CFrameTools() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CMainFrame;
+class CVerificationFrontEnd;
 class CViewFrame;
 
 class CFrameTools {
@@ -18,4 +19,5 @@ class CFrameTools {
  private:
   std::unique_ptr<CViewFrame> services_;
   CViewFrame* previous_ = nullptr;
+  std::unique_ptr<CVerificationFrontEnd> verification_;
 };

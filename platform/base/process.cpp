@@ -39,8 +39,8 @@ void CloseInheritedOnExec(int max_fd) {
 }
 
 // Runs in the child after fork: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* program, char* const* argv, const char* folder, int output_fd,
-                            int report_fd, int max_fd) {
+[[noreturn]] void ExecChild(const char* program, char* const* argv, char* const* envp, const char* folder,
+                            int output_fd, int report_fd, int max_fd) {
   sigset_t all;
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -57,7 +57,10 @@ void CloseInheritedOnExec(int max_fd) {
     dup2(output_fd, 2);
   }
   CloseInheritedOnExec(max_fd);
-  execv(program, argv);
+  if (envp)
+    execve(program, argv, envp);
+  else
+    execv(program, argv);
   WriteReport(report_fd, 2, errno);
   _exit(127);
 }
@@ -80,6 +83,19 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const char* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
+  // The child's environment is made before fork: nothing after it may allocate.
+  std::vector<std::string> env_entries;
+  std::vector<char*> envp;
+  if (!options.environment.empty()) {
+    for (char** e = environ; e && *e; ++e) env_entries.emplace_back(*e);
+    for (const auto& [name, value] : options.environment) {
+      const std::string prefix = name + "=";
+      std::erase_if(env_entries, [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+      if (value) env_entries.push_back(prefix + *value);
+    }
+    for (std::string& entry : env_entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
 
   int output_fd = -1;
   if (!options.output_file.empty()) {
@@ -117,7 +133,8 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         _exit(0);
       }
     }
-    ExecChild(program.c_str(), argv.data(), folder, output_fd, pipe_fds[1], max_fd);
+    ExecChild(program.c_str(), argv.data(), envp.empty() ? nullptr : envp.data(), folder, output_fd, pipe_fds[1],
+              max_fd);
   }
   close(pipe_fds[1]);
   if (output_fd >= 0) close(output_fd);

@@ -4,7 +4,9 @@
 // and every other one above 2 is made so in the child before the program starts. Children are reaped by
 // their own id only, never with waitpid(-1), so a toolkit in the same program may reap its own.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,6 +18,9 @@ struct StartOptions {
   bool detached = false;
   // When not empty, the child's standard output and error go to this file (created or truncated).
   std::string output_file;
+  // Changes to the environment the child inherits, in order: a name with a value sets it, a name
+  // without one removes it (an editor without a display starts its checkers without DISPLAY).
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 // Starts `program` (an absolute path) with `args` as argv[1...] (argv[0] is the program path). On success

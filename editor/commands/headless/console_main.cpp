@@ -15,6 +15,8 @@
 //                              answer the invalid-polygon question)
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
 //                              "SGscale <um>" (the grid of both axes)
+//   .errors                    the document's verification errors: kind, current error, view area, then
+//                              one line per error (number, shown, enabled, box, message)
 //   .crash                     end at once, leaving every cell (and its journal) as it is
 // Usage: command_console [--record] [script]   (stdin without a script)
 // Exit status: 0 every command succeeded, 1 one failed, 2 bad command line or unreadable script.
@@ -32,6 +34,7 @@
 #include "editor/commands/headless/record_handlers.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/verification_errors.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/file_io.h"
 #include "platform/base/log.h"
@@ -75,7 +78,7 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
     return false;
   }
   const bool known = name == "close" || name == "save" || name == "saveas" || name == "select" || name == "group" ||
-                     name == "ungroup" || name == "undo" || name == "redo" || name == "dump";
+                     name == "ungroup" || name == "undo" || name == "redo" || name == "dump" || name == "errors";
   if (!known) {
     *handled = false;
     return false;
@@ -102,6 +105,19 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
     if (platform::AtomicWriteFile(d.GetArg(0), DumpCell(*cell, n == 1), &error)) return true;
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot write '%s': %s\r\n", d.GetArg(0).c_str(), error.c_str());
     return false;
+  }
+  if (name == "errors" && n == 0) {
+    const Rect area = doc->GetCellView() ? doc->GetCellView()->VisibleWorldRect() : Rect{};
+    const CErrorList* list = doc->GetErrorList();
+    platform::LogMessage(platform::kLogNormal, "Errors>  kind %d, %d errors, current %d, area %d,%d,%d,%d\r\n",
+                         doc->GetLoadedErrorKind(), list ? int(list->Size()) : -1, doc->GetCurrentError(), area.left,
+                         area.bottom, area.right, area.top);
+    if (list)
+      for (const ErrorRecord& r : list->Records())
+        platform::LogMessage(platform::kLogNormal, "Errors>  %d shown %d enabled %d box %d,%d,%d,%d '%s'\r\n", r.number,
+                             r.shown, r.enabled, r.box.left, r.box.bottom, r.box.right, r.box.top,
+                             list->MessageText(r).c_str());
+    return true;
   }
   if (name == "select" && n > 0) {
     const int before = std::as_const(*cell).Selection().GetSize();

@@ -4,7 +4,7 @@ add_library(editor_commands_headless
   ${CMAKE_CURRENT_LIST_DIR}/record_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tech_layer_names.cpp)
 target_link_libraries(editor_commands_headless PUBLIC editor_commands editor_technology editor_document_commands
-  editor_document_testing)
+  editor_document_testing editor_verification_results)
 add_executable(command_console ${CMAKE_CURRENT_LIST_DIR}/console_main.cpp)
 target_link_libraries(command_console PRIVATE editor_commands_headless)
 list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp

@@ -9,6 +9,8 @@
 #include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
+#include "editor/verification/results/console_verification.h"
+#include "editor/verification/results/error_filter.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -111,6 +113,7 @@ CHeadlessHost::CHeadlessHost() {
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
+  verification_ = std::make_unique<CConsoleVerification>(interpreter_);
   // Label boxes are measured with the stroke font, as in the editor.
   previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
   interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
@@ -204,6 +207,8 @@ bool CHeadlessHost::OpenProject(const std::string& given) {
     return false;
   }
   if (layer_names_) project->SetLayerNames(layer_names_.get());
+  // The error filter's choices last until the project is opened again.
+  DeleteErrorFilterFile(project);
   return true;
 }
 

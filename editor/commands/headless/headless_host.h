@@ -18,6 +18,7 @@
 #include "platform/base/scripted_prompts.h"
 
 class CTechFile;
+class CConsoleVerification;
 class CHeadlessHost;
 class CLabelFont;
 
@@ -169,4 +170,5 @@ class CHeadlessHost : public CCommandHost {
   CCellJournalFactory* previous_factory_ = nullptr;
   mutable CHeadlessDocFrame doc_frame_{this};
   const CLabelFont* previous_label_font_ = nullptr;
+  std::unique_ptr<CConsoleVerification> verification_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/verification_error_file.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
@@ -256,4 +257,27 @@ TEST_F(ConsoleTest, ModifierWordsBareAndWrongPrintTheirUsageOrSelectionText) {
   EXPECT_EQ(Run({kData + "modify_words.script"}, &out), 1);
   ExpectGolden(out, "modify_words.out");
   EXPECT_EQ(out.find("is not available"), std::string::npos);
+}
+
+// Verification results without a dialog: loaded from the top cell's folder, stepped through and centred
+// on; a run prints its argument vector instead of starting the checker.
+TEST_F(ConsoleTest, VerificationErrorsLoadAndStepWithoutADialog) {
+  formats::CMemorySink sink;
+  {
+    formats::CBigEndianOutput out(&sink);
+    formats::verification::CVerificationErrorWriter w(&out);
+    w.BeginFile();
+    const char* messages[] = {"M1 width", nullptr, "M1 space", "Poly width"};
+    for (int i = 0; i < 4; ++i) {
+      w.BeginError();
+      w.Edge(i * 10000, 0, i * 10000 + 500, 500);
+      if (messages[i]) w.Text(i * 10000, 0, messages[i]);
+      w.EndError();
+    }
+    w.EndFile();
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("top._00/DRC_bin.1"), sink.Bytes()));
+  std::string out;
+  EXPECT_EQ(Run({kData + "errors.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "errors.out");
 }

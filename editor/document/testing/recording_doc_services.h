@@ -33,6 +33,10 @@ class CRecordingDocView : public CDocView {
   void ZoomToArea(const Rect& world) override {
     if (keep_records) zooms.push_back(world);
   }
+  void SetViewArea(const Rect& world) override {
+    visible = world;
+    if (keep_records) areas.push_back(world);
+  }
   int32_t SnapX(int32_t x) const override { return Snap(x, grid); }
   int32_t SnapY(int32_t y) const override { return Snap(y, grid); }
   int GetToolMode() const override { return tool_mode; }
@@ -58,6 +62,7 @@ class CRecordingDocView : public CDocView {
   bool keep_records = true;  // off: the requests are answered, not kept (long scripted runs)
   std::vector<Rect> invalidated;  // left, top, right, bottom in pixels
   std::vector<Rect> zooms;
+  std::vector<Rect> areas;  // SetViewArea
   std::vector<Point> origin_moves;
   int redraws = 0;
   bool needs_redraw = false;

@@ -37,6 +37,7 @@
 #include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/verification_errors.h"
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/dialogs/convert_dlg.h"
@@ -95,11 +96,11 @@ const ToolButton kMainButtons[] = {
     {32895, "Label...", "Label", kCellWindow},        {32896, "Instance...", "Instance", kCellWindow},
 };
 const ToolButton kVerificationButtons[] = {
-    {32938, "DRC...", nullptr, kCellWindow},
-    {32939, "Extract && ERC...", nullptr, kCellWindow},
-    {32941, "LVS...", nullptr, kCellWindow},
+    {32938, "DRC...", "Drc", kCellWindow},
+    {32939, "Extract && ERC...", "Extract", kCellWindow},
+    {32941, "LVS...", "Lvs", kCellWindow},
     {0, nullptr, nullptr, 0},
-    {32942, "Load Result...", nullptr, kCellWindow},
+    {32942, "Load Result...", "LoadResult", kCellWindow},
 };
 const ToolButton kOptionButtons[] = {
     {32853, "Technology Editor...", "Stechnology", kAlways},
@@ -645,6 +646,20 @@ void CMainFrame::BuildMenus() {
   QMenu* real_time = verification->addMenu("RealTime DRC");
   attach(real_time);
   add(real_time, kCmdRuleFileLoad, "Rule File &Load...");
+  // The batch runs and the loaded errors; their handlers come with the verification front end.
+  verification->addSeparator();
+  add(verification, 32938, "&DRC...");
+  add(verification, 32939, "&Extract && ERC...");
+  add(verification, 32940, "Extract && ERC with &Shape...");
+  add(verification, 32941, "L&VS...");
+  verification->addSeparator();
+  add(verification, 32942, "&Load Result...");
+  verification->addSeparator();
+  add(verification, 32943, "&Next Error");
+  add(verification, 32944, "&Previous Error");
+  add(verification, 32945, "Show &All Errors");
+  add(verification, 32946, "&Hide Errors");
+  add(verification, 1171, "Show Error &Message", true);
   QMenu* option = menuBar()->addMenu("&Option");
   attach(option);
   QMenu* toolbars = option->addMenu("&Toolbars");
@@ -1094,6 +1109,8 @@ bool CMainFrame::OpenProjectFile(const std::string& path) {
     return false;
   }
   if (layer_names_) project->SetLayerNames(layer_names_.get());
+  // The error filter's choices last until the project is opened again.
+  DeleteErrorFilterFile(project);
   recent_->AddProject(project->GetFullPath());
   if (project_pane_) project_pane_->LoadProject(project);
   settings_.ReadProjectOptionsForOpenedProject();

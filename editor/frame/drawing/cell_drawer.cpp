@@ -95,6 +95,11 @@ int32_t CCellDrawer::PixelY(int64_t y) const {
   return int32_t(std::clamp<int64_t>(oy_ - RoundToInt(double(y) * ppu_), -kPixelLimit, kPixelLimit));
 }
 
+platform::Color CCellDrawer::SystemColour(int kind) const {
+  const CLayerServices* layers = host_->Layers();
+  return layers ? layers->GetSystemColor(kind) : platform::Rgb(255, 0, 0);
+}
+
 int CCellDrawer::SlimSize() const {
   const CEditorSettings* s = host_->EditorSettings();
   return s && s->HideSlim ? s->SlimSize : 2;

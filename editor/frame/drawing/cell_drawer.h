@@ -143,6 +143,12 @@ class CCellDrawer : public CDbCellView {
   int EditInPlaceLevelCount() const override { return host_->EditLevelCount(); }
   bool ArefOption() const override;
 
+  // The overlays' labels (verification messages): a label drawn as the layout's are, under the identity
+  // placement.
+  void DrawOverlayLabel(CLayoutPainter& p, const CText& text) { DrawLabel(p, text, CTransform()); }
+  // A system colour of the layer list (the error colour of the overlays); red without a list.
+  platform::Color SystemColour(int kind) const;
+
   // --- pieces, public for tests ---
   // The slim size in pixels.
   int SlimSize() const;

@@ -5,6 +5,7 @@
 // and edit-vertex dialogs and the cross-section cut line. The dialogs and checkers implement the source;
 // each answer stays empty while its dialog or checker is not there.
 
+#include <memory>
 #include <vector>
 
 #include "editor/database/transform.h"
@@ -55,4 +56,45 @@ class CViewMarkSource {
 
   // Before the edit cell changes: the dialogs drop their transient marks. True when a window mark went.
   virtual bool ClearDialogMarks() { return false; }
+};
+
+// Several sources as one: each hook goes to every source in order; the bool answers are or-ed, and a
+// window mark asked for once is taken from the first source that has it.
+class CViewMarkChain : public CViewMarkSource {
+ public:
+  explicit CViewMarkChain(std::vector<std::unique_ptr<CViewMarkSource>> sources) : sources_(std::move(sources)) {}
+  void DrawVerificationErrors(CLayoutPainter& painter, const Rect& world_clip) override {
+    for (auto& s : sources_) s->DrawVerificationErrors(painter, world_clip);
+  }
+  void DrawRealTimeDrcErrors(CLayoutPainter& painter, const Rect& world_clip) override {
+    for (auto& s : sources_) s->DrawRealTimeDrcErrors(painter, world_clip);
+  }
+  void DrawResultHighlights(CLayoutPainter& painter, CCell* cell, const Rect& world_clip,
+                            const CTransform& placement) override {
+    for (auto& s : sources_) s->DrawResultHighlights(painter, cell, world_clip, placement);
+  }
+  bool MeasurePoints(int dialog, MarkerPoint* first, MarkerPoint* second) const override {
+    for (auto& s : sources_)
+      if (s->MeasurePoints(dialog, first, second)) return true;
+    return false;
+  }
+  bool EditVertexPoints(std::vector<MarkerPoint>* points) const override {
+    for (auto& s : sources_)
+      if (s->EditVertexPoints(points)) return true;
+    return false;
+  }
+  bool CutLine(CrossSectionCut* cut) const override {
+    for (auto& s : sources_)
+      if (s->CutLine(cut)) return true;
+    return false;
+  }
+  bool ClearDialogMarks() override {
+    bool any = false;
+    for (auto& s : sources_) any = s->ClearDialogMarks() || any;
+    return any;
+  }
+  const std::vector<std::unique_ptr<CViewMarkSource>>& Sources() const { return sources_; }
+
+ private:
+  std::vector<std::unique_ptr<CViewMarkSource>> sources_;
 };

@@ -1,6 +1,7 @@
 #include "editor/frame/view/cell_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -53,6 +54,8 @@ class CCellView::DrawHost : public CDrawHost {
 CCellView::CCellView(CCellDoc* doc, const CEditorSettings* settings)
     : doc_(doc), settings_(settings), draw_host_(std::make_unique<DrawHost>(*this)),
       drawer_(std::make_unique<CCellDrawer>(draw_host_.get())), edit_in_place_(this) {
+  static std::atomic<uint64_t> last_view_id{0};
+  view_id_ = ++last_view_id;
   rulers_ = std::make_unique<CRulerList>(this);
   tool_ = MakeMouseTool(this, kToolModeSelect);
   cursor_id_ = tool_->CursorId();
@@ -419,9 +422,37 @@ ViewMarkSourceFactory& CurrentViewMarkSourceFactory() {
   return factory;
 }
 
+namespace {
+
+std::vector<std::pair<std::string, ViewMarkSourceFactory>>& FurtherFactories() {
+  static std::vector<std::pair<std::string, ViewMarkSourceFactory>> factories;
+  return factories;
+}
+
+}  // namespace
+
+void AddViewMarkSourceFactory(const char* key, ViewMarkSourceFactory factory) {
+  for (auto& [k, f] : FurtherFactories())
+    if (k == key) {
+      f = std::move(factory);
+      return;
+    }
+  FurtherFactories().emplace_back(key, std::move(factory));
+}
+
 void CCellView::EnsureMarkSource() {
-  if (mark_source_ || !CurrentViewMarkSourceFactory()) return;
-  mark_source_ = CurrentViewMarkSourceFactory()(this);
+  if (mark_source_) return;
+  std::vector<std::unique_ptr<CViewMarkSource>> sources;
+  if (CurrentViewMarkSourceFactory())
+    if (auto first = CurrentViewMarkSourceFactory()(this)) sources.push_back(std::move(first));
+  for (auto& [key, factory] : FurtherFactories())
+    if (factory)
+      if (auto further = factory(this)) sources.push_back(std::move(further));
+  if (sources.empty()) return;
+  if (sources.size() == 1)
+    mark_source_ = std::move(sources.front());
+  else
+    mark_source_ = std::make_unique<CViewMarkChain>(std::move(sources));
   drawer_->SetMarkSource(mark_source_.get());
 }
 

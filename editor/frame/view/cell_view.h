@@ -58,6 +58,10 @@ class CCellView;
 // its first paint and owns what it makes.
 using ViewMarkSourceFactory = std::function<std::unique_ptr<CViewMarkSource>(CCellView* view)>;
 ViewMarkSourceFactory& CurrentViewMarkSourceFactory();
+// Further sources after the dialogs' one, each under its own key (installing a key again replaces its
+// factory). A view with several sources asks each in turn: every hook goes to every source and the
+// answers of the bool hooks are or-ed.
+void AddViewMarkSourceFactory(const char* key, ViewMarkSourceFactory factory);
 
 // Scroll-bar codes of the scroll messages.
 enum ScrollCode : int { kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbTrack = 5 };
@@ -82,6 +86,9 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   // The source of the dialogs' marks, made by the factory at the first paint (null without one).
   CViewMarkSource* MarkSource() const { return mark_source_.get(); }
   CCellDoc* Document() const { return doc_; }
+  // Unique in the process and never reused, unlike an address: what a finished batch run names its
+  // view by.
+  uint64_t ViewId() const { return view_id_; }
   const CEditorSettings* EditorSettings() const { return settings_; }
   CCell* TopCell() const;
 
@@ -95,6 +102,10 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   // --- area ---
   // Shows the rectangle (widened in place to the minimum side) and returns the area shown before.
   Rect SetViewArea(Rect& area);
+  void SetViewArea(const Rect& area) override {
+    Rect shown = area;
+    SetViewArea(shown);
+  }
   void FitCellInitially();
   void RecomputeViewForSize(int32_t width, int32_t height);
   // The size message: before the first paint only the size is kept.
@@ -412,6 +423,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   std::unique_ptr<DrawHost> draw_host_;
   std::unique_ptr<CCellDrawer> drawer_;
   std::unique_ptr<CViewMarkSource> mark_source_;
+  uint64_t view_id_ = 0;
   bool last_aborted_ = false;
   bool incomplete_shown_ = false;
   int64_t last_items_ = 0;

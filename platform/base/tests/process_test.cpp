@@ -43,6 +43,16 @@ TEST_F(ProcessTest, ExitStatusWorkingFolderAndOutput) {
   EXPECT_EQ(ReadFileBytes(TempPath("stdout.txt")), "hello\n");
 }
 
+TEST_F(ProcessTest, EnvironmentChangesSetAndUnset) {
+  setenv("SUITE_PROCESS_GONE", "here", 1);
+  StartOptions options;
+  options.output_file = TempPath("env.txt");
+  options.environment = {{"SUITE_PROCESS_SET", "a b"}, {"SUITE_PROCESS_GONE", std::nullopt}};
+  ASSERT_EQ(RunProcess("/bin/sh", {"-c", "echo \"$SUITE_PROCESS_SET|${SUITE_PROCESS_GONE-unset}\""}, options), 0);
+  EXPECT_EQ(ReadFileBytes(TempPath("env.txt")), "a b|unset\n");
+  unsetenv("SUITE_PROCESS_GONE");
+}
+
 TEST_F(ProcessTest, StartFailuresAreReportedNotRun) {
   struct Case { std::string program; StartOptions options; const char* fragment; };
   StartOptions missing_folder;

@@ -1,0 +1,106 @@
+#include "editor/verification/verification_frame.h"
+
+#include <QAction>
+
+#include "editor/commands/command_interpreter.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/verification_errors.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/verification/results/verification_commands.h"
+#include "editor/verification/verification_errors_dlg.h"
+#include "editor/verification/verification_marks.h"
+#include "editor/verification/verifier_runs.h"
+#include "platform/base/log.h"
+
+namespace {
+
+struct Item {
+  int id;
+  const char* word;
+  const char* prompt;  // status text, newline, tooltip
+  int needs;           // 0 a saved document, 1 a document, 2 a non-empty error list
+};
+
+const Item kItems[] = {
+    {32938, "Drc", "Run DRC for this cell\nDRC...", 0},
+    {32939, "Extract", "Extract SPICE netlist for this cell\nExtract && ERC...", 0},
+    {32940, "ExtractShape", "Extract netlist & run ERC for this cell\nExtract & ERC with Shape", 0},
+    {32941, "Lvs", "Run LVS for this cell\nLVS...", 0},
+    {32942, "LoadResult", "Load verification results\nLoad Result...", 1},
+    {32943, "NextError", "Show the next error\nNext Error", 2},
+    {32944, "PreviousError", "Show the previous error\nPrevious Error", 2},
+    {32945, "ShowAllError", "Show all errors\nShow All Errors", 2},
+    {32946, "HideError", "Hide errors\nHide Errors", 2},
+};
+
+CCellDoc* ActiveDoc(CMainFrame& frame) {
+  CCellView* view = frame.ActiveCellView();
+  return view ? view->Document() : nullptr;
+}
+
+void SetPrompt(CMainFrame& frame, int id, const std::string& prompt) {
+  const size_t newline = prompt.find('\n');
+  const QString status = QString::fromStdString(prompt.substr(0, newline));
+  const QString tip =
+      QString::fromStdString(newline == std::string::npos ? prompt : prompt.substr(newline + 1)).replace("&&", "&");
+  for (QAction* a : frame.findChildren<QAction*>())
+    if (a->data().isValid() && a->data().toInt() == id) {
+      a->setStatusTip(status);
+      a->setToolTip(tip);
+    }
+}
+
+}  // namespace
+
+CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
+    : frame_(frame), runs_(std::make_unique<CVerifierRuns>(&frame)) {
+  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallVerificationCommands(*interpreter, runs_.get());
+  InstallVerificationMarks();
+  InstallVerificationErrorsDialog();
+  CMainFrame* f = &frame;
+  for (const Item& item : kItems) {
+    const std::string word = item.word;
+    const int needs = item.needs;
+    frame.Commands().Add(
+        item.id, [f, word] { f->RunWord(word); },
+        [f, needs] {
+          CCellDoc* doc = ActiveDoc(*f);
+          if (!doc) return false;
+          if (needs == 0) return doc->IsModified() == 0;
+          if (needs == 2) return doc->GetErrorList() && !doc->GetErrorList()->Empty();
+          return true;
+        });
+    SetPrompt(frame, item.id, item.prompt);
+  }
+  frame.Commands().Add(
+      1171,
+      [f] {
+        CCellDoc* doc = ActiveDoc(*f);
+        if (!doc || !doc->GetErrorList()) return;
+        doc->SetShowErrorMessages(!doc->GetShowErrorMessages());
+        if (CDocView* view = doc->GetCellView()) {
+          view->SetNeedsRedraw(true);
+          view->Redraw();
+        }
+      },
+      [f] {
+        CCellDoc* doc = ActiveDoc(*f);
+        return doc && doc->GetErrorList();
+      },
+      [f] {
+        CCellDoc* doc = ActiveDoc(*f);
+        return doc && doc->GetShowErrorMessages() != 0;
+      });
+  SetPrompt(frame, 1171, "Show/Hide Error Message\nShow Error Message");
+}
+
+CVerificationFrontEnd::~CVerificationFrontEnd() {
+  // The frame may be gone already: only what this object set is undone.
+  CurrentShowErrorsHandler() = nullptr;
+  ClearVerifierStarter(runs_.get());
+}
+
+std::unique_ptr<CVerificationFrontEnd> InstallVerification(CMainFrame& frame) {
+  return std::make_unique<CVerificationFrontEnd>(frame);
+}
