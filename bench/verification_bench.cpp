@@ -64,7 +64,11 @@ bool WriteErrors(const std::string& path, const std::string& lyrdb, const Rect& 
   formats::CAtomicFileSink sink(&file);
   std::string rdb = lyrdb.empty() ? "" : "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<report-database>\n<categories>\n";
   if (!lyrdb.empty()) {
-    for (int m = 0; m < 20; ++m) rdb += " <category><name>c" + std::to_string(m) + "</name><description>" + Message(m) + "</description></category>\n";
+    for (int m = 0; m < 20; ++m) {
+      std::string text = Message(m);
+      for (size_t at; (at = text.find('<')) != std::string::npos;) text.replace(at, 1, "&lt;");
+      rdb += " <category><name>c" + std::to_string(m) + "</name><description>" + text + "</description></category>\n";
+    }
     rdb += "</categories>\n<cells><cell><name>big</name></cell></cells>\n<items>\n";
   }
   {
