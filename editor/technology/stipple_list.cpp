@@ -1,9 +1,8 @@
 // The pattern table of a technology and its file, the stipple list: one pattern a line, the name, the
 // sixteen row words and the hatch part.
 #include <algorithm>
-#include <iterator>
-#include <string_view>
 
+#include "editor/technology/stipple_line_io.h"
 #include "editor/technology/tech_file.h"
 #include "editor/technology/tech_services.h"
 #include "platform/base/log.h"
@@ -11,49 +10,13 @@
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 
-namespace {
-
-bool IsListSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\b' || c == '\r'; }
-
-// Next token of `line` from `*pos`; empty at the end.
-std::string_view NextToken(std::string_view line, size_t* pos) {
-  size_t p = *pos;
-  while (p < line.size() && IsListSeparator(line[p])) ++p;
-  size_t start = p;
-  while (p < line.size() && !IsListSeparator(line[p])) ++p;
-  *pos = p;
-  return line.substr(start, p - start);
-}
-
-// One to eight hexadecimal digits; only the low 16 bits count.
-bool ParseRowWord(std::string_view token, uint16_t* row) {
-  if (token.empty() || token.size() > 8) return false;
-  uint32_t value = 0;
-  for (char c : token) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
-  *row = static_cast<uint16_t>(value & 0xffff);
-  return true;
-}
-
-}  // namespace
-
 CStipple* CTechFile::Stipple(int slot) const {
   if (slot < 0 || slot >= kStippleSlots) return nullptr;
   return stipples_[static_cast<size_t>(slot)].get();
 }
 
 std::unique_ptr<CStipple> CTechFile::NewPattern(const std::string& name, CHatchModule* module) const {
-  auto pattern = std::make_unique<CStipple>();
-  pattern->SetName(name);
-  pattern->hatch = std::make_unique<CHatchBinding>();
-  pattern->hatch->Create(module);
-  return pattern;
+  return NewStipplePattern(name, module);
 }
 
 void CTechFile::ReleaseStipples() {
@@ -169,27 +132,11 @@ int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
   // The list fills slots from 2 on; whatever a previous list left there goes, bindings included.
   for (int i = 2; i < kStippleSlots; ++i) stipples_[static_cast<size_t>(i)].reset();
   pattern_count_ = 2;
+  const auto line_options = formats::stipple::StippleLineOptions::Technology(options_.short_stipple_lines);
+  formats::stipple::StippleLine parsed;
   for (const std::string& line : lines) {
-    size_t pos = 0;
-    std::string_view name = NextToken(line, &pos);
-    uint16_t rows[16];
-    std::fill(std::begin(rows), std::end(rows), static_cast<uint16_t>(0xffff));  // rows not given: no ink
-    int given = 0;
-    bool complete = !name.empty();
-    for (int r = 0; complete && r < 16; ++r) {
-      size_t before = pos;
-      uint16_t word = 0;
-      if (!ParseRowWord(NextToken(line, &pos), &word)) {
-        // A short line ends its rows at the first word that is no row (the line's end or its hatch part).
-        complete = options_.short_stipple_lines && given > 0;
-        pos = before;
-        break;
-      }
-      rows[r] = static_cast<uint16_t>(~word);
-      ++given;
-    }
-    if (!complete) continue;
-    std::string pattern_name(name);
+    if (!formats::stipple::ParseStippleLine(line, line_options, &parsed)) continue;
+    const std::string pattern_name = parsed.name;
     int slot = FindStippleSlot(pattern_name);
     if (slot < 0) {
       std::string text = "Too many stipple patterns. Ignoring stipple '" + pattern_name + "'.";
@@ -197,25 +144,8 @@ int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
       else platform::LogMessage(1, "%s", text.c_str());
       continue;
     }
-    std::string_view word = NextToken(line, &pos);
-    CHatchModule* module = hatch_manager_.PlainModule();
-    bool kept = false;
-    if (!word.empty()) {
-      int plugin = hatch_manager_.FindByIdentifier(std::string(word));
-      kept = plugin < 0;
-      module = kept ? hatch_manager_.KeeperModule() : hatch_manager_.PluginModule(plugin);
-    }
     stipples_[static_cast<size_t>(slot)].reset();
-    auto pattern = NewPattern(pattern_name, module);
-    pattern->from_list = true;
-    stipples_[static_cast<size_t>(slot)] = std::move(pattern);
-    SetStipplePattern(slot, rows);
-    CStipple* s = stipples_[static_cast<size_t>(slot)].get();
-    if (!word.empty()) {
-      while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-      s->hatch->Melt(line.substr(pos) + "\n");
-      if (kept) s->kept_hatch_word = std::string(word);
-    }
+    stipples_[static_cast<size_t>(slot)] = MakeListStipple(parsed, hatch_manager_);
     pattern_count_ = std::max(pattern_count_, slot + 1);
   }
   return 1;
@@ -223,22 +153,7 @@ int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
 
 std::string CTechFile::BuildPatternList() const {
   std::string out;
-  auto write_slot = [&](const CStipple& s) {
-    out += s.name;
-    out += '\t';
-    for (int r = 0; r < 16; ++r) out += platform::StrFormat("%04x\t", ~static_cast<uint32_t>(s.bitmap.rows[r]));
-    std::string identifier = s.hatch ? s.hatch->GetIdentifier() : "";
-    if (identifier.empty()) {
-      out += "Hollow";
-    } else {
-      const CHatchModule* m = s.hatch->Module();
-      bool keeper = m && m->BuiltInType() == 0;
-      out += keeper && !s.kept_hatch_word.empty() ? s.kept_hatch_word : identifier;
-      out += ' ';
-      out += s.hatch->Freeze();
-    }
-    out += "\r\n";
-  };
+  auto write_slot = [&](const CStipple& s) { out += FormatListStipple(s); };
   // A list line named "empty" or "solid" replaced a built-in; it belongs to the list and goes back.
   for (int slot = 0; slot < 2; ++slot)
     if (stipples_[static_cast<size_t>(slot)] && stipples_[static_cast<size_t>(slot)]->from_list)
