@@ -1,5 +1,7 @@
 #include "editor/frame/app/main_frame.h"
 
+#include "editor/frame/app/stipple_command.h"
+#include "editor/technology/ui/hatch_setup_dialog.h"
 #include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
 #include "platform/ui/clipboard.h"
@@ -56,8 +58,6 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/toolbar_customize_dlg.h"
 #include "platform/ui/toolbar_set.h"
-#include "platform/ui/slider_setup.h"
-#include "editor/technology/hatch_setup.h"
 
 namespace {
 
@@ -435,12 +435,7 @@ CMainFrame::CMainFrame()
   shortcut_manager_ = std::make_unique<CShortcutManager>(key_shortcuts_.get());
   shortcut_manager_->LoadDefaultFile();
   shortcuts_ = key_shortcuts_.get();
-  SetHatchSliderRunner([](const std::string& caption, const std::vector<HatchSliderSpec>& sliders,
-                          const std::function<void(platform::Painter&)>& preview) {
-    std::vector<platform::ui::SliderSpec> specs;
-    for (const HatchSliderSpec& s : sliders) specs.push_back({s.label, s.min, s.max, s.tick_interval, s.value});
-    return platform::ui::RunSliderSetup(caption, specs, preview);
-  });
+  InstallHatchSliderDialog();
   // The project, cell and creation commands first: the frame's own words only fill what they leave.
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
@@ -459,7 +454,7 @@ CMainFrame::~CMainFrame() {
   CProject* project = project_;
   project_ = nullptr;
   DeleteProject(project);
-  SetHatchSliderRunner({});
+  RemoveHatchSliderDialog();
   FlushMessages();
   SetDbLayerPane(previous_layer_pane_);
   SetDbProjectPane(previous_project_pane_);
@@ -1083,6 +1078,18 @@ void CMainFrame::InstallCommandHandlers() {
                               [this](int id) { return toolbar_set_ ? toolbar_set_->CommandText(id) : std::string(); }, this);
     dlg.DoModal();
     return 1;
+  });
+  // The built-in Stipple Editor. Its notice of a saved list comes back in process, as record 10050.
+  SetHandlerIfMissing("sstipple", [this](I&, int, CCommand&) {
+    return RunStippleEditorCommand(this, project_ ? Tech() : nullptr, [this](const formats::records::Bytes& record) {
+      const auto notice = formats::records::DecodePathRecord(record);
+      if (!notice || notice->code != formats::records::kStippleSaved) return false;
+      if (!project_ || !Tech()) return true;
+      TakeSavedStippleList(*Tech(), notice->path);
+      const std::string tech_path = Tech()->GetTechFile();
+      LoadTech(tech_path, "");
+      return true;
+    });
   });
   SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {
     if (CCellView* v = ActiveCellView()) v->RestoreSuspendedTool();

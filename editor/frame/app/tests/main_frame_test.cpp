@@ -19,6 +19,8 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/layer_pane_widget.h"
+#include "editor/technology/tech_file.h"
+#include "editor/technology/ui/stipple_dlg.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
@@ -939,6 +941,31 @@ TEST_F(MainFrameTest, TheDemosPanesListItsCellsHierarchyAndLayersAndADoubleClick
   QApplication::processEvents();
   ASSERT_NE(f.ActiveCellView(), nullptr);
   EXPECT_EQ(f.ActiveCellView()->TopCell()->GetName(), "top");
+  f.close();
+}
+
+// SStipple opens the built-in Stipple Editor on the technology's list; a save there reaches the frame in
+// process, which reads the technology again with the edited list.
+TEST_F(MainFrameTest, SStippleEditsTheListAndTheTechnologyIsReadAgain) {
+  CMainFrame& f = Start(project_);
+  ASSERT_NE(f.Tech(), nullptr);
+  const std::string list = f.Tech()->GetStippleFile();
+  const uint16_t before = f.Tech()->Stipple(2)->FileRow(0);
+  std::string opened;
+  {
+    platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+      auto& stipples = dynamic_cast<CStippleDlg&>(d);
+      opened = stipples.Path();
+      stipples.PressGrid(5, 5);
+      d.PressButton(kStpSave);
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(f.RunWord("SStipple"), 1);
+  }
+  EXPECT_EQ(opened, list);
+  ASSERT_NE(f.Tech(), nullptr);
+  EXPECT_EQ(f.Tech()->GetStippleFile(), list);
+  EXPECT_EQ(f.Tech()->Stipple(2)->FileRow(0), before ^ 0x8000);
   f.close();
 }
 

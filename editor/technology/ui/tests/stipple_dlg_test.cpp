@@ -9,6 +9,8 @@
 
 #include "editor/technology/hatch_setup.h"
 #include "editor/technology/stipple_grid.h"
+#include "editor/technology/ui/tech_editor_dlg.h"
+#include "editor/technology/ui/tech_stipple_link.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/testing/strict_prompts.h"
@@ -348,6 +350,63 @@ TEST_F(StippleDlgTest, TheWindowAndItsDialogsLayOutSoundly) {
     platform::ui::testing::ExpectSoundLayout(&d, "Stipple Name");
     d.EndDialog(platform::IDCANCEL);
   });
+}
+
+// The built-in Technology Editor's "&Plendra": the list saved under a new name goes into the technology,
+// which is written and read again once the stipple editor has closed.
+class LinkHost : public CTechEditorHost {
+ public:
+  explicit LinkHost(std::string home) : home_(std::move(home)) {}
+  std::string Caption() const override { return "Technology Editor"; }
+  TecOptions Options() const override { return TecOptions::TechnologyEditor(home_); }
+  bool Linked() const override { return false; }
+  bool SendToLayoutEditor(const records::Bytes&) override { return false; }
+  void Saved(CTechEditorDlg&, const std::string& path, bool) override { saves.push_back(path); }
+  void StartStippleEditor(CTechEditorDlg& dlg) override { RunBuiltInStippleEditor(dlg); }
+  std::string SeedProfileKey() const override { return platform::kEditorProfileKey; }
+  std::string InUseText() const override { return "in use"; }
+  std::vector<std::string> saves;
+
+ private:
+  std::string home_;
+};
+
+TEST_F(StippleDlgTest, TheTechnologyEditorTakesTheSavedListAndReadsItAgain) {
+  const std::string list = WriteTempFile("old.lst", Line("a") + Line("b"));
+  const std::string tec = WriteTempFile("t.tec", "%definition\nm1\n%stipple_file\n" + list + "\n%fill_style\nm1 a\n");
+  LinkHost host(TempDir());
+  CTechEditorDlg tech(host);
+  tech.SetStartFile(tec, "");
+  ASSERT_TRUE(tech.Create());
+  ASSERT_EQ(tech.RowCount(), 1);
+  const std::string renamed = TempPath("new.lst");
+  std::string opened;
+  With([&] { tech.OnStartStippleEditor(); }, [&](CDialog& d) {
+    auto& stipples = dynamic_cast<CStippleDlg&>(d);
+    opened = stipples.Path();
+    stipples.PressGrid(5, 5);
+    prompts_.AnswerFile(renamed);
+    EXPECT_TRUE(stipples.OnSaveAs());
+    // The technology waits for the editor to close.
+    EXPECT_EQ(tech.State().Tech()->GetStippleFile(), list);
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_EQ(opened, list);
+  EXPECT_EQ(tech.State().Tech()->GetStippleFile(), renamed);
+  EXPECT_NE(ReadFileBytes(tec).find(renamed), std::string::npos);
+  EXPECT_EQ(tech.State().Tech()->Stipple(2)->FileRow(0), 0x8000);
+  EXPECT_EQ(host.saves, std::vector<std::string>{tec});
+  // A modified copy is refused before the editor opens.
+  tech.State().SetModified(true);
+  ExpectBox("Current technology file has been modified.\r\nSave it before editing the stipple file.");
+  bool shown = false;
+  With([&] { tech.OnStartStippleEditor(); }, [&](CDialog& d) {
+    shown = true;
+    d.EndDialog(platform::IDCANCEL);
+  });
+  EXPECT_FALSE(shown);
+  tech.State().SetModified(false);
+  EXPECT_EQ(Boxes(), expected_);
 }
 
 }  // namespace
