@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_cases.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
@@ -27,25 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& step) {
-  const auto t0 = Clock::now();
-  step();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void Report(const char* name, const std::function<double()>& run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 5; ++i) ms.push_back(run());
-  std::printf("case=%s ms=%.2f\n", name, Median(ms));
-  std::fflush(stdout);
-}
+using bench::Report;
+using bench::TimeMs;
 
 std::string MakeList(const std::string& folder) {
   const char* const hatches[] = {"Crosses [ Crosses 10 0 11 11 0 3 0 ]", "Vendrils [ Vendrils 10 0 11 11 0 3 ]",

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_cases.h"
 #include "editor/technology/ui/tech_layer_dialogs.h"
 #include "editor/technology/ui/tech_property_rows.h"
 #include "platform/base/files.h"
@@ -31,25 +32,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& step) {
-  const auto t0 = Clock::now();
-  step();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void Report(const char* name, const std::function<double()>& run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 5; ++i) ms.push_back(run());
-  std::printf("case=%s ms=%.2f\n", name, Median(ms));
-  std::fflush(stdout);
-}
+using bench::Report;
+using bench::TimeMs;
 
 void Paint(CTechEditorDlg& dlg) { dlg.LayerList()->viewport()->grab(); }
 
