@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/timed_cases.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
@@ -41,11 +42,7 @@ std::string MakeList(const std::string& folder) {
     list += std::string("\t") + hatches[s % 3] + "\n";
   }
   const std::string path = platform::JoinPath(folder, "bench.lst");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return "";
-  std::fwrite(list.data(), 1, list.size(), f);
-  std::fclose(f);
-  return path;
+  return platform::AtomicWriteFile(path, list) ? path : std::string();
 }
 
 // The pressed or selected stipple's row, painted as the list repaints it.
