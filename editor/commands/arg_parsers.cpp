@@ -324,13 +324,20 @@ std::string JoinUnquoted(const std::vector<std::string>& args, size_t from, size
   return text;
 }
 
-// Joins a quoted label text that the line splitting spread over several arguments; true when rebuilt.
+// Puts a label text that the line gave in quotes first (the line splitter has read it as one argument);
+// an argument list built without the splitter may still spread a quoted text over several arguments,
+// which are joined. True when rebuilt.
 bool JoinQuotedText(CCommand& command) {
   std::vector<std::string> args = command.Args();
   if (args.empty()) return false;
   const size_t last = args.size() - 1;
   std::vector<std::string> rebuilt;
-  if (HasQuote(args[0])) {
+  if (command.IsArgQuoted(0) || (last > 0 && command.IsArgQuoted(int(last)))) {
+    const size_t j = command.IsArgQuoted(0) ? 0 : last;
+    rebuilt.push_back(args[j]);
+    for (size_t k = 0; k <= last; ++k)
+      if (k != j) rebuilt.push_back(args[k]);
+  } else if (HasQuote(args[0])) {
     size_t j = 0;
     for (size_t k = 1; k <= last && !j; ++k)
       if (HasQuote(args[k])) j = k;

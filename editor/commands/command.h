@@ -20,6 +20,8 @@ class CCommand {
     if (text) args_.emplace_back(text);
   }
   void AddArg(std::string_view text) { args_.emplace_back(text); }
+  // True when argument i was written in quotes on the parsed line (the Label parser finds its text so).
+  bool IsArgQuoted(int i) const { return i >= 0 && size_t(i) < quoted_.size() && size_t(i) < args_.size() && quoted_[size_t(i)]; }
   const std::string& GetName() const { return word_; }
   int GetArgCount() const { return static_cast<int>(args_.size()); }
   // Argument i; an index outside the list gives the empty text (callers treat a missing argument like an
@@ -27,19 +29,26 @@ class CCommand {
   const std::string& GetArg(int i) const;
   bool HasArg(int i) const { return i >= 0 && i < GetArgCount(); }
   const std::vector<std::string>& Args() const { return args_; }
-  std::vector<std::string>& MutableArgs() { return args_; }
+  // Arguments the caller rewrites no longer carry the parsed line's quoting.
+  std::vector<std::string>& MutableArgs() {
+    quoted_.clear();
+    return args_;
+  }
   void Reset() {
     word_.clear();
     args_.clear();
+    quoted_.clear();
   }
 
-  // Splits a typed or macro line at blanks and tabs: the first token is the word, the others the
-  // arguments. There is no quoting. False (and the command reset) when the line holds no token.
+  // Splits a typed, macro, journal or automation line into words (platform/base/quoted_words.h: a
+  // double-quoted run is one word, "" in it a quote): the first is the command word, the others the
+  // arguments. False (and the command reset) when the line holds no word.
   bool ParseLine(std::string_view line);
-  // The word and the arguments joined by single blanks.
+  // The word and the arguments joined by single blanks, unquoted (for echoes and messages).
   std::string ToText() const;
 
  private:
   std::string word_;
   std::vector<std::string> args_;
+  std::vector<unsigned char> quoted_;
 };

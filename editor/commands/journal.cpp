@@ -12,6 +12,7 @@
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/base/quoted_words.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -33,22 +34,9 @@ bool IsCreationWord(std::string_view word) {
   return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; });
 }
 
-bool NeedsQuotes(std::string_view arg) {
-  return arg.empty() || arg.find_first_of(" \t\"") != std::string_view::npos;
-}
-
 void AppendArg(std::string* line, std::string_view arg) {
   *line += ' ';
-  if (!NeedsQuotes(arg)) {
-    *line += arg;
-    return;
-  }
-  *line += '"';
-  for (char ch : arg) {
-    if (ch == '"') *line += '"';
-    *line += ch;
-  }
-  *line += '"';
+  platform::AppendQuotedWord(line, arg);
 }
 
 void KindLines(const char* word, const std::array<uint8_t, kKindSlots>& flags, std::vector<std::string>* out) {
@@ -142,36 +130,7 @@ std::string CJournal::FormatLine(std::string_view word, const std::vector<std::s
   return line;
 }
 
-std::vector<std::string> CJournal::SplitLine(std::string_view line) {
-  std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string token;
-    if (line[i] == '"') {
-      // A quoted argument ends at a quote not followed by another; "" stands for one quote.
-      for (++i; i < line.size(); ++i) {
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            token += '"';
-            ++i;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        token += line[i];
-      }
-    } else {
-      size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      token.assign(line.substr(start, i - start));
-    }
-    tokens.push_back(std::move(token));
-  }
-  return tokens;
-}
+std::vector<std::string> CJournal::SplitLine(std::string_view line) { return platform::SplitQuotedWords(line); }
 
 std::vector<std::string> CJournal::SnapshotLines() const {
   std::vector<std::string> out;

@@ -7,6 +7,7 @@
 
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/journal.h"
 #include "editor/commands/tests/fake_host.h"
 #include "editor/database/project.h"
 #include "platform/base/testing/test_fixture.h"
@@ -223,5 +224,19 @@ TEST(Command, SplitsLinesAtBlanksAndTabs) {
   EXPECT_EQ(c.GetArg(-1), "");
   EXPECT_FALSE(c.ParseLine(" \t "));
   EXPECT_EQ(c.GetName(), "");
+  EXPECT_EQ(c.GetArgCount(), 0);
+}
+
+TEST(Command, ReadsAQuotedRunAsOneArgumentAsTheJournalWritesIt) {
+  CCommand c;
+  ASSERT_TRUE(c.ParseLine("Label \"two words\" metal1 1,1"));
+  EXPECT_EQ(c.Args(), (std::vector<std::string>{"two words", "metal1", "1,1"}));
+  std::vector<std::string> args = {"say \"hi\" ; now", "", "0,0"};
+  ASSERT_TRUE(c.ParseLine(CJournal::FormatLine("Label", args)));
+  EXPECT_EQ(c.GetName(), "label");
+  EXPECT_EQ(c.Args(), args);
+  // The same object carries a shorter line next.
+  ASSERT_TRUE(c.ParseLine("x"));
+  EXPECT_EQ(c.GetName(), "x");
   EXPECT_EQ(c.GetArgCount(), 0);
 }
