@@ -12,6 +12,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/path.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/creation_forms.h"
 #include "editor/technology/layer_def.h"
 #include "geometry/geo_text.h"
 
@@ -60,8 +61,8 @@ std::string JustificationWord(int code) {
 }  // namespace
 
 bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLine>* out) {
-  (void)form;
   if (!object || !out) return false;
+  const bool macro = form == kCreationMacro;
   const std::string layer = LayerName(object->GetLayer());
   if (layer.empty() && object->GetKind() != kKindInstance) return false;
   CCommandLine line;
@@ -79,6 +80,18 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
     }
     case kKindPath: {
       const auto* p = static_cast<const CPath*>(object);
+      if (macro) {
+        // The macro form: the points on the layer, then the settings as modifiers of the new path.
+        line = {"Path", {layer}};
+        for (const Point& q : p->GetCentre()) line.args.push_back(Pt(q));
+        out->push_back(std::move(line));
+        const auto& e = p->GetExtensions();
+        out->push_back({"MDATatype", {std::to_string(p->GetDatatype())}});
+        out->push_back({"MPAThtype", {std::to_string(p->GetPathType())}});
+        out->push_back({"MEXTension", {Um(e ? e->first : 0), Um(e ? e->second : 0)}});
+        out->push_back({"MWIDth", {Um(p->GetWidth())}});
+        return true;
+      }
       line = {"Path", {Um(p->GetWidth()), std::to_string(p->GetPathType())}};
       if (p->GetPathType() == 4) {
         const auto& e = p->GetExtensions();
@@ -95,7 +108,6 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
       const std::string whole = t->GetText() ? t->GetText() : "";
       std::string text = FirstLine(whole);
       if (text.empty() && whole.find('\n') != std::string::npos) text = "_";
-      if (text.find('"') == std::string::npos && text.find(' ') != std::string::npos) text = "\"" + text + "\"";
       line = {"Label",
               {text, layer, Pt(t->GetOrigin()), Real(m ? m->GetAngle() : 0), JustificationWord(t->GetJustification()),
                Real(m ? m->GetMagnification() : 1)}};
@@ -107,23 +119,25 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
       const Point at = m ? Point{m->GetDx(), m->GetDy()} : Point{0, 0};
       line = {"Instance",
               {inst->GetCellName(), Pt(at), Real(m ? m->GetAngle() : 0), Real(m ? m->GetMagnification() : 1),
-               m && m->GetReflection() < 0 ? "YES" : "NO", std::to_string(inst->GetColumns()),
-               std::to_string(inst->GetRows()), "spacing", Um(inst->GetColumnSpacing()), Um(inst->GetRowSpacing())}};
+               m && m->GetReflection() < 0 ? (macro ? "Yes" : "YES") : (macro ? "No" : "NO"),
+               std::to_string(inst->GetColumns()), std::to_string(inst->GetRows()), "spacing",
+               Um(inst->GetColumnSpacing()), Um(inst->GetRowSpacing())}};
+      if (macro) line.args.erase(line.args.begin() + 7);
       break;
     }
     case kKindCircle: {
       const auto* c = static_cast<const CCircle*>(object);
       if (c->IsFullDisc())
-        line = {"Circle", {layer, Pt(c->GetCentre()), Um(c->GetOuterRadius())}};
+        line = {macro ? "CIRCLE" : "Circle", {layer, Pt(c->GetCentre()), Um(c->GetOuterRadius())}};
       else
-        line = {"Arc",
+        line = {macro ? "ARC" : "Arc",
                 {layer, Pt(c->GetCentre()), Um(c->GetInnerRadius()), Um(c->GetOuterRadius()), Real(c->GetStartAngle()),
                  Real(c->GetEndAngle())}};
       break;
     }
     case kKindEllipse: {
       const auto* e = static_cast<const CEllipse*>(object);
-      line = {"Ellipse", {layer, Pt(e->GetCentre()), Um(e->GetRadiusA()), Um(e->GetRadiusB()), Real(e->GetRotation())}};
+      line = {macro ? "ELLIPSE" : "Ellipse", {layer, Pt(e->GetCentre()), Um(e->GetRadiusA()), Um(e->GetRadiusB()), Real(e->GetRotation())}};
       break;
     }
     default: return false;
@@ -145,7 +159,7 @@ bool BuildCreationCommands(const CObj* object, int form, std::vector<CCommandLin
   if (kind == kKindText) {
     const auto* t = static_cast<const CText*>(object);
     const CTransform* m = t->GetPlacement();
-    if (m && m->GetReflection() < 0) out->push_back({"MReflection", {"x"}});
+    if (m && m->GetReflection() < 0) out->push_back({macro ? "MREFlection" : "MReflection", {"x"}});
     const std::string whole = t->GetText() ? t->GetText() : "";
     if (whole.find('\n') != std::string::npos) out->push_back(TextAttributeLine(whole));
   }
