@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "editor/technology/layer_def.h"
+#include "editor/technology/stipple_edit_list.h"
 #include "editor/technology/tech_file.h"
 #include "editor/technology/tec_options.h"
 #include "editor/technology/vector_font.h"
@@ -140,7 +141,22 @@ int FuzzOne(const uint8_t* data, size_t size) {
 
 namespace stipple_list_fuzz {
 
-// The bytes as "stipple.lst", read alone and through the current-form fixture that names it.
+// The stipple editor's list of the same file: the text it writes reads back to the same text, so an edit
+// session loses nothing it did not change.
+void ReadAsTheEditor(const std::string& list) {
+  using namespace tech_fuzz;
+  platform::ScriptedPrompts lenient;
+  platform::ScopedLogReceiver quiet([](int, std::string_view) {});
+  CStippleList first(""), second("");
+  if (!first.Read(list.c_str(), "")) return;
+  FuzzRequire(first.Count() >= 2 && first.Count() <= kStippleSlots, "the count stays within the slots");
+  const std::string text = first.BuildText();
+  FuzzRequire(second.Read(Put("again.lst", text).c_str(), ""), "the written list reads");
+  FuzzRequire(second.BuildText() == text, "the written list reads back to itself");
+}
+
+// The bytes as "stipple.lst", read alone and through the current-form fixture that names it, and as the
+// stipple editor reads it.
 int FuzzOne(const uint8_t* data, size_t size) {
   using namespace tech_fuzz;
   static const std::string tec = FixtureBytes("current.tec");
@@ -155,6 +171,7 @@ int FuzzOne(const uint8_t* data, size_t size) {
     for (int slot = 0; slot < tech.GetStippleCount(); ++slot)
       FuzzRequire(tech.Stipple(slot) != nullptr, "every counted pattern exists");
   }
+  ReadAsTheEditor(list);
   ReadTecBothWays(Put("t.tec", tec), false);
   return 0;
 }

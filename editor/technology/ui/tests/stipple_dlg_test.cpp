@@ -16,6 +16,7 @@
 #include "platform/base/testing/strict_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/raster_painter.h"
 #include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
@@ -269,6 +270,28 @@ TEST_F(StippleDlgTest, TemplateAndSetup) {
   });
   EXPECT_EQ(dlg.List()->Stipple(3)->hatch->GetIdentifier(), "");
   EXPECT_NE(dlg.List()->BuildText().find(Line("b").substr(0, Line("b").size() - 1)), std::string::npos);
+}
+
+TEST_F(StippleDlgTest, TemplatePicturesAreDrawnByTheirPlugins) {
+  CHatchManager hatches(SUITE_HATCH_DIR);
+  // Ink inside the picture square (its frame left out) of each row.
+  auto ink = [&](int row) {
+    platform::ui::CRasterPainter dc(200, 48);
+    CSelectHatchTemplateDlg::DrawRow(dc, {0, 0, 200, 48}, hatches, row, false);
+    int dark = 0;
+    for (int y = 4; y < 44; ++y)
+      for (int x = 4; x < 44; ++x) dark += (dc.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return dark;
+  };
+  EXPECT_EQ(ink(0), 0);  // no hatch
+  EXPECT_EQ(ink(3), 0);  // "Polygons": no plug-in
+  for (int row : {1, 2, 4, 5}) EXPECT_GT(ink(row), 20) << CSelectHatchTemplateDlg::RowText(row);
+  EXPECT_FALSE(CSelectHatchTemplateDlg::RowAvailable(hatches, 3));
+  EXPECT_STREQ(CSelectHatchTemplateDlg::RowText(0), "Holow - Defalut");
+  // The list's spelling of the zigzags and the plug-in's both start on their row.
+  EXPECT_EQ(CSelectHatchTemplateDlg::PositionOf("ZigZags"), 5);
+  EXPECT_EQ(CSelectHatchTemplateDlg::PositionOf("Zigzags"), 5);
+  EXPECT_EQ(CSelectHatchTemplateDlg::PositionOf("crosses"), 0);
 }
 
 TEST_F(StippleDlgTest, SavesThatFailOrCannotBeReported) {
