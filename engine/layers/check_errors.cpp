@@ -283,6 +283,13 @@ int32_t WriteTempErrGroups(std::FILE* file, CEdgeBufDiskQ* queue) {
 
 int32_t WritePolygonErrorFromQueue(int32_t n, CEdgeBufDiskQ* source, CEdgeBufDiskQ* copy, const char* message,
                                    bool non_vertical_only) {
+  if (!message) {
+    // Nothing to replay: the edges go straight to the copy, without the temporary.
+    EdgeRecord r;
+    for (int32_t i = 0; i < n && source->ReadNext(&r); ++i)
+      if (copy && (!non_vertical_only || r.x1 != r.x2)) copy->AddRecord(r);
+    return 0;
+  }
   const int32_t made = MakeTemporary(
       [&](std::FILE* f) { return WriteTempErrPolygon(f, n, source, copy, non_vertical_only); });
   if (made < 0) {
@@ -294,7 +301,6 @@ int32_t WritePolygonErrorFromQueue(int32_t n, CEdgeBufDiskQ* source, CEdgeBufDis
     }
     return 0;
   }
-  if (!message) return 0;
   std::vector<std::vector<int32_t>> groups;
   if (!ReadTemporary(1, &groups)) return 0;
   const std::vector<int32_t>& e = groups[0];

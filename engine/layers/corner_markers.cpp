@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/layers/check_errors.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
@@ -10,6 +11,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/transforms.h"
+#include "engine/layers/verification_report.h"
 
 namespace engine {
 namespace {
@@ -28,7 +30,7 @@ struct AngleProcess {
   int32_t angle_class = 1;
   double marker = 200;
   CEdgeBufDiskQ* out = nullptr;
-  bool errors = false;
+  const char* message = nullptr;  // errors are written while set
   int32_t error_count = 0;
 };
 AngleProcess g_angle;
@@ -237,14 +239,20 @@ void EmitAngleMarker(const WalkPoint& p, const WalkPoint& c, const WalkPoint& n)
     q->AddEdge(c.x, c.y, np.x, np.y, 0, number);
     q->AddEdge(np.x, np.y, pp.x, pp.y, 0, number);
   }
-  if (g_angle.errors) ++g_angle.error_count;
+  if (g_angle.message) {
+    WriteCheckCornerError(int32_t(RoundHalfAway(pp.x)), int32_t(RoundHalfAway(pp.y)), int32_t(RoundHalfAway(c.x)),
+                          int32_t(RoundHalfAway(c.y)), int32_t(RoundHalfAway(np.x)), int32_t(RoundHalfAway(np.y)),
+                          g_angle.message, &g_angle.error_count);
+  }
 }
 
 bool CheckAngle(const char* input, const char* output, int32_t mode, const char* message) {
   static const char* const kWords[] = {"ALL ANGLE", "MULTIPLES OF 90", "OTHER THAN MULTIPLES OF 90",
                                        "MULTIPLES OF 45", "OTHER THAN MULTIPLES OF 45", "ACUTE ANGLE",
                                        "NOT ACUTE ANGLE"};
-  if (mode >= 1 && mode <= 7) LogRunMessage(">> CHECK ANGLE OF '%s' [%s] ...", input, kWords[mode - 1]);
+  static const char* const kOptions[] = {"ALL", "90", "NON-90", "45", "NON-45", "ACUTE", "NON-ACUTE"};
+  const bool known = mode >= 1 && mode <= 7;
+  if (known) LogRunMessage(">> CHECK ANGLE OF '%s' [%s] ...", input, kWords[mode - 1]);
   g_angle.angle_class = mode;
   const double resolution = CurrentDeck().ResolutionSetting;
   g_angle.marker = resolution > 0 ? 2 * resolution : 200.0;
@@ -252,18 +260,22 @@ bool CheckAngle(const char* input, const char* output, int32_t mode, const char*
   const int32_t n = ReadEdgeFile(input, &q1);
   if (CurrentRun().failed) return false;
   const bool reported = message && *message;
-  g_angle.errors = reported;
+  g_angle.message = reported ? message : nullptr;
   g_angle.error_count = 0;
+  if (reported) WriteReportRuleHeader("ANGLE", known ? kOptions[mode - 1] : nullptr, input, nullptr, 0, 0, 0, message);
   g_angle.out = &q3;
   CurrentRun().polygon_counter = 1;
   const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, AngleRingDone);
   g_angle.out = nullptr;
-  g_angle.errors = false;
+  g_angle.message = nullptr;
   q1.Reset();
   if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
   LogRunMessage("   '%d' TO '%d' EDGES", n, q3.Total());
-  // The corners found are reported through the error and report writers of the checks.
-  if (reported) return FailReportWriterNotAvailable("ANGLE");
+  if (reported) {
+    LogRunMessage(">> NUMBER OF ERROR(S) : %d", g_angle.error_count);
+    LogRunMessage(" ");
+    WriteReportRuleTotals();
+  }
   return !CurrentRun().failed;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "engine/layers/check_errors.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/verification_report.h"
 
 namespace engine {
 namespace {
@@ -52,6 +54,7 @@ bool PerimeterInRange(double p, int32_t code, double low, double high) {
 
 bool SelectPolygonsByPerimeter(CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out, int32_t code,
                                double low, double high, int32_t* errors, const char* message) {
+  const char* reported = message && *message ? message : nullptr;
   EdgeRecord r;
   bool have = first->ReadNext(&r);
   while (have) {
@@ -63,13 +66,16 @@ bool SelectPolygonsByPerimeter(CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdg
       ++k;
       have = first->ReadNext(&r);
     }
-    const bool selected = PerimeterInRange(sum / 1000, code, low, high);
+    if (PerimeterInRange(sum / 1000, code, low, high)) {
+      const int32_t written = WritePolygonErrorFromQueue(k, second, out, reported, true);
+      if (second->Failed() || out->Failed()) return false;
+      if (errors) *errors += written;
+      continue;
+    }
     for (int32_t i = 0; i < k; ++i) {
       EdgeRecord e;
       if (!second->ReadNext(&e)) return false;
-      if (selected && e.x1 != e.x2 && !out->AddRecord(e)) return false;
     }
-    if (selected && message && *message && errors) ++*errors;
   }
   return !first->Failed() && !second->Failed();
 }
@@ -77,6 +83,7 @@ bool SelectPolygonsByPerimeter(CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdg
 bool PlengthLayer(const char* source, const char* target, int32_t code, double low, double high, const char* message) {
   LogPlengthHeader(target, source, code, low, high);
   const bool reported = message && *message;
+  if (reported) WriteReportRuleHeader("LENGTH", nullptr, source, nullptr, code, low, high, message);
   CEdgeBufDiskQ q1(1), q2(2), q3(3);
   const int32_t n = ReadEdgeFile(source, &q1);
   if (CurrentRun().failed) return false;
@@ -105,8 +112,14 @@ bool PlengthLayer(const char* source, const char* target, int32_t code, double l
     out_count = q3.Total();
   }
   LogRunMessage("   '%d' TO '%d' EDGES", n, out_count);
-  // The selected polygons are reported through the error and report writers of the checks.
-  if (reported) return FailReportWriterNotAvailable("LENGTH");
+  if (reported) {
+    WriteReportRuleTotals();
+    // An empty source closes its block without a count line.
+    if (n != 0) {
+      LogRunMessage(" ");
+      LogRunMessage(">> NUMBER OF ERROR(S) : %d", errors);
+    }
+  }
   return !CurrentRun().failed;
 }
 

@@ -79,6 +79,20 @@ bool WriteOutlineLayer(CEdgeBufDiskQ* source) {
   return ok && q3.ConcatenateRuns(1) && WriteEdgeFile("6TEMP10", &q3);
 }
 
+// The layer's merged polygons numbered 1, 2, ... in the order they finish, stored as `name`; the range of
+// numbers in *min and *max (max < min when there is none).
+bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_t* max) {
+  CEdgeBufDiskQ q3(3);
+  q3.SetTrackIdRange(true);
+  ResetPolygonCounter();
+  const bool ok = source->Total() == 0 || RunLayerMergeSweep(1, source, nullptr, &q3, MergeOneLayerEdge, EmitNumberedRing);
+  source->Reset();
+  if (!ok || !q3.EndWrite(0)) return false;
+  *min = q3.Total() ? q3.IdMin() : 1;
+  *max = q3.Total() ? q3.IdMax() : 0;
+  return WriteEdgeFile(name, &q3);
+}
+
 double RecordLength(const EdgeRecord& r) {
   const double dx = r.x2 - r.x1, dy = r.y2 - r.y1;
   return std::sqrt(dx * dx + dy * dy);
@@ -140,6 +154,82 @@ bool SelectByRegionRelation(int32_t code, const char* source, const char* second
   if (complemented) {
     if (!ComplementInto(source, result, &q5)) return Fail();
     result = &q5;
+  }
+  if (!WriteEdgeFile(output, result)) return Fail();
+  LogCounts2(ns, nb, result->Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectByContactRelation(int32_t code, const char* source, const char* second, const char* output, int32_t low,
+                             int32_t high, bool complemented, bool node_mode) {
+  if (low == 0) return SelectByRegionRelation(code, source, second, output, complemented, node_mode);
+  CEdgeBufDiskQ q1(1), q2(2), q3(3);
+  const int32_t ns = ReadEdgeFile(source, &q1);
+  const int32_t nb = ReadEdgeFile(second, &q2);
+  if (CurrentRun().failed) return false;
+  // A range starts at 1 or more: a polygon that meets nothing never has a count in it.
+  auto nothing_met = [&]() {
+    q1.Reset();
+    q2.Reset();
+    if (ns == 0 || !complemented) {
+      if (!StoreEmpty(output)) return false;
+      LogCounts2(ns, nb, 0);
+      return true;
+    }
+    if (!MergeLayer(source, output)) return false;
+    CEdgeBufDiskQ q(9);
+    LogCounts2(ns, nb, ReadEdgeFile(output, &q));
+    return !CurrentRun().failed;
+  };
+  if (ns == 0 || nb == 0) return nothing_met();
+  // The candidates of the second layer: all of it for TOUCH and OVERLAP, the polygons that cut the source
+  // for CUT, those inside it for ENCLOSE.
+  if (code == 8 || code == 32) {
+    const bool ok = RunSelectionSweep(code == 8 ? 8 : 1, &q2, &q1, &q3);
+    q1.Reset();
+    q2.Reset();
+    if (!ok || !q3.EndWrite(0)) return Fail();
+  } else {
+    q1.Reset();
+    EdgeRecord r;
+    while (q2.ReadNext(&r))
+      if (!q3.AddRecord(r)) return Fail();
+    q2.Reset();
+    if (!q3.EndWrite(0)) return Fail();
+  }
+  int32_t min = 0, max = -1, min2 = 0, max2 = -1;
+  ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed || !RenumberLayer(&q1, "6TEMP1", &min, &max)) return Fail();
+  if (!RenumberLayer(&q3, "6TEMP2", &min2, &max2)) return Fail();
+  if (max < min || max2 < min2) return nothing_met();
+  CRelationPairTable pairs;
+  if (!pairs.Allocate(min, max)) return false;
+  ReadEdgeFile("6TEMP1", &q1);
+  ReadEdgeFile("6TEMP2", &q2);
+  if (CurrentRun().failed) return false;
+  CEdgeBufDiskQ q4(4);
+  q4.SetSortOnSpill(false);
+  const bool swept = RunSelectionSweep(code, &q1, &q2, &q4, false, 0, 0, &pairs);
+  q1.Reset();
+  q2.Reset();
+  if (!swept || !q4.ConcatenateRuns(0)) return Fail();
+  EdgeRecord r;
+  while (q4.ReadNext(&r)) {
+    if (r.polygon < min || r.polygon > max) continue;
+    const int32_t n = pairs.Count(r.polygon);
+    if (n >= low && n <= high && !q3.AddRecord(r)) return Fail();
+  }
+  q4.Reset();
+  if (q4.Failed() || !q3.EndWrite(0)) return Fail();
+  CEdgeBufDiskQ q5(5), q6(6);
+  CEdgeBufDiskQ* result = &q3;
+  if (node_mode) {
+    if (!ExpandToNodes(source, result, &q5)) return false;
+    result = &q5;
+  }
+  if (complemented) {
+    if (!ComplementInto(source, result, &q6)) return Fail();
+    result = &q6;
   }
   if (!WriteEdgeFile(output, result)) return Fail();
   LogCounts2(ns, nb, result->Total());
@@ -246,12 +336,10 @@ bool SelectByOperands(const SelectOperands& o) {
     LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH ARE %s%s '%s') ...", out, src, not_word, kWords[o.option - 1],
                   o.second.c_str());
     static const int32_t kCodes[] = {1, 2, 4, 8, 16, 32, 64};
-    const bool ranged = (o.option == 3 || o.option == 4 || o.option == 6 || o.option == 7) && o.low != 0;
-    if (ranged) {
-      LogRunMessage("ERROR> SELECT %s WITH A COUNT RANGE IS NOT AVAILABLE IN THIS VERSION...", kWords[o.option - 1]);
-      return Fail();
-    }
-    return SelectByRegionRelation(kCodes[o.option - 1], src, o.second.c_str(), out, o.complemented, o.node_mode);
+    const int32_t code = kCodes[o.option - 1];
+    if (o.option == 3 || o.option == 4 || o.option == 6 || o.option == 7)
+      return SelectByContactRelation(code, src, o.second.c_str(), out, o.low, o.high, o.complemented, o.node_mode);
+    return SelectByRegionRelation(code, src, o.second.c_str(), out, o.complemented, o.node_mode);
   }
   switch (o.option) {
     case 8:

@@ -30,6 +30,10 @@ bool SelectByOperands(const SelectOperands& operands);
 // Codes 1 INSIDE, 2 OUTSIDE, 16 HOLE, and without a range 4 TOUCH, 8 CUT, 32 ENCLOSE, 64 OVERLAP.
 bool SelectByRegionRelation(int32_t code, const char* source, const char* second, const char* output,
                             bool complemented, bool node_mode);
+// Codes 4 TOUCH, 8 CUT, 32 ENCLOSE and 64 OVERLAP; with a range [low, high] (low 0: none) a polygon is kept
+// when the number of distinct second-layer polygons it meets by the relation lies in it.
+bool SelectByContactRelation(int32_t code, const char* source, const char* second, const char* output, int32_t low,
+                             int32_t high, bool complemented, bool node_mode);
 bool SelectByVertexCount(const char* source, const char* output, int32_t lower, int32_t upper, bool complemented);
 bool SelectAnyIsland(const char* source, const char* output, bool complemented);
 // 90, 45, -90 or -45.

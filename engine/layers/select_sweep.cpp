@@ -1,9 +1,12 @@
 #include "engine/layers/select_sweep.h"
 
+#include <new>
+
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/region_states.h"
 #include "engine/layers/run_context.h"
+#include "engine/layers/run_messages.h"
 #include "engine/layers/sweep_engine.h"
 
 namespace engine {
@@ -13,6 +16,7 @@ struct SelectionSettings {
   int32_t code = 0;
   bool complemented = false;
   int32_t low = 0, high = 0;
+  CRelationPairTable* pairs = nullptr;  // counting mode when set
 };
 SelectionSettings g_select;
 
@@ -21,9 +25,87 @@ constexpr uint8_t kDetached = 2;
 
 bool PassesBetween(int before, int after) { return (before == 0 && after == 1) || (before == 1 && after == 0); }
 
+void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop);
+
 void Classify(PolygonNode* node, EdgeRingRecord* r, int other_count, double stop, bool accumulate) {
   const uint8_t cls = ClassifyEdgeContact(node, other_count, stop);
   r->edgeClass = accumulate ? static_cast<uint8_t>(r->edgeClass | cls) : cls;
+  if (g_select.pairs) RecordEdgeContactPairs(node, other_count, stop);
+}
+
+bool OtherLayer(const EdgeRingRecord* a, const EdgeRingRecord* b) { return (a->layerBits == 2) != (b->layerBits == 2); }
+
+bool SpansRight(const EdgeRingRecord* r, double stop) { return r->x2 != stop; }
+
+// A pair (first-layer polygon, second-layer polygon) of the piece and another layer's piece.
+void AddPair(const EdgeRingRecord* r, const EdgeRingRecord* other) {
+  if (r->layerBits != 2) {
+    g_select.pairs->Add(r->polygon, other->polygon);
+  } else {
+    g_select.pairs->Add(other->polygon, r->polygon);
+  }
+}
+
+bool Coincident(const EdgeRingRecord* a, const EdgeRingRecord* b) {
+  return a->curY == b->curY && CompareRingSlopes(*a, *b) == 0;
+}
+
+// The pairs of a boundary piece that goes on right of the stop, by the relation: the nearest other-layer
+// boundary piece below (when the piece lies inside the other layer) and the coincident one below.
+void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop) {
+  EdgeRingRecord* r = node->record;
+  if (!SpansRight(r, stop)) return;
+  const EdgeRingRecord* nearest = nullptr;
+  const EdgeRingRecord* coincident = nullptr;
+  for (PolygonNode* n = node->prev; n; n = n->prev) {
+    const EdgeRingRecord* q = n->record;
+    if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
+    if (!nearest) nearest = q;
+    if (q->curY < r->curY) break;
+    if (Coincident(q, r)) {
+      coincident = q;
+      break;
+    }
+  }
+  const bool inside = other_count > 0;
+  const bool opposite = coincident && coincident->dir != r->dir;
+  switch (g_select.code) {
+    case 4:
+      if (opposite) AddPair(r, coincident);
+      break;
+    case 8:
+    case 32:
+      if (inside) {
+        if (r->layerBits == 2) {
+          // A second-layer piece lying on a first-layer piece above it that runs the other way.
+          for (PolygonNode* n = node->next; n; n = n->next) {
+            const EdgeRingRecord* q = n->record;
+            if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
+            if (Coincident(q, r) && q->dir != r->dir) return;
+            break;
+          }
+        }
+        if (nearest && !(nearest == coincident && opposite)) AddPair(r, nearest);
+      }
+      if (coincident && !opposite) AddPair(r, coincident);
+      break;
+    case 64:
+      if (inside && nearest) AddPair(r, nearest);
+      if (coincident) AddPair(r, coincident);
+      break;
+    default: break;
+  }
+}
+
+// Whether a vertical segment's part of class `cls` makes a pair under the relation.
+bool SegmentClassPairs(uint8_t cls) {
+  switch (g_select.code) {
+    case 4: return cls == kClassOppositeContact;
+    case 8:
+    case 32: return cls == kClassSameContact;
+    case 64: return cls == kClassOppositeContact || cls == kClassSameContact;
+    default: return false;
+  }
 }
 
 void Handle(bool first_layer, PolygonNode* node, EdgeRingRecord* r, bool left, bool right) {
@@ -203,20 +285,32 @@ int ClassifyVerticalSegment(PolygonNode* node, PolygonNode* start_node, EdgeRing
     default: cls = side == 1 ? kClassSameContact : kClassOppositeContact; break;
   }
   double last_y = piece->curY;
+  CRelationPairTable* pairs = g_select.pairs;
+  bool met = false;
   for (PolygonNode* n = node->prev; n; n = n->prev) {
     const EdgeRingRecord* b = n->record;
     if (!b) continue;
     if (b->curY <= head->curY) break;
     if (b->layerBits != 2 || !b->output) continue;
+    met = true;
     const uint8_t next = SegmentClassFromState(n->stateBelow, side);
+    if (pairs && SegmentClassPairs(next)) pairs->Add(owner->polygon, b->polygon);
     if (next != cls) {
-      if (b->curY != last_y) owner->segmentClass |= cls;
+      if (b->curY != last_y) {
+        owner->segmentClass |= cls;
+        if (pairs && SegmentClassPairs(cls)) pairs->Add(owner->polygon, b->polygon);
+      }
       last_y = b->curY;
       cls = next;
     }
     if (n == start_node) break;
   }
   owner->segmentClass |= cls;
+  if (pairs && !met && cls == kClassOppositeContact && (g_select.code == 4 || g_select.code == 64)) {
+    // The second layer's own vertical segment on this one: its span start record.
+    const EdgeRingRecord* start = q.right == 2 ? q.rightOpen : q.leftOpen;
+    if (start) pairs->Add(owner->polygon, start->polygon);
+  }
   return 0;
 }
 
@@ -288,8 +382,48 @@ void EmitSelectedSecondLayerRing(EdgeRingRecord* piece) {
   ReleaseRing(root);
 }
 
+CRelationPairTable::~CRelationPairTable() {
+  if (!heads_.empty()) FreeListNode8Buckets(heads_.data(), int(heads_.size()));
+}
+
+bool CRelationPairTable::Allocate(int32_t min, int32_t max) {
+  if (!heads_.empty()) FreeListNode8Buckets(heads_.data(), int(heads_.size()));
+  heads_.clear();
+  min_ = min;
+  if (max < min) return true;
+  try {
+    heads_.assign(size_t(int64_t(max) - min + 1), ListNode8{0, nullptr});
+  } catch (const std::bad_alloc&) {
+    LogRunMessage("ERROR> NOT ENOUGH MEMORY...");
+    MarkRunFailed();
+    return false;
+  }
+  return true;
+}
+
+void CRelationPairTable::Add(int32_t source, int32_t second) {
+  if (source < min_ || int64_t(source) - min_ >= int64_t(heads_.size())) return;
+  ListNode8& head = heads_[size_t(source - min_)];
+  for (const ListNode8* n = head.next; n; n = n->next)
+    if (n->value == second) return;
+  ListNode8* node = AllocListNode8();
+  if (!node) {
+    MarkRunFailed();
+    return;
+  }
+  node->value = second;
+  node->next = head.next;
+  head.next = node;
+  ++head.value;
+}
+
+int32_t CRelationPairTable::Count(int32_t source) const {
+  if (source < min_ || int64_t(source) - min_ >= int64_t(heads_.size())) return 0;
+  return heads_[size_t(source - min_)].value;
+}
+
 bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out,
-                       bool complemented, int32_t low, int32_t high) {
+                       bool complemented, int32_t low, int32_t high, CRelationPairTable* pairs) {
   ResetSweepContext();
   SweepContext& c = CurrentSweep();
   c.queueA = first;
@@ -300,8 +434,10 @@ bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second
   g_select.complemented = complemented;
   g_select.low = low;
   g_select.high = high;
+  g_select.pairs = pairs && pairs->Allocated() ? pairs : nullptr;
   const bool ok = SweepScanLinesPair(ClassifySelectEdge, ClassifyVerticalSegment, ClassifyVerticalSegment,
                                      EmitSelectedRing);
+  g_select.pairs = nullptr;
   if (!ok) MarkRunFailed();
   return ok;
 }

@@ -8,8 +8,10 @@
 // COUNT, 1024 and 2048 the windows' kept and not-deleted polygons.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/layers/edge_queue.h"
+#include "engine/layers/record_pools.h"
 #include "engine/layers/sweep_records.h"
 
 namespace engine {
@@ -28,11 +30,33 @@ bool RingMeetsRelation(EdgeRingRecord* root, int32_t code);
 // Vertices of every chain of the ring; points where the sweep cut a straight boundary count.
 int64_t CountRingVertices(EdgeRingRecord* root);
 
+// The counting mode's pair table: for each first-layer polygon number of [min, max] the distinct
+// second-layer polygon numbers it met, in 8-byte list nodes of the pool (head: count and list).
+class CRelationPairTable {
+ public:
+  CRelationPairTable() = default;
+  ~CRelationPairTable();
+  CRelationPairTable(const CRelationPairTable&) = delete;
+  CRelationPairTable& operator=(const CRelationPairTable&) = delete;
+  // False after "ERROR> NOT ENOUGH MEMORY..." (nothing is then counted).
+  bool Allocate(int32_t min, int32_t max);
+  // A source number outside [min, max] is ignored; a second number counts once per source.
+  void Add(int32_t source, int32_t second);
+  int32_t Count(int32_t source) const;
+  bool Allocated() const { return !heads_.empty(); }
+
+ private:
+  int32_t min_ = 0;
+  std::vector<ListNode8> heads_;  // value: the count
+};
+
 // One selection sweep of `first` against `second` (may be null for code 128) into `out`: the first
 // layer's polygons that meet the code, each written whole with tag = its first id (0 when none).
-// `complemented` inverts the vertex-count verdict; `low` and `high` are its limits. False when the sweep
-// failed (run marked failed).
+// `complemented` inverts the vertex-count verdict; `low` and `high` are its limits. With `pairs` (codes 4,
+// 8, 32 and 64 over renumbered inputs) the sweep also records which second-layer polygons each first-layer
+// polygon meets by the relation. False when the sweep failed (run marked failed).
 bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out,
-                       bool complemented = false, int32_t low = 0, int32_t high = 0);
+                       bool complemented = false, int32_t low = 0, int32_t high = 0,
+                       CRelationPairTable* pairs = nullptr);
 
 }  // namespace engine

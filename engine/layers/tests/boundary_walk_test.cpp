@@ -318,11 +318,6 @@ TEST_F(BoundaryWalkTest, AngleClassesOnRectangleOctagonAndTriangle) {
   Layer("SHORT", {Box(0, 0, 100, 10000)});
   ASSERT_TRUE(CheckAngle("SHORT", "M", 1, nullptr));
   EXPECT_EQ(Measure("M").area, 4 * 100.0 * 200 / 2);
-  // With a message the markers are stored, then the run fails by name.
-  EXPECT_FALSE(CheckAngle("R", "M2", 1, "corner"));
-  EXPECT_TRUE(Has("ERROR> CANNOT REPORT ANGLE ERRORS: THE ERROR REPORT WRITER IS NOT AVAILABLE..."));
-  Run().failed = false;
-  EXPECT_EQ(Measure("M2").polygons, 4);
 }
 
 TEST_F(BoundaryWalkTest, PlengthTable) {
@@ -351,11 +346,6 @@ TEST_F(BoundaryWalkTest, PlengthTable) {
   ASSERT_TRUE(PlengthLayer("TRI", "T1", 5, 12, 0, nullptr));
   EXPECT_EQ(Measure("T1").polygons, 1);
   EXPECT_TRUE(Has(">> GENERATE 'T1' FROM 'TRI' WHOSE LENGTHS HAVE EQUAL TO '12.000' ..."));
-  // A message stores the selection and then fails by name.
-  EXPECT_FALSE(PlengthLayer("SRC", "M", 3, 40, 0, "short"));
-  Run().failed = false;
-  EXPECT_EQ(Measure("M").polygons, 1);
-  EXPECT_TRUE(Has("ERROR> CANNOT REPORT LENGTH ERRORS"));
 }
 
 TEST_F(BoundaryWalkTest, RelocateScalesAndMovesKeepingIds) {

@@ -286,3 +286,100 @@ TEST_F(ErrorAndAreaTest, AreaWithAMessageReportsEverySelectedPolygon) {
 
 }  // namespace
 }  // namespace engine
+
+#include "engine/layers/corner_markers.h"
+#include "engine/layers/plength_relocate.h"
+
+namespace engine {
+namespace {
+
+// ANGLE and PLENGTH with a message: each marked corner and each selected polygon is one error group,
+// under a rule block of the report; without a message neither writes any.
+class ReportedLayerOperationsTest : public ErrorAndAreaTest {};
+
+TEST_F(ReportedLayerOperationsTest, AngleWritesOneCornerErrorPerMarker) {
+  WriteBoxes("R", {{0, 0, 20000, 10000}});
+  WriteBoxes("EMPTY", {});
+  struct Case {
+    const char* input;
+    int32_t mode;
+    const char* message;
+    size_t groups;
+    const char* option;  // the block's option text; null: no block
+  } cases[] = {
+      {"R", 2, "CORNER", 4, "90"},
+      {"R", 3, "CORNER", 0, "NON-90"},
+      {"R", 1, nullptr, 0, nullptr},
+      {"EMPTY", 6, "CORNER", 0, "ACUTE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    echoed_.clear();
+    Open();
+    ASSERT_TRUE(CheckAngle(c.input, "M", c.mode, c.message));
+    ASSERT_TRUE(Finish());
+    const auto groups = Groups();
+    ASSERT_EQ(groups.size(), c.groups);
+    if (!c.option) {
+      EXPECT_EQ(Report().find("ANGLE RULE"), std::string::npos);
+      EXPECT_EQ(Echoed().find("NUMBER OF ERROR(S)"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(Report().find("[     ANGLE RULE ]     LAYER : " + std::string(c.input) + " "), std::string::npos)
+        << Report();
+    EXPECT_NE(Report().find("OPTIONS : " + std::string(c.option) + " "), std::string::npos) << Report();
+    EXPECT_NE(Echoed().find(">> NUMBER OF ERROR(S) : " + std::to_string(c.groups) + "\n"), std::string::npos);
+    EXPECT_NE(Report().find("THE NUMBER OF ERROR POINT(S) :        " + std::to_string(c.groups)), std::string::npos);
+  }
+  // The marker at (0, 0): 200 units along each side of the corner, one edge to the corner and one away.
+  Open();
+  ASSERT_TRUE(CheckAngle("R", "M", 2, "CORNER"));
+  ASSERT_TRUE(Finish());
+  const auto groups = Groups();
+  ASSERT_EQ(groups.size(), 4u);
+  bool origin = false;
+  for (const auto& g : groups) {
+    ASSERT_EQ(g.items.size(), 2u);
+    EXPECT_EQ(g.text, "CORNER");
+    origin = origin || Points(g) == "0,200 0,0 0,0 200,0" || Points(g) == "200,0 0,0 0,0 0,200";
+  }
+  EXPECT_TRUE(origin) << Points(groups[0]);
+  EXPECT_FALSE(Run().failed);
+}
+
+TEST_F(ReportedLayerOperationsTest, PlengthWritesOneErrorPerSelectedPolygon) {
+  // Perimeters 40 and 20 (user units); the small square is selected by LT 40.
+  WriteBoxes("SRC", {{0, 0, 10000, 10000}, {20000, 0, 25000, 5000}});
+  WriteBoxes("EMPTY", {});
+  struct Case {
+    const char* input;
+    const char* message;
+    size_t groups;
+    bool block, count_line;
+  } cases[] = {{"SRC", "SHORT", 1, true, true}, {"SRC", nullptr, 0, false, false}, {"EMPTY", "SHORT", 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    echoed_.clear();
+    Open();
+    ASSERT_TRUE(PlengthLayer(c.input, "OUT", 3, 40, 0, c.message));
+    ASSERT_TRUE(Finish());
+    const auto groups = Groups();
+    ASSERT_EQ(groups.size(), c.groups);
+    // The output layer holds the selection whether or not it is reported.
+    EXPECT_EQ(Edges("OUT"), c.input == std::string("SRC") ? 2 : 0);
+    EXPECT_EQ(Report().find("[    LENGTH RULE ]     LAYER : " + std::string(c.input)) != std::string::npos, c.block);
+    if (c.block) {
+      EXPECT_NE(Report().find("    RANGE : LESS THAN '40.000'     MESSAGE : 'SHORT'\n"), std::string::npos);
+    }
+    EXPECT_EQ(Echoed().find(">> NUMBER OF ERROR(S) : 1\n") != std::string::npos, c.count_line) << Echoed();
+    if (c.groups) {
+      EXPECT_EQ(groups[0].text, "SHORT");
+      EXPECT_EQ(groups[0].items.size(), 4u);  // the outline, vertical sides included
+      EXPECT_NE(Report().find("THE NUMBER OF ERROR EDGE(S)  :        4\n"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
+}  // namespace
+}  // namespace engine

@@ -69,9 +69,31 @@ class ResultTest : public RunTest {
     Run().top_cell = top_;
     Run().top_cell_name = "TOP";
   }
+  void TearDown() override {
+    // The cells come from the pools: the library list must not free them.
+    if (lib_) {
+      for (CellRecord* c = lib_->cells; c;) {
+        CellRecord* next = c->next;
+        c->next = nullptr;
+        c = next;
+      }
+      lib_->cells = lib_->last_cell = nullptr;
+    }
+    RunTest::TearDown();
+  }
+  // The project library of the run holding the cells given, in that order (the walks over every cell
+  // of every library see them).
+  void LinkCells(const std::vector<CellRecord*>& cells) {
+    if (!lib_) {
+      lib_ = NewLibraryRecord(TempDir().c_str(), 0);
+      Run().libraries = lib_;
+    }
+    lib_->cells = cells.empty() ? nullptr : cells.front();
+    for (size_t i = 0; i < cells.size(); ++i) cells[i]->next = i + 1 < cells.size() ? cells[i + 1] : nullptr;
+    lib_->last_cell = cells.empty() ? nullptr : cells.back();
+  }
   CellRecord* NewCell(const char* name) {
-    CellRecord* c = AllocCellRecord();
-    std::snprintf(c->name, sizeof c->name, "%s", name);
+    CellRecord* c = NewCellRecord(name, ".", 1, 0);
     return c;
   }
   // The sub-cell checked on its own under the mode and error grouping.
@@ -114,6 +136,7 @@ class ResultTest : public RunTest {
 
   CellRecord* top_ = nullptr;
   CellRecord* sub_ = nullptr;
+  LibraryRecord* lib_ = nullptr;
 };
 
 }  // namespace engine::testing

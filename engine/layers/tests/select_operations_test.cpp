@@ -115,6 +115,51 @@ TEST_F(SelectOperationsTest, EmptyLayersGiveTheLogicalAnswer) {
   EXPECT_EQ(Measure("OUT").polygons, 0);
 }
 
+TEST_F(SelectOperationsTest, CountRangesCountDistinctSecondLayerPolygons) {
+  // TOUCH: A1 touched by two polygons on its right side, A2 by one, A3 by three, A4 by one L-shaped
+  // polygon along two of its sides (counted once).
+  Layer("TA", {Box(0, 0, 10, 10), Box(20, 0, 30, 10), Box(40, 0, 50, 10), Box(60, 0, 70, 10)});
+  Layer("TB", {Box(10, 0, 12, 4), Box(10, 6, 12, 10), Box(30, 0, 32, 10), Box(50, 0, 52, 3), Box(50, 4, 52, 6),
+               Box(50, 7, 52, 10), {{70000, 0}, {72000, 0}, {72000, 12000}, {60000, 12000}, {60000, 10000}, {70000, 10000}}});
+  // OVERLAP and ENCLOSE: O1 holds three polygons of the second layer, O2 one and is crossed by another;
+  // CUT: O2 is cut by one, O3 by two.
+  Layer("OA", {Box(0, 0, 100, 10), Box(200, 0, 300, 10), Box(400, 0, 500, 10)});
+  Layer("OB", {Box(10, 2, 20, 8), Box(30, 2, 40, 8), Box(50, 2, 60, 8), Box(210, 2, 220, 8), Box(290, 5, 310, 15),
+               Box(390, 5, 410, 15), Box(490, 5, 510, 15)});
+  Layer("NONE", {});
+  struct Case {
+    int option;
+    const char* a;
+    const char* b;
+    int low, high;
+    bool complemented;
+    int64_t polygons;
+    double area;  // of the output, -1 not asserted
+  } cases[] = {
+      {3, "TA", "TB", 2, 2, false, 1, 100e6},  {3, "TA", "TB", 1, 1, false, 2, 200e6},
+      {3, "TA", "TB", 3, 3, false, 1, 100e6},  {3, "TA", "TB", 1, 3, false, 4, 400e6},
+      {3, "TA", "TB", 2, 2, true, 3, 300e6},   {3, "TA", "TB", 4, 9, false, 0, 0},
+      {7, "OA", "OB", 2, 3, false, 3, 3000e6}, {7, "OA", "OB", 3, 3, false, 1, 1000e6},
+      {7, "OA", "OB", 1, 1, false, 0, 0},      {6, "OA", "OB", 3, 3, false, 1, 1000e6},
+      // The range counts the candidates inside: O2's crossing polygon is none of them.
+      {6, "OA", "OB", 1, 1, false, 1, 1000e6}, {4, "OA", "OB", 1, 1, false, 1, 1000e6},
+      {4, "OA", "OB", 2, 2, false, 1, 1000e6}, {4, "OA", "OB", 2, 2, true, 2, 2000e6},
+      // Against an empty second layer nothing has a count of 1 or more; complemented: all of A.
+      {7, "OA", "NONE", 1, 5, false, 0, 0},    {7, "OA", "NONE", 1, 5, true, 3, 3000e6},
+      {7, "NONE", "OB", 1, 5, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + c.a + " [" + std::to_string(c.low) + ":" + std::to_string(c.high) +
+                 "]" + (c.complemented ? " complemented" : ""));
+    ASSERT_TRUE(Select(c.option, c.a, c.b, c.complemented, c.low, c.high));
+    EXPECT_EQ(Measure("OUT").polygons, c.polygons);
+    if (c.area >= 0) {
+      EXPECT_EQ(Measure("OUT").area, c.area);
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
 TEST_F(SelectOperationsTest, NodeFormTakesEveryPolygonOfASelectedNode) {
   CurrentDeck().HighestNodeNumber = 3;
   // Node 1 has one polygon inside B and one outside; node 2 is outside; tag 9 is beyond the nodes.
