@@ -27,6 +27,10 @@ endif()
 if(TARGET engine_checks)
   add_executable(drc_check_bench ${CMAKE_CURRENT_LIST_DIR}/drc_check_bench.cpp)
   target_link_libraries(drc_check_bench PRIVATE engine_checks)
+  # The result files of a run (KLayout's side of RESULT.GDS: kl_write_gds.py).
+  add_executable(result_bench ${CMAKE_CURRENT_LIST_DIR}/result_bench.cpp)
+  target_link_libraries(result_bench PRIVATE engine_checks)
+  target_compile_definitions(result_bench PRIVATE KL_WRITE_GDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_write_gds.py")
 endif()
 # The checker's derived-layer operations on box files against KLayout's Region operations.
 if(TARGET edgetool)

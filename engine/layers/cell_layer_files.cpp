@@ -163,6 +163,8 @@ bool DecodeCellGeoBytes(const std::string& bytes, CellGeoRecords* out, std::stri
   const int32_t count = word(0);
   if (count < 0) return fail(0, "negative record count");
   size_t at = 4;
+  // Every word of the file but the 16-bit kinds lands in the array: one allocation, no regrowth.
+  out->words.reserve(bytes.size() / 4 + std::min<size_t>(size_t(count), bytes.size() / 10));
   for (int32_t r = 0; r < count; ++r) {
     if (bytes.size() - at < 10) return fail(at, "record cut short");
     int16_t kind;

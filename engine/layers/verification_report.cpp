@@ -1,7 +1,9 @@
 #include "engine/layers/verification_report.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -113,11 +115,51 @@ void WriteReportRuleTotals() {
   t.Format("%s\n\n", kStarsB.c_str());
 }
 
+namespace {
+
+// "%8.3f" of v / 1000 at *at, the length written. Integral database units (every error coordinate but
+// rare rounded ones) are split into digits directly: printf's decimal conversion of doubles dominated
+// reports of millions of lines, and it gives the same text for them.
+size_t PutUserUnits(char* at, double v) {
+  if (v != std::floor(v) || std::fabs(v) >= 1e15) return size_t(std::snprintf(at, 32, "%8.3f", v / 1000.0));
+  const bool negative = v < 0;
+  uint64_t u = uint64_t(negative ? -v : v);
+  char digits[24];
+  int n = 0;
+  for (int i = 0; i < 3; ++i, u /= 10) digits[n++] = char('0' + u % 10);
+  digits[n++] = '.';
+  do {
+    digits[n++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (negative) digits[n++] = '-';
+  size_t len = 0;
+  for (int pad = 8 - n; pad > 0; --pad) at[len++] = ' ';
+  while (n) at[len++] = digits[--n];
+  return len;
+}
+
+size_t PutText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return text.size();
+}
+
+}  // namespace
+
 void WriteReportErrorEdge(double x1, double y1, double x2, double y2) {
   ReportState& r = Report();
   if (!r.report.IsOpen()) return;
-  r.report.Format("SX = %8.3f  SY = %8.3f     EX = %8.3f  EY = %8.3f     \n", x1 / 1000.0, y1 / 1000.0,
-                  x2 / 1000.0, y2 / 1000.0);
+  char line[192];
+  size_t n = PutText(line, "SX = ");
+  n += PutUserUnits(line + n, x1);
+  n += PutText(line + n, "  SY = ");
+  n += PutUserUnits(line + n, y1);
+  n += PutText(line + n, "     EX = ");
+  n += PutUserUnits(line + n, x2);
+  n += PutText(line + n, "  EY = ");
+  n += PutUserUnits(line + n, y2);
+  n += PutText(line + n, "     \n");
+  r.report.Append(std::string_view(line, n));
   ++r.rule_edges;
   ++r.total_edges;
 }
@@ -125,7 +167,13 @@ void WriteReportErrorEdge(double x1, double y1, double x2, double y2) {
 void WriteReportErrorPoint(double x, double y) {
   ReportState& r = Report();
   if (!r.report.IsOpen()) return;
-  r.report.Format("X  = %8.3f   Y = %8.3f     \n", x / 1000.0, y / 1000.0);
+  char line[96];
+  size_t n = PutText(line, "X  = ");
+  n += PutUserUnits(line + n, x);
+  n += PutText(line + n, "   Y = ");
+  n += PutUserUnits(line + n, y);
+  n += PutText(line + n, "     \n");
+  r.report.Append(std::string_view(line, n));
   ++r.rule_points;
   ++r.total_points;
 }
