@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -54,6 +55,14 @@ struct HcellEntry {
   double frame_size = 0;
 };
 
+// A TEXT-LAYER or ATTACH declaration: the text layer (engine layer index) and its target (the conductor
+// layer its labels attach to), empty when none.
+struct TextLayerRecord {
+  int16_t layer_index = -1;
+  int16_t unused = -1;
+  std::string target;
+};
+
 struct ParsedRuleLists {
   std::vector<HcellEntry> Hcells;
   std::unordered_set<std::string> HcellKeys;  // case-folded
@@ -62,6 +71,8 @@ struct ParsedRuleLists {
   std::vector<std::pair<int32_t, int32_t>> HcellRules;  // (minimum placements, minimum segments)
   std::vector<WindowArea> Windows;
   std::vector<WindowArea> Windels;
+  std::vector<TextLayerRecord> TextLayers;           // in statement order
+  std::unordered_map<int, size_t> TextLayerByIndex;  // engine layer index -> TextLayers entry
 };
 
 // One run's deck settings and lists and the run flow's current cell.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/layers/deck_settings.h"
@@ -10,7 +12,10 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/record_sorts.h"
 #include "engine/layers/select_sweep.h"
+#include "engine/layers/text_files.h"
+#include "platform/base/text.h"
 
 namespace engine {
 namespace {
@@ -236,6 +241,94 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   return !CurrentRun().failed;
 }
 
+namespace {
+
+// The source's polygons, renumbered into "6TEMP1", that hold one of `labels` (marked: keep_marked) or none.
+bool SelectByHeldTexts(const char* source, const char* output, std::vector<TextRecord>* labels, bool keep_marked) {
+  CEdgeBufDiskQ q1(1), q3(3);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  if (n == 0) {
+    q1.Reset();
+    if (!StoreEmpty(output)) return false;
+    LogCounts1(0, 0);
+    return true;
+  }
+  int32_t min = 0, max = -1;
+  if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) return Fail();
+  if (!labels->empty() && !SortTextRecords(labels->data(), int64_t(labels->size()), 1)) return Fail();
+  std::vector<uint8_t> marks;
+  try {
+    marks.assign(size_t(std::max(max, 0)) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    LogRunMessage("ERROR> NOT ENOUGH MEMORY...");
+    return Fail();
+  }
+  ReadEdgeFile("6TEMP1", &q1);
+  if (CurrentRun().failed) return false;
+  const bool attached = labels->empty() || AttributeTextsToPolygons(&q1, labels->data(), int64_t(labels->size()), 3,
+                                                                    nullptr, marks.data(), int64_t(marks.size()));
+  q1.Reset();
+  if (!attached) return Fail();
+  ReadEdgeFile("6TEMP1", &q1);
+  EdgeRecord r;
+  while (q1.ReadNext(&r)) {
+    const bool marked = r.polygon >= 0 && size_t(r.polygon) < marks.size() && marks[size_t(r.polygon)];
+    if (marked == keep_marked && !q3.AddRecord(r)) return Fail();
+  }
+  q1.Reset();
+  if (q1.Failed() || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  LogCounts1(n, q3.Total());
+  return !CurrentRun().failed;
+}
+
+}  // namespace
+
+bool SelectByLabel(const char* source, const char* label, const char* output, const char* text_table,
+                   bool complemented, uint32_t option_bits) {
+  if (option_bits & kSelectLabelRegionBit) {
+    std::vector<TextRecord> labels;
+    if (!ReadNamedTextsOfLayer(source, label, &labels)) return Fail();
+    return SelectByHeldTexts(source, output, &labels, !complemented);
+  }
+  CEdgeBufDiskQ q1(1), q3(3);
+  const int32_t n = ReadEdgeFile(source, &q1);
+  if (CurrentRun().failed) return false;
+  int32_t node = -1;
+  if (n > 0) {
+    char name[64] = {};
+    std::snprintf(name, sizeof name, "%s", label ? label : "");
+    CheckPowerGroundLabel(name);
+    std::vector<TextRecord> table;
+    if (!ReadTextFile(text_table, &table)) return Fail();
+    for (const TextRecord& t : table) {
+      if (platform::EqualsNoCase(std::string_view(t.name, strnlen(t.name, sizeof t.name)), name)) {
+        node = t.node;
+        break;
+      }
+    }
+    // A label that names no node selects nothing, not the records that have no node either.
+    if (node == -1) LogRunMessage("WARNING> LABEL '%s' IS NOT FOUND IN '%s' ...", name, source);
+  }
+  EdgeRecord r;
+  while (n > 0 && q1.ReadNext(&r)) {
+    const bool match = node != -1 && r.tag == node;
+    if (match != complemented && !q3.AddRecord(r)) return Fail();
+  }
+  q1.Reset();
+  if (q1.Failed() || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  LogCounts1(n, q3.Total());
+  return !CurrentRun().failed;
+}
+
+bool SelectByTexts(const SelectOperands& o) {
+  std::vector<TextRecord> labels;
+  if (!ReadTextsInNameList(o.second.c_str(), o.labels, &labels)) return Fail();
+  // TEXTED keeps the polygons holding a listed label, NOT TEXTED the others; COMPLEMENTED swaps them.
+  const bool texted = (o.option_bits & kSelectTextedBit) != 0;
+  return SelectByHeldTexts(o.source.c_str(), o.output.c_str(), &labels, texted != o.complemented);
+}
+
 bool SelectByVertexCount(const char* source, const char* output, int32_t lower, int32_t upper, bool complemented) {
   CEdgeBufDiskQ q1(1), q3(3);
   const int32_t n = ReadEdgeFile(source, &q1);
@@ -352,10 +445,18 @@ bool SelectByOperands(const SelectOperands& o) {
     case 11:
       LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sANGLE '%d') ...", out, src, not_word, o.low);
       return SelectByAngle(src, out, o.low, o.complemented);
-    case 9:
-    case 12:
-      LogRunMessage("ERROR> SELECT BY LABELS IS NOT AVAILABLE IN THIS VERSION...");
-      return Fail();
+    case 9: {
+      const bool region = (o.option_bits & kSelectLabelRegionBit) != 0;
+      LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sLABEL%s '%s') ...", out, src, not_word, region ? "[R]" : "",
+                    o.second.c_str());
+      return SelectByLabel(src, o.second.c_str(), out, kSelectLabelTextTable, o.complemented, o.option_bits);
+    }
+    case 12: {
+      const bool texted = ((o.option_bits & kSelectTextedBit) != 0) != o.complemented;
+      LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH %sTEXTED BY THE GIVEN LABELS ON '%s') ...", out, src,
+                    texted ? "" : "NOT ", o.second.c_str());
+      return SelectByTexts(o);
+    }
     default:
       LogRunMessage("ERROR> INVALID SELECT OPTION ...");
       return false;

@@ -11,6 +11,12 @@
 
 namespace engine {
 
+// Option bits of the LABEL and TEXTED BY forms.
+inline constexpr uint32_t kSelectLabelRegionBit = 0x10000;  // LABEL[R]
+inline constexpr uint32_t kSelectTextedBit = 0x80000;       // TEXTED (else NOT TEXTED)
+// The node texts the plain LABEL form looks its label up in: the labels connectivity attached to nodes.
+inline constexpr char kSelectLabelTextTable[] = "9PAD";
+
 struct SelectOperands {
   int32_t option = 0;  // 1 INSIDE ... 7 OVERLAP, 8 VERTEXES, 9 LABEL, 10 ANY ISLAND, 11 ANGLE, 12 TEXTED BY
   std::string source, second, output;
@@ -36,6 +42,13 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
                              int32_t high, bool complemented, bool node_mode);
 bool SelectByVertexCount(const char* source, const char* output, int32_t lower, int32_t upper, bool complemented);
 bool SelectAnyIsland(const char* source, const char* output, bool complemented);
+// LABEL: with [R] the polygons of the source holding a text of the source layer named `label`; plain,
+// every record of the node the label names in `text_table` (none, with a warning, when it names none).
+bool SelectByLabel(const char* source, const char* label, const char* output, const char* text_table,
+                   bool complemented, uint32_t option_bits);
+// TEXTED BY / NOT TEXTED BY: the polygons holding (or not) one of the listed labels of the second layer's
+// text file.
+bool SelectByTexts(const SelectOperands& operands);
 // 90, 45, -90 or -45.
 bool SelectByAngle(const char* source, const char* output, int32_t angle, bool complemented);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/layer_table.h"
 #include "engine/layers/net_names.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -129,6 +131,33 @@ bool ReadTextFile(const char* name, std::vector<TextRecord>* labels) {
   return ReadCheckedWorkFile(WorkTxtFilePath(name), name, "TEXT", [labels](const std::string& bytes, std::string* error) {
     return DecodeTextBytes(bytes, false, true, labels, error);
   });
+}
+
+bool ReadNamedTextsOfLayer(const char* layer, const char* label, std::vector<TextRecord>* labels) {
+  labels->clear();
+  std::vector<TextRecord> file;
+  for (const TextLayerRecord& entry : CurrentParsedLists().TextLayers) {
+    const char* text_layer = LayerName(entry.layer_index);
+    if (!text_layer || entry.target != (layer ? layer : "")) continue;
+    if (!ReadTextFile(text_layer, &file)) {
+      labels->clear();
+      return false;
+    }
+    for (const TextRecord& t : file)
+      if (std::strncmp(t.name, label ? label : "", sizeof t.name) == 0) labels->push_back(t);
+  }
+  return true;
+}
+
+bool ReadTextsInNameList(const char* name, const std::vector<std::string>& names, std::vector<TextRecord>* labels) {
+  labels->clear();
+  std::vector<TextRecord> file;
+  if (!ReadTextFile(name, &file)) return false;
+  for (const TextRecord& t : file) {
+    const std::string_view text(t.name, strnlen(t.name, sizeof t.name));
+    if (std::find(names.begin(), names.end(), text) != names.end()) labels->push_back(t);
+  }
+  return true;
 }
 
 bool ReadEditTextRecords(const char* name, std::vector<TextRecord>* labels) {

@@ -21,6 +21,12 @@ namespace engine {
 bool ReadTextFile(const char* name, std::vector<TextRecord>* labels);
 // Writes the labels as the work file `name`. False after a message with the run marked failed.
 bool WriteTextRecords(const char* name, const TextRecord* labels, int64_t n);
+// The labels named `label` (compared exactly) of every TEXT-LAYER entry whose conductor layer is `layer`,
+// from the entry's text layer file. When one of those files cannot be read the result is empty (false
+// after the damaged-file message).
+bool ReadNamedTextsOfLayer(const char* layer, const char* label, std::vector<TextRecord>* labels);
+// The labels of the text file `name` whose names are among `names` (compared exactly).
+bool ReadTextsInNameList(const char* name, const std::vector<std::string>& names, std::vector<TextRecord>* labels);
 // The raw layer text file `name` as label records (mark, node and second node 0). A missing file gives
 // false with *missing set and no message; a damaged one false after the message with the run marked
 // failed.

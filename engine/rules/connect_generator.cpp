@@ -215,7 +215,7 @@ bool GenerateConnectSteps() {
     }
   }
   // 4. Texts to their targets; 5. all texts; 6. each layer's own texts.
-  for (const TextLayerRecord& record : CurrentRuleState().TextLayers) {
+  for (const TextLayerRecord& record : CurrentParsedLists().TextLayers) {
     PumpRunDialogMessages();
     if (!AppendTextAttach(kStepPreAttach, 10, record, true)) return false;
   }
@@ -556,7 +556,7 @@ bool GenerateErcSteps() {
     }
     for (const std::string& layer : used)
       if (!Append(kStepShortTest, 3, {layer})) return false;
-    for (const TextLayerRecord& record : CurrentRuleState().TextLayers)
+    for (const TextLayerRecord& record : CurrentParsedLists().TextLayers)
       if (!AppendTextAttach(kStepShortTest, 1, record, false)) return false;
     StepPayload* output = Payload(4, {short_name});
     if (!output) return false;

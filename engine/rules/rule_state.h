@@ -38,8 +38,6 @@ struct CRuleState {
   // Tables of the layer block whose lists the run settings do not hold. Lists named in the Parts as
   // "newest first" are kept in append order here; readers walk them backwards.
   std::unordered_map<std::string, int> ConnectPositions;  // exact name -> connect-layer position
-  std::vector<TextLayerRecord> TextLayers;
-  std::unordered_map<int, size_t> TextLayerByIndex;  // engine layer index -> TextLayers entry
   std::vector<BackAnnotationPair> BackAnnotationPairs;
   uint32_t BackAnnotationMask = 0;
   std::unordered_set<std::string> OutputFiles;  // OutputFileKey of every registered target

@@ -162,7 +162,7 @@ void SortByConnectOrder(ConnectOrderPair* pairs, int count) {
 bool AddTextLayer(const char* layer) {
   int index = FindLayerIndex(layer);
   if (index < 0) return NotDefined(layer);
-  CRuleState& state = CurrentRuleState();
+  ParsedRuleLists& state = CurrentParsedLists();
   if (state.TextLayerByIndex.count(index)) {
     ReportRuleWarning("'%s' HAS BEEN PREVIOUSLY DEFINED AS TEXT LAYER. IT IS IGNORED ...", layer);
     return true;
@@ -184,7 +184,7 @@ bool DeclareAttach(const char* text_layer, const char* target) {
     return true;
   }
   if (!CheckRuleNameLength(target ? target : "")) return false;
-  CRuleState& state = CurrentRuleState();
+  ParsedRuleLists& state = CurrentParsedLists();
   auto it = state.TextLayerByIndex.find(index);
   if (it == state.TextLayerByIndex.end()) {
     state.TextLayerByIndex.emplace(index, state.TextLayers.size());
@@ -202,7 +202,7 @@ bool DeclareAttach(const char* text_layer, const char* target) {
 }
 
 const TextLayerRecord* FindTextLayerRecord(int layer_index) {
-  const CRuleState& state = CurrentRuleState();
+  const ParsedRuleLists& state = CurrentParsedLists();
   auto it = state.TextLayerByIndex.find(layer_index);
   return it == state.TextLayerByIndex.end() ? nullptr : &state.TextLayers[it->second];
 }

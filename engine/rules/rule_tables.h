@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/deck_settings.h"
+
 namespace engine {
 
 struct ContactLayerRecord;
-
-// A TEXT-LAYER or ATTACH declaration: the text layer (engine layer index) and its target, empty when none.
-struct TextLayerRecord {
-  int16_t layer_index = -1;
-  int16_t unused = -1;
-  std::string target;
-};
 
 // A BACK-ANNOTATE-NET pair of engine layer indexes.
 struct BackAnnotationPair {

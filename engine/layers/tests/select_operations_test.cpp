@@ -13,6 +13,9 @@
 #include "engine/layers/edge_files.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
+#include "engine/layers/layer_table.h"
+#include "engine/layers/tests/edge_test_support.h"
+#include "engine/layers/text_files.h"
 #include "engine/layers/tests/run_fixture.h"
 #include "engine/layers/work_files.h"
 
@@ -158,6 +161,75 @@ TEST_F(SelectOperationsTest, CountRangesCountDistinctSecondLayerPolygons) {
     }
   }
   EXPECT_FALSE(Run().failed);
+}
+
+TextRecord Label(const char* name, int32_t x, int32_t y, int32_t node = 0) {
+  TextRecord t{};
+  t.x = x;
+  t.y = y;
+  t.node = node;
+  std::snprintf(t.name, sizeof t.name, "%s", name);
+  return t;
+}
+
+TEST_F(SelectOperationsTest, LabelsSelectTheirPolygonsOrNodes) {
+  ClearLayerTable();
+  ASSERT_TRUE(AddLayerName("A") && AddLayerName("T1") && AddLayerName("T2"));
+  // A's polygons: nodes 7, 7 and 3 in `tag`; T1's texts attach to A, T2's are listed by TEXTED BY.
+  Layer("A", {Box(0, 0, 10, 10), Box(20, 0, 30, 10), Box(40, 0, 50, 10)}, {7, 7, 3});
+  CurrentParsedLists().TextLayers.push_back({int16_t(FindLayerIndex("T1")), -1, "A"});
+  const std::vector<TextRecord> t1 = {Label("VDD", 5000, 5000), Label("VSS", 25000, 5000), Label("VDD", 40000, 5000)};
+  ASSERT_TRUE(WriteTextRecords("T1", t1.data(), int64_t(t1.size())));
+  const std::vector<TextRecord> t2 = {Label("A1", 5000, 5000), Label("B2", 25000, 5000), Label("C3", 45000, 5000)};
+  ASSERT_TRUE(WriteTextRecords("T2", t2.data(), int64_t(t2.size())));
+  // The node table holds the labels as connectivity stores them, power and ground names suffixed.
+  std::vector<TextRecord> pad = {Label("VSS", 0, 0, 3), Label("VDD", 0, 0, 7)};
+  for (TextRecord& t : pad) ASSERT_TRUE(CheckPowerGroundLabel(t.name));
+  ASSERT_TRUE(WriteTextRecords(kSelectLabelTextTable, pad.data(), int64_t(pad.size())));
+  struct Case {
+    int option;
+    const char* second;
+    uint32_t bits;
+    bool complemented;
+    int64_t polygons;
+    double area;
+  } cases[] = {
+      // LABEL[R]: the polygons holding a text of that name (the third one on its boundary).
+      {9, "VDD", kSelectLabelRegionBit, false, 2, 200e6},
+      {9, "VDD", kSelectLabelRegionBit, true, 1, 100e6},
+      {9, "GND", kSelectLabelRegionBit, false, 0, 0},
+      // LABEL: every record of the node the label names, without regard to case.
+      {9, "vdd", 0, false, 2, 200e6},
+      {9, "VSS", 0, true, 2, 200e6},
+      {9, "NOPE", 0, false, 0, 0},
+      {9, "NOPE", 0, true, 3, 300e6},
+      // TEXTED BY A1 C3, and NOT TEXTED BY.
+      {12, "T2", kSelectTextedBit, false, 2, 200e6},
+      {12, "T2", 0x100000, false, 1, 100e6},
+      {12, "T2", kSelectTextedBit, true, 1, 100e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + c.second + (c.complemented ? " complemented" : ""));
+    SelectOperands o;
+    o.option = c.option;
+    o.source = "A";
+    o.second = c.second;
+    o.output = "OUT";
+    o.option_bits = c.bits;
+    o.complemented = c.complemented;
+    if (c.option == 12) o.labels = {"A1", "C3"};
+    ASSERT_TRUE(SelectByOperands(o));
+    EXPECT_EQ(Measure("OUT").polygons, c.polygons);
+    EXPECT_EQ(Measure("OUT").area, c.area);
+  }
+  EXPECT_TRUE(Has("WARNING> LABEL 'NOPE' IS NOT FOUND IN 'A' ..."));
+  EXPECT_TRUE(Has(">> GENERATE 'OUT' FROM 'A' (WHICH HAVE COMPLEMENTED LABEL[R] 'VDD') ..."));
+  EXPECT_TRUE(Has(">> GENERATE 'OUT' FROM 'A' (WHICH NOT TEXTED BY THE GIVEN LABELS ON 'T2') ..."));
+  // A damaged text file fails the step.
+  testing::WriteBytes(WorkTxtFilePath("T2"), "bad");
+  EXPECT_FALSE(SelectByTexts(SelectOperands{12, "A", "T2", "OUT", 0, 0, false, false, kSelectTextedBit, {"A1"}}));
+  EXPECT_TRUE(Run().failed);
+  ClearLayerTable();
 }
 
 TEST_F(SelectOperationsTest, NodeFormTakesEveryPolygonOfASelectedNode) {

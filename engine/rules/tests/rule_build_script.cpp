@@ -248,7 +248,7 @@ void DumpTables(std::string& out) {
   out += "\n";
   DumpNames(out, "text-sequence", settings.text_sequence);
   out += "text-layers";
-  for (auto it = state.TextLayers.rbegin(); it != state.TextLayers.rend(); ++it)
+  for (auto it = CurrentParsedLists().TextLayers.rbegin(); it != CurrentParsedLists().TextLayers.rend(); ++it)
     out += StrFormat(" %s->%s", LayerName(it->layer_index), it->target.empty() ? "-" : it->target.c_str());
   out += "\n";
   out += "contact-masters\n";
