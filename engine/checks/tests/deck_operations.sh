@@ -4,7 +4,7 @@
 # status 0, no operation answers "NOT BUILT YET", and RESULT.GDS holds one structure per OUTPUT.
 # Usage: deck_operations.sh BUILD_DIR
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
