@@ -116,8 +116,9 @@ SelectOperands SelectOperandsFromPayload(const StepPayload& p) {
   o.complemented = Integer(p.cells[6]) != 0;
   o.node_mode = Integer(p.cells[7]) != 0;
   o.option_bits = static_cast<uint32_t>(Integer(p.cells[8]));
-  const int32_t count = Integer(p.cells[9]);
-  for (int32_t i = 0; i < count && 10 + i < kStepPayloadCells; ++i) o.labels.push_back(Text(p.cells[10 + i]));
+  o.text_table = Text(p.cells[9]);
+  const int32_t count = Integer(p.cells[10]);
+  for (int32_t i = 0; i < count && 11 + i < kStepPayloadCells; ++i) o.labels.push_back(Text(p.cells[11 + i]));
   return o;
 }
 
@@ -449,7 +450,8 @@ bool SelectByOperands(const SelectOperands& o) {
       const bool region = (o.option_bits & kSelectLabelRegionBit) != 0;
       LogRunMessage(">> GENERATE '%s' FROM '%s' (WHICH HAVE %sLABEL%s '%s') ...", out, src, not_word, region ? "[R]" : "",
                     o.second.c_str());
-      return SelectByLabel(src, o.second.c_str(), out, kSelectLabelTextTable, o.complemented, o.option_bits);
+      const char* table = o.text_table.empty() ? kSelectLabelTextTable : o.text_table.c_str();
+      return SelectByLabel(src, o.second.c_str(), out, table, o.complemented, o.option_bits);
     }
     case 12: {
       const bool texted = ((o.option_bits & kSelectTextedBit) != 0) != o.complemented;

@@ -14,7 +14,8 @@ namespace engine {
 // Option bits of the LABEL and TEXTED BY forms.
 inline constexpr uint32_t kSelectLabelRegionBit = 0x10000;  // LABEL[R]
 inline constexpr uint32_t kSelectTextedBit = 0x80000;       // TEXTED (else NOT TEXTED)
-// The node texts the plain LABEL form looks its label up in: the labels connectivity attached to nodes.
+// The node texts the plain LABEL form looks its label up in by default: the labels connectivity attached
+// to nodes (the step's payload names it).
 inline constexpr char kSelectLabelTextTable[] = "9PAD";
 
 struct SelectOperands {
@@ -25,6 +26,7 @@ struct SelectOperands {
   bool node_mode = false;
   uint32_t option_bits = 0;
   std::vector<std::string> labels;
+  std::string text_table;  // the node texts of the plain LABEL form; empty: kSelectLabelTextTable
 };
 
 // The operands of a SELECT step's payload.

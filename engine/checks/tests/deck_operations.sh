@@ -33,7 +33,8 @@ if [ "$structures" != "$expected" ]; then
   echo "RESULT.GDS holds '$structures', not '$expected'"
   exit 1
 fi
-for line in ">> NUMBER OF ERROR(S) : " "SCONNECT 'POLY' BY '0METAL2' ..." " * TOTAL ERROR(S) : DISPLAY["; do
+for line in ">> NUMBER OF ERROR(S) : " "SCONNECT 'POLY' BY '0METAL2' ..." " * TOTAL ERROR(S) : DISPLAY[" \
+  "(WHICH HAVE LABEL[R] 'VDD') ..." "(WHICH TEXTED BY THE GIVEN LABELS ON 'POLY') ..."; do
   grep -qF "$line" "$log" || { echo "drc.log lacks '$line'"; exit 1; }
 done
 echo "every operation of the deck ran: $structures"

@@ -227,9 +227,32 @@ TEST_F(SelectOperationsTest, LabelsSelectTheirPolygonsOrNodes) {
   EXPECT_TRUE(Has(">> GENERATE 'OUT' FROM 'A' (WHICH NOT TEXTED BY THE GIVEN LABELS ON 'T2') ..."));
   // A damaged text file fails the step.
   testing::WriteBytes(WorkTxtFilePath("T2"), "bad");
-  EXPECT_FALSE(SelectByTexts(SelectOperands{12, "A", "T2", "OUT", 0, 0, false, false, kSelectTextedBit, {"A1"}}));
+  EXPECT_FALSE(SelectByTexts(SelectOperands{12, "A", "T2", "OUT", 0, 0, false, false, kSelectTextedBit, {"A1"}, ""}));
   EXPECT_TRUE(Run().failed);
   ClearLayerTable();
+}
+
+// The step's payload as the step list builds it: the operands, the node text table, the label count and
+// the labels.
+TEST(SelectPayload, CarriesTheTextTableAndTheLabels) {
+  StepPayload p{};
+  const char* texts[] = {"", "A", "T2", "OUT", "", "", "", "", "", "9PAD", "", "A1", "C3"};
+  const int32_t integers[] = {12, 0, 0, 0, 0, 0, 1, 0, int32_t(kSelectTextedBit), 0, 2};
+  for (int i = 0; i < 13; ++i) {
+    if (*texts[i]) {
+      p.cells[i].kind = 1;
+      p.cells[i].text = texts[i];
+    } else if (i < 11) {
+      p.cells[i].kind = 2;
+      p.cells[i].integer = integers[i];
+    }
+  }
+  const SelectOperands o = SelectOperandsFromPayload(p);
+  EXPECT_EQ(o.option, 12);
+  EXPECT_EQ(o.source + " " + o.second + " " + o.output + " " + o.text_table, "A T2 OUT 9PAD");
+  EXPECT_TRUE(o.complemented);
+  EXPECT_EQ(o.option_bits, kSelectTextedBit);
+  EXPECT_EQ(o.labels, (std::vector<std::string>{"A1", "C3"}));
 }
 
 TEST_F(SelectOperationsTest, NodeFormTakesEveryPolygonOfASelectedNode) {
