@@ -171,10 +171,13 @@ TEST_F(VerificationFrame, RefusalsMissingProgramsAndTheOtherRuns) {
   EXPECT_EQ(Args("brenmopro"), "-autorun -p " + TempPath("demo/demo.prj") + " -s top -ok\n");
   EXPECT_EQ(Doc().GetLoadedErrorKind(), 2);
   CVerificationErrorsDlg::ForDocument(&Doc())->CloseDialog();
+  // Each wait must see its own run's load line, not the one before it.
+  h_->ClearRecords();
   ASSERT_EQ(h_->Run("exts"), 1);
   ASSERT_TRUE(WaitFor("Command>  LoadResERC top"));
   EXPECT_EQ(Args("brenmopro"), "-autorun -shape -p " + TempPath("demo/demo.prj") + " -s top -ok\n");
   CVerificationErrorsDlg::ForDocument(&Doc())->CloseDialog();
+  h_->ClearRecords();
   ASSERT_EQ(h_->Run("Lvs"), 1);
   ASSERT_TRUE(WaitFor("Command>  LoadResLVS top"));
   EXPECT_EQ(Args("quillonpro"), "-lvs -p " + TempPath("demo/demo.prj") + " -s top -ok\n");
