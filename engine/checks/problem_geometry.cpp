@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/layers/cell_layer_files.h"
@@ -160,15 +162,23 @@ bool g_self_inters = false, g_self_full = false, g_self_touch = false;
 
 void SelfSection(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count) {
   if (records.empty()) return;
+  // Only the outlines that may cross or touch themselves go to the sweep: a strictly convex ring cannot,
+  // and most shapes of a layout are boxes. The others keep their numbers, so the flags read as before.
+  std::vector<int32_t> swept;
+  for (size_t j = 0; j < records.size(); ++j) {
+    const GeoRecord& r = records[j];
+    if (r.kind == kGeoPolygon && r.n >= 2 && !IsStrictlyConvexRing(r.n, r.x, r.y)) swept.push_back(int32_t(j));
+  }
+  if (swept.empty()) return;
   if (!AllocShapeFlagArrays(int32_t(records.size()))) {
     LogRunMessage("ERROR> NOT ENOUGH MEMORY...");
     return;
   }
   CEdgeBufDiskQ q1(1), q2(2);
   bool ok = true;
-  for (size_t j = 0; j < records.size() && ok; ++j) {
+  for (size_t s = 0; s < swept.size() && ok; ++s) {
+    const size_t j = size_t(swept[s]);
     const GeoRecord& r = records[j];
-    if (r.kind != kGeoPolygon || r.n < 2) continue;
     const int orientation = IsPointListCounterClockwise(r.n, r.x, r.y) ? 2 : 1;
     ok = PolygonToEdgeQueues(&q1, &q2, g_self_full, int32_t(j), r.n, r.x, r.y, orientation, 0, int32_t(j));
   }
@@ -181,10 +191,9 @@ void SelfSection(CCellFindings& f, const char* layer, const std::vector<GeoRecor
     MarkRunFailed();
     return;
   }
-  for (size_t j = 0; j < records.size(); ++j) {
-    const GeoRecord& r = records[j];
-    if (r.kind != kGeoPolygon) continue;
-    const uint8_t bits = GetShapeFlags(int32_t(j));
+  for (const int32_t j : swept) {
+    const GeoRecord& r = records[size_t(j)];
+    const uint8_t bits = GetShapeFlags(j);
     const char* flag = nullptr;
     if ((g_self_inters && (bits & 1)) || (g_self_full && (bits & 2))) flag = "FLAG-SELFINTERS";
     else if (g_self_touch && (bits & 4)) flag = "FLAG-SELFTOUCH";
@@ -212,8 +221,47 @@ void OffGridInstances(CCellFindings& f, int32_t* count) {
   }
 }
 
+// The decoded polygon files of the listing, kept from one section to the next while they fit: the
+// sections walk the same files, and decoding a layer of millions of shapes again for each of them cost
+// more than the sections' own tests. A file is read again in a later section only once the kept ones
+// exceed the bound; a damaged file is reported once.
+class CGeoFileCache {
+ public:
+  struct Entry {
+    WorkFileRead state = WorkFileRead::kMissing;
+    CellGeoRecords geo;
+    std::vector<GeoRecord> records;
+  };
+  static constexpr size_t kMaxKeptBytes = size_t(256) << 20;
+
+  // The layer's records of `cell` (whose work folder is the current one); null when missing or damaged.
+  const std::vector<GeoRecord>* Get(const CellRecord* cell, int layer, const char* name) {
+    const auto key = std::make_pair(cell, layer);
+    auto found = kept_.find(key);
+    if (found != kept_.end()) return Usable(found->second);
+    Entry fresh;
+    fresh.state = ReadCellGeoFile(name, &fresh.geo);
+    if (fresh.state == WorkFileRead::kRead) fresh.records = Records(fresh.geo);
+    const size_t bytes = fresh.geo.words.size() * sizeof(int32_t) + fresh.records.size() * sizeof(GeoRecord);
+    if (kept_bytes_ + bytes > kMaxKeptBytes && fresh.state == WorkFileRead::kRead) {
+      scratch_ = std::move(fresh);  // not kept: read again by the next section
+      return Usable(scratch_);
+    }
+    kept_bytes_ += bytes;
+    return Usable(kept_.emplace(key, std::move(fresh)).first->second);
+  }
+
+ private:
+  static const std::vector<GeoRecord>* Usable(const Entry& e) {
+    return e.state == WorkFileRead::kRead ? &e.records : nullptr;
+  }
+  std::map<std::pair<const CellRecord*, int>, Entry> kept_;
+  Entry scratch_;
+  size_t kept_bytes_ = 0;
+};
+
 // Every read cell of every library, each layer's polygon file of its work folder.
-bool WalkCells(SectionFn section, int32_t* count, int32_t* instances) {
+bool WalkCells(CGeoFileCache& files, SectionFn section, int32_t* count, int32_t* instances) {
   CRunContext& run = CurrentRun();
   for (const LibraryRecord* lib = run.libraries; lib; lib = lib->next) {
     for (const CellRecord* cell = lib->cells; cell; cell = cell->next) {
@@ -222,12 +270,10 @@ bool WalkCells(SectionFn section, int32_t* count, int32_t* instances) {
       const bool own = cell != run.top_cell;
       if (own) EnterCellWorkDir(cell->name, &saved);
       CCellFindings findings(cell);
-      CellGeoRecords geo;
       for (int layer = 0; layer < LayerCount(); ++layer) {
         const char* name = LayerName(layer);
         if (!name || !*name) continue;
-        if (ReadCellGeoFile(name, &geo) != WorkFileRead::kRead) continue;
-        section(findings, name, Records(geo), count);
+        if (const std::vector<GeoRecord>* records = files.Get(cell, layer, name)) section(findings, name, *records, count);
       }
       if (instances) OffGridInstances(findings, instances);
       if (own) RestoreWorkDir(saved);
@@ -253,17 +299,18 @@ bool ListProblemGeometry() {
   ProblemGeometryFlags& flags = CurrentProblemFlags();
   const RuleSettings& settings = CurrentRuleSettings();
   bool ok = true;
+  CGeoFileCache files;
   Summary("***** PROBLEM GEOMETRY ERROR LISTING *****\n");
   if (flags.FlagAcuteAngle) {
     LogRunMessage(">> REPORT THE COORDINATES OF ACUTE-ANGLE POLYGONS IN SUMMARY FILE");
     Title("[ACUTE ANGLE] LAYER");
-    ok = WalkCells(AcuteSection, &g_counts.acute, nullptr) && ok;
+    ok = WalkCells(files, AcuteSection, &g_counts.acute, nullptr) && ok;
     Summary("\n");
   }
   if (flags.FlagNon45) {
     LogRunMessage(">> REPORT THE COORDINATES OF NONORTHOGONAL LINES IN SUMMARY FILE");
     Title("[NONORTHOGONAL LINE] LAYER");
-    ok = WalkCells(Non45Section, &g_counts.non45, nullptr) && ok;
+    ok = WalkCells(files, Non45Section, &g_counts.non45, nullptr) && ok;
     Summary("\n");
   }
   if (flags.OffgridGrid <= 0) {
@@ -274,13 +321,13 @@ bool ListProblemGeometry() {
   if (flags.FlagOffgrid) {
     LogRunMessage(">> REPORT THE COORDINATES OF OFF-GRID INSTANCES AND POLYGONS IN SUMMARY FILE");
     Title("[OFF-GRID] LAYER/NAME");
-    ok = WalkCells(OffGridSection<kGeoPolygon>, &g_counts.offgrid_polygons, &g_counts.offgrid_instances) && ok;
+    ok = WalkCells(files, OffGridSection<kGeoPolygon>, &g_counts.offgrid_polygons, &g_counts.offgrid_instances) && ok;
     Summary("\n");
   }
   if (flags.FlagPathOffgrid) {
     LogRunMessage(">> REPORT THE COORDINATES OF OFF-GRID PATHS IN SUMMARY FILE");
     Title("[OFF-GRID] LAYER");
-    ok = WalkCells(OffGridSection<kGeoPathOutline>, &g_counts.offgrid_paths, nullptr) && ok;
+    ok = WalkCells(files, OffGridSection<kGeoPathOutline>, &g_counts.offgrid_paths, nullptr) && ok;
     Summary("\n");
   }
   g_self_inters = settings.FlagSelfinters != 0;
@@ -301,7 +348,7 @@ bool ListProblemGeometry() {
       Title("[SELF-TOUCH] LAYER");
       self_what = "SELF-TOUCHING";
     }
-    ok = WalkCells(SelfSection, &g_counts.self, nullptr) && ok;
+    ok = WalkCells(files, SelfSection, &g_counts.self, nullptr) && ok;
     Summary("\n");
   }
   Summary("***** END OF PROBLEM GEOMETRY LISTING *****\n");

@@ -121,4 +121,38 @@ bool SweepShapeOverlaps(CEdgeBufDiskQ* queue) {
   return ok;
 }
 
+bool IsStrictlyConvexRing(int32_t n, const int32_t* x, const int32_t* y) {
+  const int32_t m = n - 1;  // distinct points of the closed list
+  if (m < 3 || x[m] != x[0] || y[m] != y[0]) return false;
+  int turn = 0;        // the sign every turn must have
+  int x_changes = 0, y_changes = 0;
+  int last_dx = 0, last_dy = 0;  // the last non-zero signs of the edges' directions
+  int first_dx = 0, first_dy = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = i + 1 == m ? 0 : i + 1, k = j + 1 == m ? 0 : j + 1;
+    const int64_t ax = int64_t(x[j]) - x[i], ay = int64_t(y[j]) - y[i];
+    const int64_t bx = int64_t(x[k]) - x[j], by = int64_t(y[k]) - y[j];
+    const __int128 cross = __int128(ax) * by - __int128(ay) * bx;
+    const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (sign == 0 || (turn != 0 && sign != turn)) return false;  // straight, back or the other way
+    turn = sign;
+    // A ring whose turns all go one way winds once exactly when the directions' x and y signs each
+    // change twice around it (a star changes them more often).
+    const int sx = ax > 0 ? 1 : ax < 0 ? -1 : 0, sy = ay > 0 ? 1 : ay < 0 ? -1 : 0;
+    if (sx != 0) {
+      if (last_dx != 0 && sx != last_dx) ++x_changes;
+      if (first_dx == 0) first_dx = sx;
+      last_dx = sx;
+    }
+    if (sy != 0) {
+      if (last_dy != 0 && sy != last_dy) ++y_changes;
+      if (first_dy == 0) first_dy = sy;
+      last_dy = sy;
+    }
+  }
+  if (last_dx != first_dx) ++x_changes;  // the change across the closing vertex
+  if (last_dy != first_dy) ++y_changes;
+  return x_changes <= 2 && y_changes <= 2;
+}
+
 }  // namespace engine

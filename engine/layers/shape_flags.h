@@ -33,4 +33,11 @@ void FlagSameShapeOverlap(PolygonNode* node, double stop);
 // Sweeps the queue (written, not yet ended) with ShapeOverlapEdge. False when the sweep failed.
 bool SweepShapeOverlaps(CEdgeBufDiskQ* queue);
 
+// True when the closed point list (last point = first) is a strictly convex ring: at least three distinct
+// points, every turn the same way and none straight or back, and one turn around in all. Such an outline
+// cannot cross, touch or overlap itself, so the sweep would flag nothing for it; every other list (a
+// repeated or collinear point, a star, an open list) answers false and goes to the sweep. Exact on the
+// whole int32 range.
+bool IsStrictlyConvexRing(int32_t n, const int32_t* x, const int32_t* y);
+
 }  // namespace engine

@@ -8,13 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/layers/cell_layer_files.h"
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/shape_flags.h"
 #include "engine/layers/tests/result_fixture.h"
 #include "platform/base/files.h"
 
@@ -241,6 +248,117 @@ TEST_F(ProblemGeometryTest, DisplayFlagErrorMarksEveryOccurrence) {
   CurrentRuleSettings().DisplayFlagError = 0;
   List();
   EXPECT_TRUE(Groups().empty());
+}
+
+TEST(ConvexRingTest, OnlyStrictlyConvexRingsPass) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> points;  // as stored, closed unless the case says otherwise
+    bool convex;
+  } cases[] = {
+      {"box", {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true},
+      {"clockwise box", {{0, 0}, {0, 5}, {10, 5}, {10, 0}, {0, 0}}, true},
+      {"triangle", {{0, 0}, {4000, 0}, {0, 1000}, {0, 0}}, true},
+      {"octagon", {{3, 0}, {7, 0}, {10, 3}, {10, 7}, {7, 10}, {3, 10}, {0, 7}, {0, 3}, {3, 0}}, true},
+      {"the whole range", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {INT_MIN, INT_MIN}},
+       true},
+      {"pentagram", {{0, 100}, {59, -81}, {-95, 31}, {95, 31}, {-59, -81}, {0, 100}}, false},
+      {"a point on an edge", {{0, 0}, {5, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, false},
+      {"a repeated point", {{0, 0}, {10, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, false},
+      {"open", {{0, 0}, {10, 0}, {10, 5}, {0, 5}}, false},
+      {"two points", {{0, 0}, {10, 0}, {0, 0}}, false},
+      {"figure-eight", {{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}}, false},
+      {"a spike out and back", {{0, 0}, {20, 0}, {20, 20}, {10, 20}, {10, 30}, {10, 20}, {0, 20}, {0, 0}}, false},
+      {"L shape", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> x, y;
+    for (auto [px, py] : c.points) x.push_back(px), y.push_back(py);
+    EXPECT_EQ(IsStrictlyConvexRing(int32_t(x.size()), x.data(), y.data()), c.convex) << c.name;
+  }
+}
+
+// The listing sweeps only the outlines that are not strictly convex rings; over a heap of overlapping
+// random shapes it must list exactly the shapes the sweep over all of them flags.
+TEST_F(ProblemGeometryTest, TheSelfSectionListsWhatTheFullSweepFlags) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int32_t> pos(0, 3000), size(1, 400), small(0, 8);
+  std::vector<Geo> shapes;
+  for (int i = 0; i < 600; ++i) {
+    const int32_t x = pos(rng), y = pos(rng);
+    std::vector<std::pair<int32_t, int32_t>> p;
+    switch (i % 6) {
+      case 0: {  // a box, either way round
+        const int32_t w = size(rng), h = size(rng);
+        p = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        break;
+      }
+      case 1:
+      case 2: {  // a star-shaped outline (convex or not, thin ones too), on a coarse grid of angles
+        const int k = 3 + small(rng);
+        for (int j = 0; j < k; ++j) {
+          const double a = 2 * M_PI * j / k, r = (i % 6 == 1 ? 300 : 50 + 40 * small(rng));
+          p.emplace_back(x + int32_t(std::lround(r * std::cos(a))), y + int32_t(std::lround(r * std::sin(a) / (1 + small(rng)))));
+        }
+        break;
+      }
+      case 3: {  // a figure-eight
+        const int32_t d = size(rng);
+        p = {{x, y}, {x + d, y + d}, {x + d, y}, {x, y + d}};
+        break;
+      }
+      case 4: {  // a square with a spike out and back, or a notch touching the opposite side
+        const int32_t d = 20 + size(rng);
+        if (small(rng) % 2)
+          p = {{x, y}, {x + d, y}, {x + d, y + d}, {x + d / 2, y + d}, {x + d / 2, y + d + 10}, {x + d / 2, y + d}, {x, y + d}};
+        else
+          p = {{x, y}, {x + d, y}, {x + d, y + d}, {x + d / 2, y + d}, {x + d / 2, y}, {x + d / 4, y + d}, {x, y + d}};
+        break;
+      }
+      default: {  // random points: anything
+        for (int j = 0; j < 3 + small(rng); ++j) p.emplace_back(x + small(rng) * 37, y + small(rng) * 41);
+        break;
+      }
+    }
+    if (i % 2) std::reverse(p.begin(), p.end());
+    shapes.push_back(Closed(p));
+  }
+  // The reference: every polygon through the sweep, as the listing did before it passed convex rings by.
+  ASSERT_TRUE(AllocShapeFlagArrays(int32_t(shapes.size())));
+  {
+    CEdgeBufDiskQ q1(1), q2(2);
+    for (size_t j = 0; j < shapes.size(); ++j) {
+      std::vector<int32_t> x, y;
+      for (auto [px, py] : shapes[j].points) x.push_back(px), y.push_back(py);
+      const int orientation = IsPointListCounterClockwise(int32_t(x.size()), x.data(), y.data()) ? 2 : 1;
+      ASSERT_TRUE(PolygonToEdgeQueues(&q1, &q2, false, int32_t(j), int32_t(x.size()), x.data(), y.data(), orientation, 0,
+                                      int32_t(j)));
+    }
+    ASSERT_TRUE(SweepShapeOverlaps(&q1) && SweepShapeOverlaps(&q2));
+    FreeShapeWindings();
+  }
+  std::vector<std::string> expected;
+  int convex = 0;
+  for (size_t j = 0; j < shapes.size(); ++j) {
+    std::vector<int32_t> x, y;
+    for (auto [px, py] : shapes[j].points) x.push_back(px), y.push_back(py);
+    const bool ring = IsStrictlyConvexRing(int32_t(x.size()), x.data(), y.data());
+    convex += ring;
+    if (!(GetShapeFlags(int32_t(j)) & 5)) continue;
+    EXPECT_FALSE(ring) << "shape " << j << " is a convex ring the sweep flags";
+    expected.push_back(Finding("M1", x[0] / 1000.0, y[0] / 1000.0));
+  }
+  FreeShapeFlags();
+  ASSERT_GT(convex, 150);
+  ASSERT_GT(expected.size(), 150u);
+
+  Flags(false, false, false, false, 3);
+  Shapes(top_, shapes);
+  std::vector<std::string> listed;
+  for (const std::string& line : Section(List(), "[SELF-INTERSECT/TOUCH] LAYER"))
+    if (line.find("M1") != std::string::npos) listed.push_back(line);
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(LastProblemGeometryCounts().self, int32_t(expected.size()));
 }
 
 }  // namespace
