@@ -250,6 +250,9 @@ void CStippleDlg::LoadStippleFile() {
   }
   current_slot_ = 0;
   if (list_->UserCount() <= 0) {
+    // Nothing to show: the grid and the name no longer show the last list's stipple.
+    grid_loaded_ = false;
+    SetItemText(kStpName, "");
     grid_->update();
     preview_->update();
     return;

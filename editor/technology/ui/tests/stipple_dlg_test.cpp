@@ -117,9 +117,17 @@ TEST_F(StippleDlgTest, TheStartPathOpensOnlyAList) {
       EXPECT_EQ(dlg.ItemText(kStpName), "a");
     }
   }
-  // A list whose lines all lack rows opens empty, saying its lines are kept.
+  // A list whose lines all lack rows opens empty, saying its lines are kept; loaded over a list, it
+  // leaves nothing of that one shown, and the grid takes no presses.
   ExpectBox("1 lines of the stipple file are kept as they are.");
   EXPECT_EQ(Open(WriteTempFile("short.lst", "short 0 0 0\n")).RowCount(), 0);
+  CStippleDlg& dlg = Open(plain);
+  ExpectBox("1 lines of the stipple file are kept as they are.");
+  dlg.OpenFile(TempPath("short.lst"));
+  EXPECT_EQ(dlg.RowCount(), 0);
+  EXPECT_EQ(dlg.ItemText(kStpName), "");
+  dlg.PressGrid(5, 5);
+  EXPECT_FALSE(dlg.IsModified());
   EXPECT_EQ(Boxes(), expected_);
 }
 
