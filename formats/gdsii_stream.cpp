@@ -98,6 +98,12 @@ bool CGdsWriter::Header(size_t data_size, uint8_t type, uint8_t data_type) {
 
 bool CGdsWriter::NoData(uint8_t type) { return Header(0, type, kNoData) && !out_.Failed(); }
 
+bool CGdsWriter::Records(const uint8_t* bytes, size_t size) {
+  if (Failed()) return false;
+  out_.Raw(bytes, size);
+  return !out_.Failed();
+}
+
 bool CGdsWriter::Int16(uint8_t type, const int16_t* values, size_t count, uint8_t data_type) {
   if (!Header(2 * count, type, data_type)) return false;
   for (size_t i = 0; i < count; ++i) out_.I16(values[i]);

@@ -153,6 +153,9 @@ class CGdsWriter {
   bool Dates(uint8_t type, const DateSet& first, const DateSet& second);
   // Zero bytes up to the next multiple of 2048 of everything written.
   bool PadToBlock();
+  // Whole records the caller encoded itself (a writer of millions of like elements builds each element's
+  // bytes at once), written as they are.
+  bool Records(const uint8_t* bytes, size_t size);
 
   uint64_t Position() const { return out_.Position(); }
   bool Flush() { return out_.Flush() && !failed_; }

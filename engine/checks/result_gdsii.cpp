@@ -111,28 +111,50 @@ class CResultLibrary {
     writer_.Points(xy, 1);
     writer_.NoData(gds::kEndEl);
   }
-  // k = 2: a zero-width path; k = 4: a boundary closed by the first point again.
+  // k = 2: a zero-width path; k = 4: a boundary closed by the first point again. Each element's records
+  // are encoded into one buffer and handed over at once: RESULT.GDS holds millions of them.
   void Shape(int32_t k, const int32_t* xy, int16_t layer, int16_t datatype) {
+    uint8_t b[80];
+    size_t n = 0;
+    const auto header = [&](size_t data, uint8_t type, uint8_t data_type) {
+      b[n++] = uint8_t((data + 4) >> 8);
+      b[n++] = uint8_t(data + 4);
+      b[n++] = type;
+      b[n++] = data_type;
+    };
+    const auto i16 = [&](int16_t v) {
+      b[n++] = uint8_t(uint16_t(v) >> 8);
+      b[n++] = uint8_t(v);
+    };
+    const auto i32 = [&](int32_t v) {
+      const uint32_t u = uint32_t(v);
+      b[n++] = uint8_t(u >> 24);
+      b[n++] = uint8_t(u >> 16);
+      b[n++] = uint8_t(u >> 8);
+      b[n++] = uint8_t(u);
+    };
+    header(0, k == 2 ? gds::kPath : gds::kBoundary, gds::kNoData);
+    header(4, gds::kPlex, gds::kInt32);
+    i32(0);
+    header(2, gds::kLayer, gds::kInt16);
+    i16(layer);
+    header(2, gds::kDatatype, gds::kInt16);
+    i16(datatype);
     if (k == 2) {
-      writer_.NoData(gds::kPath);
-      writer_.Int32(gds::kPlex, 0);
-      writer_.Int16(gds::kLayer, layer);
-      writer_.Int16(gds::kDatatype, datatype);
-      writer_.Int16(gds::kPathType, int16_t(0));
-      writer_.Int32(gds::kWidth, 0);
-      writer_.Points(xy, 2);
+      header(2, gds::kPathType, gds::kInt16);
+      i16(0);
+      header(4, gds::kWidth, gds::kInt32);
+      i32(0);
+      header(16, gds::kXy, gds::kInt32);
+      for (int i = 0; i < 4; ++i) i32(xy[i]);
     } else {
-      int32_t ring[10];
-      std::memcpy(ring, xy, 8 * sizeof(int32_t));
-      ring[8] = xy[0];
-      ring[9] = xy[1];
-      writer_.NoData(gds::kBoundary);
-      writer_.Int32(gds::kPlex, 0);
-      writer_.Int16(gds::kLayer, layer);
-      writer_.Int16(gds::kDatatype, datatype);
-      writer_.Points(ring, 5);
+      header(40, gds::kXy, gds::kInt32);
+      for (int i = 0; i < 8; ++i) i32(xy[i]);
+      i32(xy[0]);
+      i32(xy[1]);
     }
-    writer_.NoData(gds::kEndEl);
+    header(0, gds::kEndEl, gds::kNoData);
+    writer_.Records(b, n);
   }
   bool End() {
     writer_.NoData(gds::kEndLib);
