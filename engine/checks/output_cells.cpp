@@ -1,6 +1,7 @@
 #include "engine/checks/output_cells.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -15,6 +16,9 @@ namespace {
 struct OutputWriters {
   std::unique_ptr<platform::CTextFileWriter> list;
   std::unique_ptr<platform::CAtomicFile> layer_file;
+  // The shapes not yet handed to the file: one write call per shape cost more than the checks that made
+  // them on layers of millions of trapezoids.
+  std::string pending;
   int32_t layer_shapes = 0;
   int64_t total_shapes = 0;
 };
@@ -84,6 +88,7 @@ bool OpenOutputLayerFile(const char* cell_name, int layer_number) {
   OutputWriters& w = Writers();
   if (w.layer_file) w.layer_file->Abandon();
   w.layer_file = std::make_unique<platform::CAtomicFile>();
+  w.pending.clear();
   w.layer_shapes = 0;
   uint8_t zero[4] = {0, 0, 0, 0};
   if (!w.layer_file->Open(WorkOutFilePath(OutputLayerFileName(cell_name, layer_number).c_str())) ||
@@ -100,7 +105,12 @@ bool WriteOutputShape(int k, const int32_t* coordinates) {
   uint8_t bytes[4 * 9];
   PutLittleEndian32(bytes, static_cast<uint32_t>(k));
   for (int i = 0; i < 2 * k; ++i) PutLittleEndian32(bytes + 4 * (i + 1), static_cast<uint32_t>(coordinates[i]));
-  if (!w.layer_file->Write(bytes, static_cast<size_t>(4 * (2 * k + 1)))) return false;
+  w.pending.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(4 * (2 * k + 1)));
+  if (w.pending.size() >= (size_t(1) << 16)) {
+    const bool written = w.layer_file->Write(w.pending.data(), w.pending.size());
+    w.pending.clear();
+    if (!written) return false;
+  }
   ++w.layer_shapes;
   ++w.total_shapes;
   ++CurrentRun().output_count;
@@ -111,6 +121,9 @@ bool CloseOutputLayerFile() {
   OutputWriters& w = Writers();
   if (!w.layer_file) return false;
   std::unique_ptr<platform::CAtomicFile> file = std::move(w.layer_file);
+  const bool written = w.pending.empty() || file->Write(w.pending.data(), w.pending.size());
+  w.pending.clear();
+  if (!written) return FailLayerWrite(*file);
   uint8_t count[4];
   PutLittleEndian32(count, static_cast<uint32_t>(w.layer_shapes));
   if (!file->WriteAt(0, count, sizeof count) || !file->Commit()) return FailLayerWrite(*file);
