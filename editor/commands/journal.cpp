@@ -36,7 +36,7 @@ bool IsCreationWord(std::string_view word) {
 
 void AppendArg(std::string* line, std::string_view arg) {
   *line += ' ';
-  platform::AppendQuotedWord(line, arg);
+  *line += CJournal::QuoteArgument(arg);
 }
 
 void KindLines(const char* word, const std::array<uint8_t, kKindSlots>& flags, std::vector<std::string>* out) {
@@ -124,13 +124,52 @@ void CJournal::SetPath(const std::string& cell_file_path) {
   path_ = std::move(path);
 }
 
+std::string CJournal::QuoteArgument(std::string_view arg) {
+  // The splitter's quoting, and a line feed quoted too, so the line stays one line.
+  if (!platform::NeedsQuotedWord(arg) && arg.find('\n') == std::string_view::npos) return std::string(arg);
+  std::string out = "\"";
+  for (size_t i = 0; i < arg.size(); ++i) {
+    const char ch = arg[i];
+    if (ch == '\n') {
+      out += "\\n";
+      continue;
+    }
+    if (ch == '"') out += '"';
+    // A backslash the reader would take for the start of an escape is doubled.
+    if (ch == '\\' && i + 1 < arg.size() && (arg[i + 1] == 'n' || arg[i + 1] == '\\' || arg[i + 1] == '\n'))
+      out += '\\';
+    out += ch;
+  }
+  return out + '"';
+}
+
 std::string CJournal::FormatLine(std::string_view word, const std::vector<std::string>& args) {
   std::string line = platform::ToLowerAscii(word);
   for (const std::string& a : args) AppendArg(&line, a);
   return line;
 }
 
-std::vector<std::string> CJournal::SplitLine(std::string_view line) { return platform::SplitQuotedWords(line); }
+std::vector<std::string> CJournal::SplitLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::vector<unsigned char> quoted;
+  platform::SplitQuotedWords(line, &words, &quoted);
+  // Inside quotes \n stands for a line feed and \\ for a backslash; any other backslash is itself.
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (!quoted[k] || words[k].find('\\') == std::string::npos) continue;
+    std::string& w = words[k];
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (w[i] == '\\' && i + 1 < w.size() && (w[i + 1] == 'n' || w[i + 1] == '\\')) {
+        out += w[++i] == 'n' ? '\n' : '\\';
+        continue;
+      }
+      out += w[i];
+    }
+    w = std::move(out);
+  }
+  return words;
+}
 
 std::vector<std::string> CJournal::SnapshotLines() const {
   std::vector<std::string> out;

@@ -2,8 +2,10 @@
 // CJournal: one cell's "Journaling.pro", the editing commands given since the cell was opened or last
 // saved. The file starts with "[VERSION=PRO]", a snapshot of the settings written as option commands and,
 // for a cell saved in this session, "setitemnumber" with the next object id as it stood at that save;
-// then one line per command: the lower-case word and its arguments, an argument holding a blank, a tab
-// or a double quote written in double quotes with inner quotes doubled. The file stays open for
+// then one line per command: the lower-case word and its arguments, an argument holding a blank, a tab,
+// a double quote or a line feed written in double quotes with inner quotes doubled, a line feed as \n
+// and a backslash doubled where it would otherwise start \n or \\ (so a multi-line label stays one
+// line that reads back as the same text). The file stays open for
 // appending and every line is one write, so it is complete after each command. Destroying the journal
 // deletes the file.
 //
@@ -52,6 +54,9 @@ class CJournal : public CCellJournal {
   // The snapshot lines as written now.
   std::vector<std::string> SnapshotLines() const;
 
+  // One argument as the journal writes it: as it stands, or quoted and escaped (see above). The tools'
+  // echo lines use the same form.
+  static std::string QuoteArgument(std::string_view arg);
   // The line of a command: the word lower-cased, each argument after a blank, quoted when needed.
   static std::string FormatLine(std::string_view word, const std::vector<std::string>& args);
   // Splits a journal line, reading quoted arguments back as one.

@@ -8,6 +8,7 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/journal.h"
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
@@ -82,7 +83,9 @@ int CMouseTool::RunLine(const std::string& word, const std::vector<std::string>&
 
 std::string CMouseTool::EchoLine(const CCommand& command) {
   std::string line = "Command>  " + command.GetName();
-  for (const std::string& a : command.Args()) line += " " + a;
+  // Arguments as the journal writes them, so an echoed label text with blanks or a line feed stays one
+  // line that types back whole.
+  for (const std::string& a : command.Args()) line += " " + CJournal::QuoteArgument(a);
   return line + "\r\n";
 }
 

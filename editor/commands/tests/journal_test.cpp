@@ -125,6 +125,30 @@ TEST_F(JournalTest, FirstCommandWritesHeaderSnapshotAndLine) {
   EXPECT_EQ(Journal()->IsReplayOffered(), 0);
 }
 
+// A line feed inside an argument would end the journal line and run the rest as a command of its own:
+// it is written \n inside quotes, and a backslash that would read as an escape is doubled.
+TEST_F(JournalTest, LineFeedsAndBackslashesInArgumentsReadBackAsWritten) {
+  const struct {
+    const char* arg;
+    const char* written;
+  } cases[] = {
+      {"a\nb", "\"a\\nb\""},
+      {"say \"hi\"\nto \\n you", "\"say \"\"hi\"\"\\nto \\\\n you\""},
+      {"back\\\\slash", "back\\\\slash"},            // unquoted: written as it stands
+      {"x \\\\ y", "\"x \\\\\\ y\""},                  // a double backslash stays two after reading
+      {"end\\", "end\\"},
+      {"tail \\", "\"tail \\\""},                     // a last backslash before the closing quote
+      {"slash\\\nfeed", "\"slash\\\\\\nfeed\""},       // a backslash right before a line feed
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CJournal::QuoteArgument(c.arg), c.written) << c.arg;
+    const std::string line = CJournal::FormatLine("Label", {c.arg, "poly", "0,0"});
+    EXPECT_EQ(line.find('\n'), std::string::npos) << c.arg;
+    EXPECT_EQ(CJournal::SplitLine(line), (std::vector<std::string>{"label", c.arg, "poly", "0,0"})) << c.arg;
+  }
+}
+
 TEST_F(JournalTest, DisabledJournalingWritesNothing) {
   host_.settings.disable_journaling = 1;
   EXPECT_EQ(Run("Rectangle metal1 0,0 5,5"), 1);
