@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
@@ -15,11 +14,8 @@
 #include "editor/database/project.h"
 #include "editor/database/quad_tree.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/label_letters.h"
 #include "editor/technology/layer_def.h"
-#include "editor/technology/stroke_text.h"
-#include "geometry/bool_edge_list.h"
-#include "geometry/boolean_engine.h"
-#include "geometry/polygon_builder.h"
 #include "platform/base/log.h"
 
 namespace {
@@ -44,28 +40,6 @@ bool BeginCreation(CCellDoc& doc, CObjArray* previous) {
   std::as_const(*cell).Selection().CopyTo(previous);
   doc.DeselectAllObjects(0);
   return true;
-}
-
-// The stroke's outline as one polygon through the union engine; null when the engine builds none.
-CObj* StrokePolygon(const CPath& stroke) {
-  CBoundary outline;
-  outline.SetKind(kKindBoundary);
-  outline.SetLayer(stroke.GetLayer());
-  outline.SetGroup(stroke.GetGroup());
-  outline.SetVertices(stroke.GetOutline(), stroke.GetOutlineCount());
-  outline.SetBox(stroke.GetBox());
-  CBoolOutlines p, q;
-  p.Add(&outline);
-  BoolEdgeList edges;
-  BooleanOperator engine;
-  if (!engine.OrLists(p.List(), q.List(), edges)) return nullptr;
-  PolygonBuilder builder;
-  std::vector<BuiltObject> built;
-  builder.Build(edges, built, stroke.GetLayer(), 0);
-  if (built.empty()) return nullptr;
-  CObj* object = NewObjectFromBuilt(built[0]);
-  if (object) object->SetGroup(stroke.GetGroup());
-  return object;
 }
 
 }  // namespace
@@ -125,29 +99,8 @@ bool CCellDoc::Label(const std::string& text, int layer, const Point& origin, do
 
   std::vector<std::unique_ptr<CObj>> objects;
   if (type == kLabelPath || type == kLabelPolygon) {
-    // The strokes take the layer's path style; a layer without a definition draws them plain.
-    static const LayerDef kPlainLayer;
-    const LayerDef* def = LayerDefOf(layer);
-    CStrokeText strokes(layer, datatype, label->GetGroup(), DocFrame() ? DocFrame()->StrokeFont() : nullptr,
-                        def ? def : &kPlainLayer);
-    strokes.Render(justification, placement, text);
-    const int32_t width = Units(weight);
-    for (std::unique_ptr<CPath>& stroke : strokes.TakeStrokes()) {
-      stroke->SetWidth(width);
-      stroke->Rebuild();
-      stroke->SetSelected(1);
-      stroke->SetDatatype(uint8_t(datatype));
-      if (type == kLabelPath) {
-        objects.push_back(std::move(stroke));
-        continue;
-      }
-      // A stroke whose union builds nothing is left out; the others still come.
-      std::unique_ptr<CObj> polygon(StrokePolygon(*stroke));
-      if (!polygon) continue;
-      polygon->SetSelected(1);
-      polygon->SetDatatype(uint8_t(datatype));
-      objects.push_back(std::move(polygon));
-    }
+    objects = BuildLabelLetters(type, layer, datatype, label->GetGroup(), DocFrame() ? DocFrame()->StrokeFont() : nullptr,
+                                LayerDefOf(layer), placement, justification, text, Units(weight));
   } else {
     objects.push_back(std::move(label));
   }

@@ -5,6 +5,8 @@
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
+#include "editor/commands/shortcut_manager.h"
+#include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
 #include "editor/verification/verification_frame.h"
@@ -35,6 +37,10 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   previous_ = SetViewFrame(services_.get());
   InstallMouseToolFactory();
   InstallDialogMarks();
+  CurrentKeyCommandLookup() = [&frame](int key, int modifiers) {
+    CShortcutManager* shortcuts = frame.ShortcutManager();
+    return shortcuts ? shortcuts->FindCommandForKey(key, modifiers) : std::string();
+  };
   if (CCommandInterpreter* interpreter = frame.GetInterpreter()) {
     InstallToolCommands(*interpreter);
     InstallDialogCommands(*interpreter, &frame);
@@ -43,5 +49,6 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
 }
 
 CFrameTools::~CFrameTools() {
+  CurrentKeyCommandLookup() = nullptr;
   if (ViewFrame() == services_.get()) SetViewFrame(previous_);
 }

@@ -7,6 +7,9 @@
 #include "editor/tools/cut_move_tool.h"
 #include "editor/tools/delete_vertex_tool.h"
 #include "editor/tools/edge_move_tool.h"
+#include "editor/tools/instance_tool.h"
+#include "editor/tools/label_tool.h"
+#include "editor/tools/slice_tool.h"
 #include "editor/tools/move_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/select_tool.h"
@@ -56,6 +59,9 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeCutAndMove, Maker<CCutMoveTool>());
   RegisterMouseTool(kModeOrthogonalStretch, Maker<COrthogonalStretchTool>());
   RegisterMouseTool(kModeSize, Maker<CSizeTool>());
+  RegisterMouseTool(kModeInstance, Maker<CInstanceTool>());
+  RegisterMouseTool(kModeLabel, Maker<CLabelTool>());
+  RegisterMouseTool(kModeSlice, Maker<CSliceTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);
