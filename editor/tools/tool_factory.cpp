@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/tools/add_vertex_tool.h"
+#include "editor/tools/area_capture_tool.h"
 #include "editor/tools/cross_hair_tools.h"
 #include "editor/tools/cut_move_tool.h"
 #include "editor/tools/delete_vertex_tool.h"
@@ -62,6 +63,7 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeInstance, Maker<CInstanceTool>());
   RegisterMouseTool(kModeLabel, Maker<CLabelTool>());
   RegisterMouseTool(kModeSlice, Maker<CSliceTool>());
+  RegisterMouseTool(kModeAreaCapture, Maker<CAreaCaptureTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

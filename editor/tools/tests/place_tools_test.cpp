@@ -15,6 +15,7 @@
 #include "editor/database/label.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
+#include "editor/tools/area_capture_tool.h"
 #include "editor/tools/instance_tool.h"
 #include "editor/tools/label_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
@@ -242,6 +243,50 @@ TEST_F(PlaceToolsTest, AMultiLineLabelJournalsOneLineThatReadsBackAsItsText) {
   int echoes = 0;
   for (const std::string& e : H().Echoes()) echoes += e.rfind("Command>  Label ", 0) == 0;
   EXPECT_EQ(echoes, 1);
+}
+
+TEST_F(PlaceToolsTest, AreaCaptureHandsTheBandsViewRectangleToTheCaptureAndEnds) {
+  std::vector<Rect> captured;
+  CurrentCaptureFunction() = [&](CCellView&, const CCaptureOptions& o, const Rect& area) {
+    captured.push_back(area);
+    return o.destination == 1 ? std::string() : std::string("ERROR>  Clipboard is not open.\r\n");
+  };
+  struct Row {
+    std::vector<std::string> steps;
+    Rect area;
+  };
+  const std::vector<Row> rows = {
+      {{"press 0,0", "move 5,5", "release 10,10"}, {0, 0, 10000, 10000}},
+      {{"press 10,10", "move 5,5", "release 0,0"}, {0, 0, 10000, 10000}},     // dragged the other way
+      {{"press 0,0", "move 5,1", "release 10,3 shift"}, {0, 0, 3000, 3000}},  // Shift at the release only
+      {{"click 0,0", "move 2,2", "move 4,1", "click 4,1"}, {0, 0, 4000, 1000}},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(H().InstallTool(kModeAreaCapture));
+    Current<CAreaCaptureTool>()->SetOptions(CCaptureOptions{0, 0, 0, 0, 0, 1, "band.bmp"});
+    for (const std::string& step : r.steps) Do(step);
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EQ(captured.back(), r.area);
+    EXPECT_EQ(H().ToolMode(), 10);
+    H().Paint();
+    EXPECT_TRUE(WindowIsClean());
+  }
+  // The capture's own failure is written; a right click captures nothing; no capture says so.
+  H().ClearRecords();
+  ASSERT_TRUE(H().InstallTool(kModeAreaCapture));
+  for (const char* step : {"press 0,0", "move 1,1", "release 2,2"}) Do(step);
+  EXPECT_TRUE(HasEcho("ERROR>  Clipboard is not open."));
+  const size_t before = captured.size();
+  ASSERT_TRUE(H().InstallTool(kModeAreaCapture));
+  for (const char* step : {"press 0,0", "move 1,1", "rclick 1,1"}) Do(step);
+  EXPECT_EQ(captured.size(), before);
+  EXPECT_EQ(H().ToolMode(), 10);
+  CurrentCaptureFunction() = nullptr;
+  ASSERT_TRUE(H().InstallTool(kModeAreaCapture));
+  for (const char* step : {"press 0,0", "move 1,1", "release 2,2"}) Do(step);
+  EXPECT_TRUE(HasEcho("ERROR>  Bitmap capture is not built yet."));
+  H().Paint();
+  EXPECT_TRUE(WindowIsClean());
 }
 
 }  // namespace
