@@ -7,7 +7,9 @@
 // between two 50,000-vertex outlines), "diamond" (CountInstancesDeep over 30 levels of two placements
 // each) and "flatten" (a leaf of 4 rectangles under three levels of 10 x 10 arrays, FlattenAll without
 // and with undo recording; KLayout's flatten of the same hierarchy in the same run when /usr/bin/klayout
-// is installed: `klayout -b -r bench/klayout_flatten.py`, the line with engine=klayout).
+// is installed: `klayout -b -r bench/klayout_flatten.py`, the line with engine=klayout), "macro" (a
+// macro file of N Rectangle lines run as one undo step and one Undo; N = 1e4, 1e5) and "makemacro" (the
+// selection of N boxes made layer by layer written in each sort mode; N = 1e5, 1e6).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "bench/box_bench_support.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/macros.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
@@ -365,8 +368,44 @@ void KlayoutFlatten(const std::string& folder) {
 
 }  // namespace
 
+// A macro of n Rectangle lines run as one undo step, then one Undo; the cell is empty again after it.
+void Macro(CCellDoc* doc, CCell* cell, const std::string& folder, int n) {
+  Empty(doc, cell);
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += "Rectangle metal1 " + std::to_string((i % 1000) * 3) + "," + std::to_string((i / 1000) * 3) + " @2,@2\n";
+  const std::string path = platform::JoinPath(folder, "bench.mcr");
+  platform::WriteWholeFile(path, text);
+  int ok = 0, undone = 0;
+  const double run = Time([&] { ok = RunMacro(doc, path); });
+  const int made = cell->CountObjects();
+  const double undo = Time([&] { undone = doc->Undo(); });
+  const bool right = ok && made == n && undone && cell->CountObjects() == 0;
+  std::printf("case=macro n=%d seconds=%.3f undo_seconds=%.3f objects=%d peak_rss_kb=%ld%s\n", n, run, undo, made,
+              PeakRssKb(), right ? "" : " FAILED");
+  std::fflush(stdout);
+}
+
+// MakeMacro of n selected boxes in the three sort modes, the selection made layer by layer.
+void MakeMacroCase(CCellDoc* doc, CCell* cell, const std::string& folder, int n) {
+  Empty(doc, cell);
+  for (int i = 0; i < n; ++i)
+    cell->AddObject(NewBox(Rect{(i % 1000) * 3000, (i / 1000) * 3000, (i % 1000) * 3000 + 2000, (i / 1000) * 3000 + 2000},
+                           i * 4 / n),
+                    1);
+  SelectAllObjects(cell);
+  for (int mode = 0; mode < 3; ++mode) {
+    const std::string path = platform::JoinPath(folder, "bench_" + std::to_string(mode) + ".mcr");
+    int ok = 0;
+    const double run = Time([&] { ok = MakeMacro(doc, path, mode); });
+    std::printf("case=makemacro n=%d sort=%d seconds=%.3f bytes=%lld peak_rss_kb=%ld%s\n", n, mode, run,
+                static_cast<long long>(std::filesystem::file_size(path)), PeakRssKb(), ok ? "" : " FAILED");
+  }
+  std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
-  std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten";
+  std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten,macro,makemacro";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cases" && i + 1 < argc) {
@@ -374,7 +413,7 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
       folder = arg;
     } else {
-      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten] [folder]\n");
+      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [folder]\n");
       return 2;
     }
   }
@@ -409,6 +448,14 @@ int main(int argc, char** argv) {
     Flatten(host, doc, cell, false);
     Flatten(host, doc, cell, true);
     KlayoutFlatten(folder);
+  }
+  if (wanted("macro")) {
+    Macro(doc, cell, folder, 10000);
+    Macro(doc, cell, folder, 100000);
+  }
+  if (wanted("makemacro")) {
+    MakeMacroCase(doc, cell, folder, 100000);
+    MakeMacroCase(doc, cell, folder, 1000000);
   }
   std::error_code ignored;
   if (own_folder) std::filesystem::remove_all(folder, ignored);

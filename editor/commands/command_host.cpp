@@ -23,6 +23,14 @@ bool CCommandHost::StartConverter(const std::vector<std::string>& args, const st
                                 nullptr, &error);
 }
 
+bool CCommandHost::StartScriptHost(const std::string& script_path) {
+  platform::StartOptions options;
+  options.detached = true;
+  std::string error;
+  return platform::StartProcess(platform::JoinPath(platform::GetProgramDirectory(), "wscript"), {script_path}, options,
+                                nullptr, &error);
+}
+
 CCommandHost* CommandHost() { return g_host; }
 CCommandHost* SetCommandHost(CCommandHost* host) { return std::exchange(g_host, host); }
 

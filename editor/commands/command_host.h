@@ -123,6 +123,9 @@ class CCommandHost {
   // project an import makes, which the frame reopens when the converter ends (empty for an export).
   // False when it could not start. By default the converter next to this program is started detached.
   virtual bool StartConverter(const std::vector<std::string>& args, const std::string& import_project);
+  // Starts the script host on a script file, without waiting: the program "wscript" next to this one with
+  // the path as its one argument, detached. False when it could not start.
+  virtual bool StartScriptHost(const std::string& script_path);
 };
 
 // The host in force (not owned), or null.

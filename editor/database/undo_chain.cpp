@@ -85,7 +85,9 @@ void CUndoChain::MarkIfClean(CUndoStep* step) {
 }
 
 int CUndoChain::BeginStep(int clear_redo, int expected) {
-  if (suspended_) return 0;
+  // While suspended the step opened before takes every record: a command run inside a macro or a
+  // journal bracket records into it as into a step of its own.
+  if (suspended_) return undo_top_ ? 1 : 0;
   if (count_ >= limit_ && !DropOldest()) return 0;
   if (clear_redo) ClearRedo();
   CUndoStep* step = new (std::nothrow) CUndoStep();
@@ -101,6 +103,7 @@ int CUndoChain::BeginStep(int clear_redo, int expected) {
 }
 
 int CUndoChain::BeginStepWithView(const Rect& view, int clear_redo, int expected) {
+  if (suspended_) return undo_top_ ? 1 : 0;  // the gathering step keeps the view it began with
   if (!BeginStep(clear_redo, expected)) return 0;
   undo_top_->view = view;
   return 1;

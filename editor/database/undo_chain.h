@@ -163,8 +163,9 @@ class CUndoChain {
   CUndoChain(const CUndoChain&) = delete;
   CUndoChain& operator=(const CUndoChain&) = delete;
 
-  // Opens a new undo step (nothing while suspended, nothing with limit 0). With `clear_redo` the redo
-  // chain goes. At the limit the oldest step is dropped first. 1 when a step was opened.
+  // Opens a new undo step (nothing with limit 0). With `clear_redo` the redo chain goes. At the limit the
+  // oldest step is dropped first. 1 when a step was opened, and while suspended 1 when the suspended
+  // step is there to take the records (no new step opens then).
   int BeginStep(int clear_redo, int expected);
   int BeginStepWithView(const Rect& view, int clear_redo, int expected);
   int BeginStepSuspended(int clear_redo, int expected);

@@ -59,6 +59,8 @@ std::string ObjectLine(const CObj& o, bool with_selection) {
   } else if (const auto* i = dynamic_cast<const CInstance*>(&o)) {
     out += platform::StrFormat(" cell=\"%s\" arr=%dx%d pitch=%d,%d", i->GetCellName().c_str(), i->GetColumns(),
                                i->GetRows(), i->GetColumnSpacing(), i->GetRowSpacing());
+    // The display level only where it was set, so dumps of instances at level 0 read as before.
+    if (i->GetViewLevel() != 0) out += platform::StrFormat(" level=%d", i->GetViewLevel());
     AppendTransform(out, i->GetTransform());
   }
   return out;

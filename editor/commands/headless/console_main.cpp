@@ -13,8 +13,13 @@
 //   .answer-save yes|yesall|no|noall|cancel   the answer of the next save question
 //   .answer ok|cancel|yes|no|ignore|stopselect   queue the answer of the next message box (the last two
 //                              answer the invalid-polygon question)
+//   .answer-file <path>|cancel the answer of the next file dialog
+//   .dialog <WORD> <args>...|cancel|done   the answer of the next dialog of the command WORD: OK with
+//                              the arguments it completes the command with, Cancel, or done (the
+//                              window acted itself); a dialog nobody answered is missing
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
-//                              "SGscale <um>" (the grid of both axes)
+//                              "SGscale <um>" (the grid of both axes),
+//                              "ToolMode <mode>" (the tool the window's view reports; 10 the select tool)
 //   .errors                    the document's verification errors: kind, current error, view area, then
 //                              one line per error (number, shown, enabled, box, message)
 //   .crash                     end at once, leaving every cell (and its journal) as it is
@@ -155,6 +160,23 @@ bool RunDirective(CHeadlessHost& host, const std::string& line) {
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot set '%s' to '%s'.\r\n", d.GetArg(0).c_str(),
                          d.GetArg(1).c_str());
     return false;
+  }
+  if (name == "answer-file" && d.GetArgCount() == 1) {
+    if (d.GetArg(0) == "cancel")
+      host.Prompts().AnswerFile(std::nullopt);
+    else
+      host.Prompts().AnswerFile(d.GetArg(0));
+    return true;
+  }
+  if (name == "dialog" && d.GetArgCount() >= 1) {
+    std::vector<std::string> args(d.Args().begin() + 1, d.Args().end());
+    int answer = kDialogOk;
+    if (args.size() == 1 && (args[0] == "cancel" || args[0] == "done")) {
+      answer = args[0] == "cancel" ? kDialogCancel : kDialogDone;
+      args.clear();
+    }
+    host.Dialogs().Queue(d.GetArg(0), answer, std::move(args));
+    return true;
   }
   if (name == "answer" && d.GetArgCount() == 1) {
     const struct {

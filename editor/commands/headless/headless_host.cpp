@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "editor/commands/command_groups.h"
 #include "editor/commands/document_commands.h"
 #include "editor/database/cell.h"
 #include "editor/database/label.h"
@@ -113,6 +114,8 @@ CHeadlessHost::CHeadlessHost() {
   previous_factory_ = SetCellJournalFactory(&journal_factory_);
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
+  InstallCommandGroups(interpreter_);
+  previous_dialogs_ = SetDialogEntries(&dialogs_);
   verification_ = std::make_unique<CConsoleVerification>(interpreter_);
   // Label boxes are measured with the stroke font, as in the editor.
   previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
@@ -126,6 +129,7 @@ CHeadlessHost::CHeadlessHost() {
 
 CHeadlessHost::~CHeadlessHost() {
   CloseProject();
+  SetDialogEntries(previous_dialogs_);
   SetDbLayerPane(previous_db_layers_);
   SetDbProjectPane(previous_project_pane_);
   SetDbMemoryFrame(previous_memory_frame_);
@@ -267,6 +271,23 @@ bool CHeadlessHost::StartConverter(const std::vector<std::string>& args, const s
   return true;
 }
 
+bool CHeadlessHost::StartScriptHost(const std::string& script_path) {
+  platform::LogMessage(platform::kLogNormal, "Script>  wscript %s\r\n", script_path.c_str());
+  return true;
+}
+
+int CConsoleDialogs::Open(const std::string& word, CDialogValues* values) {
+  if (answers_.empty() || !platform::EqualsNoCase(answers_.front().word, word)) return kDialogMissing;
+  Answer a = std::move(answers_.front());
+  answers_.pop_front();
+  if (a.answer == kDialogOk) values->args = std::move(a.args);
+  return a.answer;
+}
+
+void CConsoleDialogs::Queue(const std::string& word, int answer, std::vector<std::string> args) {
+  answers_.push_back({word, answer, std::move(args)});
+}
+
 int CHeadlessHost::MemoryFrame::OpenCellWindow(CCell* cell) {
   return cell && host->OpenCell(cell->GetName()) ? 1 : 0;
 }
@@ -298,6 +319,14 @@ bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) 
     auto grid = platform::ParseDouble(value);
     if (!grid || *grid < 0) return false;
     settings_.grid_scale_x = settings_.grid_scale_y = *grid;
+    return true;
+  }
+  if (platform::EqualsNoCase(name, "ToolMode")) {
+    // The tool the active window's view answers with (the select tool, 10, by default).
+    auto mode = platform::ParseInt32(value);
+    CRecordingDocView* v = view_.doc ? doc_frame_.ViewOf(view_.doc) : nullptr;
+    if (!mode || !v) return false;
+    v->tool_mode = *mode;
     return true;
   }
   if (platform::EqualsNoCase(name, "ReferencePoint")) {

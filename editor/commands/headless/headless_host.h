@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <deque>
+
+#include "editor/commands/dialog_entries.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/tech_layer_names.h"
@@ -72,6 +75,22 @@ class CHeadlessLayerPane : public CCommandLayerPane {
   std::array<bool, 256> selectable_{};
 };
 
+// The dialogs of a script: each ".dialog WORD args...|cancel|done" line queues the answer of the next
+// dialog of that word; a dialog nobody answered is missing, as in an editor without it.
+class CConsoleDialogs : public CDialogEntries {
+ public:
+  int Open(const std::string& word, CDialogValues* values) override;
+  void Queue(const std::string& word, int answer, std::vector<std::string> args);
+
+ private:
+  struct Answer {
+    std::string word;
+    int answer;
+    std::vector<std::string> args;
+  };
+  std::deque<Answer> answers_;
+};
+
 class CHeadlessHost : public CCommandHost {
  public:
   // Installs itself as the command host, the interpreter as the project's command seam, its prompts
@@ -95,6 +114,9 @@ class CHeadlessHost : public CCommandHost {
   // The converter is not started: its argument vector is printed ("Converter>  tolvanepro ...") and kept.
   bool StartConverter(const std::vector<std::string>& args, const std::string& import_project) override;
   const std::vector<std::vector<std::string>>& ConverterRuns() const { return converter_runs_; }
+  // The script host is not started: "Script>  wscript <path>" is printed.
+  bool StartScriptHost(const std::string& script_path) override;
+  CConsoleDialogs& Dialogs() { return dialogs_; }
 
   // Closes an open project first. False (with a message) when the project cannot be opened.
   bool OpenProject(const std::string& path);
@@ -164,6 +186,8 @@ class CHeadlessHost : public CCommandHost {
   std::unique_ptr<CTechFile> tech_;
   std::unique_ptr<CTechLayerNames> layer_names_;
   platform::ScriptedPrompts prompts_;
+  CConsoleDialogs dialogs_;
+  CDialogEntries* previous_dialogs_ = nullptr;
   CJournalFactory journal_factory_;
   CCommandHost* previous_host_ = nullptr;
   CProjectCommands* previous_commands_ = nullptr;

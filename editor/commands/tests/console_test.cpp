@@ -281,3 +281,54 @@ TEST_F(ConsoleTest, VerificationErrorsLoadAndStepWithoutADialog) {
   EXPECT_EQ(Run({kData + "errors.script"}, &out), 1);  // the refusals fail
   ExpectGolden(out, "errors.out");
 }
+
+// Macro files run as one undo step, stop at the first failing line with its number, nest only so deep
+// and read lines of any length; the selection written as a macro makes the same objects again; the
+// script form doubles quotes; the file and dialog forms of the rows.
+TEST_F(ConsoleTest, MacrosRunAsOneStepStopAtTheFailingLineAndMakeTheSelectionAgain) {
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"comments.mcr", "; only comments\n\n   ; and blanks\n"},
+      {"three.mcr", "Rectangle metal1 0,0 1,1\n\nRectangle metal1 2,2 3,3 ; the second\r\nRectangle metal1 4,4 5,5"},
+      {"failing.mcr", "Rectangle metal1 0,0 1,1\n\nbogusword\nRectangle metal1 2,2 3,3\n"},
+      {"two words.mcr", "; a file with a blank in its name\n"},
+      {"self.mcr", "Macro self.mcr\n"},
+      {"move.mcr", "move 1,1 2,2 ; shift\n"},
+  };
+  for (const auto& f : files) ASSERT_TRUE(platform::WriteWholeFile(TempPath(f.name), f.text));
+  std::string polygon = "Polygon metal1";
+  for (int i = 0; polygon.size() < 20000; ++i) polygon += " " + std::to_string(i % 2 ? i : 0) + "," + std::to_string(i);
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("long.mcr"), polygon + "\n"));
+  std::string out;
+  EXPECT_EQ(Run({kData + "macro.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "macro.out");
+  for (const char* step : {"three", "three_undone", "moved"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("macro_") + step + ".dump");
+  ExpectGolden(ReadFileBytes(TempPath("all.txt.mcr")), "macro_all.mcr");
+  ExpectGolden(ReadFileBytes(TempPath("all.vbs")), "macro_all.vbs");
+  ExpectGolden(ReadFileBytes(TempPath("dialog.mcr")), "macro_dialog.mcr");
+  EXPECT_EQ(ObjectsWithoutIds(ReadFileBytes(TempPath("rebuilt.dump"))), ObjectsWithoutIds(ReadFileBytes(TempPath("before.dump"))));
+  EXPECT_TRUE(ObjectsWithoutIds(ReadFileBytes(TempPath("deleted.dump"))).empty());
+  EXPECT_EQ(out.find("is not available"), std::string::npos);
+  // The macros' lines journaled themselves, each run bracketed as one undo step.
+  const std::string journal = ReadFileBytes(JournalPath());
+  EXPECT_NE(journal.find("startnewundo\nrectangle metal1 0,0 1,1\nrectangle metal1 2,2 3,3\n"), std::string::npos);
+  EXPECT_EQ(Run({kData + "macro_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("live.dump")));
+}
+
+// The instance group: display levels in range and on instances only, by cell name, from the dialog;
+// flattening refused while a paste floats, EnhancedFlatten's forms; a replay after the crash gives the
+// live cell.
+TEST_F(ConsoleTest, InstanceLevelsAndFlatteningJournalWhatTheySetAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "instance.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "instance.out");
+  for (const char* step : {"levels", "flattened"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("instance_") + step + ".dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "instance.pro");
+  EXPECT_EQ(Run({kData + "instance_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("flattened.dump")));
+}

@@ -104,13 +104,15 @@ TEST(UndoChain, SuspensionGathersOneStepAndEndsOnEveryWayOut) {
   {
     CUndoSuspendGuard guard(&chain, 1, 10);
     for (int i = 0; i < 10; ++i) {
-      chain.BeginStep(1, 1);
+      // Each command asking for its step is told it has one: the gathering step.
+      EXPECT_EQ(chain.BeginStepWithView(Rect{i, i, i + 1, i + 1}, 1, 1), 1);
       chain.RecordMove(i, 1, 1);
     }
   }
   EXPECT_FALSE(chain.IsSuspended());
   EXPECT_EQ(chain.GetStepCount(), 1);
   EXPECT_EQ(chain.UndoTop()->actions.size(), 10u);
+  EXPECT_EQ(chain.UndoTop()->view, Rect{});  // the view it began with
 }
 
 TEST(UndoChain, RecordersCheckTheirPreconditions) {

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_groups.h"
 #include "editor/commands/document_commands.h"
 #include "editor/commands/shortcut_manager.h"
 #include "editor/commands/headless/tech_layer_names.h"
@@ -439,6 +440,7 @@ CMainFrame::CMainFrame()
   // The project, cell and creation commands first: the frame's own words only fill what they leave.
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
+  InstallCommandGroups(interpreter_);
   InstallCommandHandlers();
 }
 

@@ -1,0 +1,6 @@
+#include "editor/commands/command_groups.h"
+
+void InstallCommandGroups(CCommandInterpreter& interpreter) {
+  InstallFindScriptCommands(interpreter);
+  InstallInstanceCommands(interpreter);
+}

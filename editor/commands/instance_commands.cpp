@@ -1,0 +1,153 @@
+// The instance group: view levels, flattening, edit in place and the instances' own display levels.
+// The guard refuses the flattening and every later code while a paste floats; the view levels always
+// run. MInstVL and SetInstanceViewLevel journal what they set, so a replay gives the same levels.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/commands/command.h"
+#include "editor/commands/dialog_entries.h"
+#include "editor/commands/command_groups.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
+#include "editor/database/undo_chain.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/doc_services.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+
+using CI = CCommandInterpreter;
+
+namespace {
+
+int Fail(const char* text) {
+  platform::LogText(platform::kLogError, text);
+  return 0;
+}
+
+bool PasteFloats(CCellDoc* doc) {
+  CDocView* view = doc ? doc->GetCellView() : nullptr;
+  return view && (view->GetToolMode() == kToolPaste || view->GetSpareToolMode() == kToolPaste);
+}
+
+CCell* LoadedEditCell(CCellDoc* doc) {
+  CCell* cell = doc ? doc->GetEditCell() : nullptr;
+  if (cell && cell->HasFlags(kCellSwapped) && !cell->Load()) return nullptr;
+  return cell;
+}
+
+int FlattenCommand(CCellDoc* doc, CCommand& c, int code) {
+  if (!(code == 0x704 ? doc->Flatten() : doc->FlattenAll())) return 0;
+  doc->RecordCommand(c.GetName(), c.Args());
+  return 1;
+}
+
+int EnhancedFlattenCommand(CCellDoc* doc, CCommand& c) {
+  const char* usage = "ERROR>  Invalid Command\nUsage>  EnhancedFlatten {TopFlatten|BottomKeep} {number} \r\n";
+  if (c.GetArgCount() == 0 && CompleteFromDialog(c, "Enhanced Flatten") != kDialogOk) return 0;
+  if (c.GetArgCount() != 2) return Fail(usage);
+  const std::string& mode = c.GetArg(0);
+  int top;
+  if (platform::EqualsNoCase(mode, "TopFlatten") || platform::EqualsNoCase(mode, "TF"))
+    top = 1;
+  else if (platform::EqualsNoCase(mode, "BottomKeep") || platform::EqualsNoCase(mode, "BK"))
+    top = 0;
+  else
+    return Fail(usage);
+  int level = 0;
+  if (!CI::GetIntArg(c, 1, &level))
+    return Fail("ERROR>  Invalid Command\nUsage>  EnhancedFlatten {TopFlatten|BottomKeep} {number}\r\n");
+  if (level < 0)
+    return Fail("ERROR>  Invalid Command\nUsage>  EnhancedFlatten {TopFlatten|BottomKeep} {0 or positive integer number}\r\n");
+  if (!doc->EnhancedFlatten(top, level)) return 0;
+  doc->RecordCommand(c.GetName(), c.Args());
+  return 1;
+}
+
+// Gives instances their display levels as one undo step; the number of instances changed.
+int ApplyInstanceLevels(CCellDoc* doc, CCell* cell, const std::vector<std::pair<CInstance*, int>>& changes) {
+  int changed = 0;
+  for (const auto& [instance, level] : changes) {
+    if (instance->GetViewLevel() == level) continue;
+    if (changed++ == 0) cell->UndoBeginStepWithView(doc->EditViewRect(), 1, int(changes.size()));
+    cell->UndoRecord(UNDO_INSTANCE_LEVEL, instance->GetId(), nullptr, instance->GetViewLevel(), 0);
+    instance->SetViewLevel(level);
+  }
+  if (changed && doc->GetCellView()) doc->GetCellView()->Redraw();
+  return changed;
+}
+
+int MInstVLCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = LoadedEditCell(doc);
+  if (!cell) return 0;
+  const CSelection& selection = std::as_const(*cell).Selection();
+  if (selection.GetSize() == 0) return Fail("ERROR>  No selected instance.\r\n");
+  int level = 0;
+  if (c.GetArgCount() != 1 || !CI::GetIntArg(c, 0, &level)) return Fail("ERROR>  Invalid Command\nUsage>  MInstVL {number}\r\n");
+  if (level < 0 || level > 99) return Fail("ERROR>  Instance view level must be in 0 - 99\r\n");
+  std::vector<std::pair<CInstance*, int>> changes;
+  for (CObj* o : selection) {
+    if (!o) continue;
+    auto* instance = o->GetKind() == kKindInstance ? static_cast<CInstance*>(o) : nullptr;
+    if (!instance) return Fail("ERROR>  You must select only instance\r\n");
+    changes.emplace_back(instance, level);
+  }
+  ApplyInstanceLevels(doc, cell, changes);
+  doc->RecordCommand(c.GetName(), c.Args());
+  return 1;
+}
+
+// SetInstanceViewLevel cell level [cell level ...]: every instance of a named cell in the edit cell
+// takes the level. Without arguments the dialog lists the placed cells and gives the pairs it changed.
+int SetInstanceViewLevelCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = LoadedEditCell(doc);
+  if (!cell) return 0;
+  if (c.GetArgCount() == 0 && CompleteFromDialog(c, "Set Instance Display Level") != kDialogOk) return 0;
+  const int n = c.GetArgCount();
+  if (n == 0 || n % 2) return Fail("ERROR>  Invalid Command\nUsage>  SetInstanceViewLevel {cell level}+\r\n");
+  std::map<std::string, int> levels;
+  for (int i = 0; i < n; i += 2) {
+    int level = 0;
+    if (!CI::GetIntArg(c, i + 1, &level) || level < 0 || level > 99)
+      return Fail("ERROR>  Instance view level must be in 0 - 99\r\n");
+    levels[platform::ToUpperAscii(c.GetArg(i))] = level;
+  }
+  std::vector<std::pair<CInstance*, int>> changes;
+  for (CObj* o : cell->Objects()) {
+    if (!o || o->GetKind() != kKindInstance) continue;
+    auto* instance = static_cast<CInstance*>(o);
+    auto it = levels.find(platform::ToUpperAscii(instance->GetCellName()));
+    if (it != levels.end()) changes.emplace_back(instance, it->second);
+  }
+  if (!ApplyInstanceLevels(doc, cell, changes)) return 0;
+  doc->RecordCommand(c.GetName(), c.Args());
+  return 1;
+}
+
+int RunInstanceCommandOn(int code, CCommand& c) {
+  CCommandView* view = GetActiveCellView();
+  CCellDoc* doc = view ? view->GetDocument() : nullptr;
+  if (!doc) return 0;
+  if (code >= 0x704 && PasteFloats(doc))
+    return Fail("ERROR>  The command related with Instance is not allowed on Paste process.\r\n");
+  switch (code) {
+    case 0x704:
+    case 0x705: return FlattenCommand(doc, c, code);
+    case 0x70E: return EnhancedFlattenCommand(doc, c);
+    case 0x70A: return 1;
+    case 0x70B: return SetInstanceViewLevelCommand(doc, c);
+    case 0x70C: return MInstVLCommand(doc, c);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void InstallInstanceCommands(CCommandInterpreter& interpreter) {
+  for (int code : {0x704, 0x705, 0x70A, 0x70B, 0x70C, 0x70E})
+    interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) { return RunInstanceCommandOn(c, command); });
+}
