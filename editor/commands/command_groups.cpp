@@ -3,4 +3,5 @@
 void InstallCommandGroups(CCommandInterpreter& interpreter) {
   InstallFindScriptCommands(interpreter);
   InstallInstanceCommands(interpreter);
+  InstallStructureCommands(interpreter);
 }

@@ -9,3 +9,5 @@ void InstallCommandGroups(CCommandInterpreter& interpreter);
 void InstallFindScriptCommands(CCommandInterpreter& interpreter);
 // The instance group's flattening, display levels and ReplaceInstance.
 void InstallInstanceCommands(CCommandInterpreter& interpreter);
+// Undo, Redo, Group and Ungroup, and the selection by label text and by group.
+void InstallStructureCommands(CCommandInterpreter& interpreter);

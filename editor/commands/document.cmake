@@ -11,5 +11,6 @@ add_library(editor_document_commands
   ${CMAKE_CURRENT_LIST_DIR}/command_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_script_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipboard_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp)
 target_link_libraries(editor_document_commands PUBLIC editor_commands editor_document)

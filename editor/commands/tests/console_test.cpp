@@ -332,3 +332,14 @@ TEST_F(ConsoleTest, InstanceLevelsAndFlatteningJournalWhatTheySetAndReplay) {
   EXPECT_EQ(Run({kData + "instance_replay.script"}, &out), 0) << out;
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("flattened.dump")));
 }
+
+// Undo and Redo, grouping, the selection by group and by label text: journaled so that a replay after
+// the crash gives the live cell, a group by its first member's id.
+TEST_F(ConsoleTest, UndoGroupsAndLabelSelectionsJournalAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "structure.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "structure.out");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "structure.pro");
+  EXPECT_EQ(Run({kData + "structure_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("structure.dump")));
+}
