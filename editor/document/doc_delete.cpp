@@ -15,6 +15,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/path_width_build.h"
 #include "geometry/bool_edge_list.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
@@ -68,6 +69,17 @@ std::vector<std::unique_ptr<CObj>> UnitedPolygons(const std::vector<Point>& outl
 }
 
 }  // namespace
+
+std::vector<std::unique_ptr<CObj>> TaperedPathPolygons(const CPath& path, double w1_um, double w2_um) {
+  std::vector<Point> outline;
+  if (!CCellDoc::TaperedOutline(path.GetCentre(), w1_um * 1000, w2_um * 1000, &outline)) return {};
+  std::vector<std::unique_ptr<CObj>> pieces = UnitedPolygons(outline, path.GetLayer());
+  for (auto& p : pieces) {
+    p->SetGroup(path.GetGroup());
+    p->SetDatatype(path.GetDatatype());
+  }
+  return pieces;
+}
 
 int CCellDoc::Delete() {
   CCell* cell = edit_;
@@ -307,9 +319,7 @@ int CCellDoc::FlattenPathWidth(double w1, double w2) {
     }
     auto* path = static_cast<CPath*>(o);
     const int32_t id = path->GetId();
-    std::vector<Point> outline;
-    TaperedOutline(path->GetCentre(), w1 * 1000, w2 * 1000, &outline);
-    auto pieces = UnitedPolygons(outline, path->GetLayer());
+    auto pieces = TaperedPathPolygons(*path, w1, w2);
     if (pieces.empty()) continue;
     cell->DetachObject(id);
     if (!open) open = cell->UndoBeginStepWithView(EditViewRect(), 1, 10) != 0;

@@ -17,6 +17,7 @@
 #include "editor/document/doc_engines.h"
 #include "editor/document/geometry_steps.h"
 #include "editor/document/object_area.h"
+#include "editor/document/size_build.h"
 #include "geometry/polygon_sizer.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -25,10 +26,7 @@ namespace {
 
 constexpr double kLimit = 1e9;
 const char kLimitText[] = "ERROR>\tCell boundary limitation exceed detected.\r\n";
-
-bool IsSizedKind(int kind) {
-  return kind == kKindBox || kind == kKindBoundary || kind == kKindPath || kind == kKindCircle || kind == kKindEllipse;
-}
+const char kZeroAreaText[] = "ERROR>  An object of zero area cannot be sized to an area.\r\n";
 
 // The box the scaled object would take stays within the layout limit.
 bool ScaledFits(const Rect& b, double sx, double sy) {
@@ -88,27 +86,22 @@ bool OffsetShape(const CObj& o, double d, PolygonSizer& sizer, BooleanOperator& 
 
 }  // namespace
 
-int CCellDoc::Size(double x, double y, int unit, int uniform) {
-  if (!edit_) return 0;
-  platform::WaitCursor wait;
-  CEditStep step(*this);
-  CCell* cell = step.Cell();
-  if (!cell) return 0;
-  const std::vector<CObj*> selection = SelectionObjects(*cell);
-  if (selection.empty()) {
-    platform::LogText(platform::kLogError, "ERROR>  One or more object must be selected.\r\n");
-    return 0;
-  }
+bool IsSizedKind(int kind) {
+  return kind == kKindBox || kind == kKindBoundary || kind == kKindPath || kind == kKindCircle || kind == kKindEllipse;
+}
+
+int BuildSizedObjects(const std::vector<CObj*>& objects, double x, double y, int unit, int uniform,
+                      std::vector<CObj*>* out, double* percent) {
   const bool two = unit == 1 && !uniform;
   // The layout limit, and the area factors, before anything is made.
-  std::vector<double> factors(selection.size(), 1.0);
-  for (size_t i = 0; i < selection.size(); ++i) {
-    const CObj* o = selection[i];
+  std::vector<double> factors(objects.size(), 1.0);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const CObj* o = objects[i];
     if (!IsSizedKind(o->GetKind())) continue;
     Rect b = o->GetBox();
     if (b.left > b.right) std::swap(b.left, b.right);
     if (b.bottom > b.top) std::swap(b.bottom, b.top);
-    bool fits = true;
+    bool fits = true, zero_area = false;
     if (unit == 0) {
       const double d = x * 1000;
       fits = b.right + d <= kLimit && b.left - d >= -kLimit && b.top + d <= kLimit && b.bottom - d >= -kLimit;
@@ -116,15 +109,16 @@ int CCellDoc::Size(double x, double y, int unit, int uniform) {
       fits = ScaledFits(b, x, two ? y : x);
     } else {
       const double area = ObjectArea(o, 1, 1);
-      // An object without area has no factor that reaches the target: refused like a result beyond the limit.
-      fits = area > 0 && x > 0;
+      // An object without area has no factor that reaches the target.
+      zero_area = !(area > 0);
+      fits = !zero_area && x > 0;
       if (fits) {
         factors[i] = std::sqrt(x / area);
         fits = ScaledFits(b, factors[i], factors[i]);
       }
     }
     if (!fits) {
-      platform::LogText(platform::kLogError, kLimitText);
+      platform::LogText(platform::kLogError, zero_area ? kZeroAreaText : kLimitText);
       return 0;
     }
   }
@@ -134,9 +128,9 @@ int CCellDoc::Size(double x, double y, int unit, int uniform) {
   engine.SetSettings(&ProfileBoolSettings());
   sizer.SetSettings(&ProfileBoolSettings());
   std::vector<CObj*> results;
-  double percent = 0;
-  for (size_t i = 0; i < selection.size(); ++i) {
-    const CObj* o = selection[i];
+  double last_percent = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const CObj* o = objects[i];
     const int kind = o->GetKind();
     if (!IsSizedKind(kind)) continue;
     const bool round = kind == kKindCircle || kind == kKindEllipse;
@@ -163,11 +157,30 @@ int CCellDoc::Size(double x, double y, int unit, int uniform) {
         copy->Scale(x);
     } else {
       copy->Scale(factors[i]);
-      percent = factors[i] * 100;
+      last_percent = factors[i] * 100;
     }
     copy->RecalcBox();
     results.push_back(copy.release());
   }
+  out->insert(out->end(), results.begin(), results.end());
+  if (percent) *percent = last_percent;
+  return 1;
+}
+
+int CCellDoc::Size(double x, double y, int unit, int uniform) {
+  if (!edit_) return 0;
+  platform::WaitCursor wait;
+  CEditStep step(*this);
+  CCell* cell = step.Cell();
+  if (!cell) return 0;
+  const std::vector<CObj*> selection = SelectionObjects(*cell);
+  if (selection.empty()) {
+    platform::LogText(platform::kLogError, "ERROR>  One or more object must be selected.\r\n");
+    return 0;
+  }
+  std::vector<CObj*> results;
+  double percent = 0;
+  if (!BuildSizedObjects(selection, x, y, unit, uniform, &results, &percent)) return 0;
   if (results.empty()) {
     platform::LogText(platform::kLogWarning, "WARNING > There are no sized objects.\r\n");
     return 0;

@@ -51,3 +51,27 @@ int AnswerSizePrompt(int kind) {
 }
 
 int CDocFrame::AskSizePrompt(int kind) { return AnswerSizePrompt(kind); }
+
+namespace {
+
+void PromptKeys(int kind, const char** section, const char** answer_key) {
+  *section = kind == kSizePromptConvert ? "SizeOperation" : "CircleEllipseSize";
+  *answer_key = kind == kSizePromptConvert ? "ConvertDataType" : "IgnoreInaccuracy";
+}
+
+}  // namespace
+
+void RecordSizePromptBox(int kind, bool ticked) {
+  const char *section = nullptr, *answer_key = nullptr;
+  PromptKeys(kind, &section, &answer_key);
+  platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey)
+      .WriteInt(section, "ShowMessage", ticked ? 0 : 1);
+}
+
+void RecordSizePromptAnswer(int kind, bool ticked, int ok) {
+  const char *section = nullptr, *answer_key = nullptr;
+  PromptKeys(kind, &section, &answer_key);
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  profile.WriteInt(section, "ShowMessage", ticked ? 0 : 1);
+  profile.WriteInt(section, answer_key, ok ? 1 : 0);
+}

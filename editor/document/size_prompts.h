@@ -36,3 +36,10 @@ class CSizePromptScope {
 
 // The default answer chain of CDocFrame::AskSizePrompt: 1 OK, 0 Cancel.
 int AnswerSizePrompt(int kind);
+
+// The remembered-answer rule the question's dialogs keep: a click of "Do not show this message
+// again." writes "ShowMessage" at once (0 ticked, 1 not); OK and Cancel write it the same way and the
+// answer (1 OK, 0 Cancel) under the question's key. While "ShowMessage" is 0 the stored answer is given
+// without asking (AnswerSizePrompt).
+void RecordSizePromptBox(int kind, bool ticked);
+void RecordSizePromptAnswer(int kind, bool ticked, int ok);

@@ -3,6 +3,7 @@
 #include "editor/commands/command_window.h"
 #include "editor/dialogs/dialog_commands.h"
 #include "editor/dialogs/dialog_marks.h"
+#include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/commands/shortcut_manager.h"
@@ -46,9 +47,11 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
     InstallDialogCommands(*interpreter, &frame);
   }
   verification_ = InstallVerification(frame);
+  parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
 }
 
 CFrameTools::~CFrameTools() {
+  parameter_dialogs_.reset();
   CurrentKeyCommandLookup() = nullptr;
   if (ViewFrame() == services_.get()) SetViewFrame(previous_);
 }

@@ -261,7 +261,7 @@ TEST_F(GeometryCommands, SizeToAnAreaAndOfPolygonsAndPaths) {
   ASSERT_EQ(doc_->Undo(), 1);
   // An object without area has no factor.
   Box(0, 8000, 0, 9000);
-  ExpectRefused([&] { return doc_->Size(100, 0, 2, 1); }, "ERROR>\tCell boundary limitation exceed detected.\r\n");
+  ExpectRefused([&] { return doc_->Size(100, 0, 2, 1); }, "ERROR>  An object of zero area cannot be sized to an area.\r\n");
 }
 
 TEST_F(GeometryCommands, SizeOfAnLShapeStaysInsideItsBoxAndAPathLengthens) {

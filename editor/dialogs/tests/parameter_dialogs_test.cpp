@@ -1,0 +1,391 @@
+// The parameter dialogs in the real frame, opened through the command dialog seam with a modal hook:
+// the preview protocol (nothing previewed enters the cell or the undo chain), the engines' objects
+// against what the commands make, and each dialog's checks and values.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "editor/commands/command_dialogs.h"
+#include "editor/database/cell.h"
+#include "editor/database/obj.h"
+#include "editor/dialogs/parameter/corner_dlgs.h"
+#include "editor/dialogs/parameter/parameter_dialogs.h"
+#include "editor/dialogs/parameter/size_dlg.h"
+#include "editor/dialogs/parameter/turn_dlgs.h"
+#include "editor/dialogs/preview/edit_preview_tool.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/tools/tests/tool_fixture.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
+#include "platform/base/scripted_prompts.h"
+#include "platform/ui/testing/dialog_layout_check.h"
+
+namespace {
+
+using platform::ui::CDialog;
+using User = std::function<void(CDialog&)>;
+
+// The fixture works on a copy of SUITE_BUILD_DIR's demo project. Its top cell holds ids 0..7; the fixture adds two rectangles (8 and 9) on the current layer.
+class ParamDialogs : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    ASSERT_EQ(H().Run("Rectangle", {"30,0", "40,10"}), 1);
+    ASSERT_EQ(H().Run("Rectangle", {"50,0", "60,10"}), 1);
+    H().DeselectAll();
+    H().Paint();
+  }
+  CCell& Cell() { return *H().View().GetEditCell(); }
+  CCellDoc& Doc() { return *H().View().Document(); }
+  CParameterDialogs& Dialogs() { return *ParameterDialogs(); }
+  const CObj* Obj(int id) { return Cell().GetObjectAt(id); }
+  std::string Undo() { return Doc().IsUndoEmpty() ? "empty" : "steps"; }
+  // The preview tool current in the view, or null.
+  CEditPreviewTool* PreviewTool() { return dynamic_cast<CEditPreviewTool*>(H().View().Tool()); }
+  // Runs the seam's call with `user` acting on the dialog it opens; events of the dialog run first.
+  template <class Call>
+  DialogAnswer Open(Call call, const User& user) {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      QApplication::processEvents();
+      user(d);
+    });
+    return call(CommandDialogs());
+  }
+  // The message boxes shown since `mark` calls.
+  std::vector<platform::PromptCall> BoxesSince(size_t mark) {
+    const auto& calls = H().Prompts().Calls();
+    return std::vector<platform::PromptCall>(calls.begin() + long(std::min(mark, calls.size())), calls.end());
+  }
+  static void Type(CDialog& d, int id, const std::string& text) {
+    auto* e = d.ItemAs<QLineEdit>(id);
+    ASSERT_NE(e, nullptr);
+    e->setText(QString::fromStdString(text));
+    emit e->textEdited(e->text());
+  }
+};
+
+// Every preview dialog: Preview shows a result drawn by the mode-51 tool while the held objects are out
+// of the cell; Cancel and OK give back exactly the cell as it was, with its ids, its selection and
+// its undo chain, and the select tool comes back.
+TEST_F(ParamDialogs, PreviewThenCancelOrOkLeavesTheCellAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<DialogAnswer(CCommandDialogs&)> call;
+    std::function<void(CDialog&)> fill;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"rotate", [](CCommandDialogs& c) { RotateDialogValues v; return c.Rotate(&v); },
+       [](CDialog& d) { Type(d, CRotateDlg::kAngle, "45"); }, true},
+      {"reflect", [](CCommandDialogs& c) { ReflectDialogValues v; return c.Reflect(&v); },
+       [](CDialog& d) { d.PressButton(CReflectDlg::kY); }, true},
+      {"corner", [](CCommandDialogs& c) { CornerDialogValues v; return c.Corner(&v); },
+       [](CDialog& d) { Type(d, CCornerDlg::kSize, "1"); }, false},
+      {"octbias", [](CCommandDialogs& c) { OctbiasDialogValues v; return c.Octbias(&v); },
+       [](CDialog& d) { Type(d, COctbiasDlg::kRadius, "1"); }, true},
+      {"size", [](CCommandDialogs& c) { SizeDialogValues v; return c.Size(&v); },
+       [](CDialog& d) { Type(d, CSizeDlg::kX, "1"); }, true},
+  };
+  ASSERT_TRUE(H().Select({8, 9}));
+  const std::string before = H().Dump();
+  const std::string undo = Undo();
+  for (const Case& c : cases) {
+    for (int end : {int(platform::IDCANCEL), 0 /* close box */, int(platform::IDOK)}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(end));
+      int objects_during = -1, mode_during = -1;
+      size_t previews = 0;
+      const DialogAnswer a = Open(c.call, [&](CDialog& d) {
+        c.fill(d);
+        d.PressButton(c.name == std::string("rotate") ? CRotateDlg::kPreview : 1597);
+        H().Paint();
+        mode_during = H().ToolMode();
+        objects_during = Cell().CountObjects();
+        if (CEditPreviewTool* t = PreviewTool()) previews = t->PreviewObjects().size();
+        if (end == 0)
+          d.close();
+        else
+          d.PressButton(end);
+      });
+      EXPECT_EQ(a, end == platform::IDOK ? DialogAnswer::kOk : DialogAnswer::kCancel);
+      EXPECT_EQ(mode_during, kModeEditPreview);
+      EXPECT_GT(previews, 0u);
+      EXPECT_EQ(objects_during, c.holds ? 8 : 10);
+      H().Paint();
+      EXPECT_EQ(H().ToolMode(), 10);
+      EXPECT_EQ(H().Dump(), before);
+      EXPECT_EQ(Undo(), undo);
+    }
+  }
+}
+
+TEST_F(ParamDialogs, RotateKeepsRectanglesAtRightAnglesAndTurnsThemIntoPolygonsOtherwise) {
+  ASSERT_TRUE(H().Select({8}));
+  const std::string before = H().Dump();
+  std::vector<int> kinds;
+  Open([](CCommandDialogs& c) { RotateDialogValues v; return c.Rotate(&v); }, [&](CDialog& d) {
+    for (const char* angle : {"90", "45"}) {
+      Type(d, CRotateDlg::kAngle, angle);
+      static_cast<CRotateDlg&>(d).Preview();
+      ASSERT_NE(PreviewTool(), nullptr);
+      ASSERT_EQ(PreviewTool()->PreviewObjects().size(), 1u);
+      kinds.push_back(PreviewTool()->PreviewObjects()[0]->GetKind());
+    }
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_EQ(kinds, (std::vector<int>{kKindBox, kKindBoundary}));
+  EXPECT_EQ(H().Dump(), before);
+  EXPECT_EQ(Obj(8)->GetKind(), kKindBox);
+}
+
+// The preview's objects are the command's: what Rotate 30 and Size 1 micro add equals the preview.
+TEST_F(ParamDialogs, PreviewShowsWhatTheCommandMakes) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> args;
+    std::function<int(CEditPreviewTool&)> engine;
+  } cases[] = {
+      {"Rotate", {"30"}, [](CEditPreviewTool& t) { return t.PreviewRotate(30); }},
+      {"Reflect", {"Z"}, [](CEditPreviewTool& t) { return t.PreviewReflect('z'); }},
+      {"Size", {"1", "micro"}, [](CEditPreviewTool& t) { return t.PreviewSize(1, 0, 0, 1); }},
+      {"Octbias", {"1"}, [](CEditPreviewTool& t) { return t.PreviewOctbias(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    H().DeselectAll();
+    ASSERT_TRUE(H().Select({3, 8}));
+    {
+      auto tool = std::make_unique<CEditPreviewTool>(&H().View());
+      CEditPreviewTool* t = tool.get();
+      H().View().SetMouseTool(std::move(tool));
+      ASSERT_EQ(c.engine(*t), 1);
+      // Labels stay as they are (the size preview leaves them out); the shapes made are compared.
+      std::vector<Rect> boxes;
+      for (const CObj* o : t->PreviewObjects())
+        if (o->GetKind() != kKindText) boxes.push_back(o->GetBox());
+      H().Run("Cancel", {}, false);
+      ASSERT_EQ(H().Run(c.word, c.args), 1);
+      std::vector<Rect> made;
+      for (const CObj* o : Cell().Selection())
+        if (o && o->GetKind() != kKindText) made.push_back(o->GetBox());
+      const auto order = [](const Rect& a, const Rect& b) {
+        return std::tie(a.left, a.bottom, a.right, a.top) < std::tie(b.left, b.bottom, b.right, b.top);
+      };
+      std::sort(made.begin(), made.end(), order);
+      std::sort(boxes.begin(), boxes.end(), order);
+      EXPECT_EQ(made.size(), boxes.size());
+      EXPECT_EQ(made, boxes);
+    }
+    ASSERT_EQ(Doc().Undo(), 1);
+  }
+}
+
+TEST_F(ParamDialogs, RotateTakesOnlyANumberAndShowsItWithSixDecimals) {
+  struct Case {
+    const char* text;
+    DialogAnswer answer;
+    double angle;
+  } cases[] = {{"-30.5", DialogAnswer::kOk, -30.5},
+               {"abc", DialogAnswer::kCancel, 0},
+               {"", DialogAnswer::kCancel, 0},
+               {"1.2.3", DialogAnswer::kCancel, 0}};
+  ASSERT_TRUE(H().Select({8}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RotateDialogValues v;
+    bool stayed_open = false;
+    const DialogAnswer a = Open([&](CCommandDialogs& d) { return d.Rotate(&v); }, [&](CDialog& d) {
+      Type(d, CRotateDlg::kAngle, c.text);
+      d.PressButton(platform::IDOK);
+      stayed_open = d.Result() != platform::IDOK;
+      if (stayed_open) d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(a, c.answer);
+    if (c.answer == DialogAnswer::kOk) {
+      EXPECT_DOUBLE_EQ(v.angle, c.angle);
+      EXPECT_EQ(Dialogs().RotateDialog().AngleText(), "-30.500000");
+      EXPECT_EQ(DialogArgs(v), (std::vector<std::string>{"-30.5"}));
+    } else {
+      EXPECT_TRUE(stayed_open);
+    }
+  }
+}
+
+TEST_F(ParamDialogs, CornerAndOctbiasRefuseSizesThatChangeNothing) {
+  struct Case {
+    int dialog;  // 0 corner, 1 octbias
+    const char* text;
+    const char* message;  // empty: accepted
+  } cases[] = {{0, "0", "0 um corner does not make any change"},
+               {0, "-1", "negative value does not permitted"},
+               {0, "0.5", ""},
+               {1, "0", "0 um corner does not make any change"},
+               {1, "-1", ""}};
+  ASSERT_TRUE(H().Select({8}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t mark = H().Prompts().Calls().size();
+    CornerDialogValues cv;
+    OctbiasDialogValues ov;
+    const auto call = [&](CCommandDialogs& d) { return c.dialog == 0 ? d.Corner(&cv) : d.Octbias(&ov); };
+    const DialogAnswer a = Open(call, [&](CDialog& d) {
+      Type(d, c.dialog == 0 ? int(CCornerDlg::kSize) : int(COctbiasDlg::kRadius), c.text);
+      d.PressButton(platform::IDOK);
+      if (d.Result() != platform::IDOK) d.PressButton(platform::IDCANCEL);
+    });
+    const auto boxes = BoxesSince(mark);
+    if (*c.message) {
+      EXPECT_EQ(a, DialogAnswer::kCancel);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.message);
+    } else {
+      EXPECT_EQ(a, DialogAnswer::kOk);
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  EXPECT_EQ(DialogArgs(CornerDialogValues{45, 1, 0, 0.5}),
+            (std::vector<std::string>{"45", "outside", "inner", "0.5"}));
+}
+
+// Once a preview shows, typing a new value redraws it at once; a value failing its check keeps it.
+TEST_F(ParamDialogs, LivePreviewFollowsEveryChangeAfterTheFirstPreview) {
+  ASSERT_TRUE(H().Select({8}));
+  std::vector<Rect> boxes;
+  size_t boxes_before_preview = 0;
+  Open([](CCommandDialogs& c) { SizeDialogValues v; return c.Size(&v); }, [&](CDialog& d) {
+    auto& size = static_cast<CSizeDlg&>(d);
+    Type(d, CSizeDlg::kX, "1");
+    QApplication::processEvents();
+    boxes_before_preview = PreviewTool() ? PreviewTool()->PreviewObjects().size() : 0;
+    size.Preview();
+    for (const char* x : {"2", "abc", "0.5"}) {
+      if (PreviewTool() && !PreviewTool()->PreviewObjects().empty()) boxes.push_back(PreviewTool()->PreviewObjects()[0]->GetBox());
+      Type(d, CSizeDlg::kX, x);
+      QApplication::processEvents();
+    }
+    if (PreviewTool() && !PreviewTool()->PreviewObjects().empty()) boxes.push_back(PreviewTool()->PreviewObjects()[0]->GetBox());
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_EQ(boxes_before_preview, 0u);
+  EXPECT_EQ(boxes, (std::vector<Rect>{{29000, -1000, 41000, 11000},
+                                      {28000, -2000, 42000, 12000},
+                                      {28000, -2000, 42000, 12000},
+                                      {29500, -500, 40500, 10500}}));
+}
+
+TEST_F(ParamDialogs, SizeReadoutsFollowTheUnit) {
+  ASSERT_TRUE(H().Select({8}));  // 10 um x 10 um
+  std::vector<std::string> shown;
+  const auto readout = [](CDialog& d) { return d.ItemText(CSizeDlg::kReadout); };
+  Open([](CCommandDialogs& c) { SizeDialogValues v; return c.Size(&v); }, [&](CDialog& d) {
+    auto* unit = d.ItemAs<QComboBox>(CSizeDlg::kUnit);
+    Type(d, CSizeDlg::kX, "2.5");
+    unit->setCurrentIndex(2);  // area
+    shown.push_back(d.ItemText(CSizeDlg::kX) + " " + readout(d));
+    Type(d, CSizeDlg::kX, "400");
+    shown.push_back(readout(d));
+    unit->setCurrentIndex(1);  // %
+    Type(d, CSizeDlg::kX, "150");
+    shown.push_back(readout(d));
+    unit->setCurrentIndex(0);  // back to um
+    shown.push_back(d.ItemText(CSizeDlg::kX));
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"100 100.000000%", "200.000000%", "225.000000 um2", "2.5"}));
+}
+
+TEST_F(ParamDialogs, SizeOkChecksAndTheLineItCompletes) {
+  struct Case {
+    int unequal;
+    int unit;  // combo index
+    const char* x;
+    const char* y;
+    const char* message;  // empty: OK
+    std::vector<std::string> args;
+  } cases[] = {
+      {0, 0, "2", "", "", {"2", "micro"}},
+      {0, 0, "-0.5", "", "", {"-0.5", "micro"}},
+      {0, 1, "0", "", "0% resizing is not allowed", {}},
+      {0, 1, "-5", "", "minus % resizing is not allowed", {}},
+      {0, 2, "0", "", "0 area resizing is not allowed", {}},
+      {0, 2, "-5", "", "minus area resizing is not allowed", {}},
+      {0, 0, "1000001", "", "x-y input value is too big", {}},
+      {0, 2, "4000000000001", "", "x-y input value is too big", {}},
+      {0, 1, "150", "", "", {"150", "ratio"}},
+      {0, 2, "400", "", "", {"400", "area"}},
+      {1, 1, "0", "10", "0% resizing is not allowed", {}},
+      {1, 1, "10", "-1", "minus % resizing is not allowed", {}},
+      {1, 1, "2000000", "10", "x input value is too big", {}},
+      {1, 1, "10", "2000000", "y input value is too big", {}},
+      {1, 1, "110", "90", "", {"110", "90", "ratio"}},
+  };
+  ASSERT_TRUE(H().Select({8}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.x) + " " + c.y);
+    size_t mark = 0;
+    SizeDialogValues v;
+    const DialogAnswer a = Open([&](CCommandDialogs& d) { return d.Size(&v); }, [&](CDialog& d) {
+      d.ItemAs<QComboBox>(CSizeDlg::kEqual)->setCurrentIndex(c.unequal);
+      if (!c.unequal) d.ItemAs<QComboBox>(CSizeDlg::kUnit)->setCurrentIndex(c.unit);
+      // A negative amount is refused by the read-out as soon as it is typed.
+      mark = H().Prompts().Calls().size();
+      Type(d, CSizeDlg::kX, c.x);
+      if (c.unequal) Type(d, CSizeDlg::kY, c.y);
+      d.PressButton(platform::IDOK);
+      if (d.Result() != platform::IDOK) d.PressButton(platform::IDCANCEL);
+    });
+    const auto boxes = BoxesSince(mark);
+    if (*c.message) {
+      EXPECT_EQ(a, DialogAnswer::kCancel);
+      ASSERT_GE(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.message);
+      EXPECT_EQ(boxes[0].icon, platform::MessageIcon::kStop);
+    } else {
+      EXPECT_EQ(a, DialogAnswer::kOk);
+      EXPECT_EQ(DialogArgs(v), c.args);
+    }
+  }
+  // OK wrote the unequal mode last.
+  const platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  EXPECT_EQ(profile.GetInt("OptionSizeSelection", "Equal", -1), 1);
+  EXPECT_EQ(profile.GetString("OptionSizeSelection", "Unit", ""), "%");
+}
+
+// The line a dialog's values complete, typed, is the command the interpreter runs.
+TEST_F(ParamDialogs, EchoedLinesTypeBackAsTheSameCommand) {
+  ASSERT_TRUE(H().Select({8, 9}));
+  const struct {
+    const char* word;
+    std::vector<std::string> args;
+  } lines[] = {{"Size", DialogArgs(SizeDialogValues{2, 0, 0, 1})},
+               {"Rotate", DialogArgs(RotateDialogValues{33.3333})},
+               {"Reflect", DialogArgs(ReflectDialogValues{'Y'})},
+               {"Octbias", DialogArgs(OctbiasDialogValues{0.5})}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.word);
+    H().ClearRecords();
+    EXPECT_EQ(H().Run(l.word, l.args), 1) << H().Echoes().back();
+    ASSERT_FALSE(H().Commands().empty());
+    const std::string echo = DialogEchoLine(l.word, l.args);
+    EXPECT_EQ("Command>  " + H().Commands().back() + "\r\n", echo);
+  }
+  EXPECT_EQ(DialogEchoLine("Size", DialogArgs(SizeDialogValues{2, 0, 0, 1})), "Command>  Size 2 micro\r\n");
+  EXPECT_EQ(DialogArgs(RotateDialogValues{33.3333}), (std::vector<std::string>{"33.3333"}));
+}
+
+TEST_F(ParamDialogs, LayoutsAreSound) {
+  platform::ui::testing::ExpectSoundModalLayouts({&Dialogs().SizeDialog(), &Dialogs().RotateDialog(),
+                                                  &Dialogs().ReflectDialog(), &Dialogs().CornerDialog(),
+                                                  &Dialogs().OctbiasDialog()});
+}
+
+}  // namespace
