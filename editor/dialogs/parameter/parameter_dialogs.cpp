@@ -1,9 +1,16 @@
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 
+#include "editor/database/cell.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
+#include "editor/dialogs/parameter/path_width_dlg.h"
+#include "editor/dialogs/parameter/repeat_dlg.h"
 #include "editor/dialogs/parameter/size_dlg.h"
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
+#include "editor/dialogs/parameter/vertex_dlgs.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/doc_services.h"
+#include "editor/frame/view/cell_view.h"
 
 namespace {
 
@@ -24,6 +31,8 @@ CParameterDialogs::CParameterDialogs(QWidget* parent)
       reflect_(std::make_unique<CReflectDlg>()),
       corner_(std::make_unique<CCornerDlg>()),
       octbias_(std::make_unique<COctbiasDlg>()),
+      repeat_(std::make_unique<CRepeatDlg>()),
+      path_width_(std::make_unique<CPathWidthDlg>()),
       parent_(parent) {
   previous_ = SetCommandDialogs(this);
   Current() = this;
@@ -74,4 +83,41 @@ DialogAnswer CParameterDialogs::Octbias(OctbiasDialogValues* v) {
   const DialogAnswer a = Answer(octbias_->RunModal());
   if (a == DialogAnswer::kOk && v) v->radius = octbias_->GetRadius();
   return a;
+}
+
+DialogAnswer CParameterDialogs::RemoveVertices() {
+  CRemoveVerticesDlg dialog(parent_);
+  return dialog.RunModal() == platform::IDOK ? DialogAnswer::kDone : DialogAnswer::kCancel;
+}
+
+DialogAnswer CParameterDialogs::Repeat(RepeatDialogValues* v) {
+  if (CCellView* view = CPreviewDialog::ActiveCellView()) {
+    if (const CCell* cell = view->GetEditCell()) {
+      CObjArray selected;
+      cell->Selection().CopyTo(&selected);
+      Rect box{0, 0, 0, 0};
+      if (CCellDoc::SelectionBoundingBox(selected, &box))
+        repeat_->SetArrayDistances(int32_t(int64_t(box.right) - box.left), int32_t(int64_t(box.top) - box.bottom));
+    }
+    const Point reference = view->GetReferencePoint();
+    if (reference.x != kNoReferencePoint) repeat_->SetCircularCenter(reference.x, reference.y);
+  }
+  const DialogAnswer a = Answer(repeat_->RunModal());
+  if (a == DialogAnswer::kOk && v) *v = repeat_->Values();
+  return a;
+}
+
+DialogAnswer CParameterDialogs::PathWidth(PathWidthDialogValues* v) {
+  const DialogAnswer a = Answer(path_width_->RunModal());
+  if (a == DialogAnswer::kOk && v) {
+    v->start_width = path_width_->GetStartWidth();
+    v->end_width = path_width_->GetEndWidth();
+  }
+  return a;
+}
+
+DialogAnswer CParameterDialogs::ReduceVertices(ReduceVerticesDialogValues* v) {
+  CReduceVerticesDlg dialog(parent_);
+  if (v && v->first >= 0 && v->last >= 0) dialog.SetVertexRange(v->first, v->last);
+  return dialog.DoModal() == platform::IDOK ? DialogAnswer::kDone : DialogAnswer::kCancel;
 }

@@ -15,6 +15,8 @@ class CRotateDlg;
 class CReflectDlg;
 class CCornerDlg;
 class COctbiasDlg;
+class CPathWidthDlg;
+class CRepeatDlg;
 
 class CParameterDialogs : public CCommandDialogs {
  public:
@@ -26,12 +28,19 @@ class CParameterDialogs : public CCommandDialogs {
   DialogAnswer Reflect(ReflectDialogValues* v) override;
   DialogAnswer Corner(CornerDialogValues* v) override;
   DialogAnswer Octbias(OctbiasDialogValues* v) override;
+  DialogAnswer RemoveVertices() override;
+  // The array distances are the selection's size; a reference point is the circle's centre.
+  DialogAnswer Repeat(RepeatDialogValues* v) override;
+  DialogAnswer PathWidth(PathWidthDialogValues* v) override;
+  DialogAnswer ReduceVertices(ReduceVerticesDialogValues* v) override;
 
   CSizeDlg& SizeDialog() { return *size_; }
   CRotateDlg& RotateDialog() { return *rotate_; }
   CReflectDlg& ReflectDialog() { return *reflect_; }
   CCornerDlg& CornerDialog() { return *corner_; }
   COctbiasDlg& OctbiasDialog() { return *octbias_; }
+  CRepeatDlg& RepeatDialog() { return *repeat_; }
+  CPathWidthDlg& PathWidthDialog() { return *path_width_; }
 
  private:
   std::unique_ptr<CSizeDlg> size_;
@@ -39,6 +48,8 @@ class CParameterDialogs : public CCommandDialogs {
   std::unique_ptr<CReflectDlg> reflect_;
   std::unique_ptr<CCornerDlg> corner_;
   std::unique_ptr<COctbiasDlg> octbias_;
+  std::unique_ptr<CRepeatDlg> repeat_;
+  std::unique_ptr<CPathWidthDlg> path_width_;
   QWidget* parent_;
   CCommandDialogs* previous_ = nullptr;
 };

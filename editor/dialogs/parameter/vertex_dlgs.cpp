@@ -72,9 +72,9 @@ CRemoveVerticesDlg::CRemoveVerticesDlg(QWidget* parent)
 
 bool CRemoveVerticesDlg::Build() {
   SetDialogSize(250, 64);
-  platform::ui::CCheckBox* edge = AddCheckBox(kEdge, "Remove Points where edges smaller than: ", {7, 10, 150, 10});
-  QLineEdit* length = AddEdit(kLength, {158, 8, 30, 13});
-  AddStatic(kUnit, "um", {191, 10, 12, 10});
+  platform::ui::CCheckBox* edge = AddCheckBox(kEdge, "Remove Points where edges smaller than: ", {7, 10, 176, 10});
+  QLineEdit* length = AddEdit(kLength, {186, 8, 40, 13});
+  AddStatic(kUnit, "um", {229, 10, 14, 10});
   platform::ui::CCheckBox* redundant = AddCheckBox(kRedundant, "Remove Redundant points", {7, 28, 150, 10});
   AddButton(platform::IDOK, "OK", {7, 44, 50, 14}, true);
   AddButton(platform::IDCANCEL, "Cancel", {64, 44, 50, 14});
