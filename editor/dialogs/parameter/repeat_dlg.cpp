@@ -243,26 +243,15 @@ bool CRepeatDlg::OnInitDialog() {
 void CRepeatDlg::OnSetToCenter() {
   values_.centre_x = values_.centre_y = 0;
   CCellView* view = ActiveCellView();
-  const std::vector<CObj*> selected = Selected(view ? view->GetEditCell() : nullptr);
+  std::vector<CObj*> objects = Selected(view ? view->GetEditCell() : nullptr);
+  // The selection may be held by the preview: the tool's list stands in for it.
+  if (CPreviewTool* tool = Tool(); objects.empty() && tool) objects = tool->Held();
   if (!view) {
     Level2("ERROR>  No cell is opened.\r\n");
-  } else if (selected.empty()) {
-    // The selection may be held by the preview: the tool's list stands in for it.
-    if (CPreviewTool* tool = Tool(); tool && !tool->Held().empty()) {
-      std::vector<CObj*> held(tool->Held());
-      CRepeatContext context;
-      context.snap_x = [view](int32_t x) { return view->SnapX(x); };
-      context.snap_y = [view](int32_t y) { return view->SnapY(y); };
-      const Point p = RepeatBasePoint(held, values_.base_point, context, true);
-      values_.centre_x = p.x * 0.001, values_.centre_y = p.y * 0.001;
-    } else {
-      Level2("ERROR>  No object is selected.\r\n");
-    }
+  } else if (objects.empty()) {
+    Level2("ERROR>  No object is selected.\r\n");
   } else {
-    CRepeatContext context;
-    context.snap_x = [view](int32_t x) { return view->SnapX(x); };
-    context.snap_y = [view](int32_t y) { return view->SnapY(y); };
-    const Point p = RepeatBasePoint(selected, values_.base_point, context, true);
+    const Point p = RepeatBasePoint(objects, values_.base_point, RepeatContextOf(view), true);
     values_.centre_x = p.x * 0.001, values_.centre_y = p.y * 0.001;
   }
   pages_[1]->SetNumber(kCentreX, values_.centre_x);

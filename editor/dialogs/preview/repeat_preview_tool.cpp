@@ -8,7 +8,6 @@
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/layout_limit.h"
-#include "editor/document/repeat_build.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -64,9 +63,7 @@ int CRepeatPreviewTool::PreviewArray(int rows, int columns, const std::string& d
   return 1;
 }
 
-namespace {
-
-CRepeatContext Context(const CCellView* view) {
+CRepeatContext RepeatContextOf(const CCellView* view) {
   CRepeatContext c;
   if (!view) return c;
   c.snap_x = [view](int32_t x) { return view->SnapX(x); };
@@ -74,8 +71,6 @@ CRepeatContext Context(const CCellView* view) {
   c.arc_marker = int32_t(std::llround(3.0 * view->UnitsPerPixel()));
   return c;
 }
-
-}  // namespace
 
 int CRepeatPreviewTool::PreviewCircular(double centre_x, double centre_y, double radius, double start, double end,
                                         int mode, double angle_between, int total, int rotate, int base_point) {
@@ -96,7 +91,7 @@ int CRepeatPreviewTool::PreviewCircular(double centre_x, double centre_y, double
   spec.base_point = base_point;
   std::vector<CObj*> out;
   platform::WaitCursor wait;
-  if (!BuildRepeatPolar(held_, spec, Context(view_), kMaxCopies, &out)) return 0;
+  if (!BuildRepeatPolar(held_, spec, RepeatContextOf(view_), kMaxCopies, &out)) return 0;
   preview_.reserve(out.size());
   for (CObj* o : out) AddPreview(o);
   return 1;
@@ -115,7 +110,7 @@ int CRepeatPreviewTool::PreviewAlongObject(int mode, int total, double distance,
   spec.base_point = base_point;
   std::vector<CObj*> out;
   platform::WaitCursor wait;
-  if (!BuildRepeatAlong(held_, spec, Context(view_), kMaxCopies, &out)) return 0;
+  if (!BuildRepeatAlong(held_, spec, RepeatContextOf(view_), kMaxCopies, &out)) return 0;
   preview_.reserve(out.size());
   for (CObj* o : out) AddPreview(o);
   return 1;

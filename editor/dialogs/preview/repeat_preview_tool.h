@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/dialogs/preview/preview_tool.h"
+#include "editor/document/repeat_build.h"
 
 class CRepeatPreviewTool : public CPreviewTool {
  public:
@@ -20,3 +21,6 @@ class CRepeatPreviewTool : public CPreviewTool {
                       double angle_between, int total, int rotate, int base_point);
   int PreviewAlongObject(int mode, int total, double distance, int rotate, int base_point);
 };
+
+// The view's grid snapping and arc-marker width for the repeat builders (nothing without a view).
+CRepeatContext RepeatContextOf(const CCellView* view);

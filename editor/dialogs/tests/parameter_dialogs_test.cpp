@@ -20,11 +20,13 @@
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/dialogs/parameter/size_dlg.h"
+#include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
 #include "editor/dialogs/preview/edit_preview_tool.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/size_prompts.h"
 #include "editor/frame/view/cell_view.h"
-#include "editor/tools/tests/tool_fixture.h"
+#include "editor/dialogs/tests/dialog_fixture.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
@@ -33,13 +35,12 @@
 namespace {
 
 using platform::ui::CDialog;
-using User = std::function<void(CDialog&)>;
 
 // The fixture works on a copy of SUITE_BUILD_DIR's demo project. Its top cell holds ids 0..7; the fixture adds two rectangles (8 and 9) on the current layer.
-class ParamDialogs : public ToolFixture {
+class ParamDialogs : public DialogFixture {
  protected:
   void SetUp() override {
-    ToolFixture::SetUp();
+    DialogFixture::SetUp();
     ASSERT_EQ(H().Run("Rectangle", {"30,0", "40,10"}), 1);
     ASSERT_EQ(H().Run("Rectangle", {"50,0", "60,10"}), 1);
     H().DeselectAll();
@@ -52,26 +53,6 @@ class ParamDialogs : public ToolFixture {
   std::string Undo() { return Doc().IsUndoEmpty() ? "empty" : "steps"; }
   // The preview tool current in the view, or null.
   CEditPreviewTool* PreviewTool() { return dynamic_cast<CEditPreviewTool*>(H().View().Tool()); }
-  // Runs the seam's call with `user` acting on the dialog it opens; events of the dialog run first.
-  template <class Call>
-  DialogAnswer Open(Call call, const User& user) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      user(d);
-    });
-    return call(CommandDialogs());
-  }
-  // The message boxes shown since `mark` calls.
-  std::vector<platform::PromptCall> BoxesSince(size_t mark) {
-    const auto& calls = H().Prompts().Calls();
-    return std::vector<platform::PromptCall>(calls.begin() + long(std::min(mark, calls.size())), calls.end());
-  }
-  static void Type(CDialog& d, int id, const std::string& text) {
-    auto* e = d.ItemAs<QLineEdit>(id);
-    ASSERT_NE(e, nullptr);
-    e->setText(QString::fromStdString(text));
-    emit e->textEdited(e->text());
-  }
 };
 
 // Every preview dialog: Preview shows a result drawn by the mode-51 tool while the held objects are out
@@ -386,6 +367,37 @@ TEST_F(ParamDialogs, LayoutsAreSound) {
   platform::ui::testing::ExpectSoundModalLayouts({&Dialogs().SizeDialog(), &Dialogs().RotateDialog(),
                                                   &Dialogs().ReflectDialog(), &Dialogs().CornerDialog(),
                                                   &Dialogs().OctbiasDialog()});
+}
+
+}  // namespace
+
+namespace {
+
+// The size questions remember a ticked answer: given again without the dialog until "ShowMessage" is
+// set back; a stored answer other than 0 or 1 shows the dialog again.
+TEST_F(ParamDialogs, SizeQuestionsRememberATickedAnswer) {
+  for (int kind : {int(kSizePromptConvert), int(kSizePromptCircleEllipse)}) {
+    SCOPED_TRACE(kind);
+    int shown = 0;
+    std::string caption;
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      ++shown;
+      caption = d.windowTitle().toStdString();
+      Tick(d, CSizeQuestionDlg::kDoNotShow, true);
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(AnswerSizePrompt(kind), 0);
+    EXPECT_EQ(caption, kind == kSizePromptConvert ? "Size Message" : "Circle/Ellipse Size Message");
+    EXPECT_EQ(AnswerSizePrompt(kind), 0);
+    EXPECT_EQ(shown, 1);
+    const char* section = kind == kSizePromptConvert ? "SizeOperation" : "CircleEllipseSize";
+    const char* key = kind == kSizePromptConvert ? "ConvertDataType" : "IgnoreInaccuracy";
+    platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+    EXPECT_EQ(profile.GetInt(section, "ShowMessage", -1), 0);
+    profile.WriteInt(section, key, 2);
+    AnswerSizePrompt(kind);
+    EXPECT_EQ(shown, 2);
+  }
 }
 
 }  // namespace

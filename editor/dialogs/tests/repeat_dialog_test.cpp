@@ -19,7 +19,7 @@
 #include "editor/dialogs/preview/repeat_preview_tool.h"
 #include "editor/document/repeat_build.h"
 #include "editor/frame/view/cell_view.h"
-#include "editor/tools/tests/tool_fixture.h"
+#include "editor/dialogs/tests/dialog_fixture.h"
 #include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
@@ -112,22 +112,13 @@ TEST(RepeatBuild, MoreThanTheCapIsRefused) {
   EXPECT_TRUE(made.empty());
 }
 
-class RepeatDialog : public ToolFixture {
+class RepeatDialog : public DialogFixture {
  protected:
   // The fixture works on a copy of SUITE_BUILD_DIR's demo project.
   template <class F>
   DialogAnswer Open(RepeatDialogValues* v, F user) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      user(static_cast<CRepeatDlg&>(d));
-    });
-    return CommandDialogs().Repeat(v);
-  }
-  static void Type(CDialog& page, int id, const std::string& text) {
-    auto* e = page.ItemAs<QLineEdit>(id);
-    ASSERT_NE(e, nullptr);
-    e->setText(QString::fromStdString(text));
-    emit e->textEdited(e->text());
+    return DialogFixture::Open([v](CCommandDialogs& c) { return c.Repeat(v); },
+                               [&](CDialog& d) { user(static_cast<CRepeatDlg&>(d)); });
   }
 };
 

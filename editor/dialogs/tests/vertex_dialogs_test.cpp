@@ -20,7 +20,7 @@
 #include "editor/dialogs/preview/path_width_preview_tool.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
-#include "editor/tools/tests/tool_fixture.h"
+#include "editor/dialogs/tests/dialog_fixture.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
@@ -29,35 +29,11 @@
 namespace {
 
 using platform::ui::CDialog;
-using User = std::function<void(CDialog&)>;
 
 // The fixture works on a copy of SUITE_BUILD_DIR's demo project: its top cell's path is id 4.
-class VertexDialogs : public ToolFixture {
+class VertexDialogs : public DialogFixture {
  protected:
   CCell& Cell() { return *H().View().GetEditCell(); }
-  template <class Call>
-  DialogAnswer Open(Call call, const User& user) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      user(d);
-    });
-    return call(CommandDialogs());
-  }
-  static void Type(CDialog& d, int id, const std::string& text) {
-    auto* e = d.ItemAs<QLineEdit>(id);
-    ASSERT_NE(e, nullptr);
-    e->setText(QString::fromStdString(text));
-    emit e->textEdited(e->text());
-  }
-  static void Tick(CDialog& d, int id, bool on) {
-    auto* b = d.ItemAs<QCheckBox>(id);
-    ASSERT_NE(b, nullptr);
-    if (b->isChecked() != on) b->click();
-  }
-  std::vector<platform::PromptCall> BoxesSince(size_t mark) {
-    const auto& calls = H().Prompts().Calls();
-    return std::vector<platform::PromptCall>(calls.begin() + long(std::min(mark, calls.size())), calls.end());
-  }
   static platform::CProfile Profile() {
     return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
   }
