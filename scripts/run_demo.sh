@@ -22,6 +22,11 @@ if [ -x "$build/bin/demo_render" ]; then
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_level2.png" --level 2
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_hatch.png" --hatch
 fi
+# The parameter dialogs with their previews over the top cell, pictured into <build>/demo/dialogs/.
+if [ -x "$build/bin/demo_dialogs" ]; then
+  "$build/bin/demo_dialogs" "$build/demo/demo.prj" "$build/demo/dialogs" > /dev/null && \
+    echo "demo_dialogs: $(grep -c '\.png' "$build/demo/dialogs/index.txt") dialogs pictured in $build/demo/dialogs/"
+fi
 
 # The converter without a window: the demo exported to GDSII, the stream imported into a new project in a
 # temporary folder, and that project listed; circles and ellipses come back as polygons of their vertices.
