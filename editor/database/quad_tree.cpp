@@ -156,10 +156,12 @@ int CQuadTree::Insert(CObj* object, int depth) {
   const Rect& box = object->GetBox();
   if (depth == 0 && RectsApart(box, box_)) return 0;
   CQuadTree* node = this;
+  node->Extend(box);
   for (;;) {
     int c = node->ChildFor(box);
     if (c < 0) break;
     node = node->children_[c];
+    node->Extend(box);
     ++depth;
   }
   try {
@@ -477,34 +479,44 @@ void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* collect, CCell*
   Walk(node_wanted, change);
 }
 
-// Children visited from the searched side first, skipping those that cannot improve the extreme. Every
-// object of a child lies inside the child's region, so the region bounds its objects' sides.
-template <typename Side>
-int CQuadTree::HasSideAt(int32_t value, int32_t* extreme, Side side, bool minimum) const {
+// Children visited best bound first, skipping those whose extent cannot improve the extreme. A subtree
+// walked without meeting `value` leaves its true extreme in its extent, so the next search (the next
+// removal along the same edge) skips it at once instead of walking it again.
+int CQuadTree::HasSideAt(int32_t value, int32_t* extreme, int32_t Rect::*side, bool minimum) const {
+  auto further = [minimum](int32_t a, int32_t b) { return minimum ? a < b : a > b; };
+  int32_t mine = minimum ? INT32_MAX : INT32_MIN;
   for (CObj* o : slots_) {
     if (!o) continue;
-    int32_t v = side(o->GetBox());
+    const int32_t v = o->GetBox().*side;
     if (v == value) return 1;
-    if (minimum ? v < *extreme : v > *extreme) *extreme = v;
+    if (further(v, mine)) mine = v;
   }
-  if (!IsSplit()) return 0;
-  for (CQuadTree* c : children_) {
-    int32_t bound = side(c->box_);
-    if (minimum ? bound > *extreme : bound < *extreme) continue;
-    if (c->HasSideAt(value, extreme, side, minimum)) return 1;
+  if (further(mine, *extreme)) *extreme = mine;
+  if (IsSplit()) {
+    const CQuadTree* order[4] = {children_[0], children_[1], children_[2], children_[3]};
+    for (int i = 1; i < 4; ++i)
+      for (int k = i; k > 0 && further(order[k]->extent_.*side, order[k - 1]->extent_.*side); --k)
+        std::swap(order[k], order[k - 1]);
+    for (const CQuadTree* c : order) {
+      // Every side met so far lies inside `value`, so a child bounded at or inside the extreme holds
+      // neither the value nor a better extreme.
+      if (further(c->extent_.*side, *extreme) && c->HasSideAt(value, extreme, side, minimum)) return 1;
+      if (further(c->extent_.*side, mine)) mine = c->extent_.*side;
+    }
   }
+  extent_.*side = mine;
   return 0;
 }
 
 int CQuadTree::HasLeftAt(int32_t value, int32_t* extreme) const {
-  return HasSideAt(value, extreme, [](const Rect& r) { return r.left; }, true);
+  return HasSideAt(value, extreme, &Rect::left, true);
 }
 int CQuadTree::HasBottomAt(int32_t value, int32_t* extreme) const {
-  return HasSideAt(value, extreme, [](const Rect& r) { return r.bottom; }, true);
+  return HasSideAt(value, extreme, &Rect::bottom, true);
 }
 int CQuadTree::HasRightAt(int32_t value, int32_t* extreme) const {
-  return HasSideAt(value, extreme, [](const Rect& r) { return r.right; }, false);
+  return HasSideAt(value, extreme, &Rect::right, false);
 }
 int CQuadTree::HasTopAt(int32_t value, int32_t* extreme) const {
-  return HasSideAt(value, extreme, [](const Rect& r) { return r.top; }, false);
+  return HasSideAt(value, extreme, &Rect::top, false);
 }

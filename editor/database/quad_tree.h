@@ -15,6 +15,7 @@
 // children 0 to 3. Removal empties a slot in place and insertion fills the first empty slot, so an
 // unchanged tree walks the same way every time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -182,10 +183,17 @@ class CQuadTree {
   int Split(int depth);
   void Place(CObj* object);
   bool RemoveHere(CObj* object);
-  template <typename Side>
-  int HasSideAt(int32_t value, int32_t* extreme, Side side, bool minimum) const;
+  int HasSideAt(int32_t value, int32_t* extreme, int32_t Rect::*side, bool minimum) const;
+  void Extend(const Rect& box) {
+    extent_ = {std::min(extent_.left, box.left), std::min(extent_.bottom, box.bottom),
+               std::max(extent_.right, box.right), std::max(extent_.top, box.top)};
+  }
 
   Rect box_;
+  // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
+  // removal (so always an outer bound), and tightened side by side when an edge search has walked the
+  // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
+  mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
@@ -259,6 +267,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
     if (!belongs(o) || (depth == 0 ? RectsApart(b, box_) : !RectInsideRect(b, box_))) return false;
     (*placed)[size_t(id)] = 1;
     slots_.push_back(o);
+    Extend(b);
     ++count_;
   }
   if (*at >= words.size()) return false;
@@ -270,6 +279,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
     for (int i = 0; i < 4; ++i) {
       children_[i] = new (std::nothrow) CQuadTree(boxes[i]);
       if (!children_[i] || !children_[i]->ReadShapeNode(depth + 1, words, at, objects, placed, belongs)) return false;
+      if (children_[i]->extent_.left <= children_[i]->extent_.right) Extend(children_[i]->extent_);
     }
   } else if (split != 0) {
     return false;

@@ -189,6 +189,59 @@ TEST(QuadTree, EdgeSearchFindsTheSideOrTheNextExtreme) {
   EXPECT_EQ(tree.HasRightAt(499 * 7 + 3, &extreme), 1);
 }
 
+// Removing objects along an edge one by one (an undo of the last row drawn) narrows what the search
+// remembers of each region; every answer must still be the true extreme, also after an insert beyond
+// a narrowed region and in a tree read back from its shape.
+TEST(QuadTree, EdgeSearchStaysExactAsTheEdgeIsTakenAway) {
+  Boxes b;
+  auto tree = std::make_unique<CQuadTree>(kQuadTreeRootBox);
+  for (int row = 0; row < 40; ++row)
+    for (int col = 0; col < 60; ++col) tree->Insert(b.Add({col * 3000, row * 3000, col * 3000 + 2000, row * 3000 + 2000}));
+  std::vector<CObj*> live;
+  for (auto& o : b.all) live.push_back(o.get());
+  auto true_top = [&] {
+    int32_t t = INT32_MIN;
+    for (CObj* o : live) t = std::max(t, o->GetBox().top);
+    return t;
+  };
+  auto true_left = [&] {
+    int32_t l = INT32_MAX;
+    for (CObj* o : live) l = std::min(l, o->GetBox().left);
+    return l;
+  };
+  int32_t top = true_top(), left = true_left();
+  for (int step = 0; step < 1500; ++step) {
+    if (step == 700) {  // read the tree back from its shape half way
+      std::vector<int32_t> words;
+      tree->AppendShape(&words);
+      std::vector<CObj*> objects;
+      for (auto& o : b.all) objects.push_back(o.get());
+      std::vector<uint8_t> placed(objects.size(), 0);
+      size_t at = 0;
+      tree = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, [](const CObj*) { return true; });
+      ASSERT_TRUE(tree);
+    }
+    if (step % 250 == 249) {  // a new object above (and left of) everything left
+      CObj* o = b.Add({-7000 - step, top + 5, -6000, top + 9});
+      tree->Insert(o);
+      live.push_back(o);
+      top = std::max(top, o->GetBox().top);  // as the cell box grows on an insert
+      left = std::min(left, o->GetBox().left);
+      continue;
+    } else {
+      CObj* o = live.back();
+      live.pop_back();
+      tree->Remove(o);
+    }
+    int32_t extreme = INT32_MIN;
+    if (!tree->HasTopAt(top, &extreme)) top = extreme;
+    ASSERT_EQ(top, true_top()) << "step " << step;
+    extreme = INT32_MAX;
+    if (!tree->HasLeftAt(left, &extreme)) left = extreme;
+    ASSERT_EQ(left, true_left()) << "step " << step;
+  }
+}
+
 TEST(QuadTree, MarksHandEachIdOutOncePerPass) {
   CQuadTree a(kQuadTreeRootBox), c(kQuadTreeRootBox);
   CBox shared({0, 0, 5, 5});
