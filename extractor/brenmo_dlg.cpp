@@ -48,7 +48,6 @@ constexpr char kProduct[] = "Brenmo Pro";
 constexpr char kRelease[] = "2017";
 constexpr char kFiles[] = "FILES";
 constexpr char kOptions[] = "OPTIONS";
-constexpr char kNormalPosition[] = "NormalPosition";
 
 platform::CProfile Settings() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kExtractorProfileKey);
@@ -196,12 +195,7 @@ void CBrenmoDlg::LoadSettings() {
   if (output_.empty()) output_ = settings.GetString(kFiles, "OUTPUT");
   rule_type_ = settings.GetInt(kFiles, "RULE_TYPE", 0) == 1 ? 1 : 0;
   if (!passive_from_command_line_) passive_ = settings.GetInt(kOptions, "PASSIVE_MODEL", -1) == 1 ? 1 : 0;
-  const int64_t left = settings.GetInt(kNormalPosition, "LEFT", -1);
-  const int64_t top = settings.GetInt(kNormalPosition, "TOP", -1);
-  const int64_t right = settings.GetInt(kNormalPosition, "RIGHT", -1);
-  const int64_t bottom = settings.GetInt(kNormalPosition, "BOTTOM", -1);
-  if (left > 0 && top > 0 && right > left && bottom > top)
-    setGeometry(int(left), int(top), int(right - left), int(bottom - top));
+  engine::RestoreWindowPlacement(settings, this);
   ShowFields();
 }
 
@@ -215,15 +209,7 @@ void CBrenmoDlg::SaveSettings() {
   settings.WriteString(kFiles, "OUTPUT", output_);
   settings.WriteInt(kFiles, "RULE_TYPE", rule_type_);
   settings.WriteInt(kOptions, "PASSIVE_MODEL", passive_);
-  const QRect g = geometry();
-  settings.WriteInt("MinPosition", "X", -1);
-  settings.WriteInt("MinPosition", "Y", -1);
-  settings.WriteInt("MaxPosition", "X", -1);
-  settings.WriteInt("MaxPosition", "Y", -1);
-  settings.WriteInt(kNormalPosition, "LEFT", g.left());
-  settings.WriteInt(kNormalPosition, "TOP", g.top());
-  settings.WriteInt(kNormalPosition, "RIGHT", g.left() + g.width());
-  settings.WriteInt(kNormalPosition, "BOTTOM", g.top() + g.height());
+  engine::SaveWindowPlacement(settings, *this);
 }
 
 std::string CBrenmoDlg::ProjectFile() const { return engine::ResolveNamedFile(start_folder_, project_); }
@@ -233,14 +219,7 @@ std::string CBrenmoDlg::InProject(const std::string& path) const {
 }
 
 void CBrenmoDlg::ReadProjectFile(const std::string& project, bool clear_rule) {
-  auto* cells = ItemAs<QComboBox>(kCellList);
-  cells->clear();
-  tech_.clear();
-  engine::CheckerProject inputs;
-  if (project.empty() || !engine::ReadCheckerProject(engine::ResolveNamedFile(start_folder_, project), &inputs))
-    return;
-  for (const std::string& name : inputs.cells) cells->addItem(QString::fromStdString(name));
-  tech_ = inputs.tech_path;
+  if (!engine::FillProjectCells(start_folder_, project, ItemAs<QComboBox>(kCellList), &tech_)) return;
   SelectCell(cell_);
   ReadRuleFromTechnology(tech_, clear_rule);
   ShowFields();

@@ -41,7 +41,6 @@ enum : int {
 
 constexpr char kRelease[] = "2017";
 constexpr char kFiles[] = "FILES";
-constexpr char kNormalPosition[] = "NormalPosition";
 
 platform::CProfile Settings() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kCheckerProfileKey);
@@ -185,12 +184,7 @@ void CPradexDlg::LoadDialogSettings() {
     if (!stored.empty()) rule_ = stored;
   }
   rule_type_ = settings.GetInt(kFiles, "RULE_TYPE", 0) == 1 ? 1 : 0;
-  const int64_t left = settings.GetInt(kNormalPosition, "LEFT", -1);
-  const int64_t top = settings.GetInt(kNormalPosition, "TOP", -1);
-  const int64_t right = settings.GetInt(kNormalPosition, "RIGHT", -1);
-  const int64_t bottom = settings.GetInt(kNormalPosition, "BOTTOM", -1);
-  if (left > 0 && top > 0 && right > left && bottom > top)
-    setGeometry(int(left), int(top), int(right - left), int(bottom - top));
+  RestoreWindowPlacement(settings, this);
   ShowFields();
 }
 
@@ -201,15 +195,7 @@ void CPradexDlg::SaveDialogSettings() {
   settings.WriteString(kFiles, "CELL", cell_);
   settings.WriteString(kFiles, "RULE", rule_);
   settings.WriteInt(kFiles, "RULE_TYPE", rule_type_);
-  const QRect g = geometry();
-  settings.WriteInt("MinPosition", "X", -1);
-  settings.WriteInt("MinPosition", "Y", -1);
-  settings.WriteInt("MaxPosition", "X", -1);
-  settings.WriteInt("MaxPosition", "Y", -1);
-  settings.WriteInt(kNormalPosition, "LEFT", g.left());
-  settings.WriteInt(kNormalPosition, "TOP", g.top());
-  settings.WriteInt(kNormalPosition, "RIGHT", g.left() + g.width());
-  settings.WriteInt(kNormalPosition, "BOTTOM", g.top() + g.height());
+  SaveWindowPlacement(settings, *this);
 }
 
 std::string CPradexDlg::ProjectFile() const { return ResolveNamedFile(start_folder_, project_); }
@@ -219,13 +205,7 @@ std::string CPradexDlg::RuleFile() const {
 }
 
 void CPradexDlg::ReadProjectForDialog(const std::string& project, bool clear_rule) {
-  auto* cells = ItemAs<QComboBox>(kCellList);
-  cells->clear();
-  tech_.clear();
-  CheckerProject inputs;
-  if (project.empty() || !ReadCheckerProject(ResolveNamedFile(start_folder_, project), &inputs)) return;
-  for (const std::string& name : inputs.cells) cells->addItem(QString::fromStdString(name));
-  tech_ = inputs.tech_path;
+  if (!FillProjectCells(start_folder_, project, ItemAs<QComboBox>(kCellList), &tech_)) return;
   SelectCell(cell_);
   ReadRuleFromTechnology(tech_, clear_rule);
   ShowFields();
