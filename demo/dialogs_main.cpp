@@ -17,11 +17,11 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "demo/demo_project.h"
 #include "editor/commands/command_dialogs.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
@@ -153,10 +153,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string project = argv[1], out = argv[2];
-  if (!platform::FileExists(project)) {
-    std::fprintf(stderr, "demo_dialogs: no project file '%s'\n", project.c_str());
-    return 1;
-  }
   std::vector<Row> rows = Rows();
   std::vector<Row> chosen;
   for (int i = 3; i < argc; ++i) {
@@ -169,16 +165,8 @@ int main(int argc, char** argv) {
     }
   }
   if (chosen.empty()) chosen = rows;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(out, ec);
-  const fs::path copy = fs::absolute(fs::path(out) / "project");
-  fs::remove_all(copy, ec);
-  fs::copy(fs::absolute(project).parent_path(), copy, fs::copy_options::recursive, ec);
-  if (ec) {
-    std::fprintf(stderr, "demo_dialogs: cannot copy the project: %s\n", ec.message().c_str());
-    return 1;
-  }
+  const std::string project_copy = CopyDemoProject("demo_dialogs", project, out);
+  if (project_copy.empty()) return 1;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char pattern[] = "/tmp/demo_dialogs_XXXXXX";
   if (const char* profile = mkdtemp(pattern)) setenv(platform::kProfileDirEnv, profile, 1);
@@ -186,7 +174,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string index;
   {
-    CToolHarness h((copy / fs::path(project).filename()).string(), "top", 1000, 700);
+    CToolHarness h(project_copy, "top", 1000, 700);
     if (!h.IsOpen()) {
       std::fprintf(stderr, "demo_dialogs: the project's top cell does not open\n");
       return 1;

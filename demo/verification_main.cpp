@@ -19,10 +19,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "demo/demo_project.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/verification_errors.h"
@@ -90,21 +90,8 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  if (!platform::FileExists(project)) {
-    std::fprintf(stderr, "demo_verification: no project file '%s'\n", project.c_str());
-    return 1;
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(out, ec);
-  const fs::path copy = fs::absolute(fs::path(out) / "project");
-  fs::remove_all(copy, ec);
-  fs::copy(fs::absolute(project).parent_path(), copy, fs::copy_options::recursive, ec);
-  if (ec) {
-    std::fprintf(stderr, "demo_verification: cannot copy the project: %s\n", ec.message().c_str());
-    return 1;
-  }
-  const std::string project_copy = (copy / fs::path(project).filename()).string();
+  const std::string project_copy = CopyDemoProject("demo_verification", project, out);
+  if (project_copy.empty()) return 1;
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char pattern[] = "/tmp/demo_verification_XXXXXX";

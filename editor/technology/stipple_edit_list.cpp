@@ -16,13 +16,8 @@ CStippleList::~CStippleList() { slots_.clear(); }
 void CStippleList::InitBuiltIns() {
   slots_.clear();
   slots_.resize(kStippleSlots);
-  auto empty = NewStipplePattern("empty", hatches_.PlainModule());
-  empty->has_bitmap = true;
-  for (uint16_t& row : empty->bitmap.rows) row = 0xffff;  // no ink
-  auto solid = NewStipplePattern("solid", hatches_.SolidModule());
-  solid->has_bitmap = true;  // all ink: every bit 0
-  slots_[0] = std::move(empty);
-  slots_[1] = std::move(solid);
+  slots_[0] = NewEmptyStipple(hatches_);
+  slots_[1] = NewSolidStipple(hatches_);
   count_ = 2;
   kept_lines_.clear();
 }

@@ -8,6 +8,19 @@ std::unique_ptr<CStipple> NewStipplePattern(const std::string& name, CHatchModul
   return pattern;
 }
 
+std::unique_ptr<CStipple> NewEmptyStipple(const CHatchManager& hatches) {
+  auto empty = NewStipplePattern("empty", hatches.PlainModule());
+  empty->has_bitmap = true;
+  for (uint16_t& row : empty->bitmap.rows) row = 0xffff;  // no ink
+  return empty;
+}
+
+std::unique_ptr<CStipple> NewSolidStipple(const CHatchManager& hatches) {
+  auto solid = NewStipplePattern("solid", hatches.SolidModule());
+  solid->has_bitmap = true;  // all ink: every bit 0
+  return solid;
+}
+
 std::unique_ptr<CStipple> MakeListStipple(const formats::stipple::StippleLine& line, const CHatchManager& hatches) {
   CHatchModule* module = hatches.PlainModule();
   bool kept = false;

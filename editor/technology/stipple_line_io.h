@@ -14,6 +14,11 @@
 // `module`.
 std::unique_ptr<CStipple> NewStipplePattern(const std::string& name, CHatchModule* module);
 
+// The two patterns every list starts with in slots 0 and 1: "empty" (no ink, plain hatch) and "solid"
+// (all ink, solid hatch).
+std::unique_ptr<CStipple> NewEmptyStipple(const CHatchManager& hatches);
+std::unique_ptr<CStipple> NewSolidStipple(const CHatchManager& hatches);
+
 // The pattern of a parsed list line: its name cut to kStippleNameMax, its bitmap, and its hatch part bound
 // to the plug-in of that identifier, else kept by built-in module 0; a line without a hatch part is bound
 // to built-in module 1.

@@ -25,13 +25,8 @@ void CTechFile::ReleaseStipples() {
 
 void CTechFile::InitStippleTable() {
   ReleaseStipples();
-  auto empty = NewPattern("empty", hatch_manager_.PlainModule());
-  empty->has_bitmap = true;
-  for (uint16_t& row : empty->bitmap.rows) row = 0xffff;  // no ink
-  auto solid = NewPattern("solid", hatch_manager_.SolidModule());
-  solid->has_bitmap = true;  // all ink: every bit 0
-  stipples_[0] = std::move(empty);
-  stipples_[1] = std::move(solid);
+  stipples_[0] = NewEmptyStipple(hatch_manager_);
+  stipples_[1] = NewSolidStipple(hatch_manager_);
   pattern_count_ = 2;
 }
 

@@ -7,11 +7,9 @@
 // Exit status: 0 every picture and the save were written; 1 otherwise.
 
 #include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "editor/technology/stipple_grid.h"
@@ -19,44 +17,10 @@
 #include "platform/base/paths.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/window_shots.h"
 #include "stipple_editor/crelvane_dlg.h"
 
 namespace {
-
-bool g_ok = true;
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void Save(QWidget& w, const std::string& folder, const char* name) {
-  w.show();
-  Pump();
-  const std::string path = platform::JoinPath(folder, std::string(name) + ".png");
-  const bool saved = w.grab().save(QString::fromStdString(path), "PNG");
-  std::printf("%s: %s\n", name, saved ? "written" : "FAILED");
-  g_ok = g_ok && saved;
-}
-
-// Runs `command` with the first dialog it opens pictured as `name`; every dialog it opens is ended by
-// `finish` (cancel by default).
-void Shoot(const std::string& folder, const char* name, const std::function<void()>& command,
-           const std::function<void(platform::ui::CDialog&)>& finish = {}) {
-  bool shot = false;
-  platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
-    if (!shot) {
-      shot = true;
-      Save(d, folder, name);
-    }
-    if (finish) finish(d);
-    else d.EndDialog(platform::IDCANCEL);
-  });
-  command();
-  if (!shot) {
-    std::printf("%s: no dialog opened\n", name);
-    g_ok = false;
-  }
-}
 
 // The press at the middle of a grid cell.
 void PressCell(CCrelvaneDlg& dlg, int row, int column) {
@@ -73,6 +37,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string in = std::filesystem::absolute(argv[1]).string();
   const std::string out = std::filesystem::absolute(argv[2]).string();
+  platform::ui::testing::CWindowShots shots(out);
   auto app = platform::ui::StartApplication(argc, argv, "Crelvane");
   platform::ScriptedPrompts prompts;
   prompts.SetFailureCallback([](const std::string& what) { std::printf("unanswered: %s\n", what.c_str()); });
@@ -86,17 +51,17 @@ int main(int argc, char** argv) {
   dlg.OpenFile(in);
   std::printf("stipples: %d\n", dlg.RowCount());
   if (dlg.RowCount() == 0) return 1;
-  Save(dlg, out, "main");
+  shots.Save(dlg, "main");
 
   // A few cells toggled for the picture, then toggled back: the edit below leaves the others unchanged.
   const int cells[][2] = {{0, 0}, {1, 1}, {2, 2}, {7, 8}, {15, 15}};
   for (const auto& c : cells) PressCell(dlg, c[0], c[1]);
-  Save(*dlg.Grid(), out, "grid");
+  shots.Save(*dlg.Grid(), "grid");
   for (const auto& c : cells) PressCell(dlg, c[0], c[1]);
 
-  Shoot(out, "template", [&] { dlg.OnSelect(); });
-  Shoot(out, "name", [&] { dlg.OnInsert(); });
-  Shoot(out, "about", [&] { dlg.CrelvaneHost().ShowAboutBox(dlg); });
+  shots.Shoot("template", [&] { dlg.OnSelect(); });
+  shots.Shoot("name", [&] { dlg.OnInsert(); });
+  shots.Shoot("about", [&] { dlg.CrelvaneHost().ShowAboutBox(dlg); });
 
   // The scripted edit.
   {
@@ -122,14 +87,14 @@ int main(int argc, char** argv) {
       }
       // The Crosses plug-in's settings, opened at once by the new template.
       setup_shot = true;
-      Save(d, out, "setup");
+      shots.Save(d, "setup");
       d.PressButton(platform::IDOK);
     });
     dlg.OnSelect();
   }
   if (!setup_shot) {
     std::printf("setup: no dialog opened\n");
-    g_ok = false;
+    shots.Fail();
   }
   current = dlg.List()->Stipple(dlg.CurrentSlot());
   std::printf("template: %s\n", current->hatch->GetIdentifier().c_str());
@@ -137,7 +102,7 @@ int main(int argc, char** argv) {
   prompts.AnswerFile(edited);
   const bool saved = dlg.OnSaveAs();
   std::printf("save as %s: %s\n", edited.c_str(), saved ? "written" : "FAILED");
-  g_ok = g_ok && saved && !dlg.IsModified();
+  if (!saved || dlg.IsModified()) shots.Fail();
   RemoveHatchSliderDialog();
-  return g_ok ? 0 : 1;
+  return shots.Ok() ? 0 : 1;
 }

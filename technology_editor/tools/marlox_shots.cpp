@@ -7,12 +7,10 @@
 // Exit status: 0 every picture and the save were written; 1 otherwise.
 
 #include <QApplication>
-#include <QPixmap>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "editor/technology/ui/tech_layer_dialogs.h"
@@ -20,46 +18,9 @@
 #include "platform/base/paths.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/testing/window_shots.h"
 #include "technology_editor/marlox_dlg.h"
 #include "technology_editor/marlox_startup.h"
-
-namespace {
-
-bool g_ok = true;
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void Save(QWidget& w, const std::string& folder, const char* name) {
-  w.show();
-  Pump();
-  const std::string path = platform::JoinPath(folder, std::string(name) + ".png");
-  const bool saved = w.grab().save(QString::fromStdString(path), "PNG");
-  std::printf("%s: %s\n", name, saved ? "written" : "FAILED");
-  g_ok = g_ok && saved;
-}
-
-// Runs `command` with every dialog it opens pictured as `name` and ended by `finish` (cancel by default).
-void Shoot(const std::string& folder, const char* name, const std::function<void()>& command,
-           const std::function<void(platform::ui::CDialog&)>& finish = {}) {
-  bool shot = false;
-  platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
-    if (!shot) {
-      shot = true;
-      Save(d, folder, name);
-    }
-    if (finish) finish(d);
-    else d.EndDialog(platform::IDCANCEL);
-  });
-  command();
-  if (!shot) {
-    std::printf("%s: no dialog opened\n", name);
-    g_ok = false;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -69,6 +30,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string in = std::filesystem::absolute(argv[1]).string();
   const std::string out = std::filesystem::absolute(argv[2]).string();
+  platform::ui::testing::CWindowShots shots(out);
   auto app = platform::ui::StartApplication(argc, argv, "Marlox");
   platform::ScriptedPrompts prompts;
   prompts.SetFailureCallback([](const std::string& what) { std::printf("unanswered: %s\n", what.c_str()); });
@@ -82,15 +44,15 @@ int main(int argc, char** argv) {
   dlg.resize(dlg.sizeHint().expandedTo(dlg.size()));
   std::printf("layers: %d\n", dlg.RowCount());
   if (dlg.RowCount() == 0) return 1;
-  Save(dlg, out, "main");
+  shots.Save(dlg, "main");
   dlg.OnViewMode(1);
-  Save(dlg, out, "detail");
+  shots.Save(dlg, "detail");
   dlg.OnViewMode(0);
   dlg.OnTabChange(1);
-  Save(dlg, out, "selected_tab");
+  shots.Save(dlg, "selected_tab");
   dlg.OnTabChange(0);
   dlg.OnOrderChange(1);
-  Save(dlg, out, "priority");
+  shots.Save(dlg, "priority");
   dlg.OnOrderChange(0);
 
   dlg.ClickRow(0, false, false);
@@ -100,20 +62,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   edit->setText("CM1X");
-  Save(dlg, out, "property_edit");
+  shots.Save(dlg, "property_edit");
   edit->EndEdit();
-  Pump();
+  shots.Pump();
   std::printf("cif name of %s: %s\n", dlg.RowName(0).c_str(), dlg.State().Tech()->Layer(0)->cif_name.c_str());
 
-  Shoot(out, "normal_layer", [&] { dlg.OnEditLayers(); });
+  shots.Shoot("normal_layer", [&] { dlg.OnEditLayers(); });
   dlg.OnTabChange(1);
-  Shoot(out, "selected_layer", [&] { dlg.OnEditLayers(); });
+  shots.Shoot("selected_layer", [&] { dlg.OnEditLayers(); });
   dlg.OnTabChange(0);
-  Shoot(out, "rename", [&] { dlg.OnRenameLayer(); });
-  Shoot(out, "rule_files", [&] { dlg.OnRuleFilesPath(); });
-  Shoot(out, "system_colors", [&] { dlg.OnSystemColors(); });
-  Shoot(out, "about", [&] { dlg.ShowAboutBox(); });
-  Shoot(out, "generate", [&] { dlg.OnGenerateLayers(); }, [](platform::ui::CDialog& d) {
+  shots.Shoot("rename", [&] { dlg.OnRenameLayer(); });
+  shots.Shoot("rule_files", [&] { dlg.OnRuleFilesPath(); });
+  shots.Shoot("system_colors", [&] { dlg.OnSystemColors(); });
+  shots.Shoot("about", [&] { dlg.ShowAboutBox(); });
+  shots.Shoot("generate", [&] { dlg.OnGenerateLayers(); }, [](platform::ui::CDialog& d) {
     d.SetItemText(1057, "3");
     d.PressButton(platform::IDOK);
   });
@@ -129,5 +91,5 @@ int main(int argc, char** argv) {
     if (call.kind == platform::PromptKind::kMessageBox) std::printf("box: %s\n", call.text.c_str());
   dlg.State().SetModified(false);
   dlg.OnClose();
-  return g_ok && saved ? 0 : 1;
+  return shots.Ok() && saved ? 0 : 1;
 }
