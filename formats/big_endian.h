@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/atomic_write.h"
+#include "platform/base/file_io.h"
 
 namespace formats {
 
@@ -73,6 +74,18 @@ class CByteSource {
   // Reads up to `size` bytes; fewer only at the end or on an error (then Failed()).
   virtual size_t Read(void* data, size_t size) = 0;
   virtual bool Failed() const { return false; }
+};
+
+// A file's bytes from its start, read in the stream's blocks straight from disk.
+class CFileByteSource : public CByteSource {
+ public:
+  explicit CFileByteSource(platform::CBinaryFileReader* file) : file_(file) {}
+  uint64_t Size() const override { return file_->Size(); }
+  size_t Read(void* data, size_t size) override { return file_->Read(data, size); }
+  bool Failed() const override { return file_->Failed(); }
+
+ private:
+  platform::CBinaryFileReader* file_;
 };
 
 // Big-endian items over a whole buffer or over a source read in blocks of `block` bytes. Lengths and

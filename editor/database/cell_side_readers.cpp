@@ -15,28 +15,6 @@ namespace cf = formats::cell_file;
 
 namespace {
 
-class CFileSource : public formats::CByteSource {
- public:
-  explicit CFileSource(platform::CBinaryFileReader* file) : file_(file) {}
-  uint64_t Size() const override { return file_->Size(); }
-  size_t Read(void* data, size_t size) override { return file_->Read(data, size); }
-  bool Failed() const override { return file_->Failed(); }
-
- private:
-  platform::CBinaryFileReader* file_;
-};
-
-class CAtomicSink : public formats::CByteSink {
- public:
-  explicit CAtomicSink(platform::CAtomicFile* file) : file_(file) {}
-  bool Write(const void* data, size_t size) override { return file_->Write(data, size); }
-  bool Patch(uint64_t offset, const void* data, size_t size) override { return file_->WriteAt(offset, data, size); }
-  uint64_t Position() const override { return file_->Size(); }
-
- private:
-  platform::CAtomicFile* file_;
-};
-
 Rect ToRect(const cf::Box& b) { return {b.left, b.bottom, b.right, b.top}; }
 
 void Join(Rect* u, const Rect& r) {
@@ -130,7 +108,7 @@ class CScanSink : public cf::CReadSink {
 
 int CCellScanReader::Read() {
   if (!file_.IsOpen() || !project_) return 0;
-  CFileSource source(&file_);
+  formats::CFileByteSource source(&file_);
   CScanSink sink(cell_, project_);
   cf::ReadResult r = cf::ReadCellFile(&source, cf::ReadOptions::Editor(), &sink);
   bytes_read_ = r.bytes_read;
@@ -189,7 +167,7 @@ class CBoxSink : public cf::CReadSink {
 
 int CCellBufferReader::Run(Rect* box) {
   if (!project_ || !OpenSource(cell_)) return 0;
-  CFileSource source(&file_);
+  formats::CFileByteSource source(&file_);
   CBoxSink sink(project_);
   cf::ReadResult r = cf::ReadCellFile(&source, cf::ReadOptions::Editor(), &sink);
   bytes_read_ = r.bytes_read;
@@ -263,8 +241,8 @@ class CNameEdit : public cf::CCopyEdit {
 
 int CCellNameEditRewriter::Run() {
   if (!file_.IsOpen() || !copy_.IsOpen()) return 0;
-  CFileSource source(&file_);
-  CAtomicSink out(&copy_);
+  formats::CFileByteSource source(&file_);
+  formats::CAtomicFileSink out(&copy_);
   CAcceptAll sink;
   CNameEdit edit(tag_, old_name_, new_name_);
   cf::ReadResult r = cf::CopyCellFile(&source, cf::ReadOptions::Editor(), &sink, &out, &edit);

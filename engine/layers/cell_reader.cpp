@@ -23,18 +23,6 @@ namespace {
 
 namespace cf = formats::cell_file;
 
-// The codec reads the file in blocks straight from disk.
-class CFileByteSource : public formats::CByteSource {
- public:
-  explicit CFileByteSource(platform::CBinaryFileReader* reader) : reader_(reader) {}
-  uint64_t Size() const override { return reader_->Size(); }
-  size_t Read(void* data, size_t size) override { return reader_->Read(data, size); }
-  bool Failed() const override { return reader_->Failed(); }
-
- private:
-  platform::CBinaryFileReader* reader_;
-};
-
 // Two fresh heap arrays holding the points; false after the out-of-memory report.
 bool CopyPoints(const std::vector<cf::Point>& points, int32_t** x, int32_t** y) {
   const size_t n = std::max<size_t>(points.size(), 1);
@@ -263,7 +251,7 @@ bool ReadOneCellLayout(CellRecord* cell, int placed) {
     return false;
   }
   CEngineCellSink sink(cell);
-  CFileByteSource source(&reader);
+  formats::CFileByteSource source(&reader);
   const cf::ReadResult result = cf::ReadCellFile(&source, cf::ReadOptions::Engine(), &sink);
   reader.Close();
   if (!result.ok) {

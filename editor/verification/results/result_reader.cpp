@@ -17,17 +17,6 @@ namespace ver = formats::verification;
 
 namespace {
 
-class CFileSource : public formats::CByteSource {
- public:
-  explicit CFileSource(platform::CBinaryFileReader* file) : file_(file) {}
-  uint64_t Size() const override { return file_->Size(); }
-  size_t Read(void* data, size_t size) override { return file_->Read(data, size); }
-  bool Failed() const override { return file_->Failed(); }
-
- private:
-  platform::CBinaryFileReader* file_;
-};
-
 void NotFound() { platform::LogText(platform::kLogError, "Error>  Verification result file not found.\r\n"); }
 
 // Asked at 1,000 kept errors and at each tenfold count after it, once per count.
@@ -107,7 +96,7 @@ std::unique_ptr<CErrorList> ResultReader::ReadBin(const std::string& folder, con
     NotFound();
     return nullptr;
   }
-  CFileSource source(&file);
+  formats::CFileByteSource source(&file);
   formats::CBigEndianStream in(&source, size_t(1) << 16);
   ver::ReadOptions options;
   options.lenient = true;

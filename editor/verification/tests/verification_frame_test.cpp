@@ -35,14 +35,15 @@ namespace {
 
 namespace ver = formats::verification;
 
-std::string Fixture() {
+// `count` errors (three at most), each a ring with its message.
+std::string Fixture(int count = 3) {
   formats::CMemorySink sink;
   {
     formats::CBigEndianOutput out(&sink);
     ver::CVerificationErrorWriter w(&out);
     w.BeginFile();
     const char* messages[] = {"M1 width", "M1 space", "Poly width"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
       w.BeginError();
       const int32_t x = 10000 + i * 20000;
       const int32_t ring[10] = {x, 10000, x + 8000, 10000, x + 8000, 18000, x, 18000, x, 10000};
@@ -204,6 +205,43 @@ TEST_F(VerificationFrame, AWindowClosedBeforeTheEndLoadsNothing) {
   h_->Run("CloseCell");
   platform::WriteWholeFile(TempPath("go"), "");
   EXPECT_FALSE(WaitFor("Command>  LoadResDRC", 2));
+}
+
+TEST_F(VerificationFrame, TwoCellsLoadIntoTheirOwnWindows) {
+  // Each run waits for its own go file and leaves an error file of its own size in its cell's folder:
+  // "top" three errors, "row" two. The later run ends first, and the earlier ends while "row" is active.
+  ASSERT_EQ(h_->Run("OpenCell", {"row"}), 1);
+  CCellView* row_view = h_->Frame().ActiveCellView();
+  ASSERT_NE(row_view, &h_->View());
+  CCellDoc* row_doc = row_view->Document();
+  const std::string row_folder = row_doc->GetTopCell()->GetFolderPath();
+  platform::WriteWholeFile(TempPath("fixture_top.bin"), Fixture(3));
+  platform::WriteWholeFile(TempPath("fixture_row.bin"), Fixture(2));
+  const std::string path = TempPath("bin/pradexpro");
+  platform::WriteWholeFile(path, "#!/bin/sh\ncase \"$5\" in top) dst='" + CellFolder() + "';; row) dst='" + row_folder +
+                                     "';; *) exit 4;; esac\nwhile [ ! -f '" + TempPath("go_") +
+                                     "'\"$5\" ]; do sleep 0.05; done\ncp '" + TempPath("fixture_") +
+                                     "'\"$5\".bin \"$dst/DRC_bin.1\"\nexit 0\n");
+  chmod(path.c_str(), 0755);
+  // Opening an open cell brings its window forward.
+  ASSERT_EQ(h_->Run("OpenCell", {"top"}), 1);
+  ASSERT_EQ(h_->Frame().ActiveCellView(), &h_->View());
+  ASSERT_EQ(h_->Run("Drc"), 1);
+  ASSERT_EQ(h_->Run("OpenCell", {"row"}), 1);
+  ASSERT_EQ(h_->Frame().ActiveCellView(), row_view);
+  ASSERT_EQ(h_->Run("Drc"), 1);
+  h_->ClearRecords();
+  platform::WriteWholeFile(TempPath("go_row"), "");
+  ASSERT_TRUE(WaitFor("Command>  LoadResDRC row"));
+  ASSERT_NE(row_doc->GetErrorList(), nullptr);
+  EXPECT_EQ(row_doc->GetErrorList()->Size(), 2u);
+  EXPECT_EQ(Doc().GetErrorList(), nullptr);
+  platform::WriteWholeFile(TempPath("go_top"), "");
+  ASSERT_TRUE(WaitFor("Command>  LoadResDRC top"));
+  ASSERT_NE(Doc().GetErrorList(), nullptr);
+  EXPECT_EQ(Doc().GetErrorList()->Size(), 3u);
+  EXPECT_EQ(row_doc->GetErrorList()->Size(), 2u);
+  EXPECT_EQ(h_->Frame().ActiveCellView(), row_view);
 }
 
 // ---- the overlay ----
