@@ -62,8 +62,20 @@ int CQuadTree::GetNodeCount() const {
 
 int CQuadTree::ChildFor(const Rect& box) const {
   if (!IsSplit()) return -1;
-  for (int i = 0; i < 4; ++i)
-    if (RectInsideRect(box, children_[i]->box_)) return i;
+  if (box_.left > box_.right || box_.bottom > box_.top) {
+    for (int i = 0; i < 4; ++i)
+      if (RectInsideRect(box, children_[i]->box_)) return i;
+    return -1;
+  }
+  // The children halve this box at its middle (ChildBoxes), so which one holds `box` whole follows from
+  // two comparisons with the middle; the first child in the order 0..3 wins on the middle lines, as a
+  // search over the children's boxes would have it. Every insert descends through here.
+  if (!RectInsideRect(box, box_)) return -1;
+  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
+  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
+  const bool right = box.left >= mx, left = box.right <= mx;
+  if (box.bottom >= my) return right ? 0 : left ? 1 : -1;
+  if (box.top <= my) return left ? 2 : right ? 3 : -1;
   return -1;
 }
 

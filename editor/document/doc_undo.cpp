@@ -120,8 +120,8 @@ int CCellDoc::ReplayStep(bool undo) {
     };
     // An instance may go back only where it makes no cycle; one whose cell is gone goes back unlinked.
     auto placeable = [&](const CObj* object) {
-      const auto* instance = dynamic_cast<const CInstance*>(object);
-      if (!instance) return true;
+      if (object->GetKind() != kKindInstance) return true;
+      const auto* instance = static_cast<const CInstance*>(object);
       CCell* placed = project->FindCell(instance->GetCellName(), kFindPlain);
       if (placed && (placed == cell || placed->References(cell))) {
         platform::LogMessage(platform::kLogError,
@@ -290,7 +290,7 @@ int CCellDoc::ReplayStep(bool undo) {
   latest_command = undo ? "Undo" : "Redo";
   if (frame) {
     frame->SetStatusText(0, "Ready");
-    frame->SetStatusText(1, platform::StrFormat("%d", std::as_const(*cell).Selection().GetSize()));
+    frame->SetStatusText(1, std::to_string(std::as_const(*cell).Selection().GetSize()));
   }
   return 1;
 }
