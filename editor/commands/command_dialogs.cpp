@@ -1,6 +1,15 @@
 #include "editor/commands/command_dialogs.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "editor/commands/command.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/command_interpreter.h"
 #include "geometry/geo_text.h"
+#include "platform/base/log.h"
+#include "platform/base/quoted_words.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -12,7 +21,81 @@ CCommandDialogs*& Installed() {
 
 std::string Int(int v) { return platform::StrFormat("%d", v); }
 
+// A record dialog's call, its record's typed arguments on OK.
+template <typename Values>
+DialogAnswer Typed(DialogAnswer answer, const Values& values, CDialogValues* out) {
+  if (answer == kDialogOk && out) out->args = DialogArgs(values);
+  return answer;
+}
+
 }  // namespace
+
+std::string CommandFullWord(const std::string& word) {
+  CCommandHost* host = CommandHost();
+  const CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
+  const int code = interpreter ? interpreter->Resolve(word) : -1;
+  if (code < 0 || interpreter->FullWord(code).empty()) return word;
+  return interpreter->FullWord(code);
+}
+
+DialogAnswer CCommandDialogs::Open(const std::string& word, CDialogValues* values) {
+  for (auto& [w, entry] : entries_)
+    if (platform::EqualsNoCase(w, word)) return entry(word, values);
+  const auto is = [&](const char* w) { return platform::EqualsNoCase(word, w); };
+  if (is("size")) {
+    SizeDialogValues v;
+    return Typed(Size(&v), v, values);
+  }
+  if (is("rotate")) {
+    RotateDialogValues v;
+    return Typed(Rotate(&v), v, values);
+  }
+  if (is("reflect")) {
+    ReflectDialogValues v;
+    return Typed(Reflect(&v), v, values);
+  }
+  if (is("corner")) {
+    CornerDialogValues v;
+    return Typed(Corner(&v), v, values);
+  }
+  if (is("octbias")) {
+    OctbiasDialogValues v;
+    return Typed(Octbias(&v), v, values);
+  }
+  if (is("setobjectrepeat")) {
+    SetRepeatDialogValues v;
+    return Typed(SetRepeat(&v), v, values);
+  }
+  if (is("repeat")) {
+    RepeatDialogValues v;
+    return Typed(Repeat(&v), v, values);
+  }
+  if (is("flattenpathwidth")) {
+    PathWidthDialogValues v;
+    return Typed(PathWidth(&v), v, values);
+  }
+  if (is("removeunnecessaryvertices")) return RemoveVertices();
+  if (is("reducevertices")) {
+    ReduceVerticesDialogValues v;
+    return ReduceVertices(&v);
+  }
+  return kDialogMissing;
+}
+
+void CCommandDialogs::SetEntry(const std::string& word, Entry entry) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (platform::EqualsNoCase(it->first, word)) {
+      entries_.erase(it);
+      break;
+    }
+  if (entry) entries_.emplace_back(word, std::move(entry));
+}
+
+bool CCommandDialogs::HasEntry(const std::string& word) const {
+  for (const auto& e : entries_)
+    if (platform::EqualsNoCase(e.first, word)) return true;
+  return false;
+}
 
 CCommandDialogs& CommandDialogs() {
   static CCommandDialogs none;
@@ -23,6 +106,43 @@ CCommandDialogs* SetCommandDialogs(CCommandDialogs* dialogs) {
   CCommandDialogs* previous = Installed();
   Installed() = dialogs;
   return previous;
+}
+
+DialogAnswer OpenCommandDialog(const std::string& word, const char* caption, CDialogValues* values) {
+  const DialogAnswer answer = CommandDialogs().Open(CommandFullWord(word), values);
+  if (answer == kDialogMissing)
+    platform::LogMessage(platform::kLogError, "ERROR>  %s: the %s dialog is not built yet.\r\n", word.c_str(), caption);
+  return answer;
+}
+
+DialogAnswer CompleteFromDialog(CCommand& command, const char* caption, int keep_last) {
+  CDialogValues values;
+  values.args = command.Args();
+  const DialogAnswer answer = OpenCommandDialog(command.GetName(), caption, &values);
+  if (answer != kDialogOk) return answer;
+  const bool quoted_kept = keep_last <= 0;
+  std::vector<std::string> args = command.Args();
+  const size_t keep = std::min(args.size(), size_t(std::max(keep_last, 0)));
+  args.insert(args.end() - std::ptrdiff_t(keep), values.args.begin(), values.args.end());
+  if (quoted_kept) {
+    for (const std::string& a : values.args) command.AddArg(std::string_view(a));
+  } else {
+    command.MutableArgs() = args;
+  }
+  std::string line = command.GetName();
+  for (const std::string& a : args) {
+    line += ' ';
+    platform::AppendQuotedWord(&line, a);
+  }
+  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", line.c_str());
+  return answer;
+}
+
+bool CompleteRowFromDialog(CCommand& command, const char* caption, int* result, int keep_last) {
+  const DialogAnswer answer = CompleteFromDialog(command, caption, keep_last);
+  if (answer == kDialogOk) return true;
+  *result = answer == kDialogMissing ? 0 : 1;
+  return false;
 }
 
 std::string DialogNumber(double value) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/command_records.h"
@@ -119,9 +120,10 @@ int PasteCommand(CCellDoc* doc, CCommand& c) {
 int FlattenPathWidthCommand(CCellDoc* doc, CCommand& c) {
   double w1 = 0, w2 = 0;
   if (c.GetArgCount() != 2) {
-    // The Path Width dialog is not built yet.
-    Error("ERROR>  FlattenPathWidth Fail\r\n");
-    return 0;
+    // Any other count asks the Path Width dialog; its widths replace what was typed.
+    c.MutableArgs().clear();
+    int result = 0;
+    if (!CompleteRowFromDialog(c, "Path Width", &result)) return result;
   }
   if (!CI::GetRealArg(c, 0, &w1) || !CI::GetRealArg(c, 1, &w2)) {
     Error("ERROR>  Invalid Command\nUsage>  FlattenPathWidth {width1:start width2:end}\r\n");

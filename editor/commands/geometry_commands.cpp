@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
@@ -133,14 +134,16 @@ int BooleanCommand(CCellDoc* doc, CCommand& c, int code) {
 
 int SizeCommand(CCellDoc* doc, CCommand& c) {
   if (SelectionCount(doc) == 0) return 0;
-  const int n = TakeUndersizeChoice(c);
+  int n = TakeUndersizeChoice(c);
   double x = 0, y = 0;
   int mode = 0, uniform = 1;
   bool percent = false;
   if (n == 0) {
-    // The amounts are chosen in a dialog of their own.
-    Error("ERROR>  Invalid Command\nUsage>  size {floating} {micro|ratio}\r\n");
-    return 0;
+    // The amounts go before a typed ON or OFF, which the line keeps.
+    const int kept = c.GetArgCount();
+    int result = 0;
+    if (!CompleteRowFromDialog(c, "Size", &result, kept)) return result;
+    n = c.GetArgCount() - kept;
   }
   if (n == 1) {
     const std::string& t = c.GetArg(0);
@@ -297,7 +300,8 @@ int ReversePatternCommand(CCellDoc* doc, CCommand& c) {
 }
 
 // Tool modes of the forms without arguments.
-constexpr int kToolAddVertex = 14, kToolDeleteVertex = 15, kToolSize = 44, kToolSlice = 47, kToolEditVertex = 43;
+constexpr int kToolAddVertex = 14, kToolDeleteVertex = 15, kToolSize = 44, kToolSlice = 47, kToolEditVertex = 43,
+              kToolVertexDelete = 49;
 
 bool InstallTool(CCellDoc* doc, int mode, const char* failure) {
   CDocView* view = doc->GetCellView();
@@ -357,6 +361,8 @@ int CornerCommand(CCellDoc* doc, CCommand& c) {
   if (SelectionCount(doc) == 0 || RefuseRound(doc)) return 0;
   static const char kUsage[] =
       "ERROR>  Invalid Command\nUsage>  corner {45|90|any} {inside|outside} {inner|outer} {floating}\r\n";
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Corner", &result)) return result;
   if (c.GetArgCount() != 4) {
     Error(kUsage);
     return 0;
@@ -384,6 +390,8 @@ int CornerCommand(CCellDoc* doc, CCommand& c) {
 int OctbiasCommand(CCellDoc* doc, CCommand& c) {
   if (SelectionCount(doc) == 0 || RefuseRound(doc)) return 0;
   double radius = 0;
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Octbias", &result)) return result;
   if (c.GetArgCount() != 1 || !CI::IsRealText(c.GetArg(0)) || !CI::GetRealArg(c, 0, &radius)) {
     Error("ERROR>  Invalid Command\nUsage>  octbias {floating}\r\n");
     return 0;
@@ -414,9 +422,10 @@ int RemoveVerticesCommand(CCellDoc* doc, CCommand& c) {
   double length = 0;
   const int n = c.GetArgCount();
   if (n == 0) {
-    // The modes are chosen in a dialog of their own.
-    Error(kUsage);
-    return 0;
+    // The dialog runs its own line.
+    int result = 0;
+    CompleteRowFromDialog(c, "Remove Unnecessary Vertices", &result);
+    return result;
   }
   if (n == 1 && Is(c.GetArg(0), "redundant")) {
     redundant = 1;
@@ -445,9 +454,18 @@ int ReduceVerticesCommand(CCellDoc* doc, CCommand& c) {
   const int n = c.GetArgCount();
   if (n == 0) {
     CDocView* view = doc->GetCellView();
-    if (!view || !view->InstallTool(49)) {
+    if (!view || !view->InstallTool(kToolVertexDelete)) {
       Error("ERROR>  Reduce Vertices Fail\r\n");
       return 0;
+    }
+    if (SelectionCount(doc) > 1) {
+      // The dialog runs its own line; the vertex tool it worked beside ends with it.
+      CDialogValues values;
+      OpenCommandDialog("reducevertices", "Reduce Vertices", &values);
+      CDocView* after = doc->GetCellView();
+      if (after && after->GetToolMode() == kToolVertexDelete)
+        if (CCommandHost* host = CommandHost())
+          if (CCommandInterpreter* interpreter = host->GetInterpreter()) interpreter->RunCommand("Cancel", {});
     }
     return 1;
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/commands/command.h"
-#include "editor/commands/dialog_entries.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_groups.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"

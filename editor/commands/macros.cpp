@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "editor/commands/command.h"
-#include "editor/commands/dialog_entries.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
@@ -22,6 +22,8 @@
 #include "platform/base/text.h"
 
 namespace {
+
+MacroProgressFactory g_progress;
 
 // Runs nested deeper than this are refused: a macro that runs itself would never end.
 constexpr int kMaxMacroNesting = 16;
@@ -231,3 +233,7 @@ int RepeatLatestCommand(CCellDoc* doc) {
   command.SetName(std::string_view(doc->latest_command));
   return interpreter->Execute(command);
 }
+
+void SetMacroProgressFactory(MacroProgressFactory factory) { g_progress = std::move(factory); }
+
+std::unique_ptr<CMacroProgress> MakeMacroProgress() { return g_progress ? g_progress() : nullptr; }

@@ -8,6 +8,9 @@
 // quotes starts a comment. The writers quote an argument as the journal does, so label texts with
 // blanks, ";" or quotes read back whole.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,3 +33,17 @@ int RepeatLatestCommand(CCellDoc* doc);
 
 // The text of a macro file or a script of the objects, as MakeMacro and MakeVbs write it ("\n" line ends).
 std::string MacroText(const std::vector<CObj*>& objects, bool script);
+
+// The Run Macro progress window: shown from the first line of a run to its end, its bar from 0 to the
+// file's size. Positions come often; the window updates at most every 50 ms.
+class CMacroProgress {
+ public:
+  virtual ~CMacroProgress() = default;
+  virtual void SetRange(int64_t total) = 0;
+  virtual void SetPosition(int64_t position) = 0;
+};
+// Makes the progress window of one run (null: none is shown). The frame installs one; headless runs
+// show none.
+using MacroProgressFactory = std::function<std::unique_ptr<CMacroProgress>()>;
+void SetMacroProgressFactory(MacroProgressFactory factory);
+std::unique_ptr<CMacroProgress> MakeMacroProgress();

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_repeat_modes.h"
+#include "editor/document/doc_set_repeat.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
 
@@ -63,13 +67,89 @@ bool Guarded(CCellDoc* doc, int code, const CCommand& c) {
   return true;
 }
 
-int RotateCommand(CCellDoc* doc, CCommand& c) {
-  if (SelectionCount(doc) == 0) return 0;
-  if (c.GetArgCount() == 0) {
-    // The angle is asked by a dialog of its own.
-    Error("ERROR>  Rotate Fail\r\n");
+bool Is(const std::string& a, const char* b) { return platform::EqualsNoCase(a, b); }
+
+// "Repeat POLAR x,y radius start end mode total angle rotate base" and "Repeat ALONG mode total distance
+// rotate base": the Repeat dialog's circular and along pages with every value, so a replay repeats them.
+int RepeatModeCommand(CCellDoc* doc, CCommand& c) {
+  const bool polar = Is(c.GetArg(0), "polar");
+  const int n = c.GetArgCount();
+  const auto real = [&](int i, double* v) { return CI::IsRealText(c.GetArg(i)) && CI::GetRealArg(c, i, v); };
+  const auto integer = [&](int i, int* v) { return CI::IsIntegerText(c.GetArg(i)) && CI::GetIntArg(c, i, v); };
+  bool ok = false;
+  int done = 0;
+  if (polar && n == 10) {
+    int32_t cx = 0, cy = 0, radius_units = 0;
+    double radius = 0, start = 0, end = 0, between = 0;
+    int mode = 0, total = 0, rotate = 0, base = 0;
+    ok = CI::ParsePoint(c.GetArg(1), &cx, &cy, 0, 0) && real(2, &radius) &&
+         CI::ConvertLength(radius, c.GetArg(2), &radius_units) && real(3, &start) && real(4, &end) &&
+         integer(5, &mode) && integer(6, &total) && real(7, &between) && integer(8, &rotate) && integer(9, &base) &&
+         base >= 0 && base <= 8 && (mode == 0 || mode == 1);
+    if (ok)
+      done = RepeatCircular(*doc, cx, cy, radius_units, start, end, mode, total, between, rotate, base);
+  } else if (!polar && n == 6) {
+    int mode = 0, total = 0, rotate = 0, base = 0;
+    double distance = 0;
+    int32_t distance_units = 0;
+    ok = integer(1, &mode) && integer(2, &total) && real(3, &distance) &&
+         CI::ConvertLength(distance, c.GetArg(3), &distance_units) && integer(4, &rotate) && integer(5, &base) &&
+         base >= 0 && base <= 8 && (mode == 0 || mode == 1);
+    if (ok) done = RepeatAlong(*doc, mode, total, distance_units, rotate, base);
+  }
+  if (!ok) {
+    Error(polar ? "ERROR>  Invalid Command\nUsage>  Repeat POLAR x,y radius start end mode total angle rotate base\r\n"
+                : "ERROR>  Invalid Command\nUsage>  Repeat ALONG mode total distance rotate base\r\n");
     return 0;
   }
+  if (!done) return 0;
+  Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+  Journal(doc, c);
+  return 1;
+}
+
+// SetObjectRepeat: the last selected object is the target, the others the sources; the intervals and
+// the density are checked whether typed or chosen in the dialog.
+int SetObjectRepeatCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  if (!cell || SelectionCount(doc) < 2) return 0;
+  CObjArray selected;
+  std::as_const(*cell).Selection().CopyTo(&selected);
+  const std::vector<CObj*> selection(selected.begin(), selected.end());
+  CDocView* view = doc->GetCellView();
+  const Point reference = view ? view->GetReferencePoint() : Point{kNoReferencePoint, kNoReferencePoint};
+  const int32_t ref[2] = {reference.x, reference.y};
+  CSetRepeatSpec spec;
+  if (!SetObjectRepeatGrid(selection, reference.x != kNoReferencePoint ? ref : nullptr, &spec)) return 0;
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Set Repeat in The Object", &result)) return result;
+  const int n = c.GetArgCount();
+  double density = 100;
+  if ((n != 2 && n != 3) || !CI::IsRealText(c.GetArg(0)) || !CI::IsRealText(c.GetArg(1)) ||
+      !CI::GetRealArg(c, 0, &spec.x_interval) || !CI::GetRealArg(c, 1, &spec.y_interval) ||
+      (n == 3 && (!CI::IsRealText(c.GetArg(2)) || !CI::GetRealArg(c, 2, &density)))) {
+    Error("ERROR>  Invalid Command\nUsage>  SetRepeatObject {x-interval y-interval {density}}\r\n");
+    return 0;
+  }
+  const char* refusal = spec.x_interval < 0   ? "ERROR> The X Interval must be greater than 0\r\n"
+                        : spec.y_interval < 0 ? "ERROR> The Y Interval must be greater than 0\r\n"
+                        : !(density >= 1 && density <= 100) ? "Density Percentage must be 1 - 100 value\r\n"
+                                                            : nullptr;
+  if (refusal) {
+    Error(refusal);
+    return 0;
+  }
+  spec.density = density;
+  if (!SetObjectRepeat(*doc, spec)) return 0;
+  Status(nullptr, platform::StrFormat("%d", SelectionCount(doc)));
+  Journal(doc, c);
+  return 1;
+}
+
+int RotateCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) return 0;
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Rotate", &result)) return result;
   double angle = 0;
   if (c.GetArgCount() != 1 || !CI::IsRealText(c.GetArg(0)) || !CI::GetRealArg(c, 0, &angle)) {
     Error("ERROR>  Invalid Command\nUsage>  Rotate {angle}\r\n");
@@ -85,11 +165,9 @@ int RotateCommand(CCellDoc* doc, CCommand& c) {
 int RepeatCommand(CCellDoc* doc, CCommand& c) {
   CCell* cell = doc->GetEditCell();
   if (!cell || SelectionCount(doc) == 0) return 0;
-  if (c.GetArgCount() == 0) {
-    // The array, polar and along pages are asked by the Repeat dialog.
-    Error("ERROR>  Repeat Fail\r\n");
-    return 0;
-  }
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Repeat", &result)) return result;
+  if (c.GetArgCount() > 0 && (Is(c.GetArg(0), "polar") || Is(c.GetArg(0), "along"))) return RepeatModeCommand(doc, c);
   CObjArray selected;
   std::as_const(*cell).Selection().CopyTo(&selected);
   Rect box{0, 0, 0, 0};
@@ -116,10 +194,8 @@ int RepeatCommand(CCellDoc* doc, CCommand& c) {
 
 int ReflectCommand(CCellDoc* doc, CCommand& c) {
   if (SelectionCount(doc) == 0) return 0;
-  if (c.GetArgCount() == 0) {
-    Error("ERROR>  Reflect Fail\r\n");
-    return 0;
-  }
+  int result = 0;
+  if (c.GetArgCount() == 0 && !CompleteRowFromDialog(c, "Reflect", &result)) return result;
   const char axis = c.GetArgCount() == 1 && !c.GetArg(0).empty() ? c.GetArg(0)[0] : 0;
   const char upper = char(std::toupper(static_cast<unsigned char>(axis)));
   if (upper != 'X' && upper != 'Y' && upper != 'Z') {
@@ -295,6 +371,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
     case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
     case 0x60E: return ReflectCommand(doc, c);
     case 0x610: return RepeatCommand(doc, c);
+    case 0x615: return SetObjectRepeatCommand(doc, c);
     case 0x620: return Shorthand(doc, c, "reflect", "X", "ReflectX", ReflectCommand);
     case 0x621: return Shorthand(doc, c, "reflect", "Y", "ReflectY", ReflectCommand);
     case 0x622: return Shorthand(doc, c, "reflect", "Z", "ReflectZ", ReflectCommand);
@@ -303,7 +380,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651, 0x610})
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651, 0x610, 0x615})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

@@ -196,7 +196,8 @@ int BuildRepeatPolar(const std::vector<CObj*>& objects, const CRepeatPolarSpec& 
 }
 
 int BuildRepeatAlong(const std::vector<CObj*>& objects, const CRepeatAlongSpec& spec, const CRepeatContext& context,
-                     int64_t max_copies, std::vector<CObj*>* out) {
+                     int64_t max_copies, std::vector<CObj*>* out, bool* too_few) {
+  if (too_few) *too_few = false;
   if (objects.size() < 2 || !out) return 0;
   if (spec.mode == 0 ? spec.total < 1 : !(spec.distance > 0)) return 0;
   const CObj& guide = *objects.back();
@@ -212,11 +213,17 @@ int BuildRepeatAlong(const std::vector<CObj*>& objects, const CRepeatAlongSpec& 
   if (spec.mode == 1) {
     d = spec.distance;
     count = length / spec.distance + (path ? 1 : 0);
-    if (count < 1) return 0;
+    if (count < 1) {
+      if (too_few) *too_few = true;
+      return 0;
+    }
   } else {
     count = spec.total;
     d = path ? (spec.total > 1 ? double(length) / (spec.total - 1) : 0) : double(length) / spec.total;
-    if (d < 1) return 0;
+    if (d < 1) {
+      if (too_few) *too_few = true;
+      return 0;
+    }
   }
   if (TooMany(count * int64_t(repeated.size()), max_copies)) return 0;
 

@@ -49,9 +49,10 @@ struct CRepeatAlongSpec {
 // message box) or a copy beyond the layout area ("ERROR>\tCell boundary limitation exceed detected.").
 int BuildRepeatPolar(const std::vector<CObj*>& objects, const CRepeatPolarSpec& spec, const CRepeatContext& context,
                      int64_t max_copies, std::vector<CObj*>* out);
-// `objects`' last one is the guide; the others are repeated.
+// `objects`' last one is the guide; the others are repeated. `too_few` (may be null) is set when the
+// guide gives no placement at that distance, or a total spread closer than one database unit.
 int BuildRepeatAlong(const std::vector<CObj*>& objects, const CRepeatAlongSpec& spec, const CRepeatContext& context,
-                     int64_t max_copies, std::vector<CObj*>* out);
+                     int64_t max_copies, std::vector<CObj*>* out, bool* too_few = nullptr);
 
 // The base point of the objects' box (arcs widened by the marker); with `arc_centre` a lone arc gives
 // its centre for the middle coordinates.

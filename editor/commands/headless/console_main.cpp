@@ -170,7 +170,7 @@ bool RunDirective(CHeadlessHost& host, const std::string& line) {
   }
   if (name == "dialog" && d.GetArgCount() >= 1) {
     std::vector<std::string> args(d.Args().begin() + 1, d.Args().end());
-    int answer = kDialogOk;
+    DialogAnswer answer = kDialogOk;
     if (args.size() == 1 && (args[0] == "cancel" || args[0] == "done")) {
       answer = args[0] == "cancel" ? kDialogCancel : kDialogDone;
       args.clear();

@@ -115,7 +115,7 @@ CHeadlessHost::CHeadlessHost() {
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
   InstallCommandGroups(interpreter_);
-  previous_dialogs_ = SetDialogEntries(&dialogs_);
+  previous_dialogs_ = SetCommandDialogs(&dialogs_);
   verification_ = std::make_unique<CConsoleVerification>(interpreter_);
   // Label boxes are measured with the stroke font, as in the editor.
   previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
@@ -129,7 +129,7 @@ CHeadlessHost::CHeadlessHost() {
 
 CHeadlessHost::~CHeadlessHost() {
   CloseProject();
-  SetDialogEntries(previous_dialogs_);
+  SetCommandDialogs(previous_dialogs_);
   SetDbLayerPane(previous_db_layers_);
   SetDbProjectPane(previous_project_pane_);
   SetDbMemoryFrame(previous_memory_frame_);
@@ -276,7 +276,7 @@ bool CHeadlessHost::StartScriptHost(const std::string& script_path) {
   return true;
 }
 
-int CConsoleDialogs::Open(const std::string& word, CDialogValues* values) {
+DialogAnswer CConsoleDialogs::Open(const std::string& word, CDialogValues* values) {
   if (answers_.empty() || !platform::EqualsNoCase(answers_.front().word, word)) return kDialogMissing;
   Answer a = std::move(answers_.front());
   answers_.pop_front();
@@ -284,8 +284,8 @@ int CConsoleDialogs::Open(const std::string& word, CDialogValues* values) {
   return a.answer;
 }
 
-void CConsoleDialogs::Queue(const std::string& word, int answer, std::vector<std::string> args) {
-  answers_.push_back({word, answer, std::move(args)});
+void CConsoleDialogs::Queue(const std::string& word, DialogAnswer answer, std::vector<std::string> args) {
+  answers_.push_back({CommandFullWord(word), answer, std::move(args)});
 }
 
 int CHeadlessHost::MemoryFrame::OpenCellWindow(CCell* cell) {

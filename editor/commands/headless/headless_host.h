@@ -9,7 +9,7 @@
 
 #include <deque>
 
-#include "editor/commands/dialog_entries.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/tech_layer_names.h"
@@ -77,15 +77,15 @@ class CHeadlessLayerPane : public CCommandLayerPane {
 
 // The dialogs of a script: each ".dialog WORD args...|cancel|done" line queues the answer of the next
 // dialog of that word; a dialog nobody answered is missing, as in an editor without it.
-class CConsoleDialogs : public CDialogEntries {
+class CConsoleDialogs : public CCommandDialogs {
  public:
-  int Open(const std::string& word, CDialogValues* values) override;
-  void Queue(const std::string& word, int answer, std::vector<std::string> args);
+  DialogAnswer Open(const std::string& word, CDialogValues* values) override;
+  void Queue(const std::string& word, DialogAnswer answer, std::vector<std::string> args);
 
  private:
   struct Answer {
     std::string word;
-    int answer;
+    DialogAnswer answer;
     std::vector<std::string> args;
   };
   std::deque<Answer> answers_;
@@ -187,7 +187,7 @@ class CHeadlessHost : public CCommandHost {
   std::unique_ptr<CTechLayerNames> layer_names_;
   platform::ScriptedPrompts prompts_;
   CConsoleDialogs dialogs_;
-  CDialogEntries* previous_dialogs_ = nullptr;
+  CCommandDialogs* previous_dialogs_ = nullptr;
   CJournalFactory journal_factory_;
   CCommandHost* previous_host_ = nullptr;
   CProjectCommands* previous_commands_ = nullptr;

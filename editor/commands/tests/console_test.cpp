@@ -343,3 +343,17 @@ TEST_F(ConsoleTest, UndoGroupsAndLabelSelectionsJournalAndReplay) {
   EXPECT_EQ(Run({kData + "structure_replay.script"}, &out), 0) << out;
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("structure.dump")));
 }
+
+// The words given without their values ask their dialogs (answered by ".dialog"): a missing dialog
+// refuses naming it, Cancel changes nothing, OK echoes the completed line and runs it as typed, the
+// circular and along pages and Set Repeat in The Object among them; the journal replays to the live cell.
+TEST_F(ConsoleTest, BareWordsCompleteTheirLinesFromTheirDialogsAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "dialogs.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "dialogs.out");
+  for (const char* step : {"array", "polar", "along", "setrepeat"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("dialogs_") + step + ".dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "dialogs.pro");
+  EXPECT_EQ(Run({kData + "dialogs_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("dialogs.dump")));
+}

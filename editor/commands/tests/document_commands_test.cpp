@@ -356,7 +356,7 @@ TEST_F(DocumentCommandsTest, RepeatPitchesAndItsRefusals) {
       {"Repeat 2 3 1",
        "ERROR>  Invalid Command\nUsage>  Repeat {columns rows {{dist-type} x-dist y-dist {angle {bSeparateCheck "
        "{on|off}}}}}\r\n"},
-      {"Repeat", "ERROR>  Repeat Fail\r\n"},
+      {"Repeat", "ERROR>  Repeat: the Repeat dialog is not built yet.\r\n"},
   };
   for (const auto& r : refusals) {
     LogCapture log;

@@ -19,7 +19,7 @@ CParameterDialogs*& Current() {
   return dialogs;
 }
 
-DialogAnswer Answer(int result) { return result == platform::IDOK ? DialogAnswer::kOk : DialogAnswer::kCancel; }
+DialogAnswer Answer(int result) { return result == platform::IDOK ? kDialogOk : kDialogCancel; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ CParameterDialogs::~CParameterDialogs() {
 
 DialogAnswer CParameterDialogs::Size(SizeDialogValues* v) {
   const DialogAnswer a = Answer(size_->RunModal());
-  if (a == DialogAnswer::kOk && v) {
+  if (a == kDialogOk && v) {
     v->x = size_->GetXAmount();
     v->y = size_->IsEqual() ? 0 : size_->GetYAmount();
     v->mode = size_->GetMode();
@@ -58,19 +58,19 @@ DialogAnswer CParameterDialogs::Size(SizeDialogValues* v) {
 
 DialogAnswer CParameterDialogs::Rotate(RotateDialogValues* v) {
   const DialogAnswer a = Answer(rotate_->RunModal());
-  if (a == DialogAnswer::kOk && v) v->angle = rotate_->GetAngle();
+  if (a == kDialogOk && v) v->angle = rotate_->GetAngle();
   return a;
 }
 
 DialogAnswer CParameterDialogs::Reflect(ReflectDialogValues* v) {
   const DialogAnswer a = Answer(reflect_->RunModal());
-  if (a == DialogAnswer::kOk && v) v->axis = reflect_->GetAxis();
+  if (a == kDialogOk && v) v->axis = reflect_->GetAxis();
   return a;
 }
 
 DialogAnswer CParameterDialogs::Corner(CornerDialogValues* v) {
   const DialogAnswer a = Answer(corner_->RunModal());
-  if (a == DialogAnswer::kOk && v) {
+  if (a == kDialogOk && v) {
     v->angle = corner_->GetAngle();
     v->outside = corner_->GetOutside();
     v->outer = corner_->GetOuter();
@@ -81,13 +81,13 @@ DialogAnswer CParameterDialogs::Corner(CornerDialogValues* v) {
 
 DialogAnswer CParameterDialogs::Octbias(OctbiasDialogValues* v) {
   const DialogAnswer a = Answer(octbias_->RunModal());
-  if (a == DialogAnswer::kOk && v) v->radius = octbias_->GetRadius();
+  if (a == kDialogOk && v) v->radius = octbias_->GetRadius();
   return a;
 }
 
 DialogAnswer CParameterDialogs::RemoveVertices() {
   CRemoveVerticesDlg dialog(parent_);
-  return dialog.RunModal() == platform::IDOK ? DialogAnswer::kDone : DialogAnswer::kCancel;
+  return dialog.RunModal() == platform::IDOK ? kDialogDone : kDialogCancel;
 }
 
 DialogAnswer CParameterDialogs::Repeat(RepeatDialogValues* v) {
@@ -103,13 +103,13 @@ DialogAnswer CParameterDialogs::Repeat(RepeatDialogValues* v) {
     if (reference.x != kNoReferencePoint) repeat_->SetCircularCenter(reference.x, reference.y);
   }
   const DialogAnswer a = Answer(repeat_->RunModal());
-  if (a == DialogAnswer::kOk && v) *v = repeat_->Values();
+  if (a == kDialogOk && v) *v = repeat_->Values();
   return a;
 }
 
 DialogAnswer CParameterDialogs::PathWidth(PathWidthDialogValues* v) {
   const DialogAnswer a = Answer(path_width_->RunModal());
-  if (a == DialogAnswer::kOk && v) {
+  if (a == kDialogOk && v) {
     v->start_width = path_width_->GetStartWidth();
     v->end_width = path_width_->GetEndWidth();
   }
@@ -119,5 +119,5 @@ DialogAnswer CParameterDialogs::PathWidth(PathWidthDialogValues* v) {
 DialogAnswer CParameterDialogs::ReduceVertices(ReduceVerticesDialogValues* v) {
   CReduceVerticesDlg dialog(parent_);
   if (v && v->first >= 0 && v->last >= 0) dialog.SetVertexRange(v->first, v->last);
-  return dialog.DoModal() == platform::IDOK ? DialogAnswer::kDone : DialogAnswer::kCancel;
+  return dialog.DoModal() == platform::IDOK ? kDialogDone : kDialogCancel;
 }

@@ -97,7 +97,7 @@ TEST_F(ParamDialogs, PreviewThenCancelOrOkLeavesTheCellAsItWas) {
         else
           d.PressButton(end);
       });
-      EXPECT_EQ(a, end == platform::IDOK ? DialogAnswer::kOk : DialogAnswer::kCancel);
+      EXPECT_EQ(a, end == platform::IDOK ? kDialogOk : kDialogCancel);
       EXPECT_EQ(mode_during, kModeEditPreview);
       EXPECT_GT(previews, 0u);
       EXPECT_EQ(objects_during, c.holds ? 8 : 10);
@@ -175,10 +175,10 @@ TEST_F(ParamDialogs, RotateTakesOnlyANumberAndShowsItWithSixDecimals) {
     const char* text;
     DialogAnswer answer;
     double angle;
-  } cases[] = {{"-30.5", DialogAnswer::kOk, -30.5},
-               {"abc", DialogAnswer::kCancel, 0},
-               {"", DialogAnswer::kCancel, 0},
-               {"1.2.3", DialogAnswer::kCancel, 0}};
+  } cases[] = {{"-30.5", kDialogOk, -30.5},
+               {"abc", kDialogCancel, 0},
+               {"", kDialogCancel, 0},
+               {"1.2.3", kDialogCancel, 0}};
   ASSERT_TRUE(H().Select({8}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -191,7 +191,7 @@ TEST_F(ParamDialogs, RotateTakesOnlyANumberAndShowsItWithSixDecimals) {
       if (stayed_open) d.PressButton(platform::IDCANCEL);
     });
     EXPECT_EQ(a, c.answer);
-    if (c.answer == DialogAnswer::kOk) {
+    if (c.answer == kDialogOk) {
       EXPECT_DOUBLE_EQ(v.angle, c.angle);
       EXPECT_EQ(Dialogs().RotateDialog().AngleText(), "-30.500000");
       EXPECT_EQ(DialogArgs(v), (std::vector<std::string>{"-30.5"}));
@@ -225,11 +225,11 @@ TEST_F(ParamDialogs, CornerAndOctbiasRefuseSizesThatChangeNothing) {
     });
     const auto boxes = BoxesSince(mark);
     if (*c.message) {
-      EXPECT_EQ(a, DialogAnswer::kCancel);
+      EXPECT_EQ(a, kDialogCancel);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
     } else {
-      EXPECT_EQ(a, DialogAnswer::kOk);
+      EXPECT_EQ(a, kDialogOk);
       EXPECT_TRUE(boxes.empty());
     }
   }
@@ -326,12 +326,12 @@ TEST_F(ParamDialogs, SizeOkChecksAndTheLineItCompletes) {
     });
     const auto boxes = BoxesSince(mark);
     if (*c.message) {
-      EXPECT_EQ(a, DialogAnswer::kCancel);
+      EXPECT_EQ(a, kDialogCancel);
       ASSERT_GE(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
       EXPECT_EQ(boxes[0].icon, platform::MessageIcon::kStop);
     } else {
-      EXPECT_EQ(a, DialogAnswer::kOk);
+      EXPECT_EQ(a, kDialogOk);
       EXPECT_EQ(DialogArgs(v), c.args);
     }
   }
@@ -361,6 +361,67 @@ TEST_F(ParamDialogs, EchoedLinesTypeBackAsTheSameCommand) {
   }
   EXPECT_EQ(DialogEchoLine("Size", DialogArgs(SizeDialogValues{2, 0, 0, 1})), "Command>  Size 2 micro\r\n");
   EXPECT_EQ(DialogArgs(RotateDialogValues{33.3333}), (std::vector<std::string>{"33.3333"}));
+}
+
+std::string ObjectLines(const std::string& dump) {
+  std::string kept;
+  size_t at = 0;
+  while (at < dump.size()) {
+    size_t end = dump.find('\n', at);
+    if (end == std::string::npos) end = dump.size();
+    const std::string line = dump.substr(at, end - at);
+    if (line.rfind("selection", 0) != 0 && line.rfind("next id", 0) != 0) kept += line + "\n";
+    at = end + 1;
+  }
+  return kept;
+}
+
+// The words typed without their values open their dialogs in the window: OK echoes the completed line
+// once, runs it as typed (one command recorded, one undo step), Cancel ends the command with 1 and
+// leaves the cell as it was.
+TEST_F(ParamDialogs, BareWordsOpenTheirDialogsAndRunTheCompletedLine) {
+  const struct {
+    const char* word;
+    std::function<void(CDialog&)> fill;
+    const char* line;
+  } cases[] = {
+      {"Size", [](CDialog& d) { Type(d, CSizeDlg::kX, "2"); }, "Size 2 micro"},
+      {"Rotate", [](CDialog& d) { Type(d, CRotateDlg::kAngle, "33.3333"); }, "Rotate 33.3333"},
+      {"Reflect", [](CDialog& d) { d.PressButton(CReflectDlg::kY); }, "Reflect Y"},
+      {"Octbias", [](CDialog& d) { Type(d, COctbiasDlg::kRadius, "0.5"); }, "Octbias 0.5"},
+  };
+  ASSERT_TRUE(H().Select({8, 9}));
+  const std::string before = H().Dump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    platform::ui::CDialog::ScopedModalHook cancel([&](CDialog& d) {
+      QApplication::processEvents();
+      c.fill(d);
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(H().Run(c.word), 1);
+    EXPECT_EQ(H().Dump(), before);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    H().ClearRecords();
+    {
+      platform::ui::CDialog::ScopedModalHook ok([&](CDialog& d) {
+        QApplication::processEvents();
+        c.fill(d);
+        d.PressButton(platform::IDOK);
+      });
+      EXPECT_EQ(H().Run(c.word), 1);
+    }
+    const std::vector<std::string> echoes = H().Echoes();
+    EXPECT_EQ(std::count(echoes.begin(), echoes.end(), std::string("Command>  ") + c.line), 1);
+    ASSERT_EQ(H().Commands().size(), 1u);
+    EXPECT_EQ(H().Commands().back(), c.word);
+    EXPECT_NE(H().Dump(), before);
+    // Undo gives back the objects (the next free id and the selection's order are the undo chain's).
+    ASSERT_EQ(Doc().Undo(), 1);
+    EXPECT_EQ(ObjectLines(H().Dump()), ObjectLines(before));
+  }
 }
 
 TEST_F(ParamDialogs, LayoutsAreSound) {

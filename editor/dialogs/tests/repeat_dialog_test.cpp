@@ -135,7 +135,7 @@ TEST_F(RepeatDialog, ArrayPreviewThenOkGivesTheTypedLine) {
     if (auto* t = dynamic_cast<CRepeatPreviewTool*>(H().View().Tool())) previews = t->PreviewObjects().size();
     d.PressButton(platform::IDOK);
   });
-  EXPECT_EQ(a, DialogAnswer::kOk);
+  EXPECT_EQ(a, kDialogOk);
   EXPECT_EQ(previews, 6u);
   EXPECT_EQ(H().Dump(), before);
   EXPECT_EQ(DialogArgs(v), (std::vector<std::string>{"3", "2", "spacing", "24", "0.6", "0", "0"}));
@@ -172,11 +172,11 @@ TEST_F(RepeatDialog, CircularChecksReportAtLevelTwo) {
     });
     const auto echoes = H().Echoes();
     if (*c.message) {
-      EXPECT_EQ(a, DialogAnswer::kCancel);
+      EXPECT_EQ(a, kDialogCancel);
       ASSERT_FALSE(echoes.empty());
       EXPECT_EQ(echoes.back() + "\r\n", c.message);
     } else {
-      EXPECT_EQ(a, DialogAnswer::kOk);
+      EXPECT_EQ(a, kDialogOk);
       EXPECT_EQ(DialogArgs(v)[0], "POLAR");
     }
   }

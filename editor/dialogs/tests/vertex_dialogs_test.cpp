@@ -65,12 +65,12 @@ TEST_F(VertexDialogs, RemoveVerticesChecksThenRunsItsOwnLine) {
     });
     const auto boxes = BoxesSince(mark);
     if (*c.message) {
-      EXPECT_EQ(a, DialogAnswer::kCancel);
+      EXPECT_EQ(a, kDialogCancel);
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, c.message);
       EXPECT_TRUE(H().Commands().empty());
     } else {
-      EXPECT_EQ(a, DialogAnswer::kDone);
+      EXPECT_EQ(a, kDialogDone);
       ASSERT_FALSE(H().Commands().empty());
       EXPECT_EQ(H().Commands().back(), c.command);
       // A rectangle with a midpoint on one side comes out a rectangle.
@@ -130,7 +130,7 @@ TEST_F(VertexDialogs, PathWidthPreviewsTheTaperedPolygonsOfThePathsOnly) {
     d.PressButton(platform::IDOK);
     if (d.Result() != platform::IDOK) d.PressButton(platform::IDCANCEL);
   });
-  EXPECT_EQ(a, DialogAnswer::kCancel);
+  EXPECT_EQ(a, kDialogCancel);
   EXPECT_EQ(previews, 1u);
   EXPECT_EQ(objects_during, 7);
   const auto boxes = BoxesSince(mark);
