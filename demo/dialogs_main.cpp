@@ -27,6 +27,7 @@
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
 #include "editor/dialogs/parameter/size_dlg.h"
+#include "editor/dialogs/parameter/set_repeat_dlg.h"
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
 #include "editor/dialogs/parameter/vertex_dlgs.h"
@@ -131,6 +132,12 @@ std::vector<Row> Rows() {
          p.PressButton(CRepeatDlg::kCircularTotalMode);
          Type(p, CRepeatDlg::kTotal, "5");
        }, CRepeatDlg::kPreview},
+      {"set_repeat", {7, 6}, seam([](CCommandDialogs& c) { SetRepeatDialogValues v; c.SetRepeat(&v);
+         return DialogEchoLine("SetObjectRepeat", DialogArgs(v)); }),
+       [](CDialog& d) {
+         Type(d, CSetRepeatDlg::kXInterval, "1");
+         Type(d, CSetRepeatDlg::kYInterval, "1");
+       }, CSetRepeatDlg::kPreview},
       {"path_width", {4}, seam([](CCommandDialogs& c) { PathWidthDialogValues v; c.PathWidth(&v);
          return DialogEchoLine("FlattenPathWidth", DialogArgs(v)); }),
        [](CDialog& d) {
@@ -212,7 +219,6 @@ int main(int argc, char** argv) {
       index += std::string(row.name) + ".png\t" + row.name + "_view.png\t" + line + "\n";
     }
   }
-  index += "set_repeat\t(the Set Repeat in The Object dialog is not built yet)\n";
   if (!platform::WriteWholeFile(out + "/index.txt", index)) status = 1;
   std::printf("%s", index.c_str());
   return status;

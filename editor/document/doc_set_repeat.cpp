@@ -154,7 +154,8 @@ int64_t BuildSetObjectRepeat(const std::vector<CObj*>& sources, const CObj& targ
   return places;
 }
 
-bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* reference, CSetRepeatSpec* spec) {
+bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* reference, CSetRepeatSpec* spec,
+                         bool quiet) {
   if (selection.size() < 2 || !spec) return false;
   Rect sources = kEmptyBox;
   for (size_t i = 0; i + 1 < selection.size(); ++i) {
@@ -166,11 +167,11 @@ bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* ref
   const int64_t sw = int64_t(sources.right) - sources.left, sh = int64_t(sources.top) - sources.bottom;
   const int64_t tw = int64_t(t.right) - t.left, th = int64_t(t.top) - t.bottom;
   if (sw <= 0 || sh <= 0) {
-    platform::LogText(platform::kLogError, "ERROR>  The Source Objects must have a width and a height.\r\n");
+    if (!quiet) platform::LogText(platform::kLogError, "ERROR>  The Source Objects must have a width and a height.\r\n");
     return false;
   }
   if (th < sh || tw < sw) {
-    platform::LogText(platform::kLogError, "ERROR>  The Target Object must be greater than The Source Object\r\n");
+    if (!quiet) platform::LogText(platform::kLogError, "ERROR>  The Target Object must be greater than The Source Object\r\n");
     return false;
   }
   spec->rows = th / sh;

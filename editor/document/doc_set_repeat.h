@@ -27,8 +27,10 @@ int64_t BuildSetObjectRepeat(const std::vector<CObj*>& sources, const CObj& targ
 // The grid of the selection as the command passes it: rows and columns of the sources' box in the
 // target's box, the box sizes, the offset from the sources' box to the target's (or `reference` when
 // set). False with "ERROR>  The Source Objects must have a width and a height.\r\n" for a source box
-// without area, or "ERROR>  The Target Object must be greater than The Source Object\r\n".
-bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* reference, CSetRepeatSpec* spec);
+// without area, or "ERROR>  The Target Object must be greater than The Source Object\r\n" (`quiet`
+// keeps them back).
+bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* reference, CSetRepeatSpec* spec,
+                         bool quiet = false);
 
 // The operation: 1 when copies were added (one undo step), 0 when nothing changed.
 int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec);

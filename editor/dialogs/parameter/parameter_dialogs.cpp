@@ -4,6 +4,7 @@
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
+#include "editor/dialogs/parameter/set_repeat_dlg.h"
 #include "editor/dialogs/parameter/size_dlg.h"
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
@@ -33,6 +34,7 @@ CParameterDialogs::CParameterDialogs(QWidget* parent)
       octbias_(std::make_unique<COctbiasDlg>()),
       repeat_(std::make_unique<CRepeatDlg>()),
       path_width_(std::make_unique<CPathWidthDlg>()),
+      set_repeat_(std::make_unique<CSetRepeatDlg>()),
       parent_(parent) {
   previous_ = SetCommandDialogs(this);
   Current() = this;
@@ -88,6 +90,19 @@ DialogAnswer CParameterDialogs::Octbias(OctbiasDialogValues* v) {
 DialogAnswer CParameterDialogs::RemoveVertices() {
   CRemoveVerticesDlg dialog(parent_);
   return dialog.RunModal() == platform::IDOK ? kDialogDone : kDialogCancel;
+}
+
+DialogAnswer CParameterDialogs::SetRepeat(SetRepeatDialogValues* v) {
+  SetRepeatDialogValues preset;
+  if (v) preset = *v;
+  set_repeat_->SetValues(preset.x_interval, preset.y_interval, preset.density);
+  const DialogAnswer a = Answer(set_repeat_->RunModal());
+  if (a == kDialogOk && v) {
+    v->x_interval = set_repeat_->GetXInterval();
+    v->y_interval = set_repeat_->GetYInterval();
+    v->density = set_repeat_->GetDensity();
+  }
+  return a;
 }
 
 DialogAnswer CParameterDialogs::Repeat(RepeatDialogValues* v) {

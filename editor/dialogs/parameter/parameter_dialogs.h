@@ -17,6 +17,7 @@ class CCornerDlg;
 class COctbiasDlg;
 class CPathWidthDlg;
 class CRepeatDlg;
+class CSetRepeatDlg;
 
 class CParameterDialogs : public CCommandDialogs {
  public:
@@ -29,6 +30,7 @@ class CParameterDialogs : public CCommandDialogs {
   DialogAnswer Corner(CornerDialogValues* v) override;
   DialogAnswer Octbias(OctbiasDialogValues* v) override;
   DialogAnswer RemoveVertices() override;
+  DialogAnswer SetRepeat(SetRepeatDialogValues* v) override;
   // The array distances are the selection's size; a reference point is the circle's centre.
   DialogAnswer Repeat(RepeatDialogValues* v) override;
   DialogAnswer PathWidth(PathWidthDialogValues* v) override;
@@ -41,6 +43,7 @@ class CParameterDialogs : public CCommandDialogs {
   COctbiasDlg& OctbiasDialog() { return *octbias_; }
   CRepeatDlg& RepeatDialog() { return *repeat_; }
   CPathWidthDlg& PathWidthDialog() { return *path_width_; }
+  CSetRepeatDlg& SetRepeatDialog() { return *set_repeat_; }
 
  private:
   std::unique_ptr<CSizeDlg> size_;
@@ -50,6 +53,7 @@ class CParameterDialogs : public CCommandDialogs {
   std::unique_ptr<COctbiasDlg> octbias_;
   std::unique_ptr<CRepeatDlg> repeat_;
   std::unique_ptr<CPathWidthDlg> path_width_;
+  std::unique_ptr<CSetRepeatDlg> set_repeat_;
   QWidget* parent_;
   CCommandDialogs* previous_ = nullptr;
 };

@@ -89,6 +89,21 @@ int CEditPreviewTool::PreviewCorner(int angle, int outside, int outer, double si
   return 1;
 }
 
+int CEditPreviewTool::PreviewSetRepeat(const CSetRepeatSpec& spec) {
+  StartRun();
+  if (!doc_ || !cell_) return 0;
+  CObjArray selected;
+  std::as_const(*cell_).Selection().CopyTo(&selected);
+  if (selected.GetSize() < 2) return 0;
+  platform::WaitCursor wait;
+  const std::vector<CObj*> all(selected.begin(), selected.end());
+  std::vector<CObj*> out;
+  BuildSetObjectRepeat(std::vector<CObj*>(all.begin(), all.end() - 1), *all.back(), spec, &out);
+  preview_.reserve(out.size());
+  for (CObj* o : out) AddPreview(o);
+  return 1;
+}
+
 int CEditPreviewTool::PreviewOctbias(double radius) {
   HoldSelection();
   StartRun();

@@ -9,6 +9,7 @@
 // take the selection aside first.
 
 #include "editor/dialogs/preview/preview_tool.h"
+#include "editor/document/doc_set_repeat.h"
 
 class CEditPreviewTool : public CPreviewTool {
  public:
@@ -24,6 +25,8 @@ class CEditPreviewTool : public CPreviewTool {
   int PreviewCorner(int angle, int outside, int outer, double size);
   int PreviewOctbias(double radius);
   int PreviewRemoveVertices(int edge, double length, int redundant);
+  // The copies SetObjectRepeat would add for the grid (the selection stays in the cell).
+  int PreviewSetRepeat(const CSetRepeatSpec& spec);
 
  private:
   int Turn(char axis, double angle);

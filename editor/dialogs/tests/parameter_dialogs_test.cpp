@@ -19,6 +19,7 @@
 #include "editor/database/obj.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
+#include "editor/dialogs/parameter/set_repeat_dlg.h"
 #include "editor/dialogs/parameter/size_dlg.h"
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
@@ -421,6 +422,56 @@ TEST_F(ParamDialogs, BareWordsOpenTheirDialogsAndRunTheCompletedLine) {
     // Undo gives back the objects (the next free id and the selection's order are the undo chain's).
     ASSERT_EQ(Doc().Undo(), 1);
     EXPECT_EQ(ObjectLines(H().Dump()), ObjectLines(before));
+  }
+}
+
+// Set Repeat in The Object: the dialog opened by the bare word previews exactly the copies its OK adds
+// (inside the target, thinned to the density, every second place first); the selection stays in the
+// cell while it previews.
+TEST_F(ParamDialogs, SetRepeatPreviewsTheCopiesItsOkAdds) {
+  ASSERT_EQ(H().Run("Rectangle", {"30,20", "80,70"}), 1);  // id 10, the target of source 8 (10 x 10)
+  const struct {
+    const char* x;
+    const char* density;
+    size_t copies;
+    const char* line;
+  } cases[] = {
+      {"0", "100", 25, "SetObjectRepeat 0 0 100"},  // 5 x 5 places, all inside
+      {"0", "50", 13, "SetObjectRepeat 0 0 50"},    // 25 kept, 12 taken out at a step of 2
+      {"5", "100", 15, "SetObjectRepeat 5 0 100"},  // a pitch of 15 leaves 3 columns
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    H().DeselectAll();
+    ASSERT_TRUE(H().Select({8, 10}));
+    const int before = Cell().CountObjects();
+    std::vector<Rect> previewed;
+    int objects_during = 0;
+    H().ClearRecords();
+    {
+      platform::ui::CDialog::ScopedModalHook ok([&](CDialog& d) {
+        QApplication::processEvents();
+        Type(d, CSetRepeatDlg::kXInterval, c.x);
+        Type(d, CSetRepeatDlg::kDensity, c.density);
+        d.PressButton(CSetRepeatDlg::kPreview);
+        H().Paint();
+        objects_during = Cell().CountObjects();
+        if (CEditPreviewTool* t = PreviewTool())
+          for (const CObj* o : t->PreviewObjects()) previewed.push_back(o->GetBox());
+        d.PressButton(platform::IDOK);
+      });
+      EXPECT_EQ(H().Run("SetObjectRepeat"), 1);
+    }
+    EXPECT_EQ(objects_during, before);
+    const std::vector<std::string> echoes = H().Echoes();
+    EXPECT_EQ(std::count(echoes.begin(), echoes.end(), std::string("Command>  ") + c.line), 1);
+    std::vector<Rect> made;
+    for (int id = 0; id < Cell().GetObjectSlots(); ++id)
+      if (const CObj* o = Obj(id); o && id >= before) made.push_back(o->GetBox());
+    EXPECT_EQ(made.size(), c.copies);
+    EXPECT_EQ(previewed, made);
+    ASSERT_EQ(Doc().Undo(), 1);
+    EXPECT_EQ(Cell().CountObjects(), before);
   }
 }
 
