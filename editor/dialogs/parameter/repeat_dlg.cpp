@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
@@ -152,10 +154,13 @@ bool CRepeatDlg::Build() {
   }
   connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
     values_.page = index;
+    FocusTab(index);
     EnableItem(kSetToCenter, index == 1);
     BasePointClicked();
     FieldChanged();
   });
+  connect(pages_[0]->ItemAs<QComboBox>(kDistType), &QComboBox::currentIndexChanged, this,
+          [this](int index) { DistTypeChanged(index); });
   AddGroupBox(-1, "Base point", {197, 7, 72, 108});
   const char* names[9] = {"Center", "Left Bottom", "Bottom", "Right Bottom", "Right", "Right Top", "Top", "Left Top", "Left"};
   for (int i = 0; i < 9; ++i) {
@@ -172,6 +177,44 @@ bool CRepeatDlg::Build() {
   QPushButton* preview = AddButton(kPreview, "Preview", {141, 139, 50, 14});
   connect(preview, &QPushButton::clicked, this, [this] { Preview(); });
   return true;
+}
+
+void CRepeatDlg::FocusTab(int index) {
+  QWidget* target = nullptr;
+  if (index == 0) target = pages_[0]->Item(kColumns);
+  if (index == 1) target = pages_[1]->Item(kCentreX);
+  if (index == 2) target = pages_[2]->Item(pages_[2]->Checked(kDistanceMode) ? kDistanceMode : kCircularTotalMode);
+  if (!target) return;
+  target->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+}
+
+void CRepeatDlg::OnTimer(int id) {
+  if (id != kFocusTimer) return;
+  KillTimer(kFocusTimer);
+  if (values_.page == 0) {
+    ItemAs<QRadioButton>(kBaseIds[0])->setChecked(true);
+    BasePointClicked();
+  }
+  FocusTab(values_.page);
+}
+
+// Each distance type keeps the Dx and Dy last shown for it ("interval" starts at 0 and 0).
+void CRepeatDlg::DistTypeChanged(int index) {
+  const int type = index == 1 ? 1 : 0;
+  if (type == shown_type_) return;
+  CRepeatPage& a = *pages_[0];
+  double dx = 0, dy = 0;
+  if (a.Number(kDx, &dx) && a.Number(kDy, &dy)) pair_dx_[shown_type_] = dx, pair_dy_[shown_type_] = dy;
+  shown_type_ = type;
+  a.SetNumber(kDx, pair_dx_[type]);
+  a.SetNumber(kDy, pair_dy_[type]);
+  for (const auto& [spin, v] : {std::pair{1145, pair_dx_[type]}, std::pair{1146, pair_dy_[type]}})
+    if (auto* box = a.ItemAs<QSpinBox>(spin)) {
+      const QSignalBlocker block(box);
+      box->setValue(int(std::trunc(v)));
+    }
+  FieldChanged();
 }
 
 void CRepeatDlg::ShowTab(int index) { ItemAs<QTabWidget>(kTabs)->setCurrentIndex(index); }
@@ -206,8 +249,14 @@ bool CRepeatDlg::OnInitDialog() {
   a.SetInteger(kColumns, values_.columns);
   a.SetInteger(kRows, values_.rows);
   const bool interval = values_.distance_type == "interval";
-  a.ItemAs<QComboBox>(kDistType)->setCurrentIndex(interval ? 1 : 0);
+  shown_type_ = interval ? 1 : 0;
+  {
+    const QSignalBlocker block(a.Item(kDistType));
+    a.ItemAs<QComboBox>(kDistType)->setCurrentIndex(interval ? 1 : 0);
+  }
   spacing_dx_ = values_.dx, spacing_dy_ = values_.dy;
+  pair_dx_[0] = values_.dx, pair_dy_[0] = values_.dy;
+  pair_dx_[1] = pair_dy_[1] = 0;
   a.SetNumber(kDx, interval ? 0 : values_.dx);
   a.SetNumber(kDy, interval ? 0 : values_.dy);
   a.SetNumber(kArrayAngle, values_.angle);
@@ -236,6 +285,7 @@ bool CRepeatDlg::OnInitDialog() {
   values_.page = tab;
   EnableItem(kSetToCenter, tab == 1);
   ItemAs<QRadioButton>(kBaseIds[std::clamp(values_.base_point, 0, 8)])->setChecked(true);
+  SetTimer(kFocusTimer, 100);
   BasePointClicked();
   return true;
 }

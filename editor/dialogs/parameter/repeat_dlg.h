@@ -52,6 +52,14 @@ class CRepeatDlg : public CPreviewDialog {
   // The active page's fields into the values, then OK's checks; false after the failing one's report.
   bool ReadPage(bool quiet);
   void BasePointClicked();
+  // The focus as a change to the tab puts it: Columns, the centre's x (text selected), the object mode.
+  void FocusTab(int index);
+  void DistTypeChanged(int index);
+  void OnTimer(int id) override;
+  static constexpr int kFocusTimer = 1;
+  // The Dx and Dy last shown for "spacing" (0) and "interval" (1), and the type shown.
+  double pair_dx_[2] = {0, 0}, pair_dy_[2] = {0, 0};
+  int shown_type_ = 0;
   RepeatDialogValues values_;
   double spacing_dx_ = 0, spacing_dy_ = 0;
   std::unique_ptr<CRepeatPage> pages_[3];

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -142,6 +144,41 @@ TEST_F(RepeatDialog, ArrayPreviewThenOkGivesTheTypedLine) {
   H().ClearRecords();
   EXPECT_EQ(H().Run("Repeat", DialogArgs(v)), 1);
   EXPECT_EQ(H().Commands().back(), "Repeat 3 2 spacing 24 0.6 0 0");
+}
+
+// Each distance type keeps its own Dx and Dy ("interval" starts at 0 and 0); 100 ms after opening the
+// focus is on the Columns box with its text selected.
+TEST_F(RepeatDialog, DistanceTypesKeepTheirOwnPitchesAndTheFocusStartsOnColumns) {
+  ASSERT_TRUE(H().Select({2}));
+  RepeatDialogValues v;
+  std::vector<std::string> shown;
+  bool focused = false, selected = false;
+  const DialogAnswer a = Open(&v, [&](CRepeatDlg& d) {
+    CDialog& p = *d.Page(0);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto* columns = p.ItemAs<QLineEdit>(CRepeatDlg::kColumns);
+    focused = d.focusWidget() == columns;
+    selected = columns->selectedText() == columns->text();
+    auto* type = p.ItemAs<QComboBox>(CRepeatDlg::kDistType);
+    const auto look = [&] { shown.push_back(p.ItemText(CRepeatDlg::kDx) + " " + p.ItemText(CRepeatDlg::kDy)); };
+    look();
+    type->setCurrentIndex(1);
+    look();
+    Type(p, CRepeatDlg::kDx, "3");
+    Type(p, CRepeatDlg::kDy, "4");
+    type->setCurrentIndex(0);
+    look();
+    type->setCurrentIndex(1);
+    look();
+    d.PressButton(platform::IDOK);
+  });
+  EXPECT_EQ(a, kDialogOk);
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(shown, (std::vector<std::string>{"24 0.6", "0 0", "24 0.6", "3 4"}));
+  EXPECT_EQ(DialogArgs(v), (std::vector<std::string>{"2", "2", "interval", "3", "4", "0", "0"}));
 }
 
 TEST_F(RepeatDialog, CircularChecksReportAtLevelTwo) {
