@@ -4,3 +4,10 @@ if(TARGET editor_tools_testing AND TARGET bench_project)
   add_executable(tool_bench ${CMAKE_CURRENT_LIST_DIR}/tool_bench.cpp)
   target_link_libraries(tool_bench PRIVATE editor_tools_testing bench_project)
 endif()
+
+# The parameter dialogs' live previews in the window offscreen: the first Preview, each field change to
+# the repainted window, Cancel, over 10^4 rectangles, polygons and paths.
+if(TARGET editor_tools_testing AND TARGET editor_dialogs)
+  add_executable(preview_bench ${CMAKE_CURRENT_LIST_DIR}/preview_bench.cpp)
+  target_link_libraries(preview_bench PRIVATE editor_tools_testing editor_dialogs editor_technology)
+endif()

@@ -150,6 +150,14 @@ bool CRepeatDlg::Build() {
   for (int i = 0; i < 3; ++i) {
     if (!pages_[i]->CreateChild(tabs, {0, 0})) return false;
     pages_[i]->on_change = [this] { FieldChanged(); };
+    // Every field of a page re-runs a live preview (the runs are coalesced, so a field also connected
+    // where it was made runs once).
+    for (auto* e : pages_[i]->findChildren<QLineEdit*>())
+      connect(e, &QLineEdit::textEdited, this, [this] { FieldChanged(); });
+    for (auto* b : pages_[i]->findChildren<QAbstractButton*>())
+      connect(b, &QAbstractButton::clicked, this, [this] { FieldChanged(); });
+    for (auto* c : pages_[i]->findChildren<QComboBox*>())
+      connect(c, &QComboBox::currentIndexChanged, this, [this] { FieldChanged(); });
     tabs->addTab(pages_[i].get(), titles[i]);
   }
   connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {

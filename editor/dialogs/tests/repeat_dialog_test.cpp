@@ -181,6 +181,45 @@ TEST_F(RepeatDialog, DistanceTypesKeepTheirOwnPitchesAndTheFocusStartsOnColumns)
   EXPECT_EQ(DialogArgs(v), (std::vector<std::string>{"2", "2", "interval", "3", "4", "0", "0"}));
 }
 
+// After the first Preview every field of every page re-runs it: the circular page's total and the
+// object page's total (edits made without a spin row of their own), its mode radio.
+TEST_F(RepeatDialog, EveryPageFollowsItsFieldsLive) {
+  ASSERT_TRUE(H().Select({7, 4}));  // the ellipse along the path
+  const struct {
+    int tab;
+    const char* total;
+    size_t copies;  // after the change
+  } cases[] = {{1, "5", 10}, {2, "4", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    RepeatDialogValues v;
+    size_t first = 0, after = 0;
+    Open(&v, [&](CRepeatDlg& d) {
+      d.ShowTab(c.tab);
+      CDialog& p = *d.Page(c.tab);
+      if (c.tab == 1) {
+        Type(p, CRepeatDlg::kRadius, "8");
+        Type(p, CRepeatDlg::kStart, "0");
+        Type(p, CRepeatDlg::kEnd, "360");
+      }
+      p.PressButton(CRepeatDlg::kCircularTotalMode);
+      Type(p, CRepeatDlg::kTotal, "3");
+      d.Preview();
+      const auto count = [&] {
+        auto* t = dynamic_cast<CRepeatPreviewTool*>(H().View().Tool());
+        return t ? t->PreviewObjects().size() : 0;
+      };
+      first = count();
+      Type(p, CRepeatDlg::kTotal, c.total);
+      H().Paint();
+      after = count();
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(first, c.tab == 1 ? 6u : 3u);  // the circle copies both selected objects
+    EXPECT_EQ(after, c.copies);
+  }
+}
+
 TEST_F(RepeatDialog, CircularChecksReportAtLevelTwo) {
   ASSERT_TRUE(H().Select({2}));
   const struct {
