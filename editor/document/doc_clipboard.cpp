@@ -220,13 +220,19 @@ int CCellDoc::PasteClipboard(int* as_command, const Point* at) {
     const Point mapped = view_->TopToEdit().Map(*at);
     target = Point{view_->SnapX(mapped.x), view_->SnapY(mapped.y)};
   } else {
-    if (!view_->InstallTool(kToolPaste)) {
-      // The paste tool does not exist in this build: nothing floats, the selection stays.
-      FreeAll(&block.objects);
+    // The objects go over to the paste tool, which places them with the mouse (or frees them when it
+    // ends unplaced); the journal flag travels as the record's variant.
+    CToolInstall record;
+    record.mode = kToolPaste;
+    record.variant = flag;
+    record.objects.reserve(size_t(block.objects.GetSize()));
+    for (CObj* o : block.objects) record.objects.push_back(o);
+    block.objects.RemoveAll();
+    if (!view_->InstallTool(record)) {
+      // The record frees what no tool took: nothing floats, the selection stays.
       platform::LogText(platform::kLogError, "ERROR>  PasteClipboard Fail\r\n");
       return 0;
     }
-    FreeAll(&block.objects);
     latest_command = "PasteClipboard";
     return 1;
   }

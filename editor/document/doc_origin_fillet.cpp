@@ -13,6 +13,7 @@
 #include "editor/database/ellipse.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fillet_corner.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 
@@ -103,10 +104,7 @@ int CCellDoc::MoveCenterToOrigin() {
   return 1;
 }
 
-namespace {
-
-// The index of the vertex in the window nearest its centre, or -1.
-int VertexInWindow(const Point* v, int n, const Rect& w) {
+int FilletVertexInWindow(const Point* v, int n, const Rect& w) {
   const double cx = (double(w.left) + w.right) / 2, cy = (double(w.bottom) + w.top) / 2;
   int best = -1;
   double best_d = 0;
@@ -121,7 +119,47 @@ int VertexInWindow(const Point* v, int n, const Rect& w) {
   return best;
 }
 
-}  // namespace
+Rect FilletWindow(const CDocView& view, int32_t x, int32_t y) {
+  const double ppu = view.PixelsPerUnit();
+  const int64_t h = ppu > 0 ? RoundToInt(5.0 / ppu) : 5;
+  return Rect{SaturateToInt32(x - h), SaturateToInt32(y - h), SaturateToInt32(x + h), SaturateToInt32(y + h)};
+}
+
+FilletOutcome FilletedCopy(const CCellDoc& doc, const CObj& o, const Rect* window, double radius, int segments,
+                           int mode, std::unique_ptr<CObj>* out) {
+  out->reset();
+  if (!(o.GetKind() & (kKindBox | kKindBoundary))) return kFilletUnchanged;
+  std::unique_ptr<CBoundary> copy;
+  if (o.GetKind() == kKindBox)
+    copy.reset(static_cast<const CBox&>(o).ToBoundary());
+  else
+    copy.reset(static_cast<CBoundary*>(o.Clone()));
+  if (!copy) return kFilletUnchanged;
+  int ok = 0;
+  if (window) {
+    const int index = FilletVertexInWindow(copy->GetVertices(), copy->GetVertexCount(), *window);
+    if (index >= 0) ok = copy->FilletCorner(radius, index, segments, mode);
+  } else {
+    ok = copy->FilletCorners(radius, segments, mode);
+  }
+  if (!ok) return kFilletUnchanged;
+  copy->RecalcBox();
+  CDocFrame* frame = DocFrame();
+  const CDocSettings* settings = frame ? frame->GetSettings() : nullptr;
+  if (settings && settings->allow_invalid_polygon) {
+    copy->RemoveRedundantVertices();
+    copy->RecalcBox();
+    *out = std::move(copy);
+  } else {
+    out->reset(doc.SelfAndPolygon(copy.get()));
+    if (!*out) return kFilletInvalid;
+  }
+  (*out)->SetId(o.GetId());
+  (*out)->SetGroup(o.GetGroup());
+  (*out)->SetDatatype(o.GetDatatype());
+  (*out)->SetSelected(1);
+  return kFilletDone;
+}
 
 // Shared by both forms: `corner` -1 fillets every corner, else the corner at the point's window.
 static int Fillet(CCellDoc& doc, const Rect* window, double radius, int segments, int mode) {
@@ -129,8 +167,6 @@ static int Fillet(CCellDoc& doc, const Rect* window, double radius, int segments
   CDocView* view = doc.GetCellView();
   if (!cell || !view) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
-  CDocFrame* frame = DocFrame();
-  const CDocSettings* settings = frame ? frame->GetSettings() : nullptr;
   platform::WaitCursor wait;
   const Rect box_before = cell->GetBox();
   CObjArray selected;
@@ -141,41 +177,12 @@ static int Fillet(CCellDoc& doc, const Rect* window, double radius, int segments
   bool open = false, changed = false;
   Rect area{0, 0, 0, 0};
   for (CObj* o : selected) {
-    if (!(o->GetKind() & (kKindBox | kKindBoundary))) continue;
-    std::unique_ptr<CBoundary> copy;
-    if (o->GetKind() == kKindBox)
-      copy.reset(static_cast<const CBox*>(o)->ToBoundary());
-    else
-      copy.reset(static_cast<CBoundary*>(o->Clone()));
-    if (!copy) continue;
-    int ok = 0;
-    if (window) {
-      const int index = VertexInWindow(copy->GetVertices(), copy->GetVertexCount(), *window);
-      if (index >= 0) ok = copy->FilletCorner(radius, index, segments, mode);
-    } else {
-      ok = copy->FilletCorners(radius, segments, mode);
-    }
-    if (!ok) continue;
-    copy->RecalcBox();
     std::unique_ptr<CObj> result;
-    const bool lenient = settings && settings->allow_invalid_polygon;
-    if (lenient) {
-      copy->RemoveRedundantVertices();
-      copy->RecalcBox();
-      result = std::move(copy);
-    } else {
-      result.reset(doc.SelfAndPolygon(copy.get()));
-      if (!result) {
-        platform::LogText(window ? platform::kLogError : platform::kLogWarning,
-                          "ERROR>  Invalid polygon is not allowed.\r\n");
-        continue;
-      }
-    }
+    const FilletOutcome outcome = FilletedCopy(doc, *o, window, radius, segments, mode, &result);
+    if (outcome == kFilletInvalid)
+      platform::LogText(window ? platform::kLogError : platform::kLogWarning, "ERROR>  Invalid polygon is not allowed.\r\n");
+    if (outcome != kFilletDone) continue;
     const int32_t id = o->GetId();
-    result->SetId(id);
-    result->SetGroup(o->GetGroup());
-    result->SetDatatype(o->GetDatatype());
-    result->SetSelected(1);
     if (!open) open = cell->UndoBeginStepWithView(doc.EditViewRect(), 1, 10) != 0;
     CObj* old = cell->DetachObject(id);
     Rect touched = old->GetBox();
@@ -215,8 +222,6 @@ int CCellDoc::FilletAll(double radius, int segments, int mode) { return Fillet(*
 
 int CCellDoc::FilletAt(int32_t x, int32_t y, double radius, int segments, int mode) {
   if (!view_) return 0;
-  const double ppu = view_->PixelsPerUnit();
-  const int64_t h = ppu > 0 ? RoundToInt(5.0 / ppu) : 5;
-  const Rect window{SaturateToInt32(x - h), SaturateToInt32(y - h), SaturateToInt32(x + h), SaturateToInt32(y + h)};
+  const Rect window = FilletWindow(*view_, x, y);
   return Fillet(*this, &window, radius, segments, mode);
 }

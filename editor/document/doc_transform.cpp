@@ -1,6 +1,7 @@
 // Object transforms and the turns of the selection: TransformObject maps one object through a placement,
 // GroupTransform turns a group about its box centre, Rotate and Reflect replace every selected object by
-// its turned copy in one undo step, RotateSelectionAt turns floating objects in place.
+// its turned copy in one undo step, RotateFloatingAt (and RotateSelectionAt for the floating objects of
+// the selection list) turns objects outside the cell in place.
 //
 // The turned copies are made by BuildTurnedObjects, which reads the cell and changes nothing, so the
 // command can refuse a result beyond the layout area before it touches anything and the dialogs'
@@ -23,6 +24,7 @@
 #include "editor/database/path.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/floating_turn.h"
 #include "editor/document/layout_limit.h"
 #include "platform/base/prompts.h"
 
@@ -115,6 +117,15 @@ void FixTurnedAngles(CObj* o, const CTurnSpec& spec) {
   // A mirror reverses the sweep.
   if (swap) std::swap(s, e);
   c->SetParameters(c->GetEdgeCount(), c->GetInnerRadius(), c->GetOuterRadius(), c->GetCentre(), s, e);
+}
+
+CObj* TurnedCopyOf(const CObj& object, const CTransform& t, const CTurnSpec& spec) {
+  std::unique_ptr<CObj> copy(object.GetKind() == kKindBox ? RectangleAsPolygon(object) : object.Clone());
+  if (!copy) return nullptr;
+  CCellDoc::TransformObject(copy.get(), &t);
+  FixTurnedAngles(copy.get(), spec);
+  if (CObj* box = PolygonAsRectangle(*copy)) return box;
+  return copy.release();
 }
 
 }  // namespace
@@ -216,12 +227,7 @@ Point CCellDoc::TurnCentre(const CObj& object) const {
 }
 
 CObj* CCellDoc::TurnedCopy(const CObj& object, const CTransform& t, const CTurnSpec& spec) {
-  std::unique_ptr<CObj> copy(object.GetKind() == kKindBox ? RectangleAsPolygon(object) : object.Clone());
-  if (!copy) return nullptr;
-  TransformObject(copy.get(), &t);
-  FixTurnedAngles(copy.get(), spec);
-  if (CObj* box = PolygonAsRectangle(*copy)) return box;
-  return copy.release();
+  return TurnedCopyOf(object, t, spec);
 }
 
 bool CCellDoc::BuildTurnedObjects(const CObjArray& objects, const CTurnSpec& spec, std::vector<CObj*>* out,
@@ -366,26 +372,47 @@ int CCellDoc::Reflect(char axis) {
   return ReplaceByTurned(spec, "Reflect");
 }
 
+int RotateFloatingAt(const CCellDoc& doc, CObjArray* objects, const Point& at, double angle) {
+  const CDocView* view = doc.GetCellView();
+  if (!view || !doc.GetEditCell() || !objects || objects->GetSize() == 0) return 0;
+  CTransform turn;
+  turn.Set(angle, 1, 1, 0, 0);
+  const CTransform t = TurnAbout(turn, Point{view->SnapX(at.x), view->SnapY(at.y)});
+  CTurnSpec spec;
+  spec.angle = angle;
+  for (int i = 0; i < objects->GetSize(); ++i) {
+    CObj* o = objects->GetAt(i);
+    CObj* turned = o ? TurnedCopyOf(*o, t, spec) : nullptr;
+    if (!turned) continue;
+    delete o;
+    objects->SetAt(i, turned);
+  }
+  return 1;
+}
+
 int CCellDoc::RotateSelectionAt(const Point& at, double angle) {
   CCell* cell = edit_;
   if (!view_ || !cell || std::as_const(*cell).Selection().GetSize() == 0) return 0;
-  CTransform turn;
-  turn.Set(angle, 1, 1, 0, 0);
-  const CTransform t = TurnAbout(turn, Point{view_->SnapX(at.x), view_->SnapY(at.y)});
-  CTurnSpec spec;
-  spec.angle = angle;
+  // Only objects outside the cell are replaced: a selected object of the cell is the cell's, and
+  // deleting it would leave the cell pointing at freed memory.
   CObjArray held;
   std::as_const(*cell).Selection().CopyTo(&held);
-  cell->Selection().Clear();
+  CObjArray floating;
   for (CObj* o : held) {
-    // The floating objects belong to the selection list only: each is replaced by its turned copy.
-    CObj* turned = TurnedCopy(*o, t, spec);
-    if (!turned) {
+    const int32_t id = o ? o->GetId() : -1;
+    if (o && !(id >= 0 && id < cell->GetObjectSlots() && cell->GetObjectAt(id) == o)) floating.Add(o);
+  }
+  if (floating.GetSize() == 0) return 0;
+  CObjArray turned;
+  for (CObj* o : floating) turned.Add(o);
+  RotateFloatingAt(*this, &turned, at, angle);
+  cell->Selection().Clear();
+  int k = 0;
+  for (CObj* o : held) {
+    if (k < floating.GetSize() && o == floating.GetAt(k))
+      cell->Selection().Add(turned.GetAt(k++));
+    else
       cell->Selection().Add(o);
-      continue;
-    }
-    delete o;
-    cell->Selection().Add(turned);
   }
   return 1;
 }

@@ -8,11 +8,13 @@
 #include "editor/tools/cut_move_tool.h"
 #include "editor/tools/delete_vertex_tool.h"
 #include "editor/tools/edge_move_tool.h"
+#include "editor/tools/fillet_tool.h"
 #include "editor/tools/instance_tool.h"
 #include "editor/tools/label_tool.h"
 #include "editor/tools/slice_tool.h"
 #include "editor/tools/move_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
+#include "editor/tools/paste_tool.h"
 #include "editor/tools/select_tool.h"
 #include "editor/tools/size_tool.h"
 #include "editor/tools/draw_tools.h"
@@ -64,6 +66,8 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeLabel, Maker<CLabelTool>());
   RegisterMouseTool(kModeSlice, Maker<CSliceTool>());
   RegisterMouseTool(kModeAreaCapture, Maker<CAreaCaptureTool>());
+  RegisterMouseTool(kModePaste, Maker<CPasteTool>());
+  RegisterMouseTool(kModeFillet, Maker<CFilletTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

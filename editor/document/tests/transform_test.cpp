@@ -16,6 +16,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
+#include "editor/document/floating_turn.h"
 #include "editor/document/tests/doc_fixture.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -276,6 +277,19 @@ TEST_F(Transforms, QuickRotateTurnsFloatingObjectsInPlace) {
   delete top_->Selection().GetAt(0);
   top_->Selection().Clear();
   EXPECT_EQ(doc_->RotateSelectionAt(Point{0, 0}, 90), 0);
+  // A selected object of the cell is the cell's: it is neither turned nor freed.
+  CObj* own = Box(0, 0, 2000, 1000);
+  ASSERT_EQ(top_->Selection().GetSize(), 1);
+  EXPECT_EQ(doc_->RotateSelectionAt(Point{0, 0}, 90), 0);
+  EXPECT_EQ(top_->Selection().GetAt(0), own);
+  EXPECT_EQ(own->GetBox(), (Rect{0, 0, 2000, 1000}));
+  // A list of its own turns in place, the cell untouched.
+  CObjArray list;
+  list.Add(new CBox(Rect{0, 0, 2000, 1000}));
+  ASSERT_EQ(RotateFloatingAt(*doc_, &list, Point{0, 0}, 90), 1);
+  EXPECT_EQ(list.GetAt(0)->GetBox(), (Rect{-1000, 0, 0, 2000}));
+  EXPECT_EQ(top_->CountObjects(), 1);
+  delete list.GetAt(0);
 }
 
 TEST_F(Transforms, ConversionsKeepIdsAndUndoGivesTheObjectsBack) {
