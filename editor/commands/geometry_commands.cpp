@@ -5,6 +5,7 @@
 
 #include "editor/commands/document_commands.h"
 
+#include <any>
 #include <cctype>
 #include <vector>
 #include <string>
@@ -555,8 +556,25 @@ int EditVertexCommand(CCellDoc* doc, CCommand& c) {
     return 0;
   }
   if (c.GetArgCount() == 0) {
-    InstallTool(doc, kToolEditVertex, "ERROR>  New Edit Vertices Fail\r\n");
-    return 0;
+    platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+    if (!platform::EqualsNoCase(profile.GetString("EditVertices", "EditMode", "Visual"), "Text")) {
+      InstallTool(doc, kToolEditVertex, "ERROR>  New Edit Vertices Fail\r\n");
+      return 0;
+    }
+    // The text front end: its points complete the line, which goes on as typed.
+    CDialogValues values;
+    const DialogAnswer answer = OpenCommandDialog("EditVertex", "Edit Vertices", &values);
+    if (answer != kDialogOk) return answer == kDialogCancel ? 1 : 0;
+    for (const std::string& a : values.args) c.MutableArgs().push_back(a);
+    platform::LogMessage(platform::kLogNormal, "%s", DialogEchoLine(c.GetName(), c.Args()).c_str());
+    const int done = EditVertexCommand(doc, c);
+    const int* visual = std::any_cast<int>(&values.extra);
+    if (visual && *visual) {
+      // "VIsual Mode": the text applied, the visual front end from now on.
+      profile.WriteString("EditVertices", "EditMode", "Visual");
+      InstallTool(doc, kToolEditVertex, "ERROR>  New Edit Vertices Fail\r\n");
+    }
+    return done;
   }
   std::vector<Point> p;
   if (!PointArgs(c, &p, "ERROR>  Invalid Command\nUsage>  EditVertex {pt pt pt pt {pt}*}\r\n")) return 0;

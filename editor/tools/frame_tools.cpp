@@ -4,6 +4,7 @@
 #include "editor/dialogs/dialog_commands.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
+#include "editor/dialogs/vertex_text_dlg.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/commands/shortcut_manager.h"
@@ -48,6 +49,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   }
   verification_ = InstallVerification(frame);
   parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
+  InstallVertexTextDialog(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/tools/add_vertex_tool.h"
+#include "editor/tools/align_tool.h"
 #include "editor/tools/area_capture_tool.h"
 #include "editor/tools/cross_hair_tools.h"
 #include "editor/tools/cut_move_tool.h"
@@ -22,6 +23,8 @@
 #include "editor/tools/point_tools.h"
 #include "editor/tools/ruler_tool.h"
 #include "editor/tools/window_stretch_tool.h"
+#include "editor/tools/vertex_delete_tool.h"
+#include "editor/tools/edit_vertex_tool.h"
 #include "editor/tools/zoom_tool.h"
 
 namespace {
@@ -68,6 +71,9 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeAreaCapture, Maker<CAreaCaptureTool>());
   RegisterMouseTool(kModePaste, Maker<CPasteTool>());
   RegisterMouseTool(kModeFillet, Maker<CFilletTool>());
+  RegisterMouseTool(kModeAlignObject, Maker<CAlignObjectTool>());
+  RegisterMouseTool(kModeVertexDelete, Maker<CVertexDeleteTool>());
+  RegisterMouseTool(kModeEditVertex, Maker<CEditVertexTool>());
   RegisterDrawingTools();
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "editor/tools/align_tool.h"
 #include "editor/tools/fillet_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
 
@@ -21,6 +23,11 @@ class CornerToolsTest : public GestureFixture {
   template <typename T>
   T* Current() {
     return dynamic_cast<T*>(H().View().Tool());
+  }
+  // The demo cell's own objects out of the way.
+  void ClearCell() {
+    H().Run("SelectAll", {}, false);
+    H().Run("Delete", {}, false);
   }
   CFilletTool* Fillet(const CFilletValues& v) {
     if (!H().InstallTool(kModeFillet)) return nullptr;
@@ -100,6 +107,91 @@ TEST_F(CornerToolsTest, FilletPreviewsTheCornerUnderThePointerAndKeepsTheSelecti
   H().Paint();
   EXPECT_EQ(DumpCell(*Cell()), before);
   EXPECT_TRUE(WindowIsClean());
+}
+
+}  // namespace
+
+namespace {
+
+CAlignValues AlignMode(int mode, double spacing = 0) {
+  CAlignValues v;
+  v.mode = mode;
+  v.spacing = spacing;
+  return v;
+}
+
+TEST_F(CornerToolsTest, AlignPicksTheReferenceAndBuildsTheLine) {
+  struct Row {
+    const char* name;
+    CAlignValues values;
+    const char* click;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"to Left", AlignMode(1), "2,5", {"AlignObject LEFT 0"}},
+      {"to Top", AlignMode(0), "2,5", {"AlignObject TOP 10"}},
+      {"vertical centre", AlignMode(5), "2,5", {"AlignObject VERTICAL 5"}},
+      {"spacing to Horizontal", AlignMode(6, 2), "2,5", {"AlignObject SPACINGHORIZONTAL 0 10 2"}},
+      {"spacing to Vertical", AlignMode(7, 1.5), "2,5", {"AlignObject SPACINGVERTICAL 0 10 1.5"}},
+      {"negative spacing", AlignMode(6, -1), "2,5", {}},
+      {"a click outside every selected object", AlignMode(1), "16,16", {}},
+  };
+  ClearCell();
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("Rectangle poly 20,2 24,6");
+  H().Run("SelectAll", {}, false);
+  for (const Row& r : rows) {
+    ASSERT_TRUE(H().InstallTool(kModeAlignObject)) << r.name;
+    auto* tool = Current<CAlignObjectTool>();
+    ASSERT_NE(tool, nullptr);
+    tool->SetParameters(r.values);
+    H().ClearRecords();
+    Do(std::string("click ") + r.click);
+    tool->Align();
+    EXPECT_EQ(ToolLines(), r.lines) << r.name;
+    for (const std::string& l : r.lines) EXPECT_TRUE(HasEcho(EchoOf(l))) << r.name;
+    // Right clicks change nothing; the dialog's closing ("Cancel") ends it.
+    Do("rclick 2,5");
+    EXPECT_EQ(H().ToolMode(), kModeAlignObject) << r.name;
+    H().Run("Cancel", {}, false);
+    H().Paint();
+    EXPECT_TRUE(WindowIsClean()) << r.name;
+  }
+}
+
+TEST_F(CornerToolsTest, AlignReferenceIsTheSelectedOutlineNearestTheClick) {
+  // Two overlapping rectangles: the click at (9,5) is 1 um from the first's right side, 3 from the second's.
+  ClearCell();
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("Rectangle poly 6,2 12,8");
+  RunLine("Circle poly 30,5 5");
+  RunLine("Rectangle poly 40,0 42,2");
+  RunLine("Rectangle poly 43,0 45,2");
+  // The last two rectangles make a group: either brings the group's extent.
+  const int last = Cell()->GetObjectSlots() - 1;
+  ASSERT_TRUE(H().Select({last - 1, last}));
+  H().Run("Group", {}, false);
+  H().Run("SelectAll", {}, false);
+  ASSERT_TRUE(H().InstallTool(kModeAlignObject));
+  auto* tool = Current<CAlignObjectTool>();
+  ASSERT_NE(tool, nullptr);
+  struct Row {
+    const char* at;
+    bool found;
+    Rect box;
+  };
+  const CObj* first = nullptr;
+  for (const Row& r : {Row{"9,5", true, {0, 0, 10000, 10000}}, Row{"11,5", true, {6000, 2000, 12000, 8000}},
+                       // Inside the circle's box, outside the circle: the reference stays.
+                       Row{"25.5,0.5", false, {6000, 2000, 12000, 8000}}, Row{"30,6", true, {25000, 10, 35000, 9990}},  // the outline polygon's box
+                       Row{"44,1", true, {40000, 0, 45000, 2000}}}) {
+    double x = 0, y = 0;
+    std::sscanf(r.at, "%lf,%lf", &x, &y);
+    EXPECT_EQ(tool->PickReference(Point{RoundToInt32(x * 1000), RoundToInt32(y * 1000)}), r.found) << r.at;
+    if (!first) first = tool->Reference();
+    EXPECT_EQ(tool->Values().reference_box, r.box) << r.at;
+  }
+  EXPECT_NE(first, nullptr);
 }
 
 }  // namespace

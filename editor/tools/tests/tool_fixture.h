@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/tools/testing/tool_harness.h"
+#include "platform/base/painter.h"
 #include "platform/base/testing/test_fixture.h"
 
 // The command lines of a journal (the settings snapshots, written as option words in their own
