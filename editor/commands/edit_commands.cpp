@@ -5,6 +5,7 @@
 #include "editor/commands/document_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "editor/commands/command_records.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
 #include "editor/document/cell_doc.h"
 #include "geometry/geo_text.h"
 #include "platform/base/log.h"
@@ -462,6 +465,151 @@ bool Guarded(CCellDoc* doc, const CCommand& c) {
   return false;
 }
 
+// Copy: no argument copies in place; one point is the displacement, two give second minus first (each a
+// point of its own, '@' against 0,0).
+int CopyCommand(CCellDoc* doc, CCommand& c) {
+  const int n = c.GetArgCount();
+  int32_t x[2] = {0, 0}, y[2] = {0, 0};
+  bool ok = n <= 2;
+  for (int i = 0; ok && i < n; ++i) ok = CI::ParsePoint(c.GetArg(i), &x[i], &y[i], 0, 0) != 0;
+  if (!ok) {
+    Error("ERROR>  Invalid Command\nUsage>  Copy {pt {pt}}\r\n");
+    return 0;
+  }
+  const int64_t dx = n == 2 ? int64_t(x[1]) - x[0] : x[0], dy = n == 2 ? int64_t(y[1]) - y[0] : y[0];
+  if (!doc->Copy(SaturateToInt32(dx), SaturateToInt32(dy))) return 0;
+  Journal(doc, c);
+  doc->SetModifiedMark(1);
+  doc->latest_command = "Copy";
+  return 1;
+}
+
+bool AllSevenKinds(CCellDoc* doc) {
+  const CCell* cell = doc->GetEditCell();
+  if (CountSelectedOfKinds(cell, 127) == SelectionCount(doc)) return true;
+  Error("ERROR>  Non rectagle/polygon/path/instance/label/circle/arc/ellipse object detected\r\n");
+  return false;
+}
+
+bool IsWord(const std::string& text) { return !text.empty() && !CI::IsRealText(text) && !CI::IsIntegerText(text); }
+
+std::string UpperWord(std::string word) {
+  for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return word;
+}
+
+int32_t MicronsToUnits(double v) { return RoundToInt32(v * 1000); }
+
+// MoveTo LEFT|RIGHT x, TOP|BOTTOM y, or LEFTBOTTOM|LEFTTOP|RIGHTTOP|RIGHTBOTTOM|CENTER pt.
+int MoveToAnchorCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) {
+    Error("ERROR>  You should select one or more ojbects\r\n");
+    return 0;
+  }
+  if (!AllSevenKinds(doc)) return 0;
+  const auto fail = [] {
+    Error("ERROR>  Command Error\r\n");
+    return 0;
+  };
+  if (c.GetArgCount() != 2 || !IsWord(c.GetArg(0))) return fail();
+  const std::string word = UpperWord(c.GetArg(0));
+  int32_t x = 0, y = 0;
+  double v = 0;
+  if (word == "LEFT" || word == "RIGHT" || word == "TOP" || word == "BOTTOM") {
+    if (!CI::IsRealText(c.GetArg(1)) || !CI::GetRealArg(c, 1, &v)) return fail();
+    (word == "LEFT" || word == "RIGHT" ? x : y) = MicronsToUnits(v);
+  } else if (word == "LEFTBOTTOM" || word == "LEFTTOP" || word == "RIGHTTOP" || word == "RIGHTBOTTOM" ||
+             word == "CENTER") {
+    if (!CI::ParsePoint(c.GetArg(1), &x, &y, 0, 0)) return fail();
+  } else {
+    return fail();
+  }
+  if (!doc->MoveTo(word, x, y)) return 0;
+  Journal(doc, c);
+  doc->SetModifiedMark(1);
+  return 1;
+}
+
+// AlignObject: no argument starts the tool beside its dialog; a side or centre line and its coordinate;
+// the two spacings with their reference coordinates.
+int AlignObjectCommand(CCellDoc* doc, CCommand& c) {
+  if (SelectionCount(doc) == 0) return 0;
+  if (!AllSevenKinds(doc)) return 0;
+  const int n = c.GetArgCount();
+  if (n == 0) {
+    constexpr int kToolAlignObject = 35;
+    CDocView* view = doc->GetCellView();
+    if (!view || !view->InstallTool(kToolAlignObject)) {
+      Error("ERROR>  Align Object Fail\r\n");
+      return 0;
+    }
+    return 1;
+  }
+  const auto fail = [] {
+    Error("ERROR>  Command Error\r\n");
+    return 0;
+  };
+  if (n == 1 || !IsWord(c.GetArg(0))) return fail();
+  const std::string word = UpperWord(c.GetArg(0));
+  const bool spacing = word == "SPACINGHORIZONTAL" || word == "SPACINGVERTICAL";
+  if (!spacing && word != "TOP" && word != "LEFT" && word != "RIGHT" && word != "BOTTOM" && word != "HORIZONTAL" &&
+      word != "VERTICAL")
+    return fail();
+  double v = 0;
+  if (!CI::IsRealText(c.GetArg(1)) || !CI::GetRealArg(c, 1, &v)) return fail();
+  const int32_t d = MicronsToUnits(v);
+  int32_t f = 0, e = 0;
+  if (spacing) {
+    // Only a value: nothing to space from.
+    if (n != 3 && n != 4) return 0;
+    double third = 0, fourth = 0;
+    if (!CI::IsRealText(c.GetArg(2)) || !CI::GetRealArg(c, 2, &third)) return fail();
+    if (n == 4 && (!CI::IsRealText(c.GetArg(3)) || !CI::GetRealArg(c, 3, &fourth))) return fail();
+    f = n == 4 ? MicronsToUnits(third) : d;
+    e = MicronsToUnits(n == 4 ? fourth : third);
+  }
+  if (!doc->AlignObject(word, d, f, e)) return 0;
+  Journal(doc, c);
+  doc->SetModifiedMark(1);
+  return 1;
+}
+
+// MoveOriginToCenter: the centre of the selection's box on the grid, or the common centre of circles and
+// ellipses, exactly.
+int MoveOriginToCenterCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  CDocView* view = doc->GetCellView();
+  if (!cell || !view || SelectionCount(doc) == 0) return 0;
+  Rect box{0, 0, 0, 0};
+  bool any = false, round = true, common = true;
+  Point centre{0, 0};
+  for (const CObj* o : std::as_const(*cell).Selection()) {
+    if (!o) return 0;
+    if (any)
+      RectExpand(box, o->GetBox());
+    else
+      box = o->GetBox();
+    Point p{0, 0};
+    if (o->GetKind() == kKindCircle)
+      p = static_cast<const CCircle*>(o)->GetCentre();
+    else if (o->GetKind() == kKindEllipse)
+      p = static_cast<const CEllipse*>(o)->GetCentre();
+    else
+      round = false;
+    if (any && !(p == centre)) common = false;
+    if (!any) centre = p;
+    any = true;
+  }
+  // A negative half rounds away from zero (-3 gives -2), a positive one truncates.
+  const auto half = [](int64_t sum) { return int32_t(sum / 2 >= 0 ? sum / 2 : RoundToInt(double(sum) / 2)); };
+  Point target{view->SnapX(half(int64_t(box.left) + box.right)), view->SnapY(half(int64_t(box.bottom) + box.top))};
+  if (round && common) target = centre;
+  if (!doc->MoveOrigin(target.x, target.y, 0)) return 0;
+  Journal(doc, c);
+  doc->latest_command = "MoveOriginToCenter";
+  return 1;
+}
+
 }  // namespace
 
 bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command) { return Guarded(doc, command); }
@@ -577,6 +725,10 @@ int RunEditCommandOn(int code, CCommand& c) {
       Journal(doc, c);
       return 1;
     case 0x307: return MoveCommand(doc, c);
+    case 0x33C: return CopyCommand(doc, c);
+    case 0x346: return MoveToAnchorCommand(doc, c);
+    case 0x343: return AlignObjectCommand(doc, c);
+    case 0x315: return MoveOriginToCenterCommand(doc, c);
     case 0x31E: return MoveToCommand(doc, c, true);
     case 0x31F: return MoveToCommand(doc, c, false);
     case 0x309:
@@ -607,7 +759,7 @@ int RunEditCommandOn(int code, CCommand& c) {
 
 void InstallEditCommands(CCommandInterpreter& interpreter) {
   for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x330, 0x331, 0x353, 0x355, 0x356, 0x357, 0x358, 0x302, 0x303,
-                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E, 0x30A, 0x33E, 0x332, 0x333, 0x334})
+                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E, 0x30A, 0x33E, 0x332, 0x333, 0x334, 0x33C, 0x346, 0x343, 0x315})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunEditCommandOn(c, command);
     });

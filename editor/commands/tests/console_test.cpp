@@ -357,3 +357,17 @@ TEST_F(ConsoleTest, BareWordsCompleteTheirLinesFromTheirDialogsAndReplay) {
   EXPECT_EQ(Run({kData + "dialogs_replay.script"}, &out), 0) << out;
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("dialogs.dump")));
 }
+
+// Copy by its three forms, MoveTo by each kind of anchor, AlignObject's words and its spacing forms,
+// MoveOriginToCenter on the grid and on the exact common centre of circles; the refusals' texts; the
+// journal replays to the live cell.
+TEST_F(ConsoleTest, CopyMoveToAlignAndOriginToCentreJournalAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "moves.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "moves.out");
+  for (const char* step : {"moved", "centred", "circles"})
+    ExpectGolden(ReadFileBytes(TempPath(std::string(step) + ".dump")), std::string("moves_") + step + ".dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "moves.pro");
+  EXPECT_EQ(Run({kData + "moves_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("circles.dump")));
+}
