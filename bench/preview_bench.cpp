@@ -281,8 +281,14 @@ std::vector<Case> Cases(const Fixture& f) {
                        },
                        [first, second](CDialog& d, int i) { Type(d, CSizeDlg::kX, i % 2 ? second : first); }});
     }
+    // The octagons have no right angles: their corners of any angle.
+    const bool any_angle = std::string(k.kind) == "polygon";
     cases.push_back({"corner", k.kind, ids, "Corner", CCornerDlg::kPreview, nullptr,
-                     [](CDialog& d) { Type(d, CCornerDlg::kSize, "0.1"); }, alternate(CCornerDlg::kSize, "0.2", "0.1")});
+                     [any_angle](CDialog& d) {
+                       if (any_angle) d.ItemAs<QComboBox>(CCornerDlg::kAngle)->setCurrentIndex(2);
+                       Type(d, CCornerDlg::kSize, "0.1");
+                     },
+                     alternate(CCornerDlg::kSize, "0.2", "0.1")});
     cases.push_back({"octbias", k.kind, ids, "Octbias", COctbiasDlg::kPreview, nullptr,
                      [](CDialog& d) { Type(d, COctbiasDlg::kRadius, "0.1"); },
                      alternate(COctbiasDlg::kRadius, "0.2", "0.1")});

@@ -42,6 +42,7 @@ int QtKeyOf(int key) {
     case 17: return Qt::Key_Control;
     case 18: return Qt::Key_Alt;
     case 27: return Qt::Key_Escape;
+    case 46: return Qt::Key_Delete;
     default: return Qt::Key_unknown;
   }
 }
