@@ -156,6 +156,10 @@ TEST_F(CornerToolsTest, AlignPicksTheReferenceAndBuildsTheLine) {
     H().Run("Cancel", {}, false);
     H().Paint();
     EXPECT_TRUE(WindowIsClean()) << r.name;
+    // The line moved the objects: the next row starts from the same cell.
+    if (!r.lines.empty()) {
+      EXPECT_EQ(H().Run("Undo", {}, false), 1) << r.name;
+    }
   }
 }
 
