@@ -3,6 +3,8 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/verification_errors.h"
 
+#include <utility>
+
 ShowErrorsHandler& CurrentShowErrorsHandler() {
   static ShowErrorsHandler handler;
   return handler;
@@ -29,7 +31,7 @@ void RedrawWhole(CDocView* view) {
 
 int CCellDoc::ShowAllErrors() {
   if (!errors_ || errors_->Empty()) return 0;
-  for (ErrorRecord& r : errors_->Records()) r.shown = 1;
+  errors_->ShowAll(1);
   current_error_ = -1;
   RedrawWhole(view_);
   return 1;
@@ -37,7 +39,7 @@ int CCellDoc::ShowAllErrors() {
 
 int CCellDoc::HideErrors() {
   if (!errors_ || errors_->Empty()) return 0;
-  for (ErrorRecord& r : errors_->Records()) r.shown = 0;
+  errors_->ShowAll(0);
   current_error_ = -1;
   RedrawWhole(view_);
   return 1;
@@ -45,14 +47,14 @@ int CCellDoc::HideErrors() {
 
 int CCellDoc::StepError(int direction) {
   if (!errors_ || errors_->Empty()) return 0;
-  for (ErrorRecord& r : errors_->Records()) r.shown = 0;
   current_error_ = StepErrorIndex(*errors_, current_error_, direction);
   if (current_error_ < 0) {
+    errors_->ShowAll(0);
     // Nothing enabled: nothing to show or centre on.
     RedrawWhole(view_);
     return 1;
   }
-  (*errors_)[size_t(current_error_)].shown = 1;
+  errors_->ShowOnly(size_t(current_error_));
   CenterOnError(current_error_);
   return 1;
 }
@@ -62,7 +64,7 @@ int CCellDoc::PreviousError() { return StepError(-1); }
 
 void CCellDoc::CenterOnError(int index) {
   if (index < 0 || !view_ || !errors_ || size_t(index) >= errors_->Size()) return;
-  const ErrorRecord& r = (*errors_)[size_t(index)];
+  const ErrorRecord& r = std::as_const(*errors_)[size_t(index)];
   if (!r.has_message) return;
   Rect area = view_->VisibleWorldRect();
   // Truncating divisions, as the stepping has always centred.

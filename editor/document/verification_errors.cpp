@@ -47,6 +47,7 @@ ErrorRecord& CErrorList::Append(int32_t number) {
   r.number = number;
   r.first_shape = uint32_t(shapes_.size());
   index_built_ = false;
+  only_shown_ = kNoneKnown;  // the new record is shown
   return r;
 }
 
@@ -244,6 +245,22 @@ void CErrorList::Query(const Rect& area, std::vector<uint32_t>* out) const {
   for (uint32_t i : large_)
     if (Meets(records_[i].box, area)) out->push_back(i);
   std::sort(out->begin(), out->end());
+}
+
+void CErrorList::ShowAll(int32_t shown) {
+  for (ErrorRecord& r : records_) r.shown = shown;
+  only_shown_ = kNoneKnown;
+}
+
+void CErrorList::ShowOnly(size_t index) {
+  if (only_shown_ < records_.size())
+    records_[only_shown_].shown = 0;
+  else
+    for (ErrorRecord& r : records_) r.shown = 0;
+  only_shown_ = kNoneKnown;
+  if (index >= records_.size()) return;
+  records_[index].shown = 1;
+  only_shown_ = index;
 }
 
 int StepErrorIndex(const CErrorList& list, int current, int direction) {

@@ -7,7 +7,9 @@
 // stepping commands) and "enabled" (the error filter; a disabled error is neither listed nor drawn).
 //
 // A list holds up to millions of errors, so nothing is allocated per error: the points of every list
-// live in one pool, the lists of every error in another, and each distinct message text once. A message
+// live in one pool, the lists of every error in another, and each distinct message text once. The
+// records, the pools and the drawing index are large arrays (huge pages): a list of 10^6 errors fills
+// with a few hundred page faults instead of tens of thousands. A message
 // keeps its position, text, magnification and the box its label takes; the label object itself is made
 // only to draw it.
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "geometry/geo_types.h"
+#include "platform/base/large_memory.h"
 
 // One point list; its points are the list's pool from `first` on.
 struct ErrorShape {
@@ -68,10 +71,24 @@ class CErrorList {
 
   size_t Size() const { return records_.size(); }
   bool Empty() const { return records_.empty(); }
-  ErrorRecord& operator[](size_t i) { return records_[i]; }
+  // Writable access may change any record's "shown", so the next ShowOnly clears them all.
+  ErrorRecord& operator[](size_t i) {
+    only_shown_ = kNoneKnown;
+    return records_[i];
+  }
   const ErrorRecord& operator[](size_t i) const { return records_[i]; }
-  std::vector<ErrorRecord>& Records() { return records_; }
-  const std::vector<ErrorRecord>& Records() const { return records_; }
+  platform::LargeVector<ErrorRecord>& Records() {
+    only_shown_ = kNoneKnown;
+    return records_;
+  }
+  const platform::LargeVector<ErrorRecord>& Records() const { return records_; }
+
+  // --- showing (the show, hide and stepping commands) ---
+  // Every record shown (1) or hidden (0).
+  void ShowAll(int32_t shown);
+  // Record `index` shown and every other hidden. Stepping does this once a step over lists of millions:
+  // when the last ShowOnly is known to have left only its record shown, only that one is hidden again.
+  void ShowOnly(size_t index);
 
   // --- building (the readers) ---
   // A new last record: shown, enabled, numbered `number`, empty box.
@@ -125,9 +142,12 @@ class CErrorList {
   void BuildIndex() const;
   int32_t InternText(std::string_view text);
 
-  std::vector<ErrorRecord> records_;
-  std::vector<ErrorShape> shapes_;
-  std::vector<Point> points_;
+  static constexpr size_t kNoneKnown = SIZE_MAX;
+  platform::LargeVector<ErrorRecord> records_;
+  // The one record shown since the last ShowOnly, or kNoneKnown.
+  size_t only_shown_ = kNoneKnown;
+  platform::LargeVector<ErrorShape> shapes_;
+  platform::LargeVector<Point> points_;
   std::deque<std::string> texts_;                           // never moved, so the keys below stay valid
   std::unordered_map<std::string_view, int32_t> text_ids_;  // views into texts_
   mutable std::vector<Rect> text_rects_;                    // each text's unscaled label rectangle
@@ -138,8 +158,8 @@ class CErrorList {
   mutable Rect grid_box_ = kEmptyBox;
   mutable int64_t cell_w_ = 1, cell_h_ = 1;
   mutable int32_t columns_ = 0, rows_ = 0;
-  mutable std::vector<uint32_t> cell_start_;
-  mutable std::vector<uint32_t> cell_items_;
+  mutable platform::LargeVector<uint32_t> cell_start_;
+  mutable platform::LargeVector<uint32_t> cell_items_;
   // A record lives in the cell of its box's lower left corner; one larger than a cell is tested alone.
   mutable std::vector<uint32_t> large_;
 };

@@ -234,16 +234,16 @@ void CVerificationErrorsDlg::PickRow(int row, bool click) {
   CErrorList* errors = doc_ ? doc_->GetErrorList() : nullptr;
   if (!errors || !doc_->GetCellView()) return;
   const int number = ErrorOfRow(row);
-  if (number < 0 || size_t(number) >= errors->Size() || !(*errors)[size_t(number)].has_message) return;
-  for (ErrorRecord& r : errors->Records()) r.shown = 0;
-  (*errors)[size_t(number)].shown = 1;
+  const CErrorList& list = *errors;
+  if (number < 0 || size_t(number) >= list.Size() || !list[size_t(number)].has_message) return;
+  errors->ShowOnly(size_t(number));
   TakeControls();
   if (scroll_to_error_)
     doc_->CenterOnError(number);
   else
     RedrawView();
   if (click && !descriptions_.empty()) {
-    auto it = descriptions_.find(errors->MessageText((*errors)[size_t(number)]));
+    auto it = descriptions_.find(list.MessageText(list[size_t(number)]));
     list_->setToolTip(QString::fromStdString(it == descriptions_.end() ? std::string() : it->second));
   }
 }

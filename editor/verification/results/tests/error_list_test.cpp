@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "editor/document/tests/doc_fixture.h"
 
 namespace {
@@ -100,6 +102,31 @@ TEST_F(ErrorSteps, CentringKeepsTheZoom) {
   doc_->CenterOnError(2);
   doc_->CenterOnError(-1);
   EXPECT_EQ(View().areas.size(), 1u);
+}
+
+// Stepping hides only the record the last step showed, unless the records were written to since; each
+// case ends with ShowOnly(3) and must leave record 3 alone shown.
+TEST(ErrorListShowing, ShowOnlyHidesWhateverElseIsShown) {
+  struct Case {
+    const char* name;
+    void (*before)(CErrorList&);
+  } cases[] = {
+      {"fresh list", [](CErrorList&) {}},
+      {"another ShowOnly", [](CErrorList& l) { l.ShowOnly(1); }},
+      {"ShowAll", [](CErrorList& l) { l.ShowOnly(1); l.ShowAll(1); }},
+      {"a write through []", [](CErrorList& l) { l.ShowOnly(1); l[4].shown = 1; }},
+      {"a write through Records", [](CErrorList& l) { l.ShowOnly(1); l.Records()[0].shown = 1; }},
+      {"a record appended", [](CErrorList& l) { l.ShowOnly(1); l.Append(5); }},
+      {"an index past the end", [](CErrorList& l) { l.ShowOnly(9); l[0].shown = 1; l.ShowOnly(9); }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CErrorList> list = Errors(5);
+    c.before(*list);
+    list->ShowOnly(3);
+    std::string shown;
+    for (const ErrorRecord& r : std::as_const(*list).Records()) shown += r.shown ? '1' : '0';
+    EXPECT_EQ(shown, std::string("000100").substr(0, list->Size())) << c.name;
+  }
 }
 
 TEST(ErrorListIndex, QueriesGiveTheRecordsMeetingTheAreaInListOrder) {
