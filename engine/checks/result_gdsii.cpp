@@ -1,5 +1,6 @@
 #include "engine/checks/result_gdsii.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/layers/work_files.h"
 #include "formats/gdsii_stream.h"
 #include "platform/base/atomic_write.h"
+#include "platform/base/file_io.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 
@@ -82,6 +84,59 @@ gds::DateSet RunDates() {
   }
   return d;
 }
+
+// An OUTPUT file read from its start in blocks through one buffer that stays warm: its shapes are
+// handed on as they are read, so the file is never held whole (tens of megabytes of fresh memory
+// would cost more to touch than the file takes to read). Counts are checked against what remains.
+class COutputFileReader {
+ public:
+  bool Open(const std::string& path) {
+    pos_ = end_ = 0;
+    consumed_ = 0;
+    if (buffer_.empty()) buffer_.resize(kBlock);
+    return file_.Open(path);
+  }
+  // Bytes of the file not yet taken.
+  uint64_t Remaining() const { return file_.Size() - consumed_; }
+  // `n` native 32-bit integers; false at the end of the file or on a read error.
+  bool Ints(int32_t* v, size_t n) {
+    const size_t bytes = n * 4;
+    if (end_ - pos_ < bytes && !Refill(bytes)) return false;
+    std::memcpy(v, buffer_.data() + pos_, bytes);
+    pos_ += bytes;
+    consumed_ += bytes;
+    return true;
+  }
+  bool Skip(uint64_t bytes) {
+    while (bytes > 0) {
+      if (end_ == pos_ && !Refill(1)) return false;
+      const size_t step = size_t(std::min<uint64_t>(bytes, end_ - pos_));
+      pos_ += step;
+      consumed_ += step;
+      bytes -= step;
+    }
+    return true;
+  }
+  void Close() { file_.Close(); }
+
+ private:
+  static constexpr size_t kBlock = size_t(1) << 18;
+  bool Refill(size_t need) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < need) {
+      const size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) return false;
+      end_ += got;
+    }
+    return true;
+  }
+  platform::CBinaryFileReader file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0, end_ = 0;
+  uint64_t consumed_ = 0;
+};
 
 class CResultLibrary {
  public:
@@ -161,8 +216,11 @@ class CResultLibrary {
     return writer_.PadToBlock() && writer_.Flush();
   }
   bool Failed() const { return writer_.Failed(); }
+  // The OUTPUT files' reader, one buffer for every file the library takes shapes from.
+  COutputFileReader& Input() { return input_; }
 
  private:
+  COutputFileReader input_;
   formats::CAtomicFileSink sink_;
   gds::CGdsWriter writer_;
 };
@@ -178,26 +236,19 @@ bool FailOutputFile(const std::string& name) {
 bool WriteOutputFileShapes(CResultLibrary& lib, const OutputLine& line, const std::vector<const double*>& matrices) {
   const std::string path = WorkOutFilePath(line.file.c_str());
   if (path.empty() || !platform::FileExists(path)) return true;
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes)) return FailOutputFile(line.file);
-  size_t at = 0;
-  auto i32 = [&](int32_t* v) {
-    if (bytes.size() - at < 4) return false;
-    std::memcpy(v, bytes.data() + at, 4);
-    at += 4;
-    return true;
-  };
+  COutputFileReader& in = lib.Input();
+  if (!in.Open(path)) return FailOutputFile(line.file);
   int32_t count = 0;
-  if (!i32(&count) || count < 0) return FailOutputFile(line.file);
+  if (!in.Ints(&count, 1) || count < 0) return FailOutputFile(line.file);
   int32_t xy[8], moved[8];
   for (int32_t s = 0; s < count; ++s) {
     int32_t k = 0;
-    if (!i32(&k) || k < 0 || (bytes.size() - at) / 8 < size_t(k)) return FailOutputFile(line.file);
+    if (!in.Ints(&k, 1) || k < 0 || in.Remaining() / 8 < uint64_t(k)) return FailOutputFile(line.file);
     if (k != 2 && k != 4) {
-      at += size_t(k) * 8;
+      if (!in.Skip(uint64_t(k) * 8)) return FailOutputFile(line.file);
       continue;
     }
-    for (int32_t i = 0; i < 2 * k; ++i) i32(&xy[i]);
+    if (!in.Ints(xy, size_t(2 * k))) return FailOutputFile(line.file);
     if (matrices.empty()) {
       lib.Shape(k, xy, line.layer, line.datatype);
       continue;
@@ -207,7 +258,9 @@ bool WriteOutputFileShapes(CResultLibrary& lib, const OutputLine& line, const st
       lib.Shape(k, moved, line.layer, line.datatype);
     }
   }
-  return at == bytes.size() || FailOutputFile(line.file);
+  const bool whole = in.Remaining() == 0;
+  in.Close();
+  return whole || FailOutputFile(line.file);
 }
 
 // The hierarchical cells (not the top) whose placement history opens, libraries and cells in list order.

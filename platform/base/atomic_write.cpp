@@ -216,15 +216,34 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
 
 bool CAtomicFile::Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
 
+namespace {
+
+// A durable file of tens of megabytes would leave its whole write-out to the fsync of Prepare. Each
+// piece of kWriteBackBytes that a write completes is handed to the disk at once instead (a start only,
+// not a wait), so the write-out runs beside the writing and the fsync, still made, waits for the rest.
+constexpr uint64_t kWriteBackBytes = uint64_t(8) << 20;
+
+void StartWriteBack(int fd, uint64_t from, uint64_t to) {
+  const uint64_t first = from / kWriteBackBytes, last = to / kWriteBackBytes;
+  if (last == first) return;
+  // Failures do not matter here: the fsync reports what could not be written.
+  sync_file_range(fd, off64_t(first * kWriteBackBytes), off64_t((last - first) * kWriteBackBytes),
+                  SYNC_FILE_RANGE_WRITE);
+}
+
+}  // namespace
+
 bool CAtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0) return failed_ ? false : Fail("Cannot write (not open)", target_, EBADF);
   if (failed_) return false;
   size_t allowed = AllowedBytes(position_, size);
   const char* bytes = static_cast<const char*>(data);
   if (!WriteAll(fd_, bytes, allowed, position_, false)) return Fail("Cannot write", target_, errno);
+  const uint64_t before = position_;
   position_ += allowed;
   if (position_ > size_) size_ = position_;
   if (allowed < size) return Fail("Cannot write", target_, ENOSPC);
+  if (options_.sync) StartWriteBack(fd_, before, position_);
   return true;
 }
 

@@ -291,6 +291,45 @@ TEST_F(ResultGdsiiTest, ListLinesAndMissingFiles) {
   EXPECT_FALSE(Run().failed);
 }
 
+// An OUTPUT file many times the reader's block: every shape arrives in order, a shape of another vertex
+// count (skipped) among them, wherever the blocks end.
+TEST_F(ResultGdsiiTest, LargeOutputFilesArriveWhole) {
+  Mode(0, 2);
+  List("OUTPUT_ERR10 ERR 10 0\n");
+  std::vector<Shape> shapes;
+  for (int32_t i = 0; i < 30000; ++i) {
+    const int32_t x = i * 10;
+    if (i % 1000 == 999)
+      shapes.push_back({x, 0, x + 5, 0, x, 5});  // three vertices: not written
+    else if (i % 3 == 0)
+      shapes.push_back({x, 0, x + 5, 0});
+    else
+      shapes.push_back({x, 0, x + 5, 0, x + 5, 5, x, 5});
+  }
+  // Written by hand: the OUTPUT writer takes no three-vertex shape, older files may hold one.
+  std::string bytes;
+  const auto i32 = [&bytes](int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+  i32(int32_t(shapes.size()));
+  for (const Shape& shape : shapes) {
+    i32(int32_t(shape.size() / 2));
+    for (int32_t v : shape) i32(v);
+  }
+  testing::WriteBytes(WorkOutFilePath("OUTPUT_ERR10"), bytes);
+  ASSERT_GT(bytes.size(), size_t(3) << 18);
+  ASSERT_TRUE(Write());
+  const std::string dump = Dump(GdsPath());
+  std::istringstream in(dump);
+  std::vector<std::string> elements;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  BOUNDARY", 0) == 0 || line.rfind("  PATH", 0) == 0) elements.push_back(line);
+  ASSERT_EQ(elements.size(), 30000u - 30u);
+  EXPECT_EQ(elements[0], "  PATH 4 | PLEX 8 0 | LAYER 6 10 | DATATYPE 6 0 | PATHTYPE 6 0 | WIDTH 8 0 | XY 20 0,0 5,0");
+  // The last shape is i = 29998 (29999 has three vertices).
+  EXPECT_EQ(elements.back(),
+            "  BOUNDARY 4 | PLEX 8 0 | LAYER 6 10 | DATATYPE 6 0 | XY 44 299980,0 299985,0 299985,5 299980,5 "
+            "299980,0");
+}
+
 // Each refusal fails the run and leaves the previous RESULT.GDS byte for byte.
 TEST_F(ResultGdsiiTest, RefusalsKeepThePreviousLibrary) {
   Mode(1, 1);
@@ -319,6 +358,26 @@ TEST_F(ResultGdsiiTest, RefusalsKeepThePreviousLibrary) {
          const std::string path = WorkOutFilePath("OUTPUT_ERR10");
          const std::string bytes = FileBytes(path);
          testing::WriteBytes(path, bytes.substr(0, bytes.size() - 4));
+         RestoreWorkDir(saved);
+       },
+       "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
+      {"an OUTPUT file with bytes after its last shape",
+       [&] {
+         std::string saved;
+         EnterCellWorkDir("SUB", &saved);
+         const std::string path = WorkOutFilePath("OUTPUT_ERR10");
+         testing::WriteBytes(path, FileBytes(path) + std::string(4, '\0'));
+         RestoreWorkDir(saved);
+       },
+       "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
+      {"an OUTPUT count past its shapes",
+       [&] {
+         std::string saved;
+         EnterCellWorkDir("SUB", &saved);
+         const std::string path = WorkOutFilePath("OUTPUT_ERR10");
+         std::string bytes = FileBytes(path);
+         bytes[0] = 2;
+         testing::WriteBytes(path, bytes);
          RestoreWorkDir(saved);
        },
        "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
