@@ -8,6 +8,7 @@
 //   result_gds       RESULT.GDS from an OUTPUT file of 10^6 trapezoids; then KLayout writes the same
 //                    boxes (bench/kl_write_gds.py, Layout.write) and reads ours back (at most half its time)
 // One line per case: case=... seconds=... groups=... bytes=... [budget=...] [klayout_seconds=... ratio=...]
+// page_faults=... (since the previous line, the case's set-up included)
 // Usage: result_bench [--scale F] [--case NAME] [--no-klayout]   (F multiplies the counts, default 1)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,10 +59,21 @@ int64_t FileSize(const std::string& path) {
   return ec ? -1 : int64_t(n);
 }
 
+// Page faults since the previous case's line: on a virtual machine each costs tens of microseconds, so
+// a case that touches fresh memory a small page at a time shows here first.
+long FaultsSinceLastLine() {
+  static long last = 0;
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const long since = u.ru_minflt + u.ru_majflt - last;
+  last = u.ru_minflt + u.ru_majflt;
+  return since;
+}
+
 void Line(const char* name, double seconds, int64_t groups, int64_t bytes, double budget, const std::string& extra = "") {
-  std::printf("case=%s seconds=%.3f groups=%lld bytes=%lld budget=%.1f%s%s\n", name, seconds,
+  std::printf("case=%s seconds=%.3f groups=%lld bytes=%lld budget=%.1f%s%s page_faults=%ld\n", name, seconds,
               static_cast<long long>(groups), static_cast<long long>(bytes), budget,
-              seconds <= budget ? "" : " over_budget=1", extra.c_str());
+              seconds <= budget ? "" : " over_budget=1", extra.c_str(), FaultsSinceLastLine());
   std::fflush(stdout);
 }
 

@@ -35,10 +35,12 @@ struct GeoRecord {
 };
 
 // The records of a decoded polygon file, in file order.
-std::vector<GeoRecord> Records(const CellGeoRecords& geo) {
-  std::vector<GeoRecord> out;
+using GeoRecords = platform::LargeVector<GeoRecord>;
+
+GeoRecords Records(const CellGeoRecords& geo) {
+  GeoRecords out;
   out.reserve(size_t(geo.count));
-  const std::vector<int32_t>& w = geo.words;
+  const auto& w = geo.words;
   size_t at = 0;
   for (int32_t i = 0; i < geo.count && at + 3 <= w.size(); ++i) {
     GeoRecord r{int16_t(w[at]), w[at + 2], nullptr, nullptr};
@@ -92,7 +94,7 @@ class CCellFindings {
   bool found_ = false;
 };
 
-using SectionFn = void (*)(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count);
+using SectionFn = void (*)(CCellFindings& f, const char* layer, const GeoRecords& records, int32_t* count);
 
 // The angle at every vertex of a closed list, from the next point to the previous one.
 template <class Test>
@@ -108,7 +110,7 @@ bool AnyVertex(const GeoRecord& r, Test&& test) {
   return any;
 }
 
-void AcuteSection(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count) {
+void AcuteSection(CCellFindings& f, const char* layer, const GeoRecords& records, int32_t* count) {
   constexpr double kHalfPi = 1.5707963267948966;
   for (const GeoRecord& r : records) {
     if (r.n < 4) continue;
@@ -123,7 +125,7 @@ void AcuteSection(CCellFindings& f, const char* layer, const std::vector<GeoReco
   }
 }
 
-void Non45Section(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count) {
+void Non45Section(CCellFindings& f, const char* layer, const GeoRecords& records, int32_t* count) {
   static const double kMultiples[] = {0.7853981633974483, 1.5707963267948966, 2.356194490192345,
                                       3.141592653589793,  3.9269908169872414, 4.71238898038469,
                                       5.497787143782138,  6.283185307179586};
@@ -143,7 +145,7 @@ void Non45Section(CCellFindings& f, const char* layer, const std::vector<GeoReco
 int32_t g_grid = 1;
 
 template <int16_t Kind>
-void OffGridSection(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count) {
+void OffGridSection(CCellFindings& f, const char* layer, const GeoRecords& records, int32_t* count) {
   const char* flag = Kind == kGeoPolygon ? "FLAG-OFFGRID" : "FLAG-PTH-OFFGRID";
   for (const GeoRecord& r : records) {
     if (r.kind != Kind) continue;
@@ -160,7 +162,7 @@ void OffGridSection(CCellFindings& f, const char* layer, const std::vector<GeoRe
 
 bool g_self_inters = false, g_self_full = false, g_self_touch = false;
 
-void SelfSection(CCellFindings& f, const char* layer, const std::vector<GeoRecord>& records, int32_t* count) {
+void SelfSection(CCellFindings& f, const char* layer, const GeoRecords& records, int32_t* count) {
   if (records.empty()) return;
   // Only the outlines that may cross or touch themselves go to the sweep: a strictly convex ring cannot,
   // and most shapes of a layout are boxes. The others keep their numbers, so the flags read as before.
@@ -230,12 +232,12 @@ class CGeoFileCache {
   struct Entry {
     WorkFileRead state = WorkFileRead::kMissing;
     CellGeoRecords geo;
-    std::vector<GeoRecord> records;
+    GeoRecords records;
   };
   static constexpr size_t kMaxKeptBytes = size_t(256) << 20;
 
   // The layer's records of `cell` (whose work folder is the current one); null when missing or damaged.
-  const std::vector<GeoRecord>* Get(const CellRecord* cell, int layer, const char* name) {
+  const GeoRecords* Get(const CellRecord* cell, int layer, const char* name) {
     const auto key = std::make_pair(cell, layer);
     auto found = kept_.find(key);
     if (found != kept_.end()) return Usable(found->second);
@@ -252,7 +254,7 @@ class CGeoFileCache {
   }
 
  private:
-  static const std::vector<GeoRecord>* Usable(const Entry& e) {
+  static const GeoRecords* Usable(const Entry& e) {
     return e.state == WorkFileRead::kRead ? &e.records : nullptr;
   }
   std::map<std::pair<const CellRecord*, int>, Entry> kept_;
@@ -273,7 +275,7 @@ bool WalkCells(CGeoFileCache& files, SectionFn section, int32_t* count, int32_t*
       for (int layer = 0; layer < LayerCount(); ++layer) {
         const char* name = LayerName(layer);
         if (!name || !*name) continue;
-        if (const std::vector<GeoRecord>* records = files.Get(cell, layer, name)) section(findings, name, *records, count);
+        if (const GeoRecords* records = files.Get(cell, layer, name)) section(findings, name, *records, count);
       }
       if (instances) OffGridInstances(findings, instances);
       if (own) RestoreWorkDir(saved);

@@ -14,6 +14,7 @@
 #include "engine/layers/work_files.h"
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -147,7 +148,7 @@ bool WriteCellLayerFiles(CellRecord* cell, int placed) {
   return ok;
 }
 
-bool DecodeCellGeoBytes(const std::string& bytes, CellGeoRecords* out, std::string* error) {
+bool DecodeCellGeoBytes(std::string_view bytes, CellGeoRecords* out, std::string* error) {
   out->words.clear();
   out->count = 0;
   auto fail = [error](size_t at, const char* what) {
@@ -190,15 +191,16 @@ WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out) {
   out->count = 0;
   const std::string path = BuildWorkFilePath(layer) + ".GEO";
   if (!platform::FileExists(path)) return WorkFileRead::kMissing;
-  const bool ok = ReadCheckedWorkFile(path, layer, "BOUNDARY",
-                                      [out](const std::string& bytes, std::string* error) {
-                                        return DecodeCellGeoBytes(bytes, out, error);
-                                      });
-  if (!ok) {
-    out->words.clear();
-    out->count = 0;
-  }
-  return ok ? WorkFileRead::kRead : WorkFileRead::kDamaged;
+  // A layer of millions of shapes is tens of megabytes: its bytes go to large-array memory, which fills
+  // with few page faults, as the decoded words do.
+  platform::CLargeFileText file;
+  std::string error;
+  if (file.Read(path, &error) && DecodeCellGeoBytes(file.View(), out, &error)) return WorkFileRead::kRead;
+  LogRunMessage("ERROR> THE '%s' BOUNDARY FILE IS DAMAGED (%s) ...", layer, error.c_str());
+  MarkRunFailed();
+  out->words.clear();
+  out->count = 0;
+  return WorkFileRead::kDamaged;
 }
 
 }  // namespace engine

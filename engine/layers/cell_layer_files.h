@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/layers/layout_records.h"
+#include "platform/base/large_memory.h"
 
 namespace engine {
 
@@ -37,7 +39,8 @@ bool WriteTextRecord(std::FILE* file, const ShapeRecord* text);
 
 // One layer's polygon records, decoded: for each record kind, id, n, then n x and n y values.
 struct CellGeoRecords {
-  std::vector<int32_t> words;
+  // A layer of millions of shapes: large-array memory, filled with few page faults.
+  platform::LargeVector<int32_t> words;
   int32_t count = 0;
 };
 
@@ -47,6 +50,6 @@ enum class WorkFileRead { kRead, kMissing, kDamaged };
 // marks the run failed and reads as no records. The text file is read by text_files.h's ReadRawTextFile.
 WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out);
 // The decoder of a polygon file's bytes: false with `error` naming the byte offset of the fault.
-bool DecodeCellGeoBytes(const std::string& bytes, CellGeoRecords* out, std::string* error);
+bool DecodeCellGeoBytes(std::string_view bytes, CellGeoRecords* out, std::string* error);
 
 }  // namespace engine

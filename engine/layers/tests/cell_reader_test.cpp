@@ -122,7 +122,7 @@ TEST_F(CellReaderTest, EdgeCasesOfThePointListsPathsAndTexts) {
   const std::vector<int32_t> expected = {2, 0, 5, 0, 10, 10, 0, 0, -1, -1, 1, 1, -1,  // path outline
                                          1, 0, 1, 7, 7,                                // one point
                                          1, 0, 4, 0, 4, 0, 0, 0, 0, 3, 0};             // closed triangle
-  EXPECT_EQ(geo.words, expected);
+  EXPECT_EQ(std::vector<int32_t>(geo.words.begin(), geo.words.end()), expected);
   std::vector<TextRecord> texts;
   bool missing = false;
   ASSERT_TRUE(ReadRawTextFile("M1", &texts, &missing));
