@@ -339,6 +339,14 @@ TEST_F(ResultGdsiiTest, RefusalsKeepThePreviousLibrary) {
   ASSERT_TRUE(Write());
   const std::string previous = FileBytes(GdsPath());
   const std::string history = FileBytes(HistoryFilePath(sub_));
+  // The sub-cell's OUTPUT file replaced by an edit of its bytes.
+  const auto edit_output = [](const std::function<std::string(std::string)>& edit) {
+    std::string saved;
+    EnterCellWorkDir("SUB", &saved);
+    const std::string path = WorkOutFilePath("OUTPUT_ERR10");
+    testing::WriteBytes(path, edit(FileBytes(path)));
+    RestoreWorkDir(saved);
+  };
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -351,34 +359,16 @@ TEST_F(ResultGdsiiTest, RefusalsKeepThePreviousLibrary) {
       {"a history cut short",
        [&] { testing::WriteBytes(HistoryFilePath(sub_), history.substr(0, history.size() - 1)); },
        "ERROR> CANNOT READ THE PLACEMENT HISTORY OF 'SUB' ...\n"},
-      {"an OUTPUT file cut short",
-       [&] {
-         std::string saved;
-         EnterCellWorkDir("SUB", &saved);
-         const std::string path = WorkOutFilePath("OUTPUT_ERR10");
-         const std::string bytes = FileBytes(path);
-         testing::WriteBytes(path, bytes.substr(0, bytes.size() - 4));
-         RestoreWorkDir(saved);
-       },
+      {"an OUTPUT file cut short", [&] { edit_output([](std::string b) { return b.substr(0, b.size() - 4); }); },
        "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
       {"an OUTPUT file with bytes after its last shape",
-       [&] {
-         std::string saved;
-         EnterCellWorkDir("SUB", &saved);
-         const std::string path = WorkOutFilePath("OUTPUT_ERR10");
-         testing::WriteBytes(path, FileBytes(path) + std::string(4, '\0'));
-         RestoreWorkDir(saved);
-       },
+       [&] { edit_output([](std::string b) { return b + std::string(4, '\0'); }); },
        "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
-      {"an OUTPUT count past its shapes",
-       [&] {
-         std::string saved;
-         EnterCellWorkDir("SUB", &saved);
-         const std::string path = WorkOutFilePath("OUTPUT_ERR10");
-         std::string bytes = FileBytes(path);
-         bytes[0] = 2;
-         testing::WriteBytes(path, bytes);
-         RestoreWorkDir(saved);
+      {"an OUTPUT count past its shapes", [&] {
+         edit_output([](std::string b) {
+           b[0] = 2;
+           return b;
+         });
        },
        "ERROR> CANNOT READ THE 'OUTPUT_ERR10' OUTPUT FILE ...\n"},
       {"a full disk", [] { platform::SetWriteFaultHook([](uint64_t, size_t size) { return size / 2; }); },
