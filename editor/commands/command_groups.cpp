@@ -4,4 +4,6 @@ void InstallCommandGroups(CCommandInterpreter& interpreter) {
   InstallFindScriptCommands(interpreter);
   InstallInstanceCommands(interpreter);
   InstallStructureCommands(interpreter);
+  InstallOptionCommands(interpreter);
+  InstallLayerCommands(interpreter);
 }

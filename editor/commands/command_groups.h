@@ -11,3 +11,7 @@ void InstallFindScriptCommands(CCommandInterpreter& interpreter);
 void InstallInstanceCommands(CCommandInterpreter& interpreter);
 // Undo, Redo, Group and Ungroup, and the selection by label text and by group.
 void InstallStructureCommands(CCommandInterpreter& interpreter);
+// The option group: windows, sheets, editors, project options and preferences.
+void InstallOptionCommands(CCommandInterpreter& interpreter);
+// The layer and miscellaneous group and Help.
+void InstallLayerCommands(CCommandInterpreter& interpreter);

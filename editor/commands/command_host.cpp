@@ -76,3 +76,39 @@ int RecordCommand(const CCommand& command) {
   journal->RecordCommand(command.GetName(), command.Args());
   return 1;
 }
+
+void CCommandLayerPane::SelectLayer(std::string_view name) {
+  if (!SetCurrentLayer(name))
+    platform::LogMessage(platform::kLogWarning, "ERROR>  Not defined layer name '%s'\r\n", std::string(name).c_str());
+}
+
+bool CCommandLayerPane::SetLayerFlagByName(int kind, std::string_view name, bool state) {
+  const auto set = [&](int index) {
+    if (kind == 0)
+      SetLayerVisible(index, state);
+    else if (kind == 1)
+      SetLayerSelectable(index, state);
+    else
+      SetLayerFilled(index, state);
+  };
+  if (name.empty()) {
+    for (int i = 0; i < LayerSlots(); ++i)
+      if (!LayerName(i).empty()) set(i);
+    return true;
+  }
+  const int index = SearchLayer(name);
+  if (index < 0) {
+    platform::LogMessage(platform::kLogWarning, "ERROR>  Not defined layer name '%s'\r\n", std::string(name).c_str());
+    return false;
+  }
+  set(index);
+  return true;
+}
+
+bool CCommandHost::ToggleFramePart(int part) {
+  static const char* const names[] = {"project pane", "layer pane", "command window", "status bar", "workbook mode"};
+  if (!HasMainWindow()) return false;
+  platform::LogMessage(platform::kLogError, "ERROR>  %s: the %s is not built yet.\r\n", "Toggle",
+                       part >= 0 && part <= 4 ? names[part] : "frame part");
+  return false;
+}

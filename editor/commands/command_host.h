@@ -15,6 +15,7 @@
 
 class CCell;
 class CCellDoc;
+class CTechFile;
 class CCommand;
 class CCommandInterpreter;
 class CProject;
@@ -51,7 +52,25 @@ class CCommandLayerPane {
   virtual bool IsLayerSelectable(int index) const = 0;
   virtual void SetLayerVisible(int index, bool visible) = 0;
   virtual void SetLayerSelectable(int index, bool selectable) = 0;
+
+  // --- what the layer group asks of the pane ---
+  // The technology the pane shows, or null.
+  virtual CTechFile* GetTechnology() const { return nullptr; }
+  // Makes the named layer current; an unknown name prints "ERROR>  Not defined layer name '%s'\r\n"
+  // (level 1) and changes nothing.
+  virtual void SelectLayer(std::string_view name);
+  // Flag kind 0 visible, 1 selectable, 2 filled, of the named layer or (empty name) of every layer; an
+  // unknown name prints the not-defined line and answers false. The pane redraws the views after a
+  // change of the visible or filled flag.
+  virtual bool SetLayerFlagByName(int kind, std::string_view name, bool state);
+  virtual bool IsLayerFilled(int /*index*/) const { return false; }
+  virtual void SetLayerFilled(int /*index*/, bool /*filled*/) {}
+  // Takes the technology's colours again after they changed.
+  virtual void ApplySystemColors() {}
 };
+
+// The main frame's panes and bars the option group toggles.
+enum FramePart : int { kPartProjectPane = 0, kPartLayerPane, kPartCommandWindow, kPartStatusBar, kPartWorkbookMode };
 
 // Object-part flags of "VKind" and "SKind": 17 positions, named by two-letter codes.
 inline constexpr int kKindSlots = 17;
@@ -126,6 +145,16 @@ class CCommandHost {
   // Starts the script host on a script file, without waiting: the program "wscript" next to this one with
   // the path as its one argument, detached. False when it could not start.
   virtual bool StartScriptHost(const std::string& script_path);
+
+  // --- what the option and layer groups ask of the frame ---
+  // Shows a hidden part, hides a shown one (workbook mode: switched); false without a main window,
+  // after "ERROR>  %s: the %s is not built yet.\r\n" when the host has no such part.
+  virtual bool ToggleFramePart(int part);
+  // Reads a technology file into the layer pane (relative names from the project folder `folder`): 1
+  // when a file with layers was read.
+  virtual int LoadTechnology(const std::string& /*path*/, const std::string& /*folder*/) { return 0; }
+  // Redraws every cell window (an instance image cache emptied).
+  virtual void RedrawAllViews() {}
 };
 
 // The host in force (not owned), or null.

@@ -1,4 +1,5 @@
 #include "editor/commands/journal.h"
+#include "editor/commands/option_settings.h"
 
 #include <algorithm>
 
@@ -77,9 +78,15 @@ struct SettingsState {
   int snap = 0;
   std::string layer;
   std::vector<std::pair<bool, bool>> layer_flags;
+  bool has_options = false;
+  COptionState options;
 
   static SettingsState Capture(const CCommandHost& host) {
     SettingsState s;
+    if (const COptionSettings* o = OptionSettings()) {
+      s.has_options = true;
+      s.options = o->Capture();
+    }
     if (const CCommandSettings* settings = host.GetSettings()) {
       s.has_settings = true;
       s.settings = *settings;
@@ -93,6 +100,11 @@ struct SettingsState {
   }
   void Restore(CCommandHost& host) const {
     if (CCommandSettings* settings = host.GetSettings(); settings && has_settings) *settings = this->settings;
+    // The settings object holds what the command core's mirror reads.
+    if (COptionSettings* o = OptionSettings(); o && has_options) {
+      o->Restore(options);
+      RefreshCommandSettings();
+    }
     host.SetSnapMode(snap);
     if (CCommandLayerPane* pane = host.GetLayerPane()) {
       if (!layer.empty()) pane->SetCurrentLayer(layer);

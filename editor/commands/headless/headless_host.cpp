@@ -7,6 +7,7 @@
 #include "editor/commands/command_groups.h"
 #include "editor/commands/document_commands.h"
 #include "editor/database/cell.h"
+#include "editor/database/cell_journal.h"
 #include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
@@ -23,6 +24,7 @@ void CHeadlessLayerPane::SetTech(CTechFile* tech) {
   current_ = tech && tech->GetLayerCount() > 0 ? 0 : -1;
   visible_.fill(true);
   selectable_.fill(true);
+  filled_.fill(true);
 }
 
 std::string CHeadlessLayerPane::GetCurrentLayerName() const { return LayerName(current_); }
@@ -60,6 +62,12 @@ void CHeadlessLayerPane::SetLayerVisible(int index, bool visible) {
 }
 void CHeadlessLayerPane::SetLayerSelectable(int index, bool selectable) {
   if (index >= 0 && index < 256) selectable_[size_t(index)] = selectable;
+}
+bool CHeadlessLayerPane::IsLayerFilled(int index) const {
+  return index >= 0 && index < LayerSlots() && filled_[size_t(index)];
+}
+void CHeadlessLayerPane::SetLayerFilled(int index, bool filled) {
+  if (index >= 0 && index < 256) filled_[size_t(index)] = filled;
 }
 
 // ---------------------------------------------------------------- document frame
@@ -106,6 +114,10 @@ int CHeadlessDocFrame::Layers::GetCurrentLayer() const { return host->GetLayerPa
 CHeadlessHost::CHeadlessHost() {
   // Scripts and tests read errors in the output, never in boxes.
   settings_.show_error_message = 0;
+  // The option commands write the real option files, from the console's own defaults.
+  option_settings_.TakeCommandSettings(settings_);
+  previous_options_ = SetOptionSettings(&option_settings_);
+  previous_settings_host_ = SetSettingsHost(this);
   prompts_.SetFailureCallback([](const std::string& what) {
     platform::LogMessage(platform::kLogWarning, "WARNING>  Unanswered prompt: %s\r\n", what.c_str());
   });
@@ -115,13 +127,18 @@ CHeadlessHost::CHeadlessHost() {
   InstallDocumentCommands(interpreter_);
   InstallModifyCommands(interpreter_);
   InstallCommandGroups(interpreter_);
+  // The view group draws in the window: without one its words say so.
+  for (int code = 0x400; code <= 0x4FF; ++code)
+    if (interpreter_.HasEntry(code) && !interpreter_.HasHandler(code))
+      interpreter_.SetHandler(code, [](CCommandInterpreter&, int, CCommand& c) {
+        platform::LogMessage(platform::kLogError, "ERROR>  '%s' works in the editor's window only.\r\n",
+                             c.GetName().c_str());
+        return 0;
+      });
   previous_dialogs_ = SetCommandDialogs(&dialogs_);
   verification_ = std::make_unique<CConsoleVerification>(interpreter_);
   // Label boxes are measured with the stroke font, as in the editor.
   previous_label_font_ = SetLabelFont(doc_frame_.StrokeFont());
-  interpreter_.SetHandler(0xA00, [this](CCommandInterpreter&, int, CCommand& c) {
-    return LoadTech(c.GetArg(0), c.GetArg(1));
-  });
   previous_memory_frame_ = SetDbMemoryFrame(&memory_frame_);
   previous_project_pane_ = SetDbProjectPane(&project_pane_);
   previous_db_layers_ = SetDbLayerPane(&db_layers_);
@@ -137,6 +154,14 @@ CHeadlessHost::~CHeadlessHost() {
   SetCellJournalFactory(previous_factory_);
   SetProjectCommands(previous_commands_);
   SetCommandHost(previous_host_);
+  SetSettingsHost(previous_settings_host_);
+  SetOptionSettings(previous_options_);
+}
+
+bool CHeadlessHost::ToggleFramePart(int part) {
+  if (part < 0 || part >= int(frame_parts_.size())) return false;
+  frame_parts_[size_t(part)] = !frame_parts_[size_t(part)];
+  return true;
 }
 
 CCommandView* CHeadlessHost::GetActiveView() const {
@@ -167,6 +192,9 @@ void CHeadlessHost::SyncDocSettings() const {
   // The turns and mirrors read the reference point through the document's view.
   if (view_.doc)
     if (CRecordingDocView* v = doc_frame_.ViewOf(view_.doc)) v->reference = view_.reference;
+  // A replay's snapshot changes the settings for the replay only: no chain is cut to its depth.
+  for (CCellDoc* doc : doc_frame_.Open())
+    if (CCell* cell = doc->GetEditCell(); cell && cell->GetJournal() && cell->GetJournal()->IsReplaying()) return;
   CUndoChain::SetDefaultLimit(settings_.undo_history);
   // As the settings code does for the chains that exist already.
   for (CCellDoc* doc : doc_frame_.Open())
@@ -303,6 +331,13 @@ bool CHeadlessHost::MemoryFrame::IsEditedInPlace(const CCell* cell) const {
 }
 
 bool CHeadlessHost::SetValue(const std::string& name, const std::string& value) {
+  if (!SetValueOf(name, value)) return false;
+  // The option commands read and write the settings object: it follows.
+  option_settings_.TakeCommandSettings(settings_);
+  return true;
+}
+
+bool CHeadlessHost::SetValueOf(const std::string& name, const std::string& value) {
   if (platform::EqualsNoCase(name, "Layer")) return pane_.SetCurrentLayer(value);
   if (platform::EqualsNoCase(name, "SelectedCell")) {
     selected_cell_ = value == "-" ? std::string() : value;

@@ -16,6 +16,8 @@
 #include "editor/commands/journal.h"
 #include "editor/database/db_frame_seams.h"
 #include "editor/database/project_seams.h"
+#include "editor/frame/settings/editor_option_settings.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/document/testing/recording_doc_services.h"
 #include "editor/technology/vector_font.h"
 #include "platform/base/scripted_prompts.h"
@@ -67,12 +69,16 @@ class CHeadlessLayerPane : public CCommandLayerPane {
   bool IsLayerSelectable(int index) const override;
   void SetLayerVisible(int index, bool visible) override;
   void SetLayerSelectable(int index, bool selectable) override;
+  CTechFile* GetTechnology() const override { return tech_; }
+  bool IsLayerFilled(int index) const override;
+  void SetLayerFilled(int index, bool filled) override;
 
  private:
   CTechFile* tech_ = nullptr;
   int current_ = -1;
   std::array<bool, 256> visible_{};
   std::array<bool, 256> selectable_{};
+  std::array<bool, 256> filled_{};
 };
 
 // The dialogs of a script: each ".dialog WORD args...|cancel|done" line queues the answer of the next
@@ -91,7 +97,7 @@ class CConsoleDialogs : public CCommandDialogs {
   std::deque<Answer> answers_;
 };
 
-class CHeadlessHost : public CCommandHost {
+class CHeadlessHost : public CCommandHost, public CSettingsHost {
  public:
   // Installs itself as the command host, the interpreter as the project's command seam, its prompts
   // and the journal factory; the destructor closes the project and restores them.
@@ -101,6 +107,10 @@ class CHeadlessHost : public CCommandHost {
   CHeadlessHost& operator=(const CHeadlessHost&) = delete;
 
   CProject* GetProject() const override { return project_; }
+  bool ToggleFramePart(int part) override;
+  int LoadTechnology(const std::string& path, const std::string& folder) override { return LoadTech(path, folder); }
+  // The option commands' settings: the editor's settings object, at the console's defaults.
+  CEditorSettings& EditorSettings() { return editor_settings_; }
   CCommandView* GetActiveView() const override;
   CCommandInterpreter* GetInterpreter() const override { return &interpreter_; }
   CCommandLayerPane* GetLayerPane() const override { return &pane_; }
@@ -146,6 +156,7 @@ class CHeadlessHost : public CCommandHost {
     CCell* GetEditCell() const override { return doc ? doc->GetEditCell() : cell; }
     CCellDoc* GetDocument() const override { return doc; }
   };
+  bool SetValueOf(const std::string& name, const std::string& value);
   // The document's settings follow the commands' settings.
   void SyncDocSettings() const;
 
@@ -163,6 +174,11 @@ class CHeadlessHost : public CCommandHost {
   mutable CCommandInterpreter interpreter_;
   mutable CHeadlessLayerPane pane_;
   mutable CCommandSettings settings_;
+  CEditorSettings editor_settings_;
+  CEditorOptionSettings option_settings_{&editor_settings_};
+  COptionSettings* previous_options_ = nullptr;
+  CSettingsHost* previous_settings_host_ = nullptr;
+  std::array<bool, 5> frame_parts_{true, true, true, true, true};
   mutable View view_;
   int snap_mode_ = 0;
   std::string selected_cell_;

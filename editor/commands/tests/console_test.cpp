@@ -371,3 +371,38 @@ TEST_F(ConsoleTest, CopyMoveToAlignAndOriginToCentreJournalAndReplay) {
   EXPECT_EQ(Run({kData + "moves_replay.script"}, &out), 0) << out;
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("circles.dump")));
 }
+
+// The settings commands: their checks and texts, and the option files they write (a rejected argument
+// and a per-kind command already in its state write nothing; the toggles and SLayerNumber wait for the
+// next write).
+TEST_F(ConsoleTest, OptionCommandsCheckTheirArgumentsAndWriteTheOptionFiles) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "options.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "options.out");
+  ExpectGolden(ReadFileBytes(TempPath("demo.ini")), "options_demo.ini");
+  ExpectGolden(ReadFileBytes(TempPath("profile/user/preference.opt")), "options_preference.opt");
+}
+
+// A per-kind command already in its state and the bare toggles leave the option file untouched.
+TEST_F(ConsoleTest, OptionCommandsThatChangeNothingWriteNoFile) {
+  const std::string script = TempPath("same.script");
+  ASSERT_TRUE(platform::WriteWholeFile(script, ".project demo.prj\nSPolygonBoundaryVisible on\nSSnapEnable\n"
+                                               "SGravityMode\nSLayerNumber 30\nSSnapIncludeRuler\n"));
+  std::string out;
+  EXPECT_EQ(Run({script}, &out), 0) << out;
+  EXPECT_FALSE(platform::FileExists(TempPath("demo.ini")));
+  EXPECT_FALSE(platform::FileExists(TempPath("profile/user/preference.opt")));
+}
+
+// The layer group, the verification words without their runs, and the view group without a window.
+TEST_F(ConsoleTest, LayerAndMiscellaneousCommands) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "layers.script"}, &out), 1);
+  ExpectGolden(out, "layers.out");
+}
+
+TEST_F(ConsoleTest, HelpPrintsTheCommandReference) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "help.script"}, &out), 1);  // "Help nosuch" fails
+  ExpectGolden(out, "help.out");
+}

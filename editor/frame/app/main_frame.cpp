@@ -33,6 +33,7 @@
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_groups.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/document_commands.h"
 #include "editor/commands/shortcut_manager.h"
 #include "editor/commands/headless/tech_layer_names.h"
@@ -417,6 +418,7 @@ CMainFrame::CMainFrame()
   previous_db_frame_ = SetDbFrame(this);
   previous_doc_frame_ = SetDocFrame(doc_frame_.get());
   previous_settings_host_ = SetSettingsHost(this);
+  previous_options_ = SetOptionSettings(&option_settings_);
   previous_shell_ = SetDbShell(this);
   previous_progress_ = SetDbProgress(this);
   previous_commands_ = SetProjectCommands(&interpreter_);
@@ -471,6 +473,7 @@ CMainFrame::~CMainFrame() {
   SetProjectCommands(previous_commands_);
   SetDbProgress(previous_progress_);
   SetDbShell(previous_shell_);
+  SetOptionSettings(previous_options_);
   SetSettingsHost(previous_settings_host_);
   SetDocFrame(previous_doc_frame_);
   SetDbFrame(previous_db_frame_);
@@ -1013,16 +1016,8 @@ void CMainFrame::SetHandlerIfMissing(const char* word, CCommandInterpreter::Hand
 
 void CMainFrame::InstallCommandHandlers() {
   using I = CCommandInterpreter;
-  SetHandlerIfMissing("loadtech", [this](I&, int, CCommand& c) { return LoadTech(c.GetArg(0), c.GetArg(1)); });
   // The layer pane says its current layer changed; the pane itself already shows it.
   SetHandlerIfMissing("layerchange", [](I&, int, CCommand&) { return 1; });
-  // The layer bar's words, answered by the Layer pane.
-  for (const char* word : {"layer", "vlayer", "slayer", "flayer"})
-    SetHandlerIfMissing(word, [this, word](I&, int, CCommand& c) {
-      std::vector<std::string> args;
-      for (int i = 0; i < c.GetArgCount(); ++i) args.push_back(c.GetArg(i));
-      return layer_pane_.RunLayerWord(word, args);
-    });
   const auto on_view = [this](auto action) {
     return [this, action](I&, int, CCommand&) {
       CCellView* view = ActiveCellView();
@@ -1040,18 +1035,6 @@ void CMainFrame::InstallCommandHandlers() {
   SetHandlerIfMissing("zoomfit", on_view([](CCellView* v) { v->ZoomFit(); }));
   SetHandlerIfMissing("viewprevious", on_view([](CCellView* v) { v->ViewPrevious(); }));
   SetHandlerIfMissing("viewnext", on_view([](CCellView* v) { v->ViewNext(); }));
-  const auto toggle = [this](auto action) {
-    return [this, action](I&, int, CCommand&) {
-      action();
-      commands_.UpdateActions();
-      return 1;
-    };
-  };
-  SetHandlerIfMissing("projectmanager", toggle([this] { TogglePane(kCmdToggleProjectPane); }));
-  SetHandlerIfMissing("layermanager", toggle([this] { TogglePane(kCmdToggleLayerPane); }));
-  SetHandlerIfMissing("commandwindow", toggle([this] { TogglePane(kCmdToggleCommandPane); }));
-  SetHandlerIfMissing("statusbar", toggle([this] { ToggleStatusBar(); }));
-  SetHandlerIfMissing("workbookmode", toggle([this] { SetWorkbookMode(!workbook_); }));
   SetHandlerIfMissing("zoomscale", [this](I&, int, CCommand& c) {
     CCellView* view = ActiveCellView();
     if (!view) {
@@ -1075,15 +1058,16 @@ void CMainFrame::InstallCommandHandlers() {
     view->ZoomByFactor(percent * 0.01);
     return 1;
   });
-  SetHandlerIfMissing("customizekeyboard", [this](I&, int, CCommand&) {
+  // The dialogs the option group opens by their words.
+  CommandDialogs().SetEntry("CustomizeKeyboard", [this](const std::string&, CDialogValues*) {
     CCustomizeKeyboardDlg dlg(shortcut_manager_.get(),
                               [this](int id) { return toolbar_set_ ? toolbar_set_->CommandText(id) : std::string(); }, this);
     dlg.DoModal();
-    return 1;
+    return kDialogDone;
   });
   // The built-in Stipple Editor. Its notice of a saved list comes back in process, as record 10050.
-  SetHandlerIfMissing("sstipple", [this](I&, int, CCommand&) {
-    return RunStippleEditorCommand(this, project_ ? Tech() : nullptr, [this](const formats::records::Bytes& record) {
+  CommandDialogs().SetEntry("SStipple", [this](const std::string&, CDialogValues*) {
+    RunStippleEditorCommand(this, project_ ? Tech() : nullptr, [this](const formats::records::Bytes& record) {
       const auto notice = formats::records::DecodePathRecord(record);
       if (!notice || notice->code != formats::records::kStippleSaved) return false;
       if (!project_ || !Tech()) return true;
@@ -1092,11 +1076,25 @@ void CMainFrame::InstallCommandHandlers() {
       LoadTech(tech_path, "");
       return true;
     });
+    return kDialogDone;
   });
   SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {
     if (CCellView* v = ActiveCellView()) v->RestoreSuspendedTool();
     return 1;
   });
+}
+
+bool CMainFrame::ToggleFramePart(int part) {
+  switch (part) {
+    case kPartProjectPane: TogglePane(kCmdToggleProjectPane); break;
+    case kPartLayerPane: TogglePane(kCmdToggleLayerPane); break;
+    case kPartCommandWindow: TogglePane(kCmdToggleCommandPane); break;
+    case kPartStatusBar: ToggleStatusBar(); break;
+    case kPartWorkbookMode: SetWorkbookMode(!workbook_); break;
+    default: return false;
+  }
+  commands_.UpdateActions();
+  return true;
 }
 
 int CMainFrame::OpenProject(const std::string& path) { return RunWord("OpenProject", {path}, false); }

@@ -21,6 +21,7 @@
 #include "editor/database/db_frame_seams.h"
 #include "editor/database/db_services.h"
 #include "editor/document/doc_services.h"
+#include "editor/frame/settings/editor_option_settings.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/settings/recent_project_list.h"
@@ -150,6 +151,8 @@ class CMainFrame : public QMainWindow,
   // " *" in the tab of every window on the cell while it has unsaved changes.
   void SetCellModifiedMark(CCell* cell, bool modified);
   void RedrawAllViews() override;
+  bool ToggleFramePart(int part) override;
+  int LoadTechnology(const std::string& path, const std::string& folder) override { return LoadTech(path, folder); }
 
   // --- project ---
   // "OpenProject" and "CloseProject" run without an echo; 0 when the project did not open, or when a
@@ -279,6 +282,8 @@ class CMainFrame : public QMainWindow,
 
   CEditorSettings settings_;
   mutable CCommandSettings command_settings_;
+  CEditorOptionSettings option_settings_{&settings_};
+  COptionSettings* previous_options_ = nullptr;
   mutable CDocSettings doc_settings_;
   std::unique_ptr<RecentProjectList> recent_;
   mutable CCommandInterpreter interpreter_;

@@ -260,6 +260,20 @@ void CLayerPane::SetLayerFlag(const char* name, int flag, int value) {
   SetFlagOnRow(row, flag, on);
 }
 
+bool CLayerPane::SetLayerFlagByName(int kind, std::string_view name, bool state) {
+  if (name.empty()) {
+    SetLayerFlag(nullptr, kind, state ? 1 : 0);
+    return true;
+  }
+  const std::string text(name);
+  if (list_.FindRow(text) < 0) {
+    platform::LogMessage(platform::kLogWarning, "ERROR>  Not defined layer name '%s'\r\n", text.c_str());
+    return false;
+  }
+  SetLayerFlag(text.c_str(), kind, state ? 1 : 0);
+  return true;
+}
+
 void CLayerPane::SelectRow(int row) {
   if (!list_.SelectRow(row)) return;
   if (rows_changed_) rows_changed_();

@@ -84,6 +84,9 @@ class CLayerPane : public CLayerServices, public CCommandLayerPane {
   bool IsLayerSelectable(int index) const override;
   void SetLayerVisible(int index, bool visible) override;
   void SetLayerSelectable(int index, bool selectable) override;
+  CTechFile* GetTechnology() const override { return Tech(); }
+  void SelectLayer(std::string_view name) override { SelectLayerByName(std::string(name).c_str()); }
+  bool SetLayerFlagByName(int kind, std::string_view name, bool state) override;
 
   // --- the layer bar's commands ---
   // Runs a command word with its arguments, without echo (the bar writes its own).

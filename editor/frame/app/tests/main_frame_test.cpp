@@ -331,8 +331,10 @@ TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
   EXPECT_EQ(main[21], 32896);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
   f.Commands().UpdateActions();
-  for (int id : std::vector<int>{32938, 57607, 57609, 1209, 32853, kCmdFirstUserToolbar, kCmdLastUserToolbar})
+  for (int id : std::vector<int>{32938, 57607, 57609, kCmdFirstUserToolbar, kCmdLastUserToolbar})
     EXPECT_FALSE(f.Commands().IsEnabled(id)) << id;  // nothing answers these yet
+  // The option group answers the Technology Editor and the Option bar's switches.
+  for (int id : std::vector<int>{32853, 1207, 1208, 1209, 1210, 1211, 1212}) EXPECT_TRUE(f.Commands().IsEnabled(id)) << id;
   // Open Cell takes the Project pane's selected cell.
   EXPECT_FALSE(f.Commands().IsEnabled(kCmdOpenCell));
   f.UpdateOpenCellText();
