@@ -670,12 +670,16 @@ int CShortcutManager::HandleKey(int key, int modifiers) {
     const int id = CommandCodeToId(binding->code);
     if (id >= 0) return frame_->FireFrameCommand(id);
   }
-  const std::string name = binding ? CommandCodeToName(binding->code) : std::string();
+  std::string name = binding ? CommandCodeToName(binding->code) : std::string();
   // The placement tools rotate with this key themselves.
   if (platform::EqualsNoCase(name, "QuickRotate")) return 0;
   if (name.empty()) return RunKeyMacro(key, modifiers);
   CCommandInterpreter* interpreter = frame_->ShortcutInterpreter();
   if (!interpreter) return 0;
+  // A table name that is no word of the code runs the keyword table's full word of the code
+  // ("SelectWithObject" runs selectwithselectedobject); a code without a key keeps the name.
+  if (interpreter->Resolve(platform::ToLowerAscii(name)) != binding->code)
+    if (const std::string& full = interpreter->FullWord(binding->code); !full.empty()) name = full;
   CCommand command;
   command.SetName(name);
   platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", name.c_str());

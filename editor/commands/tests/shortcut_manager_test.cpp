@@ -78,6 +78,15 @@ TEST(ShortcutKeys, TheDefaultsFireFrameCommandsAndRunWords) {
   EXPECT_EQ(keys.HandleKey(120, kKeyCtrl), 1);
   EXPECT_EQ(frame.ran, (std::vector<std::string>{"SelectId"}));
   EXPECT_TRUE(log.Contains("Command>  SelectId"));
+  // A table name that is no word of its code runs the code's full word.
+  for (const auto& [name, word] : std::vector<std::pair<const char*, const char*>>{
+           {"SelectWithObject", "selectwithselectedobject"}, {"FourPaths2Rectangle", "fourpathstorectangle"}}) {
+    keys.AddBinding(122, 0, name);
+    frame.ran.clear();
+    EXPECT_EQ(keys.HandleKey(122, 0), 1) << name;
+    EXPECT_EQ(frame.ran, (std::vector<std::string>{word})) << name;
+    keys.RemoveBinding(122, 0, name);
+  }
   // QuickRotate is left to the placement tools.
   keys.AddBinding(121, 0, "QuickRotate");
   EXPECT_EQ(keys.HandleKey(121, 0), 0);

@@ -261,7 +261,13 @@ class CMainFrame::KeyShortcuts : public CFrameShortcuts, public CShortcutFrame {
   }
   int FireFrameCommand(int id) override {
     if (frame_->commands_.Has(id)) return frame_->commands_.Execute(id) ? 1 : 0;
-    const std::string word = CShortcutManager::CommandCodeToName(CShortcutManager::CommandIdToCode(id));
+    // The table's name, or where it is no word of the entry's code the keyword table's full word of it
+    // (F7's "LastestCommand" runs latestcommand).
+    const int entry = CShortcutManager::CommandIdToCode(id);
+    std::string word = CShortcutManager::CommandCodeToName(entry);
+    if (entry >= 0 && frame_->interpreter_.Resolve(platform::ToLowerAscii(word)) != entry &&
+        !frame_->interpreter_.FullWord(entry).empty())
+      word = frame_->interpreter_.FullWord(entry);
     const int code = word.empty() ? -1 : frame_->interpreter_.Resolve(platform::ToLowerAscii(word));
     if (code < 0 || !frame_->interpreter_.HasHandler(code)) return 0;
     frame_->RunWord(word);
