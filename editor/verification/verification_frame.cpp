@@ -6,8 +6,10 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/verification_errors.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/verification/results/verification_commands.h"
+#include "editor/verification/rtdrc/rule_compiler.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "editor/verification/verification_marks.h"
 #include "editor/verification/verifier_runs.h"
@@ -51,6 +53,26 @@ void SetPrompt(CMainFrame& frame, int id, const std::string& prompt) {
     }
 }
 
+// The runner's compiler: the rule language's compiler over the engine that holds the program.
+class CRuleFileCompiler : public CRtDrcCompiler {
+ public:
+  void ResetSymbols(const std::vector<std::string>& layer_names) override { engine_.ResetSymbols(layer_names); }
+  void ResetLineNumber() override { parser_.ResetLineNumber(); }
+  int Compile(const std::string& path, const std::function<void(const std::string&)>& message) override {
+    sink_ = message;
+    const int ok = parser_.ParseRtDrcRuleFile(path);
+    sink_ = nullptr;
+    return ok;
+  }
+
+ private:
+  CRtDrcEngine engine_;
+  std::function<void(const std::string&)> sink_;
+  CRtDrcRuleParser parser_{engine_, [this](const std::string& line) {
+                             if (sink_) sink_(line);
+                           }};
+};
+
 }  // namespace
 
 CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
@@ -58,6 +80,7 @@ CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
   if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallVerificationCommands(*interpreter, runs_.get());
   InstallVerificationMarks();
   InstallVerificationErrorsDialog();
+  SetRtDrcCompilerFactory([] { return std::make_unique<CRuleFileCompiler>(); });
   CMainFrame* f = &frame;
   for (const Item& item : kItems) {
     const std::string word = item.word;

@@ -15,6 +15,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/verification_errors.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/testing/tool_harness.h"
@@ -394,6 +395,23 @@ TEST_F(VerificationFrame, TheDialogsStatusFontSizeFoldAndKeys) {
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dialog, &esc);
   EXPECT_FALSE(dialog->isVisible());
+}
+
+// The installed front end gives each new real-time runner the rule language's compiler.
+TEST_F(VerificationFrame, RealTimeRunnersCompileRuleFiles) {
+  CRtDrcRunner runner;
+  ASSERT_NE(runner.Compiler(), nullptr);
+  runner.Compiler()->ResetSymbols({"METAL1", "METAL2"});
+  runner.Compiler()->ResetLineNumber();
+  std::vector<std::string> lines;
+  const std::string good = WriteTempFile("g.rul", "*OPERATION\nEXT metal1 LT 0.3 \"S\"\n");
+  EXPECT_EQ(runner.Compiler()->Compile(good, [&](const std::string& l) { lines.push_back(l); }), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"FINISH>  Parse file \"" + good + "\"", ""}));
+  lines.clear();
+  const std::string bad = WriteTempFile("b.rul", "*OPERATION\nWIDTH METAL3 LT 0.3 \"W\"\n");
+  EXPECT_EQ(runner.Compiler()->Compile(bad, [&](const std::string& l) { lines.push_back(l); }), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ERROR> 'METAL3' HAS NOT BEEN PREVIOUSLY DEFINED .",
+                                             "ERROR>  Failed to parse the rule file \"" + bad + "\"", ""}));
 }
 
 TEST_F(VerificationFrame, XCalibreResultsGiveRuleTooltips) {
