@@ -13,10 +13,12 @@
 #include "editor/database/ellipse.h"
 #include "editor/database/path.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
+#include "editor/dialogs/parameter/preview_dialog.h"
 #include "editor/dialogs/preview/edit_preview_tool.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/mouse_tool.h"
+#include "editor/tools/vertex_delete_tool.h"
 #include "geometry/geo_text.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
@@ -160,6 +162,25 @@ int CRemoveVerticesDlg::RunEngine(CPreviewTool& tool) {
 
 CReduceVerticesDlg::CReduceVerticesDlg(QWidget* parent) : CDialog(parent, "Reduce Vertices") {}
 
+CVertexDeleteTool* CReduceVerticesDlg::VertexTool() {
+  CCellView* view = CPreviewDialog::ActiveCellView();
+  auto* tool = view ? dynamic_cast<CVertexDeleteTool*>(view->Tool()) : nullptr;
+  return tool && tool->Mode() == kModeVertexDelete ? tool : nullptr;
+}
+
+void CReduceVerticesDlg::TellToolRange() {
+  if (CVertexDeleteTool* tool = VertexTool()) {
+    int first = 0, last = 0;
+    GetVertexRange(&first, &last);
+    tool->SetVertexRange(first, last);
+  }
+}
+
+void CReduceVerticesDlg::OnCancel() {
+  if (CVertexDeleteTool* tool = VertexTool()) tool->SetObject(0);
+  CDialog::OnCancel();
+}
+
 void CReduceVerticesDlg::SetVertexRange(int first, int last) {
   first_ = std::min(first, last);
   last_ = std::max(first, last);
@@ -203,9 +224,18 @@ bool CReduceVerticesDlg::Build() {
         cell && CountSelectedOfKinds(cell, kKindBox | kKindBoundary | kKindCircle | kKindEllipse) > 0;
     for (int id : {kBetween, kAnd, kFirst, kLast, kFirstSpin, kLastSpin}) EnableItem(id, !all_);
     EnableItem(kReverse, !all_ && reversible);
+    TellToolRange();
   });
-  connect(ItemAs<QCheckBox>(kReverse), &QCheckBox::clicked, this,
-          [this] { reverse_ = ItemAs<QCheckBox>(kReverse)->isChecked() ? 1 : 0; });
+  connect(ItemAs<QCheckBox>(kReverse), &QCheckBox::clicked, this, [this] {
+    reverse_ = ItemAs<QCheckBox>(kReverse)->isChecked() ? 1 : 0;
+    if (CVertexDeleteTool* tool = VertexTool()) tool->SetObject(reverse_);
+  });
+  for (int id : {kFirst, kLast})
+    connect(ItemAs<QLineEdit>(id), &QLineEdit::textChanged, this, [this] {
+      if (!ready_) return;
+      ReadControls();
+      TellToolRange();
+    });
   return true;
 }
 
@@ -239,8 +269,15 @@ bool CReduceVerticesDlg::OnInitDialog() {
     ItemAs<platform::ui::CSpinControl>(id)->SetRangeAndStep(0, n > 0 ? n - 1 : INT32_MAX, 1);
   ItemAs<QCheckBox>(kReverse)->setChecked(reverse_ != 0);
   ShowValue();
+  ready_ = false;
   SetItemText(kFirst, platform::StrFormat("%d", first_));
   SetItemText(kLast, platform::StrFormat("%d", last_));
+  ready_ = true;
+  // The vertex tool the dialog works beside shows the same run.
+  if (CVertexDeleteTool* tool = VertexTool()) {
+    tool->SetObject(reverse_);
+    TellToolRange();
+  }
   return true;
 }
 

@@ -28,6 +28,8 @@ class CRemoveVerticesDlg : public CPreviewDialog {
   int edge_ = 0, redundant_ = 0;
 };
 
+class CVertexDeleteTool;
+
 class CReduceVerticesDlg : public platform::ui::CDialog {
  public:
   enum : int {
@@ -48,9 +50,15 @@ class CReduceVerticesDlg : public platform::ui::CDialog {
   void OnOK() override;
 
  private:
+  void OnCancel() override;
   void ReadControls();
   void ShowValue();
+  // The view's vertex-deletion tool while it is the current tool (mode 49), else null: the dialog
+  // hands it the reverse flag and the range it shows.
+  static CVertexDeleteTool* VertexTool();
+  void TellToolRange();
   int reverse_ = 0, method_ = 0, first_ = 0, last_ = 0, all_ = 0;
+  bool ready_ = false;
   double value_ = 0;
   bool preset_ = false;
   std::vector<std::string> run_args_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/commands/command_dialogs.h"
@@ -17,6 +18,7 @@
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/vertex_dlgs.h"
+#include "editor/tools/vertex_delete_tool.h"
 #include "editor/dialogs/preview/path_width_preview_tool.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
@@ -111,6 +113,29 @@ TEST_F(VertexDialogs, ReduceVerticesBuildsItsLine) {
     ASSERT_EQ(Cell().GetUndoChain() != nullptr, true);
     H().View().Document()->Undo();
   }
+}
+
+// Opened beside the vertex-deletion tool (mode 49), the dialog shows the tool the range it shows, as
+// it opens and as an index or "All vertices" changes (all: 0 and 0); any other tool is left alone.
+TEST_F(VertexDialogs, ReduceVerticesTellsTheVertexToolItsRange) {
+  ASSERT_TRUE(H().Run("Polygon", {"30,0", "40,0", "40,10", "35,12", "30,10"}));
+  ASSERT_TRUE(H().InstallTool(kModeVertexDelete));
+  auto* tool = dynamic_cast<CVertexDeleteTool*>(H().View().Tool());
+  ASSERT_NE(tool, nullptr);
+  std::vector<std::pair<int, int>> seen;
+  const auto look = [&] { seen.emplace_back(tool->FirstCode(), tool->SecondCode()); };
+  ReduceVerticesDialogValues v{1, 3};
+  Open([&](CCommandDialogs& d) { return d.ReduceVertices(&v); }, [&](CDialog& d) {
+    look();
+    Type(d, CReduceVerticesDlg::kLast, "2");
+    look();
+    Tick(d, CReduceVerticesDlg::kAll, true);
+    look();
+    d.PressButton(platform::IDCANCEL);
+  });
+  // Vertex k is the code 2k + 1.
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{3, 7}, {3, 5}, {1, 1}}));
+  EXPECT_EQ(H().ToolMode(), kModeVertexDelete);
 }
 
 TEST_F(VertexDialogs, PathWidthPreviewsTheTaperedPolygonsOfThePathsOnly) {
