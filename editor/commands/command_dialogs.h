@@ -88,6 +88,13 @@ struct ReduceVerticesDialogValues {
   int first = -1, last = -1;
 };
 
+class CCell;
+// Delete by Layer: the cells and the layers (indices) whose objects go; on OK in CDialogValues::extra.
+struct DeleteByLayerDialogValues {
+  std::vector<CCell*> cells;
+  std::vector<int> layers;
+};
+
 class CCommandDialogs {
  public:
   using Entry = std::function<DialogAnswer(const std::string& word, CDialogValues* values)>;

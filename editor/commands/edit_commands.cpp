@@ -5,6 +5,7 @@
 #include "editor/commands/document_commands.h"
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "editor/commands/command_records.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
+#include "editor/database/project.h"
 #include "editor/database/circle.h"
 #include "editor/database/ellipse.h"
 #include "editor/document/cell_doc.h"
@@ -610,6 +612,29 @@ int MoveOriginToCenterCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// DeleteByLayer: the Delete by Layer dialog chooses cells and layers of the open project, whose objects
+// go from the cells' files; not journaled (it works on saved cells, not on a window's cell).
+int DeleteByLayerCommand(CCommand& c) {
+  CCommandHost* host = CommandHost();
+  CProject* project = host ? host->GetProject() : nullptr;
+  if (!project) return 0;
+  if (project->IsReadOnly()) {
+    Error("ERROR>  Unable to Modify A Read-Only Project.\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() > 0) return 0;
+  for (CCellDoc* doc : CCellDoc::Documents())
+    if (doc && doc->GetTopCell() && doc->GetTopCell()->GetProject() == project) {
+      Error("WARNING>  The opened and EIP cells will not be appeared in the cell list.\r\n");
+      break;
+    }
+  CDialogValues values;
+  if (OpenCommandDialog(c.GetName(), "Delete by Layer", &values) != kDialogOk) return 0;
+  const auto* chosen = std::any_cast<DeleteByLayerDialogValues>(&values.extra);
+  if (!chosen) return 0;
+  return project->DeleteLayerObjects(chosen->cells, chosen->layers) ? 1 : 0;
+}
+
 }  // namespace
 
 bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command) { return Guarded(doc, command); }
@@ -763,4 +788,5 @@ void InstallEditCommands(CCommandInterpreter& interpreter) {
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunEditCommandOn(c, command);
     });
+  interpreter.SetHandler(0x354, [](CCommandInterpreter&, int, CCommand& command) { return DeleteByLayerCommand(command); });
 }
