@@ -4,7 +4,11 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QCursor>
 #include <QMenu>
+#include <QPixmap>
+#include <algorithm>
+#include <vector>
 
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
@@ -12,6 +16,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/command_table.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/input.h"
 #include "platform/ui/qt_prompts.h"
 
@@ -154,3 +159,23 @@ TEST(OwnerDrawTest, IconsFromAStripDropTheMaskColourAndTreesInsertSorted) {
 
 }  // namespace
 }  // namespace platform::ui
+
+// The cursors with a sign of their own: each drawn, each different from the others and from the plain
+// cross, the arrows with their hot spot at the tip and the crosses at the crossing.
+TEST(CursorsTest, SignedCursorsAreDrawnApart) {
+  platform::ui::TestApplication();
+  const std::vector<int> arrows = {197, 199, 200};
+  std::vector<QImage> images;
+  for (int id : {197, 199, 200, 208, 218, 223, 232, 184}) {
+    ASSERT_TRUE(platform::ui::IsKnownCursorId(id)) << id;
+    const QCursor c = platform::ui::CursorForId(id);
+    ASSERT_EQ(c.shape(), Qt::BitmapCursor) << id;
+    const QImage image = c.pixmap().toImage();
+    for (const QImage& other : images) EXPECT_NE(image, other) << id;
+    images.push_back(image);
+    const bool arrow = std::find(arrows.begin(), arrows.end(), id) != arrows.end();
+    EXPECT_EQ(c.hotSpot(), arrow ? QPoint(1, 1) : id == 184 ? QPoint(16, 16) : QPoint(12, 12)) << id;
+  }
+  EXPECT_FALSE(platform::ui::IsKnownCursorId(12345));
+  EXPECT_EQ(platform::ui::CursorForId(12345).shape(), Qt::ArrowCursor);
+}
