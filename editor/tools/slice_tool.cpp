@@ -2,9 +2,11 @@
 
 #include "editor/commands/command.h"
 #include "editor/database/cell.h"
+#include "editor/document/doc_services.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/snap_geometry.h"
+#include "platform/base/text.h"
 
 namespace {
 constexpr int kSliceCursor = 208;
@@ -89,5 +91,8 @@ void CSliceTool::DrawFeedback() {
 void CSliceTool::Retire() {
   EraseFeedback();
   tracking_ = drag_ = 0;
+  // The cuts changed how many objects are selected: the status bar's selection field says so.
+  if (const CCell* cell = GetEditCell())
+    if (CDocFrame* frame = DocFrame()) frame->SetStatusText(1, platform::StrFormat("%d", cell->Selection().GetSize()));
   CDrawingTool::Retire();
 }

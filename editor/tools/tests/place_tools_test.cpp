@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -341,5 +342,42 @@ TEST_F(PlaceToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
     EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump")) << rows[k].name;
   EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
   EXPECT_EQ(gesture_journal.size(), rows.size());
+}
+#endif
+
+#ifdef COMMAND_CONSOLE
+// The slice gesture on one copy of the demo project and its line typed through command_console on
+// another, after the same typed fixture: equal cells and journals; the tool's end writes the selection
+// count into the status bar.
+TEST_F(PlaceToolsTest, SliceGestureAndItsTypedLineGiveTheSameCellAndJournal) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  const std::vector<std::string> setup = {"Rectangle poly 0,0 10,10", "DeselectAll"};
+  for (const std::string& line : setup) RunLine(line);
+  const int id = Cell()->GetObjectSlots() - 1;
+  RunLine("SelectId " + std::to_string(id));
+  ASSERT_EQ(Cell()->Selection().GetSize(), 1);
+  H().ClearRecords();
+  ASSERT_TRUE(H().InstallTool(47));
+  for (const char* step : {"press -2,5", "move 5,5", "move 12,5", "release 12,5"}) Do(step);
+  EXPECT_EQ(ToolLines(), std::vector<std::string>{"Slice -2,5 12,5"});
+  const int selected = Cell()->Selection().GetSize();
+  Do("rclick 1,1");
+  EXPECT_EQ(H().ToolMode(), 10);
+  EXPECT_EQ(H().StatusPane(1), std::to_string(selected));
+  const std::string dump = DumpCell(*Cell());
+  const std::vector<std::string> journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\n";
+  for (const std::string& line : setup) script += line + "\n";
+  script += "SelectId " + std::to_string(id) + "\nSlice -2,5 12,5\n.dump slice.dump\n.crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/slice.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"slice.script"}, options), 0) << ReadFileBytes(options.output_file);
+  EXPECT_EQ(dump, ReadFileBytes(console_dir + "/slice.dump"));
+  EXPECT_EQ(journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "slice -2,5 12,5"), journal.end());
 }
 #endif
