@@ -14,7 +14,12 @@
 //   (h) window stretch and cut and move over windows affecting about 10,000 and about 200 objects
 //       (press to the first preview, each displacement move, release to the line's return with its
 //       repaint), size drags of 10,000 and 200 selected objects (each move) and an orthogonal-stretch
-//       pick among 10,000 selected objects.
+//       pick among 10,000 selected objects;
+//   (i) the dialog and placement tools: paste feedback moves of 10,000 boxes and of 200 objects and the
+//       placement of 10,000 with its repaint; instance preview moves of the big cell and of a cell of 200
+//       objects; an 80-character label of types 2 and 1 (letters built once, then moves); fillet preview
+//       moves over corners of 1,000 held polygons of 100 vertices and an "All Preview" repaint;
+//       ParseCoordinates of 100,000 points; an area capture of a 1000 x 1000 pixel band at fit.
 // Each prints the median and 99th-percentile microseconds per call or move, in processor time of the
 // one thread (the shared machine's load stretches wall time). "view" times the view's handler alone;
 // "event" the Qt mouse event sent to the window and the paint that shows its pixels.
@@ -41,7 +46,13 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/tools/area_capture_tool.h"
+#include "editor/tools/fillet_tool.h"
+#include "editor/tools/instance_tool.h"
+#include "editor/tools/label_tool.h"
+#include "editor/tools/paste_tool.h"
 #include "editor/tools/size_tool.h"
+#include "editor/tools/vertex_text.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/profile.h"
 
@@ -74,7 +85,7 @@ void Print(const char* what, const Figures& f, const char* extra = "") {
 }
 
 int g_repeat = 1;
-std::string g_cases = "abcdefgh";
+std::string g_cases = "abcdefghi";
 bool Runs(char part) { return g_cases.find(part) != std::string::npos; }
 
 // Runs `one` (which returns its per-call microseconds) g_repeat times and keeps the smallest figures.
@@ -527,6 +538,206 @@ int main(int argc, char** argv) {
         std::snprintf(what, sizeof what, "(h) orthogonal stretch pick among %d selected", selected);
         Print(what, Summary(picks));
         h.Run("Cancel", {}, false);
+      }
+    }
+    // (i) the dialog and placement tools at fit.
+    if (Runs('i')) {
+      b.Show(true);
+      b.settings_.SetSnapEnable(0);
+      const auto path = [](int n, int x0, int y0) {
+        std::vector<platform::PixPoint> p;
+        for (int i = 1; i <= n; ++i) p.push_back({x0 + i * 3, y0 + (i % 7)});
+        return p;
+      };
+      const auto every = [&](int count) {
+        std::vector<CObj*> objects;
+        const int step = std::max(1, cell->GetObjectSlots() / count);
+        for (int i = 0; i < cell->GetObjectSlots() && int(objects.size()) < count; i += step)
+          if (const CObj* o = cell->GetObjectAt(i)) objects.push_back(o->Clone());
+        return objects;
+      };
+      // Paste: the floating objects follow the pointer; 10,000 as their box, 200 drawn.
+      for (int count : {10000, 200}) {
+        std::vector<double> moves, place;
+        for (int r = 0; r < 3; ++r) {
+          h.Move(400, 300);
+          h.InstallTool(kModePaste);
+          auto* paste = dynamic_cast<CPasteTool*>(h.View().Tool());
+          if (!paste || !paste->Setup(0, every(count))) break;
+          h.Paint();
+          for (const platform::PixPoint& p : path(100, 400, 300)) {
+            const auto t = Clock::now();
+            h.Move(p.x, p.y);
+            moves.push_back(Micros(t));
+          }
+          if (count == 10000) {
+            const auto t = Clock::now();
+            h.Press(700, 300);
+            h.Release(700, 300);
+            h.Paint();
+            place.push_back(Micros(t));
+            h.Run("Undo", {}, false);
+          } else {
+            h.Run("Cancel", {}, false);
+          }
+          h.Paint();
+        }
+        char what[96];
+        std::snprintf(what, sizeof what, "(i) paste of %d objects (%s): move", count, count > 200 ? "box" : "drawn");
+        Print(what, Summary(moves));
+        if (!place.empty()) Print("(i) paste of 10000 objects: placement with its repaint", Summary(place));
+      }
+      // Instance: the big cell (its box and name above 200 objects in view) and a cell of 200 objects.
+      {
+        h.DeselectAll();
+        std::vector<int> ids;
+        const int step = cell->GetObjectSlots() / 200;
+        for (int i = 0; i < cell->GetObjectSlots() && int(ids.size()) < 200; i += step)
+          if (cell->GetObjectAt(i)) ids.push_back(i);
+        h.Select(ids);
+        h.Run("SaveSelectAsCell", {"small200"}, false);
+        h.Run("Undo", {}, false);
+        h.DeselectAll();
+        h.Paint();
+        for (const char* placed : {"big", "small200"}) {
+          LastInstanceValues() = CInstanceValues{};
+          LastInstanceValues().cell = placed;
+          std::vector<double> moves;
+          for (int r = 0; r < 3; ++r) {
+            h.InstallTool(8);
+            for (const platform::PixPoint& p : path(100, 300, 300)) {
+              const auto t = Clock::now();
+              h.Move(p.x, p.y);
+              moves.push_back(Micros(t));
+            }
+            h.Run("Cancel", {}, false);
+            h.Paint();
+          }
+          char what[96];
+          std::snprintf(what, sizeof what, "(i) instance preview of %s: move", placed);
+          Print(what, Summary(moves));
+        }
+        LastInstanceValues() = CInstanceValues{};
+      }
+      // Label: 80 letters as polygons (type 2) and as paths (type 1).
+      for (int type : {2, 1}) {
+        std::vector<double> build, moves;
+        for (int r = 0; r < 3; ++r) {
+          h.InstallTool(7);
+          auto* label = dynamic_cast<CLabelTool*>(h.View().Tool());
+          if (!label) break;
+          CLabelValues v;
+          v.text = std::string("The quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWX");
+          v.type = type;
+          v.layer = kBenchLayers[0];
+          v.scale = 20000;
+          v.weight = 200;
+          auto t = Clock::now();
+          label->SetParameters(v);
+          build.push_back(Micros(t));
+          for (const platform::PixPoint& p : path(100, 300, 300)) {
+            t = Clock::now();
+            h.Move(p.x, p.y);
+            moves.push_back(Micros(t));
+          }
+          h.Run("Cancel", {}, false);
+          h.Paint();
+        }
+        char what[96];
+        std::snprintf(what, sizeof what, "(i) label of 80 letters, type %d: letters built", type);
+        Print(what, Summary(build));
+        std::snprintf(what, sizeof what, "(i) label of 80 letters, type %d: move", type);
+        Print(what, Summary(moves));
+      }
+      // Fillet: 1,000 held polygons of 100 vertices in the middle of the window.
+      {
+        h.DeselectAll();
+        const double upp = h.View().UnitsPerPixel();
+        std::vector<int> ids;
+        std::vector<platform::PixPoint> corners;
+        for (int k = 0; k < 1000; ++k) {
+          const Point c = h.View().ScreenToEdit(300 + (k % 40) * 25, 200 + (k / 40) * 25);
+          std::vector<Point> ring;
+          const double radius = 10 * upp;
+          for (int i = 0; i < 99; ++i) {
+            const double a = 2 * 3.14159265358979 * i / 99;
+            ring.push_back({int32_t(c.x + radius * std::cos(a)), int32_t(c.y + radius * std::sin(a))});
+          }
+          ring.push_back(ring.front());
+          auto* polygon = new CBoundary();
+          polygon->SetKind(kKindBoundary);
+          polygon->SetLayer(1);
+          polygon->SetVertices(ring.data(), int(ring.size()));
+          polygon->RecalcBox();
+          cell->AddObject(polygon, 1);
+          ids.push_back(polygon->GetId());
+          if (k % 10 == 0) corners.push_back(h.View().EditToClient(ring[0]));
+        }
+        h.Select(ids);
+        h.Paint();
+        h.InstallTool(kModeFillet);
+        auto* fillet = dynamic_cast<CFilletTool*>(h.View().Tool());
+        std::vector<double> moves, view_moves, all;
+        if (fillet) {
+          // A quarter of an edge (10 pixels of radius, 99 edges) as the radius: every corner rounds.
+          const double edge_um = 2 * 3.14159265358979 * 10 * upp / 99 * 0.001;
+          fillet->SetParameters({edge_um / 4, 0, 20});
+          h.Paint();
+          for (int r = 0; r < 3; ++r)
+            for (const platform::PixPoint& p : corners) {
+              auto t = Clock::now();
+              h.Move(p.x, p.y);
+              moves.push_back(Micros(t));
+              t = Clock::now();
+              h.View().OnMouseMove(0, p.x + 8, p.y + 8);
+              h.View().OnMouseMove(0, p.x, p.y);
+              view_moves.push_back(Micros(t) / 2);
+            }
+          for (int r = 0; r < 3; ++r) {
+            fillet->SetParameters({2 * 3.14159265358979 * 10 * upp / 99 * 0.001 / (4 + r), 0, 20});
+            const auto t = Clock::now();
+            fillet->SetPreviewAll(true);
+            all.push_back(Micros(t));
+          }
+        }
+        h.Run("Cancel", {}, false);
+        h.Run("Delete", {}, false);
+        h.Paint();
+        Print("(i) fillet preview over a corner, 1000 polygons: move (event)", Summary(moves));
+        Print("(i) fillet preview over a corner, 1000 polygons: move (view)", Summary(view_moves));
+        Print("(i) fillet All Preview repaint, 1000 polygons", Summary(all));
+      }
+      // ParseCoordinates of 100,000 points.
+      {
+        std::vector<Point> pts;
+        for (int i = 0; i < 100000; ++i) pts.push_back({i * 7 - 350000, (i * 13) % 99991 - 50000});
+        const std::string text = FormatVertexText(pts);
+        std::vector<double> us;
+        for (int r = 0; r < 5; ++r) {
+          std::vector<Point> read;
+          const auto t = Clock::now();
+          ParseCoordinates(text, &read);
+          us.push_back(Micros(t));
+        }
+        Print("(i) ParseCoordinates of 100,000 points", Summary(us));
+      }
+      // Area capture: a 1000 x 1000 pixel band at fit, through the capture the view installs.
+      {
+        const bool capture_built = static_cast<bool>(CurrentCaptureFunction());
+        std::vector<double> us;
+        for (int r = 0; r < 3; ++r) {
+          h.InstallTool(kModeAreaCapture);
+          if (auto* capture = dynamic_cast<CAreaCaptureTool*>(h.View().Tool()))
+            capture->SetOptions(CCaptureOptions{0, 0, 0, 0, 0, 1, std::string(root) + "/band.bmp"});
+          h.Press(300, 0);
+          h.Move(800, 500);
+          const auto t = Clock::now();
+          h.Release(1300, 1000);
+          h.Paint();
+          us.push_back(Micros(t));
+        }
+        Print("(i) area capture of a 1000 x 1000 pixel band at fit", Summary(us),
+              capture_built ? "" : "  (the tool's share: the capture not built)");
       }
     }
     if (b.view_.RetiredToolCount() != 0) status = 1;

@@ -162,6 +162,46 @@ void CFilletTool::Draw(const Copies& copies) {
                             .Intersected({0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()}));
 }
 
+Rect CFilletTool::EditRectOf(const platform::PixRect& pixels) const {
+  const CTransform& back = view_->InverseEditTransform();
+  Rect r{kNoPointX, 0, 0, 0};
+  for (const auto& [px, py] : {std::pair{pixels.left - 1, pixels.top - 1}, {pixels.right + 1, pixels.bottom + 1},
+                               {pixels.left - 1, pixels.bottom + 1}, {pixels.right + 1, pixels.top - 1}}) {
+    const Point e = back.Map(view_->ScreenToWorld(px, py));
+    r = r.left == kNoPointX ? Rect{e.x, e.y, e.x, e.y} : Grown(r, Rect{e.x, e.y, e.x, e.y});
+  }
+  return r;
+}
+
+void CFilletTool::DrawMeeting(const Rect& touched, const Copies& copies) {
+  drawing_ = true;
+  for (const CObj* o : Held()) {
+    const CObj* shown = o;
+    for (const auto& c : copies)
+      if (c.first == o) {
+        shown = c.second.get();
+        break;
+      }
+    if (Meets(shown->GetBox(), touched) || Meets(o->GetBox(), touched)) DrawObjectShifted(*shown, {0, 0});
+  }
+  drawing_ = false;
+}
+
+void CFilletTool::RedrawArea(const Rect& area, const Copies& copies) {
+  if (!view_ || !view_->ClientPainter()) return;
+  const Rect r = NormalizedRect(view_->EditTransform().MapRect(area));
+  const platform::PixPoint a = view_->WorldToClient({r.left, r.top}), b = view_->WorldToClient({r.right, r.bottom});
+  const platform::PixRect pixels = platform::PixRect{std::min(a.x, b.x) - 5, std::min(a.y, b.y) - 5,
+                                                     std::max(a.x, b.x) + 6, std::max(a.y, b.y) + 6}
+                                       .Intersected({0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
+  view_->BlitBackBuffer(pixels);
+  // What the copied-back pixels held of the other objects is drawn again: every object meeting them.
+  DrawMeeting(EditRectOf(pixels), copies);
+  shown_copies_ = int(copies.size());
+  shown_box_ = HeldBox(copies);
+  view_->ShowClientRect(pixels);
+}
+
 void CFilletTool::Restore() {
   if (!view_ || !drawn_ || shown_box_.left == kNoPointX) return;
   drawn_ = false;
@@ -180,6 +220,10 @@ void CFilletTool::OnMouseMove(int flags, int x, int y) {
   SetCursor(hits.empty() ? kFilletCursor : kCornerCursor);
   if (hits != corner_key_ || !drawn_) {
     corner_key_ = std::move(hits);
+    // Only the objects whose corner preview comes or goes are redrawn, over the area they cover.
+    Rect changed{kNoPointX, 0, 0, 0};
+    auto grow = [&](const Rect& r) { changed = changed.left == kNoPointX ? r : Grown(changed, r); };
+    for (const auto& c : corner_copies_) grow(c.first->GetBox()), grow(c.second->GetBox());
     if (!corner_key_.empty()) {
       const Point at = view_->ScreenToEdit(x, y);
       const Rect w = FilletWindow(*view_, at.x, at.y);
@@ -187,9 +231,14 @@ void CFilletTool::OnMouseMove(int flags, int x, int y) {
     } else {
       corner_copies_.clear();
     }
+    for (const auto& c : corner_copies_) grow(c.first->GetBox()), grow(c.second->GetBox());
     CMouseTool::EraseCrossHair();
-    Restore();
-    Draw(corner_copies_);
+    if (drawn_ && changed.left != kNoPointX) {
+      RedrawArea(changed, corner_copies_);
+    } else if (!drawn_) {
+      Restore();
+      Draw(corner_copies_);
+    }
     DrawCrossHair(p);
   } else if (p != cross_hair_) {
     EraseCrossHair();
@@ -270,10 +319,18 @@ void CFilletTool::DrawFeedback() {
 }
 
 void CFilletTool::EraseCrossHair() {
+  const bool shown = cross_hair_style_ && cross_hair_.x != kNoCrossHair && view_;
+  const platform::PixPoint c = shown ? ToClient(cross_hair_) : platform::PixPoint{};
   CMouseTool::EraseCrossHair();
+  if (!shown || !drawn_ || drawing_) return;
   // The cross-hair is restored from the back buffer, where the selection is not drawn: what it crossed
   // of the held objects is drawn again.
-  if (drawn_ && !drawing_) Draw(preview_all_ && corner_key_.empty() ? all_copies_ : corner_copies_);
+  const int32_t w = view_->ClientWidthPx(), h = view_->ClientHeightPx();
+  const int a = cross_hair_style_ == 3 ? std::max(w, h) + 1 : cross_hair_style_ == 1 ? 17 : 33;
+  const Copies& copies = preview_all_ && corner_key_.empty() ? all_copies_ : corner_copies_;
+  for (const platform::PixRect& strip : {platform::PixRect{c.x - a, c.y - 1, c.x + a, c.y + 1},
+                                         platform::PixRect{c.x - 1, c.y - a, c.x + 1, c.y + a}})
+    DrawMeeting(EditRectOf(strip.Intersected({0, 0, w, h})), copies);
 }
 
 void CFilletTool::Retire() {

@@ -94,6 +94,12 @@ class CFilletTool : public CMouseTool {
   void Draw(const Copies& copies);
   // Copies the held objects' screen area back from the back buffer.
   void Restore();
+  // Copies the area's pixels back and draws again the held objects meeting them (with their copies).
+  void RedrawArea(const Rect& area, const Copies& copies);
+  // Draws the held objects (with their copies) whose box meets the edit-cell rectangle.
+  void DrawMeeting(const Rect& touched, const Copies& copies);
+  // The edit-cell box of a client rectangle (one pixel wider each way).
+  Rect EditRectOf(const platform::PixRect& pixels) const;
   Rect HeldBox(const Copies& copies) const;
   void RepaintSelection();
 

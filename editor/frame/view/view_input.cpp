@@ -378,8 +378,10 @@ void CCellView::PresentPaint(const platform::PixRect& update) {
   const bool fresh_image = !image_ || image_w_ != buffer_w_ || image_h_ != buffer_h_;
   if (!ClientPainter()) return;
   platform::PixRect fresh = fresh_image ? full : pending_.Intersected(update).Intersected(full);
-  const platform::PixRect covered = pending_.Intersected(update);
-  if (fresh_image || covered == pending_) pending_ = {};
+  // Only the client part of what waits can be shown: a rectangle reaching past the window's edge is done
+  // once its client part is (else every later paint would redraw it, and the tool's feedback with it).
+  const platform::PixRect waiting = pending_.Intersected(full);
+  if (fresh_image || waiting.IsEmpty() || waiting.Intersected(update) == waiting) pending_ = {};
   if (fresh.IsEmpty()) return;
   image_->CopyFrom(*buffer_, fresh);
   // Rulers and the tool draw over the refreshed part only, as on a window whose paint clips to its update.

@@ -286,6 +286,38 @@ TEST_F(CellViewTest, AToolReplacedInsideItsOwnEventLivesUntilTheEventReturns) {
   view_.reset();
 }
 
+// Draws its feedback into the log.
+class FeedbackTool : public CountingTool {
+ public:
+  using CountingTool::CountingTool;
+  void DrawFeedback() override { log_->push_back("feedback"); }
+};
+
+// A window with an image the tools draw on.
+class ImageWindow : public RecordingWindow {
+ public:
+  std::unique_ptr<platform::Painter> NewWindowImage(int32_t w, int32_t h) override {
+    return std::make_unique<platform::RecordingPainter>(platform::PixRect{0, 0, w, h});
+  }
+};
+
+TEST_F(CellViewTest, ARepaintReachingPastTheWindowsEdgeIsDoneOnce) {
+  std::vector<std::string> log;
+  CCellView& v = Open();
+  ImageWindow window;
+  v.SetWindow(&window);
+  v.Paint({0, 0, 1000, 1000});
+  v.SetMouseTool(std::make_unique<FeedbackTool>(3, &log));
+  log.clear();
+  v.InvalidatePixels(-3, -5, 1006, 1003);
+  v.Paint({0, 0, 1000, 1000});
+  EXPECT_EQ(log, std::vector<std::string>{"feedback"});
+  // Nothing waits any more: a later paint shows no part anew and leaves the tool's feedback alone.
+  v.Paint({0, 0, 1000, 1000});
+  EXPECT_EQ(log, std::vector<std::string>{"feedback"});
+  view_.reset();
+}
+
 TEST_F(CellViewTest, AutoPanStepsNearTheBorderWhileTheToolDrags) {
   std::vector<std::string> log;
   settings_.AutoPanStep = 30;
