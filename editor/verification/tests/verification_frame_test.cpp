@@ -245,6 +245,31 @@ TEST_F(VerificationFrame, TwoCellsLoadIntoTheirOwnWindows) {
   EXPECT_EQ(h_->Frame().ActiveCellView(), row_view);
 }
 
+TEST_F(VerificationFrame, LoadsByCellNameAndTheFilterFileGoesWithTheProject) {
+  // "errdrc row" loads into row's window while top's is active; a cell without a window is refused.
+  ASSERT_EQ(h_->Run("OpenCell", {"row"}), 1);
+  CCellDoc* row_doc = h_->Frame().ActiveCellView()->Document();
+  platform::WriteWholeFile(row_doc->GetTopCell()->GetFolderPath() + "/DRC_bin.1", Fixture(2));
+  ASSERT_EQ(h_->Run("OpenCell", {"top"}), 1);
+  ASSERT_EQ(h_->Frame().ActiveCellView(), &h_->View());
+  ASSERT_EQ(h_->Run("errdrc", {"row"}), 1);
+  ASSERT_NE(row_doc->GetErrorList(), nullptr);
+  EXPECT_EQ(row_doc->GetErrorList()->Size(), 2u);
+  EXPECT_EQ(Doc().GetErrorList(), nullptr);
+  h_->ClearRecords();
+  EXPECT_EQ(h_->Run("LoadResDRC", {"via"}), 0);
+  EXPECT_TRUE(Echoed("ERROR>  'via' is not opened, "));
+
+  // Opening the project again forgets the filtered message types (the windows close with it).
+  const std::string filter = ErrorFilterFilePath(h_->Frame().GetProject());
+  WriteFilterFile(filter, 0, {{"M1 width", true}});
+  ASSERT_TRUE(platform::FileExists(filter));
+  ASSERT_EQ(h_->Run("CloseProject"), 1);
+  EXPECT_TRUE(platform::FileExists(filter));
+  ASSERT_EQ(h_->Run("OpenProject", {TempPath("demo/demo.prj")}), 1);
+  EXPECT_FALSE(platform::FileExists(filter));
+}
+
 // ---- the overlay ----
 
 // Errors of a given pixel size (no message, so the box is the marker's), placed along the view's middle.
