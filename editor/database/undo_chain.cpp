@@ -15,19 +15,39 @@ std::atomic<int> g_default_limit{50};
 
 CUndoAction::~CUndoAction() { delete copy; }
 
-CUndoActionList::~CUndoActionList() {
+void CUndoActionList::DestroyActions() {
   size_t left = size_;
-  for (size_t k = 0; k < blocks_.size(); ++k) {
+  for (size_t k = 0; k < BlockCount() && left > 0; ++k) {
     const size_t used = left < BlockRoom(k) ? left : BlockRoom(k);
-    for (size_t i = 0; i < used; ++i) blocks_[k][i].~CUndoAction();
+    CUndoAction* block = Block(k);
+    for (size_t i = 0; i < used; ++i) block[i].~CUndoAction();
     left -= used;
-    ::operator delete(static_cast<void*>(blocks_[k]));
   }
+  size_ = 0;
+}
+
+CUndoActionList::~CUndoActionList() {
+  DestroyActions();
+  ::operator delete(static_cast<void*>(first_block_));
+  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
+}
+
+void CUndoActionList::clear() {
+  DestroyActions();
+  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
+  later_.clear();
 }
 
 void CUndoActionList::reserve(size_t n) {
-  if (!blocks_.empty() || n <= kMinFirst) return;
-  first_ = n >= kMaxBlock ? kMaxBlock : std::bit_ceil(n);
+  if (size_ > 0 || n <= first_) return;
+  const size_t first = n >= kMaxBlock ? kMaxBlock : std::bit_ceil(n);
+  if (first <= first_) return;
+  // An empty list with a smaller first block (a reused one) gives it up for one of the size asked.
+  ::operator delete(static_cast<void*>(first_block_));
+  first_block_ = nullptr;
+  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
+  later_.clear();
+  first_ = first;
   grow_ = size_t(std::countr_zero(kMaxBlock / first_));
 }
 
@@ -37,14 +57,19 @@ CUndoAction* CUndoActionList::at(size_t i) const {
 }
 
 CUndoAction* CUndoActionList::emplace_back() {
-  if (size_ == RoomBefore(blocks_.size())) {
-    void* raw = ::operator new(BlockRoom(blocks_.size()) * sizeof(CUndoAction), std::nothrow);
+  const size_t blocks = BlockCount();
+  if (size_ == RoomBefore(blocks)) {
+    void* raw = ::operator new(BlockRoom(blocks) * sizeof(CUndoAction), std::nothrow);
     if (!raw) return nullptr;
-    try {
-      blocks_.push_back(static_cast<CUndoAction*>(raw));
-    } catch (const std::bad_alloc&) {
-      ::operator delete(raw);
-      return nullptr;
+    if (blocks == 0) {
+      first_block_ = static_cast<CUndoAction*>(raw);
+    } else {
+      try {
+        later_.push_back(static_cast<CUndoAction*>(raw));
+      } catch (const std::bad_alloc&) {
+        ::operator delete(raw);
+        return nullptr;
+      }
     }
   }
   CUndoAction* slot = new (Slot(size_)) CUndoAction();
@@ -78,6 +103,28 @@ CUndoChain::CUndoChain(CCell* owner) : owner_(owner), limit_(g_default_limit) {}
 CUndoChain::~CUndoChain() {
   delete undo_top_;
   delete redo_top_;
+  delete spare_;
+}
+
+CUndoStep* CUndoChain::NewStep(int expected) {
+  CUndoStep* step = spare_;
+  spare_ = nullptr;
+  if (!step) step = new (std::nothrow) CUndoStep();
+  if (step && expected > 0) step->actions.reserve(size_t(expected));
+  return step;
+}
+
+void CUndoChain::Recycle(CUndoStep* step) {
+  if (!step) return;
+  if (spare_ || step->older || step->newer) {
+    // Still linked, or one is kept already: it goes as any dropped step.
+    delete step;
+    return;
+  }
+  step->actions.clear();
+  step->modified_mark = 0;
+  step->view = Rect{0, 0, 0, 0};
+  spare_ = step;
 }
 
 void CUndoChain::MarkIfClean(CUndoStep* step) {
@@ -90,9 +137,8 @@ int CUndoChain::BeginStep(int clear_redo, int expected) {
   if (suspended_) return undo_top_ ? 1 : 0;
   if (count_ >= limit_ && !DropOldest()) return 0;
   if (clear_redo) ClearRedo();
-  CUndoStep* step = new (std::nothrow) CUndoStep();
+  CUndoStep* step = NewStep(expected);
   if (!step) return 0;
-  if (expected > 0) step->actions.reserve(size_t(expected));
   step->older = undo_top_;
   if (undo_top_) undo_top_->newer = step;
   else oldest_ = step;
@@ -116,9 +162,8 @@ int CUndoChain::BeginStepSuspended(int clear_redo, int expected) {
 }
 
 int CUndoChain::BeginRedoStep(const Rect& view, int expected) {
-  CUndoStep* step = new (std::nothrow) CUndoStep();
+  CUndoStep* step = NewStep(expected);
   if (!step) return 0;
-  if (expected > 0) step->actions.reserve(size_t(expected));
   step->view = view;
   step->older = redo_top_;
   if (redo_top_) redo_top_->newer = step;
@@ -190,8 +235,19 @@ void CUndoChain::ClearModifiedMarks() {
 int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
                        const CItemArray<int32_t>* ids) {
   std::unique_ptr<CItemArray<int32_t>> list;
-  if (step && ids) list.reset(ids->Clone());
-  CUndoAction* action = step && (!ids || list) ? step->actions.emplace_back() : nullptr;
+  if (step && ids) {
+    list.reset(ids->Clone());
+    if (!list) {
+      delete copy;
+      return 0;
+    }
+  }
+  return Append(step, code, id, copy, v1, v2, count, std::move(list));
+}
+
+int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
+                       std::unique_ptr<CItemArray<int32_t>> list) {
+  CUndoAction* action = step ? step->actions.emplace_back() : nullptr;
   if (!action) {
     delete copy;
     return 0;
@@ -237,4 +293,12 @@ int CUndoChain::RecordCode(int code, const CItemArray<int32_t>* ids) {
 int CUndoChain::RedoRecordCode(int code, const CItemArray<int32_t>* ids) {
   const bool list = code == UNDO_DESELECTED || code == UNDO_SELECTED;
   return Append(redo_top_, code, -1, nullptr, 0, 0, 0, list ? ids : nullptr);
+}
+int CUndoChain::RecordCode(int code, std::unique_ptr<CItemArray<int32_t>> ids) {
+  if (code != UNDO_DESELECTED && code != UNDO_SELECTED) ids.reset();
+  return Append(undo_top_, code, -1, nullptr, 0, 0, 0, std::move(ids));
+}
+int CUndoChain::RedoRecordCode(int code, std::unique_ptr<CItemArray<int32_t>> ids) {
+  if (code != UNDO_DESELECTED && code != UNDO_SELECTED) ids.reset();
+  return Append(redo_top_, code, -1, nullptr, 0, 0, 0, std::move(ids));
 }

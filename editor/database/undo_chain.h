@@ -109,6 +109,8 @@ class CUndoActionList {
 
   // A new default action at the end; null when no room could be allocated (the list is unchanged).
   CUndoAction* emplace_back();
+  // Destroys every action but keeps the first block's room for the next actions.
+  void clear();
 
  private:
   static constexpr size_t kMinFirst = 8;
@@ -121,14 +123,20 @@ class CUndoActionList {
     return k == 0 ? 0 : k <= grow_ + 1 ? first_ << (k - 1) : kMaxBlock * (k - grow_);
   }
   CUndoAction* Slot(size_t i) const {
-    if (i < first_) return blocks_[0] + i;
-    if (i >= kMaxBlock) return blocks_[grow_ + i / kMaxBlock] + i % kMaxBlock;
+    if (i < first_) return first_block_ + i;
+    if (i >= kMaxBlock) return later_[grow_ + i / kMaxBlock - 1] + i % kMaxBlock;
     // Block k in 1..grow_ holds the indices [first_ * 2^(k-1), first_ * 2^k).
     const size_t k = size_t(std::bit_width(i / first_));
-    return blocks_[k] + (i - (first_ << (k - 1)));
+    return later_[k - 1] + (i - (first_ << (k - 1)));
   }
+  size_t BlockCount() const { return first_block_ ? 1 + later_.size() : 0; }
+  CUndoAction* Block(size_t k) const { return k == 0 ? first_block_ : later_[k - 1]; }
+  void DestroyActions();
 
-  std::vector<CUndoAction*> blocks_;  // raw room, the first size_ slots constructed
+  // Raw room, the first size_ slots constructed. The first block is held apart, so that a step of a few
+  // actions (nearly every step) costs one allocation for its actions, not two.
+  CUndoAction* first_block_ = nullptr;
+  std::vector<CUndoAction*> later_;
   size_t first_ = kMinFirst;
   size_t grow_ = 8;  // log2(kMaxBlock / first_)
   size_t size_ = 0;
@@ -204,16 +212,27 @@ class CUndoChain {
   int RedoRecordIdList(int32_t count, const CItemArray<int32_t>& ids);
   int RecordCode(int code, const CItemArray<int32_t>* ids);
   int RedoRecordCode(int code, const CItemArray<int32_t>* ids);
+  // The same taking the list over: a replayed step hands its list to the opposite chain without a copy.
+  int RecordCode(int code, std::unique_ptr<CItemArray<int32_t>> ids);
+  int RedoRecordCode(int code, std::unique_ptr<CItemArray<int32_t>> ids);
+
+  // Takes back a step that was popped and replayed; the next step to open reuses it and its room
+  // instead of allocating, which is most of what an undo or redo of a small command costs. One is kept.
+  void Recycle(CUndoStep* step);
 
  private:
   static int Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
                     const CItemArray<int32_t>* ids);
+  static int Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
+                    std::unique_ptr<CItemArray<int32_t>> ids);
+  CUndoStep* NewStep(int expected);
 
   int suspended_ = 0;
   CCell* owner_;
   CUndoStep* undo_top_ = nullptr;
   CUndoStep* redo_top_ = nullptr;
   CUndoStep* oldest_ = nullptr;  // the far end of the undo chain, so that the limit needs no walk
+  CUndoStep* spare_ = nullptr;   // owned, empty
   int count_ = 0;
   int limit_;
 };

@@ -91,13 +91,14 @@ int CCellDoc::ReplayStep(bool undo) {
   // A selection-only step is skipped (but still moved to the other chain) while selections take no
   // part in undo: the same command goes on to the next step.
   for (;;) {
+    if (step) chain->Recycle(step.release());  // a skipped selection step
     step.reset(undo ? chain->PopUndo() : chain->PopRedo());
     if (!step) return 0;
     selection_step = step->OnlySelection();
     const int n = int(step->actions.size());
     bool opened = false, open_ok = false;
     auto opposite = [&](int code, int32_t id, CObj* object, int32_t v1, int32_t v2, int32_t count,
-                        const CItemArray<int32_t>* ids) {
+                        const CItemArray<int32_t>* ids, std::unique_ptr<CItemArray<int32_t>> owned = nullptr) {
       if (!opened) {
         opened = true;
         open_ok = undo ? chain->BeginRedoStep(step->view, n) != 0 : chain->BeginStepWithView(step->view, 0, n) != 0;
@@ -111,7 +112,10 @@ int CCellDoc::ReplayStep(bool undo) {
       } else if (code == UNDO_GROUPED) {
         undo ? chain->RedoRecordCount(count) : chain->RecordCount(count);
       } else if (code == UNDO_DESELECTED || code == UNDO_SELECTED) {
-        undo ? chain->RedoRecordCode(code, ids) : chain->RecordCode(code, ids);
+        if (owned)
+          undo ? chain->RedoRecordCode(code, std::move(owned)) : chain->RecordCode(code, std::move(owned));
+        else
+          undo ? chain->RedoRecordCode(code, ids) : chain->RecordCode(code, ids);
       } else if (code == UNDO_MOVED) {
         undo ? chain->RedoRecordMove(id, v1, v2) : chain->RecordMove(id, v1, v2);
       } else {
@@ -249,7 +253,8 @@ int CCellDoc::ReplayStep(bool undo) {
                 cell->RemoveFromSelection(o);
               touch(o->GetBox());
             }
-          opposite(select ? UNDO_SELECTED : UNDO_DESELECTED, -1, nullptr, 0, 0, 0, a.ids.get());
+          // The list goes over to the opposite step: this one is spent.
+          opposite(select ? UNDO_SELECTED : UNDO_DESELECTED, -1, nullptr, 0, 0, 0, nullptr, std::move(a.ids));
           break;
         }
         default:
@@ -292,5 +297,6 @@ int CCellDoc::ReplayStep(bool undo) {
     frame->SetStatusText(0, "Ready");
     frame->SetStatusText(1, std::to_string(std::as_const(*cell).Selection().GetSize()));
   }
+  chain->Recycle(step.release());
   return 1;
 }

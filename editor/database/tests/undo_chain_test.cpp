@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -184,6 +185,46 @@ void Apply(CCell& cell, CUndoStep* step, bool undo) {
     }
   }
   delete step;
+}
+
+// A replayed step given back is what the next step opens with: empty, unmarked, without a view, and
+// its actions read back in order whatever room it kept (a big first block asked small, a small one
+// asked big, actions past the first block).
+TEST(UndoChain, AReplayedStepIsReusedAsANewOne) {
+  CUndoChain chain(nullptr);
+  chain.SetLimit(100);
+  struct Case {
+    int expected, moves;
+  } cases[] = {{3000, 3000}, {2, 20}, {5000, 5000}, {1, 9}, {0, 4100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ASSERT_EQ(chain.BeginStepWithView({1, 2, 3, 4}, 1, c.expected), 1);
+    const CUndoStep* opened = chain.UndoTop();
+    EXPECT_TRUE(opened->actions.empty());
+    EXPECT_EQ(opened->view, (Rect{1, 2, 3, 4}));
+    for (int i = 0; i < c.moves; ++i) ASSERT_EQ(chain.RecordMove(i, i, -i), 1);
+    auto ids = std::make_unique<CItemArray<int32_t>>();
+    ids->Add(7);
+    ASSERT_EQ(chain.RecordCode(UNDO_DESELECTED, std::move(ids)), 1);
+    CUndoStep* step = chain.PopUndo();
+    ASSERT_EQ(step->actions.size(), size_t(c.moves) + 1);
+    for (int i = 0; i < c.moves; ++i) {
+      ASSERT_EQ(step->actions[size_t(i)]->object, i);
+      ASSERT_EQ(step->actions[size_t(i)]->value2, -i);
+    }
+    ASSERT_TRUE(step->actions.back()->ids);
+    EXPECT_EQ(step->actions.back()->ids->GetAt(0), 7);
+    chain.Recycle(step);
+  }
+  // A step still linked, or a second one while one is kept, is simply deleted.
+  chain.BeginStep(1, 1);
+  chain.BeginStep(0, 1);
+  CUndoStep* newest = chain.PopUndo();
+  chain.Recycle(newest);  // one is kept already
+  EXPECT_EQ(chain.GetStepCount(), 1);
+  ASSERT_EQ(chain.BeginRedoStep({0, 0, 0, 0}, 1), 1);
+  EXPECT_TRUE(chain.RedoTop()->actions.empty());
+  EXPECT_EQ(chain.RedoTop()->view, (Rect{0, 0, 0, 0}));
 }
 
 TEST(UndoChain, ScriptedEditsUndoAndRedoExactly) {
