@@ -19,6 +19,7 @@
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/layout_limit.h"
+#include "editor/document/repeat_question.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -148,17 +149,9 @@ int CCellDoc::RepeatArray(int rows, int columns, double dx_um, double dy_um, dou
   if (!BuildRepeatArray(sources, spec, nullptr, &predicted) || !CheckLayoutArea(predicted)) return 0;
   // The memory question of large runs (N counts the copies beside the sources).
   const int64_t n = int64_t(rows) * columns * sources.GetSize() - sources.GetSize();
-  bool record = true;
-  if (n > 10000) {
-    const int answer = platform::ShowMessageBox(
-        platform::StrFormat("Creating %d instances.\n\nRecording UNDO information for this operation can consume \n"
-                            "large amount of memory and running time.\n\nDo you want to temporarily disable UNDO "
-                            "information recording? ",
-                            int(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()))),
-        "", platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNoCancel);
-    if (answer == platform::IDCANCEL) return 0;
-    record = answer != platform::IDYES;
-  }
+  const RepeatRecording recording = AskRepeatRecording(n);
+  if (recording == RepeatRecording::kCancel) return 0;
+  bool record = recording == RepeatRecording::kRecord;
   std::vector<CRepeatCopy> copies;
   if (!BuildRepeatArray(sources, spec, &copies, nullptr)) return 0;
   CUndoChain* chain = cell->GetUndoChain();

@@ -13,6 +13,7 @@
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/repeat_build.h"
+#include "editor/document/repeat_question.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -43,17 +44,9 @@ int AddCopies(CCellDoc& doc, CCell& cell, const std::vector<CObj*>& sources, std
   };
   if (copies.empty() || per_place == 0) return discard();
   const int64_t n = int64_t(copies.size());
-  bool record = true;
-  if (n > 10000) {
-    const int answer = platform::ShowMessageBox(
-        platform::StrFormat("Creating %d instances.\n\nRecording UNDO information for this operation can consume \n"
-                            "large amount of memory and running time.\n\nDo you want to temporarily disable UNDO "
-                            "information recording? ",
-                            int(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()))),
-        "", platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNoCancel);
-    if (answer == platform::IDCANCEL) return discard();
-    record = answer != platform::IDYES;
-  }
+  const RepeatRecording recording = AskRepeatRecording(n);
+  if (recording == RepeatRecording::kCancel) return discard();
+  bool record = recording == RepeatRecording::kRecord;
   CUndoChain* chain = cell.GetUndoChain();
   if (!record) {
     chain->Clear();

@@ -18,6 +18,7 @@
 #include "editor/database/transform.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/repeat_question.h"
 #include "geometry/planar.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -198,16 +199,10 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   platform::WaitCursor wait;
   const int64_t s = selection.GetSize();
   const int64_t n = spec.rows * s * spec.columns - s;
-  bool record = true;
+  const RepeatRecording recording = AskRepeatRecording(n);
+  if (recording == RepeatRecording::kCancel) return 0;
+  bool record = recording == RepeatRecording::kRecord;
   if (n > 10000) {
-    const int answer = platform::ShowMessageBox(
-        platform::StrFormat("Creating %d instances.\n\nRecording UNDO information for this operation can consume \n"
-                            "large amount of memory and running time.\n\nDo you want to temporarily disable UNDO "
-                            "information recording? ",
-                            int(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()))),
-        "", platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNoCancel);
-    if (answer == platform::IDCANCEL) return 0;
-    record = answer != platform::IDYES;
     const int by_instance = platform::ShowMessageBox(
         "Creating objects more than 10000.\n\nRecording the information for this operation can consume \n"
         "large amount of memory and running time.\n\nDo you want to repeat by array instance? ",
