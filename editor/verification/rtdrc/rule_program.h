@@ -1,6 +1,6 @@
 #pragma once
 // The compiled form of a real-time rule file: the symbol table that binds layer names to numbers, the
-// tagged values of statements and steps, the check specification, the step groups of the program and
+// tagged values of statements and steps, the description of each check, the step groups of the program and
 // the halo by which an edited area is grown before it is checked. The rule compiler (rule_compiler.h)
 // produces it; the real-time runner's worker only reads it, so it is written only while no worker runs.
 
