@@ -39,14 +39,13 @@ void CUndoActionList::clear() {
 }
 
 void CUndoActionList::reserve(size_t n) {
-  if (size_ > 0 || n <= first_) return;
+  if (size_ > 0) return;
   const size_t first = n >= kMaxBlock ? kMaxBlock : std::bit_ceil(n);
   if (first <= first_) return;
   // An empty list with a smaller first block (a reused one) gives it up for one of the size asked.
+  clear();
   ::operator delete(static_cast<void*>(first_block_));
   first_block_ = nullptr;
-  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
-  later_.clear();
   first_ = first;
   grow_ = size_t(std::countr_zero(kMaxBlock / first_));
 }
