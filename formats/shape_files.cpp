@@ -1,6 +1,6 @@
 #include "formats/shape_files.h"
 
-#include "formats/big_endian.h"
+#include <algorithm>
 
 namespace formats::shape_files {
 namespace {
@@ -9,79 +9,6 @@ void Put16(std::string* out, uint16_t v) {
   out->push_back(static_cast<char>(v >> 8));
   out->push_back(static_cast<char>(v & 0xFF));
 }
-
-class CReader {
- public:
-  CReader(std::string_view bytes, const ReadLimits& limits, std::string* error)
-      : in_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), limits_(limits), error_(error) {}
-
-  bool Fail(const char* what) {
-    if (error_ && error_->empty()) *error_ = std::string(what) + " at byte " + std::to_string(at_);
-    in_.Fail();
-    return false;
-  }
-  bool Token(uint16_t* token) {
-    at_ = in_.Position();
-    return in_.U16(token) || Fail("the file ends inside a record");
-  }
-  bool Expect(uint16_t token, const char* what) {
-    uint16_t got = 0;
-    if (!Token(&got)) return false;
-    return got == token || Fail(what);
-  }
-  bool Int(int32_t* value) {
-    at_ = in_.Position();
-    return in_.I32(value) || Fail("the file ends inside a record");
-  }
-  bool String(std::string* text) {
-    uint16_t length = 0;
-    if (!Token(&length)) return false;
-    text->clear();
-    if (length == 0) return true;
-    if (length > limits_.max_string_bytes) return Fail("a string is longer than allowed");
-    if (!in_.Bytes(length, text)) return Fail("a string runs past the end of the file");
-    if (text->back() != '\0') return Fail("a string lacks its terminating zero");
-    text->pop_back();
-    return true;
-  }
-  bool Count(int32_t* n, size_t item_size, size_t limit) {
-    if (!Int(n)) return false;
-    if (*n < 0 || size_t(*n) > limit || !in_.Has(uint64_t(*n), item_size))
-      return Fail("a count is larger than the file or the limit");
-    return true;
-  }
-  bool Header() {
-    int32_t version = 0;
-    if (!Expect(kFileBegin, "no file begin token") || !Expect(kHeaderBegin, "no header token") || !Int(&version))
-      return false;
-    if (version != kFormatVersion) return Fail("an unknown format version");
-    return Expect(kHeaderEnd, "no header end token");
-  }
-  bool Shapes(std::vector<ShapePolygon>* shapes) {
-    for (;;) {
-      uint16_t token = 0;
-      if (!Token(&token)) return false;
-      if (token == kGeometryEnd) return true;
-      if (token != kShapeBegin) return Fail("an unknown token in a geometry");
-      int32_t n = 0, strings = 0;
-      if (!Count(&n, 8, SIZE_MAX / 8)) return false;
-      ShapePolygon polygon(static_cast<size_t>(n));
-      for (ShapePoint& p : polygon)
-        if (!Int(&p.x) || !Int(&p.y)) return false;
-      if (!Int(&strings)) return false;
-      if (strings != 0) return Fail("a shape with attached strings");
-      if (!Expect(kShapeEnd, "no shape end token")) return false;
-      shapes->push_back(std::move(polygon));
-    }
-  }
-  const ReadLimits& Limits() const { return limits_; }
-
- private:
-  CBigEndianInput in_;
-  ReadLimits limits_;
-  std::string* error_;
-  size_t at_ = 0;
-};
 
 }  // namespace
 
@@ -168,61 +95,267 @@ bool PutDeviceRecord(std::string* out, const DeviceShapeRecord& record) {
   return true;
 }
 
-bool ReadNetShapeFile(std::string_view bytes, std::vector<NetShapeRecord>* records, std::string* error,
-                      const ReadLimits& limits) {
-  records->clear();
-  if (error) error->clear();
-  CReader in(bytes, limits, error);
-  if (!in.Header()) return false;
+void PutProperty(std::string* out, std::string_view name, uint16_t kind, std::string_view value) {
+  PutToken(out, kPropertyBegin);
+  PutToken(out, kPropertyName);
+  PutString(out, name);
+  PutToken(out, kind);
+  PutToken(out, kPropertyValue);
+  PutString(out, value);
+  PutToken(out, kPropertyInts);
+  PutInt(out, 0);
+  PutInt(out, 0);
+  PutToken(out, kPropertyEnd);
+}
+
+CShapeFileStream::Status CShapeFileStream::Fail(const char* what) {
+  if (!failed_) error_ = std::string(what) + " at byte " + std::to_string(at_);
+  failed_ = true;
+  in_->Fail();
+  return Status::kFailed;
+}
+
+bool CShapeFileStream::Token(uint16_t* token) {
+  at_ = in_->Position();
+  if (in_->U16(token)) return true;
+  Fail("the file ends inside a record");
+  return false;
+}
+
+bool CShapeFileStream::Int(int32_t* value) {
+  at_ = in_->Position();
+  if (in_->I32(value)) return true;
+  Fail("the file ends inside a record");
+  return false;
+}
+
+bool CShapeFileStream::String(std::string* text) {
+  uint16_t length = 0;
+  if (!Token(&length)) return false;
+  text->clear();
+  if (length == 0) return true;
+  if (length > limits_.max_string_bytes) return Fail("a string is longer than allowed"), false;
+  const uint8_t* bytes = in_->Ensure(length);
+  if (!bytes) return Fail("a string runs past the end of the file"), false;
+  if (bytes[length - 1] != 0) return Fail("a string lacks its terminating zero"), false;
+  text->assign(reinterpret_cast<const char*>(bytes), length - 1);
+  in_->Advance(length);
+  return true;
+}
+
+bool CShapeFileStream::SkipProperty() {
+  uint16_t token = 0, kind = 0;
+  int32_t a = 0, b = 0;
+  uint8_t byte = 0;
+  if (!Token(&token)) return false;
+  if (token != kPropertyName) return Fail("a property without its name"), false;
+  if (!String(&scratch_) || !Token(&kind) || !Token(&token)) return false;
+  if (token != kPropertyValue) return Fail("a property without its value"), false;
+  if (!String(&scratch_) || !Token(&token)) return false;
+  if (token != kPropertyInts) return Fail("a property without its integers"), false;
+  if (!Int(&a) || !Int(&b)) return false;
+  for (;;) {
+    if (!Token(&token)) return false;
+    if (token == kPropertyEnd) return true;
+    if (token == kPropertyByte || token == kPropertyFlag) {
+      if (!in_->U8(&byte)) return Fail("the file ends inside a property"), false;
+    } else if (token == kPropertyInt) {
+      if (!Int(&a)) return false;
+    } else {
+      return Fail("an unknown token in a property"), false;
+    }
+  }
+}
+
+bool CShapeFileStream::Shape(ShapePolygon* shape) {
+  int32_t n = 0, strings = 0;
+  if (!Int(&n)) return false;
+  if (n < 0 || !in_->Has(uint64_t(n), 8)) return Fail("a point count past the end of the file"), false;
+  if (shape) shape->resize(size_t(n));
+  // The points in pieces, so a long outline needs no window of its size.
+  constexpr size_t kPiece = 4096;
+  for (size_t done = 0; done < size_t(n);) {
+    const size_t k = std::min(kPiece, size_t(n) - done);
+    const uint8_t* p = in_->Ensure(k * 8);
+    if (!p) return Fail("the file ends inside a shape"), false;
+    if (shape)
+      for (size_t i = 0; i < k; ++i, p += 8) {
+        ShapePoint& q = (*shape)[done + i];
+        q.x = int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+        q.y = int32_t((uint32_t(p[4]) << 24) | (uint32_t(p[5]) << 16) | (uint32_t(p[6]) << 8) | p[7]);
+      }
+    in_->Advance(k * 8);
+    done += k;
+  }
+  if (!Int(&strings)) return false;
+  // Each attached string takes at least its two length bytes.
+  if (strings < 0 || !in_->Has(uint64_t(strings), 2)) return Fail("a string count past the end of the file"), false;
+  for (int32_t i = 0; i < strings; ++i)
+    if (!String(&scratch_)) return false;
+  uint16_t token = 0;
+  if (!Token(&token)) return false;
+  if (token != kShapeEnd) return Fail("no shape end token"), false;
+  return true;
+}
+
+bool CShapeFileStream::Shapes(std::vector<ShapePolygon>* shapes) {
   for (;;) {
     uint16_t token = 0;
-    if (!in.Token(&token)) return false;
-    if (token == kFileEnd) return true;
-    if (token != kNetBegin) return in.Fail("an unknown record token");
-    NetShapeRecord r;
-    ShapePoint again;
-    if (!in.String(&r.number) || !in.String(&r.name) || !in.Int(&r.node) ||
-        !in.Expect(kReferencePoint, "no reference point") || !in.Int(&r.reference.x) || !in.Int(&r.reference.y) ||
-        !in.Int(&again.x) || !in.Int(&again.y) || !in.Expect(kGeometryBegin, "no geometry") || !in.Shapes(&r.shapes) ||
-        !in.Expect(kNetTail, "no net tail token") || !in.Expect(kNetEnd, "no net end token"))
+    if (!Token(&token)) return false;
+    if (token == kGeometryEnd) return true;
+    if (token == kPropertyBegin) {
+      if (!SkipProperty()) return false;
+      continue;
+    }
+    if (token != kShapeBegin) return Fail("an unknown token in a geometry"), false;
+    if (shapes) {
+      shapes->emplace_back();
+      if (!Shape(&shapes->back())) return false;
+    } else if (!Shape(nullptr)) {
       return false;
-    records->push_back(std::move(r));
+    }
   }
+}
+
+CShapeFileStream::Status CShapeFileStream::ReadHeader(int32_t* version) {
+  uint16_t token = 0;
+  int32_t v = 0;
+  if (!Token(&token)) return Status::kFailed;
+  if (token != kFileBegin) return Fail("no file begin token");
+  if (!Token(&token)) return Status::kFailed;
+  if (token != kHeaderBegin) return Fail("no header token");
+  if (!Int(&v)) return Status::kFailed;
+  if (version) *version = v;
+  if (v != kFormatVersion) {
+    Fail("an unknown format version");
+    return Status::kWrongVersion;
+  }
+  for (;;) {
+    if (!Token(&token)) return Status::kFailed;
+    if (token == kHeaderEnd) return Status::kRecord;
+    if (token != kPropertyBegin) return Fail("an unknown token in the header");
+    if (!SkipProperty()) return Status::kFailed;
+  }
+}
+
+CShapeFileStream::Status CShapeFileStream::NextNet(NetShapeRecord* r, const KeepNet& keep) {
+  if (failed_) return Status::kFailed;
+  uint16_t token = 0;
+  if (!Token(&token)) return Status::kFailed;
+  if (token == kFileEnd) return Status::kEnd;
+  if (token != kNetBegin) return Fail("an unknown record token");
+  r->shapes.clear();
+  r->reference = {};
+  if (!String(&r->number) || !String(&r->name) || !Int(&r->node)) return Status::kFailed;
+  kept_ = !keep || keep(*r);
+  bool reference = false;
+  for (;;) {
+    if (!Token(&token)) return Status::kFailed;
+    if (token == kNetEnd) return Status::kRecord;
+    if (token == kPropertyBegin) {
+      if (!SkipProperty()) return Status::kFailed;
+      continue;
+    }
+    if (token != kReferencePoint) return Fail("an unknown token in a net record");
+    int32_t xy[4];
+    for (int32_t& v : xy)
+      if (!Int(&v)) return Status::kFailed;
+    if (!reference) r->reference = {xy[0], xy[1]};
+    reference = true;
+    for (;;) {
+      if (!Token(&token)) return Status::kFailed;
+      if (token == kNetTail) break;
+      if (token == kPropertyBegin) {
+        if (!SkipProperty()) return Status::kFailed;
+      } else if (token == kGeometryBegin) {
+        if (!Shapes(kept_ ? &r->shapes : nullptr)) return Status::kFailed;
+      } else {
+        return Fail("an unknown token in a connection block");
+      }
+    }
+  }
+}
+
+CShapeFileStream::Status CShapeFileStream::NextDevice(DeviceShapeRecord* r, const KeepDevice& keep) {
+  if (failed_) return Status::kFailed;
+  uint16_t token = 0;
+  if (!Token(&token)) return Status::kFailed;
+  if (token == kFileEnd) return Status::kEnd;
+  if (token != kDeviceBegin) return Fail("an unknown record token");
+  r->terminals.clear();
+  r->parameters.clear();
+  r->shapes.clear();
+  if (!String(&r->number) || !Token(&r->kind) || !String(&r->name) || !String(&r->model)) return Status::kFailed;
+  kept_ = !keep || keep(*r);
+  for (;;) {
+    if (!Token(&token)) return Status::kFailed;
+    switch (token) {
+      case kDeviceEnd: return Status::kRecord;
+      case kPropertyBegin:
+        if (!SkipProperty()) return Status::kFailed;
+        break;
+      case kGeometryBegin:
+        if (!Shapes(kept_ ? &r->shapes : nullptr)) return Status::kFailed;
+        break;
+      case kTerminalsBegin: {
+        int32_t n = 0;
+        if (!Int(&n)) return Status::kFailed;
+        if (n < 0 || size_t(n) > limits_.max_terminals || !in_->Has(uint64_t(n), 4))
+          return Fail("a terminal count past the limit or the end of the file");
+        r->terminals.clear();
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t node = 0;
+          if (!Int(&node)) return Status::kFailed;
+          if (kept_) r->terminals.push_back(node);
+        }
+        if (!Token(&token)) return Status::kFailed;
+        if (token != kTerminalsEnd) return Fail("no terminals end token");
+        break;
+      }
+      case kParameterBegin: {
+        std::pair<std::string, std::string> parameter;
+        if (!String(&parameter.first) || !String(&parameter.second) || !Token(&token)) return Status::kFailed;
+        if (token != kParameterEnd) return Fail("no parameter end token");
+        if (kept_) r->parameters.push_back(std::move(parameter));
+        break;
+      }
+      default: return Fail("an unknown token in a device record");
+    }
+  }
+}
+
+namespace {
+
+template <typename Record, typename Next>
+bool ReadAll(std::string_view bytes, std::vector<Record>* records, std::string* error, const ReadLimits& limits,
+             Next next) {
+  records->clear();
+  if (error) error->clear();
+  CBigEndianStream in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  CShapeFileStream stream(&in, limits);
+  CShapeFileStream::Status status = stream.ReadHeader();
+  while (status == CShapeFileStream::Status::kRecord) {
+    Record r;
+    status = next(stream, &r);
+    if (status == CShapeFileStream::Status::kRecord) records->push_back(std::move(r));
+  }
+  if (status == CShapeFileStream::Status::kEnd) return true;
+  if (error) *error = stream.Error();
+  return false;
+}
+
+}  // namespace
+
+bool ReadNetShapeFile(std::string_view bytes, std::vector<NetShapeRecord>* records, std::string* error,
+                      const ReadLimits& limits) {
+  return ReadAll(bytes, records, error, limits,
+                 [](CShapeFileStream& s, NetShapeRecord* r) { return s.NextNet(r); });
 }
 
 bool ReadDeviceShapeFile(std::string_view bytes, std::vector<DeviceShapeRecord>* records, std::string* error,
                          const ReadLimits& limits) {
-  records->clear();
-  if (error) error->clear();
-  CReader in(bytes, limits, error);
-  if (!in.Header()) return false;
-  for (;;) {
-    uint16_t token = 0;
-    if (!in.Token(&token)) return false;
-    if (token == kFileEnd) return true;
-    if (token != kDeviceBegin) return in.Fail("an unknown record token");
-    DeviceShapeRecord r;
-    int32_t count = 0;
-    if (!in.String(&r.number) || !in.Token(&r.kind) || !in.String(&r.name) || !in.String(&r.model) ||
-        !in.Expect(kTerminalsBegin, "no terminals") || !in.Count(&count, 4, in.Limits().max_terminals))
-      return false;
-    r.terminals.resize(size_t(count));
-    for (int32_t& node : r.terminals)
-      if (!in.Int(&node)) return false;
-    if (!in.Expect(kTerminalsEnd, "no terminals end token")) return false;
-    for (;;) {
-      if (!in.Token(&token)) return false;
-      if (token == kGeometryBegin) break;
-      if (token != kParameterBegin) return in.Fail("an unknown token in a device record");
-      std::pair<std::string, std::string> parameter;
-      if (!in.String(&parameter.first) || !in.String(&parameter.second) ||
-          !in.Expect(kParameterEnd, "no parameter end token"))
-        return false;
-      r.parameters.push_back(std::move(parameter));
-    }
-    if (!in.Shapes(&r.shapes) || !in.Expect(kDeviceEnd, "no device end token")) return false;
-    records->push_back(std::move(r));
-  }
+  return ReadAll(bytes, records, error, limits,
+                 [](CShapeFileStream& s, DeviceShapeRecord* r) { return s.NextDevice(r); });
 }
 
 }  // namespace formats::shape_files

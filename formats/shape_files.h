@@ -7,13 +7,17 @@
 // 2500, token 42, the records, token 255.
 //
 // The writers append items to a byte string; the readers check every count, length and point list
-// against what remains and against their limits, and fail on a file that ends before token 255.
+// against what remains and against their limits, and fail on a file that ends before token 255. The
+// stream reader takes a file in blocks, record by record, so callers keep only what they need.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "formats/big_endian.h"
 
 namespace formats::shape_files {
 
@@ -30,6 +34,15 @@ enum Token : uint16_t {
   kHeaderBegin = 2,
   kHeaderEnd = 42,
   kFileEnd = 255,
+  // The property sub-record: begin, name, value, two integers, the optional byte and integer items, end.
+  kPropertyBegin = 5,
+  kPropertyName = 12,
+  kPropertyValue = 13,
+  kPropertyInts = 14,
+  kPropertyByte = 15,
+  kPropertyInt = 16,
+  kPropertyFlag = 17,
+  kPropertyEnd = 40,
   kNetBegin = 0x0100,
   kNetEnd = 0x0200,
   kDeviceBegin = 0x0300,
@@ -94,10 +107,57 @@ struct ReadLimits {
   size_t max_terminals = 100;
 };
 
+// Property sub-records (token 5, as in the cell file) may stand in the header and inside every record;
+// their contents are skipped. A net record is its number, name and node, then connection blocks (token
+// 0x0900: the reference point twice, geometry blocks, token 0x0A00) and properties up to token 0x0200;
+// a device record its number, kind, name and model, then terminal, parameter and geometry blocks and
+// properties in any order up to token 0x0400. Shapes may carry attached strings, which are skipped.
+class CShapeFileStream {
+ public:
+  enum class Status { kRecord, kEnd, kWrongVersion, kFailed };
+  explicit CShapeFileStream(CBigEndianStream* in, const ReadLimits& limits = {}) : in_(in), limits_(limits) {}
+
+  // Token 1, token 2, the version, properties, token 42. kWrongVersion (the version in *version) for
+  // another version than 2500.
+  Status ReadHeader(int32_t* version = nullptr);
+  // The next record into `record` (replaced); kEnd at token 255. `keep`, asked once the record's name
+  // is read, decides whether its shapes (and a device's terminals and parameters) are stored; a record
+  // not kept is still read to its end.
+  using KeepNet = std::function<bool(const NetShapeRecord&)>;
+  using KeepDevice = std::function<bool(const DeviceShapeRecord&)>;
+  Status NextNet(NetShapeRecord* record, const KeepNet& keep = {});
+  Status NextDevice(DeviceShapeRecord* record, const KeepDevice& keep = {});
+  // Whether the last record read was kept.
+  bool Kept() const { return kept_; }
+  // What failed and at which byte.
+  const std::string& Error() const { return error_; }
+
+ private:
+  Status Fail(const char* what);
+  bool Token(uint16_t* token);
+  bool Int(int32_t* value);
+  bool String(std::string* text);
+  bool SkipProperty();
+  bool Shapes(std::vector<ShapePolygon>* shapes);
+  bool Shape(ShapePolygon* shape);
+
+  CBigEndianStream* in_;
+  ReadLimits limits_;
+  std::string error_;
+  std::string scratch_;
+  uint64_t at_ = 0;
+  bool kept_ = true;
+  bool failed_ = false;
+};
+
 // False with `error` naming the byte offset of the first fault.
 bool ReadNetShapeFile(std::string_view bytes, std::vector<NetShapeRecord>* records, std::string* error,
                       const ReadLimits& limits = {});
 bool ReadDeviceShapeFile(std::string_view bytes, std::vector<DeviceShapeRecord>* records, std::string* error,
                          const ReadLimits& limits = {});
+
+// A property sub-record (token 5 to token 40) as the cell file writes it, for tests and writers that
+// attach properties: name, kind, value, two integers, no further items.
+void PutProperty(std::string* out, std::string_view name, uint16_t kind, std::string_view value);
 
 }  // namespace formats::shape_files

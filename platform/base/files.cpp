@@ -20,6 +20,7 @@
 #include "platform/base/folder_mode.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "platform/base/wildcard.h"
 
 namespace platform {
 namespace {
@@ -216,26 +217,7 @@ bool CreateFolders(const std::string& path, std::string* error) {
 
 namespace {
 
-// "*" any run, "?" one character, everything else itself without regard to ASCII case.
-bool MatchPlain(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
+bool MatchPlain(std::string_view pattern, std::string_view name) { return MatchWildcardText(pattern, name, false); }
 
 }  // namespace
 

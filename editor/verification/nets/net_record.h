@@ -1,0 +1,64 @@
+#pragma once
+// The nets and devices of an extraction with shapes as the editor holds them: a net's or a device's
+// outline polygons in top-cell database units with their box, and a device's model, sizes and terminal
+// nodes. Also the outline of a traced net (no name, no node number).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/geo_types.h"
+
+// One outline in file order; the first point is repeated at the end only where the file repeats it.
+using ShapePolygon = std::vector<Point>;
+
+struct NetRecord {
+  // Of every polygon point; empty (kEmptyBox) while there is none.
+  Rect box = kEmptyBox;
+  // The net's or device's name; none for a device's outline and a traced net.
+  std::optional<std::string> name;
+  std::vector<ShapePolygon> polygons;
+  int32_t number = 0;  // the net's node number (not set for outlines)
+  int32_t view_mark = 0;
+
+  // Drops the name and every polygon; the box becomes empty.
+  void Clear();
+  // The box of every polygon point.
+  void UpdateBox();
+  const std::string& Name() const;
+};
+using NetList = std::vector<NetRecord>;
+
+struct DeviceRecord {
+  std::string name;
+  std::string model;
+  std::string w, l, area, perimeter, value;
+  std::vector<int32_t> terminal_nodes;
+  std::vector<std::string> terminal_names;  // filled by the Netlist Viewer
+  int32_t parameter_count = 0;
+  NetRecord outline;
+  int32_t found = 0;
+  int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
+};
+using DeviceList = std::vector<DeviceRecord>;
+
+// A caller's test of a found name against its search pattern: keep (true) or skip.
+class CNameTest {
+ public:
+  virtual ~CNameTest() = default;
+  virtual bool MatchText(const std::string& name, const std::string& pattern) const = 0;
+};
+
+// The shape-file reads that a search over nets and devices needs (the Find dialog's net and device
+// kinds): the records whose name passes the test, with their outlines only. Null after the reader's
+// message (or at once, silently, without a test, a folder or a pattern).
+class CShapeFileSource {
+ public:
+  virtual ~CShapeFileSource() = default;
+  virtual std::unique_ptr<NetList> ReadNetShapes(const CNameTest* test, const std::string& cell_folder,
+                                                 const std::string& pattern) = 0;
+  virtual std::unique_ptr<NetList> ReadDeviceShapes(const CNameTest* test, const std::string& cell_folder,
+                                                    const std::string& pattern) = 0;
+};

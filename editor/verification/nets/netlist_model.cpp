@@ -1,0 +1,195 @@
+#include "editor/verification/nets/netlist_model.h"
+
+#include <unordered_map>
+
+#include "editor/verification/nets/shape_file_reader.h"
+#include "formats/shape_files.h"
+#include "platform/base/files.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+#include "platform/base/wildcard.h"
+
+namespace {
+
+constexpr char kCannotReadExtract[] = "Cannot read extract file.";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string TrimTail(std::string text) {
+  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  return text;
+}
+
+// The characters after `key` up to the next blank or the end of the line; empty without the key.
+std::string ValueAfter(const std::string& line, const char* key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  size_t end = at + 2;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  return TrimTail(line.substr(at + 2, end - at - 2));
+}
+
+std::string FirstWord(const std::string& line, size_t from = 0) {
+  size_t end = from;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  return line.substr(from, end - from);
+}
+
+}  // namespace
+
+std::string CellOfName(const std::string& name) {
+  const size_t colon = name.find(':');
+  return colon == std::string::npos ? std::string() : name.substr(colon + 1);
+}
+
+void CNetlistModel::Reset() {
+  nets_.reset();
+  devices_.reset();
+  device_outlines_.clear();
+  nets_by_name_.clear();
+  loaded_ = false;
+}
+
+bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* devices) {
+  const std::string path = ShapeFileReader::FindResultFile(cell_folder, formats::shape_files::kNetlistFileName);
+  std::string text;
+  if (path.empty() || ShapeFileReader::IsOutOfDate(cell_folder, formats::shape_files::kNetlistFileName) ||
+      !platform::ReadWholeFile(path, &text)) {
+    platform::ShowMessageBox(kCannotReadExtract);
+    return false;
+  }
+  // Devices by their lower-cased full name; the first of a name wins.
+  std::unordered_map<std::string, DeviceRecord*> by_name;
+  for (DeviceRecord& d : *devices) by_name.emplace(platform::ToLowerAscii(d.name), &d);
+  std::string cell;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = TrimTail(text.substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || line.find("$LDD") != std::string::npos) continue;
+    const std::string word = platform::ToUpperAscii(FirstWord(line));
+    if (word == ".SUBCKT") {
+      size_t from = word.size();
+      while (from < line.size() && IsBlank(line[from])) ++from;
+      cell = FirstWord(line, from);
+      continue;
+    }
+    if (word == ".ENDS") {
+      cell.clear();
+      continue;
+    }
+    const char first = line[0];
+    if (first != 'M' && first != 'm' && first != 'R' && first != 'r') continue;
+    std::string w = ValueAfter(line, "W="), l = ValueAfter(line, "L=");
+    if (first == 'R' || first == 'r') {
+      w += "U";
+      l += "U";
+    }
+    const std::string name = FirstWord(line) + (cell.empty() ? "" : ":" + cell);
+    const auto it = by_name.find(platform::ToLowerAscii(name));
+    if (it == by_name.end()) continue;
+    it->second->w = std::move(w);
+    it->second->l = std::move(l);
+  }
+  return true;
+}
+
+bool CNetlistModel::BuildTerminalNames() {
+  if (!nets_ || !devices_ || nets_->empty() || devices_->empty()) return false;
+  std::map<std::pair<std::string, int32_t>, const std::string*> names;
+  for (const NetRecord& n : *nets_) names.emplace(std::make_pair(CellOfName(n.Name()), n.number), &n.Name());
+  for (DeviceRecord& d : *devices_) {
+    const std::string cell = CellOfName(d.name);
+    d.terminal_names.assign(d.terminal_nodes.size(), std::string());
+    for (size_t t = 0; t < d.terminal_nodes.size(); ++t) {
+      const auto it = names.find({cell, d.terminal_nodes[t]});
+      if (it == names.end() || it->second->empty()) return false;
+      d.terminal_names[t] = *it->second;
+    }
+  }
+  return true;
+}
+
+bool CNetlistModel::BuildLookupMaps() {
+  device_outlines_.clear();
+  nets_by_name_.clear();
+  for (const DeviceRecord& d : *devices_) {
+    if (d.outline.polygons.empty()) return false;
+    device_outlines_[d.name] = &d.outline;
+  }
+  for (const NetRecord& n : *nets_) nets_by_name_[n.Name()] = &n;
+  return true;
+}
+
+bool CNetlistModel::Load(const std::string& cell_folder, ShapeFileReader* reader) {
+  Reset();
+  nets_ = reader->ReadNets(cell_folder);
+  if (nets_) devices_ = reader->ReadDevices(cell_folder);
+  loaded_ = nets_ && devices_ && ReadExtractFile(cell_folder, devices_.get()) && BuildTerminalNames() &&
+            BuildLookupMaps();
+  if (!loaded_) Reset();
+  return loaded_;
+}
+
+bool CNetlistModel::MatchText(const std::string& text, const std::string& pattern,
+                              const NetlistViewerOptions& options) {
+  if (options.regular) return platform::MatchWildcardText(pattern, text, false);
+  if (options.match_whole) return platform::EqualsNoCase(text, pattern);
+  return platform::ToUpperAscii(text).find(platform::ToUpperAscii(pattern)) != std::string::npos;
+}
+
+int CNetlistModel::Find(const std::string& text, const NetlistViewerOptions& options, const std::string& cell_folder,
+                        ShapeFileReader* reader) {
+  if (text.empty() && !options.display_all) return -1;
+  if (!loaded_ && !Load(cell_folder, reader)) return 0;
+  int found = 0;
+  for (DeviceRecord& d : *devices_) {
+    if (options.display_all) {
+      d.found = 1;
+      ++found;
+      continue;
+    }
+    if (options.find_in_results && !d.found) continue;
+    bool match = false;
+    switch (options.select_mode) {
+      case 1:
+        for (const std::string& net : d.terminal_names) match = match || MatchText(net, text, options);
+        break;
+      case 2: match = MatchText(d.model, text, options); break;
+      case 3: match = MatchText(d.value, text, options); break;
+      case 4: match = MatchText(d.w, text, options); break;
+      case 5: match = MatchText(d.l, text, options); break;
+      case 6: match = MatchText(d.area, text, options); break;
+      case 7: match = MatchText(d.perimeter, text, options); break;
+      default: match = MatchText(d.name, text, options); break;
+    }
+    d.found = match ? 1 : 0;
+    found += match;
+  }
+  return found;
+}
+
+std::vector<size_t> CNetlistModel::FoundDevices() const {
+  std::vector<size_t> rows;
+  if (devices_)
+    for (size_t i = 0; i < devices_->size(); ++i)
+      if ((*devices_)[i].found) rows.push_back(i);
+  return rows;
+}
+
+std::vector<std::string> CNetlistModel::RowTexts(size_t device) const {
+  const DeviceRecord& d = (*devices_)[device];
+  std::vector<std::string> row = {d.name};
+  for (size_t t = 0; t < 4; ++t) row.push_back(t < d.terminal_names.size() ? d.terminal_names[t] : std::string());
+  for (const std::string* s : {&d.model, &d.value, &d.w, &d.l, &d.area, &d.perimeter}) row.push_back(*s);
+  return row;
+}
+
+const NetRecord* CNetlistModel::Lookup(int column, const std::string& text) const {
+  if (text.empty() || column < 0 || column > 4) return nullptr;
+  const auto& map = column == 0 ? device_outlines_ : nets_by_name_;
+  const auto it = map.find(text);
+  return it == map.end() ? nullptr : it->second;
+}

@@ -1,0 +1,226 @@
+#include "editor/verification/nets/shape_file_reader.h"
+
+#include <cstring>
+#include <utility>
+
+#include "formats/big_endian.h"
+#include "formats/shape_files.h"
+#include "platform/base/file_io.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+
+namespace sf = formats::shape_files;
+
+namespace {
+
+struct Messages {
+  const char* missing;
+  const char* stale;
+  const char* empty;
+};
+
+const Messages kMessages[] = {
+    {"Cannot read netlist. Extract the netlist.", "Netlist is out of date. Extract the netlist again.", "No net found."},
+    {"Cannot read device file. Extract the netlist.", "Device file is out of date. Extract the netlist again.",
+     "No device found."},
+    {"Cannot read 'netshape.1' file. Extract the netlist.", "Netlist is out of date. Extract the netlist again.",
+     "No devices and nets found."},
+    {"Cannot read 'devshape.1' file. Extract the netlist.", "Device file is out of date. Extract the netlist again.",
+     "No device found."},
+};
+
+constexpr char kReadingError[] = "Reading Error. Extract the netlist again.";
+constexpr size_t kBlock = size_t(1) << 20;
+
+void Tell(const char* text) { platform::ShowMessageBox(text); }
+
+ShapePolygon ToPolygon(sf::ShapePolygon&& in) {
+  ShapePolygon out(in.size());
+  for (size_t i = 0; i < in.size(); ++i) out[i] = {in[i].x, in[i].y};
+  return out;
+}
+
+void TakeShapes(std::vector<sf::ShapePolygon>& shapes, NetRecord* r) {
+  r->polygons.reserve(r->polygons.size() + shapes.size());
+  for (sf::ShapePolygon& p : shapes) r->polygons.push_back(ToPolygon(std::move(p)));
+  r->UpdateBox();
+}
+
+// The parameter's class; false for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
+std::string* ParameterSlot(DeviceRecord* d, const std::string& name) {
+  const std::string upper = platform::ToUpperAscii(name);
+  if (upper == "VALUE") return &d->value;
+  if (upper == "W") return &d->w;
+  if (upper == "L") return &d->l;
+  if (upper == "AREA" || upper == "CA" || upper == "DA" || upper == "RA") return &d->area;
+  if (upper == "PERI" || upper == "DP") return &d->perimeter;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ShapeFileReader::FileExists(const std::string& path) {
+  return !path.empty() && platform::GetPathKind(path) != platform::PathKind::kMissing;
+}
+
+std::string ShapeFileReader::FindResultFile(const std::string& cell_folder, const std::string& file_name) {
+  std::string found;
+  if (platform::FindEntryNoCase(cell_folder, file_name, &found) != platform::LookupResult::kFound) return "";
+  return platform::JoinPath(cell_folder, found);
+}
+
+bool ShapeFileReader::IsOutOfDate(const std::string& cell_folder, const std::string& file_name) {
+  const std::string result = FindResultFile(cell_folder, file_name);
+  const std::string cell = platform::JoinPath(cell_folder, "layout.1");
+  platform::FileInfo cell_info, result_info;
+  // Both must open for reading: a folder or an unreadable file in their place has no time to compare.
+  for (const std::string& path : {cell, result}) {
+    platform::CBinaryFileReader probe;
+    if (path.empty() || !probe.Open(path)) return true;
+  }
+  if (!platform::GetFileInfo(cell, &cell_info) || !platform::GetFileInfo(result, &result_info)) return true;
+  return result_info.mtime_ns < cell_info.mtime_ns;
+}
+
+template <typename List, typename Body>
+std::unique_ptr<List> ShapeFileReader::Read(Kind kind, const std::string& cell_folder, Body body) {
+  const Messages& m = kMessages[kind];
+  const bool devices = kind == kDeviceShapes || kind == kDevices;
+  const char* file_name = devices ? sf::kDeviceShapeFileName : sf::kNetShapeFileName;
+  const std::string path = FindResultFile(cell_folder, file_name);
+  if (path.empty() || !FileExists(path)) {
+    Tell(m.missing);
+    return nullptr;
+  }
+  if (IsOutOfDate(cell_folder, file_name)) {
+    Tell(m.stale);
+    return nullptr;
+  }
+  platform::CBinaryFileReader file;
+  if (!file.Open(path)) {
+    Tell(m.missing);
+    return nullptr;
+  }
+  formats::CFileByteSource source(&file);
+  formats::CBigEndianStream in(&source, kBlock);
+  sf::CShapeFileStream stream(&in);
+  auto list = std::make_unique<List>();
+  int32_t version = 0;
+  const sf::CShapeFileStream::Status header = stream.ReadHeader(&version);
+  bool ok = header == sf::CShapeFileStream::Status::kRecord && body(stream, list.get());
+  if (header == sf::CShapeFileStream::Status::kWrongVersion && !devices) Tell("Error at version");
+  if (ok && file.Failed()) ok = false;
+  if (!ok) {
+    Tell(kReadingError);
+    return nullptr;
+  }
+  if (list->empty()) {
+    Tell(m.empty);
+    return nullptr;
+  }
+  return list;
+}
+
+std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, const std::string& cell_folder,
+                                                       const std::string& pattern, bool devices) {
+  if (!test || cell_folder.empty() || pattern.empty()) return nullptr;
+  const auto keep_name = [&](std::string name) { return test->MatchText(name, pattern); };
+  if (!devices)
+    return Read<NetList>(kNetShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
+      sf::NetShapeRecord r;
+      for (;;) {
+        const auto status = s.NextNet(&r, [&](const sf::NetShapeRecord& head) {
+          return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
+        });
+        if (status == sf::CShapeFileStream::Status::kEnd) return true;
+        if (status != sf::CShapeFileStream::Status::kRecord) return false;
+        if (!s.Kept()) continue;
+        NetRecord& n = list->emplace_back();
+        n.name = r.name.empty() ? std::to_string(r.node) : r.name;
+        n.number = r.node;
+        TakeShapes(r.shapes, &n);
+      }
+    });
+  return Read<NetList>(kDeviceShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
+    sf::DeviceShapeRecord r;
+    for (;;) {
+      const auto status =
+          s.NextDevice(&r, [&](const sf::DeviceShapeRecord& head) { return keep_name(head.name); });
+      if (status == sf::CShapeFileStream::Status::kEnd) return true;
+      if (status != sf::CShapeFileStream::Status::kRecord) return false;
+      if (!s.Kept()) continue;
+      NetRecord& n = list->emplace_back();
+      n.name = r.name;
+      TakeShapes(r.shapes, &n);
+    }
+  });
+}
+
+std::unique_ptr<NetList> ShapeFileReader::ReadNetShapes(const CNameTest* test, const std::string& cell_folder,
+                                                        const std::string& pattern) {
+  return ReadFiltered(test, cell_folder, pattern, false);
+}
+
+std::unique_ptr<NetList> ShapeFileReader::ReadNetShapesForNavigator(const CNameTest* test,
+                                                                    const std::string& cell_folder,
+                                                                    const std::string& pattern) {
+  return ReadFiltered(test, cell_folder, pattern, false);
+}
+
+std::unique_ptr<NetList> ShapeFileReader::ReadDeviceShapes(const CNameTest* test, const std::string& cell_folder,
+                                                           const std::string& pattern) {
+  return ReadFiltered(test, cell_folder, pattern, true);
+}
+
+std::unique_ptr<NetList> ShapeFileReader::ReadNets(const std::string& cell_folder) {
+  if (cell_folder.empty()) return nullptr;
+  return Read<NetList>(kNets, cell_folder, [](sf::CShapeFileStream& s, NetList* list) {
+    sf::NetShapeRecord r;
+    for (;;) {
+      const auto status = s.NextNet(&r);
+      if (status == sf::CShapeFileStream::Status::kEnd) return true;
+      if (status != sf::CShapeFileStream::Status::kRecord) return false;
+      NetRecord& n = list->emplace_back();
+      n.name = r.name.empty() ? std::to_string(r.node) : r.name;
+      n.number = r.node;
+      TakeShapes(r.shapes, &n);
+    }
+  });
+}
+
+std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell_folder) {
+  if (cell_folder.empty()) return nullptr;
+  return Read<DeviceList>(kDevices, cell_folder, [](sf::CShapeFileStream& s, DeviceList* list) {
+    sf::DeviceShapeRecord r;
+    for (;;) {
+      const auto status = s.NextDevice(&r);
+      if (status == sf::CShapeFileStream::Status::kEnd) return true;
+      if (status != sf::CShapeFileStream::Status::kRecord) return false;
+      DeviceRecord& d = list->emplace_back();
+      d.name = std::move(r.name);
+      d.model = std::move(r.model);
+      d.terminal_nodes = std::move(r.terminals);
+      d.terminal_names.assign(d.terminal_nodes.size(), std::string());
+      for (auto& [name, value] : r.parameters)
+        if (std::string* slot = ParameterSlot(&d, name)) {
+          *slot = std::move(value);
+          ++d.parameter_count;
+        }
+      TakeShapes(r.shapes, &d.outline);
+    }
+  });
+}
+
+size_t ReadBigEndian(void* buffer, size_t item_size, size_t count, platform::CBinaryFileReader* file) {
+  if (!buffer || !file || item_size == 0 || count == 0) return 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  const size_t got = file->Read(bytes, item_size * count) / item_size;
+  if (item_size == 2 || item_size == 4 || item_size == 8)
+    for (size_t i = 0; i < got; ++i) {
+      uint8_t* item = bytes + i * item_size;
+      for (size_t a = 0, b = item_size - 1; a < b; ++a, --b) std::swap(item[a], item[b]);
+    }
+  return got;
+}

@@ -1,0 +1,273 @@
+// Net tracing over cells held in memory: the rule table, chains, touching on one layer and through
+// contacts, instances, arrays, and the connection file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/circle.h"
+#include "editor/database/ellipse.h"
+#include "editor/database/instance.h"
+#include "editor/database/label.h"
+#include "editor/database/project.h"
+#include "editor/verification/nets/net_tracer.h"
+#include "platform/base/abort_flag.h"
+#include "platform/base/files.h"
+#include "platform/base/testing/test_fixture.h"
+
+namespace {
+
+enum Layer : int { kMetal1, kMetal2, kPoly, kContact, kVia };
+
+class NetTracerTest : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    previous_ = SetCurrentProject(&project_);
+    top_ = NewCell("top");
+  }
+  void TearDown() override {
+    SetCurrentProject(previous_);
+    TempDirTest::TearDown();
+  }
+  CCell* NewCell(const std::string& name) {
+    auto* c = new CCell();
+    c->SetName(name);
+    c->SetProject(&project_);
+    c->SetFlags(kCellLoaded);
+    project_.AddCell(c);
+    return c;
+  }
+  CObj* Box(CCell* cell, int layer, Rect r) {
+    auto* b = new CBox(r);
+    b->SetLayer(uint8_t(layer));
+    b->SetId(-1);
+    EXPECT_TRUE(cell->AddObject(b, 1));
+    return b;
+  }
+  CInstance* Place(CCell* in, const std::string& name, int32_t dx, int32_t dy, double angle = 0, int columns = 1,
+                   int rows = 1, int32_t column_spacing = 0, int32_t row_spacing = 0) {
+    auto* i = new CInstance();
+    i->SetKind(kKindInstance);
+    i->SetId(-1);
+    i->SetCellName(name);
+    auto* t = new CTransform();
+    t->Set(angle, 1, 1, dx, dy);
+    i->SetTransform(t);
+    i->SetColumns(columns);
+    i->SetRows(rows);
+    i->SetColumnSpacing(column_spacing);
+    i->SetRowSpacing(row_spacing);
+    i->RecalcBox();
+    EXPECT_TRUE(in->AddObject(i, 1));
+    return i;
+  }
+  void Rules(NetTracer& t) {
+    ASSERT_GE(t.AddRule("metal1", "metal2", "via"), 0);
+    ASSERT_GE(t.AddRule("metal1", "poly", "contact"), 0);
+  }
+  // The traced shapes as "layer:key" texts, sorted.
+  std::vector<std::string> Traced(NetTracer& t) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < t.ShapeCount(); ++i)
+      out.push_back(layers_.LayerName(t.LayerOfShape(i)) + ":" + t.PathKey(t.Shapes()[i]));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  CLayerNameList layers_{{"metal1", "metal2", "poly", "contact", "via"}};
+  CProject project_;
+  CProject* previous_ = nullptr;
+  CCell* top_ = nullptr;
+};
+
+TEST(ConnectionTableTest, TheInvariantsRefuseRules) {
+  ConnectionTable t;
+  EXPECT_EQ(t.AddRule("metal1", "metal2", "via"), 0);
+  struct Case {
+    const char* l1;
+    const char* l2;
+    const char* c;
+  } const refused[] = {
+      {"metal1", "metal2", "via"}, {"METAL2", "metal1", "via"}, {"metal1", "metal1", "via"},
+      {"metal1", "metal3", "via"},     // the contact is taken
+      {"via", "poly", "contact"},      // a contact as a conducting layer
+      {"poly", "diff", "metal1"},      // a conducting layer as a contact
+  };
+  for (const Case& c : refused) EXPECT_EQ(t.AddRule(c.l1, c.l2, c.c), -1) << c.l1 << " " << c.l2 << " " << c.c;
+  EXPECT_EQ(t.AddRule("metal1", "poly", "contact"), 1);
+  EXPECT_EQ(t.AddRule("metal1", "diff", "cut"), -1);  // a third rule of metal1
+  EXPECT_EQ(t.FindRule("poly", "metal1", "CONTACT"), 1);
+  EXPECT_EQ(t.FindRule("poly", "metal2", "contact"), -1);
+  EXPECT_EQ(t.FindRuleByAnyLayer("Via"), 0);
+  EXPECT_EQ(t.BuildChain("metal2"), (std::vector<std::string>{"poly", "contact", "metal1", "via", "metal2"}));
+  EXPECT_EQ(t.BuildChain("diff"), std::vector<std::string>{});
+  t.DeleteRule("metal2", "metal1", "via");
+  EXPECT_EQ(t.Rules().size(), 1u);
+}
+
+TEST_F(NetTracerTest, TheChainThroughContactsAndVias) {
+  NetTracer t(&layers_);
+  Rules(t);
+  CObj* m2 = Box(top_, kMetal2, {0, 0, 100, 100});
+  Box(top_, kVia, {40, 40, 60, 60});
+  Box(top_, kMetal1, {30, 30, 300, 70});
+  Box(top_, kContact, {250, 40, 270, 60});
+  Box(top_, kPoly, {240, 0, 280, 500});
+  Box(top_, kPoly, {290, 0, 310, 500});     // touches metal1 without a contact: not joined
+  Box(top_, kMetal1, {300, 70, 400, 80});   // shares only a corner with metal1: joined (touching)
+  Box(top_, kMetal1, {500, 0, 600, 100});   // apart
+  Box(top_, kMetal2, {100, 0, 200, 50});    // shares an edge with the first metal2 box
+  ASSERT_EQ(t.Start(top_, m2), NetTracer::Outcome::kTraced);
+  EXPECT_EQ(t.ChainNames(), (std::vector<std::string>{"poly", "contact", "metal1", "via", "metal2"}));
+  // Ids count from 0 in the order the boxes were added.
+  EXPECT_EQ(Traced(t), (std::vector<std::string>{"contact:3", "metal1:2", "metal1:6", "metal2:0", "metal2:8",
+                                                  "poly:4", "via:1"}));
+  NetRecord result;
+  t.BuildResult(&result);
+  EXPECT_EQ(result.polygons.size(), 7u);
+  EXPECT_EQ(result.box, (Rect{0, 0, 400, 500}));
+  EXPECT_EQ(result.polygons[0].size(), 5u);  // a box as five closed points
+  t.Reset();
+  EXPECT_EQ(t.ShapeCount(), 0u);
+  EXPECT_EQ(t.Table().Rules().size(), 2u);
+}
+
+TEST_F(NetTracerTest, StartObjectsThatTraceNothing) {
+  NetTracer t(&layers_);
+  Rules(t);
+  CCell* leaf = NewCell("leaf");
+  Box(leaf, kMetal1, {0, 0, 10, 10});
+  auto* label = static_cast<CText*>(CreateText());
+  label->SetText("A");
+  label->SetLayer(kMetal1);
+  auto* circle = static_cast<CCircle*>(CreateCircle());
+  circle->SetLayer(kMetal1);
+  auto* ellipse = static_cast<CEllipse*>(CreateEllipse());
+  ellipse->SetLayer(kMetal1);
+  CInstance* instance = Place(top_, "leaf", 0, 0);
+  auto* diff_layers = new CLayerNameList({"metal1", "metal2", "poly", "contact", "via", "diff"});
+  CBox off_chain({0, 0, 5, 5});
+  off_chain.SetLayer(5);
+  for (const CObj* o : std::vector<const CObj*>{label, circle, ellipse, instance})
+    EXPECT_EQ(t.Start(top_, o), NetTracer::Outcome::kNothing) << int(o->GetKind());
+  NetTracer other(diff_layers);
+  ASSERT_GE(other.AddRule("metal1", "poly", "contact"), 0);
+  EXPECT_EQ(other.Start(top_, &off_chain), NetTracer::Outcome::kNothing);
+  delete label;
+  delete circle;
+  delete ellipse;
+  delete diff_layers;
+}
+
+TEST_F(NetTracerTest, InstancesPlacedTwiceGiveTwoShapesAtTheirPlaces) {
+  NetTracer t(&layers_);
+  Rules(t);
+  CCell* leaf = NewCell("leaf");
+  Box(leaf, kMetal1, {0, 0, 100, 10});
+  CObj* bar = Box(top_, kMetal1, {0, 0, 10, 1000});
+  const int32_t first = Place(top_, "leaf", 0, 100)->GetId();
+  const int32_t second = Place(top_, "leaf", 0, 500, 90)->GetId();  // turned: reaches x -10..0
+  ASSERT_EQ(t.Start(top_, bar), NetTracer::Outcome::kTraced);
+  EXPECT_EQ(Traced(t), (std::vector<std::string>{"metal1:" + std::to_string(bar->GetId()),
+                                                  "metal1:" + std::to_string(first) + ":0",
+                                                  "metal1:" + std::to_string(second) + ":0"}));
+  std::set<std::pair<int32_t, int32_t>> corners;
+  for (const MarkedShape& s : t.Shapes()) corners.insert({s.box.left, s.box.bottom});
+  EXPECT_TRUE(corners.count({0, 100}));
+  EXPECT_TRUE(corners.count({-10, 500}));
+}
+
+TEST_F(NetTracerTest, AnArrayIsSearchedOnlyWhereTheShapeReaches) {
+  NetTracer t(&layers_);
+  Rules(t);
+  CCell* leaf = NewCell("leaf");
+  Box(leaf, kMetal1, {0, 0, 50, 50});
+  CInstance* array = Place(top_, "leaf", 0, 0, 0, 10, 1, 100, 0);
+  CObj* cover = Box(top_, kMetal2, {320, 10, 430, 40});  // columns 3 and 4
+  CObj* via = Box(top_, kVia, {330, 20, 420, 30});
+  ASSERT_EQ(t.Start(top_, cover), NetTracer::Outcome::kTraced);
+  const std::string id = std::to_string(array->GetId());
+  EXPECT_EQ(Traced(t), (std::vector<std::string>{"metal1:" + id + "[3][0]:0", "metal1:" + id + "[4][0]:0",
+                                                  "metal2:" + std::to_string(cover->GetId()),
+                                                  "via:" + std::to_string(via->GetId())}));
+  for (const MarkedShape& s : t.Shapes())
+    if (s.path != 0) {
+      EXPECT_TRUE(s.box.left == 300 || s.box.left == 400) << s.box.left;
+    }
+}
+
+TEST_F(NetTracerTest, ATurnedArrayGivesPolygonsAndFindsTheTouchedElements) {
+  NetTracer t(&layers_);
+  Rules(t);
+  CCell* leaf = NewCell("leaf");
+  Box(leaf, kMetal1, {0, 0, 50, 50});
+  CInstance* array = Place(top_, "leaf", 0, 0, 5, 10, 1, 100, 0);
+  // Column 2's box, turned by 5 degrees about the origin, lies near x 196..245; a probe at x 215.
+  CObj* probe = Box(top_, kMetal1, {214, 40, 216, 42});
+  ASSERT_EQ(t.Start(top_, probe), NetTracer::Outcome::kTraced);
+  ASSERT_EQ(t.ShapeCount(), 2u);
+  EXPECT_EQ(t.PathKey(t.Shapes()[1]), std::to_string(array->GetId()) + "[2][0]:0");
+  EXPECT_TRUE(t.Shapes()[1].polygon);
+  EXPECT_EQ(t.Shapes()[1].points.size(), 5u);
+}
+
+TEST_F(NetTracerTest, ARuleOnALayerTheTechnologyLacksIsNeitherAddedNorTraced) {
+  NetTracer t(&layers_);
+  ASSERT_GE(t.AddRule("metal1", "metal3", "via"), 0);
+  CObj* m1 = Box(top_, kMetal1, {0, 0, 10, 10});
+  Box(top_, kVia, {2, 2, 8, 8});
+  ASSERT_EQ(t.Start(top_, m1), NetTracer::Outcome::kTraced);
+  EXPECT_EQ(t.ChainLayers(), (std::vector<int>{kMetal1, kVia, -1}));
+  EXPECT_EQ(layers_.SearchLayer("metal3"), -1);
+  EXPECT_EQ(t.ShapeCount(), 2u);
+}
+
+TEST_F(NetTracerTest, AnAbortedTraceKeepsNothing) {
+  struct CAbortAtOnce : platform::CAbortWatcher {
+    // The watch clears the flag before it arms its watcher: as if Esc came at once.
+    void Arm() override { platform::RequestAbort(); }
+    void Disarm() override {}
+    void Pump() override {}
+  } watcher;
+  platform::CAbortWatcher* before = platform::SetAbortWatcher(&watcher);
+  NetTracer t(&layers_);
+  Rules(t);
+  for (int i = 0; i < 3000; ++i) Box(top_, kMetal1, {i * 10, 0, i * 10 + 10, 10});
+  EXPECT_EQ(t.Start(top_, top_->Objects()[0]), NetTracer::Outcome::kAborted);
+  EXPECT_EQ(t.ShapeCount(), 0u);
+  platform::SetAbortWatcher(before);
+  platform::ClearAbortRequest();
+  EXPECT_EQ(t.Start(top_, top_->Objects()[0]), NetTracer::Outcome::kTraced);
+  EXPECT_EQ(t.ShapeCount(), 3000u);
+}
+
+TEST_F(NetTracerTest, TheConnectionFileInFileOrder) {
+  const std::string path = WriteTempFile("p.con",
+                                         "poly\tmetal1\tcontact\n"
+                                         "metal2 metal1\tvia \r\n"
+                                         "metal1\tpoly\n"                   // two words
+                                         "metal1\tdiff\tcut\n"              // unknown layers
+                                         "metal2\tpoly\tcontact extra\n");  // refused by the table
+  ConnectionTable table;
+  std::vector<ConnectionFileLine> lines;
+  ASSERT_TRUE(ReadConnectionFile(path, layers_, &table, &lines));
+  ASSERT_EQ(table.Rules().size(), 2u);
+  EXPECT_EQ(table.Rules()[0].layer1, "poly");
+  EXPECT_EQ(table.Rules()[1].contact, "via");
+  EXPECT_FALSE(ReadConnectionFile(TempPath("missing.con"), layers_, &table, &lines));
+  EXPECT_EQ(ConnectionFilePath("/p/demo.PRJ"), "/p/demo.con");
+  EXPECT_EQ(ConnectionFilePath("/p/demo.txt"), "");
+  ASSERT_TRUE(WriteConnectionFile(path, {}));
+  EXPECT_EQ(ReadFileBytes(path), "");
+  ASSERT_TRUE(WriteConnectionFile(path, lines));
+  EXPECT_EQ(ReadFileBytes(path), "poly\tmetal1\tcontact\nmetal2\tmetal1\tvia\n");
+}
+
+}  // namespace
