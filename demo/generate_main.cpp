@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul")) ||
-      !WriteDemoExtractionRules(platform::JoinPath(folder, "demo_extract.rul"))) {
+      !WriteDemoExtractionRules(platform::JoinPath(folder, "demo_extract.rul")) ||
+      // Mark Net's connection rules beside the project file.
+      !platform::WriteWholeFile(platform::JoinPath(folder, "demo.con"), "metal1\tpoly\tcontact\n")) {
     std::fprintf(stderr, "demo_generate: cannot write the rule deck\n");
     return 1;
   }

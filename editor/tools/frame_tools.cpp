@@ -11,6 +11,7 @@
 #include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
+#include "editor/verification/net_marks.h"
 #include "editor/verification/verification_frame.h"
 
 namespace {
@@ -50,6 +51,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   verification_ = InstallVerification(frame);
   parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
+  InstallNetDialogs(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

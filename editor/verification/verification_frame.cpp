@@ -10,6 +10,7 @@
 #include "editor/frame/view/cell_view.h"
 #include "editor/verification/results/verification_commands.h"
 #include "editor/verification/rtdrc/rule_compiler.h"
+#include "editor/verification/net_marks.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "editor/verification/verification_marks.h"
 #include "editor/verification/verifier_runs.h"
@@ -80,6 +81,7 @@ CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
   if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallVerificationCommands(*interpreter, runs_.get());
   InstallVerificationMarks();
   InstallVerificationErrorsDialog();
+  InstallNetMarks();
   SetRtDrcCompilerFactory([] { return std::make_unique<CRuleFileCompiler>(); });
   CMainFrame* f = &frame;
   for (const Item& item : kItems) {
@@ -120,6 +122,7 @@ CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
 
 CVerificationFrontEnd::~CVerificationFrontEnd() {
   // The frame may be gone already: only what this object set is undone.
+  DestroyNetDialogs();
   CurrentShowErrorsHandler() = nullptr;
   ClearVerifierStarter(runs_.get());
 }

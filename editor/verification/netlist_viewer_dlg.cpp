@@ -1,0 +1,324 @@
+#include "editor/verification/netlist_viewer_dlg.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/app/cell_view_widget.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/verification/nets/shape_file_reader.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+#include "platform/ui/striped_list.h"
+
+namespace {
+
+constexpr char kSection[] = "NetlistViewer";
+
+platform::CProfile EditorProfile() {
+  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+}
+
+std::map<const CCellDoc*, std::unique_ptr<CNetlistViewerDlg>>& Dialogs() {
+  static std::map<const CCellDoc*, std::unique_ptr<CNetlistViewerDlg>> dialogs;
+  return dialogs;
+}
+
+bool DocumentAlive(const CCellDoc* doc) {
+  const auto& docs = CCellDoc::Documents();
+  return std::find(docs.begin(), docs.end(), doc) != docs.end();
+}
+
+}  // namespace
+
+CNetlistViewerDlg* CNetlistViewerDlg::ForDocument(CCellDoc* doc) {
+  if (!doc) return nullptr;
+  static const bool registered = (qAddPostRoutine(&CNetlistViewerDlg::DestroyAll), true);
+  (void)registered;
+  auto& dialogs = Dialogs();
+  for (auto it = dialogs.begin(); it != dialogs.end();)
+    it = DocumentAlive(it->first) ? std::next(it) : dialogs.erase(it);
+  auto& slot = dialogs[doc];
+  if (!slot) slot.reset(new CNetlistViewerDlg(doc));
+  return slot.get();
+}
+
+CNetlistViewerDlg* CNetlistViewerDlg::OpenFor(const CCellDoc* doc) {
+  const auto it = Dialogs().find(doc);
+  return it != Dialogs().end() && it->second->state_ != State::kClosed ? it->second.get() : nullptr;
+}
+
+CNetlistViewerDlg::CNetlistViewerDlg(CCellDoc* doc) : CDialog(nullptr, "Netlist Viewer"), doc_(doc) {}
+
+CNetlistViewerDlg::~CNetlistViewerDlg() = default;
+
+void CNetlistViewerDlg::DestroyAll() { Dialogs().clear(); }
+
+bool CNetlistViewerDlg::Alive() const { return DocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
+
+bool CNetlistViewerDlg::Build() {
+  SetDialogSize(222, 188);
+  AddEdit(kIdText, {7, 7, 100, 12});
+  QComboBox* mode = AddComboBox(kIdMode, {110, 7, 50, 80}, false);
+  for (const char* item : {"Name", "Net", "Model", "Value", "Width", "Length", "Area", "Perimeter"}) mode->addItem(item);
+  AddButton(kIdFind, "Find", {165, 6, 50, 14}, true);
+  AddButton(kIdClear, "Clear", {165, 22, 50, 14});
+  AddButton(kIdCancel, "Cancel", {165, 38, 50, 14});
+  AddCheckBox(kIdWhole, "Match whole word only", {7, 23, 90, 10});
+  AddCheckBox(kIdRegular, "Regular expression", {7, 35, 90, 10});
+  AddCheckBox(kIdScroll, "Scroll to the found", {7, 47, 90, 10});
+  AddCheckBox(kIdDisplayAll, "Display all", {100, 23, 60, 10});
+  AddCheckBox(kIdFindInResults, "Find in the results", {100, 35, 60, 10});
+  AddCheckBox(kIdMinimize, "Minimize dialog", {100, 47, 60, 10});
+  list_ = new platform::ui::CStripedListCtrl;
+  AddWidget(kIdList, list_, {7, 60, 208, 108});
+  list_->SetColumns({{"Name", 65}, {"N1", 55}, {"N2", 55}, {"N3", 55}, {"N4", 55}, {"Model", 65}, {"Value", 60},
+                     {"W", 60}, {"L", 60}, {"Area", 60}, {"Peri", 60}});
+  QObject::connect(list_, &QAbstractItemView::doubleClicked, list_,
+                   [this](const QModelIndex& index) { OnDoubleClick(index.row(), index.column()); });
+  AddEdit(kIdStatus, {7, 171, 100, 12})->setReadOnly(true);
+  AddButton(kIdRestore, "", {0, 0, 16, 14})->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+  return true;
+}
+
+void CNetlistViewerDlg::DoDataExchange(bool save) {
+  int whole = options_.match_whole, regular = options_.regular, all = options_.display_all;
+  int in_results = options_.find_in_results, mode = options_.select_mode;
+  ExchangeText(kIdText, text_, save);
+  ExchangeCheck(kIdWhole, whole, save);
+  ExchangeCheck(kIdRegular, regular, save);
+  ExchangeCheck(kIdDisplayAll, all, save);
+  ExchangeCheck(kIdFindInResults, in_results, save);
+  ExchangeIndex(kIdMode, mode, save);
+  if (save) options_ = {whole != 0, regular != 0, all != 0, in_results != 0, std::clamp(mode, 0, 7)};
+}
+
+std::string CNetlistViewerDlg::CellFolder() const {
+  CCell* cell = Alive() ? doc_->GetEditCell() : nullptr;
+  if (cell && !(cell->GetFlags() & kCellLoaded)) cell->Load();
+  return cell ? cell->GetFolderPath() : std::string();
+}
+
+bool CNetlistViewerDlg::Open(CCellView* view) {
+  if (state_ == State::kHiddenForHighlight) {
+    show();
+    state_ = State::kShown;
+    return true;
+  }
+  if (state_ == State::kShown) return true;
+  if (!view) return false;
+  view_ = view;
+  if (!IsCreated() && !Create(nullptr)) return false;
+  text_.clear();
+  const platform::CProfile p = EditorProfile();
+  options_.match_whole = p.GetInt(kSection, "MatchWhole", 0) != 0;
+  options_.regular = p.GetInt(kSection, "Regular", 0) != 0;
+  options_.display_all = p.GetInt(kSection, "DisplayAll", 0) != 0;
+  options_.find_in_results = p.GetInt(kSection, "FindInResults", 0) != 0;
+  options_.select_mode = int(std::clamp<int64_t>(p.GetInt(kSection, "SelectMode", 0), 0, 7));
+  UpdateData(false);
+  SetItemText(kIdStatus, "");
+  ItemAs<QAbstractButton>(kIdScroll)->setChecked(p.GetInt(kSection, "ScrollTo", 0) != 0);
+  ItemAs<QAbstractButton>(kIdMinimize)->setChecked(false);
+  ApplyEnabling();
+  ShowItem(kIdRestore, false);
+  move(int(p.GetInt(kSection, "XPos", 0)), int(p.GetInt(kSection, "YPos", 0)));
+  show();
+  state_ = State::kShown;
+  platform::WaitCursor wait;
+  ShapeFileReader reader;
+  const std::string folder = CellFolder();
+  if (folder.empty() || !model_.Load(folder, &reader)) {
+    CloseDialog();
+    return false;
+  }
+  return true;
+}
+
+void CNetlistViewerDlg::ApplyEnabling() {
+  const bool all = ItemAs<QAbstractButton>(kIdDisplayAll)->isChecked();
+  if (all) {
+    SetItemText(kIdText, "");
+    for (int id : {int(kIdFindInResults), int(kIdWhole), int(kIdRegular)})
+      ItemAs<QAbstractButton>(id)->setChecked(false);
+    ItemAs<QComboBox>(kIdMode)->setCurrentIndex(0);
+  }
+  for (int id : {int(kIdText), int(kIdFindInResults), int(kIdRegular), int(kIdMode)}) EnableItem(id, !all);
+  EnableItem(kIdWhole, !all && !ItemAs<QAbstractButton>(kIdRegular)->isChecked());
+}
+
+void CNetlistViewerDlg::SetSearchText(const std::string& text) { SetItemText(kIdText, text); }
+
+std::string CNetlistViewerDlg::Status() const { return ItemText(kIdStatus); }
+
+void CNetlistViewerDlg::FillList() {
+  rows_ = model_.FoundDevices();
+  list_->SetRows(int(rows_.size()), [this](int row, int column) {
+    if (row < 0 || size_t(row) >= rows_.size()) return std::string();
+    const std::vector<std::string> texts = model_.RowTexts(rows_[size_t(row)]);
+    return column >= 0 && size_t(column) < texts.size() ? texts[size_t(column)] : std::string();
+  });
+}
+
+void CNetlistViewerDlg::Find() {
+  UpdateData(true);
+  if (text_.empty() && !options_.display_all) return;
+  rows_.clear();
+  list_->SetRows(0, {});
+  ShapeFileReader reader;
+  const int found = model_.Find(text_, options_, model_.Loaded() ? std::string() : CellFolder(), &reader);
+  if (!model_.Loaded()) {
+    SetItemText(kIdStatus, "Total found: 0 ");
+    return;
+  }
+  if (options_.display_all) {
+    SetItemText(kIdStatus, platform::StrFormat("Total found: %d ", found));
+    FillList();
+    return;
+  }
+  if (found > 0) FillList();
+  SetItemText(kIdStatus, platform::StrFormat("Total found: %d", found));
+}
+
+bool CNetlistViewerDlg::BoxUnderDialog(const Rect& box) const {
+  if (!Alive() || !isVisible() || box.left > box.right) return false;
+  const platform::PixPoint a = view_->Drawer().ToPixel({box.left, box.top});
+  const platform::PixPoint b = view_->Drawer().ToPixel({box.right, box.bottom});
+  QPoint origin(0, 0);
+  if (CMainFrame* frame = GetMainFrame())
+    for (CCellViewWidget* w : frame->findChildren<CCellViewWidget*>())
+      if (w->View() == view_ && w->Canvas()) origin = w->Canvas()->mapToGlobal(QPoint(0, 0));
+  const QRect on_screen(QPoint(std::min(a.x, b.x) - 5, std::min(a.y, b.y) - 5) + origin,
+                        QPoint(std::max(a.x, b.x) + 5, std::max(a.y, b.y) + 5) + origin);
+  return on_screen.intersects(frameGeometry());
+}
+
+void CNetlistViewerDlg::RedrawBox(const Rect& box) {
+  if (!Alive() || box.left > box.right) return;
+  view_->SetNeedsRedraw(true);
+  doc_->InvalidateWorldRect(box);
+}
+
+void CNetlistViewerDlg::OnDoubleClick(int row, int column) {
+  if (column < 0 || column > 4 || row < 0 || size_t(row) >= rows_.size() || CellFolder().empty()) return;
+  const std::string text = list_->Text(row, column);
+  const NetRecord* record = model_.Lookup(column, text);
+  if (!record) return;
+  if (BoxUnderDialog(record->box)) {
+    hide();
+    state_ = State::kHiddenForHighlight;
+  }
+  if (highlighted_) RedrawBox(highlighted_->box);
+  highlighted_ = record;
+  highlight_ = {record->box, record->polygons};
+  if (ItemAs<QAbstractButton>(kIdScroll)->isChecked()) {
+    Rect area = view_->VisibleWorldRect();
+    const Rect& box = record->box;
+    const int64_t dx = (int64_t(box.left) + box.right) / 2 - (int64_t(area.left) + area.right) / 2;
+    const int64_t dy = (int64_t(box.bottom) + box.top) / 2 - (int64_t(area.bottom) + area.top) / 2;
+    area = {int32_t(area.left + dx), int32_t(area.bottom + dy), int32_t(area.right + dx), int32_t(area.top + dy)};
+    view_->SetViewArea(area);
+    view_->SetNeedsRedraw(true);
+    view_->Redraw(false);
+  } else {
+    RedrawBox(record->box);
+  }
+}
+
+void CNetlistViewerDlg::Clear() {
+  if (!highlighted_) return;
+  const Rect box = highlighted_->box;
+  if (BoxUnderDialog(box)) {
+    hide();
+    state_ = State::kHiddenForHighlight;
+  }
+  highlighted_ = nullptr;
+  RedrawBox(box);
+}
+
+void CNetlistViewerDlg::ShowAgain() {
+  if (state_ != State::kHiddenForHighlight) return;
+  // Never from inside the paint that asked.
+  QTimer::singleShot(0, this, [this] {
+    if (state_ != State::kHiddenForHighlight) return;
+    show();
+    state_ = State::kShown;
+  });
+}
+
+void CNetlistViewerDlg::Reset() {
+  highlighted_ = nullptr;
+  model_.Reset();
+  rows_.clear();
+  if (isVisible()) list_->SetRows(0, {});
+}
+
+void CNetlistViewerDlg::Minimize(bool on) {
+  if (on) {
+    full_size_ = size();
+    ShowItem(kIdRestore, true);
+    setMinimumSize(0, 0);
+    resize(29, 25);
+    SetItemText(kIdText, "");
+    EnableItem(kIdText, false);
+  } else {
+    ShowItem(kIdRestore, false);
+    if (full_size_.isValid()) resize(full_size_);
+    ItemAs<QAbstractButton>(kIdMinimize)->setChecked(false);
+    EnableItem(kIdText, !ItemAs<QAbstractButton>(kIdDisplayAll)->isChecked());
+  }
+  minimized_ = on;
+}
+
+void CNetlistViewerDlg::CloseDialog() {
+  if (highlighted_) {
+    const Rect box = highlighted_->box;
+    highlighted_ = nullptr;
+    RedrawBox(box);
+  }
+  model_.Reset();
+  rows_.clear();
+  state_ = State::kClosed;
+  UpdateData(true);
+  platform::CProfile p = EditorProfile();
+  p.WriteInt(kSection, "MatchWhole", options_.match_whole);
+  p.WriteInt(kSection, "Regular", options_.regular);
+  p.WriteInt(kSection, "ScrollTo", ItemAs<QAbstractButton>(kIdScroll)->isChecked());
+  p.WriteInt(kSection, "DisplayAll", options_.display_all);
+  p.WriteInt(kSection, "FindInResults", options_.find_in_results);
+  p.WriteInt(kSection, "SelectMode", options_.select_mode);
+  if (minimized_) Minimize(false);
+  p.WriteInt(kSection, "XPos", x());
+  p.WriteInt(kSection, "YPos", y());
+  hide();
+}
+
+void CNetlistViewerDlg::OnCommand(int id) {
+  switch (id) {
+    case kIdFind: Find(); break;
+    case kIdClear: Clear(); break;
+    // Cancel closes the dialog as Esc does.
+    case kIdCancel: CloseDialog(); break;
+    case kIdDisplayAll:
+    case kIdRegular: ApplyEnabling(); break;
+    case kIdMinimize: Minimize(ItemAs<QAbstractButton>(kIdMinimize)->isChecked()); break;
+    case kIdRestore: Minimize(false); break;
+    default: CDialog::OnCommand(id); break;
+  }
+}
+
+void CNetlistViewerDlg::OnCancel() { CloseDialog(); }
