@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/frame_tools.h"
 #include "editor/tools/tool_factory.h"
+#include "editor/verification/mark_net_dlg.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -67,13 +69,68 @@ class CDefaultAnswers : public platform::PromptHandler {
 int Usage() {
   std::fprintf(stderr,
                "usage: demo_verification drc PROJECT CELL OUT\n"
-               "       demo_verification load drc|erc|lvs PROJECT CELL OUT\n");
+               "       demo_verification load drc|erc|lvs PROJECT CELL OUT\n"
+               "       demo_verification marknet PROJECT CELL X,Y OUT\n");
   return 2;
 }
 
 std::string AreaText(const Rect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.bottom) + "," + std::to_string(r.right) + "," +
          std::to_string(r.top);
+}
+
+// MarkNetFind from the smallest object of the edit cell under (x, y) um on a layer the connection rules
+// name: OUT/marknet.txt (one traced shape a line: layer name, a tab, "x,y;x,y;..." in database units),
+// OUT/marknet.png and the line "mark net: N shapes, box l,b,r,t". 0 when a net was marked.
+int MarkNet(CMainFrame* frame, CCellView* view, const std::string& point, const std::string& out) {
+  CCellDoc* doc = view->Document();
+  CCell* cell = doc->GetEditCell();
+  double x = 0, y = 0;
+  if (!cell || std::sscanf(point.c_str(), "%lf,%lf", &x, &y) != 2) return 1;
+  frame->RunWord("MarkNet");
+  CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(doc);
+  if (!dialog) return 1;
+  const Point at{int32_t(std::lround(x * 1000)), int32_t(std::lround(y * 1000))};
+  CObj* best = nullptr;
+  int64_t best_area = 0;
+  for (int i = 0; i < cell->GetObjectSlots(); ++i) {
+    CObj* o = cell->GetObjectAt(i);
+    if (!o || !(o->GetKind() & (kKindBox | kKindBoundary | kKindPath))) continue;
+    const Rect& b = o->GetBox();
+    if (at.x < b.left || at.x > b.right || at.y < b.bottom || at.y > b.top) continue;
+    const std::string layer = frame->LayerPane().LayerName(o->GetLayer());
+    if (dialog->Tracer()->FindRuleByAnyLayer(layer) < 0) continue;
+    const int64_t area = (int64_t(b.right) - b.left) * (int64_t(b.top) - b.bottom);
+    if (!best || area < best_area) best = o, best_area = area;
+  }
+  if (!best) {
+    std::printf("mark net: no object under %s on a layer of the rules\n", point.c_str());
+    return 1;
+  }
+  doc->DeselectAllObjects(0);
+  cell->SetObjectSelected(best, 1, nullptr);
+  frame->RunWord("MarkNetFind");
+  const NetRecord* net = dialog->MarkedNet();
+  if (!net) return 1;
+  std::string lines;
+  const NetTracer& tracer = *dialog->Tracer();
+  for (size_t i = 0; i < tracer.ShapeCount(); ++i) {
+    const MarkedShape& s = tracer.Shapes()[i];
+    lines += frame->LayerPane().LayerName(tracer.LayerOfShape(i)) + "\t";
+    const std::vector<Point> pts = s.polygon ? s.points
+                                             : std::vector<Point>{{s.box.left, s.box.bottom}, {s.box.right, s.box.bottom},
+                                                                  {s.box.right, s.box.top}, {s.box.left, s.box.top}};
+    for (size_t k = 0; k < pts.size(); ++k)
+      lines += (k ? ";" : "") + std::to_string(pts[k].x) + "," + std::to_string(pts[k].y);
+    lines += "\n";
+  }
+  platform::WriteWholeFile(out + "/marknet.txt", lines);
+  view->Redraw(false);
+  view->Paint({0, 0, 1000, 800});
+  if (CCellFrame* f = frame->ActiveCellFrame(); f && f->ViewWidget() && f->ViewWidget()->BackBufferImage())
+    f->ViewWidget()->BackBufferImage()->save(QString::fromStdString(out + "/marknet.png"));
+  std::printf("mark net: %zu shapes, box %s\n", tracer.ShapeCount(), AreaText(net->box).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -87,6 +144,8 @@ int main(int argc, char** argv) {
   } else if (mode == "load" && argc == 6 && (std::string(argv[2]) == "drc" || std::string(argv[2]) == "erc" ||
                                              std::string(argv[2]) == "lvs")) {
     kind = argv[2], project = argv[3], cell = argv[4], out = argv[5];
+  } else if (mode == "marknet" && argc == 6) {
+    kind = "marknet", project = argv[2], cell = argv[3], out = argv[5];
   } else {
     return Usage();
   }
@@ -113,7 +172,12 @@ int main(int argc, char** argv) {
       view = frame->ActiveCellView();
     CCellDoc* doc = view ? view->Document() : nullptr;
     bool loaded = false;
-    if (doc) {
+    if (doc && mode == "marknet") {
+      view->OnSize(0, 1000, 800);
+      frame->RunWord("ZoomFit");
+      status = MarkNet(frame, view, argv[4], out);
+      if (CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(doc)) dialog->CloseDialog();
+    } else if (doc) {
       view->OnSize(0, 1000, 800);
       frame->RunWord("ZoomFit");
       if (mode == "drc") {
@@ -157,8 +221,9 @@ int main(int argc, char** argv) {
     }
     frame->FlushMessages();
     std::printf("%s", frame->CommandPane()->Output()->toPlainText().toStdString().c_str());
-    std::printf("\nloaded %d errors of %s for %s\n", loaded ? int(doc->GetErrorList()->Size()) : 0, kind.c_str(),
-                cell.c_str());
+    if (mode != "marknet")
+      std::printf("\nloaded %d errors of %s for %s\n", loaded ? int(doc->GetErrorList()->Size()) : 0, kind.c_str(),
+                  cell.c_str());
     tools.reset();
     kelvor.Shutdown();
   }

@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <map>
 
@@ -14,6 +12,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/verification/net_dialog_support.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/view/cell_view.h"
@@ -29,29 +28,8 @@ namespace {
 
 constexpr char kSection[] = "MarkNet";
 
-platform::CProfile EditorProfile() {
-  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
-}
-
 void Stop(const std::string& text) {
   platform::ShowMessageBox(text, "", platform::MessageIcon::kStop);
-}
-
-std::map<const CCellDoc*, std::unique_ptr<CMarkNetDlg>>& Dialogs() {
-  static std::map<const CCellDoc*, std::unique_ptr<CMarkNetDlg>> dialogs;
-  return dialogs;
-}
-
-bool DocumentAlive(const CCellDoc* doc) {
-  const auto& docs = CCellDoc::Documents();
-  return std::find(docs.begin(), docs.end(), doc) != docs.end();
-}
-
-// The dialogs of closed documents go.
-void Prune() {
-  auto& dialogs = Dialogs();
-  for (auto it = dialogs.begin(); it != dialogs.end();)
-    it = DocumentAlive(it->first) ? std::next(it) : dialogs.erase(it);
 }
 
 class CPaneLayerNames : public CLayerNames {
@@ -81,29 +59,21 @@ bool Degenerate(const Rect& r) { return r.left > r.right || r.right == r.left ||
 std::unique_ptr<CLayerNames> MakePaneLayerNames() { return std::make_unique<CPaneLayerNames>(); }
 
 CMarkNetDlg* CMarkNetDlg::ForDocument(CCellDoc* doc) {
-  if (!doc) return nullptr;
-  static const bool registered = (qAddPostRoutine(&CMarkNetDlg::DestroyAll), true);
-  (void)registered;
-  Prune();
-  auto& slot = Dialogs()[doc];
-  if (!slot) slot.reset(new CMarkNetDlg(doc));
-  return slot.get();
+  return CPerDocumentDialogs<CMarkNetDlg>().For(doc, [doc] { return new CMarkNetDlg(doc); });
 }
 
 CMarkNetDlg* CMarkNetDlg::OpenFor(const CCellDoc* doc) {
-  const auto it = Dialogs().find(doc);
-  if (it == Dialogs().end() || !it->second->IsCreated() || !it->second->isVisible() || !it->second->tracer_)
-    return nullptr;
-  return it->second.get();
+  CMarkNetDlg* found = CPerDocumentDialogs<CMarkNetDlg>::Find(doc);
+  return found && found->IsCreated() && found->isVisible() && found->tracer_ ? found : nullptr;
 }
 
 CMarkNetDlg::CMarkNetDlg(CCellDoc* doc) : CDialog(nullptr, "Mark Net"), doc_(doc) {}
 
 CMarkNetDlg::~CMarkNetDlg() = default;
 
-void CMarkNetDlg::DestroyAll() { Dialogs().clear(); }
+void CMarkNetDlg::DestroyAll() { CPerDocumentDialogs<CMarkNetDlg>::DestroyAll(); }
 
-bool CMarkNetDlg::Alive() const { return DocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
+bool CMarkNetDlg::Alive() const { return NetDialogDocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
 
 bool CMarkNetDlg::Build() {
   SetDialogSize(202, 155);
@@ -146,7 +116,7 @@ bool CMarkNetDlg::Open(CCellView* view) {
   if (!IsCreated() && !Create(nullptr)) return false;
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   for (int id : {int(kIdAdd), int(kIdFind), int(kIdClear), int(kIdDelete)}) EnableItem(id, false);
-  const platform::CProfile profile = EditorProfile();
+  const platform::CProfile profile = NetDialogProfile();
   move(int(profile.GetInt(kSection, "XPos", 0)), int(profile.GetInt(kSection, "YPos", 0)));
   return true;
 }
@@ -379,7 +349,7 @@ void CMarkNetDlg::CloseDialog() {
   const Rect box = marked_ ? marked_->box : kEmptyBox;
   marked_.reset();
   RedrawBox(box);
-  platform::CProfile profile = EditorProfile();
+  platform::CProfile profile = NetDialogProfile();
   profile.WriteInt(kSection, "XPos", x());
   profile.WriteInt(kSection, "YPos", y());
   hide();

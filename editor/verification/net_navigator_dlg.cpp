@@ -6,14 +6,13 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/verification/net_dialog_support.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/verification/nets/shape_file_reader.h"
 #include "platform/base/install.h"
@@ -25,46 +24,24 @@ namespace {
 
 constexpr char kSection[] = "NetNavigator";
 
-platform::CProfile EditorProfile() {
-  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
-}
-
-std::map<const CCellDoc*, std::unique_ptr<CNetNavigatorDlg>>& Dialogs() {
-  static std::map<const CCellDoc*, std::unique_ptr<CNetNavigatorDlg>> dialogs;
-  return dialogs;
-}
-
-bool DocumentAlive(const CCellDoc* doc) {
-  const auto& docs = CCellDoc::Documents();
-  return std::find(docs.begin(), docs.end(), doc) != docs.end();
-}
-
 }  // namespace
 
 CNetNavigatorDlg* CNetNavigatorDlg::ForDocument(CCellDoc* doc) {
-  if (!doc) return nullptr;
-  static const bool registered = (qAddPostRoutine(&CNetNavigatorDlg::DestroyAll), true);
-  (void)registered;
-  auto& dialogs = Dialogs();
-  for (auto it = dialogs.begin(); it != dialogs.end();)
-    it = DocumentAlive(it->first) ? std::next(it) : dialogs.erase(it);
-  auto& slot = dialogs[doc];
-  if (!slot) slot.reset(new CNetNavigatorDlg(doc));
-  return slot.get();
+  return CPerDocumentDialogs<CNetNavigatorDlg>().For(doc, [doc] { return new CNetNavigatorDlg(doc); });
 }
 
 CNetNavigatorDlg* CNetNavigatorDlg::OpenFor(const CCellDoc* doc) {
-  const auto it = Dialogs().find(doc);
-  return it != Dialogs().end() && it->second->open_ ? it->second.get() : nullptr;
+  CNetNavigatorDlg* found = CPerDocumentDialogs<CNetNavigatorDlg>::Find(doc);
+  return found && found->open_ ? found : nullptr;
 }
 
 CNetNavigatorDlg::CNetNavigatorDlg(CCellDoc* doc) : CDialog(nullptr, "Net Navigator"), doc_(doc) {}
 
 CNetNavigatorDlg::~CNetNavigatorDlg() = default;
 
-void CNetNavigatorDlg::DestroyAll() { Dialogs().clear(); }
+void CNetNavigatorDlg::DestroyAll() { CPerDocumentDialogs<CNetNavigatorDlg>::DestroyAll(); }
 
-bool CNetNavigatorDlg::Alive() const { return DocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
+bool CNetNavigatorDlg::Alive() const { return NetDialogDocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
 
 bool CNetNavigatorDlg::Build() {
   SetDialogSize(232, 140);
@@ -119,7 +96,7 @@ bool CNetNavigatorDlg::Open(CCellView* view) {
   if (!view) return false;
   view_ = view;
   if (!IsCreated() && !Create(nullptr)) return false;
-  const platform::CProfile p = EditorProfile();
+  const platform::CProfile p = NetDialogProfile();
   options_.match_whole = p.GetInt(kSection, "MatchWhole", 0) != 0;
   options_.match_case = p.GetInt(kSection, "MatchCase", 0) != 0;
   options_.regular = p.GetInt(kSection, "Regular", 1) != 0;
@@ -209,13 +186,7 @@ void CNetNavigatorDlg::View() {
   for (const NetRecord& n : *model_.Nets())
     if (n.view_mark) drawn_.push_back({n.box, n.polygons});
   if (options_.scroll_to) {
-    Rect area = view_->VisibleWorldRect();
-    const int64_t dx = (int64_t(box.left) + box.right) / 2 - (int64_t(area.left) + area.right) / 2;
-    const int64_t dy = (int64_t(box.bottom) + box.top) / 2 - (int64_t(area.bottom) + area.top) / 2;
-    area = {int32_t(area.left + dx), int32_t(area.bottom + dy), int32_t(area.right + dx), int32_t(area.top + dy)};
-    view_->SetViewArea(area);
-    view_->SetNeedsRedraw(true);
-    view_->Redraw(false);
+    CentreViewOn(view_, box);
   } else {
     RedrawBox(box);
   }
@@ -245,7 +216,7 @@ void CNetNavigatorDlg::CloseDialog() {
   RedrawBox(box);
   model_.Reset();
   UpdateData(true);
-  platform::CProfile p = EditorProfile();
+  platform::CProfile p = NetDialogProfile();
   p.WriteInt(kSection, "MatchWhole", options_.match_whole);
   p.WriteInt(kSection, "MatchCase", options_.match_case);
   p.WriteInt(kSection, "Regular", options_.regular);

@@ -7,14 +7,13 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/verification/net_dialog_support.h"
 #include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/cell_view.h"
@@ -29,46 +28,24 @@ namespace {
 
 constexpr char kSection[] = "NetlistViewer";
 
-platform::CProfile EditorProfile() {
-  return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
-}
-
-std::map<const CCellDoc*, std::unique_ptr<CNetlistViewerDlg>>& Dialogs() {
-  static std::map<const CCellDoc*, std::unique_ptr<CNetlistViewerDlg>> dialogs;
-  return dialogs;
-}
-
-bool DocumentAlive(const CCellDoc* doc) {
-  const auto& docs = CCellDoc::Documents();
-  return std::find(docs.begin(), docs.end(), doc) != docs.end();
-}
-
 }  // namespace
 
 CNetlistViewerDlg* CNetlistViewerDlg::ForDocument(CCellDoc* doc) {
-  if (!doc) return nullptr;
-  static const bool registered = (qAddPostRoutine(&CNetlistViewerDlg::DestroyAll), true);
-  (void)registered;
-  auto& dialogs = Dialogs();
-  for (auto it = dialogs.begin(); it != dialogs.end();)
-    it = DocumentAlive(it->first) ? std::next(it) : dialogs.erase(it);
-  auto& slot = dialogs[doc];
-  if (!slot) slot.reset(new CNetlistViewerDlg(doc));
-  return slot.get();
+  return CPerDocumentDialogs<CNetlistViewerDlg>().For(doc, [doc] { return new CNetlistViewerDlg(doc); });
 }
 
 CNetlistViewerDlg* CNetlistViewerDlg::OpenFor(const CCellDoc* doc) {
-  const auto it = Dialogs().find(doc);
-  return it != Dialogs().end() && it->second->state_ != State::kClosed ? it->second.get() : nullptr;
+  CNetlistViewerDlg* found = CPerDocumentDialogs<CNetlistViewerDlg>::Find(doc);
+  return found && found->state_ != State::kClosed ? found : nullptr;
 }
 
 CNetlistViewerDlg::CNetlistViewerDlg(CCellDoc* doc) : CDialog(nullptr, "Netlist Viewer"), doc_(doc) {}
 
 CNetlistViewerDlg::~CNetlistViewerDlg() = default;
 
-void CNetlistViewerDlg::DestroyAll() { Dialogs().clear(); }
+void CNetlistViewerDlg::DestroyAll() { CPerDocumentDialogs<CNetlistViewerDlg>::DestroyAll(); }
 
-bool CNetlistViewerDlg::Alive() const { return DocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
+bool CNetlistViewerDlg::Alive() const { return NetDialogDocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
 
 bool CNetlistViewerDlg::Build() {
   SetDialogSize(222, 188);
@@ -124,7 +101,7 @@ bool CNetlistViewerDlg::Open(CCellView* view) {
   view_ = view;
   if (!IsCreated() && !Create(nullptr)) return false;
   text_.clear();
-  const platform::CProfile p = EditorProfile();
+  const platform::CProfile p = NetDialogProfile();
   options_.match_whole = p.GetInt(kSection, "MatchWhole", 0) != 0;
   options_.regular = p.GetInt(kSection, "Regular", 0) != 0;
   options_.display_all = p.GetInt(kSection, "DisplayAll", 0) != 0;
@@ -226,14 +203,7 @@ void CNetlistViewerDlg::OnDoubleClick(int row, int column) {
   highlighted_ = record;
   highlight_ = {record->box, record->polygons};
   if (ItemAs<QAbstractButton>(kIdScroll)->isChecked()) {
-    Rect area = view_->VisibleWorldRect();
-    const Rect& box = record->box;
-    const int64_t dx = (int64_t(box.left) + box.right) / 2 - (int64_t(area.left) + area.right) / 2;
-    const int64_t dy = (int64_t(box.bottom) + box.top) / 2 - (int64_t(area.bottom) + area.top) / 2;
-    area = {int32_t(area.left + dx), int32_t(area.bottom + dy), int32_t(area.right + dx), int32_t(area.top + dy)};
-    view_->SetViewArea(area);
-    view_->SetNeedsRedraw(true);
-    view_->Redraw(false);
+    CentreViewOn(view_, record->box);
   } else {
     RedrawBox(record->box);
   }
@@ -294,7 +264,7 @@ void CNetlistViewerDlg::CloseDialog() {
   rows_.clear();
   state_ = State::kClosed;
   UpdateData(true);
-  platform::CProfile p = EditorProfile();
+  platform::CProfile p = NetDialogProfile();
   p.WriteInt(kSection, "MatchWhole", options_.match_whole);
   p.WriteInt(kSection, "Regular", options_.regular);
   p.WriteInt(kSection, "ScrollTo", ItemAs<QAbstractButton>(kIdScroll)->isChecked());

@@ -59,6 +59,22 @@ std::string* ParameterSlot(DeviceRecord* d, const std::string& name) {
   return nullptr;
 }
 
+// The net records up to the end token; those `keep` passes (all without it) become nets, an empty name
+// replaced by the node number.
+bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFileStream::KeepNet& keep) {
+  sf::NetShapeRecord r;
+  for (;;) {
+    const auto status = s.NextNet(&r, keep);
+    if (status == sf::CShapeFileStream::Status::kEnd) return true;
+    if (status != sf::CShapeFileStream::Status::kRecord) return false;
+    if (!s.Kept()) continue;
+    NetRecord& n = list->emplace_back();
+    n.name = r.name.empty() ? std::to_string(r.node) : r.name;
+    n.number = r.node;
+    TakeShapes(r.shapes, &n);
+  }
+}
+
 }  // namespace
 
 bool ShapeFileReader::FileExists(const std::string& path) {
@@ -129,19 +145,9 @@ std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, co
   const auto keep_name = [&](std::string name) { return test->MatchText(name, pattern); };
   if (!devices)
     return Read<NetList>(kNetShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
-      sf::NetShapeRecord r;
-      for (;;) {
-        const auto status = s.NextNet(&r, [&](const sf::NetShapeRecord& head) {
-          return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
-        });
-        if (status == sf::CShapeFileStream::Status::kEnd) return true;
-        if (status != sf::CShapeFileStream::Status::kRecord) return false;
-        if (!s.Kept()) continue;
-        NetRecord& n = list->emplace_back();
-        n.name = r.name.empty() ? std::to_string(r.node) : r.name;
-        n.number = r.node;
-        TakeShapes(r.shapes, &n);
-      }
+      return ReadNetRecords(s, list, [&](const sf::NetShapeRecord& head) {
+        return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
+      });
     });
   return Read<NetList>(kDeviceShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
     sf::DeviceShapeRecord r;
@@ -176,18 +182,8 @@ std::unique_ptr<NetList> ShapeFileReader::ReadDeviceShapes(const CNameTest* test
 
 std::unique_ptr<NetList> ShapeFileReader::ReadNets(const std::string& cell_folder) {
   if (cell_folder.empty()) return nullptr;
-  return Read<NetList>(kNets, cell_folder, [](sf::CShapeFileStream& s, NetList* list) {
-    sf::NetShapeRecord r;
-    for (;;) {
-      const auto status = s.NextNet(&r);
-      if (status == sf::CShapeFileStream::Status::kEnd) return true;
-      if (status != sf::CShapeFileStream::Status::kRecord) return false;
-      NetRecord& n = list->emplace_back();
-      n.name = r.name.empty() ? std::to_string(r.node) : r.name;
-      n.number = r.node;
-      TakeShapes(r.shapes, &n);
-    }
-  });
+  return Read<NetList>(kNets, cell_folder,
+                       [](sf::CShapeFileStream& s, NetList* list) { return ReadNetRecords(s, list, {}); });
 }
 
 std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell_folder) {
