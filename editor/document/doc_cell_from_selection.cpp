@@ -16,6 +16,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "geometry/geo_text.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
@@ -136,22 +137,15 @@ static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int3
   cell->SetProject(project);
   cell->SetFolder(cell->MakeFolderName());
   cell->SetFlags(kCellLoaded);
-  std::unordered_map<int32_t, int32_t> groups;
+  CFreshGroups groups(cell.get());
   for (const CObj* o : selected) {
     std::unique_ptr<CObj> copy(o->Clone());
     if (!copy) continue;
     copy->SetId(-1);
     copy->SetSelected(0);
     if (dx || dy) copy->Move(-dx, -dy);
-    const int32_t g = o->GetGroup();
-    if (g > 0) {
-      auto it = groups.find(g);
-      if (it == groups.end()) it = groups.emplace(g, cell->NewGroup()).first;
-      copy->SetGroup(it->second);
-    }
-    if (!cell->AddObject(copy.get(), 1)) continue;
-    CObj* added = copy.release();
-    if (added->GetGroup() > 0) cell->GroupTable().AddToGroup(added->GetId(), added->GetGroup());
+    groups.Regroup(copy.get());
+    AddMadeObject(cell.get(), copy.release(), false);
   }
   if (!platform::CreateFolders(cell->GetFolderPath()) || cell->Save() != kSaveOk) {
     platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' cannot be written.\r\n", name.c_str());

@@ -20,6 +20,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "geometry/geo_text.h"
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
@@ -287,7 +288,7 @@ int CCellDoc::PasteAtOffset(int32_t dx, int32_t dy, int as_command, CObjArray* f
   if (framed) RecordCommand("StartNewUndo", {});
   cell->UndoBeginStepWithView(EditViewRect(), 1, floating->GetSize() + 1);
   if (previous) cell->UndoRecordObjects(UNDO_DESELECTED, previous.get());
-  std::unordered_map<int32_t, int32_t> groups;
+  CFreshGroups groups(cell);
   Rect area{0, 0, 0, 0};
   bool any = false;
   bool missing_cell = false;
@@ -298,20 +299,10 @@ int CCellDoc::PasteAtOffset(int32_t dx, int32_t dy, int as_command, CObjArray* f
     o->Move(dx, dy);
     o->SetId(-1);
     o->SetSelected(1);
-    const int32_t g = o->GetGroup();
-    if (g > 0) {
-      auto it = groups.find(g);
-      if (it == groups.end()) it = groups.emplace(g, cell->NewGroup()).first;
-      o->SetGroup(it->second);
-    }
+    groups.Regroup(o);
     if (auto* inst = dynamic_cast<CInstance*>(o))
       if (!project->FindCell(inst->GetCellName(), kFindPlain)) missing_cell = true;
-    if (!cell->AddObject(o, 1)) {
-      delete o;
-      continue;
-    }
-    if (o->GetGroup() > 0) cell->GroupTable().AddToGroup(o->GetId(), o->GetGroup());
-    cell->UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+    if (!AddMadeObject(cell, o, true)) continue;
     if (!any)
       area = o->GetBox();
     else
@@ -322,8 +313,7 @@ int CCellDoc::PasteAtOffset(int32_t dx, int32_t dy, int as_command, CObjArray* f
     if (as_command == 0) JournalCreation(o);
   }
   floating->RemoveAll();
-  // The new groups are undone as groups, so the table holds no number without members.
-  for (const auto& [from, to] : groups) cell->UndoRecordCount(to);
+  groups.RecordCounts();
   // Each creation line leaves only its own object selected; the replay selects them all again, in order.
   if (as_command == 0 && pasted.GetSize() > 1) {
     RecordCommand("DeselectAll", {});
@@ -406,15 +396,10 @@ int CCellDoc::CopyTo(int32_t dx, int32_t dy, int as_command) {
     cell->DetachObject(o->GetId());
   }
   cell->UndoBeginStepWithView(EditViewRect(), 1, selected.GetSize());
-  std::unordered_map<int32_t, int32_t> groups;
+  CFreshGroups groups(cell);
   for (CObj* o : selected) {
     o->Move(dx, dy);
-    const int32_t g = o->GetGroup();
-    if (g > 0) {
-      auto it = groups.find(g);
-      if (it == groups.end()) it = groups.emplace(g, cell->NewGroup()).first;
-      o->SetGroup(it->second);
-    }
+    groups.Regroup(o);
     o->SetSelected(1);
     cell->AttachObject(o->GetId(), o);
     if (o->GetGroup() > 0) cell->GroupTable().AddToGroup(o->GetId(), o->GetGroup());
@@ -422,7 +407,7 @@ int CCellDoc::CopyTo(int32_t dx, int32_t dy, int as_command) {
     QueueRtDrcObject(o->GetId());
     if (as_command == 0) JournalCreation(o);
   }
-  for (const auto& [from, to] : groups) cell->UndoRecordCount(to);
+  groups.RecordCounts();
   if (as_command == 0 && selected.GetSize() > 1) RecordCommand("StopNewUndo", {});
   Rect moved = box;
   moved.left += dx;

@@ -13,6 +13,7 @@
 #include "editor/database/ellipse.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "editor/document/layout_limit.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -70,7 +71,7 @@ int CCellDoc::Copy(int32_t dx, int32_t dy) {
   step.RecordSelection(UNDO_DESELECTED, selected);
   cell->Selection().Clear();
   const bool grouped = cell->GroupTable().GetGroupCount() > 0;
-  std::unordered_map<int32_t, int32_t> renumbered;
+  CFreshGroups renumbered(cell);
   for (CObj* o : selected) {
     CObj* copy = o->Clone();
     o->SetSelected(0);
@@ -78,13 +79,7 @@ int CCellDoc::Copy(int32_t dx, int32_t dy) {
     copy->SetId(-1);
     copy->Move(dx, dy);
     copy->SetSelected(1);
-    const int32_t group = o->GetGroup();
-    int32_t new_group = 0;
-    if (group > 0 && grouped) {
-      auto [it, fresh] = renumbered.try_emplace(group, 0);
-      if (fresh) it->second = cell->NewGroup();
-      new_group = it->second;
-    }
+    const int32_t new_group = grouped ? renumbered.For(o->GetGroup()) : 0;
     copy->SetGroup(new_group);
     Rect area = o->GetBox();
     InvalidateCircleCentre(o, &area, 0);
@@ -96,8 +91,7 @@ int CCellDoc::Copy(int32_t dx, int32_t dy) {
     InvalidateCircleCentre(copy, &area, 0);
     step.Touch(area);
   }
-  // The new groups are undone as groups, so the table keeps no number without members.
-  for (const auto& [from, to] : renumbered) cell->UndoRecordCount(to);
+  renumbered.RecordCounts();
   latest_command = "Copy";
   return step.Finish();
 }

@@ -24,6 +24,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -140,15 +141,10 @@ int CCellDoc::ExplodeInstance(CInstance* instance, int record, CObjArray* out) {
       out->Add(o);
       return;
     }
-    if (!cell->AddObject(o, 1)) {
-      delete o;
-      return;
-    }
-    if (o->GetGroup() > 0) cell->GroupTable().AddToGroup(o->GetId(), o->GetGroup());
-    if (record) cell->UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+    AddMadeObject(cell, o, record);
   };
   if (!instance->IsArray()) {
-    std::unordered_map<int32_t, int32_t> groups;
+    CFreshGroups groups(cell);
     for (const CObj* source : placed->Objects()) {
       if (!source) continue;
       std::unique_ptr<CObj> copy(source->Clone());
@@ -168,11 +164,7 @@ int CCellDoc::ExplodeInstance(CInstance* instance, int record, CObjArray* out) {
       }
       copy->SetSelected(0);
       copy->SetId(-1);
-      if (const int32_t g = copy->GetGroup(); g > 0) {
-        auto [it, fresh] = groups.try_emplace(g, 0);
-        if (fresh) it->second = cell->NewGroup();
-        copy->SetGroup(it->second);
-      }
+      groups.Regroup(copy.get());
       TransformObject(copy.get(), &placement);
       CorrectAngles(copy.get(), placement);
       keep(copy.release());

@@ -18,6 +18,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "editor/document/layout_limit.h"
 #include "editor/document/repeat_question.h"
 #include "platform/base/log.h"
@@ -188,20 +189,11 @@ int CCellDoc::RepeatArray(int rows, int columns, double dx_um, double dy_um, dou
     }
   }
   // Each grid position gives every source group a group of its own.
-  std::map<std::pair<int32_t, int32_t>, int32_t> groups;
+  CFreshGroups groups(cell);
   for (CRepeatCopy& c : copies) {
     CObj* o = c.object;
-    if (const int32_t g = o->GetGroup(); g > 0) {
-      auto [it, fresh] = groups.try_emplace({c.position, g}, 0);
-      if (fresh) it->second = cell->NewGroup();
-      o->SetGroup(it->second);
-    }
-    if (!cell->AddObject(o, 1)) {
-      delete o;
-      continue;
-    }
-    if (o->GetGroup() > 0) cell->GroupTable().AddToGroup(o->GetId(), o->GetGroup());
-    if (record) cell->UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+    groups.Regroup(o, c.position);
+    if (!AddMadeObject(cell, o, record)) continue;
     touch(o->GetBox());
     InvalidateCircleCentre(o, &area, 0);
   }

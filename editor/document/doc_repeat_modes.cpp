@@ -12,6 +12,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "editor/document/repeat_build.h"
 #include "editor/document/repeat_question.h"
 #include "platform/base/log.h"
@@ -63,23 +64,14 @@ int AddCopies(CCellDoc& doc, CCell& cell, const std::vector<CObj*>& sources, std
   doc.InvalidateCircleCentres(selected, &area, 0);
   doc.DeselectAllObjects(0);
   if (record) cell.UndoRecordObjects(UNDO_DESELECTED, &selected);
-  std::map<int32_t, int32_t> groups;
+  CFreshGroups groups(&cell);
   for (size_t i = 0; i < copies.size(); ++i) {
-    if (i % per_place == 0) groups.clear();
+    if (i % per_place == 0) groups.Clear();
     CObj* o = copies[i];
-    if (const int32_t g = o->GetGroup(); g > 0) {
-      auto [it, fresh] = groups.try_emplace(g, 0);
-      if (fresh) it->second = cell.NewGroup();
-      o->SetGroup(it->second);
-    }
+    groups.Regroup(o);
     o->SetId(-1);
     o->SetSelected(1);
-    if (!cell.AddObject(o, 1)) {
-      delete o;
-      continue;
-    }
-    if (o->GetGroup() > 0) cell.GroupTable().AddToGroup(o->GetId(), o->GetGroup());
-    if (record) cell.UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+    if (!AddMadeObject(&cell, o, record)) continue;
     RectExpand(area, o->GetBox());
     doc.InvalidateCircleCentre(o, &area, 0);
   }

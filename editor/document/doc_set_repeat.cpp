@@ -18,6 +18,7 @@
 #include "editor/database/transform.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/fresh_groups.h"
 #include "editor/document/repeat_question.h"
 #include "geometry/planar.h"
 #include "platform/base/log.h"
@@ -226,21 +227,12 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   const Rect box_before = cell->GetBox();
   Rect area = kEmptyBox;
   bool any = false;
-  std::map<int32_t, int32_t> groups;
+  CFreshGroups groups(cell);
   for (size_t i = 0; i < copies.size(); ++i) {
-    if (i % sources.size() == 0) groups.clear();
+    if (i % sources.size() == 0) groups.Clear();
     CObj* o = copies[i];
-    if (const int32_t g = o->GetGroup(); g > 0) {
-      auto [it, fresh] = groups.try_emplace(g, 0);
-      if (fresh) it->second = cell->NewGroup();
-      o->SetGroup(it->second);
-    }
-    if (!cell->AddObject(o, 1)) {
-      delete o;
-      continue;
-    }
-    if (o->GetGroup() > 0) cell->GroupTable().AddToGroup(o->GetId(), o->GetGroup());
-    if (record) cell->UndoRecord(UNDO_ADDED, o->GetId(), nullptr, 0, 0);
+    groups.Regroup(o);
+    if (!AddMadeObject(cell, o, record)) continue;
     if (any)
       RectExpand(area, o->GetBox());
     else

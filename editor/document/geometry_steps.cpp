@@ -9,6 +9,7 @@
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_engines.h"
+#include "editor/document/fresh_groups.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 
@@ -133,16 +134,14 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
       if (!c.leaves[i]) cell->Selection().Add(c.selection[i]);
   };
   if (!c.results_first) keep_selected();
-  std::unordered_map<int32_t, int32_t> groups;
+  CFreshGroups groups(cell);
   int added = 0;
   for (CObj* r : c.results) {
     r->SetSelected(1);
     r->SetId(-1);
     int32_t group = r->GetGroup();
     if (group > 0 && c.keep && c.renew_groups) {
-      auto [it, fresh] = groups.emplace(group, 0);
-      if (fresh) it->second = cell->NewGroup();
-      group = it->second;
+      group = groups.For(group);
       r->SetGroup(group);
     }
     const bool ok = c.grow_box ? step.Add(r) : (cell->AddObject(r, 0) != 0);
@@ -158,9 +157,7 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
     ++added;
   }
   c.results.clear();
-  // The new groups are undone as groups, so the table keeps no number without members.
-  if (step.IsOpen())
-    for (const auto& [from, to] : groups) cell->UndoRecordCount(to);
+  if (step.IsOpen()) groups.RecordCounts();
   if (c.results_first) keep_selected();
   return added;
 }
