@@ -98,13 +98,19 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
 
 bool CNetlistModel::BuildTerminalNames() {
   if (!nets_ || !devices_ || nets_->empty() || devices_->empty()) return false;
-  std::map<std::pair<std::string, int32_t>, const std::string*> names;
-  for (const NetRecord& n : *nets_) names.emplace(std::make_pair(CellOfName(n.Name()), n.number), &n.Name());
+  // Nodes keyed by (cell, node number): each cell's name once, then a 64-bit key per node.
+  std::unordered_map<std::string, uint32_t> cells;
+  const auto key = [&cells](const std::string& name, int32_t node) {
+    const auto [it, inserted] = cells.emplace(CellOfName(name), uint32_t(cells.size()));
+    return (uint64_t(it->second) << 32) | uint32_t(node);
+  };
+  std::unordered_map<uint64_t, const std::string*> names;
+  names.reserve(nets_->size());
+  for (const NetRecord& n : *nets_) names.emplace(key(n.Name(), n.number), &n.Name());
   for (DeviceRecord& d : *devices_) {
-    const std::string cell = CellOfName(d.name);
     d.terminal_names.assign(d.terminal_nodes.size(), std::string());
     for (size_t t = 0; t < d.terminal_nodes.size(); ++t) {
-      const auto it = names.find({cell, d.terminal_nodes[t]});
+      const auto it = names.find(key(d.name, d.terminal_nodes[t]));
       if (it == names.end() || it->second->empty()) return false;
       d.terminal_names[t] = *it->second;
     }
@@ -115,6 +121,8 @@ bool CNetlistModel::BuildTerminalNames() {
 bool CNetlistModel::BuildLookupMaps() {
   device_outlines_.clear();
   nets_by_name_.clear();
+  device_outlines_.reserve(devices_->size());
+  nets_by_name_.reserve(nets_->size());
   for (const DeviceRecord& d : *devices_) {
     if (d.outline.polygons.empty()) return false;
     device_outlines_[d.name] = &d.outline;

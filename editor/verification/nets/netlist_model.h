@@ -8,7 +8,7 @@
 // first ":" of its name (none in the top cell), and a card is matched inside its ".SUBCKT" block with
 // the device of that cell.
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,8 +63,8 @@ class CNetlistModel {
 
   std::unique_ptr<NetList> nets_;
   std::unique_ptr<DeviceList> devices_;
-  std::map<std::string, const NetRecord*> device_outlines_;  // by device name
-  std::map<std::string, const NetRecord*> nets_by_name_;
+  std::unordered_map<std::string, const NetRecord*> device_outlines_;  // by device name
+  std::unordered_map<std::string, const NetRecord*> nets_by_name_;
   bool loaded_ = false;
 };
 
