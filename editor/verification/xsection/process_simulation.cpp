@@ -1,0 +1,508 @@
+#include "editor/verification/xsection/process_simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "geometry/boolean_engine.h"
+#include "geometry/polygon_builder.h"
+#include "platform/base/text.h"
+
+namespace {
+
+// Rounding half away from zero where values below 0.0001 count as negative.
+int64_t RoundSigned(double v) { return v < 0.0001 ? int64_t(v - 0.5) : int64_t(v + 0.5); }
+
+BuiltObject MakeRect(int32_t left, int32_t bottom, int32_t right, int32_t top) {
+  BuiltObject o;
+  o.kind = kOutlineRectangle;
+  o.box = NormalizedRect(Rect{left, bottom, right, top});
+  return o;
+}
+
+void SetBox(BuiltObject& o) {
+  o.box = kEmptyBox;
+  for (const Point& p : o.points) GrowBox(o.box, p.x, p.y);
+}
+
+BuiltObject MakePolygon(std::vector<Point> points) {
+  BuiltObject o;
+  o.kind = kOutlinePolygon;
+  if (!points.empty() && !(points.front() == points.back())) points.push_back(points.front());
+  o.points = std::move(points);
+  SetBox(o);
+  return o;
+}
+
+BoolOutline View(const BuiltObject& o) {
+  BoolOutline v;
+  v.kind = o.kind == kOutlineRectangle ? kOutlineRectangle : kOutlinePolygon;
+  v.box = o.box;
+  v.points = o.points.data();
+  v.count = int32_t(o.points.size());
+  return v;
+}
+
+// Outline views over object lists, alive while the holder lives.
+class Views {
+ public:
+  void Add(const BuiltObject& o) { views_.push_back(View(o)); }
+  void Add(const std::vector<BuiltObject>& list) {
+    for (const BuiltObject& o : list) Add(o);
+  }
+  BoolOutlineList List() const {
+    BoolOutlineList l;
+    for (const BoolOutline& v : views_) l.push_back(&v);
+    return l;
+  }
+
+ private:
+  std::vector<BoolOutline> views_;
+};
+
+std::vector<BuiltObject> Build(BoolEdgeList& edges) {
+  std::vector<BuiltObject> out;
+  PolygonBuilder builder;
+  builder.Build(edges, out, 0, 0);
+  return out;
+}
+
+std::vector<BuiltObject> Union(const std::vector<BuiltObject>& list) {
+  if (list.empty()) return {};
+  Views v;
+  v.Add(list);
+  BooleanOperator op;
+  BoolEdgeList edges;
+  if (!op.MergeObjects(v.List(), edges)) return {};
+  return Build(edges);
+}
+
+std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vector<BuiltObject>& q) {
+  if (p.empty()) return {};
+  if (q.empty()) return p;
+  Views a, b;
+  a.Add(p);
+  b.Add(q);
+  BooleanOperator op;
+  BoolEdgeList edges;
+  if (!op.Subtract(a.List(), b.List(), edges)) return {};
+  return Build(edges);
+}
+
+std::vector<BuiltObject> And(const BuiltObject& x, const BuiltObject& y) {
+  Views v;
+  v.Add(x);
+  v.Add(y);
+  BooleanOperator op;
+  BoolEdgeList edges;
+  if (!op.AndAll(v.List(), edges)) return {};
+  return Build(edges);
+}
+
+void Append(std::vector<BuiltObject>& to, std::vector<BuiltObject> from) {
+  for (BuiltObject& o : from) to.push_back(std::move(o));
+}
+
+// Depth of a profile at s on the non-vertical segment a-b, as 64-bit products truncated toward zero.
+int32_t DepthOn(const Point& a, const Point& b, int64_t s) {
+  if (a.x == b.x) return a.y;
+  const int64_t num = s * (int64_t(a.y) - b.y) + int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  return SaturateToInt32(num / (int64_t(a.x) - b.x));
+}
+
+// One left-to-right pass: a stretch that turns back beneath what was already walked is hidden until the
+// profile comes out again, where the point of the emerging segment at the overhang's s replaces it.
+std::vector<Point> HideFromLeft(const std::vector<Point>& in) {
+  std::vector<Point> out;
+  if (in.empty()) return out;
+  out.push_back(in[0]);
+  int64_t max_s = in[0].x;
+  bool hidden = false, above = false;
+  for (size_t i = 1; i < in.size(); ++i) {
+    const Point& p = in[i - 1];
+    const Point& q = in[i];
+    if (q.x >= max_s) {
+      if (hidden && q.x > p.x) {
+        const double f = double(max_s - p.x) / double(q.x - p.x);
+        const Point e{int32_t(max_s), RoundToInt32(p.y + (double(q.y) - p.y) * f)};
+        if (!(out.back() == e)) out.push_back(e);
+      }
+      hidden = above = false;
+      if (!(out.back() == q)) out.push_back(q);
+      max_s = q.x;
+      continue;
+    }
+    if (hidden) continue;
+    if (!above) {
+      // The first step back: beneath the walked surface when the profile turns towards the material
+      // (down, then back), above it when it turns away (up, then back; the other pass sees that one).
+      const Point& o = i >= 2 ? in[i - 2] : p;
+      const int64_t d1s = int64_t(p.x) - o.x, d1z = int64_t(p.y) - o.y;
+      const int64_t d2s = int64_t(q.x) - p.x, d2z = int64_t(q.y) - p.y;
+      const int64_t cross = d1s * d2z - d1z * d2s;
+      if (cross >= 0) {
+        hidden = true;
+        continue;
+      }
+      above = true;
+    }
+    out.push_back(q);
+  }
+  return out;
+}
+
+std::vector<Point> Mirrored(const std::vector<Point>& in) {
+  std::vector<Point> out(in.rbegin(), in.rend());
+  for (Point& p : out) p.x = p.x == INT32_MIN ? INT32_MAX : -p.x;
+  return out;
+}
+
+bool IsVertical(const Point& a, const Point& b) { return a.x == b.x && a.y != b.y; }
+
+// The first region reaching the bulk, else the first.
+const BuiltObject* MainRegion(const std::vector<BuiltObject>& regions) {
+  for (const BuiltObject& r : regions)
+    if (IsAttached(r)) return &r;
+  return regions.empty() ? nullptr : &regions.front();
+}
+
+// Loose pieces get the material under their upper side, so they hide what lies beneath them.
+void AddCompanions(std::vector<BuiltObject>& rest) {
+  const size_t n = rest.size();
+  for (size_t i = 0; i < n; ++i)
+    if (!IsAttached(rest[i])) {
+      std::vector<Point> chain;
+      AppendUpperChain(rest[i], chain);
+      if (chain.size() >= 2) rest.push_back(BelowProfileRegion(chain));
+    }
+  if (rest.size() > 1) rest = Union(rest);
+}
+
+std::vector<Point> UpperChains(const std::vector<BuiltObject>& regions) {
+  std::vector<Point> profile;
+  for (const BuiltObject& r : regions) AppendUpperChain(r, profile);
+  return profile;
+}
+
+void EndWithoutChange(const ProcessStep& prev, ProcessStep& step) {
+  step.profile = prev.profile;
+  step.regions.clear();
+}
+
+// The material an etch of depth d with walls of offset wl/wr takes within [t, u] of the shadow-free
+// profile p: one band piece per segment, the outward wall triangles, less the wedges inward walls keep.
+void EtchOpening(const std::vector<Point>& p, int64_t t, int64_t u, int32_t d, int64_t w,
+                 std::vector<BuiltObject>& pieces, std::vector<BuiltObject>& kept) {
+  const int64_t first_s = p.front().x, last_s = p.back().x;
+  if (u <= first_s || t >= last_s) return;
+  t = std::max(t, first_s);
+  u = std::min(u, last_s);
+  if (t >= u) return;
+  size_t it = SIZE_MAX, iu = SIZE_MAX;
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    const Point &a = p[i], &b = p[i + 1];
+    if (a.x >= b.x) continue;
+    if (it == SIZE_MAX && a.x <= t && t < b.x) it = i;
+    if (a.x < u && u <= b.x) iu = i;
+  }
+  if (it == SIZE_MAX || iu == SIZE_MAX || iu < it) return;
+  const int32_t zt = t == first_s ? p.front().y : DepthOn(p[it], p[it + 1], t);
+  const int32_t zu = u == last_s ? p.back().y : DepthOn(p[iu], p[iu + 1], u);
+  const int64_t wl = t == first_s ? 0 : w, wr = u == last_s ? 0 : w;
+  int64_t deepest = 0;
+  for (size_t i = it; i <= iu; ++i) {
+    const Point &a = p[i], &b = p[i + 1];
+    if (a.x >= b.x) continue;
+    const int32_t sa = int32_t(std::max<int64_t>(a.x, t)), sb = int32_t(std::min<int64_t>(b.x, u));
+    if (sa >= sb) continue;
+    const int32_t za = sa == a.x ? a.y : (sa == t ? zt : DepthOn(a, b, sa));
+    const int32_t zb = sb == b.x ? b.y : (sb == u ? zu : DepthOn(a, b, sb));
+    pieces.push_back(MakePolygon({{sa, za}, {sb, zb}, {sb, SaturateToInt32(int64_t(zb) + d)}, {sa, SaturateToInt32(int64_t(za) + d)}}));
+    deepest = std::max<int64_t>(deepest, std::max(za, zb) + int64_t(d));
+  }
+  auto wall = [&](int64_t s, int32_t z, int64_t offset, int sign) {
+    // sign +1: the left wall (material on its left), -1: the right wall.
+    if (offset < 0) {
+      pieces.push_back(MakePolygon({{int32_t(s), z},
+                                    {SaturateToInt32(s + sign * offset), SaturateToInt32(int64_t(z) + d)},
+                                    {int32_t(s), SaturateToInt32(int64_t(z) + d)}}));
+    } else if (offset > 0) {
+      const int64_t k = std::max<int64_t>(1, (deepest - z + d) / d + 1);
+      kept.push_back(MakePolygon({{int32_t(s), z},
+                                  {SaturateToInt32(s + sign * offset * k), SaturateToInt32(int64_t(z) + int64_t(d) * k)},
+                                  {int32_t(s), SaturateToInt32(int64_t(z) + int64_t(d) * k)}}));
+    }
+  };
+  wall(t, zt, wl, +1);
+  wall(u, zu, wr, -1);
+}
+
+// The etch's removed material into step.regions and the new surface into step.profile.
+void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index) {
+  const std::vector<Point> p = RemoveShadowedProfile(prev.profile);
+  const int32_t d = int32_t(std::min<double>(step.depth * 1000.0 + 0.5, 2147483647.0));
+  const double angle = step.angle;
+  step.regions.clear();
+  if (p.size() < 2 || d <= 0 || !(angle >= 0.0001) || !(angle < 180)) return EndWithoutChange(prev, step);
+  int64_t w = 0;
+  if (std::fabs(angle - 90) >= 0.0001) {
+    const double offset = d / std::tan(angle * 0.017453292519943295);
+    if (!(std::fabs(offset) < 2147483647.0)) return EndWithoutChange(prev, step);
+    w = RoundSigned(offset);
+  }
+  const int64_t uc = RoundSigned(double(step.undercut) * 1000.0);
+  std::vector<BuiltObject> pieces;
+  for (size_t i = 0; i + 1 < step.openings.size(); i += 2) {
+    const int64_t t = RoundToInt(step.openings[i] * 1000) - uc;
+    const int64_t u = RoundToInt(step.openings[i + 1] * 1000 + double(uc));
+    std::vector<BuiltObject> own, kept;
+    EtchOpening(p, t, u, d, w, own, kept);
+    // An inward wall's wedge belongs to its own opening only.
+    Append(pieces, kept.empty() || own.empty() ? std::move(own) : Minus(own, kept));
+  }
+  if (pieces.empty()) return EndWithoutChange(prev, step);
+  std::vector<BuiltObject> e = pieces.size() > 1 ? Union(pieces) : pieces;
+  const BuiltObject m = BelowProfileRegion(prev.profile);
+  std::vector<BuiltObject> removed;
+  for (const BuiltObject& piece : e) Append(removed, And(piece, m));
+  std::vector<BuiltObject> rest = Minus({m}, removed);
+  // Material cut off from the bulk goes with the etched material.
+  for (auto it = rest.begin(); it != rest.end();) {
+    if (!IsAttached(*it)) {
+      removed.push_back(std::move(*it));
+      it = rest.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (removed.size() > 1) removed = Union(removed);
+  step.regions = std::move(removed);
+  std::vector<BuiltObject> cavities;
+  for (size_t k = 0; k < index && k < steps.size(); ++k)
+    if (steps[k]->operation == kProcessRelease) cavities.insert(cavities.end(), steps[k]->regions.begin(), steps[k]->regions.end());
+  rest = Minus(rest, cavities);
+  AddCompanions(rest);
+  step.profile = UpperChains(rest);
+}
+
+}  // namespace
+
+bool DrawsRegions(const ProcessStepList& steps, size_t index) {
+  if (index == 0) return index < steps.size();
+  const int32_t op = index < steps.size() ? steps[index]->operation : -1;
+  return op == kProcessDeposit || op == kProcessImplant;
+}
+
+SectionPlane MakeSectionPlane(const ProcessStepList& steps, float total_thickness, const CutLine& line, int32_t s0,
+                              int32_t s1) {
+  SectionPlane plane;
+  plane.T = TruncToInt32(double(total_thickness) * 1000 + 0.5);
+  plane.S = steps.empty() ? 0 : TruncToInt32(double(steps[0]->depth) * 1000 + 0.5);
+  plane.c = line.Coordinate();
+  plane.s0 = s0;
+  plane.s1 = s1;
+  return plane;
+}
+
+BuiltObject BelowProfileRegion(const std::vector<Point>& profile) {
+  std::vector<Point> pts;
+  pts.reserve(profile.size() + 3);
+  for (const Point& q : profile)
+    if (pts.empty() || !(pts.back() == q)) pts.push_back(q);
+  if (pts.empty()) return MakePolygon({});
+  const Point first = pts.front();
+  pts.push_back({pts.back().x, kInfiniteDepth});
+  pts.push_back({first.x, kInfiniteDepth});
+  // Repeated and collinear vertices out (the closing vertex is added by MakePolygon).
+  std::vector<Point> clean;
+  for (const Point& q : pts) {
+    if (!clean.empty() && clean.back() == q) continue;
+    while (clean.size() >= 2) {
+      const Point& a = clean[clean.size() - 2];
+      const Point& b = clean.back();
+      const int64_t cross = (int64_t(b.x) - a.x) * (int64_t(q.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(q.x) - a.x);
+      const int64_t dot = (int64_t(b.x) - a.x) * (int64_t(q.x) - b.x) + (int64_t(b.y) - a.y) * (int64_t(q.y) - b.y);
+      if (cross == 0 && dot >= 0)
+        clean.pop_back();
+      else
+        break;
+    }
+    clean.push_back(q);
+  }
+  while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
+  return MakePolygon(std::move(clean));
+}
+
+std::vector<Point> RemoveShadowedProfile(const std::vector<Point>& profile) {
+  return Mirrored(HideFromLeft(Mirrored(HideFromLeft(profile))));
+}
+
+void AppendUpperChain(const BuiltObject& region, std::vector<Point>& profile) {
+  if (region.kind == kOutlineRectangle) {
+    profile.push_back({region.box.left, region.box.bottom});
+    profile.push_back({region.box.right, region.box.bottom});
+    return;
+  }
+  const std::vector<Point>& pts = region.points;
+  size_t n = pts.size();
+  if (n >= 2 && pts.front() == pts.back()) --n;
+  if (n < 2) return;
+  size_t start = 0, end = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (pts[i].x < pts[start].x || (pts[i].x == pts[start].x && pts[i].y < pts[start].y)) start = i;
+    if (pts[i].x > pts[end].x || (pts[i].x == pts[end].x && pts[i].y < pts[end].y)) end = i;
+  }
+  const bool forward = BooleanEngine::IsPointListCounterClockwise(region.points.data(), int(region.points.size()));
+  std::vector<Point> chain;
+  std::map<std::pair<int32_t, int32_t>, size_t> at;
+  for (size_t i = start, steps = 0; steps <= n; ++steps) {
+    const Point& q = pts[i];
+    auto found = at.find({q.x, q.y});
+    if (found != at.end()) {
+      // Back at a vertex of the chain: the loop in between (a cut and its hole) is no part of the side.
+      for (size_t k = found->second + 1; k < chain.size(); ++k) at.erase({chain[k].x, chain[k].y});
+      chain.resize(found->second + 1);
+    } else {
+      at[{q.x, q.y}] = chain.size();
+      chain.push_back(q);
+    }
+    if (i == end) break;
+    i = forward ? (i + 1) % n : (i + n - 1) % n;
+  }
+  profile.insert(profile.end(), chain.begin(), chain.end());
+}
+
+void SplitAndMergeRegions(std::vector<BuiltObject>& regions) {
+  const size_t n = regions.size();
+  for (size_t r = 0; r < n; ++r) {
+    if (regions[r].kind == kOutlineRectangle) continue;
+    std::vector<Point> pts = regions[r].points;
+    if (pts.size() >= 2 && pts.front() == pts.back()) pts.pop_back();
+    std::map<std::pair<int32_t, int32_t>, size_t> seen;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      auto [it, fresh] = seen.emplace(std::make_pair(pts[i].x, pts[i].y), i);
+      if (!fresh) {
+        std::vector<Point> loop(pts.begin() + std::ptrdiff_t(it->second), pts.begin() + std::ptrdiff_t(i));
+        if (loop.size() >= 3) regions.push_back(MakePolygon(std::move(loop)));
+        it->second = i;
+      }
+    }
+  }
+  if (regions.size() > 1) regions = Union(regions);
+}
+
+void Deposit(const ProcessStep& prev, ProcessStep& step) {
+  const int32_t d = TruncToInt32(double(step.depth) * 1000 + 0.5);
+  const std::vector<Point> free = RemoveShadowedProfile(prev.profile);
+  std::vector<BuiltObject> objects;
+  for (size_t i = 0; i + 1 < free.size(); ++i) {
+    const Point &a = free[i], &b = free[i + 1];
+    if (IsVertical(a, b) || a == b) continue;
+    objects.push_back(MakePolygon({a, b, {b.x, SaturateToInt32(int64_t(b.y) - d)}, {a.x, SaturateToInt32(int64_t(a.y) - d)}}));
+  }
+  const BuiltObject below = BelowProfileRegion(prev.profile);
+  objects.push_back(below);
+  if (objects.size() > 1) objects = Union(objects);
+  SplitAndMergeRegions(objects);
+  step.profile.clear();
+  if (const BuiltObject* main = MainRegion(objects)) AppendUpperChain(*main, step.profile);
+  step.regions = Minus(objects, {below});
+}
+
+void Etch(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index) {
+  EtchInto(prev, step, steps, index);
+}
+
+void ImplantDiffuse(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index,
+                    const LayerLookup& is_layer) {
+  EtchInto(prev, step, steps, index);
+  step.profile = prev.profile;
+  std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
+  std::vector<BuiltObject> blocking;
+  for (size_t k = 1; k < index && k < steps.size(); ++k) {
+    const ProcessStep& s = *steps[k];
+    if (s.operation != kProcessDeposit) continue;
+    bool blocks = platform::EqualsNoCase(s.layer, "oxidation") || platform::EqualsNoCase(s.layer, "CVD") || s.layer == "~";
+    for (const MaskTerm& t : terms) blocks = blocks || platform::EqualsNoCase(s.layer, t.layer);
+    if (blocks) blocking.insert(blocking.end(), s.regions.begin(), s.regions.end());
+  }
+  if (!step.regions.empty() && !blocking.empty()) step.regions = Minus(step.regions, blocking);
+}
+
+void Release(ProcessStepList& steps, size_t index) {
+  if (index == 0 || index >= steps.size()) return;
+  ProcessStep& step = *steps[index];
+  const ProcessStep& prev = *steps[index - 1];
+  ComputeVisibleRegions(steps, index, nullptr);
+  std::vector<BuiltObject> sacrificial;
+  for (size_t k = 0; k < index; ++k) {
+    ProcessStep& s = *steps[k];
+    if (DrawsRegions(steps, k) && platform::EqualsNoCase(s.layer, step.layer))
+      for (std::vector<Point>& loop : s.visible_loops) sacrificial.push_back(MakePolygon(loop));
+    s.visible_loops.clear();
+  }
+  step.regions = sacrificial;
+  std::vector<BuiltObject> rest = Minus({BelowProfileRegion(prev.profile)}, sacrificial);
+  AddCompanions(rest);
+  SplitAndMergeRegions(rest);
+  step.profile = UpperChains(rest);
+}
+
+void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
+  count = std::min(count, steps.size());
+  std::vector<BuiltObject> occluding;
+  for (size_t k = count; k-- > 0;) {
+    ProcessStep& s = *steps[k];
+    s.visible_loops.clear();
+    const int32_t operation = k == 0 ? kProcessDeposit : s.operation;
+    if (operation == kProcessEtch) {
+      occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+      continue;
+    }
+    if (operation == kProcessRelease) continue;
+    bool released = false;
+    for (size_t j = k + 1; j < count; ++j)
+      released = released || (steps[j]->operation == kProcessRelease && platform::EqualsNoCase(steps[j]->layer, s.layer));
+    if (released) {
+      occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+      continue;
+    }
+    const bool whole = occluding.empty();
+    const std::vector<BuiltObject> visible = whole ? s.regions : Minus(s.regions, occluding);
+    for (const BuiltObject& r : visible) {
+      std::vector<Point> loop;
+      if (r.kind == kOutlineRectangle) {
+        const Rect& b = r.box;
+        loop = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}, {b.left, b.top}};
+      } else {
+        loop = r.points;
+      }
+      if (whole && extent)
+        for (const Point& q : loop) GrowBox(*extent, q.x, q.y);
+      s.visible_loops.push_back(std::move(loop));
+    }
+    if (operation == kProcessImplant) occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+  }
+}
+
+void Simulate(ProcessStepList& steps, const SectionPlane& plane, const CutLine& line, const std::vector<CutShape>& shapes,
+              const LayerLookup& is_layer) {
+  if (steps.empty()) return;
+  for (auto& s : steps) s->ClearWorkingLists();
+  ProcessStep& first = *steps[0];
+  first.regions.push_back(MakeRect(plane.s0, plane.T - plane.S, plane.s1, plane.T));
+  first.profile = {{plane.s0, plane.T - plane.S}, {plane.s1, plane.T - plane.S}};
+  const double r0 = plane.s0 * 0.001, r1 = plane.s1 * 0.001;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    ProcessStep& step = *steps[i];
+    const ProcessStep& prev = *steps[i - 1];
+    if (step.operation != kProcessDeposit) step.openings = MaskOpenings(step.mask, shapes, line, r0, r1, is_layer);
+    switch (step.operation) {
+      case kProcessDeposit: Deposit(prev, step); break;
+      case kProcessEtch: Etch(prev, step, steps, i); break;
+      case kProcessImplant: ImplantDiffuse(prev, step, steps, i, is_layer); break;
+      case kProcessRelease: Release(steps, i); break;
+      default: step.profile = prev.profile; break;
+    }
+  }
+}

@@ -1,0 +1,200 @@
+#include "editor/verification/xsection/process_simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "geometry/boolean_engine.h"
+#include "platform/base/text.h"
+
+namespace {
+
+const LayerLookup kTech = [](std::string_view n) { return n == "poly" || n == "metal1" || n == "diff"; };
+
+// One region in a canonical text: "R(l,b;r,t)", or "P(...)" counter-clockwise from its smallest vertex.
+std::string Canon(const BuiltObject& o) {
+  if (o.kind == kOutlineRectangle)
+    return platform::StrFormat("R(%d,%d;%d,%d)", o.box.left, o.box.bottom, o.box.right, o.box.top);
+  std::vector<Point> p = o.points;
+  if (p.size() > 1 && p.front() == p.back()) p.pop_back();
+  if (!BooleanEngine::IsPointListCounterClockwise(o.points.data(), int(o.points.size()))) std::reverse(p.begin(), p.end());
+  auto least = std::min_element(p.begin(), p.end(), [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  std::rotate(p.begin(), least, p.end());
+  // Vertices on a straight run are no corners.
+  for (size_t i = 0; p.size() > 3 && i < p.size();) {
+    const Point &a = p[(i + p.size() - 1) % p.size()], &b = p[i], &c = p[(i + 1) % p.size()];
+    if ((int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) == (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x))
+      p.erase(p.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
+  std::string s = "P(";
+  for (size_t i = 0; i < p.size(); ++i) s += platform::StrFormat("%s%d,%d", i ? ";" : "", p[i].x, p[i].y);
+  return s + ")";
+}
+
+std::vector<std::string> Regions(const ProcessStep& step) {
+  std::vector<std::string> out;
+  for (const BuiltObject& o : step.regions) out.push_back(Canon(o));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Text(const std::vector<Point>& pts) {
+  std::string s;
+  for (size_t i = 0; i < pts.size(); ++i) s += platform::StrFormat("%s%d,%d", i ? ";" : "", pts[i].x, pts[i].y);
+  return s;
+}
+
+using Strings = std::vector<std::string>;
+
+class SimulationTest : public ::testing::Test {
+ protected:
+  void Add(const char* layer, int op, const char* mask, float depth, float angle = 90, float undercut = 0) {
+    auto s = std::make_unique<ProcessStep>();
+    s->number = int32_t(steps_.size()) + 1;
+    s->layer = layer;
+    s->operation = op;
+    s->mask = mask;
+    s->depth = depth;
+    s->angle = angle;
+    s->undercut = undercut;
+    steps_.push_back(std::move(s));
+  }
+  // A shape of `layer` over [x0, x1] um under the line y = 0.5.
+  void Shape(const char* layer, int32_t x0, int32_t x1) {
+    shapes_.push_back({layer, {{x0, 0}, {x1, 0}, {x1, 1000}, {x0, 1000}, {x0, 0}}});
+  }
+  void Run() {
+    float total = 0;
+    for (auto& s : steps_)
+      if (s->operation == kProcessDeposit) total += s->depth;
+    const CutLine line{kCutHorizontal, 0.5};
+    Simulate(steps_, MakeSectionPlane(steps_, total, line, 0, 10000), line, shapes_, kTech);
+  }
+  const ProcessStep& At(size_t i) const { return *steps_[i]; }
+
+  ProcessStepList steps_;
+  std::vector<CutShape> shapes_;
+};
+
+TEST_F(SimulationTest, SubstrateAndDepositOnAFlatSurface) {
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("oxidation", kProcessDeposit, "/", 0.2f);
+  Run();
+  EXPECT_EQ(Regions(At(0)), Strings{"R(0,200;10000,1200)"});
+  EXPECT_EQ(Text(At(0).profile), "0,200;10000,200");
+  EXPECT_EQ(Regions(At(1)), Strings{"R(0,0;10000,200)"});
+  EXPECT_EQ(Text(At(1).profile), "0,0;10000,0");
+  EXPECT_TRUE(At(1).openings.empty());
+}
+
+TEST_F(SimulationTest, EtchThenDepositLeavesTheWallBare) {
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("poly", kProcessEtch, "poly", 0.3f);
+  Add("CVD", kProcessDeposit, "/", 0.2f);
+  Shape("poly", 4000, 6000);
+  Run();
+  EXPECT_EQ(At(1).openings, (std::vector<double>{4, 6}));
+  EXPECT_EQ(Regions(At(1)), Strings{"R(4000,200;6000,500)"});
+  EXPECT_EQ(Text(At(1).profile), "0,200;4000,200;4000,500;6000,500;6000,200;10000,200");
+  EXPECT_EQ(Regions(At(2)), (Strings{"R(0,0;4000,200)", "R(4000,300;6000,500)", "R(6000,0;10000,200)"}));
+  EXPECT_EQ(Text(At(2).profile), "0,0;4000,0;4000,300;6000,300;6000,0;10000,0");
+}
+
+TEST_F(SimulationTest, EtchShapesAngleUndercutAndRange) {
+  struct Case {
+    const char* name;
+    int32_t x0, x1;
+    float angle, undercut, depth;
+    Strings removed;
+  } cases[] = {
+      {"45 degrees", 2000, 6000, 45, 0, 0.2f, {"P(2000,0;6000,0;5800,200;2200,200)"}},
+      {"V groove", 2000, 2200, 45, 0, 0.2f, {"P(2000,0;2200,0;2100,100)"}},
+      {"undercut", 4000, 6000, 90, 0.2f, 0.2f, {"R(3800,0;6200,200)"}},
+      {"outside the range", 20000, 30000, 90, 0, 0.2f, {}},
+      {"angle 0", 2000, 6000, 0, 0, 0.2f, {}},
+      {"into the substrate", 4000, 6000, 90, 0, 0.5f, {"R(4000,0;6000,500)"}},
+  };
+  for (const Case& c : cases) {
+    steps_.clear();
+    shapes_.clear();
+    Add("substrate", kProcessDeposit, "/", 1);
+    Add("poly", kProcessEtch, "poly", c.depth, c.angle, c.undercut);
+    Shape("poly", c.x0, c.x1);
+    Run();
+    EXPECT_EQ(Regions(At(1)), c.removed) << c.name;
+    if (c.removed.empty()) {
+      EXPECT_EQ(At(1).profile, At(0).profile) << c.name;
+    }
+  }
+}
+
+TEST_F(SimulationTest, FilmAndSubstrateGoTogetherAndALoosePieceGoesWithTheEtch) {
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("oxidation", kProcessDeposit, "/", 0.2f);
+  Add("poly", kProcessEtch, "poly", 0.5f);
+  Shape("poly", 4000, 6000);
+  Run();
+  EXPECT_EQ(Regions(At(2)), Strings{"R(4000,0;6000,500)"});
+
+  // Two openings whose outward walls meet under the strip between them: the strip is cut loose.
+  steps_.clear();
+  shapes_.clear();
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("poly", kProcessEtch, "poly", 0.3f, 135);
+  Add("CVD", kProcessDeposit, "/", 0.1f);
+  Shape("poly", 2000, 4000);
+  Shape("poly", 4200, 6000);
+  Run();
+  EXPECT_EQ(Regions(At(1)), Strings{"P(1700,400;2000,100;6000,100;6300,400)"});
+  EXPECT_EQ(Text(At(1).profile), "0,100;2000,100;1700,400;6300,400;6000,100;10000,100");
+  // The film grows on what is seen from above: the floor between the overhangs and the top.
+  EXPECT_EQ(Regions(At(2)), (Strings{"R(0,0;2000,100)", "R(2000,300;6000,400)", "R(6000,0;10000,100)"}));
+}
+
+TEST_F(SimulationTest, ImplantUnderNotIsBlockedByFilms) {
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("CVD", kProcessDeposit, "/", 0.1f);
+  Add("diff", kProcessImplant, "Notpoly", 0.3f);
+  Shape("poly", 4000, 6000);
+  Run();
+  EXPECT_EQ(Regions(At(2)), (Strings{"R(0,100;4000,300)", "R(6000,100;10000,300)"}));
+  EXPECT_EQ(At(2).profile, At(1).profile);
+  ComputeVisibleRegions(steps_, 3, nullptr);
+  // The implanted zone hides the substrate under it.
+  EXPECT_EQ(At(0).visible_loops.size(), 1u);
+  EXPECT_EQ(At(2).visible_loops.size(), 2u);
+}
+
+TEST_F(SimulationTest, ReleaseLeavesTheFilmOverTheCavity) {
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("poly", kProcessDeposit, "/", 0.2f);
+  Add("poly", kProcessEtch, "Notpoly", 0.2f);
+  Add("metal1", kProcessDeposit, "/", 0.3f);
+  Add("poly", kProcessRelease, "/", 0);
+  Add("CVD", kProcessDeposit, "/", 0.1f);
+  Shape("poly", 3000, 7000);
+  Run();
+  EXPECT_EQ(Regions(At(2)), (Strings{"R(0,400;3000,600)", "R(7000,400;10000,600)"}));
+  EXPECT_EQ(Regions(At(4)), Strings{"P(3000,400;7000,400;7000,600;3000,600)"});
+  EXPECT_EQ(Text(At(4).profile), Text(At(3).profile));
+  EXPECT_EQ(Text(At(4).profile), "0,300;3000,300;3000,100;7000,100;7000,300;10000,300");
+  ComputeVisibleRegions(steps_, 6, nullptr);
+  EXPECT_TRUE(At(1).visible_loops.empty());  // the released layer draws nothing
+  EXPECT_EQ(At(3).visible_loops.size(), 1u);
+  // Before the release the island still shows.
+  ComputeVisibleRegions(steps_, 4, nullptr);
+  EXPECT_EQ(At(1).visible_loops.size(), 1u);
+}
+
+TEST(ShadowTest, OverhangsFromEitherSideAreHidden) {
+  // A mushroom: ground at 100, stem 4..6 up to 50, cap 2..8 from 50 up to 40.
+  const std::vector<Point> mushroom{{0, 100}, {4, 100}, {4, 50}, {2, 50}, {2, 40}, {8, 40},
+                                    {8, 50}, {6, 50}, {6, 100}, {10, 100}};
+  EXPECT_EQ(Text(RemoveShadowedProfile(mushroom)), "0,100;2,100;2,50;2,40;8,40;8,50;8,100;10,100");
+  const std::vector<Point> flat{{0, 5}, {10, 5}};
+  EXPECT_EQ(RemoveShadowedProfile(flat), flat);
+}
+
+}  // namespace
