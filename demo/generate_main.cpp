@@ -18,6 +18,7 @@
 #include "editor/database/pin.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
+#include "editor/verification/xsection/process_definition.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -159,6 +160,40 @@ bool StyleDemoLayers(CTechFile& tech, const std::string& folder) {
   return true;
 }
 
+// A process for the cross-section viewer over the demo's layers: the substrate, a diffusion through
+// "diff", oxide, poly patterned by an etch where there is no poly, CVD, contact holes, metal1 and
+// metal2 patterned the same way with CVD between them.
+bool WriteDemoProcess(const std::string& folder, CTechFile& tech) {
+  struct Row {
+    const char* layer;
+    int32_t op;
+    const char* mask;
+    float depth, angle;
+  } rows[] = {
+      {"substrate", kProcessDeposit, "/", 2.0f, 0},  {"diff", kProcessImplant, "diff", 0.3f, 90},
+      {"oxidation", kProcessDeposit, "/", 0.1f, 0},  {"poly", kProcessDeposit, "/", 0.2f, 0},
+      {"poly", kProcessEtch, "Notpoly", 0.2f, 90},   {"CVD", kProcessDeposit, "/", 0.4f, 0},
+      {"CVD", kProcessEtch, "contact", 0.5f, 80},    {"metal1", kProcessDeposit, "/", 0.3f, 0},
+      {"metal1", kProcessEtch, "Notmetal1", 0.3f, 90}, {"CVD", kProcessDeposit, "/", 0.3f, 0},
+      {"metal2", kProcessDeposit, "/", 0.3f, 0},     {"metal2", kProcessEtch, "Notmetal2", 0.3f, 90},
+  };
+  CProcessDefinition def;
+  for (const Row& r : rows) {
+    auto step = std::make_unique<ProcessStep>();
+    step->number = int32_t(def.Steps().size()) + 1;
+    step->layer = r.layer;
+    step->operation = r.op;
+    step->mask = r.mask;
+    step->depth = r.depth;
+    step->angle = r.angle;
+    def.Steps().push_back(std::move(step));
+  }
+  const LayerLookup is_layer = [&tech](std::string_view name) { return tech.SearchLayer(std::string(name)) >= 0; };
+  if (def.WriteProcessDefinition(platform::JoinPath(folder, "demo.csp"), is_layer)) return true;
+  std::fprintf(stderr, "demo_generate: cannot write demo.csp: %s\n", def.Message().c_str());
+  return false;
+}
+
 // A small deck in the suite's own rule language for the demo's layers.
 bool WriteDemoRules(const std::string& path) {
   static const char kDeck[] =
@@ -275,7 +310,7 @@ int main(int argc, char** argv) {
   top->AddObject(Circle(2, {22000, 15000}, 500, 1500, 0, 270), 1);
   top->AddObject(Ellipse(3, {14000, 15000}, 2500, 1000, 30), 1);
 
-  bool ok = Save(via) && Save(row) && Save(top) && project->SaveProjectFile();
+  bool ok = Save(via) && Save(row) && Save(top) && project->SaveProjectFile() && WriteDemoProcess(folder, tech);
   SetCurrentProject(nullptr);
   delete project;
   if (ok) std::printf("demo project written to %s\n", platform::JoinPath(folder, "demo.prj").c_str());

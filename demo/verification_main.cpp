@@ -2,6 +2,12 @@
 //   demo_verification drc PROJECT CELL OUT              runs "Drc" on the cell and waits for its load
 //                                                       (600 s at most)
 //   demo_verification load drc|erc|lvs PROJECT CELL OUT runs "LoadResDRC", "LoadResERC" or "LoadResLVS"
+//   demo_verification xsection PROJECT CELL DEFINITION h|v POSITION OUT
+//                                                       runs "csv", loads DEFINITION through Browse, cuts at
+//                                                       POSITION um and presses Display; writes
+//                                                       page_N.png for every page and section.txt (each
+//                                                       step's profile, regions and openings and the
+//                                                       visible loops of the last page, database units)
 // The project's folder is copied to OUT/project first, and the editor runs with a private profile, so
 // neither the project nor the user's settings change. Both write into OUT:
 //   errors.txt   one error a line: "number<TAB>message<TAB>left,bottom,right,top"
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <filesystem>
 #include <thread>
 
 #include "demo/demo_project.h"
@@ -36,10 +43,13 @@
 #include "editor/tools/tool_factory.h"
 #include "editor/verification/mark_net_dlg.h"
 #include "editor/verification/verification_errors_dlg.h"
+#include "editor/verification/xsection_dlg.h"
+#include "editor/verification/xsection_view_dlg.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
+#include "platform/base/text.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/command_pane.h"
 
@@ -59,7 +69,12 @@ class CDefaultAnswers : public platform::PromptHandler {
       default: return platform::IDOK;
     }
   }
-  std::optional<std::string> ChooseFile(const platform::FileDialogRequest&, int*) override { return std::nullopt; }
+  std::optional<std::string> ChooseFile(const platform::FileDialogRequest&, int*) override {
+    std::optional<std::string> file = std::move(next_file);
+    next_file.reset();
+    return file;
+  }
+  std::optional<std::string> next_file;
   std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
   std::optional<uint32_t> ChooseColor(uint32_t) override { return std::nullopt; }
   int AskSaveCell(const std::string&) override { return platform::kSaveNo; }
@@ -70,7 +85,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: demo_verification drc PROJECT CELL OUT\n"
                "       demo_verification load drc|erc|lvs PROJECT CELL OUT\n"
-               "       demo_verification marknet PROJECT CELL X,Y OUT\n");
+               "       demo_verification marknet PROJECT CELL X,Y OUT\n"
+               "       demo_verification xsection PROJECT CELL DEFINITION h|v POSITION OUT\n");
   return 2;
 }
 
@@ -133,6 +149,61 @@ int MarkNet(CMainFrame* frame, CCellView* view, const std::string& point, const 
   return 0;
 }
 
+std::string PointsText(const std::vector<Point>& pts) {
+  std::string s;
+  for (const Point& p : pts) s += (s.empty() ? "" : ";") + std::to_string(p.x) + "," + std::to_string(p.y);
+  return s;
+}
+
+// The section of `view` through the generator, as a user would get it; 0 when it was shown.
+int RunCrossSection(CCellView* view, CDefaultAnswers& answers, const std::string& definition, bool horizontal,
+                    double position, const std::string& out, CMainFrame* frame) {
+  if (!frame->RunWord("csv")) return 1;
+  CCrossSectionDlg* dlg = CCrossSectionDlg::Find(view);
+  if (!dlg) return 1;
+  answers.next_file = definition;
+  dlg->PressButton(CCrossSectionDlg::kBrowse);
+  dlg->HoverAt(horizontal ? CCrossSectionDlg::kHEdit : CCrossSectionDlg::kVEdit);
+  if (horizontal)
+    dlg->SetH(position);
+  else
+    dlg->SetV(position);
+  int pages = 0;
+  size_t loops = 0;
+  platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+    auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
+    if (!v) return;
+    pages = v->Pages();
+    std::string text;
+    const ProcessStepList& steps = dlg->Definition().Steps();
+    for (const auto& s : steps) {
+      text += "step " + std::to_string(s->number) + " " + ProcessOperationWord(s->operation) + " " + s->layer + "\n";
+      text += "  profile " + PointsText(s->profile) + "\n";
+      for (const BuiltObject& r : s->regions)
+        text += "  region " + (r.kind == kOutlineRectangle ? PointsText({{r.box.left, r.box.bottom}, {r.box.right, r.box.top}})
+                                                           : PointsText(r.points)) + "\n";
+      std::string openings;
+      for (double o : s->openings) openings += (openings.empty() ? "" : ";") + platform::StrFormat("%.4f", o);
+      text += "  openings " + openings + "\n";
+    }
+    for (int page = 1; page <= pages; ++page) {
+      v->GoTo(page, 1);
+      v->Picture(false, false).save(QString::fromStdString(out + "/page_" + std::to_string(page) + ".png"));
+    }
+    const auto& last = v->PageLoops();
+    for (size_t i = 0; i < last.size(); ++i)
+      for (const std::vector<Point>& loop : last[i]) {
+        text += "visible " + std::to_string(i + 1) + " " + PointsText(loop) + "\n";
+        ++loops;
+      }
+    platform::WriteWholeFile(out + "/section.txt", text);
+    v->EndDialog(platform::IDOK);
+  });
+  dlg->Display();
+  std::printf("cross-section: %d steps, %zu regions on the last page\n", pages, loops);
+  return pages > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +217,8 @@ int main(int argc, char** argv) {
     kind = argv[2], project = argv[3], cell = argv[4], out = argv[5];
   } else if (mode == "marknet" && argc == 6) {
     kind = "marknet", project = argv[2], cell = argv[3], out = argv[5];
+  } else if (mode == "xsection" && argc == 8 && (std::string(argv[5]) == "h" || std::string(argv[5]) == "v")) {
+    kind = "xsection", project = argv[2], cell = argv[3], out = argv[7];
   } else {
     return Usage();
   }
@@ -180,6 +253,17 @@ int main(int argc, char** argv) {
     } else if (doc) {
       view->OnSize(0, 1000, 800);
       frame->RunWord("ZoomFit");
+      if (mode == "xsection") {
+        size_t used = 0;
+        const double position = platform::ParseDoublePrefix(argv[6], &used).value_or(0.0);
+        status = RunCrossSection(view, answers, std::filesystem::absolute(argv[4]).string(), std::string(argv[5]) == "h",
+                                 position, out, frame);
+        tools.reset();
+        kelvor.Shutdown();
+        platform::SetPromptHandler(previous);
+        if (profile) platform::RemoveFolderTree("/tmp", profile);
+        return status;
+      }
       if (mode == "drc") {
         if (frame->RunWord("Drc")) {
           const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);

@@ -13,6 +13,7 @@
 #include "editor/tools/tool_factory.h"
 #include "editor/verification/net_marks.h"
 #include "editor/verification/verification_frame.h"
+#include "editor/verification/xsection_dlg.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
   InstallNetDialogs(*parameter_dialogs_, &frame);
+  InstallCrossSectionDialog(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

@@ -1,4 +1,5 @@
 #include "editor/verification/verification_frame.h"
+#include "editor/verification/xsection_dlg.h"
 
 #include <QAction>
 
@@ -78,7 +79,10 @@ class CRuleFileCompiler : public CRtDrcCompiler {
 
 CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
     : frame_(frame), runs_(std::make_unique<CVerifierRuns>(&frame)) {
-  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) InstallVerificationCommands(*interpreter, runs_.get());
+  if (CCommandInterpreter* interpreter = frame.GetInterpreter()) {
+    InstallVerificationCommands(*interpreter, runs_.get());
+    InstallCrossSectionCommand(*interpreter);
+  }
   InstallVerificationMarks();
   InstallVerificationErrorsDialog();
   InstallNetMarks();
@@ -118,6 +122,8 @@ CVerificationFrontEnd::CVerificationFrontEnd(CMainFrame& frame)
         return doc && doc->GetShowErrorMessages() != 0;
       });
   SetPrompt(frame, 1171, "Show/Hide Error Message\nShow Error Message");
+  frame.Commands().Add(
+      1295, [f] { f->RunWord("CrossSectionViewer"); }, [f] { return ActiveDoc(*f) != nullptr; });
 }
 
 CVerificationFrontEnd::~CVerificationFrontEnd() {

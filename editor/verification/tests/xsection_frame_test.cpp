@@ -1,0 +1,260 @@
+// Cross-sections in the real main frame offscreen, on a copy of the demo project: "csv" opens the
+// generator of the cell window, the definition it loads, the cut line it picks in the window, Display
+// with the viewer's pages, and the Process Editor's table.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <filesystem>
+
+#include "editor/database/cell.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/view/cell_view.h"
+#include "editor/tools/testing/tool_harness.h"
+#include "editor/verification/process_editor_dlg.h"
+#include "editor/verification/xsection_dlg.h"
+#include "editor/verification/xsection_view_dlg.h"
+#include "geometry/geo_text.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
+#include "platform/base/scripted_prompts.h"
+#include "platform/base/testing/test_fixture.h"
+#include "platform/ui/desktop.h"
+
+namespace {
+
+using platform::ui::CDialog;
+
+const char* kThreeSteps =
+    "*.csp\n1 substrate Deposit / 1 / /\n2 poly Etch Notpoly 0.2 90 0\n3 metal1 Deposit / 0.3 / /\n";
+
+class XsectionFrame : public platform::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo"),
+                          std::filesystem::copy_options::recursive);
+    h_ = std::make_unique<CToolHarness>(TempPath("demo/demo.prj"), "top", 800, 500);
+    ASSERT_TRUE(h_->IsOpen());
+    h_->Run("ZoomFit");
+    h_->Paint();
+  }
+  void TearDown() override {
+    h_.reset();
+    TempDirTest::TearDown();
+  }
+  CCrossSectionDlg* Open() {
+    EXPECT_EQ(h_->Run("csv"), 1);
+    return CCrossSectionDlg::Find(&h_->View());
+  }
+  std::unique_ptr<CToolHarness> h_;
+};
+
+TEST_F(XsectionFrame, TheGeneratorLoadsPicksAndKeepsItsStateAcrossClose) {
+  // A remembered file that no longer exists: the path shows, no message, no steps.
+  platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey)
+      .WriteString("ProcessDefinitionFileList", "Last", TempPath("gone.csp"));
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->ItemText(CCrossSectionDlg::kPath), TempPath("gone.csp"));
+  EXPECT_TRUE(dlg->Definition().Steps().empty());
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  dlg->PressButton(CCrossSectionDlg::kDisplay);
+  EXPECT_EQ(h_->Prompts().Calls().back().text, "Please define the Process Definition File!!!");
+
+  // Browse: a faulty third line keeps the two steps before it; a cancelled Browse keeps them too.
+  const std::string faulty = WriteTempFile("faulty.csp",
+                                           "1 substrate Deposit / 1 / /\n2 poly Deposit / 0.2 / /\n3 poly Grow / 1 / /\n");
+  h_->Prompts().AnswerFile(faulty);
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  dlg->PressButton(CCrossSectionDlg::kBrowse);
+  EXPECT_EQ(dlg->Definition().Steps().size(), 2u);
+  const auto& calls = h_->Prompts().Calls();
+  EXPECT_EQ(calls[calls.size() - 2].text, "Line 3 is invalid format.\nPlease check the operation.");
+  EXPECT_EQ(calls.back().text, "Can't read '" + faulty + "' file.");
+  h_->Prompts().AnswerFile(std::nullopt);
+  dlg->PressButton(CCrossSectionDlg::kBrowse);
+  EXPECT_EQ(dlg->Definition().Steps().size(), 2u);
+
+  // 12.5 typed, then a spin step up gives 13.
+  auto* h_edit = dlg->ItemAs<QLineEdit>(CCrossSectionDlg::kHEdit);
+  h_edit->setText("12.5");
+  emit h_edit->textEdited("12.5");
+  EXPECT_DOUBLE_EQ(dlg->GetH(), 12.5);
+  dlg->ItemAs<QAbstractSpinBox>(CCrossSectionDlg::kHSpin)->stepBy(1);
+  EXPECT_EQ(dlg->ItemText(CCrossSectionDlg::kHEdit), "13");
+  EXPECT_DOUBLE_EQ(dlg->GetH(), 13);
+
+  // The mouse over the greyed V edit turns the line vertical; Pick V and a click at x = 40.25 um.
+  EXPECT_FALSE(dlg->Item(CCrossSectionDlg::kVEdit)->isEnabled());
+  dlg->HoverAt(CCrossSectionDlg::kVEdit);
+  EXPECT_EQ(dlg->Direction(), kCutVertical);
+  EXPECT_FALSE(dlg->Item(CCrossSectionDlg::kHEdit)->isEnabled());
+  dlg->PressButton(CCrossSectionDlg::kPickV);
+  EXPECT_FALSE(dlg->isVisible());
+  const Point world = h_->View().ScreenToWorld(300, 200);
+  h_->Press(300, 200);
+  h_->Release(300, 200);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_DOUBLE_EQ(dlg->GetV(), world.x / 1000.0);
+  EXPECT_EQ(dlg->ItemText(CCrossSectionDlg::kVEdit), FormatMicrons(world.x / 1000.0));
+
+  // Close, then the command again: the same dialog with its path, steps and cut line.
+  dlg->PressButton(2);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(dlg->InUse());
+  EXPECT_EQ(Open(), dlg);
+  EXPECT_EQ(dlg->Definition().Steps().size(), 2u);
+  EXPECT_EQ(dlg->Direction(), kCutVertical);
+  EXPECT_DOUBLE_EQ(dlg->GetV(), world.x / 1000.0);
+
+  // Enter reloads the file named in the path edit instead of pressing Display.
+  const std::string three = WriteTempFile("three.csp", kThreeSteps);
+  dlg->SetItemText(CCrossSectionDlg::kPath, three);
+  dlg->ReloadPath();
+  EXPECT_EQ(dlg->Definition().Steps().size(), 3u);
+}
+
+TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetItemText(CCrossSectionDlg::kPath, WriteTempFile("three.csp", kThreeSteps));
+  dlg->ReloadPath();
+  ASSERT_EQ(dlg->Definition().Steps().size(), 3u);
+  dlg->SetH(0.5);
+  std::vector<std::string> seen;
+  QImage last, before;
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
+      if (!v) return;
+      seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
+      seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
+      seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
+      last = v->Picture(false, false);
+      v->PressButton(CCrossSectionViewDlg::kPrevious);
+      seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
+      seen.push_back(v->ItemAs<QLineEdit>(CCrossSectionViewDlg::kPage)->selectedText().toStdString());
+      before = v->Picture(false, false);
+      v->PageTextChanged("7");
+      seen.push_back(std::to_string(v->Page()));
+      v->PageTextChanged("0");
+      seen.push_back(std::to_string(v->Page()));
+      // A drag up and to the left halves the zoom; F restores the scale.
+      v->Key(Qt::Key_Z, false);
+      const double scale = v->Section().Scale();
+      v->Press(200, 150, false);
+      v->Drag(100, 100);
+      v->Release(100, 100, false);
+      seen.push_back(v->Section().Scale() == scale * 2 ? "halved" : "not halved");
+      v->Key(Qt::Key_F, false);
+      seen.push_back(v->Section().Scale() == scale ? "restored" : "not restored");
+      const std::string bmp = TempPath("page.bmp");
+      seen.push_back(v->SavePicture(bmp, false) && platform::FileExists(bmp) ? "saved" : "not saved");
+      last.save(QString::fromStdString(std::string(SUITE_BUILD_DIR) + "/Testing/xsection_page3.png"));
+      v->EndDialog(platform::IDOK);
+    });
+    dlg->Display();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"3 / 3", "no next", "no last", "2 / 3", "2", "3", "1", "halved", "restored",
+                                            "saved"}));
+  EXPECT_FALSE(last.isNull());
+  EXPECT_NE(last, before);
+  EXPECT_FALSE(dlg->Gathered().empty());
+  // Closing the viewer empties the working lists.
+  EXPECT_TRUE(dlg->Definition().Steps()[0]->regions.empty());
+}
+
+TEST_F(XsectionFrame, TheProcessEditorTable) {
+  CProcessEditorDlg editor("", [](std::string_view n) { return n == "poly" || n == "metal1"; }, nullptr);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> messages;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    auto& e = dynamic_cast<CProcessEditorDlg&>(d);
+    e.Insert();  // into an empty table: a Deposit with "/" in mask, angle and undercut
+    rows.push_back(e.Row(0));
+    e.Insert();
+    e.Insert();
+    e.CommitCell(1, CProcessEditorDlg::kOperation, "Etch");
+    e.CommitCell(1, CProcessEditorDlg::kOperation, "Deposit");
+    rows.push_back(e.Row(1));
+    e.CommitCell(1, CProcessEditorDlg::kOperation, "Etch");
+    rows.push_back(e.Row(1));
+    e.CommitCell(0, CProcessEditorDlg::kDepth, "abc");  // a text becomes 0.00, which the check refuses
+    e.CommitCell(0, CProcessEditorDlg::kLayer, "substrate");
+    h_->Prompts().AnswerMessageBox(platform::IDOK);
+    e.CheckStepTable();
+    messages.push_back(h_->Prompts().Calls().back().text);
+    e.CommitCell(0, CProcessEditorDlg::kDepth, "1");
+    for (auto [c, t] : std::vector<std::pair<int, std::string>>{{1, "poly"}, {3, "poly"}, {4, "0.2"}, {5, "0"}, {6, "0"}})
+      e.CommitCell(1, c, t);
+    h_->Prompts().AnswerMessageBox(platform::IDOK);
+    e.CheckStepTable();  // angle 0 is refused by the table
+    messages.push_back(h_->Prompts().Calls().back().text);
+    e.SelectRows({0});
+    h_->Prompts().AnswerMessageBox(platform::IDOK);
+    e.Up();
+    messages.push_back(h_->Prompts().Calls().back().text);
+    e.SelectRows({0, 2});
+    e.Delete();
+    rows.push_back({std::to_string(e.Rows()), e.Cell(0, 0)});
+    d.EndDialog(platform::IDCANCEL);
+  });
+  EXPECT_EQ(editor.DoModal(), platform::IDCANCEL);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"  1", "", "Deposit", "/", "", "/", "/"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"  2", "", "Deposit", "/", "", "/", "/"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"  2", "", "Etch", "", "", "", ""}));
+  EXPECT_EQ(messages[0], "The Value of Depth must be a positive number. \nPlease check the Depth/Thickness of step 1.");
+  EXPECT_EQ(messages[1], "The Value of Angle must be bettwen 0 and 180. \nPlease check the Angle of step 2.");
+  EXPECT_EQ(messages[2], "Can't up the first line!");
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"1", "  1"}));
+}
+
+TEST_F(XsectionFrame, TheProcessEditorOpensSavesAndShowsAFile) {
+  const std::string path = WriteTempFile("three.csp", kThreeSteps);
+  const auto lookup = [](std::string_view n) { return n == "poly" || n == "metal1"; };
+  std::vector<std::string> opened;
+  const auto previous = platform::ui::SetOpenDocumentHook([&](const std::string& p) {
+    opened.push_back(p);
+    return true;
+  });
+  {
+    // Ok on an unchanged file hands the steps over as read.
+    CProcessEditorDlg editor(path, lookup, nullptr);
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      auto& e = dynamic_cast<CProcessEditorDlg&>(d);
+      EXPECT_EQ(e.windowTitle().toStdString(), "Process Editor - [three.csp]");
+      e.AsText();
+      e.PressButton(CProcessEditorDlg::kOk);
+    });
+    ASSERT_EQ(editor.DoModal(), platform::IDOK);
+    ASSERT_EQ(editor.Definition().Steps().size(), 3u);
+    EXPECT_EQ(editor.Definition().Steps()[1]->mask, "Notpoly");
+    EXPECT_FLOAT_EQ(editor.Definition().TotalThickness(), 1.3f);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{path});
+  platform::ui::SetOpenDocumentHook(previous);
+  {
+    // Save As over an existing file asks first.
+    const std::string other = WriteTempFile("other.csp", "old");
+    CProcessEditorDlg editor(path, lookup, nullptr);
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      auto& e = dynamic_cast<CProcessEditorDlg&>(d);
+      h_->Prompts().AnswerFile(other);
+      e.SaveAs();
+      EXPECT_TRUE(h_->Prompts().Calls().back().file.overwrite_prompt);
+      d.EndDialog(platform::IDOK);
+    });
+    editor.DoModal();
+    EXPECT_EQ(platform::testing::TempDirTest::ReadFileBytes(other).substr(0, 6), "*.csp\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include "editor/verification/xsection_view_dlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+#include "editor/frame/drawing/layer_services.h"
+#include "editor/frame/drawing/layout_painter.h"
+#include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/cell_view.h"
+#include "platform/base/prompts.h"
+#include "platform/base/text.h"
+#include "platform/ui/bmp_writer.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/raster_painter.h"
+
+namespace {
+
+LayDrawInfo OutlineStyle(const char* name, platform::Color colour) {
+  LayDrawInfo s;
+  s.name = name;
+  s.fill_color = colour;
+  s.line_pen = platform::Pen{platform::PenStyle::kSolid, 1, colour, true};
+  s.line_pen_sel = s.line_pen;
+  s.fill_pen = s.line_pen;
+  s.fill_brush = platform::Brush{platform::BrushStyle::kNull, colour, {}};
+  s.visible = 1;
+  s.filled = 0;
+  return s;
+}
+
+}  // namespace
+
+CCrossSectionViewDlg::CCrossSectionViewDlg(ProcessStepList& steps, int direction, int32_t stack_height, CCellView* view,
+                                           const CLayerServices* layers, LayerLookup is_layer, QWidget* parent)
+    : CDialog(parent, "CSV"), steps_(steps), view_(view), layers_(layers), is_layer_(std::move(is_layer)) {
+  section_.Init(direction, stack_height, 1.0, Rect{});
+  setSizeGripEnabled(true);
+}
+
+CCrossSectionViewDlg::~CCrossSectionViewDlg() = default;
+
+bool CCrossSectionViewDlg::Build() {
+  SetDialogSize(200, 80);
+  AddButton(kFirst, "&First", {0, 0, 10, 10});
+  AddButton(kPrevious, "&Previous", {0, 0, 10, 10});
+  auto* page = AddEdit(kPage, {0, 0, 10, 10});
+  page->setAlignment(Qt::AlignCenter);
+  AddButton(kNext, "&Next", {0, 0, 10, 10});
+  AddButton(kLast, "&Last", {0, 0, 10, 10});
+  AddButton(kScaleButton, "&Scale", {0, 0, 10, 10});
+  AddButton(kZoom, "&Zoom", {0, 0, 10, 10});
+  AddButton(kSave, "&Save", {0, 0, 10, 10});
+  for (int id : {kFirst, kPrevious, kNext, kLast, kScaleButton, kZoom, kSave}) ItemAs<QPushButton>(id)->setAutoDefault(false);
+  QObject::connect(page, &QLineEdit::textEdited, this, [this](const QString& t) { PageTextChanged(t.toStdString()); });
+  return true;
+}
+
+bool CCrossSectionViewDlg::OnInitDialog() {
+  page_ = Pages();
+  const platform::Color background = layers_ ? layers_->GetSystemColor(kSysBackground) : 0;
+  substrate_style_ = OutlineStyle("substrate", background ^ 0xFFFFFF);
+  other_style_ = OutlineStyle("~", background ^ 0xFFFFFF);
+  EnableItem(kNext, false);
+  EnableItem(kLast, false);
+  extent_ = kEmptyBox;
+  if (view_) {
+    section_.Init(section_.Direction(), section_.StackHeight(), view_->UnitsPerPixel(), view_->ViewArea());
+    const SectionLayout layout = section_.InitialLayout(Rect{0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
+    resize(layout.window_w, layout.window_h);
+    section_.SetCentre(width() / 2, height() / 2);
+    PlaceButtons(layout);
+    laid_out_ = true;
+  }
+  auto* edit = ItemAs<QLineEdit>(kPage);
+  edit->setText(QString::fromStdString(SectionPageText(page_, Pages())));
+  edit->setFocus();
+  edit->selectAll();
+  UpdateButtons();
+  return true;
+}
+
+void CCrossSectionViewDlg::PlaceButtons(const SectionLayout& l) {
+  const int x = l.button_x, y = l.button_y;
+  Item(kFirst)->setGeometry(x, y, 20, 20);
+  Item(kPrevious)->setGeometry(x + 20, y, 20, 20);
+  Item(kPage)->setGeometry(x + 40, y, 50, 20);
+  Item(kNext)->setGeometry(x + 90, y, 20, 20);
+  Item(kLast)->setGeometry(x + 110, y, 20, 20);
+  Item(kScaleButton)->setGeometry(l.scale_x, y, 20, 20);
+  Item(kZoom)->setGeometry(l.scale_x + 30, y, 20, 20);
+  Item(kSave)->setGeometry(l.scale_x + 60, y, 20, 20);
+}
+
+void CCrossSectionViewDlg::UpdateButtons() {
+  const bool last = page_ >= Pages(), first = page_ <= 1;
+  EnableItem(kFirst, !first || last);
+  EnableItem(kPrevious, !first || last);
+  EnableItem(kNext, !last);
+  EnableItem(kLast, !last);
+  if (first && last) {
+    EnableItem(kFirst, true);
+    EnableItem(kPrevious, true);
+  }
+  update();
+}
+
+void CCrossSectionViewDlg::GoTo(int page, int selected) {
+  page_ = std::clamp(page, 1, std::max(1, Pages()));
+  auto* edit = ItemAs<QLineEdit>(kPage);
+  edit->setText(QString::fromStdString(SectionPageText(page_, Pages())));
+  edit->setFocus();
+  edit->setSelection(0, selected);
+  UpdateButtons();
+}
+
+void CCrossSectionViewDlg::PageTextChanged(const std::string& text) {
+  bool rewrite = false;
+  const int page = SectionPageFromText(text, page_, Pages(), &rewrite);
+  page_ = page;
+  if (rewrite) {
+    auto* edit = ItemAs<QLineEdit>(kPage);
+    const QSignalBlocker block(edit);
+    edit->setText(QString::fromStdString(SectionPageText(page_, Pages())));
+    edit->setCursorPosition(SectionPageDigits(page_));
+  }
+  UpdateButtons();
+}
+
+void CCrossSectionViewDlg::OnCommand(int id) {
+  switch (id) {
+    case kFirst: return GoTo(1, 1);
+    case kPrevious: return GoTo(page_ > 1 ? page_ - 1 : page_, SectionPageDigits(page_ > 1 ? page_ - 1 : page_));
+    case kNext: return GoTo(page_ < Pages() ? page_ + 1 : page_, SectionPageDigits(page_ < Pages() ? page_ + 1 : page_));
+    case kLast: return GoTo(Pages(), SectionPageDigits(Pages()));
+    case kScaleButton:
+      grid_ = !grid_;
+      update();
+      return;
+    case kZoom:
+      zoom_mode_ = !zoom_mode_;
+      return;
+    case kSave: {
+      const int answer = platform::ShowMessageBox("Copy the picture to the clipboard?\n(No saves it as a bitmap file.)",
+                                                  "CSV", platform::MessageIcon::kQuestion,
+                                                  platform::MessageButtons::kYesNoCancel);
+      if (answer == platform::IDCANCEL) return;
+      std::string path;
+      if (answer == platform::IDNO) {
+        platform::FileDialogRequest request;
+        request.save = true;
+        request.title = "Save Bitmap";
+        request.filter = "Bitmap Files (*.bmp)|*.bmp|All files (*.*)|*.*||";
+        request.default_extension = "bmp";
+        request.overwrite_prompt = true;
+        std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
+        if (!chosen) return;
+        path = platform::WithDefaultExtension(*chosen, "bmp");
+      }
+      const bool black = layers_ && layers_->GetSystemColor(kSysBackground) == 0;
+      if (!SavePicture(path, black)) platform::ShowMessageBox("Can't save '" + path + "' file.");
+      return;
+    }
+    default:
+      return CDialog::OnCommand(id);
+  }
+}
+
+const std::vector<std::vector<std::vector<Point>>>& CCrossSectionViewDlg::PageLoops() {
+  if (cached_page_ != page_) {
+    ComputeVisibleRegions(steps_, size_t(page_), &extent_);
+    loops_.assign(steps_.size(), {});
+    for (size_t i = 0; i < steps_.size(); ++i) loops_[i] = std::move(steps_[i]->visible_loops), steps_[i]->visible_loops.clear();
+    cached_page_ = page_;
+  }
+  return loops_;
+}
+
+const LayDrawInfo* CCrossSectionViewDlg::StyleOf(const ProcessStep& step, bool black) {
+  if (!layers_) return nullptr;
+  if (is_layer_ && is_layer_(step.layer)) {
+    for (int i = 0; i < 256; ++i) {
+      const LayDrawInfo* r = layers_->GetLayerDisplay(i);
+      if (r && platform::EqualsNoCase(r->name, step.layer)) return r;
+    }
+    return nullptr;
+  }
+  const bool substrate = platform::EqualsNoCase(step.layer, "substrate");
+  if (black) {
+    black_substrate_ = OutlineStyle("substrate", 0);
+    black_other_ = OutlineStyle("~", 0);
+    return substrate ? &black_substrate_ : &black_other_;
+  }
+  return substrate ? &substrate_style_ : &other_style_;
+}
+
+QImage CCrossSectionViewDlg::Picture(bool for_save, bool black) {
+  const int w = std::max(1, width()), h = std::max(1, height());
+  QImage image(w, h, QImage::Format_RGB32);
+  platform::ui::CRasterPainter surface(image);
+  const std::vector<std::vector<std::vector<Point>>>& loops = PageLoops();
+  std::unique_ptr<CScreenPainter> painter;
+  if (for_save)
+    painter = std::make_unique<CCapturePainter>(&surface, platform::PixRect{0, 0, w, h}, layers_, !black, true, true);
+  else
+    painter = std::make_unique<CScreenPainter>(&surface, platform::PixRect{0, 0, w, h}, layers_);
+  const bool vertical = section_.Direction() == 1;
+  for (size_t i = 0; i < size_t(page_) && i < steps_.size(); ++i) {
+    if (!DrawsRegions(steps_, i)) continue;
+    const LayDrawInfo* style = StyleOf(*steps_[i], black);
+    if (!style) {
+      paint_failed_ = true;
+      continue;
+    }
+    painter->SelectLayer(*style, 0, 0, false);
+    std::vector<platform::PixPoint> px;
+    for (const std::vector<Point>& loop : loops[i]) {
+      px.clear();
+      for (size_t k = 0; k < loop.size(); ++k) {
+        const Point p = vertical ? Point{loop[k].y, loop[k].x} : loop[k];
+        const Point q = section_.AxisToPixel(p.x, p.y);
+        px.push_back({q.x, q.y});
+        if (k > 0 && loop[k] == loop[0]) break;
+      }
+      if (px.size() >= 3) painter->Polygon(*style, px.data(), int(px.size()));
+    }
+    if (grid_ && !for_save) DrawGrid(surface, w, h);
+  }
+  return image;
+}
+
+void CCrossSectionViewDlg::DrawGrid(platform::Painter& p, int w, int h) {
+  const CEditorSettings* s = view_ ? view_->EditorSettings() : nullptr;
+  const platform::Color colour = layers_ ? layers_->GetSystemColor(kSysGrid) : platform::Rgb(128, 128, 128);
+  const int32_t gx = s ? SaturateToInt32(RoundToInt(s->GscaleX * 1000) * int64_t(s->GridMinor)) : 0;
+  const int32_t gy = s ? SaturateToInt32(RoundToInt(s->GscaleY * 1000) * int64_t(s->GridMinor)) : 0;
+  const SectionGrid g = section_.Grid(w, h, gx, gy, s ? s->GridMajor : 0, s ? s->GscaleX : 0, s ? s->GscaleY : 0);
+  p.SetPen(platform::Pen{platform::PenStyle::kSolid, 1, colour, false});
+  p.MoveTo(g.origin.x - 32, g.origin.y);
+  p.LineTo(g.origin.x + 33, g.origin.y);
+  p.MoveTo(g.origin.x, g.origin.y - 32);
+  p.LineTo(g.origin.x, g.origin.y + 33);
+  std::vector<platform::PixPoint> pts;
+  for (const Point& q : g.minor) pts.push_back({q.x, q.y});
+  for (const Point& q : g.major) {
+    pts.push_back({q.x, q.y});
+    if (g.major_crosses)
+      for (const platform::PixPoint d : {platform::PixPoint{-1, 0}, platform::PixPoint{1, 0}, platform::PixPoint{0, -1},
+                                         platform::PixPoint{0, 1}})
+        pts.push_back({q.x + d.x, q.y + d.y});
+  }
+  if (!pts.empty()) p.SetPixels(pts, colour);
+  if (!g.legend) return;
+  if (g.legend_background) {
+    const platform::Color background = layers_ ? layers_->GetSystemColor(kSysBackground) : 0;
+    p.FillRect({g.xa - 2, g.ya - 12, g.xb + 30, g.yb + 2}, platform::Brush{platform::BrushStyle::kSolid, background, {}});
+  }
+  p.MoveTo(g.xa + 5, g.ya);
+  p.LineTo(g.xa, g.ya);
+  p.LineTo(g.xa, g.yb);
+  p.LineTo(g.xb, g.yb);
+  p.LineTo(g.xb, g.yb - 5);
+  platform::FontSpec font;
+  font.family = "Arial";
+  font.height = -14;
+  p.SetFont(font);
+  p.SetTextColor(colour);
+  p.DrawText({g.xb + 2, g.yb - 10, g.xb + 102, g.yb + 2}, g.x_label, platform::kTextSingleLine);
+  p.DrawText({g.xa - 2, g.ya - 12, g.xa + 100, g.ya}, g.y_label, platform::kTextSingleLine);
+}
+
+void CCrossSectionViewDlg::paintEvent(QPaintEvent*) {
+  paint_failed_ = false;
+  const QImage picture = Picture(false, false);
+  QPainter qp(this);
+  qp.drawImage(0, 0, picture);
+  // A box inside the paint would ask for the paint again: it comes once the paint is over.
+  if (paint_failed_) QTimer::singleShot(0, this, [this] { ShowPaintFailure(); });
+}
+
+void CCrossSectionViewDlg::ShowPaintFailure() { platform::ShowMessageBox("error draw polygon"); }
+
+void CCrossSectionViewDlg::resizeEvent(QResizeEvent* event) {
+  CDialog::resizeEvent(event);
+  if (!laid_out_) return;
+  PlaceButtons(section_.Resized(width(), height()));
+  update();
+}
+
+bool CCrossSectionViewDlg::SavePicture(const std::string& path, bool black) {
+  const QImage picture = Picture(true, black);
+  const platform::Bitmap bitmap = platform::ui::ToBitmap(picture);
+  if (path.empty()) {
+    platform::ui::CClipboard clipboard("VEDUVAVUDA");
+    clipboard.SetImage(bitmap);
+    return true;
+  }
+  return platform::ui::WriteBmp24(path, bitmap);
+}
+
+void CCrossSectionViewDlg::Press(int x, int y, bool right) {
+  if (right) return;
+  dragging_ = true;
+  moved_ = false;
+  press_ = last_ = QPoint(x, y);
+}
+
+void CCrossSectionViewDlg::Drag(int x, int y) {
+  if (!dragging_) return;
+  moved_ = moved_ || QPoint(x, y) != press_;
+  if (!zoom_mode_) section_.Pan(x - last_.x(), y - last_.y());
+  last_ = QPoint(x, y);
+  update();
+}
+
+void CCrossSectionViewDlg::Release(int x, int y, bool right) {
+  const int w = width(), h = height();
+  if (right) {
+    if (zoom_mode_) section_.ZoomAt(x, y, 0.5, w, h);
+    update();
+    return;
+  }
+  if (!dragging_) return;
+  dragging_ = false;
+  if (zoom_mode_) {
+    const int dx = x - press_.x(), dy = y - press_.y();
+    if (moved_ && (dx != 0 || dy != 0)) {
+      const int mx = (x + press_.x()) / 2, my = (y + press_.y()) / 2;
+      if (dx < 0 && dy < 0)
+        section_.ZoomAt(mx, my, 0.5, w, h);
+      else if (std::abs(dx) > std::abs(dy))
+        section_.ZoomAt(mx, my, double(w) / std::abs(dx), w, h);
+      else
+        section_.ZoomAt(mx, my, double(h) / std::max(1, std::abs(dy)), w, h);
+    } else {
+      section_.ZoomAt(x, y, 2, w, h);
+    }
+  }
+  update();
+}
+
+void CCrossSectionViewDlg::Key(int key, bool keypad) {
+  const int w = width(), h = height();
+  switch (key) {
+    case Qt::Key_Escape: zoom_mode_ = false; return;
+    case Qt::Key_Left: section_.Pan(10, 0); break;
+    case Qt::Key_Right: section_.Pan(-10, 0); break;
+    case Qt::Key_Up: section_.Pan(0, 10); break;
+    case Qt::Key_Down: section_.Pan(0, -10); break;
+    case Qt::Key_F:
+      PageLoops();
+      section_.Fit(view_ ? view_->UnitsPerPixel() : 1.0, extent_, w, h);
+      break;
+    case Qt::Key_Z: zoom_mode_ = !zoom_mode_; return;
+    case Qt::Key_Plus:
+      if (keypad) section_.ZoomAt(w / 2, h / 2, 2, w, h);
+      break;
+    case Qt::Key_Minus:
+      if (keypad) section_.ZoomAt(w / 2, h / 2, 0.5, w, h);
+      break;
+    default: return;
+  }
+  update();
+}
+
+void CCrossSectionViewDlg::mousePressEvent(QMouseEvent* e) {
+  Press(int(e->position().x()), int(e->position().y()), e->button() == Qt::RightButton);
+}
+void CCrossSectionViewDlg::mouseMoveEvent(QMouseEvent* e) { Drag(int(e->position().x()), int(e->position().y())); }
+void CCrossSectionViewDlg::mouseReleaseEvent(QMouseEvent* e) {
+  Release(int(e->position().x()), int(e->position().y()), e->button() == Qt::RightButton);
+}
+
+void CCrossSectionViewDlg::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  const bool keypad = e->modifiers().testFlag(Qt::KeypadModifier);
+  if (key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+      key == Qt::Key_F || key == Qt::Key_Z || (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus))) {
+    Key(key, keypad);
+    return;
+  }
+  CDialog::keyPressEvent(e);
+}
+
+void CCrossSectionViewDlg::closeEvent(QCloseEvent* e) { CDialog::closeEvent(e); }
+
+void CCrossSectionViewDlg::done(int result) {
+  for (auto& s : steps_) s->ClearWorkingLists();
+  CDialog::done(result);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The cross-section viewer: a modal, resizable window that shows the wafer after one step at a time
+// (page N: the section after the N-th step) in the technology's colours and patterns, with paging, the
+// grid and its legend, zoom and pan, and saving the picture. The steps belong to the generator.
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "editor/verification/xsection/process_simulation.h"
+#include "editor/verification/xsection/section_view.h"
+#include "editor/technology/layer_def.h"
+#include "platform/ui/dialog.h"
+
+class CCellView;
+class CLayerServices;
+
+class CCrossSectionViewDlg : public platform::ui::CDialog {
+ public:
+  enum { kFirst = 1416, kPrevious = 1415, kPage = 1417, kNext = 1413, kLast = 1414, kScaleButton = 1405, kZoom = 1420,
+         kSave = 1423 };
+
+  CCrossSectionViewDlg(ProcessStepList& steps, int direction, int32_t stack_height, CCellView* view,
+                       const CLayerServices* layers, LayerLookup is_layer, QWidget* parent);
+  ~CCrossSectionViewDlg() override;
+
+  int Page() const { return page_; }
+  int Pages() const { return int(steps_.size()); }
+  // Page buttons and the typed page text.
+  void GoTo(int page, int selected_characters);
+  void PageTextChanged(const std::string& text);
+  bool GridShown() const { return grid_; }
+  bool ZoomMode() const { return zoom_mode_; }
+  CSectionView& Section() { return section_; }
+  // The page as it would be painted, at the client size (grid as set), or for a save (never a grid;
+  // `black` draws the outline styles in black).
+  QImage Picture(bool for_save, bool black_outlines);
+  // The visible loops of every step of the current page (kept until the steps or the page change).
+  const std::vector<std::vector<std::vector<Point>>>& PageLoops();
+  // Writes the page to a ".bmp" file or (empty path) the clipboard; false when that failed.
+  bool SavePicture(const std::string& path, bool black_outlines);
+  // The mouse in client pixels (tests drive it too).
+  void Press(int x, int y, bool right);
+  void Drag(int x, int y);
+  void Release(int x, int y, bool right);
+  void Key(int qt_key, bool keypad);
+
+ protected:
+  bool Build() override;
+  bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
+
+ private:
+  const LayDrawInfo* StyleOf(const ProcessStep& step, bool black_outlines);
+  void DrawGrid(platform::Painter& painter, int w, int h);
+  void PlaceButtons(const SectionLayout& layout);
+  void UpdateButtons();
+  void ShowPaintFailure();
+
+  ProcessStepList& steps_;
+  CCellView* view_;
+  const CLayerServices* layers_;
+  LayerLookup is_layer_;
+  CSectionView section_;
+  int page_ = 1;
+  bool grid_ = true;
+  bool zoom_mode_ = false;
+  bool dragging_ = false;
+  bool moved_ = false;
+  QPoint press_{}, last_{};
+  Rect extent_ = kEmptyBox;
+  LayDrawInfo substrate_style_, other_style_, black_substrate_, black_other_;
+  int cached_page_ = -1;
+  std::vector<std::vector<std::vector<Point>>> loops_;
+  bool paint_failed_ = false;
+  bool laid_out_ = false;
+};
