@@ -20,11 +20,6 @@ constexpr const char* kFilter = "Process Definition Files (*.csp)|*.csp|All file
 constexpr const char* kChanged = "You have changed the current Process Definition.\nDo you want to save it?";
 constexpr const char* kKeepEditing = "Failed to define Process Step and cannot save it. \nDo you want to keep on editing.";
 
-std::string FileNameOf(const std::string& path) {
-  const size_t cut = path.find_last_of("\\/");
-  return std::string(platform::TrimBlanks(cut == std::string::npos ? path : path.substr(cut + 1)));
-}
-
 double Real(const std::string& text) {
   size_t used = 0;
   return platform::ParseDoublePrefix(text, &used).value_or(0.0);
@@ -330,7 +325,7 @@ int CProcessEditorDlg::BuildStepsFromList() {
 
 void CProcessEditorDlg::UpdateTitle() {
   if (path_.empty()) return SetCaption("Process Editor");
-  SetCaption("Process Editor - [" + FileNameOf(path_) + (modified_ ? " *]" : "]"));
+  SetCaption("Process Editor - [" + ProcessFileName(path_) + (modified_ ? " *]" : "]"));
 }
 
 bool CProcessEditorDlg::ReadInto(const std::string& path) {
@@ -346,12 +341,7 @@ void CProcessEditorDlg::Save() {
     return;
   }
   if (path_.empty()) return SaveAs();
-  if (def_.WriteProcessDefinition(path_, is_layer_))
-    modified_ = false;
-  else
-    platform::ShowMessageBox("Can't save '" + path_ + "' file.");
-  def_.SetPath(path_);
-  UpdateTitle();
+  WriteToPath();
 }
 
 void CProcessEditorDlg::SaveAs() {
@@ -370,6 +360,10 @@ void CProcessEditorDlg::SaveAs() {
   std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
   if (!chosen) return UpdateTitle();
   path_ = platform::WithDefaultExtension(*chosen, "csp");
+  WriteToPath();
+}
+
+void CProcessEditorDlg::WriteToPath() {
   if (def_.WriteProcessDefinition(path_, is_layer_))
     modified_ = false;
   else
@@ -400,7 +394,7 @@ void CProcessEditorDlg::Open() {
   if (chosen.empty()) return;
   path_ = chosen;
   if (!ReadInto(chosen)) {
-    platform::ShowMessageBox("Can't read '" + FileNameOf(chosen) + "' file.");
+    platform::ShowMessageBox("Can't read '" + ProcessFileName(chosen) + "' file.");
     path_.clear();
   }
   def_.SetPath(path_);

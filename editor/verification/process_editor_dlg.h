@@ -72,6 +72,7 @@ class CProcessEditorDlg : public platform::ui::CDialog {
   void SwapRows(int a, int b);
   bool ReadInto(const std::string& path);
   void EndEditor(bool commit);
+  void WriteToPath();
 
   std::string path_;
   LayerLookup is_layer_;

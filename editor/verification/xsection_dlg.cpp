@@ -44,12 +44,6 @@ QWidget*& GeneratorParent() {
 
 platform::CProfile Profile() { return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey); }
 
-// The file name of a path: after its last separator, trimmed.
-std::string FileNameOf(const std::string& path) {
-  const size_t cut = path.find_last_of("\\/");
-  return std::string(platform::TrimBlanks(cut == std::string::npos ? path : path.substr(cut + 1)));
-}
-
 double LeadingNumber(const std::string& text) {
   size_t used = 0;
   return platform::ParseDoublePrefix(text, &used).value_or(0.0);
@@ -168,7 +162,7 @@ bool CCrossSectionDlg::OnInitDialog() {
   def_.SetPath(last);
   if (!last.empty() && platform::FileExists(last)) {
     if (!def_.ReadProcessDefinitionFile(last, TechnologyLookup()))
-      platform::ShowMessageBox("Can't read the '" + FileNameOf(last) + "' file.");
+      platform::ShowMessageBox("Can't read the '" + ProcessFileName(last) + "' file.");
     def_.SetPath(last);
   }
   ShowPath();
@@ -298,7 +292,7 @@ void CCrossSectionDlg::Browse() {
 void CCrossSectionDlg::ReloadPath() {
   def_.SetPath(ItemText(kPath));
   const std::string path = def_.Path();
-  const std::string name = FileNameOf(path);
+  const std::string name = ProcessFileName(path);
   if (!platform::FileExists(path)) {
     def_.ClearSteps();
     platform::ShowMessageBox("Can't find the '" + name + "' file.\nPlease check it.");

@@ -67,6 +67,11 @@ int32_t ProcessOperationCode(std::string_view word) {
   return -1;
 }
 
+std::string ProcessFileName(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  return std::string(platform::TrimBlanks(cut == std::string_view::npos ? path : path.substr(cut + 1)));
+}
+
 bool IsProcessMaterial(std::string_view name) {
   return platform::EqualsNoCase(name, "substrate") || platform::EqualsNoCase(name, "oxidation") ||
          platform::EqualsNoCase(name, "CVD") || name == "~";

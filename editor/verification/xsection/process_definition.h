@@ -26,6 +26,9 @@ int32_t ProcessOperationCode(std::string_view word);
 // "substrate", "oxidation", "CVD" or "~", case ignored.
 bool IsProcessMaterial(std::string_view name);
 
+// The name the messages give a definition file: the path's text after its last "\" or "/", trimmed.
+std::string ProcessFileName(std::string_view path);
+
 // Whether a name is a layer of the technology (case as the technology compares). An empty function
 // stands for "no technology": no name is a layer.
 using LayerLookup = std::function<bool(std::string_view name)>;

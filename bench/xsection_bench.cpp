@@ -1,0 +1,147 @@
+// xsection_bench: the cross-section's hot paths on a cell whose horizontal cut crosses about 10^4 objects
+// (4,000 top-level boxes on three layers and a 2,000 x 3 array of a two-box cell):
+//   gather       the outlines under the line, through the array
+//   openings     the openings of every masked step of a 20-step definition
+//   simulate     the 20 steps (every operation, 8 openings x 1,000 per masked step)
+//   visible      the visible regions of every page
+//   openings_N   an etch through N openings (10^3 and 10^4): the time should grow linearly
+// Output: "case=NAME seconds=S regions=R", each the best of three runs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
+#include "editor/database/transform.h"
+#include "editor/verification/xsection/cut_line.h"
+#include "editor/verification/xsection/process_simulation.h"
+
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+CCell* NewCell(CProject& project, const char* name) {
+  auto* c = new CCell();
+  c->SetName(name);
+  c->SetProject(&project);
+  c->SetFlags(kCellLoaded);
+  project.AddCell(c);
+  return c;
+}
+
+void AddBox(CCell* c, int layer, const Rect& r) {
+  auto* b = new CBox(r);
+  b->SetLayer(uint8_t(layer));
+  c->AddObject(b, 1);
+}
+
+void AddStep(ProcessStepList& steps, const char* layer, int op, const char* mask, float depth, float angle = 90) {
+  auto s = std::make_unique<ProcessStep>();
+  s->number = int32_t(steps.size()) + 1;
+  s->layer = layer;
+  s->operation = op;
+  s->mask = mask;
+  s->depth = depth;
+  s->angle = angle;
+  steps.push_back(std::move(s));
+}
+
+size_t RegionCount(const ProcessStepList& steps) {
+  size_t n = 0;
+  for (const auto& s : steps) n += s->regions.size();
+  return n;
+}
+
+}  // namespace
+
+int main() {
+  CLayerNameList names({"poly", "metal1", "diff", "contact"});
+  CProject project;
+  project.SetLibraryNumber(0);
+  project.SetLayerNames(&names);
+  SetCurrentProject(&project);
+  CCell* leaf = NewCell(project, "leaf");
+  AddBox(leaf, 3, {100, -200, 300, 200});
+  AddBox(leaf, 1, {0, -300, 400, 300});
+  CCell* top = NewCell(project, "top");
+  for (int i = 0; i < 4000; ++i) AddBox(top, i % 3, {i * 1000, -500, i * 1000 + 600, 500});
+  auto* array = new CInstance();
+  array->SetKind(kKindInstance);
+  array->SetCellName("leaf");
+  array->SetTransform(new CTransform());
+  array->SetColumns(2000);
+  array->SetRows(3);
+  array->SetColumnSpacing(2000);
+  array->SetRowSpacing(5000);
+  array->RecalcBox();
+  top->AddObject(array, 1);
+
+  const CutLine line{kCutHorizontal, 0};
+  const char* layer_names[] = {"poly", "metal1", "diff", "contact"};
+  CutLayers layers;
+  layers.name = [&](int i) { return i >= 0 && i < 4 ? std::string(layer_names[i]) : std::string(); };
+  std::vector<CutShape> shapes;
+  const double gather = Seconds([&] { shapes = GatherCutShapes(*top, line, layers); });
+  std::printf("case=gather seconds=%.4f regions=%zu\n", gather, shapes.size());
+
+  const LayerLookup tech = [](std::string_view n) { return n == "poly" || n == "metal1" || n == "diff" || n == "contact"; };
+  ProcessStepList steps;
+  AddStep(steps, "substrate", kProcessDeposit, "/", 2);
+  const char* masks[] = {"diff", "Notpoly", "contact", "Notmetal1", "poly|Notdiff"};
+  for (int k = 0; steps.size() < 20; ++k) {
+    AddStep(steps, "oxidation", kProcessDeposit, "/", 0.1f);
+    AddStep(steps, "poly", kProcessEtch, masks[k % 5], 0.15f, k % 2 ? 60 : 90);
+    if (steps.size() < 20) AddStep(steps, "diff", kProcessImplant, masks[(k + 1) % 5], 0.2f);
+    if (steps.size() < 20 && k == 2) AddStep(steps, "oxidation", kProcessRelease, "/", 0);
+  }
+  float total = 0;
+  for (const auto& s : steps)
+    if (s->operation == kProcessDeposit) total += s->depth;
+  const int32_t s0 = -1000, s1 = 4'001'000;
+  const SectionPlane plane = MakeSectionPlane(steps, total, line, s0, s1);
+  size_t openings = 0;
+  const double open = Seconds([&] {
+    openings = 0;
+    for (const auto& s : steps)
+      if (s->operation != kProcessDeposit) openings += MaskOpenings(s->mask, shapes, line, s0 * 0.001, s1 * 0.001, tech).size() / 2;
+  });
+  std::printf("case=openings seconds=%.4f regions=%zu\n", open, openings);
+  const double sim = Seconds([&] { Simulate(steps, plane, line, shapes, tech); });
+  std::printf("case=simulate seconds=%.4f regions=%zu\n", sim, RegionCount(steps));
+  size_t loops = 0;
+  const double visible = Seconds([&] {
+    loops = 0;
+    for (size_t page = 1; page <= steps.size(); ++page) {
+      ComputeVisibleRegions(steps, page, nullptr);
+      for (const auto& s : steps) loops += s->visible_loops.size();
+    }
+  });
+  std::printf("case=visible seconds=%.4f regions=%zu\n", visible, loops);
+
+  for (int n : {1000, 10000}) {
+    ProcessStepList etch;
+    AddStep(etch, "substrate", kProcessDeposit, "/", 2);
+    AddStep(etch, "poly", kProcessEtch, "poly", 0.5f, 70);
+    std::vector<CutShape> strips;
+    for (int i = 0; i < n; ++i)
+      strips.push_back({"poly", {{i * 400, -10}, {i * 400 + 200, -10}, {i * 400 + 200, 10}, {i * 400, 10}, {i * 400, -10}}});
+    const SectionPlane p = MakeSectionPlane(etch, 2, line, -100, n * 400 + 100);
+    const double t = Seconds([&] { Simulate(etch, p, line, strips, tech); });
+    std::printf("case=openings_%d seconds=%.4f regions=%zu\n", n, t, etch[1]->regions.size());
+  }
+  SetCurrentProject(nullptr);
+  return 0;
+}
