@@ -89,13 +89,14 @@ std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vec
   return Build(edges);
 }
 
-std::vector<BuiltObject> And(const BuiltObject& x, const BuiltObject& y) {
-  Views v;
-  v.Add(x);
-  v.Add(y);
+std::vector<BuiltObject> AndWith(const std::vector<BuiltObject>& list, const BuiltObject& other) {
+  if (list.empty()) return {};
+  Views a, b;
+  a.Add(list);
+  b.Add(other);
   BooleanOperator op;
   BoolEdgeList edges;
-  if (!op.AndAll(v.List(), edges)) return {};
+  if (!op.AndLists(a.List(), b.List(), edges)) return {};
   return Build(edges);
 }
 
@@ -198,14 +199,13 @@ void EtchOpening(const std::vector<Point>& p, int64_t t, int64_t u, int32_t d, i
   t = std::max(t, first_s);
   u = std::min(u, last_s);
   if (t >= u) return;
-  size_t it = SIZE_MAX, iu = SIZE_MAX;
-  for (size_t i = 0; i + 1 < p.size(); ++i) {
-    const Point &a = p[i], &b = p[i + 1];
-    if (a.x >= b.x) continue;
-    if (it == SIZE_MAX && a.x <= t && t < b.x) it = i;
-    if (a.x < u && u <= b.x) iu = i;
-  }
-  if (it == SIZE_MAX || iu == SIZE_MAX || iu < it) return;
+  // The profile runs left to right: the segments holding t and u are found by bisection.
+  const auto by_s = [](const Point& q, int64_t s) { return q.x < s; };
+  const size_t after_t = size_t(std::upper_bound(p.begin(), p.end(), t, [](int64_t s, const Point& q) { return s < q.x; }) - p.begin());
+  const size_t at_u = size_t(std::lower_bound(p.begin(), p.end(), u, by_s) - p.begin());
+  if (after_t == 0 || after_t >= p.size() || at_u == 0 || at_u >= p.size()) return;
+  const size_t it = after_t - 1, iu = at_u - 1;
+  if (iu < it) return;
   const int32_t zt = t == first_s ? p.front().y : DepthOn(p[it], p[it + 1], t);
   const int32_t zu = u == last_s ? p.back().y : DepthOn(p[iu], p[iu + 1], u);
   const int64_t wl = t == first_s ? 0 : w, wr = u == last_s ? 0 : w;
@@ -263,8 +263,8 @@ void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList&
   if (pieces.empty()) return EndWithoutChange(prev, step);
   std::vector<BuiltObject> e = pieces.size() > 1 ? Union(pieces) : pieces;
   const BuiltObject m = BelowProfileRegion(prev.profile);
-  std::vector<BuiltObject> removed;
-  for (const BuiltObject& piece : e) Append(removed, And(piece, m));
+  // The pieces of E are apart, so one intersection gives each piece's part under the surface.
+  std::vector<BuiltObject> removed = AndWith(e, m);
   std::vector<BuiltObject> rest = Minus({m}, removed);
   // Material cut off from the bulk goes with the etched material.
   for (auto it = rest.begin(); it != rest.end();) {
