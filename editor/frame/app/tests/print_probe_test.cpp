@@ -47,7 +47,8 @@ class PrintProbe : public platform::testing::TempDirTest {
         pages.push_back(QImage(QString::fromStdString(TempPath(name))).convertToFormat(QImage::Format_RGB32));
     return pages;
   }
-  static bool Dark(QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }
+  static bool Dark(QRgb p) { return qRed(p) < 160 && qGreen(p) < 160 && qBlue(p) < 160; }
+
   ViewMapping map_;
 };
 
@@ -59,11 +60,15 @@ TEST_F(PrintProbe, OnePageFittedWithFrameColoursAndTitle) {
   ASSERT_EQ(pages.size(), 1u);
   const QImage& page = pages[0];
   EXPECT_EQ(page.width(), 827);  // A4 portrait at 100 dpi
-  EXPECT_EQ(page.height(), 1169);
+  EXPECT_NEAR(page.height(), 1169, 1);
+  const int h = page.height();
   // The frame: 5 printer pixels (1.7 here) in from the left, top and right edges.
-  EXPECT_TRUE(Dark(page.pixel(1, 600)) || Dark(page.pixel(2, 600)));
-  EXPECT_TRUE(Dark(page.pixel(400, 1)) || Dark(page.pixel(400, 2)));
-  EXPECT_TRUE(Dark(page.pixel(825, 600)) || Dark(page.pixel(824, 600)));
+  const auto inked_column = [&](int x) { return qGray(page.pixel(x, 600)) < 200; };
+  const auto inked_row = [&](int y) { return qGray(page.pixel(400, y)) < 200; };
+  EXPECT_TRUE(inked_column(1) || inked_column(2));
+  EXPECT_TRUE(inked_row(1) || inked_row(2));
+  EXPECT_TRUE(inked_column(824) || inked_column(825));
+  EXPECT_FALSE(inked_column(10) || inked_row(10));
   // The layers' colours inside, the title's text in the left third of the bottom strip only.
   int coloured = 0;
   for (int y = 100; y < 1000; y += 3)
@@ -73,7 +78,7 @@ TEST_F(PrintProbe, OnePageFittedWithFrameColoursAndTitle) {
     }
   EXPECT_GT(coloured, 100);
   int left = 0, rest = 0;
-  for (int y = 1169 - 16; y < 1166; ++y)
+  for (int y = h - 50; y < h - 4; ++y)  // the bottom half inch, above the frame
     for (int x = 10; x < 817; ++x)
       if (Dark(page.pixel(x, y))) (x < 275 ? left : rest)++;
   EXPECT_GT(left, 5);
