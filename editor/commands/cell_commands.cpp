@@ -324,7 +324,10 @@ int StatusCommand(bool selection) {
   CDialogValues values;
   values.args = {selection ? "SelectedOBJsStatus" : "CellStatus"};
   values.extra = cell;
-  return OpenCommandDialog("Status", selection ? "Select Status" : "Status", &values) == kDialogDone ? 1 : 0;
+  return OpenCommandDialog(selection ? "SelectStatus" : "Status", selection ? "Select Status" : "Status", &values) ==
+                 kDialogDone
+             ? 1
+             : 0;
 }
 
 // The mode of the tool that captures a dragged area (the tools' kModeAreaCapture).

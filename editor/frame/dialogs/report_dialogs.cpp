@@ -187,7 +187,7 @@ void CViewHierarchyDlg::OnCommand(int id) {
 // --- the command dialogs' entries ---
 
 void InstallReportDialogs(CCommandDialogs& dialogs, QWidget* parent) {
-  dialogs.SetEntry("Status", [parent](const std::string&, CDialogValues* values) {
+  const auto status = [parent](const std::string&, CDialogValues* values) {
     CCell* const* cell = values ? std::any_cast<CCell*>(&values->extra) : nullptr;
     CCellStatusDlg dlg(parent);
     dlg.SetCell(cell ? *cell : nullptr);
@@ -195,7 +195,9 @@ void InstallReportDialogs(CCommandDialogs& dialogs, QWidget* parent) {
     if (cell && *cell && (*cell)->HasFlags(kCellSwapped) && !(*cell)->Load()) return kDialogCancel;
     dlg.DoModal();
     return kDialogDone;
-  });
+  };
+  dialogs.SetEntry("Status", status);
+  dialogs.SetEntry("SelectStatus", status);
   dialogs.SetEntry("CellInformation", [parent](const std::string&, CDialogValues* values) {
     CCell* const* cell = values ? std::any_cast<CCell*>(&values->extra) : nullptr;
     CCellInfoDlg dlg(parent);

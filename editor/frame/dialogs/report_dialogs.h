@@ -95,7 +95,7 @@ class CViewHierarchyDlg : public platform::ui::CDialog {
   QTreeWidget* view_ = nullptr;
 };
 
-// Installs the report dialogs under their command words: "Status" (args[0] the mode word, extra the
-// CCell*), "CellInformation" (extra the CCell*) and "ViewHierarchy" (extra a ViewHierarchyDialogValues),
+// Installs the report dialogs under their command words: "Status" and "SelectStatus" (args[0] the mode
+// word, extra the CCell*), "CellInformation" (extra the CCell*) and "ViewHierarchy" (extra a ViewHierarchyDialogValues),
 // each answering done after its modal run (cancel when a Status cell could not be loaded).
 void InstallReportDialogs(CCommandDialogs& dialogs, QWidget* parent);

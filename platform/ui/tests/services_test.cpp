@@ -139,6 +139,7 @@ TEST_F(BmpTest, Writes24BitRowsBottomUpPaddedToFourBytes) {
 }
 
 TEST_F(BmpTest, ACapturesFileHasNoResolutionAndMatchesTheClipboardPicture) {
+  TestApplication();
   Bitmap image(101, 3, Rgb(1, 2, 3));
   image.Set(100, 2, Rgb(200, 100, 50));
   const std::string bytes = EncodeBmp24(image, 0);
