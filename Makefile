@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-PACKAGES := qt6-base-dev bison libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake zlib1g-dev fonts-dejavu-core locales g++ make
+PACKAGES := qt6-base-dev poppler-utils bison libgtest-dev libgmock-dev libbenchmark-dev ninja-build cmake zlib1g-dev fonts-dejavu-core locales g++ make
 
 .PHONY: all deps configure build test run clean
 

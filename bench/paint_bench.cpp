@@ -19,10 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "bench/big_cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
 #include "editor/frame/drawing/cell_drawer.h"
+#include "editor/frame/drawing/layout_painter.h"
+#include "editor/frame/drawing/print_geometry.h"
+#include "editor/frame/drawing/print_painter.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/technology/stipple.h"
 #include "editor/technology/tech_file.h"
@@ -32,7 +37,10 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
+#include "platform/base/text.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/bmp_writer.h"
+#include "platform/ui/print_job.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
@@ -65,8 +73,8 @@ class Host : public CDrawHost, public CDbCellView {
   CProject* Project() const override { return project; }
   CCell* TopCell() const override { return top; }
   Rect ViewArea() const override { return area; }
-  int32_t ClientWidth() const override { return 1600; }
-  int32_t ClientHeight() const override { return 1000; }
+  int32_t ClientWidth() const override { return w; }
+  int32_t ClientHeight() const override { return h; }
   int ViewLevel() const override { return level; }
   const CTransform& EditTransform() const override { return edit; }
   Point ReferencePoint() const override { return {int32_t(0x80000000), int32_t(0x80000000)}; }
@@ -74,16 +82,28 @@ class Host : public CDrawHost, public CDbCellView {
   const CDbSettings* Settings() const override { return settings.Db(); }
   double PixelsPerUnit() const override { return ppu; }
   int64_t ScrollX() const override { return RoundToInt(double(area.left) * ppu); }
-  int64_t ScrollY() const override { return RoundToInt(double(area.top) * ppu); }
-  Rect DeviceClipRect() const override { return {0, 0, 1600, 1000}; }
+  int64_t ScrollY() const override { return RoundToInt(double(page_top) * ppu) - band_top; }
+  Rect DeviceClipRect() const override { return {0, 0, w, h}; }
+  int32_t AreaWidth() const override { return w; }
+  int32_t AreaHeight() const override { return h; }
   CClipContext& ClipContext() const override { return clip; }
   double DisplayAngle() const override { return 0; }
   int DisplayLevel() const override { return level; }
-  // Shows `world` fitted by width into the 1600 x 1000 client.
+  // Shows `world` fitted by width into the w x h client.
   void Show(int64_t left, int64_t bottom, int64_t width) {
-    ppu = 1600.0 / double(width);
-    const int64_t height = int64_t(1000.0 / ppu);
+    ppu = double(w) / double(width);
+    const int64_t height = int64_t(h / ppu);
     area = {int32_t(left), int32_t(bottom), int32_t(left + width), int32_t(bottom + height)};
+    page_top = area.top;
+    band_top = 0;
+  }
+  // A printed page: `tile` across `width` pixels, rows band_top .. band_top + height of it drawn.
+  void ShowBand(const Rect& tile, int32_t width, int32_t top, int32_t height) {
+    w = width, h = height;
+    ppu = double(width) / double(int64_t(tile.right) - tile.left);
+    page_top = tile.top;
+    band_top = top;
+    area = {tile.left, int32_t(tile.top - (top + height) / ppu), tile.right, int32_t(tile.top - top / ppu)};
   }
   mutable CClipContext clip;
   CEditorSettings settings;
@@ -94,7 +114,88 @@ class Host : public CDrawHost, public CDbCellView {
   double ppu = 1;
   int level = 0;
   CTransform edit;
+  int32_t w = 1600, h = 1000;
+  int32_t page_top = 0;
+  int64_t band_top = 0;
 };
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The fit view printed onto one A4 page into a PDF, at 300 and 600 dots per inch: the page's drawing
+// (every band) and the whole job with its file.
+void PrintLines(CCell* cell, Layers& layers, CProject& project, const Rect& fit_area, const std::string& folder,
+                double fit_ms) {
+  double job300 = 0;
+  for (int dpi : {300, 600}) {
+    platform::ui::PrinterSetup setup;
+    setup.resolution = dpi;
+    const platform::ui::PrintPageSize size = platform::ui::PageSizeOf(setup);
+    const PrintPageMetrics page{size.width, size.height, dpi, dpi, 256};
+    PrintOptions options;
+    options.scale_mode = 0;
+    const Rect tile = PrintTiles(options, page, fit_area).at(0);
+    Host host;
+    host.layers = &layers;
+    host.project = &project;
+    host.top = cell;
+    CCellDrawer drawer(&host);
+    const auto band = [&](int, platform::Painter& painter, int top) {
+      host.ShowBand(tile, size.width, top, painter.Bounds().Height());
+      CPrintPainter printer(&painter, &layers, dpi, false, false);
+      drawer.DrawCell(printer, cell, host.area, 0, CTransform(), false, false);
+    };
+    const int band_height = platform::ui::PrintBandHeight(size.width);
+    auto t0 = Clock::now();
+    for (int top = 0; top < size.height; top += band_height) {
+      platform::ui::CRasterPainter raster(size.width, std::min(band_height, size.height - top), 0xffffff,
+                                          platform::DeviceKind::kPrinter, dpi);
+      band(0, raster, top);
+      raster.End();
+    }
+    const double draw_ms = Ms(t0, Clock::now());
+    const long before = PeakKb();
+    const std::string pdf = platform::JoinPath(folder, "print.pdf");
+    std::string error;
+    t0 = Clock::now();
+    const bool ok = platform::ui::RunPrintJob(setup, {std::string(), pdf}, 1, band, &error);
+    const double job_ms = Ms(t0, Clock::now());
+    if (dpi == 300) job300 = job_ms;
+    platform::FileInfo info;
+    platform::GetFileInfo(pdf, &info);
+    std::printf("print %d     %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; %d x %d px; %.1f MB PDF%s; "
+                "peak growth %ld MB%s)\n",
+                dpi, job_ms, draw_ms, draw_ms / fit_ms, size.width, size.height, info.size / 1e6,
+                ok ? "" : (" NOT WRITTEN: " + error).c_str(), (PeakKb() - before) / 1024,
+                dpi == 600 ? platform::StrFormat("; %.2f x the 300 dpi job", job_ms / job300).c_str() : "");
+  }
+}
+
+// A 4096 x 4096 view at fit captured full screen into a BMP file.
+void CaptureLine(CCell* cell, Layers& layers, CProject& project, const std::string& folder, double fit_ms) {
+  Host host;
+  host.layers = &layers;
+  host.project = &project;
+  host.top = cell;
+  host.w = host.h = 4096;
+  host.Show(0, 0, kBigCellSpan);
+  CCellDrawer drawer(&host);
+  platform::ui::CRasterPainter target(4096, 4096, 0);
+  auto t0 = Clock::now();
+  {
+    CCapturePainter painter(&target, {0, 0, 4096, 4096}, &layers, false, true, true);
+    drawer.DrawCell(painter, cell, host.area, 0, CTransform(), false, false);
+  }
+  const platform::Bitmap picture = target.GrabBitmap({0, 0, 4096, 4096});
+  const double draw_ms = Ms(t0, Clock::now());
+  t0 = Clock::now();
+  const bool ok = platform::ui::WriteBitmapFile(picture, platform::JoinPath(folder, "capture.bmp"));
+  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; file %.2f ms%s)\n", draw_ms + Ms(t0, Clock::now()),
+              draw_ms, draw_ms / fit_ms, Ms(t0, Clock::now()), ok ? "" : " NOT WRITTEN");
+}
 
 struct Result {
   double ms;      // median wall time
@@ -285,6 +386,7 @@ int main(int argc, char** argv) {
   const Rect fit_area = host.area;
   Result r = Median(drawer, back, all, 3);
   Print("fit         ", r);
+  const double fit_ms = r.ms;
 
   // About 1,000 objects: 1.1e6 over 4e14 square units.
   const int64_t w = 762700;
@@ -346,6 +448,10 @@ int main(int argc, char** argv) {
                 Ms(start, end), whole.ms, long_fit ? "the fit" : "a 3 x 3 array of the cell", (long long)items,
                 (long long)whole.items, Ms(esc, end));
   }
+  host.top = cell;
+  host.level = 0;
+  PrintLines(cell, layers, project, fit_area, folder, fit_ms);
+  CaptureLine(cell, layers, project, folder, fit_ms);
   KlayoutPeer(*cell, folder, fit_area, zoomed_area);
   SetCurrentProject(nullptr);
   project.FreeCells();

@@ -23,6 +23,10 @@
 
 #include "demo/demo_project.h"
 #include "editor/commands/command_dialogs.h"
+#include "editor/commands/command_host.h"
+#include "editor/commands/view_output.h"
+#include "editor/database/cell.h"
+#include "editor/database/instance.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
@@ -32,6 +36,7 @@
 #include "editor/dialogs/parameter/turn_dlgs.h"
 #include "editor/dialogs/parameter/vertex_dlgs.h"
 #include "editor/document/size_prompts.h"
+#include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
@@ -68,6 +73,12 @@ struct Row {
 std::vector<Row> Rows() {
   const auto seam = [](auto call) {
     return [call](std::string* line) { *line = call(CommandDialogs()); };
+  };
+  const auto word = [](const char* w) {
+    return [w](std::string* line) {
+      RunCommandWord(w);
+      *line = std::string("Command>  ") + w;
+    };
   };
   return {
       {"size", {2, 3}, seam([](CCommandDialogs& c) { SizeDialogValues v; c.Size(&v);
@@ -147,6 +158,26 @@ std::vector<Row> Rows() {
       {"reduce_vertices", {3}, seam([](CCommandDialogs& c) { ReduceVerticesDialogValues v; c.ReduceVertices(&v);
          return DialogEchoLine("ReduceVertices", {"50.000000"}); }),
        [](CDialog& d) { Type(d, CReduceVerticesDlg::kValue, "50"); }, 0, false},
+      // The view's dialogs, opened by their words or, with a record, through the seam.
+      {"print_setup", {}, word("PrintSetup"), [](CDialog&) {}, 0},
+      {"create_bitmap", {}, word("CreateBitmap"), [](CDialog& d) { d.PressButton(CCreateBitmapDlg::kBitmapFile); }, 0,
+       false},
+      {"status", {}, word("Status"), [](CDialog&) {}, 0},
+      {"select_status", {2, 3, 0}, word("SelectStatus"), [](CDialog&) {}, 0},
+      {"cell_information", {}, [](std::string* line) {
+         CDialogValues v;
+         v.extra = ActiveEditCellQuiet();
+         CommandDialogs().Open("CellInformation", &v);
+         *line = "Command>  CellInformation top";
+       }, [](CDialog&) {}, 0},
+      {"view_hierarchy", {0}, [](std::string* line) {
+         CCell* cell = ActiveEditCellQuiet();
+         CDialogValues v;
+         v.extra = ViewHierarchyDialogValues{cell ? cell->GetProject() : nullptr, cell,
+                                             cell ? dynamic_cast<CInstance*>(cell->Selection().GetAt(0)) : nullptr, 1};
+         CommandDialogs().Open("ViewHierarchy", &v);
+         *line = "(the Attribute dialog's View Hierarchy)";
+       }, [](CDialog&) {}, 0},
   };
 }
 

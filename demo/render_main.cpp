@@ -1,24 +1,39 @@
 // demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch]
+//             [--print OUT.pdf [--print-option Key=Value]...] [--capture OUT.bmp [--capture-area x1,y1,x2,y2]]
 // Starts the editor's frame without a display, opens the project and the cell, sizes and paints the view
 // once and writes its back buffer as a PNG file. The area is in micrometres; the level is the detail
-// level instances are drawn to; --hatch fills the layers whose pattern has a hatch plug-in with its hatch. Exit status 0 with the picture written, 1 with the reason otherwise.
+// level instances are drawn to; --hatch fills the layers whose pattern has a hatch plug-in with its hatch.
+// --print runs the word "Print" with the print dialog answered by the PDF file, after the given values of
+// the profile section "OptionPrint" are stored; --capture runs "CreateBitmap" with its dialog answered
+// (Bitmap File, the name, Full Screen), or with --capture-area captures that rectangle (micrometres) as
+// the area tool does. Exit status 0 with everything written, 1 with the reason otherwise.
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "editor/commands/command_dialogs.h"
+#include "editor/commands/view_output.h"
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/view_print.h"
+#include "editor/frame/dialogs/create_bitmap_dlg.h"
+#include "editor/frame/drawing/print_options.h"
+#include "platform/ui/print_job.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
+#include "platform/base/install.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -53,10 +68,54 @@ bool ParseArea(const std::string& text, Rect* area) {
   return true;
 }
 
+// "Key=Value" stored in "OptionPrint": texts for the scale and the custom rows, numbers otherwise.
+bool StorePrintOption(const std::string& text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  if (key == "Scale" || key.rfind("Name", 0) == 0 || key.rfind("Value", 0) == 0)
+    return profile.WriteString(kPrintSection, key, value);
+  const auto number = platform::ParseInt32(value);
+  return number && profile.WriteInt(kPrintSection, key, *number);
+}
+
+// The print and capture words on the painted view; an empty answer when everything was written.
+std::string RunOutputs(CMainFrame* frame, CCellView* view, const std::string& pdf, const std::string& bmp,
+                       bool has_capture_area, const Rect& capture_area) {
+  if (!pdf.empty()) {
+    platform::ui::CurrentPrintDestinationPrompt() = [pdf](platform::ui::PrinterSetup&) {
+      return std::optional<platform::ui::PrintDestination>(platform::ui::PrintDestination{std::string(), pdf});
+    };
+    if (!frame->RunWord("Print", {})) return "the cell could not be printed to '" + pdf + "'";
+    std::printf("printed to %s\n", pdf.c_str());
+  }
+  if (bmp.empty()) return std::string();
+  if (has_capture_area) {
+    BitmapCaptureChoices choices;
+    choices.destination = 1;
+    choices.file = bmp;
+    const std::string message = RunViewCapture(*view, choices, 1, capture_area);
+    if (!message.empty()) return std::string(platform::TrimBlanks(message));
+  } else {
+    platform::ui::CDialog::ScopedModalHook hook([&bmp](platform::ui::CDialog& d) {
+      d.PressButton(CCreateBitmapDlg::kBitmapFile);
+      d.PressButton(CCreateBitmapDlg::kFullScreen);
+      d.SetItemText(CCreateBitmapDlg::kFileName, bmp);
+      d.PressButton(CCreateBitmapDlg::kCapture);
+    });
+    if (!frame->RunWord("CreateBitmap", {})) return "the view could not be captured to '" + bmp + "'";
+  }
+  std::printf("captured to %s\n", bmp.c_str());
+  return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch]");
+  if (argc < 5)
+    return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch] "
+                "[--print OUT.pdf [--print-option Key=Value]...] [--capture OUT.bmp [--capture-area x1,y1,x2,y2]]");
   const std::string project = argv[1], cell = argv[2], out = argv[4];
   int width = 0, height = 0;
   if (!ParseSize(argv[3], &width, &height)) return Fail(std::string("bad size '") + argv[3] + "' (WxH, 1 to 16384)");
@@ -64,11 +123,24 @@ int main(int argc, char** argv) {
   bool has_area = false;
   int level = -1;
   bool hatch = false;
+  std::string pdf, bmp;
+  std::vector<std::string> print_options;
+  Rect capture_area{};
+  bool has_capture_area = false;
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--area" && i + 1 < argc) {
       if (!ParseArea(argv[++i], &area)) return Fail(std::string("bad area '") + argv[i] + "'");
       has_area = true;
+    } else if (a == "--print" && i + 1 < argc) {
+      pdf = argv[++i];
+    } else if (a == "--print-option" && i + 1 < argc) {
+      print_options.emplace_back(argv[++i]);
+    } else if (a == "--capture" && i + 1 < argc) {
+      bmp = argv[++i];
+    } else if (a == "--capture-area" && i + 1 < argc) {
+      if (!ParseArea(argv[++i], &capture_area)) return Fail(std::string("bad capture area '") + argv[i] + "'");
+      has_capture_area = true;
     } else if (a == "--hatch") {
       hatch = true;
     } else if (a == "--level" && i + 1 < argc) {
@@ -80,6 +152,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!platform::FileExists(project)) return Fail("no project file '" + project + "'");
+  if (has_capture_area && bmp.empty()) return Fail("--capture-area needs --capture OUT.bmp");
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // A picture leaves the user's settings alone unless a profile folder is given.
@@ -101,6 +174,10 @@ int main(int argc, char** argv) {
   {
     CKelvorApp kelvor;
     CMainFrame* frame = kelvor.Start({});
+    InstallViewOutput(*frame);
+    InstallCreateBitmapDialog(CommandDialogs(), frame);
+    for (const std::string& option : print_options)
+      if (!StorePrintOption(option)) std::fprintf(stderr, "demo_render: bad print option '%s'\n", option.c_str());
     const auto reason = [frame] {
       const auto messages = frame->LastMessages();
       for (auto it = messages.rbegin(); it != messages.rend(); ++it)
@@ -145,10 +222,14 @@ int main(int argc, char** argv) {
         status = Fail(error);
       } else {
         std::printf("%s: %dx%d picture written to %s\n", cell.c_str(), width, height, out.c_str());
+        const std::string failed = RunOutputs(frame, view, pdf, bmp, has_capture_area, capture_area);
+        if (!failed.empty()) status = Fail(failed + reason());
       }
     }
     // The close the editor runs: it writes the hierarchy cache back for the next opening.
     if (opened) frame->CloseProject();
+    UninstallViewOutput();
+    CommandDialogs().SetEntry("CreateBitmap", {});
     kelvor.Shutdown();
   }
   if (!temp_profile.empty()) platform::RemoveFolderTree("/tmp", temp_profile);

@@ -21,6 +21,14 @@ if [ -x "$build/bin/demo_render" ]; then
   # The instances' contents, and metal2's crosshatch drawn by its hatch plug-in.
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_level2.png" --level 2
   "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top_hatch.png" --hatch
+  # The top cell printed fitted to one A4 page with a title row, and the window captured into a BMP file.
+  "$build/bin/demo_render" "$build/demo/demo.prj" top 1600x1000 "$build/demo/top.png" \
+    --print "$build/demo/top.pdf" --print-option ScaleRadio=0 --print-option Type1=1 \
+    --capture "$build/demo/top.bmp"
+  if [ -x /usr/bin/pdftoppm ] && [ -f "$build/demo/top.pdf" ]; then
+    /usr/bin/pdftoppm -r 100 -png -singlefile "$build/demo/top.pdf" "$build/demo/top_print" && \
+      echo "The printed page: $build/demo/top_print.png"
+  fi
 fi
 # The parameter dialogs with their previews over the top cell, pictured into <build>/demo/dialogs/.
 if [ -x "$build/bin/demo_dialogs" ]; then

@@ -2,13 +2,16 @@
 // switch, and the checks of the forms whose dialogs, prints and captures are not built yet (those print
 // their "... Fail" text and return 0). None of these commands writes a journal line.
 
+#include <any>
 #include <vector>
 #include <utility>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/document_commands.h"
+#include "editor/commands/view_output.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
@@ -310,7 +313,7 @@ int FindCellCommand(CCommand& c) {
   return 0;
 }
 
-// Status and SelectStatus: the statistics dialog, not built yet.
+// Status and SelectStatus: the statistics of the edit cell or of its selection, in the Status dialog.
 int StatusCommand(bool selection) {
   CCell* cell = GetActiveEditCell();
   if (!cell) return 0;
@@ -318,16 +321,59 @@ int StatusCommand(bool selection) {
     Error("ERROR>  No selected object.\r\n");
     return 0;
   }
-  Fail(selection ? "SelectStatus" : "Status");
-  return 0;
+  CDialogValues values;
+  values.args = {selection ? "SelectedOBJsStatus" : "CellStatus"};
+  values.extra = cell;
+  return OpenCommandDialog(selection ? "SelectStatus" : "Status", selection ? "Select Status" : "Status", &values) ==
+                 kDialogDone
+             ? 1
+             : 0;
 }
 
-// Print, print preview and print setup, the bitmap capture: the view cannot print or capture yet.
-int ViewOutputCommand(const char* word) {
+// The mode of the tool that captures a dragged area (the tools' kModeAreaCapture).
+constexpr int kAreaCaptureToolMode = 46;
+
+CCommandView* OutputView() {
   CCommandHost* host = CommandHost();
-  if (!host || !host->HasMainWindow() || !host->GetActiveView()) return 0;
-  Fail(word);
-  return 0;
+  return host && host->HasMainWindow() ? host->GetActiveView() : nullptr;
+}
+
+// Print, Print Preview and Print Setup: the active window prints.
+int PrintCommand(int kind) {
+  CCommandView* view = OutputView();
+  return view ? RunViewPrint(*view, kind) : 0;
+}
+
+// Create Bitmap: the dialog's choices, then the whole window at once or the area tool for a dragged one.
+int CreateBitmapCommand() {
+  CCommandView* view = OutputView();
+  if (!view) return 0;
+  if (!CurrentViewCapture()) {  // outside the editor's window
+    platform::LogText(platform::kLogError, RunViewCapture(*view, BitmapCaptureChoices(), 0, Rect{0, 0, 0, 0}));
+    return 0;
+  }
+  CDialogValues values;
+  if (OpenCommandDialog("CreateBitmap", "Create Bitmap", &values) != kDialogOk) return 0;
+  const auto* choices = std::any_cast<BitmapCaptureChoices>(&values.extra);
+  if (!choices) return 0;
+  if (choices->area != 1) {
+    const std::string message = RunViewCapture(*view, *choices, 0, Rect{0, 0, 0, 0});
+    if (!message.empty()) platform::LogText(platform::kLogError, message);
+    return message.empty() ? 1 : 0;
+  }
+  CCellDoc* doc = view->GetDocument();
+  CDocView* window = doc ? doc->GetCellView() : nullptr;
+  CToolInstall record;
+  record.mode = kAreaCaptureToolMode;
+  for (int flag : {choices->background, choices->fill, choices->line_colour, choices->errors, choices->rulers,
+                   choices->destination})
+    record.options.push_back(platform::StrFormat("%d", flag));
+  record.options.push_back(choices->file);
+  if (!window || !window->InstallTool(record)) {
+    Error("ERROR>  Designated Area Capture Fail\r\n");
+    return 0;
+  }
+  return 1;
 }
 
 int CellInformationCommand(CCommand& c) {
@@ -338,9 +384,11 @@ int CellInformationCommand(CCommand& c) {
     return 0;
   }
   const std::string name = NameArgument(c);
-  if (name.empty() || !project->FindCell(name, kFindAnyNoCase)) return 0;
-  Fail("CellInformation");  // the Cell Information dialog is not built yet
-  return 0;
+  CCell* cell = name.empty() ? nullptr : project->FindCell(name, kFindAnyNoCase);
+  if (!cell) return 0;
+  CDialogValues values;
+  values.extra = cell;
+  return OpenCommandDialog("CellInformation", "Cell Information", &values) == kDialogDone ? 1 : 0;
 }
 
 int InstanceListCommand(CCommand& c) {
@@ -436,12 +484,12 @@ int RunCellCommandOn(int code, CCommand& command) {
     case 0x206: return FindCellCommand(command);
     case 0x207: return ReadOnlyCellCommand(command);
     case 0x208: return StatusCommand(false);
-    case 0x209: return ViewOutputCommand("Print");
-    case 0x20A: return ViewOutputCommand("PrintPreview");
-    case 0x20B: return ViewOutputCommand("PrintSetup");
+    case 0x209: return PrintCommand(kPrintWithDialog);
+    case 0x20A: return PrintCommand(kPrintPreview);
+    case 0x20B: return PrintCommand(kPrintSetup);
     case 0x20C: return CloseCellCommand(command);
     case 0x20D: return SaveAllCommand(command);
-    case 0x20E: return ViewOutputCommand("CreateBitmap");
+    case 0x20E: return CreateBitmapCommand();
     case 0x20F: return SaveSelectAsCellCommand(command);
     case 0x210: return StatusCommand(true);
     case 0x211: return CellInformationCommand(command);

@@ -6,8 +6,13 @@
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/dialogs/vertex_text_dlg.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/view_print.h"
+#include "editor/frame/dialogs/create_bitmap_dlg.h"
+#include "editor/frame/dialogs/report_dialogs.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/commands/shortcut_manager.h"
+#include "editor/commands/view_output.h"
+#include "editor/tools/area_capture_tool.h"
 #include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
@@ -54,10 +59,20 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
   InstallNetDialogs(*parameter_dialogs_, &frame);
   InstallCrossSectionDialog(*parameter_dialogs_, &frame);
+  InstallReportDialogs(*parameter_dialogs_, &frame);
+  InstallCreateBitmapDialog(*parameter_dialogs_, &frame);
+  // Printing and capture reach the views; the area tool captures through the same function.
+  InstallViewOutput(frame);
+  CurrentCaptureFunction() = [](CCellView& view, const CCaptureOptions& o, const Rect& area) {
+    const BitmapCaptureChoices choices{o.background, o.fill, o.line_colour, o.errors, o.rulers, o.destination, o.file, 1};
+    return RunViewCapture(view, choices, 1, area);
+  };
 }
 
 CFrameTools::~CFrameTools() {
   parameter_dialogs_.reset();
+  CurrentCaptureFunction() = nullptr;
+  UninstallViewOutput();
   CurrentKeyCommandLookup() = nullptr;
   if (ViewFrame() == services_.get()) SetViewFrame(previous_);
 }

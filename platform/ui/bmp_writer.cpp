@@ -1,9 +1,10 @@
 #include "platform/ui/bmp_writer.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "platform/base/atomic_write.h"
 #include "platform/base/log.h"
+#include "platform/base/text.h"
 
 namespace platform::ui {
 namespace {
@@ -19,11 +20,11 @@ void Put32(std::string& s, uint32_t v) {
 
 }  // namespace
 
-std::string EncodeBmp24(const Bitmap& image, int pixels_per_inch) {
+std::string EncodeBmp24(const Bitmap& image, int pixels_per_metre) {
   if (image.width <= 0 || image.height <= 0) return {};
   const uint32_t row = (static_cast<uint32_t>(image.width) * 3 + 3) & ~3u;
   const uint32_t data = row * static_cast<uint32_t>(image.height);
-  const auto ppm = static_cast<uint32_t>(std::lround(pixels_per_inch / 0.0254));
+  const auto ppm = static_cast<uint32_t>(std::max(pixels_per_metre, 0));
   std::string s;
   s.reserve(54 + data);
   s += "BM";
@@ -41,21 +42,22 @@ std::string EncodeBmp24(const Bitmap& image, int pixels_per_inch) {
   Put32(s, ppm);
   Put32(s, 0);
   Put32(s, 0);
-  for (int y = image.height - 1; y >= 0; --y) {
-    const size_t start = s.size();
+  const size_t header = s.size();
+  s.resize(header + data, '\0');
+  char* out = s.data() + header;
+  for (int y = image.height - 1; y >= 0; --y, out += row) {
+    const Color* in = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
     for (int x = 0; x < image.width; ++x) {
-      const Color c = image.At(x, y);
-      s += static_cast<char>(BlueOf(c));
-      s += static_cast<char>(GreenOf(c));
-      s += static_cast<char>(RedOf(c));
+      out[3 * x] = static_cast<char>(BlueOf(in[x]));
+      out[3 * x + 1] = static_cast<char>(GreenOf(in[x]));
+      out[3 * x + 2] = static_cast<char>(RedOf(in[x]));
     }
-    s.append(row - (s.size() - start), '\0');
   }
   return s;
 }
 
-bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_inch) {
-  const std::string bytes = EncodeBmp24(image, pixels_per_inch);
+bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_metre) {
+  const std::string bytes = EncodeBmp24(image, pixels_per_metre);
   if (bytes.empty()) {
     LogMessage(kLogError, "ERROR>  Nothing to write to '%s'\r\n", path.c_str());
     return false;
@@ -66,6 +68,18 @@ bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_inc
     return false;
   }
   return true;
+}
+
+bool WriteBitmapFile(const Bitmap& image, const std::string& path, std::string* message) {
+  const std::string bytes = EncodeBmp24(image, 0);
+  CAtomicFile file;
+  if (!bytes.empty() && file.Open(path) && file.Write(bytes) && file.Commit()) return true;
+  const std::string text = StrFormat("ERROR>  Cannot write the bitmap file '%s'.\r\n", path.c_str());
+  if (message)
+    *message = text;
+  else
+    LogText(kLogError, text);
+  return false;
 }
 
 }  // namespace platform::ui

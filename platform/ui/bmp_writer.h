@@ -8,9 +8,14 @@
 
 namespace platform::ui {
 
-// The file's bytes for `image`; empty for an empty image.
-std::string EncodeBmp24(const Bitmap& image, int pixels_per_inch = 96);
+// The file's bytes for `image`, its resolution fields `pixels_per_metre` (3780 is 96 dots per inch, 0
+// says none); empty for an empty image.
+std::string EncodeBmp24(const Bitmap& image, int pixels_per_metre = 3780);
 // False, with a message to the sink, when the file cannot be written; an old file is then kept.
-bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_inch = 96);
+bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_metre = 3780);
+// A captured picture's file, without a resolution. False when it cannot be written, no partial file
+// left and an old one kept, with "ERROR>  Cannot write the bitmap file '%s'.\r\n" in *message, or at
+// level 2 to the sink without one.
+bool WriteBitmapFile(const Bitmap& image, const std::string& path, std::string* message = nullptr);
 
 }  // namespace platform::ui

@@ -19,6 +19,7 @@
 #include "platform/ui/cursors.h"
 #include "platform/ui/input.h"
 #include "platform/ui/qt_prompts.h"
+#include "platform/ui/raster_painter.h"
 
 namespace platform::ui {
 namespace {
@@ -135,6 +136,28 @@ TEST_F(BmpTest, Writes24BitRowsBottomUpPaddedToFourBytes) {
   testing::LogCapture log;
   EXPECT_FALSE(WriteBmp24(TempPath("missing/dir/out.bmp"), image));
   EXPECT_TRUE(log.Contains("Failed to write bitmap"));
+}
+
+TEST_F(BmpTest, ACapturesFileHasNoResolutionAndMatchesTheClipboardPicture) {
+  TestApplication();
+  Bitmap image(101, 3, Rgb(1, 2, 3));
+  image.Set(100, 2, Rgb(200, 100, 50));
+  const std::string bytes = EncodeBmp24(image, 0);
+  ASSERT_EQ(bytes.size(), 54u + 3 * 304);  // 101 pixels of 3 bytes padded to 304
+  EXPECT_EQ(static_cast<uint8_t>(bytes[10]), 54);
+  EXPECT_EQ(bytes.substr(38, 8), std::string(8, '\0'));
+  const std::string path = TempPath("capture.bmp");
+  ASSERT_TRUE(WriteBitmapFile(image, path));
+  EXPECT_EQ(testing::TempDirTest::ReadFileBytes(path), bytes);
+  CClipboard clip("TESTFMT");
+  clip.SetImage(image);
+  EXPECT_EQ(ToBitmap(QImage(QString::fromStdString(path))), clip.GetImage());
+  // A file that cannot be written says so, leaves nothing behind and keeps an old one.
+  std::string message;
+  EXPECT_FALSE(WriteBitmapFile(image, TempPath("missing/dir/out.bmp"), &message));
+  EXPECT_EQ(message, "ERROR>  Cannot write the bitmap file '" + TempPath("missing/dir/out.bmp") + "'.\r\n");
+  EXPECT_FALSE(WriteBitmapFile(Bitmap(), path, &message));
+  EXPECT_EQ(testing::TempDirTest::ReadFileBytes(path), bytes);
 }
 
 TEST(OwnerDrawTest, IconsFromAStripDropTheMaskColourAndTreesInsertSorted) {

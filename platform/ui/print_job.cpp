@@ -1,0 +1,197 @@
+#include "platform/ui/print_job.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/random.h"
+#include "platform/base/text.h"
+#include "platform/ui/raster_painter.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr int64_t kBandPixels = 16 * 1024 * 1024;
+
+void Configure(QPrinter& printer, const PrinterSetup& setup) {
+  if (setup.printer.empty())
+    printer.setOutputFormat(QPrinter::PdfFormat);
+  else
+    printer.setPrinterName(QString::fromStdString(setup.printer));
+  printer.setFullPage(true);
+  printer.setResolution(setup.resolution);
+  printer.setPageSize(QPageSize(setup.paper));
+  printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setColorMode(setup.grey ? QPrinter::GrayScale : QPrinter::Color);
+}
+
+// Draws every page onto the printer's painter, band by band.
+bool PaintPages(QPrinter& printer, const PrinterSetup& setup, int pages, const PrintBandFunction& draw) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  painter.setRenderHint(QPainter::LosslessImageRendering);
+  const PrintPageSize size = PageSizeOf(setup);
+  const int band_height = PrintBandHeight(size.width);
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0 && !printer.newPage()) return false;
+    for (int top = 0; top < size.height; top += band_height) {
+      const int h = std::min(band_height, size.height - top);
+      QImage band(size.width, h, QImage::Format_RGB32);
+      band.fill(Qt::white);
+      {
+        CRasterPainter raster(band, DeviceKind::kPrinter, size.dpi_x);
+        draw(page, raster, top);
+        raster.End();
+      }
+      painter.drawImage(QPoint(0, top), band);
+    }
+  }
+  return painter.end();
+}
+
+}  // namespace
+
+PrinterSetup& PrinterDefaults() {
+  static PrinterSetup setup = [] {
+    PrinterSetup s;
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return s;
+    s.printer = info.printerName().toStdString();
+    s.paper = info.defaultPageSize().id();
+    int best = 0;
+    for (int r : info.supportedResolutions())
+      if (r <= 600) best = std::max(best, r);
+    s.resolution = best > 0 ? best : 600;
+    s.grey = info.defaultColorMode() == QPrinter::GrayScale;
+    return s;
+  }();
+  return setup;
+}
+
+PrintPageSize PageSizeOf(const PrinterSetup& setup) {
+  // From the paper's millimetres: A4 at 300 dots per inch is 2480 x 3508.
+  const QSizeF mm = QPageSize(setup.paper).size(QPageSize::Millimeter);
+  int w = int(std::lround(mm.width() / 25.4 * setup.resolution));
+  int h = int(std::lround(mm.height() / 25.4 * setup.resolution));
+  if (setup.landscape) std::swap(w, h);
+  return {w, h, setup.resolution, setup.resolution, setup.grey ? 2 : 256};
+}
+
+int PrintBandHeight(int width) { return int(std::max<int64_t>(1, kBandPixels / std::max(width, 1))); }
+
+bool RunPrintJob(const PrinterSetup& setup, const PrintDestination& destination, int pages,
+                 const PrintBandFunction& draw, std::string* error) {
+  PrinterSetup used = setup;
+  used.printer = destination.pdf_file.empty() ? destination.printer : std::string();
+  QPrinter printer(QPrinter::HighResolution);
+  Configure(printer, used);
+  std::string temporary;
+  if (!destination.pdf_file.empty()) {
+    const std::string folder = PathFolderOrDot(destination.pdf_file);
+    if (!FolderExists(folder)) {
+      *error = StrFormat("Cannot write the PDF file '%s': its folder does not exist.", destination.pdf_file.c_str());
+      return false;
+    }
+    temporary = JoinPath(folder, StrFormat(".%s.%016llx.tmp", PathFileName(destination.pdf_file).c_str(),
+                                           static_cast<unsigned long long>(RandomSerial64())));
+    printer.setOutputFileName(QString::fromStdString(temporary));
+  }
+  const bool painted = PaintPages(printer, used, pages, draw);
+  if (temporary.empty()) {
+    if (!painted) *error = StrFormat("The printer '%s' could not print.", destination.printer.c_str());
+    return painted;
+  }
+  std::string why;
+  if (!painted || !FileExists(temporary) || !RenameFile(temporary, destination.pdf_file, &why)) {
+    RemoveFile(temporary);
+    *error = StrFormat("Cannot write the PDF file '%s'.%s%s", destination.pdf_file.c_str(), why.empty() ? "" : " ",
+                       why.c_str());
+    return false;
+  }
+  return true;
+}
+
+PrintDestinationPrompt& CurrentPrintDestinationPrompt() {
+  static PrintDestinationPrompt prompt;
+  return prompt;
+}
+
+std::optional<PrintDestination> ChoosePrintDestination(PrinterSetup& setup) {
+  if (CurrentPrintDestinationPrompt()) return CurrentPrintDestinationPrompt()(setup);
+  QPrinter printer(QPrinter::HighResolution);
+  Configure(printer, setup);
+  QPrintDialog dialog(&printer);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dialog.setMinMax(1, 1);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PrintDestination d;
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    d.pdf_file = printer.outputFileName().toStdString();
+  else
+    d.printer = printer.printerName().toStdString();
+  if (d.printer.empty() && d.pdf_file.empty()) return std::nullopt;
+  setup.paper = printer.pageLayout().pageSize().id();
+  setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  return d;
+}
+
+PageSetupPrompt& CurrentPageSetupPrompt() {
+  static PageSetupPrompt prompt;
+  return prompt;
+}
+
+bool ShowPageSetup(PrinterSetup& setup, QWidget* parent) {
+  if (CurrentPageSetupPrompt()) return CurrentPageSetupPrompt()(setup);
+  QPrinter printer(QPrinter::HighResolution);
+  Configure(printer, setup);
+  QPageSetupDialog dialog(&printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  setup.paper = printer.pageLayout().pageSize().id();
+  setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  return true;
+}
+
+PrintPreviewHook& CurrentPrintPreviewHook() {
+  static PrintPreviewHook hook;
+  return hook;
+}
+
+void RunPrintPreview(const PrinterSetup& setup, int pages, const PrintBandFunction& draw, QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  Configure(printer, setup);
+  if (CurrentPrintPreviewHook()) {
+    // The preview's pages are drawn once, as its window would, into a printer nobody reads.
+    CurrentPrintPreviewHook()([&] {
+      const PrintPageSize size = PageSizeOf(setup);
+      const int band_height = PrintBandHeight(size.width);
+      for (int page = 0; page < pages; ++page)
+        for (int top = 0; top < size.height; top += band_height) {
+          QImage band(size.width, std::min(band_height, size.height - top), QImage::Format_RGB32);
+          band.fill(Qt::white);
+          CRasterPainter raster(band, DeviceKind::kPrinter, size.dpi_x);
+          draw(page, raster, top);
+        }
+      return true;
+    });
+    return;
+  }
+  QPrintPreviewDialog preview(&printer, parent);
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                   [&](QPrinter* target) { PaintPages(*target, setup, pages, draw); });
+  preview.exec();
+}
+
+}  // namespace platform::ui
