@@ -630,7 +630,7 @@ bool CCellFileWriter::Begin(const Box& box, const std::vector<Property>& propert
     out_.F64(kMetreUnit);
   }
   BoxRecord(box);
-  for (const Property& p : properties) {
+  for (const Property& p : options_.check_limits ? properties : std::vector<Property>()) {
     std::string why = StringFault(p.name);
     if (why.empty()) why = StringFault(p.value);
     if (!why.empty()) return Fail(platform::StrFormat("cell property '%s': %s", p.name.substr(0, 64).c_str(), why.c_str()));
@@ -654,6 +654,11 @@ void CCellFileWriter::EndSection(const Box& box) {
 }
 
 bool CCellFileWriter::Layer(std::string_view name) {
+  if (!options_.check_limits) {
+    out_.I16(kTagLayer);
+    String(name);
+    return true;
+  }
   if (std::string why = LayerNameFault(name); !why.empty())
     return Fail(platform::StrFormat("layer '%s': %s", std::string(name.substr(0, 64)).c_str(), why.c_str()));
   if (++layers_ > kMaxLayers)
@@ -675,7 +680,7 @@ bool CCellFileWriter::WriteElement(const Element& e) {
   const bool placed = e.kind == ElementKind::kInstance || e.kind == ElementKind::kArray || e.kind == ElementKind::kLabel;
   if (placed && e.transform.reflection > 1)
     return Fail(platform::StrFormat("object %d has a reflection other than +1 and -1", e.id));
-  if (std::string why = ElementFault(e); !why.empty()) return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
+  if (std::string why = options_.check_limits ? ElementFault(e) : std::string(); !why.empty()) return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
   out_.I16(int16_t(begin));
   if (options_.version >= 2500) out_.I32(e.id);
   BoxRecord(e.box);

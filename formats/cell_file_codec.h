@@ -244,6 +244,9 @@ struct WriteOptions {
   // The converter writes 33 and 34 after a label's group record when the element has them; the editor
   // never sets them.
   bool write_label_extras = true;
+  // The limits of formats/cell_file_limits.h are checked before anything is written. Only fixtures that
+  // stand for files of other programs (beyond the limits) turn this off; no program of the suite does.
+  bool check_limits = true;
 
   // The release translator's writer: `version`, labels without 33 and 34.
   static WriteOptions Release(int32_t version) { return WriteOptions{version, false}; }

@@ -631,11 +631,13 @@ TEST_F(Tolvane, AnImportThatSucceedsOpensInTheEditor) {
   };
   for (const Case& c : cases) {
     platform::RemoveFolderTree(TempDir(), TempPath("p"));
+    platform::CreateFolder(TempPath("p"));
     WriteTempFile(c.args[1] == "d2m" ? "in.dxf" : "in.gds", c.file);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-p", "p/a.prj", "-ok"});
     EXPECT_EQ(Run(args), c.status) << c.what << "\n" << ReadFileBytes(TempPath("out.txt"));
-    EXPECT_NE(Log().find(c.log), std::string::npos) << c.what << "\n" << Log();
+    const std::string log = ReadFileBytes(TempPath("tolvane.log"));
+    EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
     if (c.status != 0) {
       EXPECT_FALSE(platform::FileExists(TempPath("p/a.prj"))) << c.what;
       continue;
