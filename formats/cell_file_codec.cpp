@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/cell_file_limits.h"
 #include "platform/base/text.h"
 
 namespace formats::cell_file {
@@ -133,7 +134,7 @@ class CParser {
     if (editing) in_.SuspendCopy(true);
     int16_t length;
     if (!I16(&length)) return false;
-    if (length < 1) return Fail("string length below 1");
+    if (length < kMinStringWord) return Fail("string length below 1");
     if (!in_.Has(uint64_t(length), 1)) return Fail("string longer than the rest of the file");
     const uint8_t* bytes = in_.Ensure(size_t(length));
     if (!bytes) return Short();
@@ -629,6 +630,11 @@ bool CCellFileWriter::Begin(const Box& box, const std::vector<Property>& propert
     out_.F64(kMetreUnit);
   }
   BoxRecord(box);
+  for (const Property& p : options_.check_limits ? properties : std::vector<Property>()) {
+    std::string why = StringFault(p.name);
+    if (why.empty()) why = StringFault(p.value);
+    if (!why.empty()) return Fail(platform::StrFormat("cell property '%s': %s", p.name.substr(0, 64).c_str(), why.c_str()));
+  }
   for (const Property& p : properties) PropertyRecord(p);
   out_.I16(kTagHeaderEnd);
   out_.I16(kTagBodyStart);
@@ -647,9 +653,19 @@ void CCellFileWriter::EndSection(const Box& box) {
   out_.PatchI32x4(section_at_, v);
 }
 
-void CCellFileWriter::Layer(std::string_view name) {
+bool CCellFileWriter::Layer(std::string_view name) {
+  if (!options_.check_limits) {
+    out_.I16(kTagLayer);
+    String(name);
+    return true;
+  }
+  if (std::string why = LayerNameFault(name); !why.empty())
+    return Fail(platform::StrFormat("layer '%s': %s", std::string(name.substr(0, 64)).c_str(), why.c_str()));
+  if (++layers_ > kMaxLayers)
+    return Fail(platform::StrFormat("layer '%s': a cell names at most %d layers", std::string(name).c_str(), kMaxLayers));
   out_.I16(kTagLayer);
   String(name);
+  return true;
 }
 
 bool CCellFileWriter::WriteElement(const Element& e) {
@@ -664,6 +680,7 @@ bool CCellFileWriter::WriteElement(const Element& e) {
   const bool placed = e.kind == ElementKind::kInstance || e.kind == ElementKind::kArray || e.kind == ElementKind::kLabel;
   if (placed && e.transform.reflection > 1)
     return Fail(platform::StrFormat("object %d has a reflection other than +1 and -1", e.id));
+  if (std::string why = options_.check_limits ? ElementFault(e) : std::string(); !why.empty()) return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
   out_.I16(int16_t(begin));
   if (options_.version >= 2500) out_.I32(e.id);
   BoxRecord(e.box);

@@ -244,14 +244,18 @@ struct WriteOptions {
   // The converter writes 33 and 34 after a label's group record when the element has them; the editor
   // never sets them.
   bool write_label_extras = true;
+  // The limits of formats/cell_file_limits.h are checked before anything is written. Only fixtures that
+  // stand for files of other programs (beyond the limits) turn this off; no program of the suite does.
+  bool check_limits = true;
 
   // The release translator's writer: `version`, labels without 33 and 34.
   static WriteOptions Release(int32_t version) { return WriteOptions{version, false}; }
 };
 
 // Writes a cell file record by record: Begin, optional sections with their layers and elements, End.
-// Every writer checks its structure (point lists present, reflection byte 0 or 1) and fails on the first
-// fault; Error() then says what. Sink failures (a full disk) are reported by End.
+// Every writer checks its structure (point lists present, reflection byte 0 or 1) and the limits of
+// formats/cell_file_limits.h before anything of the object is written, and fails on the first fault;
+// Error() then says what, naming the object and the limit. Sink failures (a full disk) are reported by End.
 class CCellFileWriter {
  public:
   CCellFileWriter(CByteSink* sink, const WriteOptions& options);
@@ -260,7 +264,8 @@ class CCellFileWriter {
   // Writes tag 43 or 44 and a zero box to be patched by EndSection.
   void BeginSection(uint16_t tag);
   void EndSection(const Box& box);
-  void Layer(std::string_view name);
+  // False (with Error() set) on a name the readers refuse or on more layers than a cell can name.
+  bool Layer(std::string_view name);
   bool WriteElement(const Element& element);
   bool End();
 
@@ -278,6 +283,7 @@ class CCellFileWriter {
   CBigEndianOutput out_;
   WriteOptions options_;
   uint64_t section_at_ = 0;
+  int layers_ = 0;
   std::string error_;
 };
 

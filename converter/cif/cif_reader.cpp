@@ -704,9 +704,13 @@ bool CCifReader::Read() {
     }
     bool ok = true;
     if (w == "(" || w == "#") {
+      // CIF comments nest: "(written by a tool (version 8); DS notes)" is one comment, so that nothing
+      // of its text is read as commands.
       const char close = w == "(" ? ')' : '#';
-      int c;
-      while ((c = Get()) != -1 && c != close) {
+      int c, depth = 1;
+      while ((c = Get()) != -1) {
+        if (close == ')' && c == '(') ++depth;
+        else if (c == close && --depth == 0) break;
       }
       if (c == -1) {
         run_.RunLogError("the comment is not closed before the end of the CIF file");

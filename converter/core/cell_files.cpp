@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "formats/cell_file_codec.h"
+#include "formats/cell_file_limits.h"
 #include "formats/project_file.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/file_batch.h"
 #include "platform/base/file_sync.h"
 #include "platform/base/files.h"
+#include "platform/base/mapped_file.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -507,8 +509,7 @@ class CCellWriter {
                            int(l.layer), int(l.layer));
         continue;
       }
-      writer_.Layer(platform::ToLowerAscii(name));
-      if (!LayerElements(l)) return false;
+      if (!writer_.Layer(platform::ToLowerAscii(name)) || !LayerElements(l)) return false;
     }
     return true;
   }
@@ -758,7 +759,55 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
   run.SetLogBatching(false);
   if (fatal) return false;
   if (any && !SyncLayoutCells(run, *project)) return false;
-  return all;
+  return all && VerifyLayoutCells(run, *project);
+}
+
+namespace {
+
+// Reads a written file as the editor does and applies the limits every reader of the suite applies.
+class CReadBackSink : public cf::CReadSink {
+ public:
+  std::string error;
+  bool OnHeader(const cf::Header&) override { return true; }
+  bool OnLayer(std::string_view name) override {
+    if (std::string why = cf::LayerNameFault(name); !why.empty()) return Fail(why);
+    if (++layers_ > cf::kMaxLayers) return Fail("more layers than a cell can name");
+    return true;
+  }
+  bool OnElement(cf::Element& e) override {
+    if (std::string why = cf::ElementFault(e); !why.empty())
+      return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
+    return true;
+  }
+
+ private:
+  bool Fail(std::string text) {
+    if (error.empty()) error = std::move(text);
+    return false;
+  }
+  int layers_ = 0;
+};
+
+}  // namespace
+
+bool VerifyLayoutCells(CRunContext& run, const LibraryRecord& project) {
+  for (const auto& cell : project.cells) {
+    if (!cell->selected) continue;
+    const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(&project, *cell));
+    platform::CMappedFile file;
+    if (!file.Open(path)) {
+      run.RunLogError("the written cell %s cannot be read back from %s", cell->name.c_str(), path.c_str());
+      return false;
+    }
+    CReadBackSink sink;
+    const cf::ReadResult r = cf::ReadCellFile(file.Data(), file.Size(), cf::ReadOptions::Editor(), &sink);
+    if (!r.ok) {
+      run.RunLogError("the written cell %s does not read back: %s", cell->name.c_str(),
+                      sink.error.empty() ? r.error.c_str() : sink.error.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project) {

@@ -46,11 +46,16 @@ bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecor
 // of the project folder made after the cell folders, spares a look at each folder on disk.
 bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
                      bool* fatal, const formats::project_file::CCellFolderListing* folders = nullptr);
-// Writes the file of every selected project cell into its folder, then syncs them. A cell that cannot be
-// written is warned about and the others are still written; the result is then false.
+// Writes the file of every selected project cell into its folder, then syncs them and reads them back
+// (VerifyLayoutCells). A cell that cannot be written is warned about and the others are still written;
+// the result is then false.
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);
 // Puts the cell files written so far on the disk with one flush of the project's file system (a deep
 // import of many cells would otherwise wait two syncs a cell). False, with an error line, when it fails.
 bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project);
+// Reads every selected cell file of the project back with the editor's options and the limits of
+// formats/cell_file_limits.h; false, after the run log's error naming the cell and the fault, on the first
+// file that does not read back. A run reports success only after it.
+bool VerifyLayoutCells(CRunContext& run, const LibraryRecord& project);
 
 }  // namespace converter

@@ -5,12 +5,15 @@
 #include <unordered_set>
 
 #include "converter/core/values.h"
+#include "formats/cell_file_limits.h"
 #include "platform/base/files.h"
 #include "platform/base/folder_mode.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
 namespace converter {
+
+namespace cf = formats::cell_file;
 
 void UniteBox(CBox* box, const CBox& other, bool copy) {
   if (copy) {
@@ -44,14 +47,28 @@ void ElementBox(CellRecord* cell, int layer_count) {
   cell->element_box = first ? CBox() : box;
 }
 
-// The box of one cell whose referenced cells are done.
-void FinishCellBox(CCellDatabase& db, CellRecord* cell, bool recompute_steps) {
+cf::Box ToCellFileBox(const CBox& b) { return cf::Box{b.left, b.bottom, b.right, b.top}; }
+
+cf::Transform ToCellFileTransform(const CTransform& t) {
+  return cf::Transform{t.magnification, t.reflection, t.angle, t.x, t.y};
+}
+
+// The box of one cell whose referenced cells are done. False, after the run log's error, on a placement
+// whose span the cell file cannot hold (it would not open again).
+bool FinishCellBox(CRunContext& run, CCellDatabase& db, CellRecord* cell, bool recompute_steps) {
+  auto refuse = [&](const char* kind, const std::string& name, int columns, int rows) {
+    run.RunLogError("the %s of the %s cell in the %s cell (%d by %d) reaches beyond the coordinate range of %d",
+                    kind, name.c_str(), cell->name.c_str(), columns, rows, INT32_MAX);
+    return false;
+  };
   ElementBox(cell, kMaxLayers);
   cell->box = cell->element_box;
   bool first = true;
   CBox ibox;
   for (InstanceElement* in = cell->instances; in; in = in->next) {
     CellRecord* ref = db.FindCell(in->cell_name);
+    if (ref && !cf::PlacementFits(ToCellFileTransform(in->transform), ToCellFileBox(ref->box), 1, 1, 0, 0))
+      return refuse("instance", in->cell_name, 1, 1);
     CBox b = TransformBox(ref ? ref->box : CBox(), in->transform);
     in->box = b;
     UniteBox(&ibox, b, first);
@@ -62,6 +79,9 @@ void FinishCellBox(CCellDatabase& db, CellRecord* cell, bool recompute_steps) {
     if (!ref || recompute_steps) ArrayStepsFromPoints(a);
     CBox b;
     if (ref) {
+      if (!cf::PlacementFits(ToCellFileTransform(a->transform), ToCellFileBox(ref->box), a->columns, a->rows,
+                             a->column_step, a->row_step))
+        return refuse("array", a->cell_name, a->columns, a->rows);
       b = ref->box;
       b.right = RoundHalfAway(double(b.right) + double(a->columns - 1) * a->column_step);
       b.top = RoundHalfAway(double(b.top) + double(a->rows - 1) * a->row_step);
@@ -82,6 +102,7 @@ void FinishCellBox(CCellDatabase& db, CellRecord* cell, bool recompute_steps) {
     else cell->box = ibox;
   }
   cell->box_done = 1;
+  return true;
 }
 
 // The cells `cell` places, in list order (instances, then arrays), as found in the chain.
@@ -126,7 +147,7 @@ bool ComputeCellBox(CRunContext& run, CCellDatabase& db, CellRecord* cell, bool 
       continue;
     }
     run.Progress();
-    FinishCellBox(db, top.cell, recompute_steps);
+    if (!FinishCellBox(run, db, top.cell, recompute_steps)) return false;
     visiting.erase(top.cell);
     stack.pop_back();
   }

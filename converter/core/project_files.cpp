@@ -207,13 +207,23 @@ std::vector<std::string> ProjectCellFolders(CRunContext& run, const std::string&
       run.RunLogWarning("the cell folder of %s is not removed: %s", c.name.c_str(), error.c_str());
       continue;
     }
+    // A listed folder that is gone (deleted by hand) is nothing to remove: the import may make a new
+    // folder of that name, which must stay.
+    if (!platform::FolderExists(platform::JoinPath(*project_folder, c.folder))) continue;
     folders.push_back(c.folder);
   }
   return folders;
 }
 
-void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders) {
+void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders,
+                       const LibraryRecord* written) {
   for (const std::string& f : folders) {
+    bool ours = false;
+    if (written)
+      for (const auto& c : written->cells)
+        ours = ours || platform::EqualsNoCase(platform::PathFileName(platform::NormalizeSeparators(c->folder)),
+                                              platform::PathFileName(platform::NormalizeSeparators(f)));
+    if (ours) continue;  // a folder this run wrote its cell into
     std::string error;
     if (!pf::CheckCellFolder(project_folder, f, &error)) {
       run.RunLogWarning("%s", error.c_str());

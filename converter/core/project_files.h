@@ -38,11 +38,13 @@ bool WriteProjectLibrary(CRunContext& run, const CCellDatabase& db, const Librar
 bool SaveProjectLibrary(CRunContext& run, CCellDatabase& db);
 // Removes the folder of every CELL line of the project at `path`, inside the project folder only.
 void RemoveProjectCellFolders(CRunContext& run, const std::string& path);
-// The cell folders the CELL lines of the project at `path` name (those inside its folder), and that folder;
-// an import takes them before it writes and removes them once the new project is complete.
+// The cell folders the CELL lines of the project at `path` name (those inside its folder that exist), and
+// that folder; an import takes them before it writes and removes them once the new project is complete.
 std::vector<std::string> ProjectCellFolders(CRunContext& run, const std::string& path, std::string* project_folder);
-// Removes each folder of `folders` (checked again) inside `project_folder`.
-void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders);
+// Removes each folder of `folders` (checked again) inside `project_folder`, except the cell folders of
+// `written` (the project the run has just written).
+void RemoveCellFolders(CRunContext& run, const std::string& project_folder, const std::vector<std::string>& folders,
+                       const LibraryRecord* written = nullptr);
 // The project file's path of a record: its folder and file name.
 std::string LibraryFilePath(const CRunContext& run, const LibraryRecord& library);
 

@@ -73,6 +73,14 @@ bool CDxfPairReader::Line(std::string_view* line, size_t limit, const char* what
 bool CDxfPairReader::Next(DxfPair* pair) {
   error_.clear();
   last_pos_ = pos_, last_line_ = line_;
+  // Comments (group 999) may stand anywhere, the file's first line included; they carry nothing.
+  do {
+    if (!NextPair(pair)) return false;
+  } while (pair->code == 999);
+  return true;
+}
+
+bool CDxfPairReader::NextPair(DxfPair* pair) {
   std::string_view code;
   if (!Line(&code, kDxfMaxCodeLine, "code")) return false;
   code = Trim(code);

@@ -29,7 +29,8 @@ struct DxfPair {
 class CDxfPairReader {
  public:
   explicit CDxfPairReader(std::string_view text) : text_(text) {}
-  // The next pair; false at the end of the text or on a bad line (Error() then says which).
+  // The next pair, comments (group 999) passed over; false at the end of the text or on a bad line
+  // (Error() then says which).
   bool Next(DxfPair* pair);
   // Steps back to the pair read last (one step only).
   void Unread();
@@ -42,6 +43,7 @@ class CDxfPairReader {
 
  private:
   bool Line(std::string_view* line, size_t limit, const char* what);
+  bool NextPair(DxfPair* pair);
 
   std::string_view text_;
   size_t pos_ = 0;

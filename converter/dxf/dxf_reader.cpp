@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +172,7 @@ class CDxfReader {
   std::string block_name_;  // the open block's name as the file spells it
   std::vector<std::vector<DxfLinkElement>> pools_ = std::vector<std::vector<DxfLinkElement>>(kMaxLayers);
   std::unordered_map<std::string, std::string> block_names_;  // file name -> cell name
+  std::map<std::string, int64_t> skipped_;  // entity kinds the import does not read, with their counts
   std::unordered_map<std::string, MlineStyle> styles_;
   std::unordered_map<std::string, bool> styles_missing_;
   bool styles_indexed_ = false;
@@ -445,7 +447,10 @@ bool CDxfReader::Text(const Groups& g, bool mtext) {
   int32_t px, py;
   if (!Scaled(x, &px) || !Scaled(y, &py)) return false;
   CTransform t;
-  t.magnification = h < 0 ? 0.001 : s_ * 0.001 * h;
+  // A height of 0 (KLayout writes every text so) or one too small to scale reads as a missing one: a
+  // label of magnification 0 could not be placed.
+  t.magnification = s_ * 0.001 * h;
+  if (!(h > 0) || !(t.magnification > 0) || !std::isfinite(t.magnification)) t.magnification = 0.001;
   if (mtext && rot == 0) {
     const double ix = std::trunc(1000 * dx), iy = std::trunc(1000 * dy);
     rot = iy == 0 ? (ix < 0 ? 180 : 0) : ix == 0 ? (iy > 0 ? 90 : -90) : std::round(std::atan2(iy, ix) * 180 / M_PI * 1e6) / 1e6;
@@ -874,7 +879,8 @@ bool CDxfReader::Entity() {
   if (name == "POLYLINE") return Polyline(groups_);
   if (name == "LWPOLYLINE") return LwPolyline(groups_);
   if (name == "MLINE") return Mline(groups_);
-  return true;  // any other entity is passed over
+  ++skipped_[name];  // any other entity is passed over, counted for the run's warning
+  return true;
 }
 
 bool CDxfReader::Sections() {
@@ -937,6 +943,9 @@ bool CDxfReader::Read() {
     if (!fatal_logged_) run_.RunLogError("%s", in_.Error().c_str());
     return false;
   }
+  // Geometry the import leaves out is said once per kind, never lost without a word.
+  for (const auto& [kind, count] : skipped_)
+    run_.RunLogWarning("%lld %s entities not read", (long long)count, kind.empty() ? "unnamed" : kind.c_str());
   return ResolveInsertNames();
 }
 

@@ -11,6 +11,7 @@
 #include "converter/core/project_files.h"
 #include "converter/core/values.h"
 #include "converter/gdsii/gds_text_dump.h"
+#include "formats/cell_file_limits.h"
 #include "formats/gdsii_stream.h"
 #include "formats/gdsii_values.h"
 #include "platform/base/file_io.h"
@@ -877,6 +878,17 @@ bool CGdsWalker::TakePoints(const g::GdsRecord& r) {
     p[size_t(i)] = {int32_t(sx), int32_t(sy)};
   }
   if ((e_.kind == g::kBoundary || e_.kind == g::kBox) && !(p.front() == p.back())) p.push_back(p.front());
+  // A cell holds its objects within its plane: one outside it would be written and never open again.
+  if (Building() && e_.kind != g::kNode && run_.Values().kind == RunKind::kGdsiiToProject) {
+    for (const CPoint& q : p) {
+      if (formats::cell_file::PointInPlane(q.x, q.y)) continue;
+      const std::string why = platform::StrFormat(
+          "its point (%d, %d) in the %s structure lies outside the cell's plane of %d to %d", q.x, q.y,
+          structure_name_.c_str(), formats::cell_file::kPlaneMin, formats::cell_file::kPlaneMax);
+      DropElement(r, why.c_str());
+      break;
+    }
+  }
   if (dump_ && e_.kind == g::kAref) {
     ArrayElement a;
     a.transform = CTransform{e_.mag, e_.reflection, e_.angle, 0, 0};

@@ -162,13 +162,15 @@ std::string DefaultTechnologyText(const CLayerTable& table, bool gds_import) {
   return out;
 }
 
-bool WriteDefaultTechnology(CRunContext& run, const std::string& tech_path, const CLayerTable& table) {
+bool CheckImportLayerCount(CRunContext& run, const CLayerTable& table) {
   const int count = table.LayerCount();
-  if (count > kMaxDefaultTechnologyLayers) {
-    run.RunLogError("the default technology holds at most %d layers; this import has %d.", kMaxDefaultTechnologyLayers,
-                    count);
-    return false;
-  }
+  if (count <= kMaxDefaultTechnologyLayers) return true;
+  run.RunLogError("a project holds at most %d layers; this import has %d.", kMaxDefaultTechnologyLayers, count);
+  return false;
+}
+
+bool WriteDefaultTechnology(CRunContext& run, const std::string& tech_path, const CLayerTable& table) {
+  if (!CheckImportLayerCount(run, table)) return false;
   const bool gds_import = run.Values().kind == RunKind::kGdsiiToProject;
   std::string error;
   if (!platform::AtomicWriteFile(run.ResolvePath(tech_path), DefaultTechnologyText(table, gds_import), &error)) {

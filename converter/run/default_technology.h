@@ -9,11 +9,17 @@
 
 #include "converter/core/layer_map.h"
 #include "converter/core/run_context.h"
+#include "formats/cell_file_limits.h"
 
 namespace converter {
 
-// The editor holds this many layers; a larger import cannot get a default technology.
-inline constexpr int kMaxDefaultTechnologyLayers = 256;
+// A project (the editor's technology and cells) holds this many layers.
+inline constexpr int kMaxDefaultTechnologyLayers = formats::cell_file::kMaxLayers;
+
+// False, after the run log's error "a project holds at most 256 layers; this import has N.", when the
+// table (the technology's layers and those the import added) holds more layers than a project can name.
+// Every import asks it before it writes a cell, with a technology or without.
+bool CheckImportLayerCount(CRunContext& run, const CLayerTable& table);
 
 // Reserves "<stem>_default.tec", or else "<stem>_default_<i>.tec" for the first free i up to 10000, where
 // stem is `project_path` without its ".prj", resolved against `base_folder` when relative. `tech_path`

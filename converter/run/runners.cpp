@@ -119,7 +119,7 @@ struct HierarchyWrite {
 bool WriteHierarchyCell(void* context, CRunContext& run, CCellDatabase&, CLayerTable& table, CellRecord* cell) {
   const auto* h = static_cast<const HierarchyWrite*>(context);
   bool fatal = false;
-  return WriteLayoutCell(run, table, *h->project, *cell, &fatal);
+  return CheckImportLayerCount(run, table) && WriteLayoutCell(run, table, *h->project, *cell, &fatal);
 }
 
 void StoreCommon(RunValues& v, RunKind kind, int circle_segments, const std::string& input_path,
@@ -217,9 +217,9 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
       WriteLayerMappingReport(run, table);
       HierarchyWrite context{project};
       if (!ReadCellsByHierarchy(run, db, table, gds_path, hierarchy, scale, WriteHierarchyCell, &context)) return false;
-      if (!SyncLayoutCells(run, *project)) return false;
+      if (!SyncLayoutCells(run, *project) || !VerifyLayoutCells(run, *project)) return false;
     } else {
-      if (!ReadGdsFile(run, db, table, gds_path)) return false;
+      if (!ReadGdsFile(run, db, table, gds_path) || !CheckImportLayerCount(run, table)) return false;
       const bool folders = MakeCellDirectoryName(run, db, project);
       made.Track(*project);
       if (!folders) return false;
@@ -232,7 +232,7 @@ bool ConvertGdsToProject(CRunContext& run, const std::string& gds_path, const st
     run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
     if (!WriteProjectLibrary(run, db, *project)) return false;
     made.Commit();
-    RemoveCellFolders(run, old_folder, old_cells);
+    RemoveCellFolders(run, old_folder, old_cells, project);
     return true;
   });
 }
@@ -268,7 +268,7 @@ namespace {
 bool SaveImportedProject(CRunContext& run, CCellDatabase& db, const CLayerTable& table, CMadeFolders& made,
                          const std::string& project_path, const std::string& tech_path, bool older_release) {
   LibraryRecord* project = db.Project();
-  if (!made.MakeRoot(run.ResolvePath(project->folder))) return false;
+  if (!CheckImportLayerCount(run, table) || !made.MakeRoot(run.ResolvePath(project->folder))) return false;
   std::string old_folder;
   const std::vector<std::string> old_cells = ProjectCellFolders(run, project_path, &old_folder);
   const bool folders = MakeCellDirectoryName(run, db, project);
@@ -282,7 +282,7 @@ bool SaveImportedProject(CRunContext& run, CCellDatabase& db, const CLayerTable&
   run.RunLogMessage("++ Write Library (%s).", project->file_name.c_str());
   if (!WriteProjectLibrary(run, db, *project)) return false;
   made.Commit();
-  RemoveCellFolders(run, old_folder, old_cells);
+  RemoveCellFolders(run, old_folder, old_cells, project);
   return true;
 }
 

@@ -20,8 +20,10 @@
 #include "editor/database/path.h"
 #include "editor/database/pin.h"
 #include "editor/database/project.h"
+#include "editor/database/quad_tree.h"
 #include "editor/database/transform.h"
 #include "formats/cell_file_codec.h"
+#include "formats/cell_file_limits.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
@@ -40,7 +42,7 @@ int CLayerNameList::SearchLayer(std::string_view name) const {
 int CLayerNameList::GetOrCreateLayer(std::string_view name) {
   int at = SearchLayer(name);
   if (at >= 0) return at;
-  if (names_.size() >= 256 || name.empty()) return -1;
+  if (names_.size() >= size_t(cf::kMaxLayers) || name.empty()) return -1;
   names_.emplace_back(name);
   return int(names_.size()) - 1;
 }
@@ -53,7 +55,10 @@ std::string CLayerNameList::LayerName(int index) const {
 
 namespace {
 
-constexpr size_t kMaxLabelText = 2047;
+using cf::kMaxLabelText;
+static_assert(kQuadTreeRootBox.left == cf::kPlaneMin && kQuadTreeRootBox.bottom == cf::kPlaneMin &&
+                  kQuadTreeRootBox.right == cf::kPlaneMax && kQuadTreeRootBox.top == cf::kPlaneMax,
+              "the cell's plane is the one the cell file's writers check");
 
 Rect ToRect(const cf::Box& b) { return {b.left, b.bottom, b.right, b.top}; }
 
@@ -562,7 +567,7 @@ bool WriteCellBytes(const CCell& cell, const CLayerNames* layers, formats::CByte
     if (name.empty()) return fail(platform::StrFormat("layer %d has no name in the technology", layer));
     if (first) w.BeginSection(cf::kTagLayerSection);
     first = false;
-    w.Layer(name);
+    if (!w.Layer(name)) return fail(w.Error());
     bool ok = true;
     tree->ForEach([&](CObj* o) {
       if (!ok || !written.Mark(o->GetId())) return;

@@ -19,6 +19,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/label_letters.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -256,6 +257,7 @@ int CCellDoc::MReflection(char axis) {
 }
 
 int CCellDoc::MLabel(const std::string& text) {
+  if (!LabelTextFits(text)) return 0;
   return RunModify(kKindText, [&text](const CObj& o, bool*) -> CObj* {
     const char* now = static_cast<const CText&>(o).GetText();
     if (text == (now ? now : "")) return nullptr;

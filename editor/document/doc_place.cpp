@@ -79,6 +79,7 @@ bool CCellDoc::Path(int layer, const Point* points, int count) {
 bool CCellDoc::Label(const std::string& text, int layer, const Point& origin, double angle, int justification,
                      double magnification, int type, double weight) {
   if (!edit_ || text.empty()) return false;
+  if (type == kLabelText && !LabelTextFits(text)) return false;
   CObjArray previous;
   if (!BeginCreation(*this, &previous)) return false;
   CCell* cell = edit_;

@@ -5,9 +5,11 @@
 #include "editor/database/path.h"
 #include "editor/technology/layer_def.h"
 #include "editor/technology/stroke_text.h"
+#include "formats/cell_file_limits.h"
 #include "geometry/bool_edge_list.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
+#include "platform/base/log.h"
 
 namespace {
 
@@ -59,4 +61,11 @@ std::vector<std::unique_ptr<CObj>> BuildLabelLetters(int kind, int layer, int da
     objects.push_back(std::move(polygon));
   }
   return objects;
+}
+
+bool LabelTextFits(std::string_view text) {
+  if (text.size() <= formats::cell_file::kMaxLabelText) return true;
+  platform::LogMessage(platform::kLogError, "ERROR>  A label holds at most %zu characters; this text has %zu.\r\n",
+                       formats::cell_file::kMaxLabelText, text.size());
+  return false;
 }

@@ -21,3 +21,8 @@ std::vector<std::unique_ptr<CObj>> BuildLabelLetters(int kind, int layer, int da
                                                      const CVectorFont* font, const LayerDef* layer_def,
                                                      const CTransform& placement, int justification,
                                                      std::string_view text, int32_t width);
+
+// A label's text within what a cell file keeps (formats::cell_file::kMaxLabelText characters); when it is
+// longer, the error "ERROR>  A label holds at most 2047 characters; this text has N." and false, so the
+// command refuses the label before anything changes.
+bool LabelTextFits(std::string_view text);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "formats/cell_file_limits.h"
 
 namespace formats::cell_file {
 namespace {
@@ -402,6 +405,82 @@ TEST(CellFileCodec, WriterRefusesBrokenStructures) {
     EXPECT_FALSE(w.WriteElement(c.e)) << c.what;
     EXPECT_FALSE(w.Error().empty());
   }
+}
+
+// Each value the readers refuse is refused by the writer first, with a message naming the object and
+// the limit, and nothing of the object is written; the value at the limit writes and reads back.
+TEST(CellFileCodec, WriterRefusesWhatTheReadersRefuse) {
+  auto label = [](std::string text) {
+    Element e;
+    e.kind = ElementKind::kLabel;
+    e.id = 7;
+    e.texts = {std::move(text)};
+    return e;
+  };
+  auto placed = [](double mag, double angle) {
+    Element e;
+    e.kind = ElementKind::kInstance;
+    e.id = 7;
+    e.cell_name = "leaf";
+    e.transform.magnification = mag;
+    e.transform.angle = angle;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    Element e;
+    const char* message;  // "" when the element is written
+  } cases[] = {
+      {"label of 40,000 characters", label(std::string(40000, 'a')), "longer than the 32766"},
+      {"label at the length word", label(std::string(kMaxStringBytes, 'a')), ""},
+      {"magnification 0", placed(0, 0), "magnification is 0"},
+      {"magnification not a number", placed(std::nan(""), 0), "magnification is 0"},
+      {"angle not a number", placed(1, std::nan("")), "angle is not a number"},
+      {"box outside the plane", Poly(7, {{0, 0}}), "outside the cell's plane"},
+      {"box crossing the plane's edge", Poly(7, {{0, 0}}), ""},
+      {"label origin outside the plane", label("x"), "origin lies outside"},
+  };
+  cases[5].e.box = {kPlaneMax + 1, 0, INT32_MAX, 10};
+  cases[6].e.box = {kPlaneMax - 1, 0, INT32_MAX, 10};
+  cases[7].e.origin = {0, INT32_MIN};
+  for (const Case& c : cases) {
+    CMemorySink sink;
+    CCellFileWriter w(&sink, WriteOptions());
+    ASSERT_TRUE(w.Begin({}, {}));
+    w.BeginSection(kTagLayerSection);
+    ASSERT_TRUE(w.Layer("metal1"));
+    const uint64_t before = w.Position();
+    const bool wrote = w.WriteElement(c.e);
+    EXPECT_EQ(wrote, *c.message == 0) << c.what;
+    if (wrote) {
+      w.EndSection({});
+      ASSERT_TRUE(w.End()) << c.what;
+      CellFileModel m;
+      EXPECT_TRUE(Read(sink.Bytes(), ReadOptions::Editor(), &m).ok) << c.what;
+      continue;
+    }
+    EXPECT_NE(w.Error().find("object 7: "), std::string::npos) << c.what << ": " << w.Error();
+    EXPECT_NE(w.Error().find(c.message), std::string::npos) << c.what << ": " << w.Error();
+    EXPECT_EQ(w.Position(), before) << c.what;
+    EXPECT_FALSE(w.End());
+  }
+}
+
+// A layer name the strict readers refuse, and a 257th layer, fail before the layer record is written.
+TEST(CellFileCodec, WriterRefusesLayerNamesAndCountsTheReadersRefuse) {
+  for (const std::string& name : {std::string("met\0al", 6), std::string(), std::string(40000, 'm')}) {
+    CMemorySink sink;
+    CCellFileWriter w(&sink, WriteOptions());
+    w.Begin({}, {});
+    EXPECT_FALSE(w.Layer(name));
+    EXPECT_NE(w.Error().find("layer '"), std::string::npos) << w.Error();
+  }
+  CMemorySink sink;
+  CCellFileWriter w(&sink, WriteOptions());
+  w.Begin({}, {});
+  for (int i = 0; i < kMaxLayers; ++i) ASSERT_TRUE(w.Layer("gds" + std::to_string(i)));
+  EXPECT_FALSE(w.Layer("gds256"));
+  EXPECT_NE(w.Error().find("at most 256 layers"), std::string::npos) << w.Error();
 }
 
 // Bytes in memory handed out in reads of at most `chunk` bytes, as a file may.

@@ -201,8 +201,7 @@ bool WriteReleaseCell(const ReleaseCell& cell, const converter::CLayerTable& tab
         cell, table,
         [&](const std::string& name) {
           in_layers = true;
-          w.Layer(name);
-          return true;
+          return w.Layer(name);
         },
         [&](const cf::Element& e) {
           if (!in_layers) return true;  // instances were written above

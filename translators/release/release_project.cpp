@@ -1,5 +1,6 @@
 #include "translators/release/release_project.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "converter/core/hierarchy.h"
@@ -307,7 +308,14 @@ bool ConvertProjectLayouts(const std::string& project_path, const ReleaseSetting
 bool ReadProjectList(const std::string& list_path, std::vector<std::string>* projects) {
   platform::CLineReader reader;
   if (!reader.Open(list_path)) return false;
-  const std::string folder = platform::PathFolderOrDot(list_path);
+  // Each project runs against its own folder: a relative line is made absolute here, against the list
+  // file's folder taken from the process's working folder when the list path is relative itself.
+  std::string folder = platform::PathFolderOrDot(list_path);
+  if (!platform::IsAbsolutePath(folder)) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) folder = platform::MakeAbsolutePath(here.string(), folder);
+  }
   std::string line;
   while (reader.ReadLine(&line)) {
     size_t start = line.find_first_not_of(" \t\r\n");

@@ -56,6 +56,16 @@ TEST(CifReader, ScalesByFlavourAndDs) {
   EXPECT_EQ(magic.FirstBoundary("A")[1], (CPoint{250, 0}));
 }
 
+// A free layout editor's header: comments with parentheses inside them (its style and version lines),
+// then its DS form with a scale and no blank after the command.
+TEST(CifReader, NestedCommentsBeforeAPeersDsLine) {
+  Read r("( @@tool : a free editor (v8.3); DS notes );\n( @@style : lambda=1.0(gen) );\n( @@scale : 1 1 );\n"
+         "DS1 50 2;\n9 A;\nL CMF;\nB 4 4 2 2;\nDF;\nE\n");
+  ASSERT_TRUE(r.ok) << (r.run.Lines().empty() ? "" : r.run.Lines().back());
+  EXPECT_EQ(r.FirstBoundary("A").size(), 5u);
+  EXPECT_FALSE(r.run.Contains("[Warning]"));
+}
+
 TEST(CifReader, CallsComposeInWrittenOrder) {
   Read r("DS 5; 9 LEAF; DF; DS 1; 9 TOP; C 5 T 10 0 R 0 1; C 5 R 0 1 T 10 0; C 5 MX; C5 R0,1 T10000,0; DF; End;");
   ASSERT_TRUE(r.ok) << r.run.Lines().back();

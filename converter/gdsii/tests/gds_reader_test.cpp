@@ -313,7 +313,7 @@ TEST_F(GdsRead, APathWhoseWidthLeavesThePlaneIsDroppedNotWrapped) {
       {-2147483648LL, 2, 0, false},  // the absolute value does not fit 32 bits
       {2147483647, 0, 0, false},
       {2000, 2, 2147483000, false},  // the extension passes the edge
-      {2000, 0, 2147480000, true},
+      {2000, 0, 1073740000, true},   // near the edge of the cell's plane
       {-400, 2, 0, true},
   };
   for (const Case& c : cases) {
@@ -328,7 +328,9 @@ TEST_F(GdsRead, APathWhoseWidthLeavesThePlaneIsDroppedNotWrapped) {
     const LayerLists* l = Cell("TOP")->Lists(0);
     EXPECT_EQ(l && l->paths, c.kept) << c.width << "\n" << Log();
     if (!c.kept) {
-      EXPECT_NE(Log().find("reaches beyond the database's plane"), std::string::npos) << Log();
+      EXPECT_TRUE(Log().find("reaches beyond the database's plane") != std::string::npos ||
+                  Log().find("lies outside the cell's plane") != std::string::npos)
+          << Log();
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "platform/base/process.h"
 #include "platform/base/profile.h"
 #include "platform/base/install.h"
+#include "platform/base/testing/fuzz_driver.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace converter {
@@ -581,6 +582,126 @@ TEST_F(TolvaneCif, LabelsThatDoNotReadBackAreWarnedAbout) {
   EXPECT_FALSE(run.Contains("the label plain text"));
   EXPECT_FALSE(run.Contains("the label a1"));
   EXPECT_NE(ReadFileBytes(TempPath("labels.cif")).find("94 in 1 0 0;"), std::string::npos);
+}
+
+// What an import reports as done opens in the editor: an element the cell cannot hold is left out with
+// a warning naming it, or the run fails and keeps the old project; never status 0 and a cell that does
+// not open.
+TEST_F(Tolvane, AnImportThatSucceedsOpensInTheEditor) {
+  namespace g = formats::gdsii;
+  using formats::testing::CGdsBuilder;
+  auto gds = [](auto&& body) {
+    CGdsBuilder b;
+    b.Library().BeginStructure("LEAF").Box(1, 0, 0, 100, 100).EndStructure().BeginStructure("TOP");
+    body(b);
+    b.EndStructure().EndLibrary();
+    return b.Take();
+  };
+  const std::string far_text = gds([](CGdsBuilder& b) {
+    b.Box(1, 0, 0, 10, 10).NoData(g::kText).Int16(g::kLayer, {1}).Int16(g::kTextType, {0});
+    b.Xy({{2147483647, 0}}).String(g::kString, "far").NoData(g::kEndEl);
+  });
+  const std::string huge_mag = gds([](CGdsBuilder& b) {
+    b.NoData(g::kSref).String(g::kSname, "LEAF").Int16(g::kStrans, {0}, g::kBitArray).Real8(g::kMag, {1e8});
+    b.Xy({{0, 0}}).NoData(g::kEndEl);
+  });
+  const std::string many_layers = gds([](CGdsBuilder& b) {
+    for (int l = 1; l <= 300; ++l) b.Box(l, 0, 0, 10, 10);
+  });
+  // KLayout writes every text with height 0; common DXF libraries begin with a comment.
+  const std::string dxf = "999\nwritten by a library\n0\nSECTION\n2\nENTITIES\n999\na comment\n"
+                          "0\nTEXT\n8\nL1\n10\n0\n20\n0\n40\n0\n1\nzero\n"
+                          "0\nHATCH\n8\nL1\n0\nHATCH\n8\nL1\n0\nENDSEC\n0\nEOF\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+    const char* log;  // a line of the run's log
+  } cases[] = {
+      {"text beyond the plane", far_text, {"-m", "g2m", "-g", "in.gds", "-t", "demo/demo.tec"}, 0,
+       "lies outside the cell's plane"},
+      {"placement beyond the range", huge_mag, {"-m", "g2m", "-g", "in.gds", "-t", "demo/demo.tec"}, 1,
+       "reaches beyond the coordinate range"},
+      {"300 layers with a technology", many_layers, {"-m", "g2m", "-g", "in.gds", "-t", "demo/demo.tec"}, 1,
+       "a project holds at most 256 layers; this import has "},
+      {"300 layers without one", many_layers, {"-m", "g2m", "-g", "in.gds", "-notech"}, 1,
+       "a project holds at most 256 layers; this import has 300."},
+      {"DXF of a peer", dxf, {"-m", "d2m", "-d", "in.dxf", "-t", "demo/demo.tec"}, 0, "2 HATCH entities not read"},
+  };
+  for (const Case& c : cases) {
+    platform::RemoveFolderTree(TempDir(), TempPath("p"));
+    platform::CreateFolder(TempPath("p"));
+    WriteTempFile(c.args[1] == "d2m" ? "in.dxf" : "in.gds", c.file);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-p", "p/a.prj", "-ok"});
+    EXPECT_EQ(Run(args), c.status) << c.what << "\n" << ReadFileBytes(TempPath("out.txt"));
+    const std::string log = ReadFileBytes(TempPath("tolvane.log"));
+    EXPECT_NE(log.find(c.log), std::string::npos) << c.what << "\n" << log;
+    if (c.status != 0) {
+      EXPECT_FALSE(platform::FileExists(TempPath("p/a.prj"))) << c.what;
+      continue;
+    }
+    const std::string cells = Listing("p/a.prj");
+    EXPECT_EQ(cells.find("cannot be read"), std::string::npos) << c.what << "\n" << cells;
+  }
+}
+
+// A cell folder the old project lists but that was deleted by hand: the import writes its new cell
+// there and keeps it.
+TEST_F(Tolvane, AnImportIntoAProjectWithAMissingCellFolderKeepsItsCells) {
+  ASSERT_EQ(Run({"-m", "m2g", "-p", "demo/demo.prj", "-g", "out.gds", "-ok"}), 0);
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "out.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  const std::string cells = Listing("back/demo.prj");
+  std::string error;
+  ASSERT_TRUE(platform::RemoveFolderTree(TempPath("back"), TempPath("back/top._00"), &error)) << error;
+  ASSERT_EQ(Run({"-m", "g2m", "-g", "out.gds", "-p", "back/demo.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  EXPECT_EQ(Listing("back/demo.prj"), cells);
+}
+
+// Every import of the readers' fuzz corpora (seeds and their mutations) that exits 0 leaves cells the
+// editor opens.
+TEST_F(Tolvane, EveryImportOfTheFuzzCorporaThatSucceedsOpensInTheEditor) {
+  namespace g = formats::gdsii;
+  formats::testing::CGdsBuilder a;
+  a.Library().BeginStructure("LEAF").Box(1, 0, 0, 4, 4).Boundary(63, 2, {{0, 0}, {5, 0}, {0, 5}}).EndStructure();
+  a.BeginStructure("TOP").Sref("LEAF", 1, 2).Aref("LEAF", 2, 3, {{0, 0}, {20, 0}, {0, 30}});
+  a.NoData(g::kPath).Int16(g::kLayer, {1}).Int16(g::kDatatype, {0}).Int32(g::kWidth, {-4}).Int16(g::kPathType, {4});
+  a.Int32(g::kBgnExtn, {2}).Xy({{0, 0}, {10, 0}, {10, 10}}).NoData(g::kEndEl);
+  a.NoData(g::kText).Int16(g::kLayer, {1}).Int16(g::kTextType, {0}).Int16(g::kStrans, {0x8000}, g::kBitArray);
+  a.Real8(g::kMag, {2}).Real8(g::kAngle, {30}).Xy({{1, 1}}).String(g::kString, "hi").NoData(g::kEndEl);
+  a.EndStructure().EndLibrary();
+  struct Corpus {
+    const char* mode;
+    const char* flag;
+    std::vector<std::string> seeds;
+  } corpora[] = {
+      {"g2m", "-g", {a.Take()}},
+      {"c2m", "-c",
+       {"DS 1 2 1; 9 A; L CMF; B 20 10 50 50 -1 1; P 0 0 1 0 1 1; W 2 0 0 5 5; R 4 1 1; DF;\n"
+        "DS 2; 9 B; C 1 MX R 0 1 T 5 5; 94 t 0 0 CMF; DD 5; DF; E",
+        "(c); DS 3 1 1; L X; 95 n 1 1 0 0; C 3; DF; End;"}},
+      {"d2m", "-d",
+       {"0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nb\n0\nCIRCLE\n8\nM1\n10\n0\n20\n0\n40\n1\n0\nENDBLK\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nM1\n10\n0\n20\n0\n11\n5\n21\n5\n0\nTEXT\n8\nM1\n10\n1\n20\n1\n40\n0\n"
+        "1\nt\n0\nINSERT\n2\nb\n10\n1\n20\n1\n41\n2\n42\n2\n0\nENDSEC\n0\nEOF\n"}},
+  };
+  int opened = 0;
+  for (const Corpus& c : corpora) {
+    std::vector<std::string> inputs = c.seeds;
+    for (std::string& m : platform::testing::DeterministicMutations(c.seeds, 60)) inputs.push_back(std::move(m));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      platform::RemoveFolderTree(TempDir(), TempPath("f"));
+      WriteTempFile("in.bin", inputs[i]);
+      if (RunInProcess({"-m", c.mode, c.flag, TempPath("in.bin"), "-p", TempPath("f/a.prj"), "-t",
+                        TempPath("demo/demo.tec"), "-ok"}) != 0)
+        continue;
+      ++opened;
+      const std::string cells = Listing("f/a.prj");
+      EXPECT_EQ(cells.find("cannot be read"), std::string::npos) << c.mode << " input " << i << "\n" << cells;
+    }
+  }
+  EXPECT_GT(opened, 3);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(DefaultTechnologyRun, WindowlessImportsWriteTheirTechnologyBeforeTheProje
   many.EndStructure().EndLibrary();
   WriteTempFile("many.gds", many.Take());
   EXPECT_EQ(Run({"-m", "g2m", "-g", "many.gds", "-p", "a.prj", "-notech", "-ok"}), 1);
-  EXPECT_NE(ReadFileBytes(TempPath("out.txt")).find("[Error] the default technology holds at most 256 layers; this import has 257."),
+  EXPECT_NE(ReadFileBytes(TempPath("out.txt")).find("[Error] a project holds at most 256 layers; this import has 257."),
             std::string::npos) << ReadFileBytes(TempPath("out.txt"));
   EXPECT_EQ(ReadFileBytes(TempPath("a.prj")), project);
   EXPECT_EQ(ReadFileBytes(TempPath("a_default_1.tec")), "");

@@ -277,7 +277,9 @@ TEST_F(CellFileTest, ObjectBeforeAnyLayerRecordFails) {
   poly.points = {{0, 0}, {5, 9}, {9, 0}, {0, 0}};
   m.layers.push_back({"", {poly}});
   std::string bytes, error;
-  ASSERT_TRUE(cf::WriteCellFileModel(m, cf::WriteOptions(), &bytes, &error));
+  cf::WriteOptions foreign;  // a file of another program: the empty name stands in for no layer record
+  foreign.check_limits = false;
+  ASSERT_TRUE(cf::WriteCellFileModel(m, foreign, &bytes, &error));
   // Drop the layer record (tag 20 and its one-byte name) to put the polygon first.
   size_t at = bytes.find(std::string("\x00\x14\x00\x01\x00", 5));
   ASSERT_NE(at, std::string::npos);
@@ -345,7 +347,9 @@ TEST_F(CellFileTest, ExtremeFileValuesAreRefusedOrReadWithinThePlane) {
     if (placed) m.instances.push_back(c.element);
     else m.layers.push_back({"metal1", {c.element}});
     std::string bytes, error;
-    ASSERT_TRUE(cf::WriteCellFileModel(m, cf::WriteOptions(), &bytes, &error)) << c.what;
+    cf::WriteOptions foreign;  // files of other programs: the suite's writers refuse these values
+    foreign.check_limits = false;
+    ASSERT_TRUE(cf::WriteCellFileModel(m, foreign, &bytes, &error)) << c.what;
     CCell fresh;
     const bool read = ReadCellBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, &fresh,
                                     &layers_, true, &error);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/database/cell_file.h"
+#include "editor/database/label.h"
 #include "editor/document/tests/doc_fixture.h"
 #include "platform/base/scripted_prompts.h"
 
@@ -309,6 +310,44 @@ TEST_F(SaveTest, SaveCellAsSavedButNotOpened) {
   EXPECT_EQ(top_->IsModified(), 1);
   EXPECT_EQ(DumpCell(*top_, false), edited);
   EXPECT_FALSE(copy->HasFlags(kCellOpen));
+}
+
+}  // namespace
+
+namespace {
+
+// A label at the cell file's limit saves and opens again; one beyond it is refused when it is made or
+// changed, so a save never writes what the reader refuses or cuts.
+TEST_F(SaveTest, ALabelAtItsLengthLimitSavesAndReopensAndOneBeyondIsRefused) {
+  const std::string at_limit(2047, 'a');
+  ASSERT_TRUE(doc_->Label(at_limit, 1, {0, 0}, 0, 0, 1, kLabelText, 0));
+  const int objects = top_->CountObjects();
+  LogCapture log;
+  EXPECT_FALSE(doc_->Label(std::string(40000, 'b'), 1, {0, 0}, 0, 0, 1, kLabelText, 0));
+  EXPECT_TRUE(log.Contains("ERROR>  A label holds at most 2047 characters; this text has 40000.\r\n"));
+  EXPECT_EQ(top_->CountObjects(), objects);
+  EXPECT_EQ(doc_->MLabel(std::string(2048, 'c')), 0);  // the selected label keeps its text
+  ASSERT_EQ(doc_->SaveCell(), 1);
+  CCell back;
+  std::string error;
+  ASSERT_TRUE(ReadCellFile(top_->GetFilePath(), &back, &names_, false, &error)) << error;
+  ASSERT_EQ(back.CountObjects(), 1);
+  EXPECT_EQ(std::string(static_cast<CText*>(back.GetObjectAt(0))->GetText()), at_limit);
+}
+
+// A layer name the reader refuses (a NUL byte in it) fails the save, and the file on disk stays.
+TEST_F(SaveTest, ASaveNeverWritesALayerNameItsReaderRefuses) {
+  ASSERT_TRUE(doc_->Rectangle(1, {0, 0}, {100, 100}));
+  ASSERT_EQ(doc_->SaveCell(), 1);
+  const std::string saved = ReadFileBytes(top_->GetFilePath());
+  CLayerNameList broken{{"L0", std::string("M\0X", 3), "M2"}};
+  project_->SetLayerNames(&broken);
+  ASSERT_TRUE(doc_->Rectangle(1, {200, 0}, {300, 100}));
+  LogCapture log;
+  EXPECT_EQ(doc_->SaveCell(), 0);
+  EXPECT_TRUE(log.Contains("the layer name holds a NUL byte"));
+  EXPECT_EQ(ReadFileBytes(top_->GetFilePath()), saved);
+  project_->SetLayerNames(&names_);
 }
 
 }  // namespace

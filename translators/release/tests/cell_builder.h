@@ -114,9 +114,10 @@ inline cf::CellFileModel EveryKind(int32_t version) {
   return m;
 }
 
+// The bytes of `m` as any program may have written them (the suite's limits not checked).
 inline std::string CellBytes(const cf::CellFileModel& m) {
   std::string bytes, error;
-  cf::WriteOptions options{m.header.version, true};
+  cf::WriteOptions options{m.header.version, true, false};
   if (!cf::WriteCellFileModel(m, options, &bytes, &error)) return {};
   return bytes;
 }

@@ -2,6 +2,7 @@
 // and every failure leaving the project as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "editor/database/cell.h"
@@ -252,6 +253,22 @@ TEST_F(ReleaseProjectTest, ListRun) {
   boxes_.boxes.clear();
   EXPECT_FALSE(RunSkarvel(TempPath("nolist.txt"), kRelease5000, true, progress));
   EXPECT_EQ(boxes_.boxes, std::vector<std::string>{"This file doesn't exist. Cannot open the project list file."});
+}
+
+// A list file named by a relative path, with "./" lines: the same projects as through its absolute path.
+TEST_F(ReleaseProjectTest, ARelativeListPathFindsItsProjects) {
+  WriteTempFile("q/empty.prj", "[CHIP]\nTECH_FILE chip.tec\n[COMMON]\n");
+  WriteTempFile("q/chip.tec", ReadFileBytes(Data("chip.tec")));
+  WriteTempFile("lists/rel.txt", "./../q/empty.prj\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(TempDir());
+  int converted = 0;
+  ReleaseProgress progress{[](int64_t) {}, [](const std::string&) {}};
+  const bool ran = RunSkarvel("lists/rel.txt", kRelease5000, true, progress, &converted);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(converted, 1) << (boxes_.boxes.empty() ? "" : boxes_.boxes.back());
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST(ReleaseVersions, Entries) {
