@@ -39,3 +39,5 @@ struct RtDrcError {
   Rect box = kEmptyBox;  // of the segments
   std::vector<std::string> names;
 };
+
+using RtDrcErrorList = std::vector<RtDrcError>;

@@ -97,7 +97,25 @@ int CRtDrcEngine::FindSymbol(std::string_view name) const {
 }
 
 void CRtDrcEngine::InstallProgram(std::unique_ptr<RtDrcProgram> program) {
-  if (program) program_ = std::move(program);
+  if (!program) return;
+  program_ = std::move(program);
+  reads_.assign(size_t(kRtDrcMaxSymbols), false);
+  auto mark = [this](int index) {
+    if (index >= 0 && index < kRtDrcMaxSymbols) reads_[size_t(index)] = true;
+  };
+  for (const RtDrcStepGroup& group : program_->groups)
+    for (const RtDrcStep& step : group.steps) switch (group.type) {
+        case kRtGroupBoolean:
+          mark(FindSymbol(step.values[1].text));
+          mark(FindSymbol(step.values[2].text));
+          break;
+        case kRtGroupError: mark(FindSymbol(step.values[1].text)); break;
+        case kRtGroupPerimeter: mark(IntegerOf(step.values[1])); break;
+        case kRtGroupCheck:
+          if (IntegerOf(step.values[0]) == 16) mark(IntegerOf(step.values[1]));
+          break;
+        default: break;
+      }
 }
 
 void CRtDrcEngine::BuildLayers(std::vector<CRtDrcShape>& shapes, std::vector<std::string>* names) {

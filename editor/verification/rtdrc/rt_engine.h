@@ -41,6 +41,8 @@ class CRtDrcEngine {
   // Replaces the installed program; a null program is ignored.
   void InstallProgram(std::unique_ptr<RtDrcProgram> program);
   const RtDrcProgram* Program() const { return program_.get(); }
+  // Whether the installed program reads symbol `index` (a layer that a step loads or combines).
+  bool ReadsLayer(int index) const { return index >= 0 && index < kRtDrcMaxSymbols && reads_[size_t(index)]; }
 
   // The halo in database units (0.001 micrometre); 0 when the engine is created.
   int32_t Halo() const { return halo_; }
@@ -84,6 +86,7 @@ class CRtDrcEngine {
   std::vector<std::string> symbols_;
   std::unordered_map<std::string, int> index_;  // upper-cased name -> number
   std::unique_ptr<RtDrcProgram> program_;
+  std::vector<bool> reads_ = std::vector<bool>(size_t(kRtDrcMaxSymbols), false);
   int32_t halo_ = 0;
 
   std::unique_ptr<BoolEdgeList[]> layers_;  // kRtDrcMaxSymbols lists
