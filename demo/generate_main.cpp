@@ -213,6 +213,20 @@ bool WriteDemoRules(const std::string& path) {
   return platform::WriteWholeFile(path, kDeck);
 }
 
+// The demo deck's five checks in the real-time rule language, for the editor's check while drawing.
+bool WriteDemoRealTimeRules(const std::string& path) {
+  static const char kDeck[] =
+      "; Real-time design rules of the demo project (dimensions in micrometres).\n"
+      "*OPERATION\n"
+      "WIDTH METAL1 LT 0.3 \"METAL1 NARROWER THAN 0.3\"\n"
+      "EXT METAL1 LT 0.3 \"METAL1 SPACING BELOW 0.3\"\n"
+      "WIDTH METAL2 LT 0.4 \"METAL2 NARROWER THAN 0.4\"\n"
+      "WIDTH POLY LT 0.2 \"POLY NARROWER THAN 0.2\"\n"
+      "ENC CONTACT METAL1 LT 0.1 \"METAL1 ENCLOSURE OF CONTACT BELOW 0.1\"\n"
+      "*END\n";
+  return platform::WriteWholeFile(path, kDeck);
+}
+
 // The extraction deck of the demo: nets of metal 1, poly and the diffusion through the contacts, and a
 // transistor wherever poly crosses the diffusion.
 bool WriteDemoExtractionRules(const std::string& path) {
@@ -266,6 +280,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!WriteDemoRules(platform::JoinPath(folder, "demo.rul")) ||
+      !WriteDemoRealTimeRules(platform::JoinPath(folder, "demo_rt.rul")) ||
       !WriteDemoExtractionRules(platform::JoinPath(folder, "demo_extract.rul")) ||
       // Mark Net's connection rules beside the project file.
       !platform::WriteWholeFile(platform::JoinPath(folder, "demo.con"), "metal1\tpoly\tcontact\n")) {

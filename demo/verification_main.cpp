@@ -8,6 +8,15 @@
 //                                                       page_N.png for every page and section.txt (each
 //                                                       step's profile, regions and openings and the
 //                                                       visible loops of the last page, database units)
+//   demo_verification rtdrc PROJECT CELL RULES OUT [EDITS] [--save]
+//                                                       compiles RULES for the real-time check, runs it on
+//                                                       the cell window, checks the whole cell, then runs
+//                                                       each line of EDITS ("Rectangle LAYER x1,y1 x2,y2",
+//                                                       "SelectId N", "Move dx,dy", "Delete"; micrometres),
+//                                                       waiting for each result; --save saves the cell.
+//                                                       It writes rt_errors.txt ("message<TAB>x1,y1,x2,y2;..."
+//                                                       a line) and rt_view.png, and ends with "real-time: N
+//                                                       errors after M edits; latency p50 X ms p95 Y ms".
 // The project's folder is copied to OUT/project first, and the editor runs with a private profile, so
 // neither the project nor the user's settings change. Both write into OUT:
 //   errors.txt   one error a line: "number<TAB>message<TAB>left,bottom,right,top"
@@ -22,10 +31,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <filesystem>
 #include <thread>
@@ -33,7 +44,10 @@
 #include "demo/demo_project.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_rt_errors.h"
 #include "editor/document/verification_errors.h"
+#include "editor/frame/dialogs/rt_drc_runner.h"
+#include "editor/technology/tech_file.h"
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/app/kelvor_app.h"
@@ -86,7 +100,8 @@ int Usage() {
                "usage: demo_verification drc PROJECT CELL OUT\n"
                "       demo_verification load drc|erc|lvs PROJECT CELL OUT\n"
                "       demo_verification marknet PROJECT CELL X,Y OUT\n"
-               "       demo_verification xsection PROJECT CELL DEFINITION h|v POSITION OUT\n");
+               "       demo_verification xsection PROJECT CELL DEFINITION h|v POSITION OUT\n"
+               "       demo_verification rtdrc PROJECT CELL RULES OUT [EDITS] [--save]\n");
   return 2;
 }
 
@@ -204,13 +219,136 @@ int RunCrossSection(CCellView* view, CDefaultAnswers& answers, const std::string
   return pages > 0 ? 0 : 1;
 }
 
+// Micrometres to database units, rounded half away from zero; false for anything but a number.
+bool Units(const std::string& text, int32_t* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
+  *out = int32_t(std::lround(v * 1000.0));
+  return true;
+}
+
+bool Pair(const std::string& text, int32_t* x, int32_t* y) {
+  const size_t comma = text.find(',');
+  return comma != std::string::npos && Units(text.substr(0, comma), x) && Units(text.substr(comma + 1), y);
+}
+
+// Runs the event loop until no edit waits and no job is out (60 s at most).
+bool Settle(CMainFrame* frame) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents();
+    CRtDrcRunner* runner = frame->RtDrcRunner();
+    if (!runner || (!runner->Busy() && runner->ViewsWithAreas().empty())) return true;
+  }
+  return false;
+}
+
+int RunRealTime(CMainFrame* frame, CCellView* view, const std::string& rules, const std::string& out,
+                const std::string& edits, bool save) {
+  CCellDoc* doc = view->Document();
+  frame->Commands().Execute(kCmdRuleFileLoad);
+  CRtDrcRunner* runner = frame->RtDrcRunner();
+  if (!runner || !runner->Compiler()) return 1;
+  std::vector<std::string> layers;
+  if (const CTechFile* tech = frame->Tech())
+    for (int i = 0; i < tech->GetLayerCount(); ++i)
+      if (const LayerDef* l = tech->Layer(i)) layers.push_back(l->name);
+  runner->Compiler()->ResetSymbols(layers);
+  runner->Compiler()->ResetLineNumber();
+  if (!runner->Compiler()->Compile(rules, [](const std::string& line) { std::printf("%s\n", line.c_str()); })) return 1;
+  frame->ShowRtDrcDialog();
+  runner->SetState(CRtDrcRunner::kRunning);
+  if (!runner->Start()) return 1;
+  doc->QueueRtDrcArea(doc->GetEditCell()->GetBox());
+  if (!Settle(frame)) return 1;
+  std::vector<double> latencies;
+  int count = 0;
+  if (!edits.empty()) {
+    std::string text;
+    if (!platform::ReadWholeFile(edits, &text)) {
+      std::fprintf(stderr, "demo_verification: cannot read %s\n", edits.c_str());
+      return 1;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+      ++number;
+      std::istringstream words(line);
+      std::string word, a, b, c;
+      words >> word >> a >> b >> c;
+      if (word.empty() || word[0] == ';') continue;
+      const auto start = std::chrono::steady_clock::now();
+      bool done = false;
+      int32_t x1, y1, x2, y2;
+      if (word == "Rectangle" && Pair(b, &x1, &y1) && Pair(c, &x2, &y2)) {
+        const auto it = std::find_if(layers.begin(), layers.end(), [&](const std::string& n) {
+          return platform::EqualsNoCase(n, a);
+        });
+        done = it != layers.end() && doc->Rectangle(int(it - layers.begin()), {x1, y1}, {x2, y2});
+      } else if (word == "SelectId" && !a.empty()) {
+        CCell* cell = doc->GetEditCell();
+        const int id = std::atoi(a.c_str());
+        CObj* o = id >= 0 && id < cell->GetObjectSlots() ? cell->GetObjectAt(id) : nullptr;
+        done = o && cell->SetObjectSelected(o, 1, nullptr);
+      } else if (word == "Move" && Pair(a, &x1, &y1)) {
+        done = doc->Move(x1, y1, 1) == 1;
+      } else if (word == "Delete") {
+        done = doc->Delete() == 1;
+      }
+      if (!done) {
+        std::fprintf(stderr, "demo_verification: %s:%d: not done: %s\n", edits.c_str(), number, line.c_str());
+        continue;
+      }
+      ++count;
+      if (!Settle(frame)) return 1;
+      view->Paint({0, 0, 1000, 800});
+      latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  const RtDrcErrorList* list = GetRealTimeDrcErrors(doc);
+  std::string rows;
+  if (list)
+    for (const RtDrcError& e : *list) {
+      rows += e.has_message ? e.message.text : std::string();
+      rows += "\t";
+      for (size_t i = 0; i < e.segments.size(); ++i)
+        rows += (i ? ";" : "") + std::to_string(e.segments[i].a.x) + "," + std::to_string(e.segments[i].a.y) + "," +
+                std::to_string(e.segments[i].b.x) + "," + std::to_string(e.segments[i].b.y);
+      rows += "\n";
+    }
+  platform::WriteWholeFile(out + "/rt_errors.txt", rows);
+  view->Redraw(false);
+  view->Paint({0, 0, 1000, 800});
+  if (CCellFrame* f = frame->ActiveCellFrame(); f && f->ViewWidget() && f->ViewWidget()->BackBufferImage())
+    f->ViewWidget()->BackBufferImage()->save(QString::fromStdString(out + "/rt_view.png"));
+  if (save) frame->RunWord("SaveCell");
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[size_t(q * double(latencies.size() - 1))]; };
+  std::printf("real-time: %d errors after %d edits; latency p50 %.1f ms p95 %.1f ms\n", list ? int(list->size()) : 0,
+              count, at(0.5), at(0.95));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
-  std::string kind, project, cell, out;
-  if (mode == "drc" && argc == 5) {
+  std::string kind, project, cell, out, rules, edits;
+  bool save = false;
+  if (mode == "rtdrc" && argc >= 6 && argc <= 8) {
+    kind = "rtdrc", project = argv[2], cell = argv[3], rules = argv[4], out = argv[5];
+    for (int i = 6; i < argc; ++i) {
+      if (std::string(argv[i]) == "--save")
+        save = true;
+      else if (edits.empty())
+        edits = argv[i];
+      else
+        return Usage();
+    }
+  } else if (mode == "drc" && argc == 5) {
     kind = "drc", project = argv[2], cell = argv[3], out = argv[4];
   } else if (mode == "load" && argc == 6 && (std::string(argv[2]) == "drc" || std::string(argv[2]) == "erc" ||
                                              std::string(argv[2]) == "lvs")) {
@@ -245,6 +383,18 @@ int main(int argc, char** argv) {
       view = frame->ActiveCellView();
     CCellDoc* doc = view ? view->Document() : nullptr;
     bool loaded = false;
+    if (doc && mode == "rtdrc") {
+      view->OnSize(0, 1000, 800);
+      frame->RunWord("ZoomFit");
+      status = RunRealTime(frame, view, rules, out, edits, save);
+      frame->FlushMessages();
+      std::printf("%s", frame->CommandPane()->Output()->toPlainText().toStdString().c_str());
+      tools.reset();
+      kelvor.Shutdown();
+      platform::SetPromptHandler(previous);
+      if (profile) platform::RemoveFolderTree("/tmp", profile);
+      return status;
+    }
     if (doc && mode == "marknet") {
       view->OnSize(0, 1000, 800);
       frame->RunWord("ZoomFit");

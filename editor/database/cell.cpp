@@ -668,7 +668,7 @@ void CCell::CollectRtDrcShapesOnPath(const Rect& rect, const CTransform& t, cons
                   shift.Translate(int32_t(int64_t(c) * inst->GetColumnSpacing()),
                                   int32_t(int64_t(r) * inst->GetRowSpacing()));
                   placed->CollectRtDrcShapesOnPath(rect, CTransform::Compose(outer, shift), scope,
-                                                   platform::StrFormat("%s_%d[%d%d]", prefix.c_str(), o->GetId(), r, c),
+                                                   platform::StrFormat("%s_%d[%d][%d]", prefix.c_str(), o->GetId(), r, c),
                                                    level + 1, path, out);
                 }
           }

@@ -1,4 +1,5 @@
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_rt_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,7 @@ int CEditStep::Finish() {
 CCellDoc::CCellDoc() { DocList().push_back(this); }
 
 CCellDoc::~CCellDoc() {
+  ForgetRealTimeDrcErrors(this);
   auto& docs = DocList();
   docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
 }

@@ -11,6 +11,7 @@
 #include "editor/database/path.h"
 #include "editor/database/quad_tree.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_rt_errors.h"
 #include "geometry/planar.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -70,6 +71,7 @@ int CCellDoc::MoveOrigin(int32_t x, int32_t y, int from_undo) {
     if (tree) tree->Insert(o, 0);
   }
   cell->RecomputeBox();
+  MoveRealTimeDrcErrors(this, x, y);
   if (cell == top_) view_->FollowOriginMove(x, y);
   if (!from_undo) {
     if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10)) cell->UndoRecord(UNDO_ORIGIN, -1, nullptr, int32_t(dx), int32_t(dy));

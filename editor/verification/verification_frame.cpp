@@ -10,6 +10,8 @@
 #include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/verification/results/verification_commands.h"
+#include "editor/database/cell.h"
+#include "editor/verification/rtdrc/rt_merge.h"
 #include "editor/verification/rtdrc/rule_compiler.h"
 #include "editor/verification/net_marks.h"
 #include "editor/verification/verification_errors_dlg.h"
@@ -65,6 +67,17 @@ class CRuleFileCompiler : public CRtDrcCompiler {
     const int ok = parser_.ParseRtDrcRuleFile(path);
     sink_ = nullptr;
     return ok;
+  }
+  int32_t Halo() const override { return engine_.Halo(); }
+  bool ReadsLayer(int layer) const override { return engine_.ReadsLayer(layer); }
+  std::vector<RtDrcError> CheckJob(std::vector<CRtDrcShape>& shapes, std::vector<std::string>* names) override {
+    engine_.BuildLayers(shapes, names);
+    engine_.Run();
+    return engine_.TakeErrors();
+  }
+  std::vector<RtDrcError> MergeResult(std::vector<RtDrcError> previous, const std::vector<std::string>& ids,
+                                      const std::vector<std::string>& names, std::vector<RtDrcError> fresh) override {
+    return MergePreviousErrors(std::move(previous), ids, names, std::move(fresh));
   }
 
  private:

@@ -1,10 +1,13 @@
 #include "editor/verification/verification_marks.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "editor/database/label.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_rt_errors.h"
 #include "editor/document/verification_errors.h"
+#include "editor/frame/app/main_frame.h"
 #include "editor/frame/drawing/cell_drawer.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/drawing/layout_painter.h"
@@ -50,6 +53,49 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
       CTransform placement;
       placement.Set(0, r.message.magnification, 1, r.message.x, r.message.y);
       label.SetPlacement(&placement);
+      view_->Drawer().DrawOverlayLabel(painter, label);
+    }
+  }
+  surface->SetPen(before);
+}
+
+void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, const Rect& world_clip) {
+  CCellDoc* doc = view_ ? view_->Document() : nullptr;
+  const RtDrcErrorList* list = doc ? GetRealTimeDrcErrors(doc) : nullptr;
+  platform::Painter* surface = painter.Surface();
+  if (!list || list->empty() || !surface) return;
+  RtDrcOptions options;
+  if (const CMainFrame* frame = GetMainFrame()) options = frame->RtDrc();
+  const CCellDrawer& drawer = view_->Drawer();
+  const platform::Color colour = drawer.SystemColour(kSysError);
+  const platform::Pen wide{platform::PenStyle::kSolid, 3, colour, false};
+  const platform::Pen thin{platform::PenStyle::kSolid, 1, colour, false};
+  const int threshold = drawer.SlimSize();
+  const CTransform& placement = view_->EditTransform();
+  const platform::Pen before = surface->CurrentPen();
+  for (size_t i = 0; i < list->size(); ++i) {
+    if (options.check_max_errors && i >= size_t(std::max(options.max_errors, 0))) break;
+    if (platform::PollAbort()) break;
+    const RtDrcError& e = (*list)[i];
+    if (!e.shown || !e.enabled || e.segments.empty()) continue;
+    if (RectsApart(placement.MapRect(e.box), world_clip)) continue;
+    const int64_t w = std::llabs(int64_t(drawer.PixelX(e.box.right)) - drawer.PixelX(e.box.left));
+    const int64_t h = std::llabs(int64_t(drawer.PixelY(e.box.top)) - drawer.PixelY(e.box.bottom));
+    if (w <= threshold && h <= threshold) continue;
+    surface->SetPen(wide);
+    for (const RtDrcSegment& s : e.segments) {
+      painter.MoveTo(drawer.ToPixel(placement.Map(s.a)));
+      painter.LineTo(drawer.ToPixel(placement.Map(s.b)));
+    }
+    if (options.show_messages && e.has_message) {
+      surface->SetPen(thin);
+      CText label;
+      label.SetText(e.message.text.c_str());
+      const Point at = placement.Map(Point{e.message.x, e.message.y});
+      label.SetOrigin(at);
+      CTransform t;
+      t.Set(0, e.message.magnification, 1, at.x, at.y);
+      label.SetPlacement(&t);
       view_->Drawer().DrawOverlayLabel(painter, label);
     }
   }

@@ -163,7 +163,7 @@ TEST_F(CellTest, RealTimeShapesAreNamedByTheirWayDown) {
   cell_->CollectRtDrcShapes({-1000, -1000, 1000, 1000}, CTransform(), scope, "", 0, &shapes);
   std::vector<std::string> names;
   for (const auto& s : shapes) names.push_back(s.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"_12[00]_7", "_12[01]_7", "_12[02]_7", "_12[10]_7", "_12[11]_7", "_12[12]_7"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"_12[0][0]_7", "_12[0][1]_7", "_12[0][2]_7", "_12[1][0]_7", "_12[1][1]_7", "_12[1][2]_7"}));
   ASSERT_EQ(shapes[5].points.size(), 5u);
   EXPECT_EQ(shapes[5].points[0], (Point{200, 100}));
   shapes.clear();
@@ -177,7 +177,7 @@ TEST_F(CellTest, RealTimeShapesAreNamedByTheirWayDown) {
   cell_->CollectRtDrcShapes({-5, -5, 50, 150}, CTransform(), scope, "", 0, &shapes);
   names.clear();
   for (const auto& s : shapes) names.push_back(s.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"_12[00]_7", "_12[10]_7"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"_12[0][0]_7", "_12[1][0]_7"}));
 }
 
 TEST_F(CellTest, StateChangesReachTheCellEvents) {

@@ -47,6 +47,8 @@
 #include "editor/frame/dialogs/convert_dlg.h"
 #include "editor/frame/dialogs/frame_dialogs.h"
 #include "editor/frame/dialogs/keyboard_dlg.h"
+#include "editor/document/doc_rt_errors.h"
+#include "editor/frame/app/rt_drc_jobs.h"
 #include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/database/old_cells.h"
 #include "editor/technology/tech_file.h"
@@ -195,8 +197,7 @@ class CMainFrame::PaneHooks : public CDbProjectPane, public CDbLayerPane, public
   CMainFrame* frame_;
 };
 
-// What the real-time check's dialogs ask of the window. The documents keep no real-time errors until the
-// check engine delivers them, so the error services find no list and change nothing but the pictures.
+// What the real-time check's dialogs ask of the window.
 class CMainFrame::RtDrcHost : public CRtDrcHost {
  public:
   explicit RtDrcHost(CMainFrame* frame) : frame_(frame) {}
@@ -230,14 +231,29 @@ class CMainFrame::RtDrcHost : public CRtDrcHost {
     CCellFrame* f = frame_->ActiveCellFrame();
     return f && f->Document() && f->View();
   }
-  int ActiveRtDrcErrorCount() override { return -1; }
-  void ClearRtDrcErrors() override { frame_->RedrawAllViews(); }
-  void ShowRtDrcErrors(bool) override {}
-  bool SelectRtDrcError(int, bool) override { return false; }
-  void RelabelRtDrcErrors(double) override {}
+  int ActiveRtDrcErrorCount() override {
+    CCellDoc* doc = ActiveDoc();
+    const RtDrcErrorList* list = doc ? GetRealTimeDrcErrors(doc) : nullptr;
+    return list ? int(list->size()) : -1;
+  }
+  void ClearRtDrcErrors() override {
+    for (CCellFrame* f : frame_->CellFrames())
+      if (f->Document()) FreeRealTimeDrcErrors(f->Document());
+    frame_->RedrawAllViews();
+  }
+  void ShowRtDrcErrors(bool shown) override {
+    if (CCellDoc* doc = ActiveDoc()) shown ? ShowAllRealTimeDrcErrors(doc) : HideAllRealTimeDrcErrors(doc);
+  }
+  bool SelectRtDrcError(int index, bool scroll) override {
+    CCellDoc* doc = ActiveDoc();
+    return doc && SelectRealTimeDrcError(doc, index, scroll);
+  }
+  void RelabelRtDrcErrors(double size) override {
+    if (CCellDoc* doc = ActiveDoc()) SetRealTimeDrcLabelSize(doc, size);
+  }
   void RefillRtDrcTree(CRtDrcDlg& dialog) override {
-    dialog.Tree()->clear();
-    dialog.SetErrorCount(0);
+    CCellDoc* doc = ActiveDoc();
+    FillRtDrcTree(dialog, doc ? GetRealTimeDrcErrors(doc) : nullptr, frame_->rt_drc_);
   }
   void RedrawActiveView() override {
     if (CCellView* view = frame_->ActiveCellView()) view->Redraw();
@@ -245,6 +261,10 @@ class CMainFrame::RtDrcHost : public CRtDrcHost {
   void RunViewCommand(const std::string& word) override { frame_->RunWord(word); }
 
  private:
+  CCellDoc* ActiveDoc() const {
+    CCellFrame* f = frame_->ActiveCellFrame();
+    return f ? f->Document() : nullptr;
+  }
   CMainFrame* frame_;
 };
 
@@ -324,11 +344,16 @@ class CMainFrame::DocFrame : public CDocFrame {
     for (CCellFrame* f : frame_->CellFrames())
       if (f->Document() == doc) f->setWindowTitle(QString::fromStdString(title));
   }
+  void QueueRtDrcArea(CCellDoc* doc, const Rect& area) override { jobs_.QueueArea(doc, area); }
+  void QueueRtDrcObject(CCellDoc* doc, int32_t id) override { jobs_.QueueObject(doc, id); }
+  void QueueRtDrcMove(CCellDoc* doc, const Rect& from, const Rect& to) override { jobs_.QueueMove(doc, from, to); }
+  CRtDrcJobs& Jobs() { return jobs_; }
 
  private:
   CMainFrame* frame_;
   CCloseFlags close_flags_;
   CPathOverrides path_overrides_;
+  CRtDrcJobs jobs_{*frame_};
 };
 
 // The frame as memory management sees it (its names overlap the document's seam).
@@ -411,6 +436,16 @@ CMainFrame::CMainFrame()
       [this](const std::string& word, const std::vector<std::string>& args) { RunWord(word, args, false); });
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
+  // A window becoming active shows its real-time errors in the Real Time DRC dialog's tree.
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    auto* f = dynamic_cast<CCellFrame*>(w);
+    CCellView* view = f ? f->View() : nullptr;
+    if (!view || view == rt_drc_view_ || !f->Document()) return;
+    if (rt_drc_runner_ && rt_drc_runner_->State() == CRtDrcRunner::kRunning && rt_drc_dialog_) {
+      FillErrorTree(f->Document(), GetRealTimeDrcErrors(f->Document()));
+      rt_drc_view_ = view;
+    }
+  });
   // The saved mode is applied at creation, so the first toggle switches it.
   workbook_ = EditorProfile().GetInt(kSettingsSection, "WorkbookMode", 1) != 0;
   SetWorkbookMode(workbook_);
@@ -423,6 +458,10 @@ CMainFrame::CMainFrame()
   previous_host_ = SetCommandHost(this);
   previous_db_frame_ = SetDbFrame(this);
   previous_doc_frame_ = SetDocFrame(doc_frame_.get());
+  CurrentRtDrcDocHooks().fill_tree = [this](CCellDoc*, const RtDrcErrorList* list) {
+    if (rt_drc_dialog_) FillRtDrcTree(*rt_drc_dialog_, list, rt_drc_);
+  };
+  CurrentRtDrcDocHooks().label_size = [this] { return rt_drc_runner_ ? rt_drc_runner_->LabelSize() : -1.0; };
   previous_settings_host_ = SetSettingsHost(this);
   previous_options_ = SetOptionSettings(&option_settings_);
   previous_shell_ = SetDbShell(this);
@@ -482,6 +521,7 @@ CMainFrame::~CMainFrame() {
   SetOptionSettings(previous_options_);
   SetSettingsHost(previous_settings_host_);
   SetDocFrame(previous_doc_frame_);
+  CurrentRtDrcDocHooks() = RtDrcDocHooks();
   SetDbFrame(previous_db_frame_);
   SetCommandHost(previous_host_);
   recent_.reset();  // saves the list
@@ -652,6 +692,11 @@ void CMainFrame::BuildMenus() {
   QMenu* real_time = verification->addMenu("RealTime DRC");
   attach(real_time);
   add(real_time, kCmdRuleFileLoad, "Rule File &Load...");
+  real_time->addSeparator();
+  add(real_time, 32934, "&Next Error");
+  add(real_time, 32935, "&Previous Error");
+  add(real_time, 32936, "Show &All Errors");
+  add(real_time, 32937, "&Hide Errors");
   // The batch runs and the loaded errors; their handlers come with the verification front end.
   verification->addSeparator();
   add(verification, 32938, "&DRC...");
@@ -745,6 +790,23 @@ void CMainFrame::BuildMenus() {
   }
   commands_.Add(kCmdRuleFileLoad, [this] { OnRuleFileLoad(); },
                 [this] { return project_ != nullptr && rt_drc_dialog_ == nullptr; });
+  // The real-time errors of the active window, stepped and shown by the document itself.
+  auto active_rt_doc = [this]() -> CCellDoc* {
+    CCellFrame* f = ActiveCellFrame();
+    CCellDoc* doc = f ? f->Document() : nullptr;
+    return doc && GetRealTimeDrcErrors(doc) && !GetRealTimeDrcErrors(doc)->empty() ? doc : nullptr;
+  };
+  const std::pair<int, int (*)(CCellDoc*)> rt_items[] = {{32934, &NextRealTimeDrcError},
+                                                         {32935, &PreviousRealTimeDrcError},
+                                                         {32936, &ShowAllRealTimeDrcErrors},
+                                                         {32937, &HideAllRealTimeDrcErrors}};
+  for (const auto& [id, step] : rt_items)
+    commands_.Add(
+        id,
+        [active_rt_doc, step = step] {
+          if (CCellDoc* doc = active_rt_doc()) step(doc);
+        },
+        [active_rt_doc] { return active_rt_doc() != nullptr; });
   for (int id = RecentProjectList::kFirstCommand; id <= RecentProjectList::kLastCommand; ++id)
     commands_.Add(id, [this, id] {
       const std::string path = recent_->GetAt(id - RecentProjectList::kFirstCommand);
@@ -867,7 +929,10 @@ void CMainFrame::BuildToolbars() {
 }
 
 void CMainFrame::OnRuleFileLoad() {
-  if (!rt_drc_runner_) rt_drc_runner_ = std::make_unique<CRtDrcRunner>();
+  if (!rt_drc_runner_) {
+    rt_drc_runner_ = std::make_unique<CRtDrcRunner>();
+    doc_frame_->Jobs().Attach(*rt_drc_runner_);
+  }
   if (rule_editor_) {
     rule_editor_->raise();
     rule_editor_->activateWindow();

@@ -453,13 +453,15 @@ bool CRtDrcDlg::OnInitDialog() {
   return true;
 }
 
-void CRtDrcDlg::AddTreeItem(const std::string& text, int level) {
+void CRtDrcDlg::AddTreeItem(const std::string& text, int level, int error) {
   if (level == 0) {
     last_root_ = new QTreeWidgetItem(Tree(), QStringList{Q(text)});
     last_root_->setIcon(0, TreeIcon(true));
-  } else if (level == 1 && last_root_) {
-    auto* item = new QTreeWidgetItem(last_root_, QStringList{Q(text)});
+  } else if (level == 1) {
+    auto* item = last_root_ ? new QTreeWidgetItem(last_root_, QStringList{Q(text)})
+                            : new QTreeWidgetItem(Tree(), QStringList{Q(text)});
     item->setIcon(0, TreeIcon(false));
+    if (error >= 0) item->setData(0, Qt::UserRole, error);
   }
 }
 
@@ -483,7 +485,10 @@ void CRtDrcDlg::ClearAllErrors() {
 }
 
 int CRtDrcDlg::ErrorNumberOf(const QTreeWidgetItem* item) const {
-  if (!item || !item->parent()) return -1;
+  if (!item) return -1;
+  const QVariant error = item->data(0, Qt::UserRole);
+  if (error.isValid()) return error.toInt();
+  if (!item->parent()) return -1;
   int number = 0;
   QTreeWidget* tree = Tree();
   for (int r = 0; r < tree->topLevelItemCount(); ++r) {

@@ -150,14 +150,18 @@ class CRtDrcDlg : public platform::ui::CDialog {
   explicit CRtDrcDlg(CRtDrcHost* host, QWidget* parent = nullptr);
   ~CRtDrcDlg() override;
 
-  // Level 0: a root item, the current root from then on; level 1: an error item under it.
-  void AddTreeItem(const std::string& text, int level);
+  // Level 0: a root item, the current root from then on; level 1: an error item under it (at the top
+  // level before the first root). `error` is the item's error index, -1 when it counts in tree order.
+  void AddTreeItem(const std::string& text, int level, int error = -1);
+  // The next error item goes at the top level until a root is added (the tree was cleared).
+  void ResetTreeRoot() { last_root_ = nullptr; }
   void SetErrorCount(int count);
   // 0 "Start", 3 "Stop".
   void SetStateText(int state);
   // Every document loses its real-time errors; the tree empties; "Stop" and 0.
   void ClearAllErrors();
-  // The number of an error item counted over all roots in tree order; -1 for a root or none.
+  // The error index of an error item: the one it was added with, else counted over all roots in tree
+  // order; -1 for a root or none.
   int ErrorNumberOf(const QTreeWidgetItem* item) const;
   // A click on a tree item.
   void OnTreeClick(QTreeWidgetItem* item);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "editor/database/cell.h"
 #include "platform/base/file_io.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
@@ -26,6 +27,25 @@ class CStandInCompiler : public CRtDrcCompiler {
   }
 };
 
+}  // namespace
+
+std::vector<RtDrcError> CRtDrcCompiler::CheckJob(std::vector<CRtDrcShape>& shapes, std::vector<std::string>* names) {
+  for (const CRtDrcShape& s : shapes) names->push_back(s.name);
+  shapes.clear();
+  return {};
+}
+
+std::vector<RtDrcError> CRtDrcCompiler::MergeResult(std::vector<RtDrcError> previous, const std::vector<std::string>&,
+                                                    const std::vector<std::string>&, std::vector<RtDrcError> fresh) {
+  for (RtDrcError& e : previous) fresh.push_back(std::move(e));
+  return fresh;
+}
+
+CRtDrcJob::CRtDrcJob() = default;
+CRtDrcJob::~CRtDrcJob() = default;
+
+namespace {
+
 RtDrcCompilerFactory& Factory() {
   static RtDrcCompilerFactory factory;
   return factory;
@@ -44,8 +64,8 @@ RtDrcCompilerFactory SetRtDrcCompilerFactory(RtDrcCompilerFactory factory) {
 }
 
 CRtDrcRunner::CRtDrcRunner() {
-  compiler_ = Factory() ? Factory()() : nullptr;
-  if (!compiler_) compiler_ = std::make_unique<CStandInCompiler>();
+  checker_ = Factory() ? Factory()() : nullptr;
+  if (!checker_) checker_ = std::make_unique<CStandInCompiler>();
   label_size_ = double(EditorProfile().GetInt("Error", "ErrorFontSize", 500)) * 0.001;
 }
 
@@ -60,16 +80,86 @@ int CRtDrcRunner::Start() {
 }
 
 void CRtDrcRunner::Stop() {
-  if (!worker_) return;
-  state_.store(kStopped);
-  wake_.Set();
-  worker_->Join();
-  worker_.reset();
+  if (worker_) {
+    state_.store(kStopped);
+    wake_.Set();
+    worker_->Join();
+    worker_.reset();
+  }
+  {
+    std::lock_guard<std::mutex> lock(jobs_mutex_);
+    jobs_.clear();
+  }
+  pending_.clear();
+  pending_ids_.clear();
+  area_order_.clear();
+  out_ = 0;
+  ++generation_;
 }
 
 void CRtDrcRunner::ThreadProc() {
-  // The edit jobs arrive through the wake event; the worker ends once the state says stopped.
-  while (state_.load() == kRunning) wake_.Wait();
+  for (;;) {
+    std::unique_ptr<CRtDrcJob> job;
+    {
+      std::lock_guard<std::mutex> lock(jobs_mutex_);
+      if (state_.load() != kRunning) return;
+      if (!jobs_.empty()) {
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+    }
+    if (!job) {
+      wake_.Wait();
+      continue;
+    }
+    auto result = std::make_shared<CRtDrcResult>();
+    result->view_id = job->view_id;
+    result->generation = job->generation;
+    result->errors = checker_->CheckJob(job->shapes, &result->names);
+    result->ids = std::move(job->ids);
+    job.reset();
+    if (poster_) poster_(std::move(result));
+  }
+}
+
+void CRtDrcRunner::QueueArea(uint64_t view_id, const Rect& area) {
+  auto [it, added] = pending_.try_emplace(view_id);
+  if (it->second.areas.empty()) area_order_.push_back(view_id);
+  it->second.areas.push_back(area);
+}
+
+void CRtDrcRunner::QueueObject(uint64_t view_id, int32_t id) {
+  std::string text = "_" + std::to_string(id);
+  if (!pending_ids_[view_id].insert(text).second) return;
+  pending_[view_id].ids.push_back(std::move(text));
+}
+
+std::vector<uint64_t> CRtDrcRunner::ViewsWithAreas() const { return area_order_; }
+
+CRtDrcRunner::Pending CRtDrcRunner::TakePending(uint64_t view_id) {
+  Pending out;
+  auto it = pending_.find(view_id);
+  if (it != pending_.end()) {
+    out = std::move(it->second);
+    pending_.erase(it);
+  }
+  pending_ids_.erase(view_id);
+  std::erase(area_order_, view_id);
+  return out;
+}
+
+void CRtDrcRunner::Submit(std::unique_ptr<CRtDrcJob> job) {
+  job->generation = generation_;
+  ++out_;
+  {
+    std::lock_guard<std::mutex> lock(jobs_mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.Set();
+}
+
+void CRtDrcRunner::ResultHandled(uint64_t generation) {
+  if (generation == generation_ && out_ > 0) --out_;
 }
 
 double CRtDrcRunner::SteppedLabelSize(double size, int step) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editor/document/cell_doc.h"
+#include "editor/document/doc_rt_errors.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/gravity_lists.h"
@@ -318,6 +320,8 @@ int CCellView::AutoPanStep(int x, int y) {
 }
 
 void CCellView::OnEditLevelChanged() {
+  // Real-time errors never outlive the level they were found at.
+  if (doc_) ::FreeRealTimeDrcErrors(doc_);
   if (!tool_) return;
   int x = 0, y = 0;
   tool_->LastMousePosition(&x, &y);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/verification/rtdrc/rt_engine.h"
 #include "editor/verification/rtdrc/rule_program.h"
 
 // The 102 reserved words, in table order; SPACE is read as EXT.

@@ -2,16 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
-}  // namespace
 
 RtDrcValue RtDrcValue::Text(std::string_view s) {
   RtDrcValue v;
@@ -44,32 +34,6 @@ size_t RtDrcProgram::StepCount() const {
   size_t n = 0;
   for (const RtDrcStepGroup& g : groups) n += g.steps.size();
   return n;
-}
-
-void CRtDrcEngine::ResetSymbols(const std::vector<std::string>& layer_names) {
-  if (layer_names.empty()) return;
-  symbols_.clear();
-  index_.clear();
-  for (const std::string& name : layer_names) AddSymbol(name);
-}
-
-int CRtDrcEngine::AddSymbol(std::string_view name) {
-  if (name.empty() || int(symbols_.size()) >= kRtDrcMaxSymbols) return 0;
-  std::string key = Upper(name);
-  if (index_.count(key)) return 0;
-  index_.emplace(std::move(key), int(symbols_.size()));
-  symbols_.emplace_back(name);
-  return 1;
-}
-
-int CRtDrcEngine::FindSymbol(std::string_view name) const {
-  if (name.empty()) return -1;
-  auto it = index_.find(Upper(name));
-  return it == index_.end() ? -1 : it->second;
-}
-
-void CRtDrcEngine::InstallProgram(std::unique_ptr<RtDrcProgram> program) {
-  if (program) program_ = std::move(program);
 }
 
 int32_t RtDrcHaloFor(int64_t largest_thousandths) {

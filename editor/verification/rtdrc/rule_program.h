@@ -125,35 +125,6 @@ struct RtDrcProgram {
   size_t StepCount() const;
 };
 
-// The symbol table, the installed program and the halo. The check run (rt_engine) builds on it.
-class CRtDrcEngine {
- public:
-  // With at least one name: empties the table and adds the names in order, so symbol i is technology
-  // layer i. An empty list changes nothing.
-  void ResetSymbols(const std::vector<std::string>& layer_names);
-  // Appends the name: 1; 0 without change for an empty name, one already present (any case) or a full
-  // table of kRtDrcMaxSymbols.
-  int AddSymbol(std::string_view name);
-  // The number of the name compared without regard to case; -1 for an empty or unknown name.
-  int FindSymbol(std::string_view name) const;
-  int SymbolCount() const { return int(symbols_.size()); }
-  const std::string& Symbol(int index) const { return symbols_[size_t(index)]; }
-
-  // Replaces the installed program; a null program is ignored.
-  void InstallProgram(std::unique_ptr<RtDrcProgram> program);
-  const RtDrcProgram* Program() const { return program_.get(); }
-
-  // The halo in database units (0.001 micrometre); 0 when the engine is created.
-  int32_t Halo() const { return halo_; }
-  void SetHalo(int32_t database_units) { halo_ = database_units; }
-
- private:
-  std::vector<std::string> symbols_;
-  std::unordered_map<std::string, int> index_;  // upper-cased name -> number
-  std::unique_ptr<RtDrcProgram> program_;
-  int32_t halo_ = 0;
-};
-
 // The halo that covers every edge-pair check of a program whose largest bound is `largest_thousandths`
 // (thousandths of a micrometre): twice the bound, so a window's end extension is inside it too.
 int32_t RtDrcHaloFor(int64_t largest_thousandths);

@@ -284,7 +284,7 @@ TEST_F(RtDrcDialogs, StartHandsOverToTheRealTimeDialogAndCloseToEditorAsksForThe
 TEST_F(RtDrcDialogs, ErrorItemsAreNumberedAcrossRootsAndTheLabelSizeSteps) {
   host_.ShowRtDrcDialog();
   CRtDrcDlg& rt = *host_.dialog;
-  rt.AddTreeItem("error item before any root", 1);  // no root yet: nothing
+  rt.AddTreeItem("error item before any root", 1, 7);  // no root yet: at the top level
   rt.AddTreeItem("A", 0);
   rt.AddTreeItem("a0", 1);
   rt.AddTreeItem("a1", 1);
@@ -294,10 +294,11 @@ TEST_F(RtDrcDialogs, ErrorItemsAreNumberedAcrossRootsAndTheLabelSizeSteps) {
   rt.AddTreeItem("b2", 1);
   rt.AddTreeItem("level 2", 2);
   QTreeWidget* tree = rt.Tree();
-  ASSERT_EQ(tree->topLevelItemCount(), 2);
-  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
-  EXPECT_EQ(rt.ErrorNumberOf(tree->topLevelItem(1)->child(2)), 4);
-  EXPECT_EQ(rt.ErrorNumberOf(tree->topLevelItem(1)), -1);
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(rt.ErrorNumberOf(tree->topLevelItem(0)), 7);  // the index it was added with
+  EXPECT_EQ(tree->topLevelItem(2)->childCount(), 3);
+  EXPECT_EQ(rt.ErrorNumberOf(tree->topLevelItem(2)->child(2)), 4);
+  EXPECT_EQ(rt.ErrorNumberOf(tree->topLevelItem(2)), -1);
   rt.SetErrorCount(600);
   EXPECT_EQ(rt.ItemText(CRtDrcDlg::kErrors), "600");
   rt.ClearAllErrors();
