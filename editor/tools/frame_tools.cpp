@@ -1,13 +1,19 @@
 #include "editor/tools/frame_tools.h"
 
 #include "editor/commands/command_window.h"
+#include "editor/dialogs/attribute/attribute_dlg.h"
+#include "editor/dialogs/autowiring/autowiring_dlg.h"
+#include "editor/dialogs/align_object_dlg.h"
 #include "editor/dialogs/dialog_commands.h"
+#include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/dialogs/vertex_text_dlg.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/commands/shortcut_manager.h"
+#include "editor/tools/edit_vertex_tool.h"
 #include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
@@ -54,9 +60,17 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
   InstallNetDialogs(*parameter_dialogs_, &frame);
   InstallCrossSectionDialog(*parameter_dialogs_, &frame);
+  InstallAttributeDialog(*parameter_dialogs_, &frame);
+  InstallAutoWiringDialogs(*parameter_dialogs_, &frame);
+  InstallEditVerticesDialog(&frame);
+  InstallLabelDialog(&frame);
+  InstallAlignObjectDialog(&frame);
 }
 
 CFrameTools::~CFrameTools() {
+  CurrentEditVerticesPanelFactory() = nullptr;
+  CurrentLabelPanelFactory() = nullptr;
+  CurrentAlignPanelFactory() = nullptr;
   parameter_dialogs_.reset();
   CurrentKeyCommandLookup() = nullptr;
   if (ViewFrame() == services_.get()) SetViewFrame(previous_);
