@@ -114,12 +114,7 @@ void CAlignObjectDlg::OnCommand(int id) {
   CDialog::OnCommand(id);
 }
 
-void CAlignObjectDlg::Detach() {
-  if (detached_) return;
-  detached_ = true;
-  hide();
-  deleteLater();
-}
+void CAlignObjectDlg::Detach() { DetachToolWindow(*this, &detached_); }
 
 void InstallAlignObjectDialog(QWidget* parent) {
   CurrentAlignPanelFactory() = [parent](CAlignObjectTool& tool) -> std::unique_ptr<CAlignPanel> {

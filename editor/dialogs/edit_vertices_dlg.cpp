@@ -409,12 +409,7 @@ void CEditVerticesDlg::OnTextMode() {
   CMouseTool::IssueCommand(line, "");
 }
 
-void CEditVerticesDlg::Detach() {
-  if (detached_) return;
-  detached_ = true;
-  hide();
-  deleteLater();
-}
+void CEditVerticesDlg::Detach() { DetachToolWindow(*this, &detached_); }
 
 void CEditVerticesDlg::OnCommand(int id) {
   switch (id) {

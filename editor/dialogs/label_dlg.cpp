@@ -219,11 +219,8 @@ void CLabelDlg::OnCommand(int id) {
 }
 
 void CLabelDlg::Detach() {
-  if (detached_) return;
-  SaveSettings();
-  detached_ = true;
-  hide();
-  deleteLater();
+  if (!detached_) SaveSettings();
+  DetachToolWindow(*this, &detached_);
 }
 
 void InstallLabelDialog(QWidget* parent) {

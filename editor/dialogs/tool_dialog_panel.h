@@ -4,6 +4,16 @@
 // own handler first. A window already gone is not touched.
 
 #include <QPointer>
+#include <QWidget>
+
+// Hides the window and deletes it from the event loop, the first time only; true then.
+inline bool DetachToolWindow(QWidget& window, bool* detached) {
+  if (*detached) return false;
+  *detached = true;
+  window.hide();
+  window.deleteLater();
+  return true;
+}
 
 template <class Panel, class Dialog>
 class CToolDialogPanel : public Panel {

@@ -236,16 +236,29 @@ int CAutoWiringBaseDlg::OnRun() {
   return CMouseTool::IssueCommand(line, CMouseTool::EchoLine(line));
 }
 
-void CAutoWiringBaseDlg::OnImport() {
+namespace {
+
+// The ".awp" file the user chooses (an empty answer: "autowiring.awp" in the data folder); nothing when
+// the file dialog was cancelled.
+std::optional<std::string> ChooseParameterFile(bool save) {
   platform::FileDialogRequest request;
+  request.save = save;
   request.filter = "AutoWiring Files (*.awp)|*.awp||";
   request.default_extension = "awp";
-  request.must_exist = true;
-  const std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
+  request.must_exist = !save;
+  request.overwrite_prompt = save;
+  std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
+  if (chosen && chosen->empty())
+    chosen = platform::GetDataFilePath(platform::GetHomeDirectory(platform::kEditorProfileKey), "autowiring.awp");
+  return chosen;
+}
+
+}  // namespace
+
+void CAutoWiringBaseDlg::OnImport() {
+  const std::optional<std::string> chosen = ChooseParameterFile(false);
   if (!chosen) return;
-  std::string path = *chosen;
-  if (path.empty())
-    path = platform::GetDataFilePath(platform::GetHomeDirectory(platform::kEditorProfileKey), "autowiring.awp");
+  const std::string& path = *chosen;
   RefreshLabels();
   CAutoWiringSetup read = setup_;
   if (!ImportAutoWiringFile(path, labels_, &read)) return;
@@ -255,18 +268,9 @@ void CAutoWiringBaseDlg::OnImport() {
 }
 
 void CAutoWiringBaseDlg::OnExport() {
-  platform::FileDialogRequest request;
-  request.save = true;
-  request.filter = "AutoWiring Files (*.awp)|*.awp|";
-  request.default_extension = "awp";
-  request.overwrite_prompt = true;
-  const std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
-  if (!chosen) return;
-  std::string path = *chosen;
-  if (path.empty())
-    path = platform::GetDataFilePath(platform::GetHomeDirectory(platform::kEditorProfileKey), "autowiring.awp");
-  if (!ReadControls()) return;
-  ExportAutoWiringFile(path, setup_, labels_);
+  const std::optional<std::string> chosen = ChooseParameterFile(true);
+  if (!chosen || !ReadControls()) return;
+  ExportAutoWiringFile(*chosen, setup_, labels_);
 }
 
 void CAutoWiringBaseDlg::EndPreview() {
