@@ -321,6 +321,7 @@ int main(int argc, char** argv) {
       h.View().SetReferencePoint({kNoReferencePoint, kNoReferencePoint});
       if (!written) {
         std::fprintf(stderr, "demo_dialogs: %s: no picture written\n", row.name);
+        for (const std::string& e : h.Echoes()) std::fprintf(stderr, "  %s\n", e.c_str());
         status = 1;
         continue;
       }
