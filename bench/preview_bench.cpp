@@ -3,6 +3,11 @@
 // fixtures of the repeat cases). Per case the dialog is opened by its command word, Preview is pressed,
 // one field is changed 30 times, each change timed until the window image is repainted, and Cancel:
 //   preview=rotate kind=rect objects=10000 first_ms=... change_median_ms=... change_p99_ms=... cancel_ms=...
+// The AutoWiring windows: 10^4 wires one-side (same and different inclination) and around a corner, one
+// port field changed 30 times after the first Preview, each change timed with its Preview:
+//   preview=autowiring_hv wires=10000 first_ms=... change_median_ms=... change_p99_ms=...
+// and the Attribute dialog opened on 10^4 selected objects of three kinds:
+//   dialog=attribute objects=10000 open_ms=...
 // Wall milliseconds of the one thread (the shared machine's load stretches them).
 // Usage: preview_bench [--cases NAME,NAME...]   (names as printed after "preview=")
 
@@ -25,6 +30,8 @@
 #include "editor/database/cell.h"
 #include "editor/database/path.h"
 #include "editor/database/project.h"
+#include "editor/dialogs/attribute/attribute_dlg.h"
+#include "editor/dialogs/autowiring/autowiring_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
@@ -334,6 +341,81 @@ std::vector<Case> Cases(const Fixture& f) {
   return cases;
 }
 
+struct WiringCase {
+  const char* name;
+  const char* word;
+  bool hv;
+  int inclination;
+};
+
+// One window's previews of 10^4 wires: the first, then 30 changes of the first port's width.
+void RunAutoWiring(CToolHarness& h, Bench& b, const WiringCase& c) {
+  h.DeselectAll();
+  h.Run("AutoWiring", {c.word}, false);
+  QApplication::processEvents();
+  CAutoWiringBaseDlg* d = CAutoWiringBaseDlg::Find(h.View().Document(), c.hv);
+  if (!d) {
+    std::printf("preview=%s wires=%d error=no_window\n", c.name, kCount);
+    return;
+  }
+  const auto set = [&](int id, const char* text) { Type(*d, id, text); };
+  set(CAutoWiringBaseDlg::kWires, "10000");
+  d->ItemAs<QComboBox>(CAutoWiringBaseDlg::kInclination)->setCurrentIndex(c.inclination);
+  // Ports of 10^4 tracks of 1 um width and 1 um space: upper (or horizontal) and lower (or vertical).
+  if (c.hv) {
+    d->ItemAs<QComboBox>(CAutoWiringHVDlg::kType)->setCurrentIndex(0);
+    const std::pair<int, const char*> fields[] = {
+        {1601, "-30000"}, {1602, "-60000"}, {1605, "1"}, {1606, "1"}, {1607, "1"}, {1608, "0"},
+        {1609, "0"}, {1610, "-60000"}, {1613, "1"}, {1614, "1"}, {1615, "1"},
+        {1012, "0"}, {1016, "-90000"}, {1017, "1"}, {1018, "1"}, {1019, "1"}, {1025, "0"}};
+    for (const auto& [id, text] : fields) set(id, text);
+  } else {
+    const std::pair<int, const char*> fields[] = {
+        {1000, "0"}, {1001, "-30000"}, {1002, "1"}, {1004, "1"}, {1003, "1"}, {1014, "0"},
+        {1005, "100"}, {1006, "-60000"}, {1007, "1"}, {1009, "1"}, {1008, "1"}, {1015, "0"}};
+    for (const auto& [id, text] : fields) set(id, text);
+  }
+  const int width = c.hv ? 1605 : 1002;
+  auto t = Clock::now();
+  const int built = d->OnPreview();
+  b.Shown();
+  const double first = Ms(t);
+  std::vector<double> changes;
+  for (int i = 0; i < 30; ++i) {
+    t = Clock::now();
+    set(width, i % 2 ? "1" : "0.9");
+    d->OnPreview();
+    b.Shown();
+    changes.push_back(Ms(t));
+  }
+  const size_t shown = b.Previewed();
+  d->OnClose();
+  QApplication::processEvents();
+  std::sort(changes.begin(), changes.end());
+  std::printf("preview=%s wires=%d first_ms=%.1f change_median_ms=%.1f change_p99_ms=%.1f built=%d previewed=%zu\n",
+              c.name, kCount, first, changes[changes.size() / 2], changes.back(), built, shown);
+  std::fflush(stdout);
+}
+
+// The Attribute dialog on 10^4 selected objects of three kinds: command to the dialog shown.
+void RunAttribute(CToolHarness& h, const Fixture& f) {
+  std::vector<int> ids;
+  for (int i = 0; i < kCount; ++i) ids.push_back(i % 3 == 0 ? f.rects[size_t(i)] : i % 3 == 1 ? f.polygons[size_t(i)] : f.paths[size_t(i)]);
+  h.DeselectAll();
+  h.Select(ids);
+  double open = 0;
+  const auto t = Clock::now();
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      open = Ms(t);
+      d.PressButton(platform::IDCANCEL);
+    });
+    h.Run("Attribute", {}, false);
+  }
+  std::printf("dialog=attribute objects=%d open_ms=%.1f\n", kCount, open);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -374,6 +456,12 @@ int main(int argc, char** argv) {
       if (!only.empty() && only.find("," + c.name + ",") == std::string::npos) continue;
       b.Run(c);
     }
+    for (const WiringCase& c : {WiringCase{"autowiring_same", "v", false, 0}, WiringCase{"autowiring_different", "v", false, 1},
+                                WiringCase{"autowiring_hv", "hv", true, 0}}) {
+      if (!only.empty() && only.find("," + std::string(c.name) + ",") == std::string::npos) continue;
+      RunAutoWiring(h, b, c);
+    }
+    if (only.empty() || only.find(",attribute,") != std::string::npos) RunAttribute(h, fixture);
     sink = b.sink_;
   }
   std::filesystem::remove_all(root);

@@ -27,6 +27,12 @@
 #include "editor/commands/view_output.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
+#include "editor/dialogs/align_object_dlg.h"
+#include "editor/dialogs/attribute/attribute_dlg.h"
+#include "editor/dialogs/autowiring/autowiring_dlg.h"
+#include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/dialogs/label_dlg.h"
+#include "editor/dialogs/measure_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
@@ -37,6 +43,7 @@
 #include "editor/dialogs/parameter/vertex_dlgs.h"
 #include "editor/document/size_prompts.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
+#include "editor/frame/view/cell_view.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
@@ -66,7 +73,31 @@ struct Row {
   int preview;  // the Preview button's id, 0 for none
   // OK gives the values back without running anything (the dialogs that run their own line cancel).
   bool ok = true;
+  // A modeless window instead: opens it (by its word or its tool) and returns it; the pictures are
+  // taken after `fill` and Preview, then its Close (Cancel) ends it.
+  std::function<CDialog*(CToolHarness& h, std::string* line)> window = {};
 };
+
+// The newest visible top-level window of the type.
+template <class W>
+W* OpenWindow() {
+  W* found = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<W*>(w); d && d->isVisible()) found = d;
+  return found;
+}
+
+// The one-side window's ports around the demo's rectangle and polygon; the corner window's groups.
+void FillOneSide(CDialog& d, bool vertical) {
+  Type(d, CAutoWiringBaseDlg::kWires, "3");
+  const char* first[] = {vertical ? "0" : "30", vertical ? "30" : "0", "0.5", "2", "0.5", "0"};
+  const char* second[] = {vertical ? "5" : "0", vertical ? "0" : "5", "0.5", "2", "0.5", "0"};
+  const int ids1[] = {1000, 1001, 1002, 1004, 1003, 1014}, ids2[] = {1005, 1006, 1007, 1009, 1008, 1015};
+  for (int i = 0; i < 6; ++i) {
+    Type(d, ids1[i], first[i]);
+    Type(d, ids2[i], second[i]);
+  }
+}
 
 // The demo's top cell: 0 and 1 instances, 2 a rectangle, 3 a polygon, 4 a path, 5 a label, 6 an arc,
 // 7 an ellipse.
@@ -178,6 +209,70 @@ std::vector<Row> Rows() {
          CommandDialogs().Open("ViewHierarchy", &v);
          *line = "(the Attribute dialog's View Hierarchy)";
        }, [](CDialog&) {}, 0},
+      {"attribute", {2, 4}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
+       [](CDialog&) {}, 0},
+      {"attribute_old_style", {2}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
+       [](CDialog& d) { Tick(d, CAttributeDlg::kOldStyle); }, 0, false},
+      {"rectangle_shape_change", {2}, [](std::string* line) {
+         CRectangleShapeChangeDlg d;
+         d.width = 26;
+         d.height = 0.5;
+         d.DoModal();
+         *line = "Attribute (Width row)";
+       }, [](CDialog&) {}, 0, false},
+      {"edit_vertices", {3}, nullptr, [](CDialog& d) { static_cast<CEditVerticesDlg&>(d).SelectRows({1}); }, 0, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("EditVertex", {}, false);
+         *line = "EditVertex";
+         return OpenWindow<CEditVerticesDlg>();
+       }},
+      {"label", {}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("Label", {}, false);
+         *line = "Label";
+         return OpenWindow<CLabelDlg>();
+       }},
+      {"align_object", {2, 3}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("AlignObject", {}, false);
+         *line = "AlignObject";
+         return OpenWindow<CAlignObjectDlg>();
+       }},
+      {"measure_point", {2}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.View().SetReferencePoint({0, 0});
+         h.Run("MeasurePoint", {}, false);
+         *line = "MeasurePoint";
+         return CMeasureDlg::Find(h.View().Document(), CMeasureDlg::kPoint);
+       }},
+      {"measure_objects", {2, 3}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.View().SetReferencePoint({kNoReferencePoint, kNoReferencePoint});
+         h.Run("MeasureObjects", {}, false);
+         *line = "MeasureObjects";
+         return CMeasureDlg::Find(h.View().Document(), CMeasureDlg::kObjects);
+       }},
+      {"autowiring_h", {}, nullptr, [](CDialog& d) { FillOneSide(d, false); }, CAutoWiringDlg::kPreview, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("AutoWiring", {"h"}, false);
+         *line = "AutoWiring h";
+         return CAutoWiringBaseDlg::Find(h.View().Document(), false);
+       }},
+      {"autowiring_v", {}, nullptr, [](CDialog& d) { FillOneSide(d, true); }, CAutoWiringDlg::kPreview, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("AutoWiring", {"v"}, false);
+         *line = "AutoWiring v";
+         return CAutoWiringBaseDlg::Find(h.View().Document(), false);
+       }},
+      {"autowiring_hv", {}, nullptr, [](CDialog& d) {
+         Type(d, CAutoWiringBaseDlg::kWires, "3");
+         const std::pair<int, const char*> fields[] = {
+             {1601, "-20"}, {1602, "10"}, {1605, "0.5"}, {1606, "1"}, {1607, "0.5"}, {1608, "0"}, {1609, "0"},
+             {1610, "10"}, {1613, "0.5"}, {1614, "1"}, {1615, "0.5"}, {1012, "0"}, {1016, "-10"}, {1017, "0.5"},
+             {1018, "1"}, {1019, "0.5"}, {1025, "0"}};
+         for (const auto& [id, text] : fields) Type(d, id, text);
+       }, CAutoWiringHVDlg::kPreview, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("AutoWiring", {"hv"}, false);
+         *line = "AutoWiring hv";
+         return CAutoWiringBaseDlg::Find(h.View().Document(), true);
+       }},
   };
 }
 
@@ -224,7 +319,20 @@ int main(int argc, char** argv) {
       h.Paint();
       bool written = false;
       std::string line;
-      {
+      if (row.window) {
+        CDialog* d = row.window(h, &line);
+        if (d) {
+          QApplication::processEvents();
+          row.fill(*d);
+          if (row.preview) d->PressButton(row.preview);
+          QApplication::processEvents();
+          h.Paint();
+          const std::string base = out + "/" + row.name;
+          written = SavePng(d->grab().toImage(), base + ".png") && SavePng(h.WindowImage(), base + "_view.png");
+          d->PressButton(platform::IDCANCEL);
+          QApplication::processEvents();
+        }
+      } else {
         CDialog::ScopedModalHook hook([&](CDialog& d) {
           QApplication::processEvents();
           d.show();
@@ -241,8 +349,10 @@ int main(int argc, char** argv) {
         row.open(&line);
       }
       h.Paint();
+      h.View().SetReferencePoint({kNoReferencePoint, kNoReferencePoint});
       if (!written) {
         std::fprintf(stderr, "demo_dialogs: %s: no picture written\n", row.name);
+        for (const std::string& e : h.Echoes()) std::fprintf(stderr, "  %s\n", e.c_str());
         status = 1;
         continue;
       }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "editor/commands/command.h"
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
@@ -410,9 +411,10 @@ int AutoWiringCommand(CCellDoc* doc, CCommand& c) {
     return 0;
   }
   if (n == 1) {
-    // The two AutoWiring dialogs are not built yet.
-    Error("ERROR>  AutoWiring Fail\r\n");
-    return 0;
+    // The word alone opens (or brings forward) the document's AutoWiring window of that form.
+    CDialogValues values;
+    values.args = {word};
+    return OpenCommandDialog("AutoWiring", "AutoWiring", &values) == kDialogMissing ? 0 : 1;
   }
   const char* usage = one_side ? kUsage : "ERROR>  Invalid Command\nUsage>  autowiring hv\r\n";
   const auto is_one_of = [](const std::string& text, std::initializer_list<const char*> words) {

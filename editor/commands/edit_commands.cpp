@@ -15,15 +15,20 @@
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/attribute_texts.h"
 #include "editor/commands/command_records.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/database/circle.h"
 #include "editor/database/ellipse.h"
+#include "editor/database/instance.h"
+#include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_services.h"
 #include "geometry/geo_text.h"
 #include "platform/base/log.h"
+#include "platform/base/quoted_words.h"
 #include "platform/base/text.h"
 
 using CI = CCommandInterpreter;
@@ -343,14 +348,62 @@ void NormaliseAngle(double* a) {
   if (*a < 0) *a += 360.0;
 }
 
+// The dialog's view level for the selected instances, recorded in the step the attribute change
+// opened (a step of its own when that changed nothing), so one Undo takes back the whole answer.
+void ApplyDialogViewLevel(CCellDoc* doc, int level, const CUndoStep* top_before) {
+  CCell* cell = doc->GetEditCell();
+  if (level < 0 || !cell) return;
+  CUndoChain* chain = cell->GetUndoChain();
+  bool open = chain && chain->UndoTop() != top_before;
+  bool changed = false;
+  for (CObj* o : std::as_const(*cell).Selection()) {
+    auto* instance = o && o->GetKind() == kKindInstance ? static_cast<CInstance*>(o) : nullptr;
+    if (!instance || instance->GetViewLevel() == level) continue;
+    if (!open) open = cell->UndoBeginStepWithView(doc->EditViewRect(), 1, SelectionCount(doc)) != 0;
+    cell->UndoRecord(UNDO_INSTANCE_LEVEL, instance->GetId(), nullptr, instance->GetViewLevel(), 0);
+    instance->SetViewLevel(level);
+    changed = true;
+  }
+  if (changed && doc->GetCellView()) doc->GetCellView()->Redraw();
+}
+
+// The interactive form: the dialog's answer applied as one step, echoed and journaled as its line.
+int AttributesFromDialog(CCellDoc* doc) {
+  CDialogValues values;
+  const DialogAnswer answer = OpenCommandDialog("Attributes", "Attribute", &values);
+  if (answer == kDialogMissing) return 0;
+  if (answer != kDialogOk) return 1;
+  const auto* texts = std::any_cast<CAttributeTexts>(&values.extra);
+  if (!texts) return 0;
+  CAttributeDialogResult result = AttributeChangeFromTexts(*texts);
+  CAttributeChange& change = result.change;
+  if (result.view_level_only) {
+    // The placement fields only showed the common values; applying their rounded texts again would
+    // move what the user did not touch.
+    change.cell.clear();
+    change.x = change.y = change.x_spacing = change.y_spacing = change.rotation = kNotGivenReal;
+    change.columns = change.rows = change.reflection = -1;
+    change.scale = -1.0;
+  }
+  CCell* cell = doc->GetEditCell();
+  const CUndoStep* top_before = cell && cell->GetUndoChain() ? cell->GetUndoChain()->UndoTop() : nullptr;
+  if (!doc->ApplyAttributes(change)) return 0;
+  ApplyDialogViewLevel(doc, result.view_level, top_before);
+  const std::vector<std::string> line = FormatAttributeLine(change);
+  std::string echo = "Attribute";
+  for (const std::string& a : line) {
+    echo += ' ';
+    platform::AppendQuotedWord(&echo, a);
+  }
+  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", echo.c_str());
+  doc->RecordCommand("attribute", line);
+  return 1;
+}
+
 int AttributesCommand(CCellDoc* doc, CCommand& c) {
   if (!doc->GetEditCell()) return 0;
   if (SelectionCount(doc) == 0) return 1;
-  if (c.GetArgCount() < 19) {
-    // The Attribute dialog is not built yet.
-    Error("ERROR>  Attributes Fail\r\n");
-    return 0;
-  }
+  if (c.GetArgCount() < 19) return AttributesFromDialog(doc);
   CAttributeChange change;
   if (!CI::ParseAttributeLine(c, &change)) return 0;
   // The argument form writes -1 for a rotation not given.

@@ -2,8 +2,11 @@
 // line's writer, which must stay the parser's mirror image.
 
 #include <cmath>
+#include <optional>
 
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/attribute_texts.h"
+#include "editor/commands/command_records.h"
 #include "geometry/geo_text.h"
 #include "platform/base/text.h"
 
@@ -290,4 +293,79 @@ std::vector<std::string> FormatAttributeLine(const CAttributeChange& r) {
   marked(r.half_y);
   marked(r.half_x);
   return out;
+}
+
+namespace {
+
+// The leading number of a dialog text, or nothing for a blank text or one that starts with none.
+std::optional<double> LeadingNumber(const std::string& text) {
+  size_t used = 0;
+  std::optional<double> v = platform::ParseDoublePrefix(text, &used);
+  return used ? v : std::nullopt;
+}
+
+int LeadingInt(const std::string& text) {
+  const std::optional<double> v = LeadingNumber(text);
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > 2147483647.0) return -1;
+  return int(std::trunc(*v));
+}
+
+double RealOr(const std::string& text, double not_given) {
+  const std::optional<double> v = LeadingNumber(text);
+  return v && std::isfinite(*v) ? *v : not_given;
+}
+
+double Angle(const std::string& text) {
+  double a = RealOr(text, kNotGivenReal);
+  if (a == kNotGivenReal) return a;
+  a = std::fmod(a, 360.0);
+  return a < 0 ? a + 360.0 : a;
+}
+
+}  // namespace
+
+CAttributeDialogResult AttributeChangeFromTexts(const CAttributeTexts& t) {
+  CAttributeDialogResult result;
+  CAttributeChange& c = result.change;
+  c.layer = t.layer;
+  c.cell = t.cell;
+  c.datatype = LeadingInt(t.datatype);
+  c.path_width = RealOr(t.path_width, -1.0);
+  c.path_type = t.path_type == 3 ? 4 : (t.path_type >= 0 && t.path_type <= 2 ? t.path_type : -1);
+  c.begin_extension = RealOr(t.begin_extension, -1.0);
+  c.end_extension = RealOr(t.end_extension, -1.0);
+  c.x = RealOr(t.x, kNotGivenReal);
+  c.y = RealOr(t.y, kNotGivenReal);
+  c.columns = LeadingInt(t.columns);
+  c.rows = LeadingInt(t.rows);
+  c.x_spacing = RealOr(t.x_spacing, kNotGivenReal);
+  c.y_spacing = RealOr(t.y_spacing, kNotGivenReal);
+  c.scale = RealOr(t.scale, -1.0);
+  c.rotation = Angle(t.rotation);
+  c.reflection = t.reflection >= 0 && t.reflection <= 2 ? t.reflection : -1;
+  c.justification = t.justification >= 0 && t.justification <= 8 ? t.justification / 3 + 4 * (t.justification % 3) : -1;
+  std::string_view label = t.label_text;
+  auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+  while (!label.empty() && blank(label.front())) label.remove_prefix(1);
+  while (!label.empty() && blank(label.back())) label.remove_suffix(1);
+  for (char ch : label)
+    if (ch != '\r') c.text += ch;
+  c.vertices = t.vertices;
+  c.circle_x = RealOr(t.circle_x, kNotGivenReal);
+  c.circle_y = RealOr(t.circle_y, kNotGivenReal);
+  c.inner_radius = RealOr(t.inner_radius, kNotGivenReal);
+  c.outer_radius = RealOr(t.outer_radius, kNotGivenReal);
+  c.start_angle = Angle(t.start_angle);
+  c.end_angle = Angle(t.end_angle);
+  c.circle_size = LeadingInt(t.circle_size);
+  c.ellipse_x = RealOr(t.ellipse_x, kNotGivenReal);
+  c.ellipse_y = RealOr(t.ellipse_y, kNotGivenReal);
+  c.half_x = RealOr(t.half_x, kNotGivenReal);
+  c.half_y = RealOr(t.half_y, kNotGivenReal);
+  c.ellipse_rotation = Angle(t.ellipse_rotation);
+  c.ellipse_size = LeadingInt(t.ellipse_size);
+  const std::optional<int64_t> level = platform::ParseInt(t.view_level);
+  result.view_level = level && *level >= 0 && *level <= 99 ? int(*level) : -1;
+  result.view_level_only = t.view_level_only;
+  return result;
 }

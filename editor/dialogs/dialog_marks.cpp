@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "editor/dialogs/edit_vertices_dlg.h"
 #include "editor/dialogs/measure_dlg.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
@@ -27,6 +28,13 @@ bool CDialogMarkSource::MeasurePoints(int dialog, MarkerPoint* first, MarkerPoin
   const CMeasureResult& r = kind == CMeasureDlg::kPoint ? doc->measure_point_result : doc->measure_objects_result;
   *first = {r.first_x, r.first_y};
   *second = {r.second_x, r.second_y};
+  return true;
+}
+
+bool CDialogMarkSource::EditVertexPoints(std::vector<MarkerPoint>* points) const {
+  const CEditVerticesDlg* dialog = CEditVerticesDlg::Find(view_);
+  if (!dialog || dialog->Vertices().empty()) return false;
+  *points = dialog->SelectedPoints();
   return true;
 }
 

@@ -11,6 +11,8 @@ class CDialogMarkSource : public CViewMarkSource {
   explicit CDialogMarkSource(CCellView* view) : view_(view) {}
   // The points (edit-cell micrometres) of the document's open dialog: 0 Measure Point, 1 Measure Objects.
   bool MeasurePoints(int dialog, MarkerPoint* first, MarkerPoint* second) const override;
+  // The rows selected in the view's Edit Vertices window (edit-cell micrometres).
+  bool EditVertexPoints(std::vector<MarkerPoint>* points) const override;
   // Empties the texts of both measure dialogs; true when either showed its points.
   bool ClearDialogMarks() override;
 

@@ -13,6 +13,7 @@
 #include "platform/base/install.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
+#include "platform/ui/dialog_position.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int CMeasureDlg::CreateModeless(CCellDoc* doc, CCellView* view, Kind kind, QWidg
     return 0;
   }
   const platform::CProfile profile = EditorProfile();
-  dialog->move(int(profile.GetInt(Section(kind), "XPos", 0)), int(profile.GetInt(Section(kind), "YPos", 0)));
+  platform::ui::RestorePosition(*dialog, profile, Section(kind));
   dialog->ShowTexts();
   dialog->active_ = true;
   view->Redraw(false);
@@ -145,8 +146,7 @@ void CMeasureDlg::OnCommand(int id) {
 void CMeasureDlg::OnCancel() {
   active_ = false;
   platform::CProfile profile = EditorProfile();
-  profile.WriteInt(Section(kind_), "XPos", pos().x());
-  profile.WriteInt(Section(kind_), "YPos", pos().y());
+  platform::ui::SavePosition(*this, profile, Section(kind_));
   Clear();
   if (Alive()) view_->Redraw(false);
   CDialog::OnCancel();

@@ -18,6 +18,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_autowire.h"
 #include "editor/technology/layer_def.h"
 #include "formats/project_file.h"
 #include "geometry/bool_edge_list.h"
@@ -215,7 +216,17 @@ bool CCellDoc::AutoWireHorizontalVertical(const WireRunArgs& run) const {
 }
 
 bool CCellDoc::AutoWiring(const AutoWiringParams& params) {
-  if (!edit_) return false;
+  CObjArray wires;
+  return BuildAutoWiring(*this, params, &wires) && AddWires(wires, params.per_instance);
+}
+
+bool CCellDoc::AutoWiringHV(const AutoWiringHVParams& params) {
+  CObjArray wires;
+  return BuildAutoWiringHV(*this, params, &wires) && AddWires(wires, params.per_instance);
+}
+
+bool BuildAutoWiring(const CCellDoc& doc, const AutoWiringParams& params, CObjArray* out) {
+  if (!doc.GetEditCell() || !out) return false;
   const bool horizontal = IsHorizontal(params.orientation);
   CObjArray wires;
   WireRunArgs run;
@@ -227,18 +238,19 @@ bool CCellDoc::AutoWiring(const AutoWiringParams& params) {
   run.side2 = ToRunFrame(horizontal, params.side2);
   bool ok = false;
   if (IsSame(params.inclination))
-    ok = AutoWireHorizontalVertical(run);
+    ok = doc.AutoWireHorizontalVertical(run);
   else if (IsDifferent(params.inclination))
-    ok = AutoWirePorts(run);
+    ok = doc.AutoWirePorts(run);
   if (!ok || wires.GetSize() == 0) {
     DeleteAll(wires);
     return false;
   }
-  return AddWires(wires, params.per_instance);
+  for (CObj* o : wires) out->Add(o);
+  return true;
 }
 
-bool CCellDoc::AutoWiringHV(const AutoWiringHVParams& params) {
-  if (!edit_) return false;
+bool BuildAutoWiringHV(const CCellDoc& doc, const AutoWiringHVParams& params, CObjArray* out) {
+  if (!doc.GetEditCell() || !out) return false;
   const std::string& corner = params.corner;
   if (!IsWord(corner, {"LEFTBOTTOM", "LEFTTOP", "RIGHTBOTTOM", "RIGHTTOP"})) return false;
   const bool same = IsSame(params.inclination);
@@ -277,8 +289,8 @@ bool CCellDoc::AutoWiringHV(const AutoWiringHVParams& params) {
   v_run.align = "center";
   v_run.side1 = top ? v_side(params.v) : v_side(bend);
   v_run.side2 = top ? v_side(bend) : v_side(params.v);
-  const bool built = same ? AutoWireHorizontalVertical(h_run) && AutoWireHorizontalVertical(v_run)
-                          : AutoWirePorts(h_run) && AutoWirePorts(v_run);
+  const bool built = same ? doc.AutoWireHorizontalVertical(h_run) && doc.AutoWireHorizontalVertical(v_run)
+                          : doc.AutoWirePorts(h_run) && doc.AutoWirePorts(v_run);
   if (!built || h_wires.GetSize() != v_wires.GetSize() || h_wires.GetSize() == 0) {
     DeleteAll(h_wires);
     DeleteAll(v_wires);
@@ -352,7 +364,8 @@ bool CCellDoc::AutoWiringHV(const AutoWiringHVParams& params) {
     DeleteAll(v_wires);
   }
   if (h_wires.GetSize() == 0) return false;
-  return AddWires(h_wires, params.per_instance);
+  for (CObj* o : h_wires) out->Add(o);
+  return true;
 }
 
 bool CCellDoc::AddWires(CObjArray& wires, int32_t per_instance) {

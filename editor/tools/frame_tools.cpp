@@ -1,7 +1,12 @@
 #include "editor/tools/frame_tools.h"
 
 #include "editor/commands/command_window.h"
+#include "editor/dialogs/attribute/attribute_dlg.h"
+#include "editor/dialogs/autowiring/autowiring_dlg.h"
+#include "editor/dialogs/align_object_dlg.h"
 #include "editor/dialogs/dialog_commands.h"
+#include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
 #include "editor/dialogs/vertex_text_dlg.h"
@@ -13,6 +18,7 @@
 #include "editor/commands/shortcut_manager.h"
 #include "editor/commands/view_output.h"
 #include "editor/tools/area_capture_tool.h"
+#include "editor/tools/edit_vertex_tool.h"
 #include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
 #include "editor/tools/tool_factory.h"
@@ -67,9 +73,17 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
     const BitmapCaptureChoices choices{o.background, o.fill, o.line_colour, o.errors, o.rulers, o.destination, o.file, 1};
     return RunViewCapture(view, choices, 1, area);
   };
+  InstallAttributeDialog(*parameter_dialogs_, &frame);
+  InstallAutoWiringDialogs(*parameter_dialogs_, &frame);
+  InstallEditVerticesDialog(&frame);
+  InstallLabelDialog(&frame);
+  InstallAlignObjectDialog(&frame);
 }
 
 CFrameTools::~CFrameTools() {
+  CurrentEditVerticesPanelFactory() = nullptr;
+  CurrentLabelPanelFactory() = nullptr;
+  CurrentAlignPanelFactory() = nullptr;
   parameter_dialogs_.reset();
   CurrentCaptureFunction() = nullptr;
   UninstallViewOutput();

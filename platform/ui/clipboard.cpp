@@ -54,4 +54,13 @@ std::optional<Bitmap> CClipboard::GetImage() const {
   return ToBitmap(img);
 }
 
+void SetClipboardText(const std::string& text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
+}
+
+std::string ClipboardText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard ? clipboard->text().toStdString() : std::string();
+}
+
 }  // namespace platform::ui

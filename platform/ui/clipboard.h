@@ -34,4 +34,8 @@ class CClipboard {
   QMetaObject::Connection connection_;
 };
 
+// Plain text for other programs (a value copied from a list); the clipboard's text now.
+void SetClipboardText(const std::string& text);
+std::string ClipboardText();
+
 }  // namespace platform::ui

@@ -73,7 +73,8 @@ TEST_F(DocumentCommandsTest, FormsAndTheirAnswers) {
       {"Instance nosuch 0,0", 0, "ERROR>  Can't find cell 'nosuch'.\r\n"},
       {"Instance via 0,0 0 1 NO 2 3 -5 5", 0, "ERROR>  Dx/Dy must be positive.\r\n"},
       {"AutoWiring h 1 2 3 4 5 6 7 8 9", 0, "Usage>  autowiring h"},
-      {"AutoWiring h", 0, "ERROR>  AutoWiring Fail\r\n"},  // the dialog is not built yet
+      // The word alone opens its window; here no dialogs are installed.
+      {"AutoWiring h", 0, "ERROR>  AutoWiring: the AutoWiring dialog is not built yet.\r\n"},
       {"AutoWiring v 2 d t 0,100 1 10 1 0 10,0 1 10 1 0", 0, "Usage>  autowiring h"},  // t is for h only
       {"AutoWiring v 2 d c 0,100 1 10 1 0 10,0 1 10 1 0 maybe", 0, "Usage>  autowiring h"},
       {"AutoWiring hv MIDDLE 1 s 0,10 1 2 1 0 10,10 1 2 1 10,0 1 2 1 0", 0, "Usage>  autowiring hv\r\n"},

@@ -8,7 +8,9 @@
 #include "editor/database/item_array.h"
 #include "editor/database/obj.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_autowire.h"
 #include "editor/document/size_build.h"
+#include "editor/frame/view/cell_view.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 
@@ -161,4 +163,40 @@ int CEditPreviewTool::PreviewRemoveVertices(int edge, double length, int redunda
     }
   }
   return 1;
+}
+
+int CEditPreviewTool::ShowWires(CObjArray& wires, int zoom) {
+  Rect box = kEmptyBox;
+  preview_.reserve(size_t(wires.GetSize()));
+  for (CObj* o : wires) {
+    AddPreview(o);
+    GrowByObject(&box, *o);
+  }
+  wires.RemoveAll();
+  if (zoom && view_ && box.left != kEmptyBox.left) {
+    box.left -= 500;
+    box.bottom -= 500;
+    box.right += 500;
+    box.top += 500;
+    view_->ZoomToArea(view_->EditTransform().MapRect(box));
+  }
+  return 1;
+}
+
+int CEditPreviewTool::AutoWiringPreviewOneSide(const AutoWiringParams& params, int zoom) {
+  StartRun();
+  if (!doc_ || !cell_) return 0;
+  platform::WaitCursor wait;
+  CObjArray wires;
+  if (!BuildAutoWiring(*doc_, params, &wires)) return 0;
+  return ShowWires(wires, zoom);
+}
+
+int CEditPreviewTool::AutoWiringPreviewHV(const AutoWiringHVParams& params, int zoom) {
+  StartRun();
+  if (!doc_ || !cell_) return 0;
+  platform::WaitCursor wait;
+  CObjArray wires;
+  if (!BuildAutoWiringHV(*doc_, params, &wires)) return 0;
+  return ShowWires(wires, zoom);
 }

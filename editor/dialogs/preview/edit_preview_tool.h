@@ -9,6 +9,7 @@
 // take the selection aside first.
 
 #include "editor/dialogs/preview/preview_tool.h"
+#include "editor/document/cell_doc.h"
 #include "editor/document/doc_set_repeat.h"
 
 class CEditPreviewTool : public CPreviewTool {
@@ -28,6 +29,15 @@ class CEditPreviewTool : public CPreviewTool {
   // The copies SetObjectRepeat would add for the grid (the selection stays in the cell).
   int PreviewSetRepeat(const CSetRepeatSpec& spec);
 
+  // The wires "AutoWiring" would add (the document's own builders; the selection stays in the cell),
+  // with the view zoomed to them grown by 0.5 um when `zoom` is set. 1 when at least one wire was built.
+  // One side: `direction` "H"/"HORIZONTAL" (first the right port) or "V"/"VERTICAL" (first the upper).
+  int AutoWiringPreviewOneSide(const AutoWiringParams& params, int zoom);
+  // Around a corner: type "LEFTBOTTOM", "LEFTTOP", "RIGHTBOTTOM" or "RIGHTTOP".
+  int AutoWiringPreviewHV(const AutoWiringHVParams& params, int zoom);
+
  private:
   int Turn(char axis, double angle);
+  // Takes the built wires as the preview and zooms to them when asked.
+  int ShowWires(CObjArray& wires, int zoom);
 };

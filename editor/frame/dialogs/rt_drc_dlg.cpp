@@ -27,6 +27,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog_position.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ bool CDrcRuleEditorDlg::OnInitDialog() {
     const int client_right = main->mapToGlobal(QPoint(main->width(), 0)).x();
     right = right > 0 ? std::min(right, client_right) : client_right;
   }
-  const int x = int(profile.GetInt(kSection, "XPos", std::max(0, right - width())));
-  const int y = int(profile.GetInt(kSection, "YPos", 0));
-  move(x, y);
+  platform::ui::RestorePosition(*this, profile, kSection, QPoint(std::max(0, right - width()), 0));
   Rules()->setReadOnly(true);
   const std::string recent = profile.GetString(kSection, "RecentlyUsedRule", "");
   if (recent.empty()) {
@@ -372,8 +371,7 @@ void CDrcRuleEditorDlg::OnStart() {
 
 void CDrcRuleEditorDlg::OnClose() {
   platform::CProfile profile = EditorProfile();
-  profile.WriteInt(kSection, "XPos", pos().x());
-  profile.WriteInt(kSection, "YPos", pos().y());
+  platform::ui::SavePosition(*this, profile, kSection);
   if (host_) {
     host_->RuleEditorClosed();
     // The runner goes with the editor unless the check it was started for is open.

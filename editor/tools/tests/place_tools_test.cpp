@@ -183,6 +183,10 @@ TEST_F(PlaceToolsTest, LabelTextLayerChangeAndMissingLayers) {
   tool->SetParameters(zero);
   EXPECT_EQ(tool->Values().scale, 1);
   EXPECT_EQ(tool->Values().weight, 1);
+  // The Label window is open: the right button ends the tool once its OK has confirmed the values.
+  Do("rclick 1,1");
+  EXPECT_EQ(H().ToolMode(), 7);
+  tool->ConfirmParameters(false);
   Do("rclick 1,1");
   EXPECT_EQ(H().ToolMode(), 10);
 }

@@ -22,6 +22,7 @@
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/mouse_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ using Case = GestureCase;
 class SelectToolsTest : public GestureFixture {};
 
 TEST_F(SelectToolsTest, ClicksAndBandsSelect) {
+  // The double click opens the Attribute dialog; the user cancels it.
+  platform::ui::CDialog::ScopedModalHook cancel([](platform::ui::CDialog& d) { d.PressButton(platform::IDCANCEL); });
   RunCases({
       {"click", {"Rectangle poly 0,0 10,5"}, {"click 5,2"}, {"Select 5.000,2.000"}},
       // On its outline: nothing of the demo's lies nearer there.
