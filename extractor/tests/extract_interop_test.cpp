@@ -12,6 +12,7 @@
 
 #include "engine/netlist/tests/nand2_gds.h"
 #include "extractor/tests/extract_fixture.h"
+#include "extractor/tests/inverter_chain.h"
 #include "platform/base/files.h"
 #include "platform/base/process.h"
 
@@ -118,6 +119,24 @@ TEST_F(ExtractInteropTest, NgspiceReadsTheNetlist) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("error"), std::string::npos) << log << Cell("EXTRACT.1");
   EXPECT_NE(lower.find("circuit: nand2"), std::string::npos) << log;
+}
+
+// The hierarchical netlist of the inverter chain: one subcircuit, two calls, read by ngspice.
+TEST_F(ExtractInteropTest, NgspiceReadsTheHierarchicalNetlist) {
+  if (!platform::FileExists(kNgspice)) GTEST_SKIP() << "ngspice is missing";
+  WriteCells(testing::InverterDeck("HIER"),
+             {{"CHAIN", testing::ChainLayers(), {testing::InverterAt(0), testing::InverterAt(10000)}},
+              {"INV", testing::InverterLayers(), {}}});
+  WriteTempFile("lay/models.inc", "%%END\n.model NFET nmos level=1\n.model PFET pmos level=1\n.end\n");
+  ASSERT_EQ(Run({"-i", "lay/models.inc"}), engine::kRunCompleted) << Log();
+  platform::StartOptions options;
+  options.output_file = TempPath("ngspice.log");
+  platform::RunProcess(kNgspice, {"-b", TempPath("lay/CHAIN._00/EXTRACT.1")}, options);
+  const std::string log = ReadFileBytes(TempPath("ngspice.log"));
+  std::string lower = log;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("error"), std::string::npos) << log << Cell("EXTRACT.1");
+  EXPECT_NE(lower.find("circuit: chain"), std::string::npos) << log;
 }
 
 }  // namespace
