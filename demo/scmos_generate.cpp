@@ -376,8 +376,10 @@ bool WriteDesign(const std::string& out, const std::vector<Cell>& cells, const s
         !WriteCellFile(folder + "/" + c.name + "._00/layout.1", c))
       return false;
   }
+  // The technology's extraction rule is found beside the project.
   return WriteGds(out + "/" + name + ".gds", cells) && WriteText(folder + "/scmos.tec", tec) &&
-         WriteText(folder + "/stipple.lst", stipples) && WriteText(folder + "/" + name + ".prj", project);
+         WriteText(folder + "/stipple.lst", stipples) && WriteText(folder + "/scmos.rul", ScmosDeck()) &&
+         WriteText(folder + "/" + name + ".prj", project);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -135,7 +136,13 @@ class ScmosNetsTest : public NetlistDumpTest {
     for (const auto& [node, group] : by_node) groups.insert(group);
     return groups;
   }
-  static std::string Fixture(const std::string& path) { return platform::JoinPath(SCMOS_DIR, path); }
+  // The design's folder copied into the test's own, so that runs never share a work folder.
+  std::string Fixture(const std::string& path) {
+    const std::string design = path.substr(0, path.find('/'));
+    if (path.find('/') != std::string::npos && !std::filesystem::exists(In(design)))
+      std::filesystem::copy(platform::JoinPath(SCMOS_DIR, design), In(design), std::filesystem::copy_options::recursive);
+    return path.find('/') != std::string::npos ? In(path) : platform::JoinPath(SCMOS_DIR, path);
+  }
 };
 
 TEST_F(ScmosNetsTest, TheFlatRingHasThirteenNets) {
