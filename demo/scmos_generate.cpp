@@ -199,7 +199,7 @@ bool WriteGds(const std::string& path, const std::vector<Cell>& cells) {
         const int32_t xy[2] = {t.x * kUnit, t.y * kUnit};
         w.NoData(g::kText);
         w.Int16(g::kLayer, int16_t(kLayers[t.layer].gds));
-        w.Int16(g::kTextType, 0);
+        w.Int16(g::kTextType, 1);
         w.Points(xy, 1);
         w.String(g::kString, t.text);
         w.NoData(g::kEndEl);
