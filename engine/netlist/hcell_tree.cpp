@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/layers/instance_tables.h"
+#include "engine/layers/placed_elements.h"
 #include "engine/layers/placement_history.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -125,28 +126,6 @@ class CHcellBelow {
  private:
   std::unordered_map<const CellRecord*, bool> memo_;
 };
-
-// Calls visit with the placement, composed with so_far, of an instance or of each element of an array
-// (columns outer, rows inner).
-template <typename Visit>
-bool ForEachPlacedElement(const ShapeRecord* s, const PlacementRecord& so_far, Visit&& visit) {
-  const PlacedBody& p = s->placed;
-  if (s->kind != kShapeArray || (p.columns <= 1 && p.rows <= 1)) {
-    PlacementRecord composed = *p.placement;
-    return ComposePlacement(&composed, &so_far) && visit(static_cast<const PlacementRecord&>(composed));
-  }
-  const ArrayDisplacement terms = PlacementMatrixTerms(p.placement, p.column_step, p.row_step);
-  for (int32_t i = 0; i < std::max(p.columns, 1); ++i)
-    for (int32_t j = 0; j < std::max(p.rows, 1); ++j) {
-      PlacementRecord element = *p.placement;
-      if (!ArrayElementOffset(terms, i, j, p.placement->offset_x, p.placement->offset_y, &element.offset_x,
-                              &element.offset_y))
-        return false;
-      BuildPlacementMatrix(&element);
-      if (!ComposePlacement(&element, &so_far) || !visit(static_cast<const PlacementRecord&>(element))) return false;
-    }
-  return true;
-}
 
 bool Collect(const CellRecord* cell, const PlacementRecord& so_far, CHcellBelow* below,
              std::vector<InstanceRecord>* records) {

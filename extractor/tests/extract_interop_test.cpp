@@ -92,15 +92,7 @@ TEST_F(ExtractInteropTest, TheNandGatesNetlistMatchesMagics) {
 // transistors get their bulk terminal from wells under the diffusions, tapped to the rails.
 TEST_F(ExtractInteropTest, NgspiceReadsTheNetlist) {
   if (!platform::FileExists(kNgspice)) GTEST_SKIP() << "ngspice is missing";
-  std::string deck = LabelledDeck("MODEL = MOS[N], NFET MOS[P], PFET\n");
-  deck.replace(deck.find("M1 POLY NSD PSD"), 15, "M1 POLY NSD PSD PWELL NWELL");
-  deck.insert(deck.find("ELEMENT MOS[N]"),
-              "NOT CONT NDIFF CNOTN\nAND CNOTN PWELL PTAP\nCONNECT M1 PWELL BY PTAP\n"
-              "NOT CONT PDIFF CNOTP\nAND CNOTP NWELL NTAP\nCONNECT M1 NWELL BY NTAP\n");
-  for (const auto& [kind, well] : {std::pair("N", "PWELL"), std::pair("P", "NWELL")}) {
-    const std::string element = std::string("ELEMENT MOS[") + kind + "] " + kind + "GATE POLY " + kind + "SD";
-    deck.replace(deck.find(element), element.size(), element + " " + well);
-  }
+  const std::string deck = testing::WithTappedWells(LabelledDeck("MODEL = MOS[N], NFET MOS[P], PFET\n"));
   auto cell = engine::testing::Nand2Layers();
   for (auto& [layer, elements] : cell)
     if (layer == "CONT")

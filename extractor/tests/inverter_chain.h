@@ -53,13 +53,10 @@ inline std::vector<std::pair<std::string, std::vector<formats::cell_file::Elemen
             CellText(21500, 9500, "Y")}}};
 }
 
-// The MOS deck with labels, the models and the well taps; `mode` its CHECK-MODE.
-inline std::string InverterDeck(const std::string& mode) {
-  std::string deck = engine::testing::kMosDeckHead;
-  deck.replace(deck.find("CHECK-MODE = FLAT"), 17, "CHECK-MODE = " + mode + (mode == "FLAT" ? "" : "\nHCELL = INV"));
-  deck.insert(deck.find("*INPUT-LAYER"), "MODEL = MOS[N], NFET MOS[P], PFET\n");
+// A MOS deck whose transistors take their bulk from the wells PWELL and NWELL, tapped to M1 by the
+// contacts off the diffusions.
+inline std::string WithTappedWells(std::string deck) {
   deck.replace(deck.find("M1 POLY NSD PSD"), 15, "M1 POLY NSD PSD PWELL NWELL");
-  deck.insert(deck.find("*OPERATION"), "TEXT-LAYER = M1\nATTACH M1 TO M1\n");
   deck.insert(deck.find("ELEMENT MOS[N]"),
               "NOT CONT NDIFF CNOTN\nAND CNOTN PWELL PTAP\nCONNECT M1 PWELL BY PTAP\n"
               "NOT CONT PDIFF CNOTP\nAND CNOTP NWELL NTAP\nCONNECT M1 NWELL BY NTAP\n");
@@ -67,7 +64,16 @@ inline std::string InverterDeck(const std::string& mode) {
     const std::string element = std::string("ELEMENT MOS[") + kind + "] " + kind + "GATE POLY " + kind + "SD";
     deck.replace(deck.find(element), element.size(), element + " " + well);
   }
-  return deck + "*END\n";
+  return deck;
+}
+
+// The MOS deck with labels, the models and the well taps; `mode` its CHECK-MODE.
+inline std::string InverterDeck(const std::string& mode) {
+  std::string deck = engine::testing::kMosDeckHead;
+  deck.replace(deck.find("CHECK-MODE = FLAT"), 17, "CHECK-MODE = " + mode + (mode == "FLAT" ? "" : "\nHCELL = INV"));
+  deck.insert(deck.find("*INPUT-LAYER"), "MODEL = MOS[N], NFET MOS[P], PFET\n");
+  deck.insert(deck.find("*OPERATION"), "TEXT-LAYER = M1\nATTACH M1 TO M1\n");
+  return WithTappedWells(deck) + "*END\n";
 }
 
 }  // namespace extractor::testing

@@ -165,6 +165,7 @@ TEST_F(ScmosNetsTest, ThePlacedRingRunHierarchicallyGroupsItsLabelsAsTheFlatRun)
   ASSERT_EQ(Dump(hierarchical, &hier), 0) << hier;
   EXPECT_EQ(Groups(flat, names).size(), 13u) << flat;
   EXPECT_EQ(Groups(hier, names), Groups(flat, names)) << flat << hier;
+  EXPECT_NE(hier.find("\nnets=13\n"), std::string::npos) << "the top's nets, most of them carried by pins only";
 }
 
 }  // namespace
