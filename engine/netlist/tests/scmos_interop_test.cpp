@@ -65,7 +65,7 @@ TEST_F(ScmosInteropTest, NetsAndLabelGroupsMatchKlayoutsOnEveryFixture) {
                                               "gds=" + platform::JoinPath(SCMOS_DIR, design + ".gds")},
                                    options),
               0);
-    const std::string theirs = FileBytes(options.output_file);
+    const std::string theirs = testing::FileBytes(options.output_file);
     int our_nets = -1, their_nets = -2;
     const std::set<std::set<std::string>> kl = Groups(theirs, "net", nullptr, &their_nets);
     std::set<std::string> names;  // the top cell's, as KLayout lists them
