@@ -40,6 +40,14 @@ if(TARGET edgetool)
     EDGETOOL_PATH="$<TARGET_FILE:edgetool>" KLAYOUT_LAYER_OPS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_layer_ops.py")
   add_dependencies(layer_ops_bench edgetool)
 endif()
+# Nets of the scmos inverter arrays through netlist_dump, FLAT and HIER, against KLayout's LayoutToNetlist.
+if(TARGET netlist_dump AND TARGET scmos_generate)
+  add_executable(net_bench ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp)
+  target_compile_definitions(net_bench PRIVATE
+    NETLIST_DUMP_PATH="$<TARGET_FILE:netlist_dump>" SCMOS_GENERATE_PATH="$<TARGET_FILE:scmos_generate>"
+    KL_NETS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_nets.py")
+  add_dependencies(net_bench netlist_dump scmos_generate)
+endif()
 # Device extraction of inverter arrays through netlist_dump, against KLayout's LayoutToNetlist.
 if(TARGET netlist_dump AND TARGET brenmopro)
   add_executable(device_bench ${CMAKE_CURRENT_LIST_DIR}/device_bench.cpp)

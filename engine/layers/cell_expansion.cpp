@@ -15,6 +15,7 @@
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/placed_elements.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -154,24 +155,11 @@ bool ExpandPlacements(ExpansionState* state, const CellRecord* cell, const Place
     const PlacedBody& p = s->placed;
     const CellRecord* child = p.child;
     if (!child || !p.placement || child->hcell || !child->read) continue;
-    if (s->kind == kShapeInstance) {
-      PlacementRecord composed = *p.placement;
-      if (!ComposePlacement(&composed, &parent)) return Fail(state);
-      if (!ExpandCellContents(state, child, composed)) return false;
-      continue;
-    }
-    const ArrayDisplacement terms = PlacementMatrixTerms(p.placement, p.column_step, p.row_step);
-    for (int32_t i = 0; i < std::max(p.columns, 1); ++i) {
-      for (int32_t j = 0; j < std::max(p.rows, 1); ++j) {
-        PlacementRecord element = *p.placement;
-        if (!ArrayElementOffset(terms, i, j, p.placement->offset_x, p.placement->offset_y, &element.offset_x,
-                                &element.offset_y))
-          return Fail(state);
-        BuildPlacementMatrix(&element);
-        if (!ComposePlacement(&element, &parent)) return Fail(state);
-        if (!ExpandCellContents(state, child, element)) return false;
-      }
-    }
+    bool expanded = true;  // false once the child's own expansion failed (it has said why)
+    if (!ForEachPlacedElement(s, parent, [&](const PlacementRecord& element) {
+          return expanded = ExpandCellContents(state, child, element);
+        }))
+      return expanded ? Fail(state) : false;
   }
   return true;
 }
@@ -318,21 +306,10 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
     PlacementRecord parent{};
     if (placement) parent = *placement;
     else InitIdentityPlacement(&parent);
-    if (s->kind == kShapeInstance) {
-      PlacementRecord composed = *p.placement;
-      if (!ComposePlacement(&composed, &parent) || !WriteFlatPolygons(flat, p.child, &composed, false)) return false;
-      continue;
-    }
-    const ArrayDisplacement terms = PlacementMatrixTerms(p.placement, p.column_step, p.row_step);
-    for (int32_t i = 0; i < std::max(p.columns, 1); ++i)
-      for (int32_t j = 0; j < std::max(p.rows, 1); ++j) {
-        PlacementRecord element = *p.placement;
-        if (!ArrayElementOffset(terms, i, j, p.placement->offset_x, p.placement->offset_y, &element.offset_x,
-                                &element.offset_y))
-          return false;
-        BuildPlacementMatrix(&element);
-        if (!ComposePlacement(&element, &parent) || !WriteFlatPolygons(flat, p.child, &element, false)) return false;
-      }
+    if (!ForEachPlacedElement(s, parent, [&](const PlacementRecord& element) {
+          return WriteFlatPolygons(flat, p.child, &element, false);
+        }))
+      return false;
   }
   return true;
 }

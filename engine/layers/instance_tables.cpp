@@ -8,6 +8,7 @@
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 
@@ -129,6 +130,21 @@ void LoadPlacementFromRecord(const InstanceRecord& r, PlacementRecord* p) {
   GetAt(b, 24, &p->offset_y);
   for (int i = 0; i < 9; ++i) GetAt(b, 32 + 8 * size_t(i), &p->m[i]);
   p->next = nullptr;
+}
+
+int64_t InstanceElementCount(const InstanceRecord& record) {
+  if (record.columns <= 1 && record.rows <= 1) return 1;
+  return int64_t(record.columns > 1 ? record.columns : 1) * (record.rows > 1 ? record.rows : 1);
+}
+
+bool ArrayElementPlacement(const PlacementRecord& p, const InstanceRecord& record, int32_t i, int32_t j,
+                           PlacementRecord* element) {
+  *element = p;
+  const ArrayDisplacement terms = PlacementMatrixTerms(&p, record.column_step, record.row_step);
+  // The offset check logs and marks the run itself.
+  if (!ArrayElementOffset(terms, i, j, p.offset_x, p.offset_y, &element->offset_x, &element->offset_y)) return false;
+  BuildPlacementMatrix(element);
+  return true;
 }
 
 bool WriteCellInstanceTable(const char* name, const InstanceRecord* records, int32_t count) {

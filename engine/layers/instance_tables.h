@@ -23,6 +23,29 @@ inline constexpr int kInstanceRecordBytes = 408;
 void StorePlacementInRecord(const PlacementRecord& placement, InstanceRecord* record);
 void LoadPlacementFromRecord(const InstanceRecord& record, PlacementRecord* placement);
 
+// Element (column i, row j) of the array record whose placement is `p`.
+bool ArrayElementPlacement(const PlacementRecord& p, const InstanceRecord& record, int32_t i, int32_t j,
+                           PlacementRecord* element);
+// The placements a record stands for: one per array element when it has more than one column or row
+// (columns outer, rows inner), else its own.
+int64_t InstanceElementCount(const InstanceRecord& record);
+// Calls visit(placement) for each of them in that order. False when an element's offset leaves 32 bits
+// (logged, the run marked failed) or when visit answers false.
+template <typename Visit>
+bool ForEachInstanceElement(const InstanceRecord& record, Visit&& visit) {
+  PlacementRecord p{};
+  LoadPlacementFromRecord(record, &p);
+  if (record.columns <= 1 && record.rows <= 1) return visit(static_cast<const PlacementRecord&>(p));
+  const int32_t columns = record.columns > 1 ? record.columns : 1, rows = record.rows > 1 ? record.rows : 1;
+  for (int32_t i = 0; i < columns; ++i)
+    for (int32_t j = 0; j < rows; ++j) {
+      PlacementRecord element = p;
+      if (!ArrayElementPlacement(p, record, i, j, &element) || !visit(static_cast<const PlacementRecord&>(element)))
+        return false;
+    }
+  return true;
+}
+
 // Writes the table (records grouped by child id) in the current work folder. False after "ERROR>
 // CANNOT OPEN CELL INSTANCE DATA FILE ..." (a failed write also marks the run failed).
 bool WriteCellInstanceTable(const char* name, const InstanceRecord* records, int32_t count);

@@ -9,6 +9,20 @@
 
 namespace engine {
 
+void StorePlacementInHistory(const int32_t box[4], const PlacementRecord& p, PlacementHistoryRecord* r) {
+  std::memset(r, 0, sizeof *r);
+  r->x = box[0];
+  r->y = box[1];
+  std::memcpy(r->rest, box + 2, 8);
+  uint8_t* b = r->rest + 8;
+  std::memcpy(b, &p.angle, 8);
+  std::memcpy(b + 8, &p.magnification, 8);
+  std::memcpy(b + 16, &p.mirror, 2);
+  std::memcpy(b + 20, &p.offset_x, 4);
+  std::memcpy(b + 24, &p.offset_y, 4);
+  for (int i = 0; i < 9; ++i) std::memcpy(b + 32 + 8 * i, &p.m[i], 8);
+}
+
 bool WritePlacementHistory(const CellRecord* cell, const std::vector<PlacementHistoryRecord>& records) {
   const std::string path = HistoryFilePath(cell);
   std::string bytes(4 + records.size() * sizeof(PlacementHistoryRecord), '\0');

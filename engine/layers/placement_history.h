@@ -14,6 +14,8 @@
 
 namespace engine {
 
+// A record of the placed cell's box in top-cell coordinates and its placement from the top cell.
+void StorePlacementInHistory(const int32_t box[4], const PlacementRecord& placement, PlacementHistoryRecord* record);
 // Writes the records as the cell's history file. False after a message with the run marked failed.
 bool WritePlacementHistory(const CellRecord* cell, const std::vector<PlacementHistoryRecord>& records);
 // The cell's records; a missing file is none (true); a damaged one false after a message with the run

@@ -105,6 +105,11 @@ void ResetToVerifyDir(std::string* saved) {
 
 void RestoreWorkDir(const std::string& saved) { CurrentRun().work_dir = saved; }
 
+CCellWorkFolder::CCellWorkFolder(const CellRecord* cell) {
+  if (!cell || cell == CurrentRun().top_cell) ResetToVerifyDir(&saved_);
+  else EnterTopCellWorkDir(cell->name, &saved_);
+}
+
 std::string BuildWorkFilePath(const char* name) {
   return In(CurrentWorkDir(), MangleWorkFileName(name ? name : ""));
 }

@@ -42,6 +42,18 @@ void EnterCellWorkDir(const char* cell_name, std::string* saved);
 void EnterTopCellWorkDir(const char* cell_name, std::string* saved);
 void ResetToVerifyDir(std::string* saved);
 void RestoreWorkDir(const std::string& saved);
+// While it lives, the current work folder is the cell's own: the run work folder for the top cell, its
+// "<cell>._00" folder there for an HCELL.
+class CCellWorkFolder {
+ public:
+  explicit CCellWorkFolder(const CellRecord* cell);
+  ~CCellWorkFolder() { RestoreWorkDir(saved_); }
+  CCellWorkFolder(const CCellWorkFolder&) = delete;
+  CCellWorkFolder& operator=(const CCellWorkFolder&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 // Path builders.
 std::string BuildWorkFilePath(const char* name);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "engine/layers/edge_files.h"
+#include "engine/layers/engine_helpers.h"
+#include "engine/layers/instance_tables.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -11,7 +15,9 @@
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
+#include "engine/layers/transforms.h"
 #include "engine/netlist/nodal_table.h"
+#include "engine/netlist/touch_nets.h"
 #include "platform/base/files.h"
 
 namespace engine {
@@ -340,6 +346,200 @@ bool ConvertPinNodes(const char* pins) {
     }
   }
   return WritePinEntries(pins, &entries);
+}
+
+namespace {
+
+// The instance table's records child by child, in file order: the child (null for an id without a cell)
+// and the record. False when the table is damaged (reported by its reader).
+template <typename Visit>
+bool ForEachTableRecord(const char* instances, Visit&& visit) {
+  int32_t n = 0, groups = 0;
+  std::unique_ptr<CellInstanceTable> table = OpenCellInstanceTable(instances, &n, &groups);
+  if (!table) return !CurrentRun().failed;
+  bool ok = true;
+  int32_t index = 0, child_id = 0, count = 0;
+  while (ok && SeekCellInstanceEntry(table.get(), groups, &index, &child_id, &count)) {
+    const CellRecord* child = FindCellById(child_id);
+    int32_t counter = 0;
+    InstanceRecord record;
+    while (ok && ReadCellInstanceRecord(table.get(), count, &counter, &record)) ok = visit(child, record);
+    if (ok && counter != count) {
+      LogRunMessage("ERROR> CANNOT OPEN CELL INSTANCE DATA FILE ...");
+      MarkRunFailed();
+      ok = false;
+    }
+  }
+  CloseCellInstanceTable(std::move(table), instances);
+  return ok && !CurrentRun().failed;
+}
+
+// The labels of the child's pins, read in its folder. Missing labels are an error: a child placed in
+// its parent has run its steps, which always write them.
+bool ReadChildPins(const CellRecord* child, const char* child_pins, std::vector<InstancePinRecord>* out) {
+  CCellWorkFolder folder(child);
+  if (!platform::FileExists(WorkTxtFilePath(child_pins))) {
+    LogRunMessage("ERROR> CANNOT READ '%s' PINS OF '%s' HCELL ...", child_pins, child->name);
+    MarkRunFailed();
+    return false;
+  }
+  std::vector<TextRecord> labels;
+  if (!ReadTextFile(child_pins, &labels)) return false;
+  out->clear();
+  for (const TextRecord& t : labels) {
+    InstancePinRecord r{};
+    r.child_node = t.node;
+    std::memcpy(r.name, t.name, sizeof r.name);
+    r.name[sizeof r.name - 1] = 0;
+    out->push_back(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GenerateInstancePins(const char* instances, const char* child_pins, const char* pins) {
+  LogRunMessage(">> GENERATE '%s' INSTANCE PINS FROM '%s' EACH HCELL PIN", pins, child_pins);
+  OpenPinFile& f = PinFile();
+  f = OpenPinFile{};
+  std::unordered_map<const CellRecord*, std::vector<InstancePinRecord>> child_records;
+  std::vector<InstancePinEntry> entries;
+  uint64_t bytes = 4;
+  const bool ok = ForEachTableRecord(instances, [&](const CellRecord* child, const InstanceRecord& record) {
+    if (!child) return true;
+    auto found = child_records.find(child);
+    if (found == child_records.end()) {
+      std::vector<InstancePinRecord> records;
+      if (!ReadChildPins(child, child_pins, &records)) return false;
+      found = child_records.emplace(child, std::move(records)).first;
+    }
+    // Sized before anything is stored: a large array of a cell with many pins must fail, not fill memory.
+    const uint64_t elements = uint64_t(InstanceElementCount(record));
+    bytes += elements * (8 + uint64_t(found->second.size()) * sizeof(InstancePinRecord));
+    if (bytes > kPinFileLimit) {
+      LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE IS TOO LARGE ...", pins);
+      MarkRunFailed();
+      return false;
+    }
+    for (uint64_t e = 0; e < elements; ++e) entries.push_back(InstancePinEntry{0, found->second});
+    return true;
+  });
+  if (!ok) return false;
+  if (!WritePinEntries(pins, &entries)) return false;
+  f.entries = std::move(entries);
+  f.name = pins;
+  f.open = true;
+  return true;
+}
+
+namespace {
+
+// A child's pin shapes, read once, and its distinct nodes.
+struct ChildShapes {
+  std::vector<EdgeRecord> edges;
+  std::vector<int32_t> nodes;  // sorted
+};
+
+bool ReadChildShapes(const CellRecord* child, const char* child_shapes, ChildShapes* out) {
+  CCellWorkFolder folder(child);
+  if (!platform::FileExists(WorkDatFilePath(child_shapes))) return true;  // a child without connections there
+  CEdgeBufDiskQ q(9);
+  if (ReadEdgeFile(child_shapes, &q) > 0) {
+    EdgeRecord r;
+    while (q.ReadNext(&r)) {
+      out->edges.push_back(r);
+      out->nodes.push_back(r.tag);
+    }
+  }
+  const bool ok = !q.Failed() && !CurrentRun().failed;
+  q.Reset();
+  std::sort(out->nodes.begin(), out->nodes.end());
+  out->nodes.erase(std::unique(out->nodes.begin(), out->nodes.end()), out->nodes.end());
+  return ok;
+}
+
+struct PlacedPin {
+  int32_t instance;
+  int32_t child_node;
+  int32_t node = 0;  // the node it ends with, 0 while untouched
+};
+
+}  // namespace
+
+bool ConnectLayerPinsCompositeToCells(const char* instances, const char*, const char* layer, const char* child_shapes,
+                                      const char* out) {
+  LogRunMessage(">> CONNECT '%s' LAYER PINS BETWEEN COMPOSITE AND HCELLS", layer);
+  // The pin shapes of every instance in the cell, each pin (instance, child node) with an index of its
+  // own as its tag for the touch sweep.
+  std::unordered_map<const CellRecord*, ChildShapes> shapes;
+  std::vector<PlacedPin> placed;
+  CEdgeBufDiskQ pin_edges(2);
+  int32_t instance = 0;
+  const bool read = ForEachTableRecord(instances, [&](const CellRecord* child, const InstanceRecord& record) {
+    if (!child) return true;
+    auto found = shapes.find(child);
+    if (found == shapes.end()) {
+      ChildShapes s;
+      if (!ReadChildShapes(child, child_shapes, &s)) return false;
+      found = shapes.emplace(child, std::move(s)).first;
+    }
+    const ChildShapes& s = found->second;
+    return ForEachInstanceElement(record, [&](const PlacementRecord& p) {
+      ++instance;
+      const int32_t base = static_cast<int32_t>(placed.size());
+      for (int32_t node : s.nodes) placed.push_back({instance, node});
+      const bool reverses = PlacementReversesOrientation(p.m);
+      for (const EdgeRecord& e : s.edges) {
+        int32_t x1, y1, x2, y2;
+        if (!TransformEdgeEnds(e, &x1, &y1, &x2, &y2, p.m)) return false;
+        const auto at = std::lower_bound(s.nodes.begin(), s.nodes.end(), e.tag);
+        const int32_t index = base + static_cast<int32_t>(at - s.nodes.begin()) + 1;
+        if (!(reverses ? pin_edges.AddEdge(x2, y2, x1, y1, index, instance)
+                       : pin_edges.AddEdge(x1, y1, x2, y2, index, instance)))
+          return false;
+      }
+      return true;
+    });
+  });
+  if (!read || !pin_edges.EndWrite(0) || !WriteEdgeFile(kPinWorkLayer, &pin_edges)) {
+    MarkRunFailed();
+    return false;
+  }
+  if (placed.empty()) return WriteEdgeFile(out, nullptr);
+  CEdgeBufDiskQ own(1), pins_in(2);
+  std::vector<NodeRecord> pairs;
+  const int32_t n = ReadEdgeFile(layer, &own), m = ReadEdgeFile(kPinWorkLayer, &pins_in);
+  if (CurrentRun().failed) return false;
+  if (n > 0 && m > 0 && !SweepTouchingNodes(&own, &pins_in, &pairs)) {
+    MarkRunFailed();
+    return false;
+  }
+  own.Reset();
+  pins_in.Reset();
+  UniqueNodePairs(&pairs);
+  for (const NodeRecord& pair : pairs) {
+    if (pair.second < 1 || size_t(pair.second) > placed.size()) continue;
+    PlacedPin& pin = placed[size_t(pair.second) - 1];
+    if (InstancePinRecord* record = FindInstancePin(pin.instance, pin.child_node)) {
+      TiePinRecord(record, pair.first);
+      pin.node = record->parent_node;
+    } else if (pin.node == 0) {
+      pin.node = pair.first;  // a net of the child that is no pin of it joins nothing through it
+    }
+  }
+  // The pin shapes again, each with its final node.
+  CEdgeBufDiskQ again(1), written(3);
+  if (ReadEdgeFile(kPinWorkLayer, &again) > 0) {
+    EdgeRecord r;
+    while (again.ReadNext(&r)) {
+      const PlacedPin& pin = placed[size_t(r.tag) - 1];
+      r.tag = pin.node > 0 ? pin.node : -pin.child_node;
+      if (!written.AddRecord(r)) return false;
+    }
+  }
+  again.Reset();
+  if (CurrentRun().failed || !written.EndWrite(0)) return false;
+  return WriteEdgeFile(out, &written);
 }
 
 }  // namespace engine

@@ -49,6 +49,19 @@ bool CloseInstancePinFile();
 // The record of instance k's (from 1) pin whose node in the child is child_node; null when the file is
 // not open or there is none.
 InstancePinRecord* FindInstancePin(int32_t instance, int32_t child_node);
+// The parent's side. GenerateInstancePins writes the pin file `pins` of the cell from its instance table
+// `instances` and each placed child's pin labels `child_pins` (read in the child's folder): one entry per
+// instance (arrays element by element), one record per child pin with no parent node yet; then opens it.
+// A child whose pin labels are missing, and a file that would pass 2^31 - 1 bytes, fail the step (the
+// run marked failed); a table without records gives a file without entries.
+bool GenerateInstancePins(const char* instances, const char* child_pins, const char* pins);
+// Composite-to-HCELL: the child pin shapes `child_shapes` of every instance, brought into the cell with
+// node -(child node) and the instance number, are swept against the cell's own layer; every pin that a
+// region of the layer touches (shares area or a stretch of boundary with) takes that region's node in
+// its record, and two nodes met by one pin are joined. Writes the pin shapes as `out`: a touched pin
+// with its record's node (the layer's node when it has no record), the others with their negative node.
+bool ConnectLayerPinsCompositeToCells(const char* instances, const char* pins, const char* layer,
+                                      const char* child_shapes, const char* out);
 // ">> UPDATE INSTANCE PINS FROM COMPOSITE-TO-HCELL CONNECTION": closes the pin file.
 bool UpdateInstancePinsFromComposite();
 // HCELL-to-HCELL: the pin shapes of different instances that overlap or abut are one net. Edges of

@@ -32,6 +32,7 @@
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/back_annotation.h"
+#include "engine/netlist/cell_frames.h"
 #include "engine/netlist/device_networks.h"
 #include "engine/netlist/device_parameters.h"
 #include "engine/netlist/erc_checks.h"
@@ -284,6 +285,18 @@ bool CEngineOperations::GenerateLabelNodes(const char* texts, const char* pads) 
   return engine::GenerateLabelNodes(texts, pads);
 }
 bool CEngineOperations::BuildHcellTree(HcellTreeNode** root) { return engine::BuildHcellTree(root); }
+bool CEngineOperations::WriteInstanceTables(const HcellTreeNode* root) { return engine::WriteInstanceTables(root); }
+bool CEngineOperations::VisitCellTreeOnce(const HcellTreeNode* root) { return engine::VisitCellTreeOnce(root); }
+bool CEngineOperations::WritePlacementHistories(const HcellTreeNode* root) {
+  return engine::WritePlacementHistories(root);
+}
+bool CEngineOperations::GenerateInstancePins(const char* a, const char* b, const char* c) {
+  return engine::GenerateInstancePins(a, b, c);
+}
+bool CEngineOperations::ConnectLayerPinsCompositeToCells(const char* a, const char* b, const char* c, const char* d,
+                                                         const char* e) {
+  return engine::ConnectLayerPinsCompositeToCells(a, b, c, d, e);
+}
 bool CEngineOperations::SortPlacementHistory(const CellRecord* cell) { return engine::SortPlacementHistory(cell); }
 bool CEngineOperations::UpdateInstancePinsFromComposite() { return engine::UpdateInstancePinsFromComposite(); }
 bool CEngineOperations::LoadInstancePins(const char* pins) { return engine::LoadInstancePins(pins); }

@@ -134,6 +134,12 @@ class CEngineOperations : public CRunOperations {
   bool ApplyVirtualWiring(const char* a, const char* b) override;
   bool SortPlacementHistory(const CellRecord* cell) override;
   bool BuildHcellTree(HcellTreeNode** root) override;
+  bool WriteInstanceTables(const HcellTreeNode* root) override;
+  bool VisitCellTreeOnce(const HcellTreeNode* root) override;
+  bool WritePlacementHistories(const HcellTreeNode* root) override;
+  bool GenerateInstancePins(const char* a, const char* b, const char* c) override;
+  bool ConnectLayerPinsCompositeToCells(const char* a, const char* b, const char* c, const char* d,
+                                        const char* e) override;
   bool UpdateInstancePinsFromComposite() override;
   bool LoadInstancePins(const char* pins) override;
   bool ConnectLayerPinsBetweenCells(const char* a, const char* b, const char* c) override;

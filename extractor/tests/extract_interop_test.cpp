@@ -12,6 +12,7 @@
 
 #include "engine/netlist/tests/nand2_gds.h"
 #include "extractor/tests/extract_fixture.h"
+#include "extractor/tests/inverter_chain.h"
 #include "platform/base/files.h"
 #include "platform/base/process.h"
 
@@ -91,15 +92,7 @@ TEST_F(ExtractInteropTest, TheNandGatesNetlistMatchesMagics) {
 // transistors get their bulk terminal from wells under the diffusions, tapped to the rails.
 TEST_F(ExtractInteropTest, NgspiceReadsTheNetlist) {
   if (!platform::FileExists(kNgspice)) GTEST_SKIP() << "ngspice is missing";
-  std::string deck = LabelledDeck("MODEL = MOS[N], NFET MOS[P], PFET\n");
-  deck.replace(deck.find("M1 POLY NSD PSD"), 15, "M1 POLY NSD PSD PWELL NWELL");
-  deck.insert(deck.find("ELEMENT MOS[N]"),
-              "NOT CONT NDIFF CNOTN\nAND CNOTN PWELL PTAP\nCONNECT M1 PWELL BY PTAP\n"
-              "NOT CONT PDIFF CNOTP\nAND CNOTP NWELL NTAP\nCONNECT M1 NWELL BY NTAP\n");
-  for (const auto& [kind, well] : {std::pair("N", "PWELL"), std::pair("P", "NWELL")}) {
-    const std::string element = std::string("ELEMENT MOS[") + kind + "] " + kind + "GATE POLY " + kind + "SD";
-    deck.replace(deck.find(element), element.size(), element + " " + well);
-  }
+  const std::string deck = testing::WithTappedWells(LabelledDeck("MODEL = MOS[N], NFET MOS[P], PFET\n"));
   auto cell = engine::testing::Nand2Layers();
   for (auto& [layer, elements] : cell)
     if (layer == "CONT")
@@ -118,6 +111,24 @@ TEST_F(ExtractInteropTest, NgspiceReadsTheNetlist) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("error"), std::string::npos) << log << Cell("EXTRACT.1");
   EXPECT_NE(lower.find("circuit: nand2"), std::string::npos) << log;
+}
+
+// The hierarchical netlist of the inverter chain: one subcircuit, two calls, read by ngspice.
+TEST_F(ExtractInteropTest, NgspiceReadsTheHierarchicalNetlist) {
+  if (!platform::FileExists(kNgspice)) GTEST_SKIP() << "ngspice is missing";
+  WriteCells(testing::InverterDeck("HIER"),
+             {{"CHAIN", testing::ChainLayers(), {testing::InverterAt(0), testing::InverterAt(10000)}},
+              {"INV", testing::InverterLayers(), {}}});
+  WriteTempFile("lay/models.inc", "%%END\n.model NFET nmos level=1\n.model PFET pmos level=1\n.end\n");
+  ASSERT_EQ(Run({"-i", "lay/models.inc"}), engine::kRunCompleted) << Log();
+  platform::StartOptions options;
+  options.output_file = TempPath("ngspice.log");
+  platform::RunProcess(kNgspice, {"-b", TempPath("lay/CHAIN._00/EXTRACT.1")}, options);
+  const std::string log = ReadFileBytes(TempPath("ngspice.log"));
+  std::string lower = log;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("error"), std::string::npos) << log << Cell("EXTRACT.1");
+  EXPECT_NE(lower.find("circuit: chain"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The child's side of the pins (labelled nets reaching the frame ring) and the pin-record conversion.
+// The child's side of the pins (labelled nets reaching the frame ring), the parent's (instance pin files,
+// composite-to-HCELL and HCELL-to-HCELL connection) and the pin-record conversion.
 
 #include "engine/netlist/instance_pins.h"
 
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/engine_helpers.h"
+#include "engine/layers/instance_tables.h"
 #include "engine/layers/tests/edge_test_support.h"
+#include "engine/layers/transforms.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/nodal_table.h"
 #include "engine/netlist/tests/net_test_support.h"
@@ -161,6 +165,120 @@ TEST_F(HcellPinsTest, AMissingPinFileMeansNoPins) {
   ASSERT_TRUE(UpdateInstancePinsFromComposite());
   EXPECT_FALSE(platform::FileExists(WorkPinFilePath("NONE")));
   ASSERT_TRUE(UpdateInstancePins("NONE"));
+  EXPECT_FALSE(Run().failed);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The parent's side: a child C of 20 x 10 with pin A (child node 2) on its left side and B (node 3) on its
+// right, placed as a 3 x 2 array whose neighbours in a row abut (rows 20 apart, so rows do not) and once
+// mirrored about the x axis, where the parent's M1 regions 7 (over A) and 8 and 9 (both over B) meet it.
+class ParentPinsTest : public HcellPinsTest {
+ protected:
+  void SetUp() override {
+    HcellPinsTest::SetUp();
+    library_ = NewLibraryRecord("top.prj", 0);
+    OpenProjectLibrary(library_);
+    top_ = NewCellRecord("TOP", "TOP", 1, 0);
+    child_ = NewCellRecord("C", "C", 1, 0);
+    AppendCellToLibrary(library_, top_);
+    AppendCellToLibrary(library_, child_);
+    AssignCellIds();
+    child_->hcell = 1;
+    Run().top_cell = top_;
+    ASSERT_TRUE(platform::CreateFolders(VerifyDir() + "/C._00"));
+  }
+  void WriteChild(int pins) {
+    std::string saved;
+    EnterCellWorkDir("C", &saved);
+    WriteLayer("6PIN_M1", {Box(0, 0, 2, 10), Box(18, 0, 20, 10)}, {2, 3});
+    std::vector<TextRecord> labels;
+    for (int i = 0; i < pins; ++i) labels.push_back(Label(i == 0 ? "A" : i == 1 ? "B" : "X", 1, 5, 2 + i));
+    ASSERT_TRUE(WriteTextRecords("6PIN", labels.data(), int64_t(labels.size())));
+    RestoreWorkDir(saved);
+  }
+  InstanceRecord Record(int x, int y, bool mirror, int columns = 0, int rows = 0, int cs = 0, int rs = 0) {
+    InstanceRecord r{};
+    r.child_id = child_->id;
+    std::strcpy(r.child_name, "C");
+    r.columns = columns;
+    r.rows = rows;
+    r.column_step = cs;
+    r.row_step = rs;
+    PlacementRecord p{};
+    p.magnification = 1;
+    p.mirror = mirror ? -1 : 1;
+    p.offset_x = x;
+    p.offset_y = y;
+    BuildPlacementMatrix(&p);
+    StorePlacementInRecord(p, &r);
+    return r;
+  }
+
+  LibraryRecord* library_ = nullptr;
+  CellRecord* top_ = nullptr;
+  CellRecord* child_ = nullptr;
+};
+
+TEST_F(ParentPinsTest, PinsOfAnArrayAndAMirroredInstanceTakeTheNodesTheyMeet) {
+  WriteChild(2);
+  const InstanceRecord records[] = {Record(0, 0, false, 3, 2, 20, 20), Record(100, 0, true)};
+  ASSERT_TRUE(WriteCellInstanceTable("9INST", records, 2));
+  WriteLayer("M1", {Box(95, -8, 101, -2), Box(119, -9, 125, -6), Box(119, -4, 125, -1)}, {7, 8, 9});
+  Run().region_counter = 10;
+  ASSERT_TRUE(CreateNodalRelationTable());
+
+  ASSERT_TRUE(GenerateInstancePins("9INST", "6PIN", "9PIN"));
+  ASSERT_TRUE(ConnectLayerPinsCompositeToCells("9INST", "9PIN", "M1", "6PIN_M1", "9PIN_M1"));
+  ASSERT_TRUE(UpdateInstancePinsFromComposite());
+  ASSERT_TRUE(LoadInstancePins("9PIN"));
+  ASSERT_TRUE(ConnectLayerPinsBetweenCells("M1", "9PIN_M1"));
+  ASSERT_TRUE(UpdateInstancePins("9PIN"));
+  ASSERT_TRUE(CompressNodes());
+  ASSERT_TRUE(ConvertPinNodes("9PIN"));
+  EXPECT_FALSE(Run().failed);
+
+  const std::vector<std::vector<int>> p = Parents();
+  ASSERT_EQ(p.size(), 7u) << "six array elements column by column, then the mirrored instance";
+  for (const auto& entry : p) ASSERT_EQ(entry.size(), 2u);
+  const std::vector<int32_t>& compact = NodalTable().entries;
+  // Elements (column, row) are entries 2 column + row: in each row B of a column meets A of the next.
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(p[0 + row][1], p[2 + row][0]);
+    EXPECT_EQ(p[2 + row][1], p[4 + row][0]);
+  }
+  std::set<int> array_nodes;
+  for (int k = 0; k < 6; ++k) array_nodes.insert({p[size_t(k)][0], p[size_t(k)][1]});
+  EXPECT_EQ(array_nodes.size(), 8u) << "each row's outer pins touch nothing and get nodes of their own";
+  EXPECT_EQ(p[6][0], compact[7]) << "the mirrored A under region 7";
+  EXPECT_EQ(p[6][1], compact[8]);
+  EXPECT_EQ(compact[8], compact[9]) << "two regions over one pin are one net";
+  EXPECT_EQ(array_nodes.count(p[6][0]) + array_nodes.count(p[6][1]), 0u);
+}
+
+TEST_F(ParentPinsTest, APinFilePast31BitsAndMissingChildPinsFailTheStep) {
+  const InstanceRecord big = Record(0, 0, false, 1000, 1000, 20, 10);
+  ASSERT_TRUE(WriteCellInstanceTable("9INST", &big, 1));
+  EXPECT_FALSE(GenerateInstancePins("9INST", "6PIN", "9PIN"));
+  EXPECT_TRUE(Logged("ERROR> CANNOT READ '6PIN' PINS OF 'C' HCELL ..."));
+  EXPECT_TRUE(Run().failed);
+  Run().failed = false;
+  WriteChild(30);  // 10^6 entries of 30 pins: 2.3 GB
+  EXPECT_FALSE(GenerateInstancePins("9INST", "6PIN", "9PIN"));
+  EXPECT_TRUE(Logged("ERROR> THE '9PIN' INSTANCE PIN FILE IS TOO LARGE ..."));
+  EXPECT_TRUE(Run().failed);
+  EXPECT_EQ(FindInstancePin(1, 2), nullptr);
+  Run().failed = false;
+  // No instance table: no entries, and the connection writes no shapes.
+  std::remove(WorkCelFilePath("9INST").c_str());
+  ASSERT_TRUE(GenerateInstancePins("9INST", "6PIN", "9PIN"));
+  ASSERT_TRUE(ConnectLayerPinsCompositeToCells("9INST", "9PIN", "M1", "6PIN_M1", "9PIN_M1"));
+  EXPECT_TRUE(Records("9PIN_M1").empty());
+  EXPECT_TRUE(Parents().empty());
   EXPECT_FALSE(Run().failed);
 }
 

@@ -4,7 +4,8 @@
 //   netlist_dump con FILE | txt FILE | pin FILE | network FILE KIND | prm FILE | trp FILE
 // `nets` runs the engine with the deck (its CHECK-MODE and HCELL list replaced by the options; the
 // result files are not written) and prints, for the top cell, `layer=NAME nodes=K` per connect layer,
-// `nets=N`, `label=NAME node=N second=M` per "9PAD" record and the SAMELAB and MULTILAB counts. `devices`
+// `nets=N` (with the nodes of its instance pins in a hierarchical run), `label=NAME node=N second=M` per
+// "9PAD" record and the SAMELAB and MULTILAB counts. `devices`
 // runs as `nets` does and prints, per element of the deck, `element=MOS[N] network=NAME devices=N` and a
 // line per device of its network file (nodes as numbers, -1 none, -2 no substrate file; W, L and
 // perimeters in um, areas in um^2, "%g"). `network` (KIND MOS, LDD, CAP, RES, DIO, BJT or ELEMENT), `prm`
@@ -279,6 +280,14 @@ void CollectNets(std::string* report, const std::string& keep, bool devices) {
     all.insert(nodes.begin(), nodes.end());
     out << "layer=" << e->layer << " nodes=" << nodes.size() << "\n";
   }
+  // In a hierarchical run the top cell also has the nets that only its children's pins carry.
+  std::vector<engine::InstancePinEntry> entries;
+  std::string error;
+  const std::string pins = engine::WorkPinFilePath("9PIN");
+  if (std::filesystem::exists(pins) && engine::DecodeInstancePinFile(pins, &entries, &error))
+    for (const engine::InstancePinEntry& entry : entries)
+      for (const engine::InstancePinRecord& pin : entry.pins)
+        if (pin.parent_node > 0) all.insert(pin.parent_node);
   out << "nets=" << all.size() << "\n";
   std::vector<engine::TextRecord> pads;
   engine::ReadTextFile("9PAD", &pads);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,57 @@ TEST_F(NetlistDumpTest, DeviceParameterAndTrapezoidFiles) {
     EXPECT_EQ(Dump(args, &out), 2) << file;
     EXPECT_NE(out.find("byte 0: the count 2 disagrees with the file size 76"), std::string::npos) << out;
   }
+}
+
+// The scmos fixtures: the ring drawn flat has its eleven stage nets, vdd with the n-well and gnd with
+// the p-well; the ring of placed inverters, run with the inverter as HCELL, groups the top cell's labels
+// into nets as its flat run does.
+class ScmosNetsTest : public NetlistDumpTest {
+ protected:
+  // The labels of the run's top cell named in `names`, grouped by node, each group sorted.
+  std::set<std::set<std::string>> Groups(const std::string& out, const std::set<std::string>& names) {
+    std::map<int, std::set<std::string>> by_node;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      char name[80] = {};
+      int node = 0, second = 0;
+      if (std::sscanf(line.c_str(), "label=%79s node=%d second=%d", name, &node, &second) == 3 && names.count(name))
+        by_node[node].insert(name);
+    }
+    std::set<std::set<std::string>> groups;
+    for (const auto& [node, group] : by_node) groups.insert(group);
+    return groups;
+  }
+  // The design's folder copied into the test's own, so that runs never share a work folder.
+  std::string Fixture(const std::string& path) {
+    const std::string design = path.substr(0, path.find('/'));
+    if (path.find('/') != std::string::npos && !std::filesystem::exists(In(design)))
+      std::filesystem::copy(platform::JoinPath(SCMOS_DIR, design), In(design), std::filesystem::copy_options::recursive);
+    return path.find('/') != std::string::npos ? In(path) : platform::JoinPath(SCMOS_DIR, path);
+  }
+};
+
+TEST_F(ScmosNetsTest, TheFlatRingHasThirteenNets) {
+  std::string out;
+  ASSERT_EQ(Dump({"nets", Fixture("ring11/ring11.prj"), "ring11", Fixture("nets.rul")}, &out), 0) << out;
+  EXPECT_NE(out.find("\nnets=13\n"), std::string::npos) << out;
+  std::set<std::string> names = {"VDD:P", "GND:G"};  // power and ground labels take their suffix
+  for (int k = 1; k <= 11; ++k) names.insert("S" + std::to_string(k));
+  EXPECT_EQ(Groups(out, names).size(), 13u) << out;
+}
+
+TEST_F(ScmosNetsTest, ThePlacedRingRunHierarchicallyGroupsItsLabelsAsTheFlatRun) {
+  std::set<std::string> names = {"VDD:P", "GND:G"};  // power and ground labels take their suffix
+  for (int k = 1; k <= 11; ++k) names.insert("S" + std::to_string(k));
+  std::string flat, hier;
+  const std::vector<std::string> run = {"nets", Fixture("ring11h/ring11h.prj"), "ring11h", Fixture("nets.rul")};
+  ASSERT_EQ(Dump(run, &flat), 0) << flat;
+  std::vector<std::string> hierarchical = run;
+  hierarchical.insert(hierarchical.end(), {"--mode", "hier", "--hcell", "inv_h"});
+  ASSERT_EQ(Dump(hierarchical, &hier), 0) << hier;
+  EXPECT_EQ(Groups(flat, names).size(), 13u) << flat;
+  EXPECT_EQ(Groups(hier, names), Groups(flat, names)) << flat << hier;
+  EXPECT_NE(hier.find("\nnets=13\n"), std::string::npos) << "the top's nets, most of them carried by pins only";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 using testing::CRecordingOperations;
 using testing::RuleStateScope;
 
-// Every operation the engine does not have yet names itself, fails the run and stops the step loop.
+// An operation a set of operations does not provide names itself, fails the run and stops the step loop.
 TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) {
   const struct {
     const char* name;
@@ -28,10 +28,11 @@ TEST(RunOperations, AMissingOperationNamesItselfFailsTheRunAndStopsTheStepLoop) 
   } cases[] = {
       {"VisitCellTreeOnce", [](CRunOperations& o) { return o.VisitCellTreeOnce(nullptr); }},
   };
+  CRunOperations bare;
   for (const auto& c : cases) {
     RuleStateScope scope;
     EXPECT_FALSE(StepLoopStopRequested());
-    EXPECT_FALSE(c.call(CurrentRunOperations()));
+    EXPECT_FALSE(c.call(bare));
     EXPECT_TRUE(scope.Run().failed) << c.name;
     EXPECT_TRUE(StepLoopStopRequested()) << c.name;
     ASSERT_EQ(scope.Lines().size(), 1u);
@@ -101,8 +102,7 @@ TEST(RunOperations, EachRunStartsWithTheEngineOperations) {
     EXPECT_TRUE(CurrentRunOperations().SizeLayer("A", "B", 1));
   }
   RuleStateScope scope;
-  EXPECT_FALSE(CurrentRunOperations().VisitCellTreeOnce(nullptr));
-  EXPECT_NE(scope.Joined().find("'VisitCellTreeOnce'"), std::string::npos);
+  EXPECT_NE(dynamic_cast<CEngineOperations*>(&CurrentRunOperations()), nullptr);
 }
 
 }  // namespace
