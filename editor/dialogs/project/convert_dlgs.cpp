@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/commands/document_commands.h"
+#include "editor/dialogs/project/dialog_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr const char* kWords[] = {"GDS", "CIF", "DXF"};
 constexpr const char* kExtensions[] = {".gds", ".cif", ".dxf"};
 
-void Say(const std::string& text) { platform::ShowMessageBox(text); }
-
-bool IsChecked(const platform::ui::CDialog& d, int id) {
-  const auto* b = d.ItemAs<QAbstractButton>(id);
-  return b && b->isChecked();
-}
-
-void SetChecked(platform::ui::CDialog& d, int id, bool on) {
-  if (auto* b = d.ItemAs<QAbstractButton>(id)) b->setChecked(on);
-}
 
 std::string TrimTrailing(const std::string& text) {
   size_t end = text.size();
@@ -40,18 +31,6 @@ int ExtensionFormat(const std::string& path) {
   for (int i = 0; i < 3; ++i)
     if (path.size() >= 4 && platform::EqualsNoCase(path.substr(path.size() - 4), kExtensions[i])) return i;
   return -1;
-}
-
-std::string ChooseFile(const char* title, const char* filter, const char* extension, const std::string& initial,
-                       bool save) {
-  platform::FileDialogRequest request;
-  request.title = title;
-  request.filter = filter;
-  request.default_extension = extension;
-  request.initial_name = initial;
-  request.save = save;
-  auto chosen = platform::Prompts().ChooseFile(request, nullptr);
-  return chosen ? *chosen : std::string();
 }
 
 constexpr char kLayoutFilter[] = "CIF/DXF/GDSII Files (*.cif;*.dxf;*.gds)|*.cif;*.dxf;*.gds||";
@@ -100,17 +79,17 @@ bool CImportDlg::OnInitDialog() {
   SetItemText(kInput, input_);
   SetItemText(kTech, tech_);
   SetItemText(kProject, project_);
-  SetChecked(*this, kGds, format_ == 0);
-  SetChecked(*this, kCif, format_ == 1);
-  SetChecked(*this, kDxf, format_ == 2);
-  SetChecked(*this, kRunNow, run_now_);
-  SetChecked(*this, kNoTech, no_tech_);
+  SetButtonChecked(*this, kGds, format_ == 0);
+  SetButtonChecked(*this, kCif, format_ == 1);
+  SetButtonChecked(*this, kDxf, format_ == 2);
+  SetButtonChecked(*this, kRunNow, run_now_);
+  SetButtonChecked(*this, kNoTech, no_tech_);
   ApplyNoTech();
   return true;
 }
 
 void CImportDlg::ApplyNoTech() {
-  const bool none = IsChecked(*this, kNoTech);
+  const bool none = IsButtonChecked(*this, kNoTech);
   if (none) SetItemText(kTech, "");
   EnableItem(kTech, !none);
   EnableItem(kBrowseTech, !none);
@@ -119,17 +98,17 @@ void CImportDlg::ApplyNoTech() {
 void CImportDlg::OnCommand(int id) {
   switch (id) {
     case kBrowseInput: {
-      const std::string path = ChooseFile("Select Input File", kLayoutFilter, "gds", ItemText(kInput), false);
+      const std::string path = ChooseFilePath("Select Input File", kLayoutFilter, "gds", ItemText(kInput), false);
       if (!path.empty()) SetItemText(kInput, path);
       return;
     }
     case kBrowseTech: {
-      const std::string path = ChooseFile("Select Technology File", kTechFilter, "tec", ItemText(kTech), false);
+      const std::string path = ChooseFilePath("Select Technology File", kTechFilter, "tec", ItemText(kTech), false);
       if (!path.empty()) SetItemText(kTech, path);
       return;
     }
     case kBrowseProject: {
-      const std::string path = ChooseFile("Select Project File", "Project Files (*.prj)|*.prj||", "prj",
+      const std::string path = ChooseFilePath("Select Project File", "Project Files (*.prj)|*.prj||", "prj",
                                           ProposedProject(ItemText(kInput)), true);
       if (!path.empty()) SetItemText(kProject, path);
       return;
@@ -141,18 +120,18 @@ void CImportDlg::OnCommand(int id) {
 
 void CImportDlg::OnOK() {
   const std::string input = ItemText(kInput), tech = ItemText(kTech), project = ItemText(kProject);
-  const bool no_tech = IsChecked(*this, kNoTech);
-  const int format = IsChecked(*this, kGds) ? 0 : IsChecked(*this, kCif) ? 1 : IsChecked(*this, kDxf) ? 2 : -1;
-  if (input.empty()) return Say("Import file must be specified.");
-  if (tech.empty() && !no_tech) return Say("Technology file must be specified.");
-  if (project.empty()) return Say("Project file must be specified.");
-  if (format < 0) return Say("Input format must be specified.");
+  const bool no_tech = IsButtonChecked(*this, kNoTech);
+  const int format = IsButtonChecked(*this, kGds) ? 0 : IsButtonChecked(*this, kCif) ? 1 : IsButtonChecked(*this, kDxf) ? 2 : -1;
+  if (input.empty()) return SayInBox("Import file must be specified.");
+  if (tech.empty() && !no_tech) return SayInBox("Technology file must be specified.");
+  if (project.empty()) return SayInBox("Project file must be specified.");
+  if (format < 0) return SayInBox("Input format must be specified.");
   input_ = input;
   tech_ = tech;
   project_ = project;
   format_ = format;
   no_tech_ = no_tech;
-  run_now_ = IsChecked(*this, kRunNow);
+  run_now_ = IsButtonChecked(*this, kRunNow);
   EndDialog(platform::IDOK);
 }
 
@@ -198,23 +177,23 @@ bool CExportDlg::Build() {
 
 bool CExportDlg::OnInitDialog() {
   SetItemText(kOutput, output_);
-  SetChecked(*this, kGds, format_ == 0);
-  SetChecked(*this, kCif, format_ == 1);
-  SetChecked(*this, kDxf, format_ == 2);
-  SetChecked(*this, kPreserveCase, preserve_case_);
-  SetChecked(*this, kRunNow, run_now_);
+  SetButtonChecked(*this, kGds, format_ == 0);
+  SetButtonChecked(*this, kCif, format_ == 1);
+  SetButtonChecked(*this, kDxf, format_ == 2);
+  SetButtonChecked(*this, kPreserveCase, preserve_case_);
+  SetButtonChecked(*this, kRunNow, run_now_);
   EnableItem(kRunNow, format_ != 2);
   return true;
 }
 
 int CExportDlg::ChosenFormat() const {
-  return IsChecked(*this, kGds) ? 0 : IsChecked(*this, kCif) ? 1 : IsChecked(*this, kDxf) ? 2 : -1;
+  return IsButtonChecked(*this, kGds) ? 0 : IsButtonChecked(*this, kCif) ? 1 : IsButtonChecked(*this, kDxf) ? 2 : -1;
 }
 
 void CExportDlg::OnCommand(int id) {
   switch (id) {
     case kBrowse: {
-      const std::string path = ChooseFile("Select Output File", kLayoutFilter, "gds", ItemText(kOutput), true);
+      const std::string path = ChooseFilePath("Select Output File", kLayoutFilter, "gds", ItemText(kOutput), true);
       if (!path.empty()) SetItemText(kOutput, BrowsedPath(path, std::max(ChosenFormat(), 0)));
       return;
     }
@@ -233,13 +212,13 @@ void CExportDlg::OnCommand(int id) {
 void CExportDlg::OnOK() {
   const std::string output = ItemText(kOutput);
   const int format = ChosenFormat();
-  if (output.empty()) return Say("Output file must be specified.");
-  if (format < 0) return Say("Output format must be specified.");
+  if (output.empty()) return SayInBox("Output file must be specified.");
+  if (format < 0) return SayInBox("Output format must be specified.");
   output_ = PathAtOk(output, format);
   SetItemText(kOutput, output_);
   format_ = format;
-  preserve_case_ = IsChecked(*this, kPreserveCase);
-  run_now_ = IsChecked(*this, kRunNow);
+  preserve_case_ = IsButtonChecked(*this, kPreserveCase);
+  run_now_ = IsButtonChecked(*this, kRunNow);
   EndDialog(platform::IDOK);
 }
 
@@ -266,16 +245,16 @@ bool CBatchGdsiiImportDlg::Build() {
 bool CBatchGdsiiImportDlg::OnInitDialog() {
   SetItemText(kFolder, folder_);
   SetItemText(kTech, tech_);
-  SetChecked(*this, kNoTech, no_tech_);
-  SetChecked(*this, kAutoClose, auto_close_);
-  SetChecked(*this, kCloseLast, true);
+  SetButtonChecked(*this, kNoTech, no_tech_);
+  SetButtonChecked(*this, kAutoClose, auto_close_);
+  SetButtonChecked(*this, kCloseLast, true);
   ShowItem(kCloseLast, false);
   ApplyNoTech();
   return true;
 }
 
 void CBatchGdsiiImportDlg::ApplyNoTech() {
-  const bool none = IsChecked(*this, kNoTech);
+  const bool none = IsButtonChecked(*this, kNoTech);
   if (none) SetItemText(kTech, "");
   EnableItem(kTech, !none);
   EnableItem(kBrowseTech, !none);
@@ -289,7 +268,7 @@ void CBatchGdsiiImportDlg::OnCommand(int id) {
       return;
     }
     case kBrowseTech: {
-      const std::string path = ChooseFile("Select Technology File", kTechFilter, "tec", ItemText(kTech), false);
+      const std::string path = ChooseFilePath("Select Technology File", kTechFilter, "tec", ItemText(kTech), false);
       if (!path.empty()) SetItemText(kTech, path);
       return;
     }
@@ -300,13 +279,13 @@ void CBatchGdsiiImportDlg::OnCommand(int id) {
 
 void CBatchGdsiiImportDlg::OnOK() {
   const std::string folder = ItemText(kFolder), tech = ItemText(kTech);
-  const bool no_tech = IsChecked(*this, kNoTech);
-  if (folder.empty()) return Say("Folder for Importing GDSII files must be specified.");
-  if (tech.empty() && !no_tech) return Say("Technology file must be specified.");
+  const bool no_tech = IsButtonChecked(*this, kNoTech);
+  if (folder.empty()) return SayInBox("Folder for Importing GDSII files must be specified.");
+  if (tech.empty() && !no_tech) return SayInBox("Technology file must be specified.");
   folder_ = folder;
   tech_ = tech;
   no_tech_ = no_tech;
-  auto_close_ = IsChecked(*this, kAutoClose);
+  auto_close_ = IsButtonChecked(*this, kAutoClose);
   EndDialog(platform::IDOK);
 }
 

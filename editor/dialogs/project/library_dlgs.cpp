@@ -7,6 +7,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/dialogs/project/dialog_helpers.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
@@ -23,8 +24,6 @@ namespace {
 using platform::ui::CReportList;
 
 constexpr int kLastLibraryNumber = 32767;
-
-void Say(const std::string& text) { platform::ShowMessageBox(text); }
 
 platform::CProfile EditorProfile() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
@@ -98,7 +97,7 @@ bool CBindLibraryDlg::OnInitDialog() {
 
 void CBindLibraryDlg::OnCommand(int id) {
   if (id != kBrowse) return CDialog::OnCommand(id);
-  if (const std::string message = NumberMessage(ItemText(kNumber)); !message.empty()) return Say(message);
+  if (const std::string message = NumberMessage(ItemText(kNumber)); !message.empty()) return SayInBox(message);
   platform::FileDialogRequest request;
   request.title = "Select Library";
   request.filter = "Library files (*.prj)|*.prj||";
@@ -111,11 +110,11 @@ void CBindLibraryDlg::OnCommand(int id) {
 
 void CBindLibraryDlg::OnOK() {
   const std::string text = ItemText(kNumber);
-  if (const std::string message = NumberMessage(text); !message.empty()) return Say(message);
+  if (const std::string message = NumberMessage(text); !message.empty()) return SayInBox(message);
   const int number = std::stoi(text);
   const std::string path = ItemText(kPath);
   if (project_)
-    if (const std::string message = BindMessage(*project_, number, path); !message.empty()) return Say(message);
+    if (const std::string message = BindMessage(*project_, number, path); !message.empty()) return SayInBox(message);
   number_ = number;
   path_ = path;
   EndDialog(platform::IDOK);
@@ -143,7 +142,7 @@ void CBatchBindLibraryDlg::OnCommand(int id) {
 
 void CBatchBindLibraryDlg::OnOK() {
   const std::string folder = ItemText(kFolder);
-  if (folder.empty()) return Say("Folder for Bind Library must be specified.");
+  if (folder.empty()) return SayInBox("Folder for Bind Library must be specified.");
   folder_ = folder;
   EndDialog(platform::IDOK);
 }

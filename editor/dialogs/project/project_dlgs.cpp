@@ -6,6 +6,7 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/dialogs/project/dialog_helpers.h"
 #include "editor/frame/panes/project_tree.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
@@ -25,32 +26,8 @@ platform::CProfile EditorProfile() {
   return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
 }
 
-void Say(const std::string& text) { platform::ShowMessageBox(text); }
-
 // The last separator ("/" or "\"), npos without one.
 size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-bool IsChecked(const platform::ui::CDialog& d, int id) {
-  const auto* b = d.ItemAs<QAbstractButton>(id);
-  return b && b->isChecked();
-}
-
-void SetChecked(platform::ui::CDialog& d, int id, bool on) {
-  if (auto* b = d.ItemAs<QAbstractButton>(id)) b->setChecked(on);
-}
-
-// A chosen file path, or "" when cancelled.
-std::string Choose(const char* title, const char* filter, const char* extension, const std::string& initial,
-                   bool save) {
-  platform::FileDialogRequest request;
-  request.title = title;
-  request.filter = filter;
-  request.default_extension = extension;
-  request.initial_name = initial;
-  request.save = save;
-  auto chosen = platform::Prompts().ChooseFile(request, nullptr);
-  return chosen ? *chosen : std::string();
-}
 
 }  // namespace
 
@@ -91,12 +68,12 @@ bool CNewProjectDlg::OnInitDialog() {
 
 void CNewProjectDlg::OnCommand(int id) {
   if (id == kBrowsePath) {
-    const std::string path = Choose("New Project", "Project files (*.prj)|*.prj||", "prj", ItemText(kPath), true);
+    const std::string path = ChooseFilePath("New Project", "Project files (*.prj)|*.prj||", "prj", ItemText(kPath), true);
     if (!path.empty()) SetItemText(kPath, path);
     return;
   }
   if (id == kBrowseTech) {
-    const std::string path = Choose("Technology file", "Technology files (*.tec)|*.tec||", "tec", ItemText(kTech), false);
+    const std::string path = ChooseFilePath("Technology file", "Technology files (*.tec)|*.tec||", "tec", ItemText(kTech), false);
     if (!path.empty()) SetItemText(kTech, path);
     return;
   }
@@ -106,7 +83,7 @@ void CNewProjectDlg::OnCommand(int id) {
 void CNewProjectDlg::OnOK() {
   const std::string path = ItemText(kPath), tech = ItemText(kTech);
   if (const std::string message = Check(path, tech); !message.empty()) {
-    Say(message);
+    SayInBox(message);
     return;
   }
   path_ = path;
@@ -143,14 +120,14 @@ bool CBackupProjectDlg::OnInitDialog() {
   std::string folder = EditorProfile().GetString(kBackupSection, "Path");
   if (folder.empty() && project_) folder = ProposedFolder(project_->GetFolder());
   SetItemText(kFolder, folder);
-  SetChecked(*this, kTech, with_tech_);
-  SetChecked(*this, kVerification, with_verification_);
+  SetButtonChecked(*this, kTech, with_tech_);
+  SetButtonChecked(*this, kVerification, with_verification_);
   EnableVerification();
   return true;
 }
 
 void CBackupProjectDlg::EnableVerification() {
-  const bool on = IsChecked(*this, kTech);
+  const bool on = IsButtonChecked(*this, kTech);
   for (int id : {int(kVerification), int(kDrcLabel), int(kErcLabel)}) EnableItem(id, on);
 }
 
@@ -177,9 +154,9 @@ void CBackupProjectDlg::OnOK() {
     platform::LogText(platform::kLogError, "ERROR>  Can't overwrite existing project.\r\n");
     return;
   }
-  with_tech_ = IsChecked(*this, kTech);
-  with_verification_ = with_tech_ && IsChecked(*this, kVerification);
-  if (!with_tech_) SetChecked(*this, kVerification, false);
+  with_tech_ = IsButtonChecked(*this, kTech);
+  with_verification_ = with_tech_ && IsButtonChecked(*this, kVerification);
+  if (!with_tech_) SetButtonChecked(*this, kVerification, false);
   folder_ = folder;
   EditorProfile().WriteString(kBackupSection, "Path", folder);
   EndDialog(platform::IDOK);
@@ -226,16 +203,16 @@ bool CMakeHierarchyFileDlg::OnInitDialog() {
   SetItemText(kLevel, "1");
   if (auto* spin = ItemAs<QSpinBox>(kTabSpin)) spin->setValue(4);
   if (auto* spin = ItemAs<QSpinBox>(kLevelSpin)) spin->setValue(1);
-  SetChecked(*this, kFromRoot, true);
-  SetChecked(*this, kShowLine, true);
-  SetChecked(*this, kSetLevel, false);
+  SetButtonChecked(*this, kFromRoot, true);
+  SetButtonChecked(*this, kShowLine, true);
+  SetButtonChecked(*this, kSetLevel, false);
   EnableControls();
   return true;
 }
 
 void CMakeHierarchyFileDlg::EnableControls() {
-  EnableItem(kFindCell, IsChecked(*this, kFromCurrent));
-  const bool level = IsChecked(*this, kSetLevel);
+  EnableItem(kFindCell, IsButtonChecked(*this, kFromCurrent));
+  const bool level = IsButtonChecked(*this, kSetLevel);
   for (int id : {int(kLevelLabel), int(kLevel), int(kLevelSpin)}) EnableItem(id, level);
 }
 
@@ -243,7 +220,7 @@ void CMakeHierarchyFileDlg::OnCommand(int id) {
   switch (id) {
     case kBrowse: {
       const std::string path =
-          Choose("Make Hierarchy File", "Text files (*.txt)|*.txt||", "txt", ItemText(kOutput), true);
+          ChooseFilePath("Make Hierarchy File", "Text files (*.txt)|*.txt||", "txt", ItemText(kOutput), true);
       if (!path.empty()) SetItemText(kOutput, path);
       return;
     }
@@ -268,7 +245,7 @@ bool CMakeHierarchyFileDlg::Make() {
   }
   std::string root;
   std::vector<CCell*> cells;
-  if (IsChecked(*this, kFromCurrent)) {
+  if (IsButtonChecked(*this, kFromCurrent)) {
     CCell* start = source_.selected_cell ? source_.selected_cell() : nullptr;
     if (!start) {
       platform::LogText(platform::kLogError, "ERROR>  Select the start cell in the Project pane.\r\n");
@@ -282,8 +259,8 @@ bool CMakeHierarchyFileDlg::Make() {
   }
   const std::string output = ItemText(kOutput);
   int cut_below = 0;
-  const std::string text = WriteHierarchyText(root, cells, IsChecked(*this, kShowLine),
-                                              IsChecked(*this, kSetLevel) ? *level : -1, *tab, "", "", &cut_below);
+  const std::string text = WriteHierarchyText(root, cells, IsButtonChecked(*this, kShowLine),
+                                              IsButtonChecked(*this, kSetLevel) ? *level : -1, *tab, "", "", &cut_below);
   if (cut_below > 0)
     platform::LogMessage(platform::kLogWarning, "WARNING>  Levels below %d are not written.\r\n", cut_below);
   std::string error;

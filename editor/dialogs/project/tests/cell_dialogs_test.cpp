@@ -15,7 +15,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/dialogs/project/cell_name_dlgs.h"
-#include "editor/dialogs/tests/dialog_fixture.h"
+#include "editor/dialogs/project/tests/project_fixture.h"
 #include "editor/document/cell_name.h"
 #include "editor/frame/app/main_frame.h"
 #include "platform/ui/controls.h"
@@ -24,33 +24,12 @@ namespace {
 
 using platform::ui::CDialog;
 
-class CellDialogsTest : public DialogFixture {
+class CellDialogsTest : public ProjectDialogFixture {
  protected:
-  // Level-2 lines stay in the command window: the boxes seen are the dialogs' own.
-  void SetUp() override {
-    DialogFixture::SetUp();
-    H().Run("SShowErrorMessage", {"off"}, false);
-  }
-  CProject& P() { return *H().Frame().GetProject(); }
-  // Runs the word without echo while `user` answers its dialog; the dialog's caption in *caption.
-  int RunWith(const std::string& word, const std::vector<std::string>& args, const User& user,
-              std::string* caption = nullptr) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      if (caption) *caption = d.windowTitle().toStdString();
-      user(d);
-    });
-    return H().Run(word, args, false);
-  }
   // A new cell, its window closed again.
   void MakeCell(const std::string& name) {
     ASSERT_TRUE(H().Run("NewCell", {name}, false));
     ASSERT_TRUE(H().Run("CloseCell", {name}, false));
-  }
-  bool Echoed(const std::string& line) {
-    for (const std::string& e : H().Echoes())
-      if (e.find(line) != std::string::npos) return true;
-    return false;
   }
   // The text of the last prompt since `mark`, "" for none.
   std::string LastBox(size_t mark) {

@@ -12,7 +12,7 @@
 
 #include "editor/database/project.h"
 #include "editor/dialogs/project/convert_dlgs.h"
-#include "editor/dialogs/tests/dialog_fixture.h"
+#include "editor/dialogs/project/tests/project_fixture.h"
 #include "editor/frame/app/main_frame.h"
 #include "platform/base/files.h"
 
@@ -21,11 +21,10 @@ namespace {
 using platform::ui::CDialog;
 using Args = std::vector<std::string>;
 
-class ConvertDialogsTest : public DialogFixture {
+class ConvertDialogsTest : public ProjectDialogFixture {
  protected:
   void SetUp() override {
-    DialogFixture::SetUp();
-    H().Run("SShowErrorMessage", {"off"}, false);
+    ProjectDialogFixture::SetUp();
     H().Frame().SetConverterStarter([this](const Args& args, const std::string&) {
       starts_.push_back(args);
       return true;
@@ -33,15 +32,9 @@ class ConvertDialogsTest : public DialogFixture {
   }
   void TearDown() override {
     H().Frame().SetConverterStarter({});
-    DialogFixture::TearDown();
+    ProjectDialogFixture::TearDown();
   }
-  int RunWith(const std::string& word, const User& user) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      user(d);
-    });
-    return H().Run(word, {}, false);
-  }
+  int RunWith(const std::string& word, const User& user) { return ProjectDialogFixture::RunWith(word, {}, user); }
   std::vector<Args> starts_;
 };
 

@@ -21,7 +21,7 @@
 #include "editor/dialogs/project/convert_dlgs.h"
 #include "editor/dialogs/project/library_dlgs.h"
 #include "editor/dialogs/project/project_dlgs.h"
-#include "editor/dialogs/tests/dialog_fixture.h"
+#include "editor/dialogs/project/tests/project_fixture.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/app/project_menu.h"
 #include "editor/frame/panes/project_pane.h"
@@ -37,28 +37,8 @@ using platform::ui::CDialog;
 using platform::ui::CReportList;
 namespace fs = std::filesystem;
 
-class ProjectDialogsTest : public DialogFixture {
+class ProjectDialogsTest : public ProjectDialogFixture {
  protected:
-  // Level-2 lines stay in the command window: the boxes seen are the dialogs' own.
-  void SetUp() override {
-    DialogFixture::SetUp();
-    H().Run("SShowErrorMessage", {"off"}, false);
-  }
-  CProject& P() { return *H().Frame().GetProject(); }
-  int RunWith(const std::string& word, const std::vector<std::string>& args, const User& user,
-              std::string* caption = nullptr) {
-    CDialog::ScopedModalHook hook([&](CDialog& d) {
-      QApplication::processEvents();
-      if (caption) *caption = d.windowTitle().toStdString();
-      user(d);
-    });
-    return H().Run(word, args, false);
-  }
-  bool Echoed(const std::string& line) {
-    for (const std::string& e : H().Echoes())
-      if (e.find(line) != std::string::npos) return true;
-    return false;
-  }
   std::vector<std::string> Texts(size_t mark) {
     std::vector<std::string> texts;
     for (const auto& b : BoxesSince(mark)) texts.push_back(b.text);
