@@ -37,6 +37,8 @@ std::string Preset(const CDialogValues* values, size_t i) {
   return values && values->args.size() > i ? values->args[i] : std::string();
 }
 
+// The arguments are built before the record is moved into `extra` (the caller's arguments are evaluated
+// in no fixed order, so a record's own strings must not be both copied and moved in one call).
 DialogAnswer Ok(CDialogValues* values, std::vector<std::string> args, std::any extra = {}) {
   if (values) {
     values->args = std::move(args);
@@ -113,7 +115,8 @@ void InstallLibraryEntries(CCommandDialogs& d, QWidget* parent) {
     record.number = dialog.Number();
     record.cells = dialog.Cells();
     record.filter = dialog.TakeFilter();
-    return Ok(v, {std::to_string(record.number)}, std::move(record));
+    std::vector<std::string> args{std::to_string(record.number)};
+    return Ok(v, std::move(args), std::move(record));
   };
   SetEntryOf(d, "mergelibrary", [merge](const std::string&, CDialogValues* v) {
     return merge(CMergeLibraryDlg::kLibraryForm, SelectedLibrary(), v);
@@ -166,14 +169,16 @@ void InstallConverterEntries(CCommandDialogs& d, const std::shared_ptr<Lasting>&
     if (!Modal(dialog)) return kDialogCancel;
     ImportDialogValues record{dialog.Input(), dialog.NoTech() ? std::string() : dialog.Tech(), dialog.Project(),
                               FormatWordOf(dialog.Format()), dialog.RunNow() ? 1 : 0, dialog.NoTech() ? 1 : 0};
-    return Ok(v, {record.input, record.tech, record.project, record.format}, std::move(record));
+    std::vector<std::string> args{record.input, record.tech, record.project, record.format};
+    return Ok(v, std::move(args), std::move(record));
   });
   SetEntryOf(d, "export", [lasting](const std::string&, CDialogValues* v) {
     CExportDlg& dialog = lasting->exporting;
     if (!Modal(dialog)) return kDialogCancel;
     ExportDialogValues record{dialog.Output(), FormatWordOf(dialog.Format()), dialog.PreserveCase() ? 1 : 0,
                               dialog.RunNow() ? 1 : 0};
-    return Ok(v, {record.output, record.format}, std::move(record));
+    std::vector<std::string> args{record.output, record.format};
+    return Ok(v, std::move(args), std::move(record));
   });
   SetEntryOf(d, "batchgdsiiimport", [lasting](const std::string&, CDialogValues*) {
     CBatchGdsiiImportDlg& dialog = lasting->batch_import;

@@ -66,6 +66,7 @@ TEST_F(ConvertDialogsTest, ExportKeepsTheExtensionInLineWithTheFormat) {
   const Args& a = starts_[0];
   EXPECT_EQ(Args(a.begin(), a.begin() + 6), (Args{"-autorun", "-case", "-m", "m2c", "-c", TempPath("out.cif")}));
   EXPECT_EQ(a[7], H().Frame().GetProject()->GetFullPath());
+  EXPECT_TRUE(Echoed("Command>  Export " + TempPath("out.cif") + " CIF"));
 }
 
 TEST_F(ConvertDialogsTest, ImportHandsOverTheDialogsFlagsAndTheFileAsOneArgument) {
@@ -83,6 +84,8 @@ TEST_F(ConvertDialogsTest, ImportHandsOverTheDialogsFlagsAndTheFileAsOneArgument
   EXPECT_FALSE(tech_enabled);
   ASSERT_EQ(starts_.size(), 1u);
   EXPECT_EQ(starts_[0], (Args{"-autorun", "-notech", "-m", "g2m", "-g", input, "-p", TempPath("made/chip.prj")}));
+  // The completed line names the files (the record's values, not emptied ones).
+  EXPECT_TRUE(Echoed("Command>  Import \"" + TempPath("in/my")));
   // The object lives on: its values show at the next opening.
   std::string shown;
   RunWith("Import", [&](CDialog& d) {
