@@ -15,3 +15,10 @@ if(TARGET editor_frame_drawing)
     KL_MAKE_GDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_make_gds.py"
     KL_PAINT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_paint.py")
 endif()
+
+# The project and cell dialogs over 100,000 cells: list fills, the cell-name check, the hierarchy text,
+# opening Import and Export.
+if(TARGET editor_dialogs)
+  add_executable(project_dialog_bench ${CMAKE_CURRENT_LIST_DIR}/project_dialog_bench.cpp)
+  target_link_libraries(project_dialog_bench PRIVATE editor_dialogs platform_ui)
+endif()

@@ -1,5 +1,6 @@
 // demo_dialogs PROJECT OUTDIR [NAME...]
-// Pictures of the parameter dialogs in the editor's own main frame without a display. The project's
+// Pictures of the parameter, project, library, cell and converter dialogs in the editor's own main frame
+// without a display. The project's
 // folder is copied to OUTDIR/project and the editor runs with a private profile, so neither the project
 // nor the user's settings change. For each dialog (all of them, or the NAMEs given) it opens the top
 // cell, selects the row's objects, opens the dialog as its command does under a modal hook, sets the
@@ -12,11 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,13 +45,19 @@
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/parameter/turn_dlgs.h"
 #include "editor/dialogs/parameter/vertex_dlgs.h"
+#include "editor/dialogs/project/cell_name_dlgs.h"
+#include "editor/dialogs/project/convert_dlgs.h"
+#include "editor/dialogs/project/library_dlgs.h"
+#include "editor/dialogs/project/project_dlgs.h"
 #include "editor/document/size_prompts.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/view/cell_view.h"
+#include "platform/ui/controls.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/qt_prompts.h"
 
 namespace {
 
@@ -62,6 +72,11 @@ void Type(CDialog& d, int id, const char* text) {
 
 void Tick(CDialog& d, int id) {
   if (auto* b = d.ItemAs<QCheckBox>(id); b && !b->isChecked()) b->click();
+}
+
+void CheckRow(CDialog& d, int list_id, int row, bool checked = true) {
+  if (auto* list = d.ItemAs<platform::ui::CReportList>(list_id); list && row < list->topLevelItemCount())
+    list->SetChecked(row, checked);
 }
 
 struct Row {
@@ -105,10 +120,20 @@ std::vector<Row> Rows() {
   const auto seam = [](auto call) {
     return [call](std::string* line) { *line = call(CommandDialogs()); };
   };
-  const auto word = [](const char* w) {
+  // A command word run as typed, echoed as the menu does.
+  const auto run_word = [](const char* w) {
     return [w](std::string* line) {
       RunCommandWord(w);
       *line = std::string("Command>  ") + w;
+    };
+  };
+  // A dialog of a command word, opened by the seam with the values the command presets.
+  const auto word = [](const char* w, std::vector<std::string> preset = {}) {
+    return [w, preset](std::string* line) {
+      CDialogValues v;
+      v.args = preset;
+      CommandDialogs().Open(CommandFullWord(w), &v);
+      *line = DialogEchoLine(w, v.args);
     };
   };
   return {
@@ -190,11 +215,11 @@ std::vector<Row> Rows() {
          return DialogEchoLine("ReduceVertices", {"50.000000"}); }),
        [](CDialog& d) { Type(d, CReduceVerticesDlg::kValue, "50"); }, 0, false},
       // The view's dialogs, opened by their words or, with a record, through the seam.
-      {"print_setup", {}, word("PrintSetup"), [](CDialog&) {}, 0},
-      {"create_bitmap", {}, word("CreateBitmap"), [](CDialog& d) { d.PressButton(CCreateBitmapDlg::kBitmapFile); }, 0,
+      {"print_setup", {}, run_word("PrintSetup"), [](CDialog&) {}, 0},
+      {"create_bitmap", {}, run_word("CreateBitmap"), [](CDialog& d) { d.PressButton(CCreateBitmapDlg::kBitmapFile); }, 0,
        false},
-      {"status", {}, word("Status"), [](CDialog&) {}, 0},
-      {"select_status", {2, 3, 0}, word("SelectStatus"), [](CDialog&) {}, 0},
+      {"status", {}, run_word("Status"), [](CDialog&) {}, 0},
+      {"select_status", {2, 3, 0}, run_word("SelectStatus"), [](CDialog&) {}, 0},
       {"cell_information", {}, [](std::string* line) {
          CDialogValues v;
          v.extra = ActiveEditCellQuiet();
@@ -273,10 +298,99 @@ std::vector<Row> Rows() {
          *line = "AutoWiring hv";
          return CAutoWiringBaseDlg::Find(h.View().Document(), true);
        }},
+      // The project, library, cell and converter dialogs: OK only hands the values back (the dialogs
+      // that would do their work are cancelled).
+      {"new_project", {}, word("NewProject"), [](CDialog& d) { Type(d, CNewProjectDlg::kPath, "/tmp/demo_new/chip.prj"); }, 0},
+      {"backup_project", {}, word("BackupProject"), [](CDialog& d) { Tick(d, CBackupProjectDlg::kTech); }, 0},
+      {"make_hierarchy_file", {}, word("MakeHierarchyFile"), [](CDialog& d) {
+         Type(d, CMakeHierarchyFileDlg::kOutput, "hierarchy.txt");
+         Tick(d, CMakeHierarchyFileDlg::kSetLevel);
+       }, 0, false},
+      {"bind_library", {}, word("BindLibrary"), [](CDialog& d) { Type(d, CBindLibraryDlg::kPath, "lib3/lib3.prj"); }, 0},
+      {"batch_bind_library", {}, word("BatchBindLibrary"), [](CDialog& d) { Type(d, CBatchBindLibraryDlg::kFolder, "libraries"); }, 0, false},
+      {"unbind_library", {}, word("UnbindLibrary"), [](CDialog& d) { CheckRow(d, CUnbindLibraryDlg::kList, 1); }, 0},
+      {"merge_library", {}, word("MergeLibrary"), [](CDialog& d) {
+         CheckRow(d, CMergeLibraryDlg::kLibraries, 0);
+         if (!static_cast<CMergeLibraryDlg&>(d).LayersShown()) d.PressButton(CMergeLibraryDlg::kFolding);
+         CheckRow(d, CMergeLibraryDlg::kLayers, 1, false);
+       }, 0},
+      {"merge_library_folded", {}, word("MergeLibrary"), [](CDialog& d) {
+         CheckRow(d, CMergeLibraryDlg::kLibraries, 0);
+         if (static_cast<CMergeLibraryDlg&>(d).LayersShown()) d.PressButton(CMergeLibraryDlg::kFolding);
+       }, 0},
+      {"merge_library_cells", {}, word("MergeLibraryWithSelectedCells", {"1"}), [](CDialog& d) {
+         if (!static_cast<CMergeLibraryDlg&>(d).LayersShown()) d.PressButton(CMergeLibraryDlg::kFolding);
+         CheckRow(d, CMergeLibraryDlg::kCells, 0);
+       }, 0},
+      {"merge_library_cell_list", {}, word("MergeLibraryWithSelectedCells"), [](CDialog& d) {
+         CheckRow(d, CMergeLibraryDlg::kLibraries, 1);
+         if (!static_cast<CMergeLibraryDlg&>(d).LayersShown()) d.PressButton(CMergeLibraryDlg::kFolding);
+         CheckRow(d, CMergeLibraryDlg::kCells, 1);
+       }, 0},
+      {"new_cell", {}, word("NewCell"), [](CDialog& d) { Type(d, CSaveCellAsDlg::kName, "pad_ring"); }, 0},
+      {"rename_cell", {}, word("RenameCell", {"row"}), [](CDialog& d) { Type(d, CRenameCellDlg::kName, "via_row"); }, 0},
+      {"save_cell_as", {}, word("SaveCellAs", {"top"}), [](CDialog& d) { Type(d, CRenameCellDlg::kName, "top_copy"); }, 0},
+      {"make_cell", {2, 3}, word("SaveSelectAsCell"), [](CDialog& d) {
+         Type(d, CMakeCellDlg::kName, "shapes");
+         Tick(d, CMakeCellDlg::kReplace);
+         d.PressButton(CMakeCellDlg::kCenter);
+       }, 0},
+      {"save_cell", {}, [](std::string* line) { *line = "(the Save Cell question)"; }, [](CDialog&) {}, 0, false},
+      {"delete_cell", {}, word("DeleteCell"), [](CDialog& d) { CheckRow(d, CDeleteCellDlg::kList, 0); }, 0},
+      {"import", {}, word("Import"), [](CDialog& d) {
+         Type(d, CImportDlg::kInput, "chip.gds");
+         Type(d, CImportDlg::kTech, "demo.tec");
+         Type(d, CImportDlg::kProject, "chip.prj");
+       }, 0},
+      {"export", {}, word("Export"), [](CDialog& d) {
+         Type(d, CExportDlg::kOutput, "demo.cif");
+         d.PressButton(CExportDlg::kCif);
+       }, 0},
+      {"batch_gdsii_import", {}, word("BatchGDSIIImport"), [](CDialog& d) {
+         Type(d, CBatchGdsiiImportDlg::kFolder, "gds");
+         Tick(d, CBatchGdsiiImportDlg::kNoTech);
+       }, 0, false},
   };
 }
 
 bool SavePng(const QImage& image, const std::string& path) { return !image.isNull() && image.save(QString::fromStdString(path), "PNG"); }
+
+// The library rows work on two libraries bound to the copy: "lib1" and "lib2" beside it, each holding
+// two copies of the demo's "via" cell and the demo's technology.
+void MakeDemoLibraries(CToolHarness& h, const std::string& out) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (int n = 1; n <= 2; ++n) {
+    const std::string lib = out + "/lib" + std::to_string(n);
+    fs::remove_all(lib, ec);
+    std::string text = "[CHIP]\nTECH_FILE\tdemo.tec\n[COMMON]\n";
+    for (const char* base : {"pad", "ring"}) {
+      const std::string cell = std::string(base) + std::to_string(n);
+      fs::create_directories(lib + "/" + cell + "._00", ec);
+      fs::copy_file(out + "/project/via._00/layout.1", lib + "/" + cell + "._00/layout.1", ec);
+      text += "CELL\t" + cell + "\t" + cell + "._00\n";
+    }
+    fs::copy_file(out + "/project/demo.tec", lib + "/demo.tec", ec);
+    const std::string prj = lib + "/lib" + std::to_string(n) + ".prj";
+    platform::WriteWholeFile(prj, text);
+    h.Run("BindLibrary", {std::to_string(n), fs::absolute(prj).string()}, false);
+  }
+}
+
+bool PictureOfSaveQuestion(const std::string& path) {
+  platform::ui::CQtPrompts qt;
+  platform::PromptHandler* before = platform::SetPromptHandler(&qt);
+  bool written = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      written = SavePng(dialog->grab().toImage(), path);
+      dialog->done(platform::kSaveCancel);
+    }
+  });
+  platform::Prompts().AskSaveCell("Save Changes to Cell 'top'?");
+  platform::SetPromptHandler(before);
+  return written;
+}
 
 }  // namespace
 
@@ -313,7 +427,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     h.Run("ZoomFit", {}, false);
+    MakeDemoLibraries(h, out);
     for (const Row& row : chosen) {
+      if (std::string(row.name) == "save_cell") {
+        // The question is the platform's own window: its picture is taken while it waits for an answer.
+        const std::string picture = out + "/save_cell.png";
+        if (!PictureOfSaveQuestion(picture)) {
+          std::fprintf(stderr, "demo_dialogs: save_cell: no picture written\n");
+          status = 1;
+          continue;
+        }
+        index += "save_cell.png\t\t(the Save Cell question)\n";
+        continue;
+      }
       h.DeselectAll();
       if (!row.select.empty()) h.Select(row.select);
       h.Paint();

@@ -1,6 +1,8 @@
 // The cell group: new, open, save, save under a new name, close, save all, delete, rename, the read-only
 // switch, and the checks of the forms whose dialogs, prints and captures are not built yet (those print
-// their "... Fail" text and return 0). None of these commands writes a journal line.
+// their "... Fail" text and return 0). The name dialogs complete a typed line, which is echoed and then
+// run as typed; Delete Cell's dialog asks its questions itself. None of these commands writes a journal
+// line.
 
 #include <any>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/document_commands.h"
 #include "editor/commands/view_output.h"
+#include "editor/commands/project_dialog_values.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
@@ -37,6 +40,16 @@ CCellDoc* WindowOf(const CCell* cell) {
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
 void Fail(const char* word) { platform::LogMessage(platform::kLogError, "ERROR>  %s Fail\r\n", word); }
+
+// The dialog form: true when the dialog completed the command; otherwise false with *result the row's
+// answer (1 after Cancel, 0 when the dialog is missing).
+bool FromDialog(CCommand& c, const char* caption, std::vector<std::string> preset, int* result,
+                std::any* extra = nullptr) {
+  const DialogAnswer answer = CompleteWithDialog(c, caption, std::move(preset), extra);
+  if (answer == kDialogOk) return true;
+  *result = answer == kDialogMissing ? 0 : 1;
+  return false;
+}
 
 // The first argument, or else the cell item selected in the project pane.
 std::string NameArgument(const CCommand& c) {
@@ -137,13 +150,13 @@ int SaveCellAsCommand(CCommand& c) {
   CCellDoc* doc = GetActiveDocument();
   if (!doc || doc->GetEditCell() != doc->GetTopCell()) return 0;
   if (c.GetArgCount() != 1) {
-    if (c.GetArgCount() == 0) {
-      // The Save Cell As dialog is not built yet.
-      platform::LogText(platform::kLogError, "ERROR>  SaveCellAs Fail\r\n");
+    int result = 0;
+    if (c.GetArgCount() != 0) {
+      platform::LogText(platform::kLogError, "ERROR>  Invalid Command\nUsage>  SaveAsCell {name:cell}\r\n");
       return 0;
     }
-    platform::LogText(platform::kLogError, "ERROR>  Invalid Command\nUsage>  SaveAsCell {name:cell}\r\n");
-    return 0;
+    if (!FromDialog(c, "Save Cell As", {doc->GetEditCell()->GetName()}, &result)) return result;
+    if (c.GetArgCount() != 1) return 0;
   }
   return doc->SaveCellAs(c.GetArg(0));
 }
@@ -190,10 +203,9 @@ int NewCellCommand(CCommand& c) {
     Error("ERROR>  Invalid Command\nUsage>  NewCell {name:cell}\r\n");
     return 0;
   }
-  if (c.GetArgCount() == 0) {
-    Fail("NewCell");  // the New Cell dialog is not built yet
-    return 0;
-  }
+  int result = 0;
+  if (c.GetArgCount() == 0 && !FromDialog(c, "New Cell", {}, &result)) return result;
+  if (c.GetArgCount() != 1) return 0;
   if (!CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
   return project->NewCell(c.GetArg(0), 1) ? 1 : 0;
 }
@@ -233,8 +245,15 @@ int DeleteCellCommand(CCommand& c) {
       return project->DeleteCell(selected) ? 1 : 0;
     }
   }
-  Fail("DeleteCell");  // the Delete Cell dialog is not built yet
-  return 0;
+  // The dialog asked both questions; nothing is asked again.
+  std::any extra;
+  int result = 0;
+  if (!FromDialog(c, "Delete Cell", {}, &result, &extra)) return result;
+  // A script's answer without a record names the cells as arguments.
+  const auto* chosen = std::any_cast<DeleteCellDialogValues>(&extra);
+  const std::vector<std::string>& names = chosen ? chosen->names : c.Args();
+  if (names.empty()) return 0;
+  return project->DeleteCells(names, 0) ? 1 : 0;
 }
 
 int RenameCellCommand(CCommand& c) {
@@ -248,8 +267,8 @@ int RenameCellCommand(CCommand& c) {
       platform::LogText(platform::kLogWarning, "Warning>  Under Edit In Place cell detected.\r\n");
       return 0;
     }
-    Fail("RenameCell");  // the Rename Cell dialog is not built yet
-    return 0;
+    int result = 0;
+    if (!FromDialog(c, "Rename Cell", {cell->GetName()}, &result)) return result;
   }
   if (c.GetArgCount() != 2) {
     Error("ERROR>  Invalid Command\nUsage>  RenameCell {name:cell1 name:cell2}\r\n");
@@ -437,11 +456,12 @@ int SaveSelectAsCellCommand(CCommand& c) {
     Error(kUsage);
     return 0;
   }
-  if (n > 0 && !CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
   if (n == 0) {
-    Fail("SaveSelectAsCell");  // the Make Cell dialog is not built yet
-    return 0;
+    int result = 0;
+    if (!FromDialog(c, "Make Cell From Selected Objects", {}, &result)) return result;
+    return c.GetArgCount() > 0 ? SaveSelectAsCellCommand(c) : 0;
   }
+  if (!CheckCellName(c.GetArg(0), kCellNameNew)) return 0;
   const int replace = n >= 3 && is_one_of(c.GetArg(1), {"yes", "y", "instance", "i"}) ? 1 : 0;
   const std::string keyword = n >= 3 ? c.GetArg(2) : "WC";
   Point at{0, 0};

@@ -7,6 +7,7 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/project_dialog_values.h"
 #include "geometry/geo_text.h"
 #include "platform/base/log.h"
 #include "platform/base/quoted_words.h"
@@ -204,4 +205,21 @@ std::string DialogEchoLine(const std::string& word, const std::vector<std::strin
   std::string line = "Command>  " + word;
   for (const std::string& a : args) line += " " + a;
   return line + "\r\n";
+}
+
+DialogAnswer CompleteWithDialog(CCommand& command, const char* caption, std::vector<std::string> preset,
+                                std::any* extra) {
+  CDialogValues values;
+  values.args = std::move(preset);
+  const DialogAnswer answer = OpenCommandDialog(command.GetName(), caption, &values);
+  if (answer != kDialogOk) return answer;
+  command.MutableArgs() = values.args;
+  if (extra) *extra = std::move(values.extra);
+  std::string line = command.GetName();
+  for (const std::string& a : values.args) {
+    line += ' ';
+    platform::AppendQuotedWord(&line, a);
+  }
+  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", line.c_str());
+  return answer;
 }

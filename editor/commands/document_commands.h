@@ -46,6 +46,7 @@ int RunProjectCommandOn(int code, CCommand& command);
 
 // The converter's argument vector for an import into a new project and for an export of the open
 // project; empty when a needed part is missing or the format is not "GDS", "CIF" or "DXF" (any case).
+// An import's `run_at_once` 2 starts it with "-ok" (run at once and close after the run) for "-autorun".
 std::vector<std::string> ImportLayoutArgs(const std::string& input, const std::string& tech, const std::string& project,
                                           const std::string& format, int run_at_once, int no_tech);
 std::vector<std::string> ExportLayoutArgs(const std::string& output, const std::string& format, int preserve_case,

@@ -1,7 +1,10 @@
 // The project group: making, opening, saving and closing the project, its read-only switch, binding,
 // unbinding and merging reference libraries, import and export through the converter, opening the cell
-// of a selected instance and the backup. Forms that need a dialog not built yet print their "... Fail"
-// text and return 0. None of these commands writes a journal line.
+// of a selected instance and the backup. A form given without its values asks its dialog: the dialog's
+// values complete the typed line (echoed, then run as typed), or, where a typed line cannot carry them
+// (a layer filter, chosen cells, the converter's flags), the record goes into the calls the typed form
+// makes; Make Hierarchy File and the two batch forms are done by their dialogs. Forms that need a dialog
+// not built yet print their "... Fail" text and return 0. None of these commands writes a journal line.
 
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/document_commands.h"
+#include "editor/commands/project_dialog_values.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
@@ -35,6 +39,22 @@ constexpr int32_t kLastLibraryNumber = 32767;
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
 void Fail(const char* word) { platform::LogMessage(platform::kLogError, "ERROR>  %s Fail\r\n", word); }
+
+// The dialog form: true when the dialog completed the command; otherwise false with *result the row's
+// answer (1 after Cancel or when the dialog did the work itself, 0 when it is missing).
+bool FromDialog(CCommand& c, const char* caption, std::vector<std::string> preset, int* result,
+                std::any* extra = nullptr) {
+  const DialogAnswer answer = CompleteWithDialog(c, caption, std::move(preset), extra);
+  if (answer == kDialogOk) return true;
+  *result = answer == kDialogMissing ? 0 : 1;
+  return false;
+}
+
+// A dialog that does the work itself: 1 when it did or was cancelled, 0 when it is missing.
+int DialogDoes(const char* word, const char* caption) {
+  CDialogValues values;
+  return OpenCommandDialog(word, caption, &values) == kDialogMissing ? 0 : 1;
+}
 
 CProject* Project() {
   CCommandHost* host = CommandHost();
@@ -135,8 +155,10 @@ int NewProjectCommand(CCommand& c) {
     return 0;
   }
   if (c.GetArgCount() < 2) {
-    Fail("NewProject");  // the New Project dialog is not built yet
-    return 0;
+    int result = 0;
+    // One argument is the path the dialog opens with.
+    if (!FromDialog(c, "New Project", c.Args(), &result)) return result;
+    if (c.GetArgCount() != 2) return 0;
   }
   if (host->GetProject()) {
     if (platform::ShowMessageBox("Project must be closed.", "", platform::MessageIcon::kNone,
@@ -197,10 +219,8 @@ int CloseProjectCommand() {
 int BindLibraryCommand(CCommand& c) {
   CProject* project = WritableProject();
   if (!project) return 0;
-  if (c.GetArgCount() == 0) {
-    Fail("BindLibrary");  // the Bind Library dialog is not built yet
-    return 0;
-  }
+  int result = 0;
+  if (c.GetArgCount() == 0 && !FromDialog(c, "Bind Library", {}, &result)) return result;
   int64_t number = 0;
   if (c.GetArgCount() != 2 || !CI::IsIntegerText(c.GetArg(0)) || !ReadNumber(c.GetArg(0), &number)) {
     Error("ERROR>  Invalid Command\nUsage>  BindLibrary {pnumber name:project}\r\n");
@@ -289,8 +309,9 @@ int UnbindLibraryCommand(CCommand& c) {
       return 0;
     return project->UnbindLibraryByName(library->GetFullPath()) ? 1 : 0;
   }
-  Fail("UnbindLibrary");  // the Unbind Library dialog is not built yet
-  return 0;
+  int result = 0;
+  if (!FromDialog(c, "Unbind Library", {}, &result)) return 0;  // a cancelled choice fails
+  return c.GetArgCount() > 0 ? UnbindLibraryCommand(c) : 0;
 }
 
 // The checks MergeLibrary and MergeLibraryWithSelectedCells share.
@@ -315,8 +336,13 @@ int MergeLibraryCommand(CCommand& c) {
         return 0;
       return project->MergeLibrary(library->GetLibraryNumber(), nullptr) ? 1 : 0;
     }
-    Fail("MergeLibrary");  // the Merge Library dialog is not built yet
-    return 0;
+    std::any extra;
+    int result = 0;
+    if (!FromDialog(c, "Merge Library", {}, &result, &extra)) return 0;  // a cancelled choice fails
+    // Without a record (a script's answer) the number goes down the typed path.
+    const auto* chosen = std::any_cast<MergeDialogValues>(&extra);
+    if (!chosen) return c.GetArgCount() > 0 ? MergeLibraryCommand(c) : 0;
+    return project->MergeLibrary(chosen->number, chosen->filter.get()) ? 1 : 0;
   }
   int64_t number = 0;
   if (c.GetArgCount() != 1 || !CI::IsIntegerText(c.GetArg(0)) || !ReadNumber(c.GetArg(0), &number)) {
@@ -334,9 +360,26 @@ int MergeLibraryWithSelectedCellsCommand(CCommand& c) {
     Error("ERROR>  Invalid Command\nUsage>  MergeLibrarywithSelectedCells {pnumber}\r\n");
     return 0;
   }
-  // Both forms choose the cells in a dialog not built yet.
-  Fail("MergeLibraryWithSelectedCells");
-  return 0;
+  // Both forms choose the cells in the dialog: of the given library, or of one chosen in it.
+  std::any extra;
+  int result = 0;
+  if (!FromDialog(c, "Merge Library with Selected Cells", c.Args(), &result, &extra)) return 0;  // a cancelled choice fails
+  MergeDialogValues typed;
+  const auto* chosen = std::any_cast<MergeDialogValues>(&extra);
+  CProject* project = Project();
+  if (!chosen) {
+    // A script's answer: the number, then the names of the library's cells.
+    int64_t number = 0;
+    if (c.GetArgCount() == 0 || !CI::IsIntegerText(c.GetArg(0)) || !ReadNumber(c.GetArg(0), &number)) return 0;
+    typed.number = number < 0 ? -1 : number > kLastLibraryNumber ? kLastLibraryNumber + 1 : int32_t(number);
+    CProject* library = typed.number > 0 ? project->FindLibraryByNumber(typed.number) : nullptr;
+    for (size_t i = 1; library && i < c.Args().size(); ++i)
+      if (CCell* cell = library->FindCell(c.Args()[i], kFindPlain)) typed.cells.push_back(cell);
+    chosen = &typed;
+  }
+  // The cells go from their files: what is open is saved first.
+  RunInner("saveall");
+  return project->MergeLibraryCells(chosen->number, chosen->cells, chosen->filter.get()) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- import and export
@@ -350,8 +393,20 @@ int ImportCommand(CCommand& c) {
   static const char kUsage[] =
       "ERROR>  Invalid Command\nUsage>  Import {name:import_file name:tech_file name:project {GDS|CIF|DXF}}\r\n";
   if (c.GetArgCount() == 0) {
-    Fail("Import");  // the Import dialog is not built yet
-    return 0;
+    std::any extra;
+    int result = 0;
+    if (!FromDialog(c, "Import", {}, &result, &extra)) return result;
+    const auto* v = std::any_cast<ImportDialogValues>(&extra);
+    if (!v) return c.GetArgCount() > 0 ? ImportCommand(c) : 0;
+    if (!platform::FileExists(v->input)) {
+      Error("ERROR>  Invalid import file.\r\n");
+      return 0;
+    }
+    if (!v->no_tech && !platform::FileExists(v->tech)) {
+      Error("ERROR>  Invalid technology file.\r\n");
+      return 0;
+    }
+    return ImportLayout(v->input, v->tech, v->project, v->format, v->run_at_once, v->no_tech);
   }
   if (c.GetArgCount() != 4) {
     Error(kUsage);
@@ -376,8 +431,12 @@ int ImportCommand(CCommand& c) {
 int ExportCommand(CCommand& c) {
   static const char kUsage[] = "ERROR>  Invalid Command\nUsage>  Export {name:export_file {GDS|CIF|DXF}}\r\n";
   if (c.GetArgCount() == 0) {
-    Fail("Export");  // the Export dialog is not built yet
-    return 0;
+    std::any extra;
+    int result = 0;
+    if (!FromDialog(c, "Export", {}, &result, &extra)) return result;
+    const auto* v = std::any_cast<ExportDialogValues>(&extra);
+    if (!v) return c.GetArgCount() > 0 ? ExportCommand(c) : 0;
+    return ExportLayout(v->output, v->format, v->preserve_case, v->run_at_once, 0);
   }
   std::string format;
   if ((c.GetArgCount() != 2 && c.GetArgCount() != 3) || !FormatWord(c.GetArg(1), &format)) {
@@ -413,8 +472,9 @@ int BackupProjectCommand(CCommand& c) {
   CProject* project = Project();
   if (!project) return 0;
   if (c.GetArgCount() == 0) {
-    Fail("BackupProject");  // the Backup Project dialog is not built yet
-    return 0;
+    int result = 0;
+    if (!FromDialog(c, "Backup Project", {}, &result)) return result;
+    if (c.GetArgCount() == 0) return 0;
   }
   int with_tech = 0, with_verification = 0;
   if (c.GetArg(0).empty() || (c.GetArgCount() > 1 && !CI::GetOnOffArg(c, 1, &with_tech)) ||
@@ -484,8 +544,7 @@ int BatchBindLibraryCommand() {
     return 0;
   }
   if (!WritableProject()) return 0;
-  Fail("BatchBindLibrary");  // the folder is chosen in a dialog not built yet
-  return 0;
+  return DialogDoes("BatchBindLibrary", "Batch Bind Library");
 }
 
 }  // namespace
@@ -495,7 +554,7 @@ std::vector<std::string> ImportLayoutArgs(const std::string& input, const std::s
   std::string upper;
   if (input.empty() || project.empty() || (!no_tech && tech.empty()) || !FormatWord(format, &upper)) return {};
   std::vector<std::string> args;
-  if (run_at_once) args.push_back("-autorun");
+  if (run_at_once) args.push_back(run_at_once == 2 ? "-ok" : "-autorun");
   if (no_tech) args.push_back("-notech");
   const char* mode = upper == "GDS" ? "g2m" : upper == "CIF" ? "c2m" : "d2m";
   const char* file_switch = upper == "GDS" ? "-g" : upper == "CIF" ? "-c" : "-d";
@@ -578,14 +637,14 @@ int RunProjectCommandOn(int code, CCommand& command) {
     case 0x106: return BindLibraryCommand(command);
     case 0x107: return UnbindLibraryCommand(command);
     case 0x108: return MergeLibraryCommand(command);
-    case 0x109: Fail("MakeHierarchyFile"); return 0;  // the dialog writes the file; not built yet
+    case 0x109: return Project() ? DialogDoes("MakeHierarchyFile", "Make Hierarchy File") : 0;
     case 0x10A: return ImportCommand(command);
     case 0x10B: return ExportCommand(command);
     case 0x10C: return 1;  // the menu's Exit ends the program; the word does not
     case 0x10D: return OpenInstanceCommand();
     case 0x10E: return MergeLibraryWithSelectedCellsCommand(command);
     case 0x10F: return BackupProjectCommand(command);
-    case 0x110: Fail("BatchGDSIIImport"); return 0;  // the folder is chosen in a dialog not built yet
+    case 0x110: return DialogDoes("BatchGDSIIImport", "Batch GDSII Import");
     case 0x111: return BatchBindLibraryCommand();
     default: return 1;
   }

@@ -13,6 +13,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/cell_name.h"
 #include "formats/project_file.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -108,36 +109,58 @@ int ConfirmSaveSize(double estimate) {
   return 1;
 }
 
-int CheckCellName(const std::string& name, int rule) {
-  const bool check_characters = rule == kCellNameNew;
-  if (name.size() > 100) {
-    platform::ShowMessageBox(platform::StrFormat("The length of a cell name must be shorter than %d.", 100), "",
-                             platform::MessageIcon::kStop);
+int CheckCellName(const std::string& name, int rule) { return CheckCellName(name, rule, nullptr, nullptr); }
+
+int CheckCellName(const std::string& typed, int rule, const CProject* project, const CCell* cell, std::string* checked) {
+  const bool dialog = rule == kCellNameDialog || rule == kCellNameNewDialog;
+  const std::string name = rule == kCellNameDialog ? std::string(platform::TrimBlanks(typed)) : typed;
+  if (checked) *checked = name;
+  const auto stop = [](const std::string& text) {
+    platform::ShowMessageBox(text, "", platform::MessageIcon::kStop);
     return 0;
+  };
+  if (name.empty()) {
+    if (rule == kCellNameNewDialog) return 1;  // the command refuses it
+    if (rule == kCellNameDialog) {
+      platform::ShowMessageBox("Cell name is empty.");
+      return 0;
+    }
   }
+  if (name.size() > 100) return stop(platform::StrFormat("The length of a cell name must be shorter than %d.", 100));
   if (platform::IsReservedDeviceName(name)) {
     const char* text = rule == kCellNameNew
                            ? "'%s' is Windows O/S reserved file name. So you can't use it\n\nWindows O/S reserved "
                              "file name: CON, PRN, AUX, NUL, COM1 ~ COM9, LPT1 ~ LPT9, CLOCK$   \n"
                            : "'%s' is Windows O/S reserved file name.\n So you can't use it\n\nWindows O/S reserved "
                              "file name: CON, PRN, AUX, NUL, COM1 ~ COM9, LPT1 ~ LPT9, CLOCK$   \n";
-    platform::ShowMessageBox(platform::StrFormat(text, name.c_str()), "", platform::MessageIcon::kStop);
-    return 0;
+    return stop(platform::StrFormat(text, name.c_str()));
   }
   bool legal = !name.empty();
-  if (check_characters)
+  if (rule == kCellNameNew || dialog)
     for (char c : name)
       legal = legal && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                         c == '$');
   // The name becomes a folder name: whatever the caller checked, it must stay one plain component.
   legal = legal && formats::project_file::IsSafeCellFolderName(name);
-  if (!legal) {
-    platform::ShowMessageBox(platform::StrFormat("'%s' is illegal cell name.\n\nLegal cell name characters are:   \n"
-                                                 "  - A through Z\n  - a through z\n  - 0 through 9\n"
-                                                 "  - Underscore (_)\n  - Dollar sign ($)",
-                                                 name.c_str()),
-                             "", platform::MessageIcon::kStop);
+  if (!legal)
+    return stop(platform::StrFormat("'%s' is illegal cell name.\n\nLegal cell name characters are:   \n"
+                                    "  - A through Z\n  - a through z\n  - 0 through 9\n"
+                                    "  - Underscore (_)\n  - Dollar sign ($)",
+                                    name.c_str()));
+  if (rule != kCellNameDialog || !project) return 1;
+  // A placeholder spelled exactly as typed stands for the cell the new name will provide.
+  if (const CCell* found = project->FindCell(name, kFindAnyNoCase);
+      found && !(found->HasFlags(kCellPlaceholder) && found->GetName() == name)) {
+    platform::ShowMessageBox(platform::StrFormat("Cell '%s' already exists.", name.c_str()));
     return 0;
+  }
+  if (cell) {
+    const CCell* placeholder = project->FindCell(name, kFindPlaceholder);
+    if (placeholder && cell->References(placeholder)) {
+      platform::ShowMessageBox(platform::StrFormat("Cell '%s' is referenced by cell '%s' or its instances.",
+                                                   name.c_str(), cell->GetName().c_str()));
+      return 0;
+    }
   }
   return 1;
 }

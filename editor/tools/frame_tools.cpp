@@ -9,6 +9,7 @@
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
+#include "editor/dialogs/project/project_dialogs.h"
 #include "editor/dialogs/vertex_text_dlg.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/app/view_print.h"
@@ -78,6 +79,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallEditVerticesDialog(&frame);
   InstallLabelDialog(&frame);
   InstallAlignObjectDialog(&frame);
+  InstallProjectDialogs(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

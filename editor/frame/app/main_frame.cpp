@@ -1,4 +1,5 @@
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/project_menu.h"
 
 #include "editor/frame/app/stipple_command.h"
 #include "editor/technology/ui/hatch_setup_dialog.h"
@@ -667,8 +668,22 @@ void CMainFrame::BuildMenus() {
   };
   QMenu* project = menuBar()->addMenu("&Project");
   attach(project);
+  add(project, kCmdNewProject, "&New Project...");
   add(project, kCmdOpenProject, "&Open Project...");
   add(project, kCmdCloseProject, "&Close Project");
+  add(project, kCmdBackupProject, "B&ackup Project");
+  project->addSeparator();
+  add(project, kCmdBindLibrary, "&Bind Library...");
+  add(project, kCmdUnbindLibrary, "&Unbind Library");
+  add(project, kCmdMergeLibrary, "Mer&ge Library");
+  add(project, kCmdMergeLibraryCells, "Merge Library with Selected Cells...");
+  add(project, kCmdMakeHierarchyFile, "&Make Hierarchy File...");
+  project->addSeparator();
+  add(project, kCmdImport, "&Import CIF/DXF/GDSII...");
+  add(project, kCmdExport, "&Export CIF/DXF/GDSII...");
+  project->addSeparator();
+  // The library items name the library selected in the Project pane, the cell items its cell.
+  connect(project, &QMenu::aboutToShow, this, [this, project] { UpdateMenuSelectionTexts(*this, project); });
   recent_menu_ = project->addMenu("Recent Project");
   connect(recent_menu_, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
   project->addSeparator();
@@ -679,6 +694,9 @@ void CMainFrame::BuildMenus() {
   attach(cell);
   add(cell, kCmdNewCell, "&New Cell");
   open_cell_action_ = add(cell, kCmdOpenCell, "&Open Cell");
+  add(cell, kCmdDeleteCell, "&Delete Cell");
+  add(cell, kCmdRenameCell, "Rena&me Cell");
+  connect(cell, &QMenu::aboutToShow, this, [this, cell] { UpdateMenuSelectionTexts(*this, cell); });
   QMenu* view = menuBar()->addMenu("&View");
   attach(view);
   add(view, kCmdZoomFit, "Zoom Fit");
@@ -741,6 +759,7 @@ void CMainFrame::BuildMenus() {
     if (path) RunWord("OpenProject", {*path});
   });
   commands_.Add(kCmdCloseProject, [this] { RunWord("CloseProject"); }, [this] { return project_ != nullptr; });
+  AddProjectMenuCommands(*this);
   commands_.Add(kCmdExit, [this] { close(); });
   commands_.Add(kCmdZoomIn2, [this] { RunWord("ZoomIn2"); }, has_view);
   commands_.Add(kCmdZoomOut2, [this] { RunWord("ZoomOut2"); }, has_view);
@@ -1303,6 +1322,14 @@ void CMainFrame::CellModifiedChanged(CCell* cell) { CCellDoc::RefreshCellTitles(
 void CMainFrame::DropCellPictures(CCell* shown, CCell* cell) {
   for (CCellFrame* f : CellFrames())
     if (f->View()->TopCell() == shown && f->View()->InvalidateInstanceImages(cell)) f->View()->Redraw(false);
+}
+
+bool CMainFrame::StartConverter(const std::vector<std::string>& args, const std::string& import_project) {
+  std::string line = "Converter>  tolvanepro";
+  for (const std::string& a : args) line += " " + a;
+  platform::LogMessage(platform::kLogNormal, "%s\r\n", line.c_str());
+  if (converter_starter_) return converter_starter_(args, import_project);
+  return CCommandHost::StartConverter(args, import_project);
 }
 
 int32_t CMainFrame::GetSelectedLibrary() const {

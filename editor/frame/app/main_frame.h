@@ -215,6 +215,11 @@ class CMainFrame : public QMainWindow,
   void ReleaseProject() override;
   std::string GetSelectedCellName() const override { return selected_cell_ ? selected_cell_() : std::string(); }
   bool IsProjectPaneVisible() const override { return IsPaneShown(kCmdToggleProjectPane); }
+  // Prints "Converter>  tolvanepro ..." with the argument vector, then hands it to the starter when one
+  // is set (tests record it and start nothing), else starts the converter next to this program.
+  bool StartConverter(const std::vector<std::string>& args, const std::string& import_project) override;
+  using ConverterStarter = std::function<bool(const std::vector<std::string>& args, const std::string& project)>;
+  void SetConverterStarter(ConverterStarter starter) { converter_starter_ = std::move(starter); }
 
   // --- CDbFrame ---
   const CDbView* ActiveView() const override { return ActiveCellView(); }
@@ -316,6 +321,7 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<CShortcutManager> shortcut_manager_;
   CFrameShortcuts* shortcuts_ = nullptr;
   std::function<std::string()> selected_cell_;
+  ConverterStarter converter_starter_;
   CVectorFont font_;
   int auto_save_timer_ = 0;
 

@@ -33,17 +33,25 @@ std::vector<CCell*> ShownChildren(CCell* cell, const std::vector<const CCell*>& 
 
 namespace {
 
-void WriteItem(std::string* out, CCell* cell, std::vector<const CCell*>* path, bool lines, int depth,
+// Continuation prefixes longer than this are not built: the items below are left out and the level
+// above them is reported through *cut_below.
+constexpr size_t kMaxPrefix = 1024;
+
+void WriteItem(std::string* out, CCell* cell, std::vector<const CCell*>* path, bool lines, int depth, int level,
                const std::string& blank, const std::string& bar, const std::string& branch,
-               const std::string& first, const std::string& next) {
+               const std::string& first, const std::string& next, int* cut_below) {
   if (depth == 0) return;
+  if (first.size() > kMaxPrefix) {
+    if (cut_below && (*cut_below == 0 || level - 1 < *cut_below)) *cut_below = level - 1;
+    return;
+  }
   *out += first + cell->GetName() + "\n";
   path->push_back(cell);
   const std::vector<CCell*> kids = ShownChildren(cell, *path);
   for (size_t i = 0; i < kids.size(); ++i) {
     const bool last = i + 1 == kids.size();
-    WriteItem(out, kids[i], path, lines, depth - 1, blank, bar, branch, next + (lines ? branch : blank),
-              next + (lines && !last ? bar : blank));
+    WriteItem(out, kids[i], path, lines, depth - 1, level + 1, blank, bar, branch, next + (lines ? branch : blank),
+              next + (lines && !last ? bar : blank), cut_below);
   }
   path->pop_back();
 }
@@ -51,8 +59,10 @@ void WriteItem(std::string* out, CCell* cell, std::vector<const CCell*>* path, b
 }  // namespace
 
 std::string WriteHierarchyText(const std::string& root, const std::vector<CCell*>& tops, bool lines, int depth,
-                               int width, const std::string& first_prefix, const std::string& next_prefix) {
+                               int width, const std::string& first_prefix, const std::string& next_prefix,
+                               int* cut_below) {
   std::string out;
+  if (cut_below) *cut_below = 0;
   if (depth == 0) return out;
   const size_t w = size_t(std::clamp(width, 0, 9));
   const std::string blank = std::string(9, ' ').substr(0, w), bar = std::string(" |       ").substr(0, w),
@@ -61,8 +71,8 @@ std::string WriteHierarchyText(const std::string& root, const std::vector<CCell*
   std::vector<const CCell*> path;
   for (size_t i = 0; i < tops.size(); ++i) {
     const bool last = i + 1 == tops.size();
-    WriteItem(&out, tops[i], &path, lines, depth - 1, blank, bar, branch, next_prefix + (lines ? branch : blank),
-              next_prefix + (lines && !last ? bar : blank));
+    WriteItem(&out, tops[i], &path, lines, depth - 1, 2, blank, bar, branch, next_prefix + (lines ? branch : blank),
+              next_prefix + (lines && !last ? bar : blank), cut_below);
   }
   return out;
 }

@@ -17,9 +17,12 @@ std::vector<CCell*> ShownChildren(CCell* cell, const std::vector<const CCell*>& 
 
 // The hierarchy as text: the root's line (`root` text) and below it `tops`, each cell's children
 // indented; `lines` draws the branches, `width` (cut to 9) is the indent, `depth` the levels written
-// (-1: all). The five-line example: root, TOP, A, A1, B.
+// (-1: all; the root is level 1). The five-line example: root, TOP, A, A1, B. An item whose prefix would
+// pass 1,024 bytes is left out with what it places; *cut_below (when given) then receives the deepest
+// level written above such an item (0 when nothing was left out).
 std::string WriteHierarchyText(const std::string& root, const std::vector<CCell*>& tops, bool lines, int depth,
-                               int width, const std::string& first_prefix, const std::string& next_prefix);
+                               int width, const std::string& first_prefix, const std::string& next_prefix,
+                               int* cut_below = nullptr);
 
 // The project's top cells in project order.
 std::vector<CCell*> ProjectTopCells(const CProject& project);
