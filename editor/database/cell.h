@@ -29,7 +29,7 @@ class CSwapFile;
 class CTransform;
 
 // One shape handed to the real-time design rule check: a closed polygon in the top cell's frame, named
-// by the instance ids on its way down and its object id ("_12[01]_7": instance 12, row 0, column 1,
+// by the instance ids on its way down and its object id ("_12[0][1]_7": instance 12, row 0, column 1,
 // object 7).
 struct CRtDrcShape {
   uint8_t layer = 0;

@@ -63,6 +63,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   }
   verification_ = InstallVerification(frame);
   parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
+  frame.InstallFrameDialogs(*parameter_dialogs_);
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
   InstallNetDialogs(*parameter_dialogs_, &frame);
   InstallCrossSectionDialog(*parameter_dialogs_, &frame);

@@ -1148,15 +1148,23 @@ void CMainFrame::InstallCommandHandlers() {
     view->ZoomByFactor(percent * 0.01);
     return 1;
   });
-  // The dialogs the option group opens by their words.
-  CommandDialogs().SetEntry("CustomizeKeyboard", [this](const std::string&, CDialogValues*) {
+  InstallFrameDialogs(CommandDialogs());
+  SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {
+    if (CCellView* v = ActiveCellView()) v->RestoreSuspendedTool();
+    return 1;
+  });
+}
+
+// The dialogs the option group opens by their words.
+void CMainFrame::InstallFrameDialogs(CCommandDialogs& dialogs) {
+  dialogs.SetEntry("CustomizeKeyboard", [this](const std::string&, CDialogValues*) {
     CCustomizeKeyboardDlg dlg(shortcut_manager_.get(),
                               [this](int id) { return toolbar_set_ ? toolbar_set_->CommandText(id) : std::string(); }, this);
     dlg.DoModal();
     return kDialogDone;
   });
   // The built-in Stipple Editor. Its notice of a saved list comes back in process, as record 10050.
-  CommandDialogs().SetEntry("SStipple", [this](const std::string&, CDialogValues*) {
+  dialogs.SetEntry("SStipple", [this](const std::string&, CDialogValues*) {
     RunStippleEditorCommand(this, project_ ? Tech() : nullptr, [this](const formats::records::Bytes& record) {
       const auto notice = formats::records::DecodePathRecord(record);
       if (!notice || notice->code != formats::records::kStippleSaved) return false;
@@ -1167,10 +1175,6 @@ void CMainFrame::InstallCommandHandlers() {
       return true;
     });
     return kDialogDone;
-  });
-  SetHandlerIfMissing("cancel", [this](I&, int, CCommand&) {
-    if (CCellView* v = ActiveCellView()) v->RestoreSuspendedTool();
-    return 1;
   });
 }
 

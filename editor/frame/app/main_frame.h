@@ -125,6 +125,9 @@ class CMainFrame : public QMainWindow,
   // Key bindings: the frame's own shortcut manager unless another object is set (not owned; null: none).
   void SetShortcuts(CFrameShortcuts* shortcuts) { shortcuts_ = shortcuts; }
   CShortcutManager* ShortcutManager() const { return shortcut_manager_.get(); }
+  // Puts the frame's own dialogs (Customize Keyboard, the built-in Stipple Editor) on `dialogs`: the
+  // frame's set at first, and again on any set that replaces it (the window's dialog set).
+  void InstallFrameDialogs(CCommandDialogs& dialogs);
   // A key press the focused window did not take: offered to the key bindings unless a text field has the
   // focus or a modal window is open. True when a binding used it.
   bool OfferKey(int qt_key, Qt::KeyboardModifiers modifiers);

@@ -8,6 +8,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/tests/tool_fixture.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -140,3 +141,20 @@ TEST_F(ViewCommands, ViewEditTogglesAndTakesOnOff) {
 }
 
 }  // namespace
+
+// The window's dialog set replaces the frame's first one; the frame's own dialogs must move with it.
+TEST_F(ViewCommands, TheFramesOwnDialogsOpenFromTheirWordsInTheWindow) {
+  for (const char* word : {"CustomizeKeyboard", "SStipple"}) {
+    int opened = 0;
+    {
+      platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+        ++opened;
+        d.EndDialog(platform::IDCANCEL);
+      });
+      H().ClearRecords();
+      H().Run(word, {}, false);
+    }
+    EXPECT_EQ(opened, 1) << word;
+    for (const std::string& line : H().Echoes()) EXPECT_EQ(line.find("not built yet"), std::string::npos) << line;
+  }
+}
