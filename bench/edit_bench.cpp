@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <string>
@@ -338,7 +339,25 @@ void Commands(CHeadlessHost& host) {
   host.SetValue("SIncludeAll", "0");
   b.Case("SelectWindow_touching", deselect, quarter);
   b.Case("EnhancedSelect_width1", deselect, "EnhancedSelect rectangle width 1");
-  b.Case("SelectSameObject", [&] { deselect(); b.doc->SelectId(0); }, "SelectSameObject");
+  // The model is a box of the commonest size (the command fails when no other object is like it),
+  // selected directly: a document without a view selects nothing by id.
+  CObj* model = nullptr;
+  {
+    std::map<std::pair<int64_t, int64_t>, std::pair<int, CObj*>> sizes;
+    int best = 0;
+    for (CObj* o : b.cell->Objects()) {
+      if (!o || o->GetKind() != kKindBox) continue;
+      const Rect r = o->GetBox();
+      auto& [count, first] = sizes[{int64_t(r.right) - r.left, int64_t(r.top) - r.bottom}];
+      if (!first) first = o;
+      if (++count > best) best = count, model = first;
+    }
+  }
+  b.Case("SelectSameObject", [&] {
+    deselect();
+    model->SetSelected(1);
+    b.cell->Selection().Add(model);
+  }, "SelectSameObject");
   b.Case("MoveLabels", labels, "Move 1,1");
   b.Case("MoveToXLabels", labels, "MoveToX 0");
   b.Case("FitOnGrid", all, "FitOnGrid");
