@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <any>
 #include <cmath>
 
+#include "editor/commands/command_dialogs.h"
+#include "editor/commands/view_output.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/drawing/layout_painter.h"
 #include "editor/frame/settings/editor_settings.h"
@@ -146,6 +149,17 @@ void CCrossSectionViewDlg::OnCommand(int id) {
       zoom_mode_ = !zoom_mode_;
       return;
     case kSave: {
+      // The editor's Create Bitmap dialog in its cross-section form (no errors, no rulers) where the
+      // window has one; a host without it asks the two questions below instead.
+      CDialogValues values;
+      values.args = {"1"};
+      const DialogAnswer chosen = CommandDialogs().Open("CreateBitmap", &values);
+      if (chosen != kDialogMissing) {
+        const auto* choices = std::any_cast<BitmapCaptureChoices>(&values.extra);
+        if (chosen == kDialogOk && choices && !SaveWithChoices(*choices))
+          platform::ShowMessageBox("Can't save '" + choices->file + "' file.");
+        return;
+      }
       const int answer = platform::ShowMessageBox("Copy the picture to the clipboard?\n(No saves it as a bitmap file.)",
                                                   "CSV", platform::MessageIcon::kQuestion,
                                                   platform::MessageButtons::kYesNoCancel);
@@ -200,13 +214,18 @@ const LayDrawInfo* CCrossSectionViewDlg::StyleOf(const ProcessStep& step, bool b
 }
 
 QImage CCrossSectionViewDlg::Picture(bool for_save, bool black) {
+  return DrawPage(for_save, black, !black, true, true);
+}
+
+QImage CCrossSectionViewDlg::DrawPage(bool for_save, bool black, bool background, bool fill, bool line_colour) {
   const int w = std::max(1, width()), h = std::max(1, height());
   QImage image(w, h, QImage::Format_RGB32);
   platform::ui::CRasterPainter surface(image);
   const std::vector<std::vector<std::vector<Point>>>& loops = PageLoops();
   std::unique_ptr<CScreenPainter> painter;
   if (for_save)
-    painter = std::make_unique<CCapturePainter>(&surface, platform::PixRect{0, 0, w, h}, layers_, !black, true, true);
+    painter = std::make_unique<CCapturePainter>(&surface, platform::PixRect{0, 0, w, h}, layers_, background, fill,
+                                                line_colour);
   else
     painter = std::make_unique<CScreenPainter>(&surface, platform::PixRect{0, 0, w, h}, layers_);
   const bool vertical = section_.Direction() == 1;
@@ -301,6 +320,21 @@ bool CCrossSectionViewDlg::SavePicture(const std::string& path, bool black) {
     return true;
   }
   return platform::ui::WriteBmp24(path, bitmap);
+}
+
+bool CCrossSectionViewDlg::SaveWithChoices(const BitmapCaptureChoices& choices) {
+  if (!view_) return true;  // the picture belongs to a cell window; without one there is nothing to save
+  // On a black background without its colour the outlines would vanish on white: they are drawn black.
+  const bool black = !choices.background && layers_ && layers_->GetSystemColor(kSysBackground) == 0;
+  const QImage picture = DrawPage(true, black, choices.background != 0, choices.fill != 0, choices.line_colour != 0);
+  const platform::Bitmap bitmap = platform::ui::ToBitmap(picture);
+  if (choices.destination == 0) {
+    platform::ui::CClipboard clipboard("VEDUVAVUDA");
+    clipboard.SetImage(bitmap);
+    return true;
+  }
+  if (choices.destination != 1) return true;
+  return platform::ui::WriteBmp24(choices.file, bitmap);
 }
 
 void CCrossSectionViewDlg::Press(int x, int y, bool right) {

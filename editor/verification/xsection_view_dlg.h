@@ -14,6 +14,7 @@
 
 class CCellView;
 class CLayerServices;
+struct BitmapCaptureChoices;
 
 class CCrossSectionViewDlg : public platform::ui::CDialog {
  public:
@@ -39,6 +40,9 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   const std::vector<std::vector<std::vector<Point>>>& PageLoops();
   // Writes the page to a ".bmp" file or (empty path) the clipboard; false when that failed.
   bool SavePicture(const std::string& path, bool black_outlines);
+  // Save with the Create Bitmap dialog's choices (background, fill, line colours, destination); false
+  // when the file could not be written. Nothing is saved without a cell window.
+  bool SaveWithChoices(const BitmapCaptureChoices& choices);
   // The mouse in client pixels (tests drive it too).
   void Press(int x, int y, bool right);
   void Drag(int x, int y);
@@ -59,6 +63,7 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   void done(int result) override;
 
  private:
+  QImage DrawPage(bool for_save, bool black_outlines, bool background, bool fill, bool line_colour);
   const LayDrawInfo* StyleOf(const ProcessStep& step, bool black_outlines);
   void DrawGrid(platform::Painter& painter, int w, int h);
   void PlaceButtons(const SectionLayout& layout);

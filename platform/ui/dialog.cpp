@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -288,6 +289,21 @@ void CDialog::ExchangeCheck(int id, int& state, bool save) {
 
 void CDialog::ExchangeRadio(const std::vector<int>& ids, int& index, bool save) {
   if (data_failed_) return;
+  // Every radio sits on the dialog itself, where Qt would make all of them exclude each other: the
+  // radios of one choice become their own exclusive group the first time they are exchanged, so a
+  // click in one choice leaves the others as they are.
+  QButtonGroup* group = nullptr;
+  for (int id : ids)
+    if (auto* b = dynamic_cast<QAbstractButton*>(Item(id)); b && b->group()) {
+      group = b->group();
+      break;
+    }
+  if (!group) {
+    group = new QButtonGroup(this);
+    for (int id : ids)
+      if (auto* b = dynamic_cast<QAbstractButton*>(Item(id))) group->addButton(b);
+  }
+  if (!save) group->setExclusive(false);  // lets "none chosen" (-1) show
   for (size_t i = 0; i < ids.size(); ++i) {
     auto* b = dynamic_cast<QAbstractButton*>(Item(ids[i]));
     if (!b) continue;
@@ -297,12 +313,10 @@ void CDialog::ExchangeRadio(const std::vector<int>& ids, int& index, bool save) 
         return;
       }
     } else {
-      const bool group = b->autoExclusive();
-      b->setAutoExclusive(false);  // lets "none chosen" (-1) show
       b->setChecked(static_cast<int>(i) == index);
-      b->setAutoExclusive(group);
     }
   }
+  if (!save) group->setExclusive(true);
   if (save) index = -1;
 }
 

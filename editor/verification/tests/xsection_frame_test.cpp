@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <filesystem>
 
 #include "editor/database/cell.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "editor/verification/process_editor_dlg.h"
@@ -169,6 +171,46 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
   EXPECT_FALSE(dlg->Gathered().empty());
   // Closing the viewer empties the working lists.
   EXPECT_TRUE(dlg->Definition().Steps()[0]->regions.empty());
+}
+
+// Save goes through the window's Create Bitmap dialog without its error and ruler choices; Cancel there
+// writes nothing, Capture writes the chosen file.
+TEST_F(XsectionFrame, SaveAsksTheCreateBitmapDialogInItsCrossSectionForm) {
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetItemText(CCrossSectionDlg::kPath, WriteTempFile("three.csp", kThreeSteps));
+  dlg->ReloadPath();
+  dlg->SetH(0.5);
+  const std::string bmp = TempPath("section.bmp");
+  std::vector<std::string> seen;
+  bool capture = false;
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      if (auto* b = dynamic_cast<CCreateBitmapDlg*>(&d)) {
+        seen.push_back(b->Item(CCreateBitmapDlg::kErrors)->isHidden() && b->Item(CCreateBitmapDlg::kRulers)->isHidden()
+                           ? "hidden"
+                           : "shown");
+        if (!capture) return b->PressButton(CCreateBitmapDlg::kCancel);
+        b->ItemAs<QAbstractButton>(CCreateBitmapDlg::kBitmapFile)->click();
+        b->ItemAs<QAbstractButton>(CCreateBitmapDlg::kBackground)->setChecked(false);
+        b->SetItemText(CCreateBitmapDlg::kFileName, bmp);
+        return b->PressButton(CCreateBitmapDlg::kCapture);
+      }
+      auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
+      if (!v) return;
+      v->PressButton(CCrossSectionViewDlg::kSave);
+      seen.push_back(platform::FileExists(bmp) ? "written" : "nothing");
+      capture = true;
+      v->PressButton(CCrossSectionViewDlg::kSave);
+      seen.push_back(platform::FileExists(bmp) ? "written" : "nothing");
+      v->EndDialog(platform::IDOK);
+    });
+    dlg->Display();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"hidden", "nothing", "hidden", "written"}));
+  QImage saved(QString::fromStdString(bmp));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // no background colour: white paper
 }
 
 TEST_F(XsectionFrame, TheProcessEditorTable) {

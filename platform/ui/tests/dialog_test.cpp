@@ -102,6 +102,42 @@ TEST_F(DialogTest, HookThatEndsNothingGivesCancelAndNoRadioPresetReadsMinusOne) 
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// Two choices of radios on one dialog: a click in one leaves the other as it was.
+class CTwoChoicesDlg : public CDialog {
+ public:
+  int first = 0, second = 0;
+
+ protected:
+  bool Build() override {
+    SetDialogSize(120, 60);
+    AddRadio(kRadioA, "A", {10, 10, 30, 10});
+    AddRadio(kRadioB, "B", {50, 10, 30, 10});
+    AddRadio(kWidthEdit, "C", {10, 30, 30, 10});
+    AddRadio(kScaleEdit, "D", {50, 30, 30, 10});
+    AddButton(IDOK, "OK", {10, 44, 40, 14}, true);
+    return true;
+  }
+  void DoDataExchange(bool save) override {
+    ExchangeRadio({kRadioA, kRadioB}, first, save);
+    ExchangeRadio({kWidthEdit, kScaleEdit}, second, save);
+  }
+};
+
+TEST_F(DialogTest, EachRadioChoiceIsItsOwnGroup) {
+  CTwoChoicesDlg dlg;
+  CDialog::ScopedModalHook hook([](CDialog& d) {
+    d.ItemAs<QRadioButton>(kRadioB)->click();
+    EXPECT_FALSE(d.ItemAs<QRadioButton>(kRadioA)->isChecked());
+    EXPECT_TRUE(d.ItemAs<QRadioButton>(kWidthEdit)->isChecked());
+    d.ItemAs<QRadioButton>(kScaleEdit)->click();
+    EXPECT_TRUE(d.ItemAs<QRadioButton>(kRadioB)->isChecked());
+    d.PressButton(IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.first, 1);
+  EXPECT_EQ(dlg.second, 1);
+}
+
 TEST_F(DialogTest, DialogThatMayNotCloseIgnoresOkButCancelsAtOnce) {
   CWidthDlg dlg;
   dlg.may_close = false;
