@@ -11,6 +11,7 @@
 
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
+#include "editor/commands/view_output.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/obj.h"
@@ -368,7 +369,7 @@ void CAttributeDlg::FillFields() {
     for (int id : kPlacementIds) EnableItem(id, true);
   if (k.instance) {
     for (int id : kInstanceIds) EnableItem(id, true);
-    hierarchy_enabled_ = bool(CurrentViewHierarchyMaker());
+    hierarchy_enabled_ = bool(CurrentViewHierarchyMaker()) || CommandDialogs().HasEntry("ViewHierarchy");
     EnableItem(kViewHierarchy, hierarchy_enabled_);
   }
   if (k.label)
@@ -487,10 +488,12 @@ void CAttributeDlg::ViewHierarchy() {
   CDocFrame* frame = DocFrame();
   CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
   if (objects.empty() || instances != int(objects.size()) || !project) return;
-  const ViewHierarchyMaker& maker = CurrentViewHierarchyMaker();
-  if (!maker) return;
   const bool one = instances == 1;
-  maker(this, project, cell_, one ? single : nullptr, one);
+  if (const ViewHierarchyMaker& maker = CurrentViewHierarchyMaker()) return maker(this, project, cell_, one ? single : nullptr, one);
+  // The window's View Hierarchy dialog, seeking the one selected instance's cell at once.
+  CDialogValues values;
+  values.extra = ViewHierarchyDialogValues{project, cell_, one ? single : nullptr, one ? 1 : 0};
+  CommandDialogs().Open("ViewHierarchy", &values);
 }
 
 void CAttributeDlg::OnPropertyListClick(int row) {

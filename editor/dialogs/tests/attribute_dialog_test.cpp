@@ -26,6 +26,7 @@
 #include "editor/database/undo_chain.h"
 #include "editor/dialogs/attribute/attribute_dlg.h"
 #include "editor/dialogs/attribute/attribute_values.h"
+#include "editor/frame/dialogs/report_dialogs.h"
 #include "editor/dialogs/tests/dialog_fixture.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
@@ -200,6 +201,29 @@ TEST_F(AttributeDialogTest, FillsOnlyWhatTheConcernedObjectsShare) {
     EXPECT_EQ(d.ItemText(D::kEndExt), "0");
     d.PressButton(platform::IDCANCEL);
   });
+}
+
+// View Hierarchy opens the window's hierarchy dialog, which seeks the one selected instance's cell.
+TEST_F(AttributeDialogTest, ViewHierarchyOpensTheWindowsDialogOnTheSelectedInstance) {
+  int instance = -1;
+  for (const CObj* o : std::as_const(*Cell()).Objects())
+    if (o && o->GetKind() == kKindInstance) {
+      instance = o->GetId();
+      break;
+    }
+  ASSERT_GE(instance, 0) << "the demo's top cell places an instance";
+  SelectOnly({instance});
+  std::vector<std::string> seen;
+  OpenDialog([&](CDialog& d) {
+    if (auto* h = dynamic_cast<CViewHierarchyDlg*>(&d)) {
+      seen.push_back(h->SelectedNode() != CHierarchyTree::kNone ? "sought" : "not sought");
+      return h->EndDialog(platform::IDCANCEL);
+    }
+    seen.push_back(d.Item(CAttributeDlg::kViewHierarchy)->isEnabled() ? "enabled" : "disabled");
+    d.PressButton(CAttributeDlg::kViewHierarchy);
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"enabled", "sought"}));
 }
 
 TEST_F(AttributeDialogTest, CaptionNamesTheObjectOrItsGroup) {
