@@ -22,3 +22,10 @@ if(TARGET editor_dialogs)
   add_executable(project_dialog_bench ${CMAKE_CURRENT_LIST_DIR}/project_dialog_bench.cpp)
   target_link_libraries(project_dialog_bench PRIVATE editor_dialogs platform_ui)
 endif()
+
+# The instance and hierarchy dialogs: the cell trees over 100,000 cells, the navigator's pick over
+# 100,000 instances, the level map over 10,000 placed names.
+if(TARGET editor_dialogs)
+  add_executable(instance_dialog_bench ${CMAKE_CURRENT_LIST_DIR}/instance_dialog_bench.cpp)
+  target_link_libraries(instance_dialog_bench PRIVATE editor_dialogs platform_ui)
+endif()

@@ -1,10 +1,9 @@
 // demo_dialogs PROJECT OUTDIR [NAME...]
-// Pictures of the parameter, project, library, cell and converter dialogs in the editor's own main frame
-// without a display. The project's
-// folder is copied to OUTDIR/project and the editor runs with a private profile, so neither the project
-// nor the user's settings change. For each dialog (all of them, or the NAMEs given) it opens the top
-// cell, selects the row's objects, opens the dialog as its command does under a modal hook, sets the
-// row's values, presses Preview where there is one and writes OUTDIR/NAME.png (the dialog) and
+// Pictures of the parameter, project, library, cell, converter, instance and hierarchy dialogs in the
+// editor's own main frame without a display. The project's folder is copied to OUTDIR/project and the
+// editor runs with a private profile, so neither the project nor the user's settings change.
+// For each dialog (all of them, or the NAMEs given) it opens the top cell, selects the row's objects,
+// opens the dialog as its command does under a modal hook, sets the row's values, presses Preview where there is one and writes OUTDIR/NAME.png (the dialog) and
 // OUTDIR/NAME_view.png (the cell window with the preview), then presses OK, which only hands the
 // values back (the dialogs that would run their own line are cancelled). OUTDIR/index.txt lists each
 // picture with the line OK would run. Exit status 0 when every picture was written, 1 for a missing
@@ -18,6 +17,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTreeWidget>
+#include <any>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,10 @@
 #include "editor/dialogs/attribute/attribute_dlg.h"
 #include "editor/dialogs/autowiring/autowiring_dlg.h"
 #include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/commands/instance_dialog_values.h"
+#include "editor/dialogs/instance/instance_dlg.h"
+#include "editor/dialogs/instance/level_dlgs.h"
+#include "editor/dialogs/instance/replace_instance_dlg.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/measure_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
@@ -350,6 +355,57 @@ std::vector<Row> Rows() {
          Type(d, CBatchGdsiiImportDlg::kFolder, "gds");
          Tick(d, CBatchGdsiiImportDlg::kNoTech);
        }, 0, false},
+      // The instance and hierarchy dialogs: OK hands the values back, nothing is placed or replaced.
+      {"instance", {}, [](std::string* line) {
+         CDialogValues v;
+         CommandDialogs().Open(CommandFullWord("Instance"), &v);
+         const auto* r = std::any_cast<InstanceDialogValues>(&v.extra);
+         *line = r ? DialogEchoLine("Instance", InstanceDialogArgs(*r, r->x, r->y)) : "(cancelled)";
+       }, [](CDialog& d) {
+         auto& i = static_cast<CInstanceDlg&>(d);
+         if (QTreeWidgetItem* item = i.FindCellItem("via")) i.Tree()->setCurrentItem(item);
+         Type(d, CInstanceDlg::kColumns, "3");
+         Tick(d, CInstanceDlg::kUsePosition);
+         Type(d, CInstanceDlg::kX, "30");
+         Type(d, CInstanceDlg::kY, "5");
+       }, 0},
+      {"instance_navigator", {1}, [](std::string* line) {
+         CDialogValues v;
+         v.extra = Point{19500, 5500};
+         CommandDialogs().Open(CommandFullWord("SelectNavigator"), &v);
+         *line = "Command>  SelectNavigator (reference point 19.5,5.5)";
+       }, [](CDialog&) {}, 0, false},
+      {"replace_instance", {}, [](std::string* line) {
+         CDialogValues v;
+         CommandDialogs().Open(CommandFullWord("ReplaceInstance"), &v);
+         const auto* r = std::any_cast<ReplaceInstanceDialogValues>(&v.extra);
+         *line = r ? "(replace " + r->from + " by " + r->to + " in " + std::to_string(r->cells.size()) + " cell(s))"
+                   : "(cancelled)";
+       }, [](CDialog& d) {
+         Type(d, CReplaceInstanceDlg::kFrom, "via");
+         Type(d, CReplaceInstanceDlg::kTo, "row");
+         if (auto* list = d.ItemAs<platform::ui::CReportList>(CReplaceInstanceDlg::kCells))
+           for (int i = 0; i < list->topLevelItemCount(); ++i) list->SetChecked(i, list->CellText(i, 0) == "top");
+       }, 0},
+      {"cells_picker", {}, [](std::string* line) {
+         CCellsDlg picker;
+         picker.SetProject(CommandHost() ? CommandHost()->GetProject() : nullptr);
+         picker.DoModal();
+         *line = "(the Cells picker gives '" + picker.CellName() + "')";
+       }, [](CDialog& d) {
+         auto& c = static_cast<CCellsDlg&>(d);
+         if (QTreeWidgetItem* item = c.FindCellItem("pad1")) c.Tree()->setCurrentItem(item);
+       }, 0},
+      {"instance_level", {}, word("SetInstanceViewLevel"), [](CDialog& d) {
+         auto& l = static_cast<CInstanceLevelDlg&>(d);
+         for (int i = 0; i < l.List()->topLevelItemCount(); ++i) l.List()->SetChecked(i, l.List()->CellText(i, 0) == "via");
+         Type(d, CInstanceLevelDlg::kLevel, "4");
+         d.PressButton(CInstanceLevelDlg::kSet);
+       }, 0},
+      {"enhanced_flatten", {0}, word("EnhancedFlatten"), [](CDialog& d) {
+         if (auto* mode = d.ItemAs<QComboBox>(CEnhancedFlattenDlg::kMode)) mode->setCurrentIndex(1);
+         Type(d, CEnhancedFlattenDlg::kLevel, "2");
+       }, 0},
   };
 }
 

@@ -1,11 +1,11 @@
 // The creation group: snap and gravity modes, and every shape the cell document makes from a command
 // line; and the selection's shape operations of the operation group, whose tools draw their operand. A
-// form that would start a mouse tool or the Instance dialog answers with its "... Fail" text until those
-// exist.
+// form whose mouse tool cannot start answers with its "... Fail" text.
 
 #include "editor/commands/document_commands.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/instance_dialog_values.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_journal.h"
 #include "editor/database/project.h"
@@ -22,6 +23,7 @@
 #include "platform/base/install.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
+#include "platform/base/quoted_words.h"
 #include "platform/base/text.h"
 
 using CI = CCommandInterpreter;
@@ -324,19 +326,53 @@ int LabelCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// The Instance dialog of the form without arguments. With "Use Position" or the view's reference point
+// the placement becomes the command's typed arguments, echoed (kInstanceTyped: go on as typed);
+// otherwise the instance tool places the dialog's values with the mouse. The command's result else.
+constexpr int kInstanceTyped = -1;
+constexpr int kInstanceToolMode = 8;
+int InstanceFromDialog(CCellDoc* doc, CCommand& c) {
+  CDialogValues values;
+  const DialogAnswer answer = OpenCommandDialog(c.GetName(), "Instance", &values);
+  if (answer == kDialogMissing) return 0;
+  const auto* record = std::any_cast<InstanceDialogValues>(&values.extra);
+  if (answer != kDialogOk || !record) return 1;
+  CDocView* view = doc->GetCellView();
+  const Point reference = view ? view->GetReferencePoint() : Point{kNoReferencePoint, kNoReferencePoint};
+  if (!record->use_position && reference.x == kNoReferencePoint) {
+    CToolInstall install;
+    install.mode = kInstanceToolMode;
+    install.values = {record->cell};
+    if (!view || !view->InstallTool(install)) {
+      Error("ERROR>  Instance Fail\r\n");
+      return 0;
+    }
+    return 1;
+  }
+  const double x = record->use_position ? record->x : reference.x * 0.001;
+  const double y = record->use_position ? record->y : reference.y * 0.001;
+  c.MutableArgs() = InstanceDialogArgs(*record, x, y);
+  std::string line = c.GetName();
+  for (const std::string& a : c.Args()) {
+    line += ' ';
+    platform::AppendQuotedWord(&line, a);
+  }
+  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", line.c_str());
+  return kInstanceTyped;
+}
+
 int InstanceCommand(CCellDoc* doc, CCommand& c) {
   CCommandHost* host = CommandHost();
   CProject* project = host ? host->GetProject() : nullptr;
   if (!project) return 0;
+  if (c.GetArgCount() == 0) {
+    const int placed = InstanceFromDialog(doc, c);
+    if (placed != kInstanceTyped) return placed;
+  }
   const int n = c.GetArgCount();
   CInstanceRecord record;
   std::string spacing = "spacing";
   double dx = 0, dy = 0;
-  if (n == 0) {
-    // The project pane's selection and the Instance dialog are not built yet.
-    Error("ERROR>  Instance Fail\r\n");
-    return 0;
-  }
   CCell* found = project->FindCell(c.GetArg(0), kFindAnyNoCase);
   if (!found) {
     platform::LogMessage(platform::kLogError, "ERROR>  Can't find cell '%s'.\r\n", c.GetArg(0).c_str());

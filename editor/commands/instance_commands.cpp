@@ -1,7 +1,9 @@
-// The instance group: view levels, flattening, edit in place and the instances' own display levels.
+// The instance group: view levels, flattening, edit in place, the instances' own display levels, the
+// Instance Select Navigator and ReplaceInstance.
 // The guard refuses the flattening and every later code while a paste floats; the view levels always
 // run. MInstVL and SetInstanceViewLevel journal what they set, so a replay gives the same levels.
 
+#include <any>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,8 +14,11 @@
 #include "editor/commands/command_groups.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/instance_dialog_values.h"
 #include "editor/database/cell.h"
+#include "editor/database/cell_side_readers.h"
 #include "editor/database/instance.h"
+#include "editor/database/project.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_services.h"
@@ -106,7 +111,11 @@ int MInstVLCommand(CCellDoc* doc, CCommand& c) {
 int SetInstanceViewLevelCommand(CCellDoc* doc, CCommand& c) {
   CCell* cell = LoadedEditCell(doc);
   if (!cell) return 0;
-  if (c.GetArgCount() == 0 && CompleteFromDialog(c, "Set Instance Display Level") != kDialogOk) return 0;
+  if (c.GetArgCount() == 0) {
+    // The dialog gives the pairs it changed; OK without a change (done) and Cancel change nothing.
+    const DialogAnswer answer = CompleteFromDialog(c, "Set Instance Display Level");
+    if (answer != kDialogOk) return answer == kDialogMissing ? 0 : 1;
+  }
   const int n = c.GetArgCount();
   if (n == 0 || n % 2) return Fail("ERROR>  Invalid Command\nUsage>  SetInstanceViewLevel {cell level}+\r\n");
   std::map<std::string, int> levels;
@@ -128,7 +137,72 @@ int SetInstanceViewLevelCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// The rewrite of one chosen cell's file; the loaded cell is read again with a new undo history (its
+// window redrawn), a cell not in memory is read when next needed. False, with the cell left as it was,
+// when the file could not be opened or rewritten.
+bool RewriteCellFile(CCell* cell, const std::string& from, const std::string& to) {
+  CCellNameRewriter rewriter(cell->GetFilePath(), from, to);
+  if (!rewriter.Open() || !rewriter.Finish(rewriter.Run())) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Cannot replace instance: the file of cell '%s' could not be rewritten.\r\n",
+                         cell->GetName().c_str());
+    return false;
+  }
+  if (!rewriter.Replaced()) return true;
+  if (cell->HasFlags(kCellLoaded | kCellSwapped | kCellOpen) && !CCellDoc::DiscardChanges(cell)) return false;
+  cell->RenewUndoChain();
+  for (CCellDoc* d : CCellDoc::Documents())
+    if (d->GetTopCell() == cell && d->GetCellView()) d->GetCellView()->Redraw();
+  return true;
+}
+
+// ReplaceInstance: the dialog chooses the cells and the names; every open cell is saved first, and a
+// cell that is still modified after the save stops the command before any file is rewritten (its
+// unsaved edits would be lost when it is read again).
+int ReplaceInstanceCommand() {
+  CCommandHost* host = CommandHost();
+  CProject* project = host ? host->GetProject() : nullptr;
+  CCommandView* active = host ? host->GetActiveView() : nullptr;
+  CCellDoc* active_doc = active ? active->GetDocument() : nullptr;
+  if (active_doc && active_doc->GetEditCell() != active_doc->GetTopCell())
+    return Fail("Error>  Cannot replace instance while EIP instance.\r\n");
+  CDialogValues values;
+  const DialogAnswer answer = OpenCommandDialog("replaceinstance", "Replace Instance", &values);
+  const auto* record = std::any_cast<ReplaceInstanceDialogValues>(&values.extra);
+  if (answer != kDialogOk || !record) return answer == kDialogMissing ? 0 : 1;
+  CCommandInterpreter* interpreter = host->GetInterpreter();
+  if (!interpreter || !project) return 0;
+  CCommand save;
+  save.SetName("saveall");
+  interpreter->Execute(save);
+  for (CCell* cell : record->cells)
+    if (cell && cell->IsModified()) {
+      platform::LogMessage(platform::kLogError, "ERROR>  Cannot replace instance: cell '%s' could not be saved.\r\n",
+                           cell->GetName().c_str());
+      return 0;
+    }
+  CItemArray<CCell*> rewritten;
+  for (CCell* cell : record->cells)
+    if (cell && RewriteCellFile(cell, record->from, record->to)) rewritten.Add(cell);
+  CCell* from = project->FindCell(record->from, kFindPlain);
+  CCell* to = project->FindCell(record->to, kFindPlain);
+  if (from && to) project->ReplaceReferences(rewritten, from, to);
+  host->RedrawAllViews();
+  return 1;
+}
+
+// SelectNavigator: the navigator lists the instances under the view's reference point.
+int SelectNavigatorCommand(CCellDoc* doc) {
+  CDocView* view = doc->GetCellView();
+  const Point reference = view ? view->GetReferencePoint() : Point{kNoReferencePoint, kNoReferencePoint};
+  if (reference.x == kNoReferencePoint)
+    return Fail("ERROR>  Invalid Command\nMessage>  Please set a Reference Point First.\r\n");
+  CDialogValues values;
+  values.extra = reference;
+  return OpenCommandDialog("selectnavigator", "Instance Select Navigator", &values) == kDialogMissing ? 0 : 1;
+}
+
 int RunInstanceCommandOn(int code, CCommand& c) {
+  if (code == 0x70A) return ReplaceInstanceCommand();
   CCommandView* view = GetActiveCellView();
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
   if (!doc) return 0;
@@ -138,7 +212,7 @@ int RunInstanceCommandOn(int code, CCommand& c) {
     case 0x704:
     case 0x705: return FlattenCommand(doc, c, code);
     case 0x70E: return EnhancedFlattenCommand(doc, c);
-    case 0x70A: return 1;
+    case 0x70D: return SelectNavigatorCommand(doc);
     case 0x70B: return SetInstanceViewLevelCommand(doc, c);
     case 0x70C: return MInstVLCommand(doc, c);
     default: return 0;
@@ -148,6 +222,6 @@ int RunInstanceCommandOn(int code, CCommand& c) {
 }  // namespace
 
 void InstallInstanceCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x704, 0x705, 0x70A, 0x70B, 0x70C, 0x70E})
+  for (int code : {0x704, 0x705, 0x70A, 0x70B, 0x70C, 0x70D, 0x70E})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) { return RunInstanceCommandOn(c, command); });
 }

@@ -6,6 +6,7 @@
 #include "editor/dialogs/align_object_dlg.h"
 #include "editor/dialogs/dialog_commands.h"
 #include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/dialogs/instance/instance_dialogs.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
@@ -81,6 +82,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallLabelDialog(&frame);
   InstallAlignObjectDialog(&frame);
   InstallProjectDialogs(*parameter_dialogs_, &frame);
+  InstallInstanceDialogs(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

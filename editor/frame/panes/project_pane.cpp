@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
@@ -22,6 +23,18 @@
 #include "platform/base/text.h"
 #include "platform/ui/controls.h"
 
+QImage ProjectTreeStrip() {
+  static const QColor colours[14] = {Qt::darkBlue,  Qt::darkYellow, Qt::yellow,    Qt::darkCyan,  Qt::red,
+                                     Qt::gray,      Qt::darkGreen,  Qt::darkGray,  Qt::green,     Qt::darkMagenta,
+                                     Qt::blue,      Qt::magenta,    Qt::cyan,      Qt::black};
+  QImage strip(16 * 14, 16, QImage::Format_RGB32);
+  strip.fill(Qt::white);
+  QPainter g(&strip);
+  for (int i = 0; i < 14; ++i)
+    g.fillRect(i >= 4 ? QRect(16 * i + 3, 4, 10, 8) : QRect(16 * i + 1, 3, 14, 10), colours[i]);
+  return strip;
+}
+
 namespace {
 
 constexpr int kCellRole = Qt::UserRole + 1;  // the CCell pointer of a cell item
@@ -30,23 +43,10 @@ constexpr int kFilledRole = Qt::UserRole + 3;  // a hierarchy item whose childre
 
 constexpr int kImageClosedFolder = 1, kImageOpenFolder = 2, kImageLibrary = 3;
 
-// The 14 tree images, drawn in code: the project, folders, library, and cells by state.
+// The 14 tree images, cut from the strip the pane and the dialogs' cell trees share.
 const QIcon& Image(int index) {
-  static const std::array<QIcon, 14> icons = [] {
-    std::array<QIcon, 14> out;
-    const QColor colours[14] = {Qt::darkBlue,  Qt::darkYellow, Qt::yellow,    Qt::darkCyan,  Qt::red,
-                                Qt::gray,      Qt::darkGreen,  Qt::darkGray,  Qt::green,     Qt::darkMagenta,
-                                Qt::blue,      Qt::magenta,    Qt::cyan,      Qt::black};
-    for (int i = 0; i < 14; ++i) {
-      QPixmap p(16, 12);
-      p.fill(Qt::white);
-      QPainter g(&p);
-      g.fillRect(i >= 4 ? QRect(3, 2, 10, 8) : QRect(1, 1, 14, 10), colours[i]);
-      out[size_t(i)] = QIcon(p);
-    }
-    return out;
-  }();
-  return icons[size_t(std::clamp(index, 0, 13))];
+  static const std::vector<QIcon> icons = platform::ui::IconsFromStrip(ProjectTreeStrip(), 16, Qt::white);
+  return icons[size_t(std::clamp(index, 0, int(icons.size()) - 1))];
 }
 
 CCell* CellOf(const QTreeWidgetItem* item) {

@@ -16,11 +16,16 @@
 
 class CCell;
 class CFindCellDlg;
+class QImage;
 class CProject;
 class QMenu;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The pane's tree images as one strip of 16-pixel squares on white (the mask colour): 0 the project,
+// 1 a closed folder, 2 an open folder, 3 a library, 4..13 cells by state (CellImageOfFlags).
+QImage ProjectTreeStrip();
 
 // Context menu commands.
 enum ProjectPaneCommand : int {
