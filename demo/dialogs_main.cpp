@@ -61,6 +61,7 @@
 #include "editor/tools/testing/tool_harness.h"
 #include "platform/base/files.h"
 #include "platform/base/profile.h"
+#include "platform/base/scripted_prompts.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt_prompts.h"
 
@@ -382,6 +383,9 @@ std::vector<Row> Rows() {
          *line = r ? "(replace " + r->from + " by " + r->to + " in " + std::to_string(r->cells.size()) + " cell(s))"
                    : "(cancelled)";
        }, [](CDialog& d) {
+         // OK's question (every cell saved first) answered yes.
+         if (auto* scripted = dynamic_cast<platform::ScriptedPrompts*>(&platform::Prompts()))
+           scripted->AnswerMessageBox(platform::IDOK);
          Type(d, CReplaceInstanceDlg::kFrom, "via");
          Type(d, CReplaceInstanceDlg::kTo, "row");
          if (auto* list = d.ItemAs<platform::ui::CReportList>(CReplaceInstanceDlg::kCells))

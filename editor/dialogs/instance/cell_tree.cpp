@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTreeWidget>
 #include <algorithm>
+#include <string>
 
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
@@ -50,7 +51,21 @@ std::vector<CCell*> SortedPlainCells(const CProject& project, const std::unorder
   return cells;
 }
 
-void SortCellsByName(std::vector<CCell*>* cells) { std::stable_sort(cells->begin(), cells->end(), NameBefore); }
+void SortCellsByName(std::vector<CCell*>* cells) {
+  // The keys sit together in one array: comparing through the cells themselves, spread over the heap,
+  // costs a cache miss per comparison and makes a sort of 100,000 names several times slower.
+  struct Key {
+    std::string folded;
+    CCell* cell;
+  };
+  std::vector<Key> keys;
+  keys.reserve(cells->size());
+  for (CCell* c : *cells) keys.push_back({platform::ToLowerAscii(c->GetName()), c});
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.folded != b.folded ? a.folded < b.folded : NameBefore(a.cell, b.cell);
+  });
+  for (size_t i = 0; i < keys.size(); ++i) (*cells)[i] = keys[i].cell;
+}
 
 CCell* CellOfItem(const QTreeWidgetItem* item) {
   return item ? static_cast<CCell*>(item->data(0, kCellRole).value<void*>()) : nullptr;

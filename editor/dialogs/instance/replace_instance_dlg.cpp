@@ -32,11 +32,14 @@ bool CCellsDlg::Build() {
   tree->header()->hide();
   tree->setUniformRowHeights(true);
   AddWidget(kTree, tree, {7, 7, 186, 166});
-  // Folders show open while expanded; the item expanded or collapsed becomes the selected one.
+  // Folders show open while expanded; the item expanded or collapsed becomes the selected one, unless
+  // it opened to show the selected item inside it.
   const auto folder = [tree](QTreeWidgetItem* item, bool expanded) {
     const int image = ImageOfItem(item);
     if (image == kTreeClosedFolder || image == kTreeOpenFolder)
       SetItemImage(item, expanded ? kTreeOpenFolder : kTreeClosedFolder);
+    for (const QTreeWidgetItem* i = tree->currentItem(); i; i = i->parent())
+      if (i->parent() == item && expanded) return;
     tree->setCurrentItem(item);
   };
   connect(tree, &QTreeWidget::itemExpanded, this, [folder](QTreeWidgetItem* i) { folder(i, true); });
