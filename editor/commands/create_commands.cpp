@@ -330,13 +330,31 @@ int LabelCommand(CCellDoc* doc, CCommand& c) {
 // the placement becomes the command's typed arguments, echoed (kInstanceTyped: go on as typed);
 // otherwise the instance tool places the dialog's values with the mouse. The command's result else.
 constexpr int kInstanceTyped = -1;
+
+// "Command>  " and the line as typed (an argument with blanks quoted).
+void EchoTyped(const CCommand& c) {
+  std::string line = c.GetName();
+  for (const std::string& a : c.Args()) {
+    line += ' ';
+    platform::AppendQuotedWord(&line, a);
+  }
+  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", line.c_str());
+}
+
 constexpr int kInstanceToolMode = 8;
 int InstanceFromDialog(CCellDoc* doc, CCommand& c) {
   CDialogValues values;
   const DialogAnswer answer = OpenCommandDialog(c.GetName(), "Instance", &values);
   if (answer == kDialogMissing) return 0;
+  if (answer != kDialogOk) return 1;
   const auto* record = std::any_cast<InstanceDialogValues>(&values.extra);
-  if (answer != kDialogOk || !record) return 1;
+  if (!record) {
+    // A dialog without the record (command_console's scripted answers) gives the typed arguments.
+    if (values.args.empty()) return 1;
+    c.MutableArgs() = values.args;
+    EchoTyped(c);
+    return kInstanceTyped;
+  }
   CDocView* view = doc->GetCellView();
   const Point reference = view ? view->GetReferencePoint() : Point{kNoReferencePoint, kNoReferencePoint};
   if (!record->use_position && reference.x == kNoReferencePoint) {
@@ -352,12 +370,7 @@ int InstanceFromDialog(CCellDoc* doc, CCommand& c) {
   const double x = record->use_position ? record->x : reference.x * 0.001;
   const double y = record->use_position ? record->y : reference.y * 0.001;
   c.MutableArgs() = InstanceDialogArgs(*record, x, y);
-  std::string line = c.GetName();
-  for (const std::string& a : c.Args()) {
-    line += ' ';
-    platform::AppendQuotedWord(&line, a);
-  }
-  platform::LogMessage(platform::kLogNormal, "Command>  %s\r\n", line.c_str());
+  EchoTyped(c);
   return kInstanceTyped;
 }
 

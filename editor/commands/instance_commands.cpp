@@ -167,8 +167,24 @@ int ReplaceInstanceCommand() {
     return Fail("Error>  Cannot replace instance while EIP instance.\r\n");
   CDialogValues values;
   const DialogAnswer answer = OpenCommandDialog("replaceinstance", "Replace Instance", &values);
+  if (answer != kDialogOk) return answer == kDialogMissing ? 0 : 1;
+  if (!values.extra.has_value() && values.args.size() >= 2 && project) {
+    // Scripted answers (command_console): from, to and the names of the cells.
+    ReplaceInstanceDialogValues scripted{{}, values.args[0], values.args[1]};
+    CItemArray<CCell*> cells;
+    for (size_t i = 2; i < values.args.size(); ++i)
+      if (CCell* cell = project->FindCell(values.args[i], kFindPlain)) cells.Add(cell);
+    CCell* from = project->FindCell(scripted.from, kFindPlain);
+    CCell* to = project->FindCell(scripted.to, kFindPlain);
+    if (!from || !to) return 0;
+    if (!project->CanReplaceInstances(&cells, from, to))
+      return Fail("ERROR>  Cannot execute this command, because there will be some hierarchical problem after "
+                  "executing this.\r\n");
+    scripted.cells.assign(cells.begin(), cells.end());
+    values.extra = scripted;
+  }
   const auto* record = std::any_cast<ReplaceInstanceDialogValues>(&values.extra);
-  if (answer != kDialogOk || !record) return answer == kDialogMissing ? 0 : 1;
+  if (!record) return 1;
   CCommandInterpreter* interpreter = host->GetInterpreter();
   if (!interpreter || !project) return 0;
   CCommand save;
