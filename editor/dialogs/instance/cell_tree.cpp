@@ -103,3 +103,16 @@ void AddCellItems(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<
   else
     tree->addTopLevelItems(items);
 }
+
+QTreeWidgetItem* FindCellItem(QTreeWidget* tree, const std::string& name) {
+  if (!tree) return nullptr;
+  std::vector<QTreeWidgetItem*> pending;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) pending.push_back(tree->topLevelItem(i));
+  while (!pending.empty()) {
+    QTreeWidgetItem* item = pending.back();
+    pending.pop_back();
+    if (const CCell* c = CellOfItem(item); c && c->GetName() == name) return item;
+    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+  }
+  return nullptr;
+}

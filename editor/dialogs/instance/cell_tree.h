@@ -39,6 +39,8 @@ void SetItemImage(QTreeWidgetItem* item, int image);
 QTreeWidgetItem* NewTreeItem(const std::string& text, int image, CCell* cell = nullptr);
 // Puts `item` under `parent`, or at the top of `tree` when `parent` is null.
 QTreeWidgetItem* AddTreeItem(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* item);
+// The item bound to the cell of that name (not a folder or library item), null when none.
+QTreeWidgetItem* FindCellItem(QTreeWidget* tree, const std::string& name);
 // One item per cell, in the order given, under `parent` (the top level when null), in one insertion.
 void AddCellItems(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<CCell*>& cells,
                   const std::function<int(const CCell&)>& image);

@@ -177,19 +177,7 @@ void CInstanceDlg::FillCellTree() {
   filling_ = false;
 }
 
-QTreeWidgetItem* CInstanceDlg::FindCellItem(const std::string& name) const {
-  QTreeWidget* tree = Tree();
-  if (!tree) return nullptr;
-  std::vector<QTreeWidgetItem*> pending;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) pending.push_back(tree->topLevelItem(i));
-  while (!pending.empty()) {
-    QTreeWidgetItem* item = pending.back();
-    pending.pop_back();
-    if (CCell* c = CellOfItem(item); c && c->GetName() == name) return item;
-    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
-  }
-  return nullptr;
-}
+QTreeWidgetItem* CInstanceDlg::FindCellItem(const std::string& name) const { return ::FindCellItem(Tree(), name); }
 
 void CInstanceDlg::OnSelChanged() {
   QTreeWidgetItem* item = Tree() ? Tree()->currentItem() : nullptr;

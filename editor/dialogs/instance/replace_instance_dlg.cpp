@@ -84,19 +84,7 @@ void CCellsDlg::FillTree() {
   tree->setCurrentItem(root);
 }
 
-QTreeWidgetItem* CCellsDlg::FindCellItem(const std::string& name) const {
-  QTreeWidget* tree = Tree();
-  if (!tree) return nullptr;
-  std::vector<QTreeWidgetItem*> pending;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) pending.push_back(tree->topLevelItem(i));
-  while (!pending.empty()) {
-    QTreeWidgetItem* item = pending.back();
-    pending.pop_back();
-    if (const CCell* c = CellOfItem(item); c && c->GetName() == name) return item;
-    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
-  }
-  return nullptr;
-}
+QTreeWidgetItem* CCellsDlg::FindCellItem(const std::string& name) const { return ::FindCellItem(Tree(), name); }
 
 void CCellsDlg::OnOK() {
   const CCell* cell = Tree() ? CellOfItem(Tree()->currentItem()) : nullptr;
