@@ -166,7 +166,7 @@ int ReplaceInstanceCommand() {
   if (active_doc && active_doc->GetEditCell() != active_doc->GetTopCell())
     return Fail("Error>  Cannot replace instance while EIP instance.\r\n");
   CDialogValues values;
-  const DialogAnswer answer = OpenCommandDialog("replaceinstance", "Replace Instance", &values);
+  const DialogAnswer answer = OpenCommandDialog("ReplaceInstance", "Replace Instance", &values);
   if (answer != kDialogOk) return answer == kDialogMissing ? 0 : 1;
   if (!values.extra.has_value() && values.args.size() >= 2 && project) {
     // Scripted answers (command_console): from, to and the names of the cells.
@@ -214,7 +214,7 @@ int SelectNavigatorCommand(CCellDoc* doc) {
     return Fail("ERROR>  Invalid Command\nMessage>  Please set a Reference Point First.\r\n");
   CDialogValues values;
   values.extra = reference;
-  return OpenCommandDialog("selectnavigator", "Instance Select Navigator", &values) == kDialogMissing ? 0 : 1;
+  return OpenCommandDialog("SelectNavigator", "Instance Select Navigator", &values) == kDialogMissing ? 0 : 1;
 }
 
 int RunInstanceCommandOn(int code, CCommand& c) {
