@@ -476,4 +476,59 @@ TEST_F(InstanceDialogsTest, EnhancedFlattenRefusesANegativeLevelAndCompletesItsT
   EXPECT_EQ(journal.back(), "enhancedflatten BottomKeep 2");
 }
 
+TEST_F(InstanceDialogsTest, TheNavigatorsAttributeAppliesTheChecksThenOpensTheAttributeDialog) {
+  ASSERT_TRUE(H().Select({0, 1}));
+  H().View().SetReferencePoint({19500, 5500});  // on the demo's via only
+  std::vector<std::string> opened;
+  ASSERT_EQ(RunWith("selectnavigator", {}, [&](CDialog& d) {
+              opened.push_back(d.windowTitle().toStdString());
+              auto* nav = dynamic_cast<CInstanceSelectNavigatorDlg*>(&d);
+              if (!nav) return;
+              ASSERT_EQ(nav->List()->topLevelItemCount(), 1);
+              d.PressButton(CInstanceSelectNavigatorDlg::kClearAll);
+              EXPECT_FALSE(nav->List()->IsChecked(0));
+              d.PressButton(CInstanceSelectNavigatorDlg::kSelectAll);
+              nav->List()->SetChecked(0, false);
+              d.PressButton(CInstanceSelectNavigatorDlg::kAttribute);
+            }),
+            1);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "Instance Select Navigator");
+  EXPECT_NE(opened[1], opened[0]) << "the attribute dialog of what is left selected";
+  EXPECT_FALSE(Top().GetObjectAt(1)->GetSelected());
+  EXPECT_TRUE(Top().GetObjectAt(0)->GetSelected());
+}
+
+TEST_F(InstanceDialogsTest, TheReplaceDialogsPickButtonsWriteThePickersChoice) {
+  std::string from, to;
+  RunWith("replaceinstance", {}, [&](CDialog& d) {
+    if (auto* picker = dynamic_cast<CCellsDlg*>(&d)) {
+      picker->Tree()->setCurrentItem(picker->FindCellItem(to.empty() && from.empty() ? "via" : "row"));
+      d.PressButton(platform::IDOK);
+      return;
+    }
+    d.PressButton(CReplaceInstanceDlg::kPickFrom);
+    from = d.ItemText(CReplaceInstanceDlg::kFrom);
+    d.PressButton(CReplaceInstanceDlg::kPickTo);
+    to = d.ItemText(CReplaceInstanceDlg::kTo);
+  });
+  EXPECT_EQ(from, "via");
+  EXPECT_EQ(to, "row");
+}
+
+TEST_F(InstanceDialogsTest, AnIntervalPlacementAddsTheCellsSizeToTheGaps) {
+  ASSERT_EQ(RunInstance([&](CInstanceDlg& d) {
+              Mode(d, CInstanceDlg::kMode, 1);
+              Choose(d, "via");
+              Type(d, CInstanceDlg::kColumns, "2");
+              Type(d, CInstanceDlg::kDx, "1");
+              Tick(d, CInstanceDlg::kUsePosition, true);
+              d.PressButton(platform::IDOK);
+            }),
+            1);
+  EXPECT_TRUE(Echoed("Command>  Instance via 0,0 0 1 No 2 1 interval 1 0"));
+  const Rect b = P().FindCell("via", kFindPlain)->GetBox();
+  EXPECT_EQ(InstancesOf(Top(), "via").back()->GetColumnSpacing(), b.right - b.left + 1000);
+}
+
 }  // namespace
