@@ -15,6 +15,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
 #include "editor/dialogs/instance/cell_tree.h"
 #include "editor/dialogs/instance/instance_dlg.h"
 #include "editor/dialogs/instance/level_dlgs.h"
@@ -365,6 +366,18 @@ TEST_F(InstanceDialogsTest, ReplaceInstanceStopsBeforeAnyRewriteWhenAChosenCellC
   EXPECT_TRUE(Echoed("ERROR>  Cannot replace instance: cell 'top' could not be saved."));
   EXPECT_TRUE(Top().IsModified()) << "the unsaved edit stays";
   EXPECT_EQ(InstancesOf(Top(), "via").size(), 1u);
+}
+
+TEST_F(InstanceDialogsTest, ReplaceInstanceIsRefusedWhileACellIsEditedInPlace) {
+  ASSERT_TRUE(H().Select({1}));
+  if (H().Run("EditPlaceDown", {}, false) != 1) GTEST_SKIP() << "the window cannot enter a cell in place yet";
+  CCellDoc* doc = H().View().Document();
+  ASSERT_NE(doc->GetEditCell(), doc->GetTopCell());
+  H().ClearRecords();
+  bool opened = false;
+  EXPECT_EQ(RunWith("replaceinstance", {}, [&](CDialog&) { opened = true; }), 0);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(Echoed("Error>  Cannot replace instance while EIP instance."));
 }
 
 TEST_F(InstanceDialogsTest, TheCellsPickerGivesACellsNameAndNothingForAFolder) {
