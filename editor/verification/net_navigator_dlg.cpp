@@ -44,30 +44,30 @@ void CNetNavigatorDlg::DestroyAll() { CPerDocumentDialogs<CNetNavigatorDlg>::Des
 bool CNetNavigatorDlg::Alive() const { return NetDialogDocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
 
 bool CNetNavigatorDlg::Build() {
-  SetDialogSize(232, 140);
-  AddStatic(-1, "Name/No.", {7, 9, 34, 8});
-  AddEdit(kIdName, {44, 7, 120, 12});
+  SetDialogSize(262, 140);
+  AddStatic(-1, "Name/No.", {7, 9, 36, 8});
+  AddEdit(kIdName, {45, 7, 149, 12});
   AddCheckBox(kIdWhole, "Match &whole word only", {7, 23, 100, 10});
   AddCheckBox(kIdCase, "Match c&ase", {7, 35, 100, 10});
   AddCheckBox(kIdRegular, "Regular &expression", {110, 23, 80, 10});
   AddCheckBox(kIdScroll, "&Scroll to found net", {110, 35, 80, 10});
   AddCheckBox(kIdMinimize, "&Minimize dialog", {110, 47, 80, 10});
-  AddButton(kIdFind, "&Find", {175, 6, 50, 14}, true);
+  AddButton(kIdFind, "&Find", {205, 6, 50, 14}, true);
   list_ = new platform::ui::CReportList(nullptr, {{"Net ID", 63}, {"Name", 70}, {"Schematic", 80}});
   list_->SetGridLines(true);
   list_->setRootIsDecorated(false);
-  AddWidget(kIdList, list_, {7, 60, 165, 73});
+  AddWidget(kIdList, list_, {7, 60, 195, 73});
   for (int c = 0; c < 3; ++c) list_->SetColumnAlignment(c, Qt::AlignHCenter);
   QObject::connect(list_->header(), &QHeaderView::sectionClicked, list_, [this](int column) { SortByColumn(column); });
   QObject::connect(list_, &QTreeWidget::itemChanged, list_, [this](QTreeWidgetItem* item, int column) {
     if (guard_ || column != 0) return;
     CheckRow(list_->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
   });
-  AddButton(kIdSelectAll, "Se&lect All", {175, 60, 50, 14});
-  AddButton(kIdDeselectAll, "&Deselect All", {175, 77, 50, 14});
-  AddButton(kIdView, "&View", {175, 94, 50, 14});
-  AddButton(kIdClear, "Clea&r", {175, 111, 50, 14});
-  AddButton(2, "&Close", {175, 22, 50, 14});
+  AddButton(kIdSelectAll, "Se&lect All", {205, 60, 50, 14});
+  AddButton(kIdDeselectAll, "&Deselect All", {205, 77, 50, 14});
+  AddButton(kIdView, "&View", {205, 94, 50, 14});
+  AddButton(kIdClear, "Clea&r", {205, 111, 50, 14});
+  AddButton(2, "&Close", {205, 22, 50, 14});
   AddButton(kIdRestore, "", {0, 0, 16, 14})->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
   return true;
 }

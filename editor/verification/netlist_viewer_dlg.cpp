@@ -48,21 +48,21 @@ void CNetlistViewerDlg::DestroyAll() { CPerDocumentDialogs<CNetlistViewerDlg>::D
 bool CNetlistViewerDlg::Alive() const { return NetDialogDocumentAlive(doc_) && view_ && doc_->GetCellView() == view_; }
 
 bool CNetlistViewerDlg::Build() {
-  SetDialogSize(222, 188);
-  AddEdit(kIdText, {7, 7, 100, 12});
-  QComboBox* mode = AddComboBox(kIdMode, {110, 7, 50, 80}, false);
+  SetDialogSize(242, 188);
+  AddEdit(kIdText, {7, 7, 120, 12});
+  QComboBox* mode = AddComboBox(kIdMode, {130, 7, 50, 80}, false);
   for (const char* item : {"Name", "Net", "Model", "Value", "Width", "Length", "Area", "Perimeter"}) mode->addItem(item);
-  AddButton(kIdFind, "Find", {165, 6, 50, 14}, true);
-  AddButton(kIdClear, "Clear", {165, 22, 50, 14});
-  AddButton(kIdCancel, "Cancel", {165, 38, 50, 14});
-  AddCheckBox(kIdWhole, "Match whole word only", {7, 23, 90, 10});
-  AddCheckBox(kIdRegular, "Regular expression", {7, 35, 90, 10});
-  AddCheckBox(kIdScroll, "Scroll to the found", {7, 47, 90, 10});
-  AddCheckBox(kIdDisplayAll, "Display all", {100, 23, 60, 10});
-  AddCheckBox(kIdFindInResults, "Find in the results", {100, 35, 60, 10});
-  AddCheckBox(kIdMinimize, "Minimize dialog", {100, 47, 60, 10});
+  AddButton(kIdFind, "Find", {185, 6, 50, 14}, true);
+  AddButton(kIdClear, "Clear", {185, 22, 50, 14});
+  AddButton(kIdCancel, "Cancel", {185, 38, 50, 14});
+  AddCheckBox(kIdWhole, "Match whole word only", {7, 23, 97, 10});
+  AddCheckBox(kIdRegular, "Regular expression", {7, 35, 97, 10});
+  AddCheckBox(kIdScroll, "Scroll to the found", {7, 47, 97, 10});
+  AddCheckBox(kIdDisplayAll, "Display all", {105, 23, 78, 10});
+  AddCheckBox(kIdFindInResults, "Find in the results", {105, 35, 78, 10});
+  AddCheckBox(kIdMinimize, "Minimize dialog", {105, 47, 78, 10});
   list_ = new platform::ui::CStripedListCtrl;
-  AddWidget(kIdList, list_, {7, 60, 208, 108});
+  AddWidget(kIdList, list_, {7, 60, 228, 108});
   list_->SetColumns({{"Name", 65}, {"N1", 55}, {"N2", 55}, {"N3", 55}, {"N4", 55}, {"Model", 65}, {"Value", 60},
                      {"W", 60}, {"L", 60}, {"Area", 60}, {"Peri", 60}});
   QObject::connect(list_, &QAbstractItemView::doubleClicked, list_,

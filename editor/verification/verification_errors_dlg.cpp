@@ -91,18 +91,18 @@ bool CVerificationErrorsDlg::CreateForDocument(CCellDoc* doc, CCellView* parent,
 }
 
 bool CVerificationErrorsDlg::Build() {
-  SetDialogSize(183, 205);
+  SetDialogSize(202, 205);
   AddButton(kIdRestore, "", {0, 0, 16, 14})->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
   list_ = new platform::ui::CStripedListCtrl;
-  AddWidget(kIdList, list_, {7, 7, 169, 90});
+  AddWidget(kIdList, list_, {7, 7, 188, 90});
   list_->SetColumns({{"#", 40}, {"Message", 300}});
   list_->SetOnClick([this](int row) { PickRow(row, true); });
   list_->SetOnSelectionChange([this](int row) { PickRow(row, false); });
-  AddButton(kIdMinimize, "M&inimize dialog", {7, 100, 82, 14});
-  AddButton(kIdFold, "&Fold dialog", {94, 100, 82, 14});
-  AddGroupBox(-1, "Verification", {7, 117, 169, 24});
+  AddButton(kIdMinimize, "M&inimize dialog", {7, 100, 92, 14});
+  AddButton(kIdFold, "&Fold dialog", {104, 100, 91, 14});
+  AddGroupBox(-1, "Verification", {7, 117, 188, 24});
   const char* const kKinds[] = {"&DRC", "&ERC", "L&VS", "&XCAL", "&FAULT"};
-  for (int i = 0; i < 5; ++i) AddRadio(kKindIds[i], kKinds[i], {12 + 32 * i, 127, 30, 10});
+  for (int i = 0; i < 5; ++i) AddRadio(kKindIds[i], kKinds[i], {12 + 36 * i, 127, 34, 10});
   AddStatic(-1, "F&ont size", {7, 146, 34, 8});
   auto* spin = new platform::ui::CSpinControl;
   spin->SetRangeAndStep(-1000, 1000, 1);
@@ -111,16 +111,16 @@ bool CVerificationErrorsDlg::Build() {
     return current + delta;
   });
   AddWidget(kIdFontSpin, spin, {42, 144, 20, 12});
-  AddCheckBox(kIdScroll, "&Scroll to error", {66, 145, 60, 10});
-  AddCheckBox(kIdShowMessage, "Show &Message", {126, 145, 55, 10});
+  AddCheckBox(kIdScroll, "&Scroll to error", {66, 145, 63, 10});
+  AddCheckBox(kIdShowMessage, "Show &Message", {130, 145, 66, 10});
   AddButton(kIdFilter, "Error Filtering", {7, 158, 60, 14});
-  AddGroupBox(-1, "Search", {70, 156, 106, 20});
-  AddStatic(-1, "Search pattern", {74, 164, 46, 8});
-  AddEdit(kIdPattern, {120, 162, 52, 12});
-  AddButton(kIdLoad, "&Load", {7, 184, 40, 14});
-  AddButton(kIdShowAll, "Show &All", {50, 184, 40, 14});
-  AddButton(kIdHide, "&Hide", {93, 184, 40, 14});
-  AddButton(kIdClose, "&Close", {136, 184, 40, 14});
+  AddGroupBox(-1, "Search", {70, 156, 125, 20});
+  AddStatic(-1, "Search pattern", {74, 164, 53, 8});
+  AddEdit(kIdPattern, {129, 162, 63, 12});
+  AddButton(kIdLoad, "&Load", {7, 184, 44, 14});
+  AddButton(kIdShowAll, "Show &All", {55, 184, 44, 14});
+  AddButton(kIdHide, "&Hide", {103, 184, 44, 14});
+  AddButton(kIdClose, "&Close", {151, 184, 44, 14});
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <any>
 #include <cmath>
@@ -50,16 +51,34 @@ CCrossSectionViewDlg::~CCrossSectionViewDlg() = default;
 
 bool CCrossSectionViewDlg::Build() {
   SetDialogSize(200, 80);
-  AddButton(kFirst, "&First", {0, 0, 10, 10});
-  AddButton(kPrevious, "&Previous", {0, 0, 10, 10});
-  auto* page = AddEdit(kPage, {0, 0, 10, 10});
-  page->setAlignment(Qt::AlignCenter);
-  AddButton(kNext, "&Next", {0, 0, 10, 10});
-  AddButton(kLast, "&Last", {0, 0, 10, 10});
-  AddButton(kScaleButton, "&Scale", {0, 0, 10, 10});
-  AddButton(kZoom, "&Zoom", {0, 0, 10, 10});
-  AddButton(kSave, "&Save", {0, 0, 10, 10});
-  for (int id : {kFirst, kPrevious, kNext, kLast, kScaleButton, kZoom, kSave}) ItemAs<QPushButton>(id)->setAutoDefault(false);
+  // The page and view buttons are 20 pixels square: they show pictures, name themselves in their tips
+  // and keep their Alt keys.
+  struct IconButton {
+    int id;
+    const char* name;
+    QStyle::StandardPixmap icon;
+    Qt::Key key;
+  };
+  const IconButton buttons[] = {{kFirst, "First", QStyle::SP_MediaSkipBackward, Qt::Key_F},
+                                {kPrevious, "Previous", QStyle::SP_MediaSeekBackward, Qt::Key_P},
+                                {kNext, "Next", QStyle::SP_MediaSeekForward, Qt::Key_N},
+                                {kLast, "Last", QStyle::SP_MediaSkipForward, Qt::Key_L},
+                                {kScaleButton, "Scale", QStyle::SP_FileDialogDetailedView, Qt::Key_S},
+                                {kZoom, "Zoom", QStyle::SP_FileDialogContentsView, Qt::Key_Z},
+                                {kSave, "Save", QStyle::SP_DialogSaveButton, Qt::Key_S}};
+  QLineEdit* page = nullptr;
+  for (const IconButton& b : buttons) {
+    if (b.id == kNext) {
+      page = AddEdit(kPage, {0, 0, 10, 10});
+      page->setAlignment(Qt::AlignCenter);
+    }
+    QPushButton* button = AddButton(b.id, "", {0, 0, 10, 10});
+    button->setIcon(style()->standardIcon(b.icon));
+    button->setToolTip(b.name);
+    button->setAccessibleName(b.name);
+    button->setShortcut(QKeySequence(Qt::ALT | b.key));
+    button->setAutoDefault(false);
+  }
   QObject::connect(page, &QLineEdit::textEdited, this, [this](const QString& t) { PageTextChanged(t.toStdString()); });
   return true;
 }

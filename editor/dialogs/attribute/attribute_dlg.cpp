@@ -207,8 +207,8 @@ bool CAttributeDlg::Build() {
 
   AddGroupBox(-1, "Instance / Label", {7, 72, 232, 122});
   AddStatic(-1, "Cell Name:", {12, 84, 45, 10});
-  AddComboBox(kCell, {60, 82, 120, 120}, false);
-  AddButton(kViewHierarchy, "View Hierarchy", {183, 81, 52, 14});
+  AddComboBox(kCell, {60, 82, 116, 120}, false);
+  AddButton(kViewHierarchy, "View Hierarchy", {179, 81, 57, 14});
   AddStatic(-1, "Position :", {12, 100, 45, 10});
   AddEdit(kX, {60, 98, 55, 12});
   AddStatic(-1, ",", {117, 100, 4, 10});
@@ -242,15 +242,15 @@ bool CAttributeDlg::Build() {
   AddEdit(kCircleX, {290, 82, 60, 12});
   AddEdit(kCircleY, {355, 82, 60, 12});
   AddStatic(-1, "Inner Radius :", {250, 98, 50, 10});
-  AddEdit(kInner, {302, 96, 35, 12});
-  AddStatic(-1, "Outer Radius :", {340, 98, 45, 10});
-  AddEdit(kOuter, {385, 96, 35, 12});
-  AddStatic(-1, "Starting Angle :", {250, 112, 50, 10});
-  AddEdit(kStartAngle, {302, 110, 35, 12});
-  AddStatic(-1, "Ending Angle :", {340, 112, 45, 10});
-  AddEdit(kEndAngle, {385, 110, 35, 12});
+  AddEdit(kInner, {305, 96, 33, 12});
+  AddStatic(-1, "Outer Radius :", {339, 98, 51, 10});
+  AddEdit(kOuter, {390, 96, 32, 12});
+  AddStatic(-1, "Starting Angle :", {250, 112, 54, 10});
+  AddEdit(kStartAngle, {305, 110, 33, 12});
+  AddStatic(-1, "Ending Angle :", {339, 112, 51, 10});
+  AddEdit(kEndAngle, {390, 110, 32, 12});
   AddStatic(-1, "Circle Size :", {250, 126, 50, 10});
-  AddEdit(kCircleSize, {302, 124, 35, 12});
+  AddEdit(kCircleSize, {305, 124, 33, 12});
 
   AddGroupBox(-1, "Ellipse", {245, 148, 180, 60});
   AddStatic(-1, "Center:", {250, 160, 30, 10});

@@ -92,7 +92,7 @@ void CAutoWiringBaseDlg::AddPort(int port, const std::string& title, int x, int 
   AddEdit(id.x, {x + 40, y + 12, 60, 12});
   AddStatic(-1, ",", {x + 102, y + 14, 4, 10});
   AddEdit(id.y, {x + 108, y + 12, 60, 12});
-  AddCheckBox(id.use, "label pos", {x + 6, y + 30, 45, 10});
+  AddCheckBox(id.use, "label pos", {x + 6, y + 30, 47, 10});
   AddComboBox(id.list, {x + 55, y + 28, 113, 100}, false);
   AddStatic(-1, "Width", {x + 6, y + 46, 30, 10});
   AddEdit(id.width, {x + 40, y + 44, 50, 12});
@@ -113,8 +113,8 @@ void CAutoWiringBaseDlg::AddCommon(int x, int y) {
   AddStatic(-1, "Inclination", {x, y + 18, 60, 10});
   auto* inclination = AddComboBox(kInclination, {x + 64, y + 16, 60, 60}, false);
   inclination->addItems({"Same", "Different"});
-  AddCheckBox(MakeInstanceId(), "Make instance by count", {x, y + 50, 90, 10});
-  AddEdit(CountId(), {x + 94, y + 48, 40, 12});
+  AddCheckBox(MakeInstanceId(), "Make instance by count", {x, y + 50, 98, 10});
+  AddEdit(CountId(), {x + 100, y + 48, 40, 12});
   AddCheckBox(kZoom, "Zoom Wires", {x, y + 64, 60, 10});
 }
 

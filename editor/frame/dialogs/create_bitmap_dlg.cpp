@@ -22,7 +22,7 @@ bool HasBmpExtension(const std::string& name) {
 bool CCreateBitmapDlg::Build() {
   SetDialogSize(218, 150);
   AddGroupBox(0, "Options", {7, 4, 204, 66});
-  AddCheckBox(kBackground, "Use Background Color", {14, 15, 90, 10});
+  AddCheckBox(kBackground, "Use Background Color", {14, 15, 94, 10});
   AddCheckBox(kLineColour, "Use Line Color", {14, 28, 90, 10});
   AddCheckBox(kFill, "Use Fill Pattern", {14, 41, 90, 10});
   AddCheckBox(kErrors, "Draw Verification Errors", {110, 15, 98, 10});

@@ -20,7 +20,7 @@ bool CPrintOptionsDlg::Build() {
   SetDialogSize(250, 220);
   AddGroupBox(0, "Print Size", {7, 4, 236, 62});
   AddRadio(kFit, "&Fit to Paper", {14, 15, 60, 10});
-  AddStatic(0, "Columns", {78, 16, 30, 8});
+  AddStatic(0, "Columns", {78, 16, 31, 8});
   AddEdit(kColumns, {110, 14, 30, 12});
   AddStatic(0, "Rows", {148, 16, 22, 8});
   AddEdit(kRows, {172, 14, 30, 12});

@@ -44,16 +44,16 @@ void CFindCellDlg::PushHistory(std::vector<std::string>* names, const std::strin
 }
 
 bool CFindCellDlg::Build() {
-  SetDialogSize(220, 80);
+  SetDialogSize(250, 80);
   AddStatic(-1, "Cell &name:", {7, 9, 40, 8});
-  AddComboBox(kFindNameCombo, {50, 7, 105, 80}, true)->setInsertPolicy(QComboBox::NoInsert);
+  AddComboBox(kFindNameCombo, {50, 7, 136, 80}, true)->setInsertPolicy(QComboBox::NoInsert);
   AddCheckBox(kFindWholeWord, "Match &whole word only", {7, 28, 100, 10});
   AddCheckBox(kFindOpenIt, "&Open it automatically", {7, 42, 100, 10});
-  AddGroupBox(-1, "Scope", {110, 24, 60, 40});
-  AddRadio(kFindEntireScope, "&Entire Scope", {114, 35, 54, 10});
-  AddRadio(kFindFromSelection, "From &Selection", {114, 48, 54, 10});
-  AddButton(kFindNext, "Find Next", {163, 7, 50, 14}, true);
-  AddButton(platform::IDCANCEL, "Close", {163, 25, 50, 14});
+  AddGroupBox(-1, "Scope", {110, 24, 76, 40});
+  AddRadio(kFindEntireScope, "&Entire Scope", {114, 35, 70, 10});
+  AddRadio(kFindFromSelection, "From &Selection", {114, 48, 70, 10});
+  AddButton(kFindNext, "Find Next", {193, 7, 50, 14}, true);
+  AddButton(platform::IDCANCEL, "Close", {193, 25, 50, 14});
   return true;
 }
 

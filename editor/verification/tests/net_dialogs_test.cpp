@@ -24,6 +24,7 @@
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/striped_list.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST_F(NetDialogs, MarkNetTracesThroughTheArraysAndDrawsTheNet) {
   ASSERT_EQ(h_->Run("mnf"), 1);
   CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(Doc());
   ASSERT_NE(dialog, nullptr);
+  platform::ui::testing::ExpectSoundLayout(dialog, "Mark Net");
   EXPECT_EQ(dialog->RowTexts(), std::vector<std::string>{"metal1 poly contact"});
   ASSERT_NE(dialog->MarkedNet(), nullptr);
   // The box, the row's path and its pin at the path's end, and the metal1 box and contact of each of the
@@ -173,6 +175,7 @@ TEST_F(NetDialogs, TheNavigatorDrawsTheCheckedNets) {
   ASSERT_EQ(h_->Run("nn"), 1);
   CNetNavigatorDlg* dialog = CNetNavigatorDlg::OpenFor(Doc());
   ASSERT_NE(dialog, nullptr);
+  platform::ui::testing::ExpectSoundLayout(dialog, "Net Navigator");
   dialog->SetSearchText("vdd*");
   dialog->Find();
   ASSERT_EQ(dialog->Model().Rows().size(), 2u);
@@ -215,6 +218,7 @@ TEST_F(NetDialogs, TheViewerListsDevicesAndHighlightsOne) {
   ASSERT_EQ(h_->Run("nv"), 1);
   CNetlistViewerDlg* dialog = CNetlistViewerDlg::OpenFor(Doc());
   ASSERT_NE(dialog, nullptr);
+  platform::ui::testing::ExpectSoundLayout(dialog, "Netlist Viewer");
   dialog->Options().display_all = true;
   static_cast<platform::ui::CDialog*>(dialog)->PressButton(CNetlistViewerDlg::kIdDisplayAll);
   dialog->Find();

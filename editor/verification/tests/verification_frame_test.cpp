@@ -29,6 +29,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 #include "editor/verification/results/error_filter.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -136,6 +137,7 @@ TEST_F(VerificationFrame, ACompletedRunLoadsItsErrorsIntoTheWindowThatStartedIt)
   EXPECT_EQ(Doc().GetLoadedErrorKind(), 1);
   CVerificationErrorsDlg* dialog = CVerificationErrorsDlg::ForDocument(&Doc());
   ASSERT_TRUE(dialog->isVisible());
+  platform::ui::testing::ExpectSoundLayout(dialog, "Verification Errors");
   ASSERT_EQ(dialog->List()->RowCount(), 4);
   EXPECT_EQ(dialog->List()->Text(0, 1), "!!! There is no error type was filtered !!!");
   EXPECT_EQ(dialog->List()->Text(2, 1), "M1 space");

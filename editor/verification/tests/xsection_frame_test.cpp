@@ -26,6 +26,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -130,12 +131,14 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
   dlg->ReloadPath();
   ASSERT_EQ(dlg->Definition().Steps().size(), 3u);
   dlg->SetH(0.5);
+  platform::ui::testing::ExpectSoundLayout(dlg, "Cross Section Generator");
   std::vector<std::string> seen;
   QImage last, before;
   {
     CDialog::ScopedModalHook hook([&](CDialog& d) {
       auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
       if (!v) return;
+      platform::ui::testing::ExpectSoundLayout(v, "CSV");
       seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
       seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
       seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
@@ -219,6 +222,7 @@ TEST_F(XsectionFrame, TheProcessEditorTable) {
   std::vector<std::string> messages;
   CDialog::ScopedModalHook hook([&](CDialog& d) {
     auto& e = dynamic_cast<CProcessEditorDlg&>(d);
+    platform::ui::testing::ExpectSoundLayout(&e, "Process Editor");
     e.Insert();  // into an empty table: a Deposit with "/" in mask, angle and undercut
     rows.push_back(e.Row(0));
     e.Insert();
