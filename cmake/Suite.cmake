@@ -92,3 +92,14 @@ function(suite_fuzz_target name)
   target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endfunction()
+
+# suite_no_display_test(<program>)
+# A window program started without any display says in one line that it needs one (and exits), instead
+# of Qt's abort.
+function(suite_no_display_test program)
+  add_test(NAME ${program}_without_display
+           COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+                   $<TARGET_FILE:${program}>)
+  set_tests_properties(${program}_without_display PROPERTIES PASS_REGULAR_EXPRESSION "^${program}: .*needs a display"
+                       LABELS ${program})
+endfunction()

@@ -4,17 +4,25 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/technology/ui/hatch_setup_dialog.h"
+#include "platform/base/display.h"
 #include "platform/ipc/record_endpoint.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/qt_prompts.h"
 #include "stipple_editor/crelvane_dlg.h"
 
 int main(int argc, char** argv) {
+  // Without a display Qt would abort with advice about reinstalling; say what the window needs.
+  if (!platform::WindowSystemAvailable()) {
+    std::fputs("plendra: the stipple editor is a window and needs a display (DISPLAY or WAYLAND_DISPLAY is not set).\n",
+               stderr);
+    return 1;
+  }
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto app = platform::ui::StartApplication(argc, argv, "Crelvane");
   platform::ui::CQtPrompts prompts;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
+#include "platform/base/display.h"
 #include "platform/ipc/record_endpoint.h"
 
 #include "platform/ui/app_start.h"
@@ -16,6 +19,12 @@
 #include "technology_editor/marlox_startup.h"
 
 int main(int argc, char** argv) {
+  // Without a display Qt would abort with advice about reinstalling; say what the window needs.
+  if (!platform::WindowSystemAvailable()) {
+    std::fputs("marlox: the technology editor is a window and needs a display (DISPLAY or WAYLAND_DISPLAY is not set).\n",
+               stderr);
+    return 1;
+  }
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto app = platform::ui::StartApplication(argc, argv, "Marlox");
   platform::ui::CQtPrompts prompts;
