@@ -142,6 +142,13 @@ void CLayerPaneWidget::Refresh() {
   filling_ = false;
 }
 
+void CLayerPaneWidget::ShowCurrentRow() {
+  filling_ = true;
+  list_->setCurrentRow(pane_->List().CurrentRow());
+  list_->viewport()->update();
+  filling_ = false;
+}
+
 std::unique_ptr<QMenu> CLayerPaneWidget::BuildMenu() {
   auto menu = std::make_unique<QMenu>("Layer Options", this);
   const LayDrawInfo* r = pane_->List().Row(pane_->List().CurrentRow());
@@ -196,13 +203,17 @@ bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         // The row nearest to the point: below the last row is the last row.
         QListWidgetItem* item = list_->itemAt(e->position().toPoint());
         const int row = item ? list_->row(item) : list_->count() - 1;
-        if (pane_->ChooseRow(row)) FocusView();
+        if (pane_->ChooseRow(row)) {
+          ShowCurrentRow();
+          FocusView();
+        }
         break;
       }
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::RightButton) break;
-        if (QListWidgetItem* item = list_->itemAt(e->position().toPoint())) pane_->ChooseRow(list_->row(item));
+        if (QListWidgetItem* item = list_->itemAt(e->position().toPoint()); item && pane_->ChooseRow(list_->row(item)))
+          ShowCurrentRow();
         return true;
       }
       case QEvent::MouseButtonDblClick:
@@ -231,8 +242,8 @@ bool CLayerPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     // Page Down, Home and End only move the highlight.
     const int key = e->key();
     if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) &&
-        !e->isAutoRepeat() && !filling_)
-      pane_->ChooseRow(list_->currentRow(), true);
+        !e->isAutoRepeat() && !filling_ && pane_->ChooseRow(list_->currentRow(), true))
+      ShowCurrentRow();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -20,6 +20,8 @@ class CLayerPaneWidget : public QWidget {
   CLayerPaneWidget(CLayerPane* pane, QWidget* parent = nullptr);
   // Shows the list again (after a load, a flag or a new layer).
   void Refresh();
+  // Frames the pane's current row at once (after a click or key chose it), without filling the list again.
+  void ShowCurrentRow();
   // The frame's part: `focus_view` gives the keyboard focus to the active cell view (after a click chose
   // a layer, and after a double click); `post_command` posts a main-frame command (the menu's
   // "Technology Editor..." 32853 and "Stipple Editor..." 32854).

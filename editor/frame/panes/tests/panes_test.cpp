@@ -633,6 +633,26 @@ TEST_F(LayerPaneTest, TheBarsWindowRunsItsButtonsClicksAndMenu) {
   EXPECT_EQ(platform::ui::FromQRgb(shown.pixel(row0.left() + 1, row0.center().y())), first->line_pen.color);
 }
 
+// A click shows the chosen row's frame at once, without waiting for another repaint.
+TEST_F(LayerPaneTest, AClickedRowShowsItsFrameAtOnce) {
+  ASSERT_TRUE(pane_.LoadTechnology(WriteTech("a.tec", {"metal1", "poly", "via"}), "", &project_));
+  pane_.SetCommandRunner([&](const std::string& w, const std::vector<std::string>& a) { pane_.RunLayerWord(w, a); });
+  CLayerPaneWidget widget(&pane_);
+  widget.SetFrameHooks([] {}, [](int) {});
+  widget.resize(120, 400);
+  widget.show();
+  QApplication::processEvents();
+  const QRect row1 = widget.List()->visualItemRect(widget.List()->item(1));
+  const QImage before = widget.List()->viewport()->grab().toImage().copy(row1);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(row1.center()), QPointF(row1.center()), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget.List()->viewport(), &release);
+  QApplication::processEvents();
+  EXPECT_EQ(pane_.GetCurrentLayerName(), "poly");
+  EXPECT_EQ(widget.List()->currentRow(), 1);
+  EXPECT_NE(widget.List()->viewport()->grab().toImage().copy(row1), before);
+}
+
 TEST_F(LayerPaneTest, TheListKeepsItsNavigationKeysAndAnArrowsReleaseChoosesTheLayer) {
   ASSERT_TRUE(pane_.LoadTechnology(WriteTech("a.tec", {"a", "b", "c", "d"}), "", &project_));
   std::vector<std::string> runs;
