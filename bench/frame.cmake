@@ -29,3 +29,9 @@ if(TARGET editor_dialogs)
   add_executable(instance_dialog_bench ${CMAKE_CURRENT_LIST_DIR}/instance_dialog_bench.cpp)
   target_link_libraries(instance_dialog_bench PRIVATE editor_dialogs platform_ui)
 endif()
+
+# The layer dialogs over 100,000 cells and 256 layers: Delete by Layer's cell list, Layer Operation's lists.
+if(TARGET editor_dialogs AND TARGET editor_commands_headless)
+  add_executable(layer_dialog_bench ${CMAKE_CURRENT_LIST_DIR}/layer_dialog_bench.cpp)
+  target_link_libraries(layer_dialog_bench PRIVATE editor_dialogs editor_commands_headless platform_ui)
+endif()

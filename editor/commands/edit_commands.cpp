@@ -17,6 +17,7 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/attribute_texts.h"
 #include "editor/commands/command_records.h"
+#include "editor/commands/fillet_notice.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
@@ -188,9 +189,12 @@ int FilletCommand(CCellDoc* doc, CCommand& c) {
   }
   const int n = c.GetArgCount();
   if (n == 0) {
-    // The fillet tool and its dialog are not built yet.
-    Error("ERROR>  Fillet Fail\r\n");
-    return 0;
+    CDocView* view = doc->GetCellView();
+    if (!view || !view->InstallTool(kToolFillet)) {
+      Error("ERROR>  Fillet Fail\r\n");
+      return 0;
+    }
+    return 1;
   }
   if (n < 2 || n > 5) {
     platform::LogMessage(platform::kLogError, "ERROR>  The number of Fillet's parameter cannot be %d.  \r\n", n);
@@ -234,7 +238,12 @@ int FilletCommand(CCellDoc* doc, CCommand& c) {
     }
   }
   const int done = all ? doc->FilletAll(radius, count, line) : doc->FilletAt(at.x, at.y, radius, count, line);
-  if (done) Journal(doc, c);
+  if (done) {
+    Journal(doc, c);
+    const bool from_dialog = n > 4 && platform::EqualsNoCase(c.GetArg(4), "Dialog");
+    if (!all && from_dialog)
+      if (const FilletCornerNotice& notice = CurrentFilletCornerNotice()) notice(*doc);
+  }
   return 1;
 }
 
@@ -689,6 +698,11 @@ int DeleteByLayerCommand(CCommand& c) {
 }
 
 }  // namespace
+
+FilletCornerNotice& CurrentFilletCornerNotice() {
+  static FilletCornerNotice notice;
+  return notice;
+}
 
 bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command) { return Guarded(doc, command); }
 

@@ -268,11 +268,8 @@ int LayerOperationCommand(CCellDoc* doc, CCommand& c) {
     Error("ERROR>  You should not select any objects\r\n");
     return 0;
   }
-  if (c.GetArgCount() == 0) {
-    // The six values are chosen in a dialog of their own.
-    Error("ERROR>  LayerOperation Fail\r\n");
-    return 0;
-  }
+  // Without arguments the Layer Operation dialog chooses the six words; they complete the line as typed.
+  if (c.GetArgCount() == 0 && CompleteFromDialog(c, "Layer Operation") != kDialogOk) return 0;
   static const char kUsage[] =
       "ERROR>  Invalid Command\nUsage>  LayerOperation LayerName {On|Off} {XOR|AND|OR|MINUS} LayerName {On|Off} "
       "LayerName\r\n";

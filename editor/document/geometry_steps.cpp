@@ -1,5 +1,6 @@
 #include "editor/document/geometry_steps.h"
 
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_engines.h"
 #include "editor/document/fresh_groups.h"
+#include "editor/document/invalid_polygon_dialog.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 
@@ -41,6 +43,17 @@ bool IsCrossingPolygon(const CObj& polygon) {
   return ReusedChecker().Check(outlines.List(), 1) != 0;
 }
 
+namespace {
+
+// Crossing, or touching itself along a stretch or at a vertex.
+bool IsInvalidPolygonStrict(const CObj& polygon) {
+  CBoolOutlines outlines;
+  outlines.Add(&polygon);
+  return ReusedChecker().Check(outlines.List(), 0) != 0;
+}
+
+}  // namespace
+
 bool SkipsPolygonCheck(const CObj& polygon, const CDocSettings& settings) {
   const auto* b = dynamic_cast<const CBoundary*>(&polygon);
   return settings.skip_large_check && b && b->GetVertexCount() >= 10000;
@@ -62,14 +75,14 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
     const int answer = frame ? frame->AskInvalidPolygon() : kInvalidPolygonIgnore;
     if (answer == kInvalidPolygonIgnore) return 1;
     if (answer == kInvalidPolygonStopSelect) {
-      // Every invalid polygon of the selection stays selected, the rest leaves it.
+      // Only the invalid polygons of the selection stay selected, judged by the strict rule (a polygon
+      // touching itself stays too); one left unchecked for its size leaves the selection. The polygon
+      // that raised the question always stays.
       CObjArray invalid;
-      invalid.Add(const_cast<CObj*>(o));
-      for (size_t k = i + 1; k < objects.size(); ++k) {
-        const CObj* p = objects[k];
-        if (p && p->GetKind() == kKindBoundary && (with_large || !SkipsPolygonCheck(*p, settings)) &&
-            IsCrossingPolygon(*p))
-          invalid.Add(const_cast<CObj*>(p));
+      for (const CObj* p : objects) {
+        const bool keep = p == o || (p && p->GetKind() == kKindBoundary && !SkipsPolygonCheck(*p, settings) &&
+                                     IsInvalidPolygonStrict(*p));
+        if (keep) invalid.Add(const_cast<CObj*>(p));
       }
       doc.KeepInvalidPolygonsSelected(invalid);
     }
@@ -165,7 +178,13 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
 // ---------------------------------------------------------------------------------------------------
 // The invalid-polygon question and its Stop && Select
 
+InvalidPolygonDialog& CurrentInvalidPolygonDialog() {
+  static InvalidPolygonDialog dialog;
+  return dialog;
+}
+
 int CDocFrame::AskInvalidPolygon() {
+  if (const InvalidPolygonDialog& ask = CurrentInvalidPolygonDialog()) return ask();
   const int answer = platform::ShowMessageBox(
       "The selection holds a polygon that crosses itself.\nIgnore: go on with the polygon as it is.\n"
       "Stop && Select: stop and keep the invalid polygons selected.\nCancel: stop.",
@@ -198,7 +217,14 @@ int CCellDoc::KeepInvalidPolygonsSelected(const CObjArray& invalid) {
       RectExpand(area, o->GetBox());
     has_area = true;
   }
-  if (deselected.GetSize() > 0) RecordSelectionStep(&deselected, nullptr);
+  if (deselected.GetSize() > 0) {
+    RecordSelectionStep(&deselected, nullptr);
+    // A replay of the journal repeats the deselection as one undo step, so later lines find the same
+    // selection.
+    RecordCommand("startnewundo", {});
+    for (const CObj* o : deselected) RecordCommand("DeselectId", {std::to_string(o->GetId())});
+    RecordCommand("stopnewundo", {});
+  }
   if (has_area) InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
   SelectionEpilogue();
   platform::LogMessage(platform::kLogNormal, "Select>  %d objects selected.\r\n",

@@ -7,6 +7,10 @@
 #include "editor/dialogs/dialog_commands.h"
 #include "editor/dialogs/edit_vertices_dlg.h"
 #include "editor/dialogs/instance/instance_dialogs.h"
+#include "editor/dialogs/fillet_dlg.h"
+#include "editor/dialogs/invalid_polygon_dlg.h"
+#include "editor/dialogs/layer/layer_dialogs.h"
+#include "editor/dialogs/orth_stretch_dlg.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
@@ -20,6 +24,7 @@
 #include "editor/commands/shortcut_manager.h"
 #include "editor/commands/view_output.h"
 #include "editor/tools/area_capture_tool.h"
+#include "editor/tools/orth_stretch_tool.h"
 #include "editor/tools/edit_vertex_tool.h"
 #include "editor/tools/quick_rotate.h"
 #include "editor/tools/tool_commands.h"
@@ -83,12 +88,19 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallAlignObjectDialog(&frame);
   InstallProjectDialogs(*parameter_dialogs_, &frame);
   InstallInstanceDialogs(*parameter_dialogs_, &frame);
+  InstallLayerDialogs(*parameter_dialogs_, &frame);
+  InstallFilletDialog(&frame);
+  InstallOrthogonalStretchDialog(&frame);
+  InstallInvalidPolygonWarning(&frame);
 }
 
 CFrameTools::~CFrameTools() {
   CurrentEditVerticesPanelFactory() = nullptr;
   CurrentLabelPanelFactory() = nullptr;
   CurrentAlignPanelFactory() = nullptr;
+  CurrentFilletPanelFactory() = nullptr;
+  CurrentOrthStretchPanelFactory() = nullptr;
+  InstallInvalidPolygonWarning(nullptr);
   parameter_dialogs_.reset();
   CurrentCaptureFunction() = nullptr;
   UninstallViewOutput();

@@ -2,6 +2,10 @@
 
 #include <map>
 
+#include "editor/commands/fillet_notice.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/view/cell_view.h"
+
 #include "editor/tools/add_vertex_tool.h"
 #include "editor/tools/align_tool.h"
 #include "editor/tools/area_capture_tool.h"
@@ -75,6 +79,11 @@ void InstallMouseToolFactory() {
   RegisterMouseTool(kModeVertexDelete, Maker<CVertexDeleteTool>());
   RegisterMouseTool(kModeEditVertex, Maker<CEditVertexTool>());
   RegisterDrawingTools();
+  // The Fillet command's word to the fillet tool of the document's window after a single corner.
+  CurrentFilletCornerNotice() = [](CCellDoc& doc) {
+    auto* view = dynamic_cast<CCellView*>(doc.GetCellView());
+    if (auto* fillet = view ? dynamic_cast<CFilletTool*>(view->Tool()) : nullptr) fillet->DisableDialogApplyAll();
+  };
   CurrentMouseToolFactory() = [](CCellView* view, int mode) -> std::unique_ptr<CViewTool> {
     return NewMouseTool(view, mode);
   };

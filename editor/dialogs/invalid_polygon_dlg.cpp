@@ -1,0 +1,58 @@
+#include "editor/dialogs/invalid_polygon_dlg.h"
+
+#include <QLabel>
+#include <string>
+
+#include "editor/document/doc_services.h"
+#include "editor/document/invalid_polygon_dialog.h"
+
+namespace {
+
+constexpr const char* kMessage =
+    "Boolean operation with invalid polygon is not allowed!\n \nYou can click \"Ignore\" button to continue the "
+    "function;\nOr click \"Stop && Select\" button to stop the function and select the invalid polygon(s);\nOr "
+    "cancel the funtion with \"Cancel\" button. ";
+
+}  // namespace
+
+CInvalidPolygonWarningDlg::CInvalidPolygonWarningDlg(QWidget* parent) : CDialog(parent, "Warning Message") {}
+
+bool CInvalidPolygonWarningDlg::Build() {
+  SetDialogSize(262, 92);
+  // A doubled "&" of the message shows as one, as on the buttons.
+  std::string shown = kMessage;
+  for (size_t at = shown.find("&&"); at != std::string::npos; at = shown.find("&&", at + 1)) shown.erase(at, 1);
+  QLabel* text = AddStatic(kText, shown, {10, 8, 244, 56});
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  AddButton(platform::IDOK, "Ignore", {34, 70, 60, 14}, true);
+  AddButton(kStopAndSelect, "Stop && Select", {101, 70, 60, 14});
+  AddButton(platform::IDCANCEL, "Cancel", {168, 70, 60, 14});
+  return true;
+}
+
+void CInvalidPolygonWarningDlg::OnCommand(int id) {
+  if (id == kStopAndSelect) {
+    EndDialog(kStopAndSelect);
+    return;
+  }
+  CDialog::OnCommand(id);
+}
+
+int CInvalidPolygonWarningDlg::Ask() {
+  const int result = DoModal();
+  return result == platform::IDOK ? kInvalidPolygonIgnore
+         : result == kStopAndSelect ? kInvalidPolygonStopSelect
+                                    : kInvalidPolygonCancel;
+}
+
+void InstallInvalidPolygonWarning(QWidget* parent) {
+  if (!parent) {
+    CurrentInvalidPolygonDialog() = nullptr;
+    return;
+  }
+  CurrentInvalidPolygonDialog() = [parent] {
+    CInvalidPolygonWarningDlg dialog(parent);
+    return dialog.Ask();
+  };
+}
