@@ -1,6 +1,6 @@
 // demo_dialogs PROJECT OUTDIR [NAME...]
-// Pictures of the parameter, project, library, cell, converter, instance and hierarchy dialogs in the
-// editor's own main frame without a display. The project's folder is copied to OUTDIR/project and the
+// Pictures of the parameter, project, library, cell, converter, instance, hierarchy and layer dialogs
+// and the tool windows in the editor's own main frame without a display. The project's folder is copied to OUTDIR/project and the
 // editor runs with a private profile, so neither the project nor the user's settings change.
 // For each dialog (all of them, or the NAMEs given) it opens the top cell, selects the row's objects,
 // opens the dialog as its command does under a modal hook, sets the row's values, presses Preview where there is one and writes OUTDIR/NAME.png (the dialog) and
@@ -40,6 +40,11 @@
 #include "editor/dialogs/instance/instance_dlg.h"
 #include "editor/dialogs/instance/level_dlgs.h"
 #include "editor/dialogs/instance/replace_instance_dlg.h"
+#include "editor/dialogs/fillet_dlg.h"
+#include "editor/dialogs/invalid_polygon_dlg.h"
+#include "editor/dialogs/layer/delete_by_layer_dlg.h"
+#include "editor/dialogs/layer/layer_operation_dlg.h"
+#include "editor/dialogs/orth_stretch_dlg.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/measure_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
@@ -410,6 +415,35 @@ std::vector<Row> Rows() {
          if (auto* mode = d.ItemAs<QComboBox>(CEnhancedFlattenDlg::kMode)) mode->setCurrentIndex(1);
          Type(d, CEnhancedFlattenDlg::kLevel, "2");
        }, 0},
+      // The layer dialogs, the tool windows of the fillet and orthogonal stretch tools and the warning of
+      // the selection booleans. Delete by Layer is cancelled: its OK would ask before deleting.
+      {"delete_by_layer", {}, word("DeleteByLayer"), [](CDialog& d) {
+         CheckRow(d, CDeleteByLayerDlg::kCells, 0);
+         CheckRow(d, CDeleteByLayerDlg::kLayers, 1);
+       }, 0, false},
+      {"layer_operation", {}, word("LayerOperation"), [](CDialog& d) {
+         if (auto* list = d.ItemAs<platform::ui::CListBox>(CLayerOperationDlg::kLayer2)) list->setCurrentRow(1);
+         Tick(d, CLayerOperationDlg::kKeep1);
+         d.PressButton(CLayerOperationDlg::kAnd);
+       }, 0},
+      {"density", {2, 3}, run_word("MeasureDensity"), [](CDialog&) {}, 0, false},
+      {"fillet", {2, 3}, nullptr, [](CDialog& d) { Type(d, CFilletDlg::kRadius, "2.5"); }, CFilletDlg::kAllPreview, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("Fillet", {}, false);
+         *line = "Fillet All 2.5 20 curve Dialog (Apply All)";
+         return OpenWindow<CFilletDlg>();
+       }},
+      {"orthogonal_stretch", {2}, nullptr, [](CDialog& d) { Type(d, COrthogonalStretchDlg::kY, "2"); }, 0, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("OrthogonalObjectStretch", {}, false);
+         *line = "OrthogonalObjectStretch (picked edges) 0,2";
+         return OpenWindow<COrthogonalStretchDlg>();
+       }},
+      {"invalid_polygon_warning", {}, [](std::string* line) {
+         CInvalidPolygonWarningDlg d;
+         d.Ask();
+         *line = "Merge (a selected polygon crosses itself)";
+       }, [](CDialog&) {}, 0, false},
   };
 }
 
