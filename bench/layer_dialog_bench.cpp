@@ -1,6 +1,8 @@
 // The layer dialogs over a large project, offscreen: Delete by Layer opened on a project of 100,000 cells
 // (the cell list sorted and filled, each cell's row from its flags alone; 32 layers) and the Layer
 // Operation dialog's three lists of 256 layers. Prints "case=... n=... ms=..." with the median of 5 runs.
+// The peer, in the same run: Delete Cell's list of the same cells (unsorted, as project_dialog_bench's
+// delete_cell_list times it).
 // Usage: layer_dialog_bench
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "editor/database/project.h"
 #include "editor/dialogs/layer/delete_by_layer_dlg.h"
 #include "editor/dialogs/layer/layer_operation_dlg.h"
+#include "editor/dialogs/project/cell_name_dlgs.h"
 #include "editor/technology/tech_file.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
@@ -91,12 +94,20 @@ int main() {
   CCommandHost* previous = SetCommandHost(&host);
 
   int rows = 0;
-  Print("delete_by_layer_cells", kCells, MedianMs([&] {
-          CDeleteByLayerDlg dialog;
-          dialog.SetProject(&project);
-          OpenAndClose(dialog, [&](platform::ui::CDialog&) { rows = dialog.CellList()->topLevelItemCount(); });
-        }));
+  {
+    // One dialog opened again and again, as delete_cell_list of project_dialog_bench times Delete Cell.
+    CDeleteByLayerDlg dialog;
+    dialog.SetProject(&project);
+    Print("delete_by_layer_cells", kCells, MedianMs([&] {
+            OpenAndClose(dialog, [&](platform::ui::CDialog&) { rows = dialog.CellList()->topLevelItemCount(); });
+          }));
+  }
   if (rows != kCells) std::fprintf(stderr, "layer_dialog_bench: %d rows listed, %d expected\n", rows, kCells);
+  {
+    CDeleteCellDlg peer;
+    peer.SetProject(&project);
+    Print("peer_delete_cell_list", kCells, MedianMs([&] { OpenAndClose(peer); }));
+  }
   Print("delete_by_layer_rows_only", kCells, MedianMs([&] { rows = int(CDeleteByLayerDlg::CellRows(project, {}).size()); }));
 
   host.pane.SetTech(&full);

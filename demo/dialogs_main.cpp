@@ -426,14 +426,14 @@ std::vector<Row> Rows() {
          Tick(d, CLayerOperationDlg::kKeep1);
          d.PressButton(CLayerOperationDlg::kAnd);
        }, 0},
-      {"density", {2, 3}, run_word("MeasureDensity"), [](CDialog&) {}, 0, false},
-      {"fillet", {2, 3}, nullptr, [](CDialog& d) { Type(d, CFilletDlg::kRadius, "2.5"); }, CFilletDlg::kAllPreview, true,
+      {"density", {4, 6}, run_word("MeasureDensity"), [](CDialog&) {}, 0, false},
+      {"fillet", {4, 6}, nullptr, [](CDialog& d) { Type(d, CFilletDlg::kRadius, "2.5"); }, CFilletDlg::kAllPreview, true,
        [](CToolHarness& h, std::string* line) -> CDialog* {
          h.Run("Fillet", {}, false);
          *line = "Fillet All 2.5 20 curve Dialog (Apply All)";
          return OpenWindow<CFilletDlg>();
        }},
-      {"orthogonal_stretch", {2}, nullptr, [](CDialog& d) { Type(d, COrthogonalStretchDlg::kY, "2"); }, 0, true,
+      {"orthogonal_stretch", {4}, nullptr, [](CDialog& d) { Type(d, COrthogonalStretchDlg::kY, "2"); }, 0, true,
        [](CToolHarness& h, std::string* line) -> CDialog* {
          h.Run("OrthogonalObjectStretch", {}, false);
          *line = "OrthogonalObjectStretch (picked edges) 0,2";

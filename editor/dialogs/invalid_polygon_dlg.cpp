@@ -1,7 +1,6 @@
 #include "editor/dialogs/invalid_polygon_dlg.h"
 
 #include <QLabel>
-#include <string>
 
 #include "editor/document/doc_services.h"
 #include "editor/document/invalid_polygon_dialog.h"
@@ -19,10 +18,8 @@ CInvalidPolygonWarningDlg::CInvalidPolygonWarningDlg(QWidget* parent) : CDialog(
 
 bool CInvalidPolygonWarningDlg::Build() {
   SetDialogSize(262, 92);
-  // A doubled "&" of the message shows as one, as on the buttons.
-  std::string shown = kMessage;
-  for (size_t at = shown.find("&&"); at != std::string::npos; at = shown.find("&&", at + 1)) shown.erase(at, 1);
-  QLabel* text = AddStatic(kText, shown, {10, 8, 244, 56});
+  // The static shows a doubled "&" as one, as the buttons do.
+  QLabel* text = AddStatic(kText, kMessage, {10, 8, 244, 56});
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   AddButton(platform::IDOK, "Ignore", {34, 70, 60, 14}, true);

@@ -60,21 +60,27 @@ std::vector<std::string> CDeleteByLayerDlg::ShownCellNames(const CProject& proje
 std::vector<std::vector<std::string>> CDeleteByLayerDlg::CellRows(const CProject& project,
                                                                   const std::vector<std::string>& shown) {
   const std::unordered_set<std::string> hidden(shown.begin(), shown.end());
-  std::vector<std::pair<std::string, std::vector<std::string>>> keyed;
-  keyed.reserve(size_t(project.Cells().GetSize()));
+  // The sort compares keys kept beside the pointers (short names stay inside the string), not the
+  // names inside cells scattered over the heap.
+  struct Keyed {
+    std::string key;
+    CCell* cell;
+  };
+  std::vector<Keyed> listed;
+  listed.reserve(size_t(project.Cells().GetSize()));
   for (CCell* c : project.Cells()) {
     // Flags only: no cell file is read to fill the list.
     if (!c || !c->IsPlainCell() || c->HasFlags(kCellOpen | kCellReadOnly) || c->IsReadOnly() || c->IsLibraryMember())
       continue;
-    if (hidden.count(c->GetName())) continue;
-    keyed.push_back({platform::ToLowerAscii(c->GetName()), {c->GetName(), c->Parents().GetSize() > 0 ? "ref" : ""}});
+    if (!hidden.empty() && hidden.count(c->GetName())) continue;
+    listed.push_back({platform::ToLowerAscii(c->GetName()), c});
   }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second[0] < b.second[0];
+  std::sort(listed.begin(), listed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.cell->GetName() < b.cell->GetName();
   });
   std::vector<std::vector<std::string>> rows;
-  rows.reserve(keyed.size());
-  for (auto& k : keyed) rows.push_back(std::move(k.second));
+  rows.reserve(listed.size());
+  for (const Keyed& k : listed) rows.push_back({k.cell->GetName(), k.cell->Parents().GetSize() > 0 ? "ref" : ""});
   return rows;
 }
 
