@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_timing.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/database/cell.h"
@@ -26,19 +27,6 @@
 #include "platform/ui/dialog.h"
 
 namespace {
-
-double MedianMs(const std::function<void()>& run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[2];
-}
-
-void Print(const char* name, long n, double ms) { std::printf("case=%s n=%ld ms=%.3f\n", name, n, ms); }
 
 // A host with a project and a layer pane and nothing else.
 class CBenchHost : public CCommandHost {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_timing.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/dialogs/project/cell_name_dlgs.h"
@@ -29,19 +30,6 @@
 #include "platform/ui/dialog.h"
 
 namespace {
-
-double MedianMs(const std::function<void()>& run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[2];
-}
-
-void Print(const char* name, long n, double ms) { std::printf("case=%s n=%ld ms=%.3f\n", name, n, ms); }
 
 // Opens the dialog modally and closes it as soon as it is built and filled.
 void OpenAndClose(platform::ui::CDialog& dialog) {

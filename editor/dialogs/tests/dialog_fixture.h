@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "editor/commands/command_dialogs.h"
+#include "editor/database/cell.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/view/cell_view.h"
 #include "editor/tools/tests/tool_fixture.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/dialog.h"
@@ -37,6 +40,24 @@ class DialogFixture : public ToolFixture {
     auto* b = d.ItemAs<QCheckBox>(id);
     ASSERT_NE(b, nullptr);
     if (b->isChecked() != on) b->click();
+  }
+  // The edit cell of the harness's window; a typed creation's slot; a selection of just these ids.
+  CCell* Cell() { return H().View().Document()->GetEditCell(); }
+  int Add(const std::string& word, const std::vector<std::string>& args) {
+    EXPECT_EQ(H().Run(word, args, false), 1) << word;
+    return Cell()->GetObjectSlots() - 1;
+  }
+  void SelectOnly(const std::vector<int>& ids) {
+    H().DeselectAll();
+    ASSERT_TRUE(H().Select(ids));
+  }
+  // The newest visible top-level window of the type (a tool's modeless window), or null.
+  template <class W>
+  static W* OpenWindow() {
+    W* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<W*>(w); d && d->isVisible()) found = d;
+    return found;
   }
   // The prompts shown since `mark` calls.
   std::vector<platform::PromptCall> BoxesSince(size_t mark) {

@@ -37,15 +37,6 @@ platform::CProfile Profile() { return platform::CProfile(platform::ProfileRoot::
 
 class ToolDialogsTest : public DialogFixture {
  protected:
-  CCell* Cell() { return H().View().Document()->GetEditCell(); }
-  int Add(const std::string& word, const std::vector<std::string>& args) {
-    EXPECT_EQ(H().Run(word, args, false), 1) << word;
-    return Cell()->GetObjectSlots() - 1;
-  }
-  void SelectOnly(const std::vector<int>& ids) {
-    H().DeselectAll();
-    ASSERT_TRUE(H().Select(ids));
-  }
   // Opens the Edit Vertices window on the one selected object.
   CEditVerticesDlg* OpenVertices() {
     H().Run("EditVertex", {}, false);

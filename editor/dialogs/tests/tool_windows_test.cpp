@@ -32,14 +32,6 @@ using platform::ui::CDialog;
 
 platform::CProfile Profile() { return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey); }
 
-template <class W>
-W* OpenWindow() {
-  W* found = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = dynamic_cast<W*>(w); d && d->isVisible()) found = d;
-  return found;
-}
-
 void PressEsc(QWidget* w) {
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(w, &esc);
@@ -51,15 +43,6 @@ class ToolWindowsTest : public ProjectDialogFixture {
   void SetUp() override {
     ProjectDialogFixture::SetUp();
     H().Frame().EditorSettings().SetDisableJournaling(0);
-  }
-  CCell* Cell() { return H().View().Document()->GetEditCell(); }
-  int Add(const std::string& word, const std::vector<std::string>& args) {
-    EXPECT_EQ(H().Run(word, args, false), 1) << word;
-    return Cell()->GetObjectSlots() - 1;
-  }
-  void SelectOnly(const std::vector<int>& ids) {
-    H().DeselectAll();
-    ASSERT_TRUE(H().Select(ids));
   }
   // The bare word's tool with its window.
   CFilletDlg* OpenFillet() {
