@@ -62,7 +62,7 @@ CFilletDlg* CFilletDlg::CreateModeless(CFilletTool* tool, CCellView* view, QWidg
 }
 
 bool CFilletDlg::Build() {
-  SetDialogSize(186, 96);
+  SetDialogSize(203, 90);
   AddGroupBox(-1, "Type", {7, 5, 80, 40});
   for (const auto& [id, text, y] : {std::tuple{int(kCurve), "curve", 17}, std::tuple{int(kLine), "line", 30}}) {
     QRadioButton* r = AddRadio(id, text, {14, y, 60, 10});
@@ -78,9 +78,9 @@ bool CFilletDlg::Build() {
   QLineEdit* count = AddEdit(kVertices, {90, 68, 50, 12});
   count->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), count));
   connect(count, &QLineEdit::textEdited, this, [this] { TakeValues(false); });
-  AddButton(kApplyAll, "Apply &All", {129, 7, 50, 14}, true);
-  AddButton(kClose, "&Close", {129, 24, 50, 14});
-  AddButton(kAllPreview, "All Preview", {129, 41, 50, 14});
+  AddButton(kApplyAll, "Apply &All", {146, 7, 50, 14}, true);
+  AddButton(kClose, "&Close", {146, 24, 50, 14});
+  AddButton(kAllPreview, "All Preview", {146, 41, 50, 14});
   return true;
 }
 

@@ -42,8 +42,9 @@ bool CLayerOperationDlg::Build() {
     int id;
     const char* text;
     int x;
-  } operations[] = {{kXor, "&XOR", 14}, {kAnd, "&AND", 58}, {kOr, "&OR", 102}, {kMinus, "&MINUS", 140}};
-  for (const auto& o : operations) AddRadio(o.id, o.text, {o.x, 132, 44, 10});
+    int width;
+  } operations[] = {{kXor, "&XOR", 12, 40}, {kAnd, "&AND", 54, 40}, {kOr, "&OR", 96, 36}, {kMinus, "&MINUS", 134, 56}};
+  for (const auto& o : operations) AddRadio(o.id, o.text, {o.x, 132, o.width, 10});
   AddButton(platform::IDOK, "OK", {203, 112, 44, 14}, true);
   AddButton(platform::IDCANCEL, "Cancel", {250, 112, 44, 14});
   return true;

@@ -25,6 +25,7 @@
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/quoted_words.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -229,6 +230,31 @@ TEST_F(ToolWindowsTest, StopAndSelectKeepsOnlyTheCrossingPolygonAsOneJournaledSt
   for (int slot : {a, bow, b, rect}) EXPECT_TRUE(Cell()->GetObjectAt(slot)->GetSelected()) << slot;
   // Ignore goes on with the polygon as it is.
   EXPECT_EQ(RunWith("Merge", {}, [&](CDialog& d) { d.PressButton(platform::IDOK); }), 1);
+}
+
+TEST_F(ToolWindowsTest, TheWindowsLayOutSoundly) {
+  SelectOnly({Add("Rectangle", {"poly", "0,0", "10,10"})});
+  CFilletDlg* fillet = OpenFillet();
+  ASSERT_NE(fillet, nullptr);
+  platform::ui::testing::ExpectSoundLayout(fillet, "Fillet / Chamfer");
+  fillet->PressButton(CFilletDlg::kClose);
+  QApplication::processEvents();
+  ASSERT_EQ(H().Run("OrthogonalObjectStretch", {}, false), 1);
+  QApplication::processEvents();
+  COrthogonalStretchDlg* stretch = OpenWindow<COrthogonalStretchDlg>();
+  ASSERT_NE(stretch, nullptr);
+  platform::ui::testing::ExpectSoundLayout(stretch, "Orthogonal Object Stretch");
+  stretch->PressButton(platform::IDCANCEL);
+  int shown = 0;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    ++shown;
+    QApplication::processEvents();
+    platform::ui::testing::ExpectSoundLayout(&d, "Warning Message");
+    d.hide();
+  });
+  CInvalidPolygonWarningDlg warning;
+  EXPECT_EQ(warning.Ask(), kInvalidPolygonCancel);
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ToolWindowsTest, BareWordsStartTheirTools) {

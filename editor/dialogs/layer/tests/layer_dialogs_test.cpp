@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "platform/base/profile.h"
 #include "platform/ui/check_list.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -246,6 +248,25 @@ TEST_F(LayerDialogsTest, DeleteByLayerSavesTheCellsWithoutTheLayersObjects) {
             0);
   EXPECT_EQ(FileBytes(Cell("via")->GetFilePath()), via_file);
   EXPECT_EQ(H().Prompts().PendingAnswers(), 0u);
+}
+
+TEST_F(LayerDialogsTest, TheDialogsLayOutSoundly) {
+  CDeleteByLayerDlg delete_by_layer;
+  delete_by_layer.SetProject(&P());
+  CLayerOperationDlg layer_operation;
+  for (CDialog* dialog : std::initializer_list<CDialog*>{&delete_by_layer, &layer_operation}) {
+    int shown = 0;
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      ++shown;
+      QApplication::processEvents();
+      d.show();
+      QApplication::processEvents();
+      platform::ui::testing::ExpectSoundLayout(&d, d.windowTitle().toStdString());
+      d.hide();
+    });
+    dialog->DoModal();
+    EXPECT_EQ(shown, 1);
+  }
 }
 
 platform::CProfile Profile() { return platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey); }
