@@ -51,7 +51,7 @@ bool CAlignObjectDlg::Build() {
                                 "to Vertical Center Line", "to Horizontal", "to Vertical"};
   for (int i = 0; i < 8; ++i) {
     const int y = i < 6 ? 16 + 11 * i : 100 + 11 * (i - 6);
-    QRadioButton* r = AddRadio(kTypes[i], texts[i], {14, y, 120, 10});
+    QRadioButton* r = AddRadio(kTypes[i], texts[i], {14, y, i < 6 ? 120 : 80, 10});
     connect(r, &QRadioButton::clicked, this, [this] { TypeChanged(); });
   }
   AddGroupBox(-1, "Spacing", {7, 89, 186, 36});

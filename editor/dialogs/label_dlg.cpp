@@ -63,11 +63,11 @@ CLabelDlg* CLabelDlg::CreateModeless(CLabelTool* owner, CCellView* view, QWidget
 bool CLabelDlg::Build() {
   SetDialogSize(230, 150);
   AddStatic(-1, "Label :", {7, 7, 40, 10});
-  AddMultiLineEdit(kText, {7, 18, 150, 36});
-  AddGroupBox(-1, "Type", {163, 5, 62, 50});
+  AddMultiLineEdit(kText, {7, 18, 138, 36});
+  AddGroupBox(-1, "Type", {148, 5, 78, 50});
   for (const auto& [id, text, y] : {std::tuple{int(kLabel), "Label", 16}, std::tuple{int(kToPath), "Label to Path", 28},
                                     std::tuple{int(kToPolygon), "Label to Polygon", 40}}) {
-    QRadioButton* r = AddRadio(id, text, {167, y, 56, 10});
+    QRadioButton* r = AddRadio(id, text, {152, y, 73, 10});
     connect(r, &QRadioButton::clicked, this, [this] {
       UpdateData(true);
       EnableWeight();

@@ -28,6 +28,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST_F(ToolDialogsTest, EditVerticesListsDeletesAndRefuses) {
   SelectOnly({rect});
   CEditVerticesDlg* d = OpenVertices();
   ASSERT_NE(d, nullptr);
+  platform::ui::testing::ExpectSoundLayout(d, "Edit Vertices");
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"0 0.000 4.000", "1 0.000 0.000", "2 10.000 0.000", "3 10.000 4.000"}));
   // The selected rows are the view's marks.
   d->SelectRows({1, 2});
@@ -198,6 +200,7 @@ class LabelDialogTest : public ToolDialogsTest {
 TEST_F(LabelDialogTest, RefusesBadValuesWithTheirMessages) {
   CLabelDlg* d = OpenLabel();
   ASSERT_NE(d, nullptr);
+  platform::ui::testing::ExpectSoundLayout(d, "Label");
   EXPECT_EQ(d->ItemText(CLabelDlg::kText), "Label");
   struct Row {
     const char* text;
@@ -281,6 +284,7 @@ TEST_F(AlignDialogTest, AlignSendsTheLineOfTheChosenType) {
   SelectOnly({reference, other});
   CAlignObjectDlg* d = OpenAlign();
   ASSERT_NE(d, nullptr);
+  platform::ui::testing::ExpectSoundLayout(d, "Align Object");
   H().ClearRecords();
   // No reference yet: nothing.
   EXPECT_EQ(d->OnAlign(), 0);

@@ -13,6 +13,7 @@
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST_F(MeasureCommands, MeasureObjectsShowsTheNearestPointsAndSetToRulerLaysARul
   ASSERT_EQ(H().Run("MeasureObjects", {}, false), 1);
   CMeasureDlg* dialog = CMeasureDlg::Find(Doc(), CMeasureDlg::kObjects);
   ASSERT_NE(dialog, nullptr);
+  platform::ui::testing::ExpectSoundLayout(dialog, "Measure Objects");
   EXPECT_EQ(dialog->Texts(), (Texts{"104, 100", "101, 100", "3", "0"}));
   // Open already: the same dialog.
   ASSERT_EQ(H().Run("MeasureObjects", {}, false), 1);
@@ -89,6 +91,7 @@ TEST_F(MeasureCommands, MeasurePointNeedsAReferencePointAndOneObject) {
   ASSERT_EQ(H().Run("MeasurePoint", {}, false), 1);
   CMeasureDlg* dialog = CMeasureDlg::Find(Doc(), CMeasureDlg::kPoint);
   ASSERT_NE(dialog, nullptr);
+  platform::ui::testing::ExpectSoundLayout(dialog, "Measure Point");
   EXPECT_EQ(dialog->Texts(), (Texts{"100, 101", "99, 101", "1", "0"}));
   // It opens where it was last cancelled, and Cancel keeps where it is now.
   EXPECT_EQ(dialog->pos(), QPoint(40, 30));

@@ -20,6 +20,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/text.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_F(ScopeMarkers, LoadingSkipsBadValuesKeepsOneNameAndStopsAtTheFirstEmpty) {
          Marker("late", "top")});
   std::string shown_cell, shown_position;
   RunInv([&](CScopeMarkerDlg& d) {
+    platform::ui::testing::ExpectSoundLayout(&d, "Scope Marker");
     // The sorted list shows each name once; the later "b" replaced the earlier value.
     EXPECT_EQ(d.MarkerNames(), (Texts{"b", "a", "cut", "B"}));
     EXPECT_EQ(d.ListedNames(), (Texts{"B", "a", "b", "cut"}));
