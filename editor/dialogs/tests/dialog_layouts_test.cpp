@@ -12,6 +12,10 @@
 #include "editor/dialogs/autowiring/autowiring_dlg.h"
 #include "editor/dialogs/density_dlg.h"
 #include "editor/dialogs/edit_vertices_dlg.h"
+#include "editor/dialogs/instance/instance_dlg.h"
+#include "editor/dialogs/instance/level_dlgs.h"
+#include "editor/dialogs/instance/navigator_dlg.h"
+#include "editor/dialogs/instance/replace_instance_dlg.h"
 #include "editor/dialogs/parameter/size_message_dlgs.h"
 #include "editor/dialogs/project/cell_name_dlgs.h"
 #include "editor/dialogs/project/convert_dlgs.h"
@@ -77,6 +81,13 @@ TEST_F(DialogLayouts, TheModalDialogsLayOutSoundly) {
   CCellStatusDlg status;
   CCellInfoDlg info;
   CViewHierarchyDlg view_hierarchy;
+  CInstanceDlg instance;
+  CInstanceLevelDlg instance_level;
+  CEnhancedFlattenDlg flatten;
+  CInstanceSelectNavigatorDlg navigator(H().View().Document());
+  CCellsDlg cells;
+  CReplaceInstanceDlg replace;
+  ExpectEachShownSoundly({&instance, &instance_level, &flatten, &navigator, &cells, &replace});
   ExpectEachShownSoundly({&shape, &attribute, &density, &point, &vertex_text, &size_message, &circle_message, &save_as,
                           &rename, &make_cell, &delete_cell, &import, &export_dlg, &batch_import, &bind, &batch_bind,
                           &unbind, &new_project, &backup, &hierarchy_file, &bitmap, &print, &status, &info,
