@@ -410,6 +410,11 @@ std::vector<Row> Rows() {
          if (auto* mode = d.ItemAs<QComboBox>(CEnhancedFlattenDlg::kMode)) mode->setCurrentIndex(1);
          Type(d, CEnhancedFlattenDlg::kLevel, "2");
        }, 0},
+      // The option sheets open on the page given; Cancel stores nothing.
+      {"preferences_display", {}, word("SOptions", {"0"}), [](CDialog&) {}, 0, false},
+      {"preferences_edit", {}, word("SOptions", {"1"}), [](CDialog&) {}, 0, false},
+      {"project_options_grid", {}, word("ProjectOptions", {"0"}), [](CDialog&) {}, 0, false},
+      {"project_options_object", {}, word("ProjectOptions", {"1"}), [](CDialog&) {}, 0, false},
   };
 }
 
