@@ -3,9 +3,9 @@
 // layers:
 //   inuse      10200 asking for 255 names no cell uses, so every cell file is read (N = 500, 1000, 2000)
 //   techsaved  10000 naming a technology with the same layer names, one cell open
-//   rename     10300 renaming a used layer in the technology and every cell file
+//   rename     10300 renaming a used layer in the technology and every cell file (one run)
 //   sheet      the Preferences and Project Options sheets opened and closed
-// Each line "case=... n=... ms=..." is the median of 5 runs.
+// Each line "case=... n=... ms=..." is the median of 5 runs, rename's the one run.
 // Usage: frame_record_bench [folder]   (default: a new folder in the system's temporary folder)
 
 #include <QApplication>
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data())) return 1;
     folder = pattern;
   }
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string profile = platform::JoinPath(folder, "profile");
   platform::CreateFolders(profile);
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame_record_bench: the project of %d cells could not be written\n", cells);
       return 1;
     }
+    std::fprintf(stderr, "frame_record_bench: %d cells written\n", cells);
     CKelvorApp kelvor;
     StartupDecision d;
     d.project = prj;
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame_record_bench: the project did not open\n");
       return 1;
     }
+    std::fprintf(stderr, "frame_record_bench: opened\n");
     int answer = -1;
     const platform::ipc::Reply keep = [&](const platform::ipc::Bytes& b) {
       answer = rec::DecodeReply(b).value_or(-1);
@@ -151,19 +154,15 @@ int main(int argc, char** argv) {
     const rec::Bytes saved = *rec::EncodePathRecord(rec::kTechnologySaved, platform::JoinPath(platform::PathFolder(prj), "bench.tec"));
     std::printf("case=techsaved n=%d ms=%.1f\n", cells, Median([&] { frame->OnCopyData(0, saved, ignore); }));
 
-    int round = 0;
-    const double rename = Median([&] {
-      const std::string from = round % 2 ? "layer1x" : "layer1", to = round % 2 ? "layer1" : "layer1x";
-      ++round;
-      frame->OnCopyData(0, *rec::EncodeLayerRename({from, to, 1}), keep);
-    });
-    std::printf("case=rename n=%d ms=%.1f answer=%d\n", cells, rename, answer);
-
     platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog& dlg) { dlg.PressButton(platform::IDCANCEL); });
     const double prefs = Median([&] { CPreferencesSheet(frame, &frame->EditorSettings()).DoModal(); });
     const double project = Median([&] { CProjectOptionsSheet(frame, &frame->EditorSettings()).DoModal(); });
     std::printf("case=sheet n=preferences ms=%.1f\n", prefs);
     std::printf("case=sheet n=project_options ms=%.1f\n", project);
+    // Every cell file is rewritten: one run, reported.
+    const auto t = std::chrono::steady_clock::now();
+    frame->OnCopyData(0, *rec::EncodeLayerRename({"layer1", "layer1x", 1}), keep);
+    std::printf("case=rename n=%d ms=%.1f answer=%d\n", cells, Ms(t), answer);
   }
   if (argc <= 1) std::filesystem::remove_all(folder);
   return 0;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTextEdit>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -62,7 +63,10 @@ class FrameLinksTest : public platform::testing::TempDirTest {
     app_ = std::make_unique<CKelvorApp>();
     StartupDecision d;
     d.project = project;
-    return *app_->Start(d);
+    CMainFrame& f = *app_->Start(d);
+    // Level-2 lines stay in the Command pane, where the tests read them.
+    f.RunWord("SShowErrorMessage", {"off"}, false);
+    return f;
   }
   // Sends the record to the frame as another program would, running the loop meanwhile.
   Sent Send(CMainFrame& f, const rec::Bytes& record) {
@@ -119,7 +123,8 @@ TEST_F(FrameLinksTest, TechnologySavedRenumbersObjectsAndKeepsFlagsByName) {
   EXPECT_EQ(sent.result, ipc::SendResult::kHandled);
   EXPECT_FALSE(sent.reply);
   EXPECT_EQ(f.LayerPane().Tech()->GetTechFile(), saved);
-  EXPECT_EQ(f.GetProject()->GetTechFilePath(), saved);
+  // The project names it beside itself.
+  EXPECT_EQ(f.GetProject()->GetTechFilePath(), "moved.tec");
   EXPECT_NE(f.LayerPane().SearchLayer("metal1"), 0);
   EXPECT_EQ(LayersOf(f, top), before);
   EXPECT_FALSE(f.LayerPane().IsLayerVisible(f.LayerPane().SearchLayer("metal2")));
@@ -127,7 +132,7 @@ TEST_F(FrameLinksTest, TechnologySavedRenumbersObjectsAndKeepsFlagsByName) {
   // A file that cannot be read leaves everything as it was.
   const Sent bad = Send(f, *rec::EncodePathRecord(rec::kTechnologySaved, TempPath("demo/none.tec")));
   EXPECT_EQ(bad.result, ipc::SendResult::kHandled);
-  EXPECT_EQ(f.GetProject()->GetTechFilePath(), saved);
+  EXPECT_EQ(f.GetProject()->GetTechFilePath(), "moved.tec");
   EXPECT_NE(PaneText(f).find("cannot be read; the loaded technology stays"), std::string::npos);
 }
 
@@ -148,8 +153,10 @@ TEST_F(FrameLinksTest, StippleSavedUnderAnotherNameRewritesTheTechnologyInItsFor
 TEST_F(FrameLinksTest, InUseLooksIntoCellsThatAreNotLoaded) {
   CMainFrame& f = Start(project_);
   // No cell is open: every answer comes from the cell files.
-  for (CCell* c : f.GetProject()->Cells())
-    if (c) ASSERT_FALSE(c->HasFlags(kCellLoaded)) << c->GetName();
+  for (CCell* c : f.GetProject()->Cells()) {
+    if (!c) continue;
+    ASSERT_FALSE(c->HasFlags(kCellLoaded)) << c->GetName();
+  }
   ASSERT_GE(f.LayerPane().GetOrCreateLayer("spare"), 0);
   const auto ask = [&](std::vector<std::string> names) {
     return Send(f, *rec::EncodeLayersInUse({std::move(names), "demo.tec", 5}));
@@ -159,8 +166,10 @@ TEST_F(FrameLinksTest, InUseLooksIntoCellsThatAreNotLoaded) {
   EXPECT_EQ(used.reply, 1);
   EXPECT_EQ(ask({"spare"}).reply, 0);
   EXPECT_EQ(ask({"nosuchlayer"}).reply, 0);
-  for (CCell* c : f.GetProject()->Cells())
-    if (c) EXPECT_FALSE(c->HasFlags(kCellLoaded)) << c->GetName();
+  for (CCell* c : f.GetProject()->Cells()) {
+    if (!c) continue;
+    EXPECT_FALSE(c->HasFlags(kCellLoaded)) << c->GetName();
+  }
 }
 
 TEST_F(FrameLinksTest, RenameTakesTheLowerCaseNameIntoTheTechnologyAndEveryCellFile) {
@@ -278,6 +287,9 @@ TEST_F(ImportEndTest, TheFirstOfThreeDroppedFilesOpens) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(project_)), QUrl::fromLocalFile(QString::fromStdString(other)),
                 QUrl::fromLocalFile(QString::fromStdString(TempPath("demo")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&f, &enter);
+  EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&f, &drop);
   EXPECT_NE(PaneText(f).find("Command>  OpenProject " + project_), std::string::npos);

@@ -30,8 +30,12 @@ TEST(GridPreview, PointsStepsAndLabelsFollowTheScalesAndSpacings) {
   EXPECT_EQ(Pixel(p, 95, 100), white);  // the centre cross
   EXPECT_EQ(Pixel(p, 100, 95), white);
   // Major points at 100 +- 40 i in x and 100 +- 80 j in y, none between.
+  // (20, 20) lies under the y dimension line.
   for (int x : {20, 60, 140, 180})
-    for (int y : {20, 180}) EXPECT_EQ(Pixel(p, x, y), white) << x << "," << y;
+    for (int y : {20, 180}) {
+      if (x == 20 && y == 20) continue;
+      EXPECT_EQ(Pixel(p, x, y), white) << x << "," << y;
+    }
   EXPECT_EQ(Pixel(p, 120, 180), black);
   // The x dimension: 8 pixels from 20, its leader from x 24 down to 110.
   EXPECT_EQ(Pixel(p, 21, 100), yellow);

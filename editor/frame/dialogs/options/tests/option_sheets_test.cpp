@@ -224,8 +224,9 @@ TEST_F(OptionSheetsTest, ObjectPageDatatypeCycleAndKindPanel) {
               // The "Instance" title takes no click; its "Origin" row at x 150 makes origins visible.
               CObjectKindPanel& panel = *page.Panel();
               const int before = panel.Rows()[14].visible;
+              const ObjectKindRows rows = panel.Rows();
               panel.Click(150, 13 * 20 + 5);
-              EXPECT_EQ(panel.Rows()[12].visible, 0);
+              for (int k = 0; k < kObjectKindRows; ++k) EXPECT_EQ(panel.Rows()[size_t(k)].visible, rows[size_t(k)].visible);
               panel.Click(150, 15 * 20 + 5);
               EXPECT_EQ(panel.Rows()[14].visible, before ? 0 : 1);
               // 3 circle vertices refuse.
@@ -245,12 +246,12 @@ TEST_F(OptionSheetsTest, ImportAndExportSayWhenAFileFails) {
   const std::string opt = TempPath("import.opt");
   {
     std::ofstream out(opt);
-    out << "SCreateCEADtoPolygon ON\nSGravityCoordMode DC\nSSnapDistance 7\n";
+    out << "SCreateCEADtoPolygon ON\nSGravityMode DC\nSSnapDistance 7\n";
   }
   H().Prompts().AnswerFile(TempPath("missing.ini"));
   H().Prompts().AnswerMessageBox(platform::IDOK);
   H().Prompts().AnswerFile(opt);
-  H().Prompts().AnswerFile(TempPath("no/such/folder/out.ini"));
+  H().Prompts().AnswerFile(TempPath("import.opt/out.ini"));  // under a file: cannot be written
   H().Prompts().AnswerMessageBox(platform::IDOK);
   ASSERT_EQ(Run("ProjectOptions", {[&](COptionSheet& s) {
               s.PressButton(kProjImport);
@@ -263,7 +264,7 @@ TEST_F(OptionSheetsTest, ImportAndExportSayWhenAFileFails) {
             }}),
             1);
   const std::vector<std::string> boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 5u);
+  ASSERT_EQ(boxes.size(), 5u) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes[1].find("cannot be read from"), std::string::npos) << boxes[1];
   EXPECT_NE(boxes[4].find("cannot be written to"), std::string::npos) << boxes[4];
   // The import reached the settings and the project's file at once.
