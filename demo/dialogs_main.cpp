@@ -444,6 +444,11 @@ std::vector<Row> Rows() {
          d.Ask();
          *line = "Merge (a selected polygon crosses itself)";
        }, [](CDialog&) {}, 0, false},
+      // The option sheets open on the page given; Cancel stores nothing.
+      {"preferences_display", {}, word("SOptions", {"0"}), [](CDialog&) {}, 0, false},
+      {"preferences_edit", {}, word("SOptions", {"1"}), [](CDialog&) {}, 0, false},
+      {"project_options_grid", {}, word("ProjectOptions", {"0"}), [](CDialog&) {}, 0, false},
+      {"project_options_object", {}, word("ProjectOptions", {"1"}), [](CDialog&) {}, 0, false},
   };
 }
 

@@ -181,6 +181,48 @@ int CCellBufferReader::Run(Rect* box) {
   return 1;
 }
 
+// ---- layer-use scan ----
+
+namespace {
+
+class CLayerUseSink : public cf::CReadSink {
+ public:
+  explicit CLayerUseSink(const std::function<bool(std::string_view)>& wanted) : wanted_(wanted) {}
+  bool used = false;
+
+  bool OnHeader(const cf::Header&) override { return true; }
+  bool OnLayer(std::string_view name) override {
+    on_wanted_ = wanted_(name);
+    return true;
+  }
+  bool OnElement(cf::Element& e) override {
+    if (on_wanted_ && !IsPlaced(e)) used = true;
+    return true;
+  }
+  bool Finished() const override { return used; }
+
+ private:
+  const std::function<bool(std::string_view)>& wanted_;
+  bool on_wanted_ = false;
+};
+
+}  // namespace
+
+int CLayerUseScanReader::Run() {
+  if (!wanted_ || !OpenSource(nullptr)) return -1;
+  formats::CFileByteSource source(&file_);
+  CLayerUseSink sink(wanted_);
+  cf::ReadResult r = cf::ReadCellFile(&source, cf::ReadOptions::Editor(), &sink);
+  bytes_read_ = r.bytes_read;
+  file_.Close();
+  if (!r.ok) {
+    error_ = r.error;
+    error_offset_ = r.offset;
+    return -1;
+  }
+  return sink.used ? 1 : 0;
+}
+
 // ---- rewriters ----
 
 CCellNameEditRewriter::CCellNameEditRewriter(const std::string& path, uint16_t tag, std::string old_name,

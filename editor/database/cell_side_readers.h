@@ -8,13 +8,17 @@
 //   the scan ends at the first layer record.
 // - CCellBufferReader, the box scan: the box of an unloaded cell from all its records, instances taken
 //   over the current boxes of the cells they place.
+// - CLayerUseScanReader, the layer-use scan: whether any object of the file lies on a wanted layer (by
+//   the names of its layer records), ending at the first one.
 // - CLayerNameRewriter and CCellNameRewriter: a copy with a layer record's name / an instance's placed
 //   cell name replaced, written atomically over the source; a copy without a replacement is dropped, so
 //   the source keeps its bytes and time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "geometry/geo_types.h"
 #include "platform/base/atomic_write.h"
@@ -76,6 +80,19 @@ class CCellBufferReader : public CCellFileWalk {
  private:
   CCell* cell_;
   CProject* project_;
+};
+
+class CLayerUseScanReader : public CCellFileWalk {
+ public:
+  // `wanted` answers for a layer record's name; instances and arrays are on no layer.
+  CLayerUseScanReader(const std::string& path, std::function<bool(std::string_view)> wanted)
+      : CCellFileWalk(path), wanted_(std::move(wanted)) {}
+  // 1 when an object lies on a wanted layer, 0 when none does, -1 when the file cannot be read whole
+  // (Error says why).
+  int Run();
+
+ private:
+  std::function<bool(std::string_view)> wanted_;
 };
 
 class CCellNameEditRewriter : public CCellFileWalk {

@@ -193,6 +193,11 @@ class CProject {
   int RemapLayers(const std::vector<std::string>& old_names, const std::vector<std::string>& new_names);
   bool RenameLayerInCells(const std::string& old_name, const std::string& new_name);
   bool HasLayerInUse(const std::string& name) const;
+  // Whether an object of any cell of the project lies on one of the technology layers named: cells in
+  // memory by their objects, swapped-out cells after loading them back, the others by their cell
+  // files' layer records without loading. Stops at the first use. Unknown names are unused; a cell file
+  // that cannot be read counts as using them (nothing is deleted on a guess), with a level-2 line.
+  bool IsLayerUsedAnywhere(const std::vector<std::string>& names);
   void ResetUndo();
   int ResetUndoAll();
   bool DeleteLayerObjects(const std::vector<CCell*>& cells, const std::vector<int>& layers);

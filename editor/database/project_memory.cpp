@@ -14,6 +14,7 @@
 #include "editor/database/project.h"
 #include "editor/database/project_seams.h"
 #include "editor/database/swap_file.h"
+#include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/memory_status.h"
 #include "platform/base/prompts.h"
@@ -225,6 +226,53 @@ bool CProject::HasLayerInUse(const std::string& name) const {
     if (!Loaded(c) || !IsOpen(c)) continue;
     for (CObj* o : c->Objects())
       if (o && o->GetLayer() == layer) return true;
+  }
+  return false;
+}
+
+bool CProject::IsLayerUsedAnywhere(const std::vector<std::string>& names) {
+  const CLayerNames* layer_names = GetLayerNames();
+  if (!layer_names) return false;
+  std::array<bool, 256> wanted{};
+  bool any = false;
+  for (const std::string& n : names) {
+    const int layer = layer_names->SearchLayer(n);
+    if (layer < 0 || layer > 255) continue;
+    wanted[size_t(layer)] = true;
+    any = true;
+  }
+  if (!any) return false;
+  const auto on_wanted = [&](const CCell* c) {
+    for (CObj* o : c->Objects())
+      if (o && o->GetKind() != kKindInstance && wanted[o->GetLayer()]) return true;
+    return false;
+  };
+  // Memory first: it is the cheapest and holds the newest edits.
+  for (CCell* c : cells_) {
+    if (!c) break;
+    if (Loaded(c) && on_wanted(c)) return true;
+  }
+  for (CCell* c : cells_) {
+    if (!c) break;
+    if (Swapped(c) && !Loaded(c) && c->Load() && on_wanted(c)) return true;
+  }
+  const auto wanted_name = [&](std::string_view name) {
+    const int layer = layer_names->SearchLayer(name);
+    return layer >= 0 && layer <= 255 && wanted[size_t(layer)];
+  };
+  for (CCell* c : cells_) {
+    if (!c) break;
+    if (Loaded(c) || Swapped(c) || !c->IsPlainCell()) continue;
+    const std::string path = c->GetFilePath();
+    if (path.empty() || platform::GetPathKind(path) == platform::PathKind::kMissing) continue;
+    CLayerUseScanReader scan(path, wanted_name);
+    const int used = scan.Run();
+    if (used == 1) return true;
+    if (used < 0) {
+      platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s': its file cannot be read (%s); its layers count as in use.\r\n",
+                           c->GetName().c_str(), scan.Error().c_str());
+      return true;
+    }
   }
   return false;
 }

@@ -19,6 +19,7 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/app/view_print.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
+#include "editor/frame/dialogs/options/option_sheet_entries.h"
 #include "editor/frame/dialogs/report_dialogs.h"
 #include "editor/frame/view/view_frame.h"
 #include "editor/commands/shortcut_manager.h"
@@ -92,6 +93,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallFilletDialog(&frame);
   InstallOrthogonalStretchDialog(&frame);
   InstallInvalidPolygonWarning(&frame);
+  InstallOptionSheets(*parameter_dialogs_, &frame, &frame.EditorSettings());
 }
 
 CFrameTools::~CFrameTools() {

@@ -1,8 +1,6 @@
 #include "editor/verification/verifier_runs.h"
 
 #include <QGuiApplication>
-#include <QObject>
-#include <QMetaObject>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
@@ -16,6 +14,7 @@
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
+#include "platform/ui/process_waiter.h"
 
 namespace {
 
@@ -40,14 +39,11 @@ bool EditorIsWindowless() {
   return !(display && *display) && !(wayland && *wayland);
 }
 
-CVerifierRuns::CVerifierRuns(CMainFrame* frame) : frame_(frame), receiver_(std::make_unique<QObject>()) {}
+CVerifierRuns::CVerifierRuns(CMainFrame* frame) : frame_(frame), waiters_(std::make_unique<platform::ui::CProcessWaiters>()) {}
 
-CVerifierRuns::~CVerifierRuns() {
-  // Each waiter stops within one poll and is joined; a report it queued before dies with the receiver.
-  for (auto& w : waiters_) w->RequestStop();
-  waiters_.clear();
-  receiver_.reset();
-}
+CVerifierRuns::~CVerifierRuns() = default;
+
+int CVerifierRuns::Pending() const { return waiters_->Pending(); }
 
 int CVerifierRuns::StartRun(CCellDoc* doc, int run, const VerifierCommand& command) {
   auto* view = doc ? dynamic_cast<CCellView*>(doc->GetCellView()) : nullptr;
@@ -61,33 +57,12 @@ int CVerifierRuns::StartRun(CCellDoc* doc, int run, const VerifierCommand& comma
     platform::LogMessage(platform::kLogError, "ERROR>  %s failed.\r\n", RunDisplayName(run));
     return 0;
   }
-  // Finished waiters are dropped as new runs start.
-  std::erase_if(waiters_, [](const std::unique_ptr<platform::CWorkerThread>& w) { return !w->IsRunning(); });
-  auto waiter = std::make_unique<platform::CWorkerThread>();
   const uint64_t view_id = view->ViewId();
-  QObject* receiver = receiver_.get();
-  ++pending_;
-  waiter->Start([pid, run, view_id, receiver, this](platform::CWorkerThread& self) {
-    int status = -1;
-    for (;;) {
-      const platform::WaitResult got = platform::WaitProcess(pid, 200, &status);
-      if (got == platform::WaitResult::kExited) break;
-      if (got == platform::WaitResult::kError) {
-        status = -1;
-        break;
-      }
-      if (self.StopRequested()) return;
-    }
-    // The receiver lives on the user-interface thread; the call is dropped if it is gone by then.
-    QMetaObject::invokeMethod(receiver, [this, run, view_id, status] { OnRunDone(run, view_id, status); },
-                              Qt::QueuedConnection);
-  });
-  waiters_.push_back(std::move(waiter));
+  waiters_->Wait(pid, [this, run, view_id](int status) { OnRunDone(run, view_id, status); });
   return 1;
 }
 
 void CVerifierRuns::OnRunDone(int run, uint64_t view_id, int status) {
-  --pending_;
   // The cell windows from the active one on.
   std::vector<CCellFrame*> frames = frame_->CellFrames();
   if (CCellFrame* active = frame_->ActiveCellFrame()) {

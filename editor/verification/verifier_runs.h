@@ -1,13 +1,11 @@
 #pragma once
 // The batch checkers started from a cell window. Each run is a process started by argument vector from
-// the editor's own folder, and a waiter thread that blocks on it; when the process ends the waiter
-// posts {kind, view id, exit status} to the user-interface thread, never touching a view or document
-// itself. There the view is looked up by its id among the cell windows, the active one first: a window
+// the editor's own folder, and a waiter (platform/ui's process waiters) that blocks on it; when the
+// process ends the waiter posts {kind, view id, exit status} to the user-interface thread, never
+// touching a view or document itself. There the view is looked up by its id among the cell windows, the active one first: a window
 // closed meanwhile loads nothing, a run that did not complete (exit status other than 0) says so and
 // loads nothing, and a completed run echoes and runs its load word ("LoadResDRC top").
-//
-// The waiters poll a stop flag every 200 ms, so an editor that closes never waits for a checker the user
-// left open; the checker goes on by itself.
+// An editor that closes never waits for a checker the user left open; the checker goes on by itself.
 
 #include <cstdint>
 #include <memory>
@@ -15,10 +13,11 @@
 #include <vector>
 
 #include "editor/verification/results/verification_commands.h"
-#include "platform/base/threads.h"
 
 class CMainFrame;
-class QObject;
+namespace platform::ui {
+class CProcessWaiters;
+}
 
 class CVerifierRuns : public CVerifierStarter {
  public:
@@ -31,13 +30,11 @@ class CVerifierRuns : public CVerifierStarter {
   // On the user-interface thread, when a run ended: the view's load, or the line of a failed run.
   void OnRunDone(int run, uint64_t view_id, int status);
   // The number of runs whose waiter has not reported yet.
-  int Pending() const { return pending_; }
+  int Pending() const;
 
  private:
   CMainFrame* frame_;
-  std::unique_ptr<QObject> receiver_;  // the queued calls' context: dropped with it
-  std::vector<std::unique_ptr<platform::CWorkerThread>> waiters_;
-  int pending_ = 0;
+  std::unique_ptr<platform::ui::CProcessWaiters> waiters_;
 };
 
 // The view's load after a completed run: kind 1 "LoadResDRC", 2 "LoadResERC", 3 "LoadResLVS" with the

@@ -176,10 +176,12 @@ int ConnectLocal(const std::string& name, int timeout_ms) {
   return fd;
 }
 
-bool PeerIsSameUser(int fd) {
+bool PeerIsSameUser(int fd) { return PeerIsUser(fd, ::getuid()); }
+
+bool PeerIsUser(int fd, unsigned uid) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == uid;
 }
 
 bool WriteFrame(int fd, const Bytes& bytes, int timeout_ms) {

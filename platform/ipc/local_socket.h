@@ -48,6 +48,8 @@ class CLocalEndpoint {
 int ConnectLocal(const std::string& name, int timeout_ms);
 // Whether the process at the other end of `fd` runs as this user.
 bool PeerIsSameUser(int fd);
+// Whether it runs as the user `uid` (false when the system cannot tell).
+bool PeerIsUser(int fd, unsigned uid);
 // One frame out or in; false on a closed connection, a timeout (in) or a frame above kMaxFrame.
 bool WriteFrame(int fd, const Bytes& bytes, int timeout_ms);
 bool ReadFrame(int fd, int timeout_ms, Bytes* bytes);

@@ -490,9 +490,12 @@ CMainFrame::CMainFrame()
   InstallModifyCommands(interpreter_);
   InstallCommandGroups(interpreter_);
   InstallCommandHandlers();
+  StartLinks();
 }
 
 CMainFrame::~CMainFrame() {
+  // No record or converter end reaches a frame that goes.
+  StopLinks();
   // The real-time check's windows and its runner first: their closing asks nothing of a frame that goes.
   delete rule_editor_;
   delete rt_drc_dialog_;
@@ -1333,6 +1336,8 @@ bool CMainFrame::StartConverter(const std::vector<std::string>& args, const std:
   for (const std::string& a : args) line += " " + a;
   platform::LogMessage(platform::kLogNormal, "%s\r\n", line.c_str());
   if (converter_starter_) return converter_starter_(args, import_project);
+  // An import reopens the project when its converter ends; an export runs on by itself.
+  if (!import_project.empty()) return StartImportConverter(args, import_project);
   return CCommandHost::StartConverter(args, import_project);
 }
 

@@ -31,9 +31,12 @@
 #include "editor/database/old_cells.h"
 #include "editor/database/project_seams.h"
 #include "editor/technology/vector_font.h"
+#include "platform/ipc/record_endpoint.h"
 #include "platform/ui/command_table.h"
 
 class QDockWidget;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QToolBar;
 class CSwapWaitDlg;
@@ -224,6 +227,27 @@ class CMainFrame : public QMainWindow,
   using ConverterStarter = std::function<bool(const std::vector<std::string>& args, const std::string& project)>;
   void SetConverterStarter(ConverterStarter starter) { converter_starter_ = std::move(starter); }
 
+  // --- records, converter ends and dropped files (frame_links.cpp) ---
+  // A record of another program (or of a window of this one, called in process): told apart by its
+  // size and checked whole before any byte is used. 10000 technology saved and 10050 stipple list saved
+  // reload the technology (1); 10200 answers through `reply` whether any cell uses one of the layers;
+  // 10300 renames a layer in the technology and every cell file and replies 1 only when all of it
+  // succeeded. Without a project nothing is done and nothing replied (0); another size is not a record
+  // (0). `reply` goes back on the request's connection only, never to a handle read from the record.
+  int OnCopyData(uint32_t sender, const platform::ipc::Bytes& bytes, const platform::ipc::Reply& reply);
+  // The window's handle in records: its endpoint's.
+  uint32_t WindowHandle() const;
+  // An import's converter ended: exit status 0 closes the project (discarding what the windows hold
+  // of it and its hierarchy cache) and opens it again with the echo; another status says so and
+  // reopens nothing.
+  void OnImportDone(const std::string& project_path, int status);
+  // The first of the dropped files opens as a project with the echo; a folder is refused.
+  void OnDropFiles(const std::vector<std::string>& paths);
+  // The import's converter program (tests set a stand-in; "" the one beside this program).
+  void SetConverterProgram(const std::string& program);
+  // Converters whose end has not been handled yet.
+  int PendingConverters() const;
+
   // --- CDbFrame ---
   const CDbView* ActiveView() const override { return ActiveCellView(); }
   const CDbSettings* Settings() const override { return settings_.Db(); }
@@ -258,6 +282,8 @@ class CMainFrame : public QMainWindow,
   void End() override;
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -268,6 +294,13 @@ class CMainFrame : public QMainWindow,
   class PaneHooks;
   class KeyShortcuts;
   class RtDrcHost;
+  class Links;
+  void StartLinks();
+  void StopLinks();
+  int OnTechnologySaved(const std::string& path);
+  int OnStippleSaved(const std::string& path);
+  int OnLayerRenamed(const std::string& old_name, const std::string& new_name);
+  bool StartImportConverter(const std::vector<std::string>& args, const std::string& import_project);
   void BuildMenus();
   void BuildToolbars();
   void ShowWindowList();
@@ -327,6 +360,10 @@ class CMainFrame : public QMainWindow,
   ConverterStarter converter_starter_;
   CVectorFont font_;
   int auto_save_timer_ = 0;
+  struct LinksDeleter {
+    void operator()(Links* links) const;
+  };
+  std::unique_ptr<Links, LinksDeleter> links_;
 
   platform::ui::CCommandTable commands_;
   QMdiArea* mdi_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,17 @@ TEST_F(RecordEndpointTest, ARecordArrivesWholeAndItsReplyComesBackBeforeTheSendR
   EXPECT_EQ(SendRecord(parent, child, Bytes{1, 2, 3}, 2000, &sender), SendResult::kRefused);
   // Nobody listens as this handle.
   EXPECT_EQ(SendRecord(MakeWindowHandle(::getpid(), 9), child, record, 200), SendResult::kNoReceiver);
+}
+
+TEST(PeerCheck, APeerOfAnotherUserIsRefused) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  EXPECT_TRUE(PeerIsSameUser(fds[0]));
+  EXPECT_TRUE(PeerIsUser(fds[0], ::getuid()));
+  EXPECT_FALSE(PeerIsUser(fds[0], ::getuid() + 1));
+  EXPECT_FALSE(PeerIsUser(-1, ::getuid()));
+  CloseFd(fds[0]);
+  CloseFd(fds[1]);
 }
 
 TEST_F(RecordEndpointTest, PrivateFolderAndStaleEndpoints) {
