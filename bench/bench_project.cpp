@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,14 +84,25 @@ std::string BenchLabelText(int n) {
 
 bool WriteBenchProject(const std::string& folder, const BenchProjectShape& shape, BenchProject* out) {
   return WriteProjectWith(folder, [&shape](CProject* project) -> CCell* {
+    // The leaves are alike: the first is saved, the others get a plain copy of its file (a save per
+    // cell would flush 100,000 files to the disk).
     std::vector<std::string> leaves;
+    std::string leaf_bytes;
     for (int i = 0; i < shape.leaf_cells; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "c%06d", i);
       CCell* leaf = NewBenchCell(project, name, std::string(name) + "._00");
       if (!leaf) return nullptr;
       leaf->AddObject(new CBox(Rect{0, 0, 1000, 1000}), 1);
-      if (leaf->Save() != kSaveOk) return nullptr;
+      if (i == 0) {
+        if (leaf->Save() != kSaveOk) return nullptr;
+        std::ifstream in(leaf->GetFilePath(), std::ios::binary);
+        leaf_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      } else {
+        std::ofstream out(leaf->GetFilePath(), std::ios::binary);
+        out.write(leaf_bytes.data(), std::streamsize(leaf_bytes.size()));
+        if (!out) return nullptr;
+      }
       leaves.push_back(name);
     }
     CCell* cell = NewBenchCell(project, "big", "big._00");

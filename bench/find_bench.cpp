@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_project.h"
 #include "bench/timed_cases.h"
 #include "editor/database/cell.h"
+#include "editor/database/label.h"
 #include "editor/dialogs/find/find_dlg.h"
 #include "editor/dialogs/select/enhanced_select_dlg.h"
 #include "editor/document/cell_doc.h"
@@ -56,12 +58,19 @@ std::vector<BenchCase> Cases() {
   return {
       {"find_next_last", 1000000,
        [](FindBench& b) {
-         // Match case: the last label's text is the only one spelled so.
          CFindDlg* find = b.Find();
-         const std::string last = BenchLabelText(kLabels - 1);
-         const double ms = bench::TimeMs([&] { find->SetFoundLabel(last, false); });
+         // The last label of the list as the cell was read; its text is the only one spelled so.
+         int last = b.Cell()->GetObjectSlots() - 1;
+         while (last >= 0 && !(b.Cell()->GetObjectAt(last) && b.Cell()->GetObjectAt(last)->GetKind() == kKindText)) --last;
+         if (last < 0) return -1.0;
+         const std::string text = static_cast<const CText*>(b.Cell()->GetObjectAt(last))->GetText();
+         const double ms = bench::TimeMs([&] { find->SetFoundLabel(text, false); });
          b.h.Paint();
-         return find->Position() == int(b.Cell()->GetObjectSlots()) - 10 ? ms : -1.0;
+         if (find->Position() != last) {
+           std::fprintf(stderr, "find_bench: find_next_last stopped at %d, not %d\n", find->Position(), last);
+           return -1.0;
+         }
+         return ms;
        }},
       {"show_all_labels", kLabels,
        [](FindBench& b) {
@@ -89,6 +98,7 @@ std::vector<BenchCase> Cases() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string pattern = (std::filesystem::temp_directory_path() / "find_bench_XXXXXX").string();
   const char* root = mkdtemp(pattern.data());
@@ -116,11 +126,15 @@ int main(int argc, char** argv) {
   std::printf("project of %d cells written in %.0f ms\n", kCells + 1, write_ms);
   int status = 0;
   {
-    CToolHarness h(project.project, project.cell_name, 1600, 1000);
+    CToolHarness* opened = nullptr;
+    const double open_ms = bench::TimeMs([&] { opened = new CToolHarness(project.project, project.cell_name, 1600, 1000); });
+    std::unique_ptr<CToolHarness> owner(opened);
+    CToolHarness& h = *owner;
     if (!h.IsOpen()) {
       std::fprintf(stderr, "find_bench: the bench cell cannot be opened\n");
       return 1;
     }
+    std::printf("project and cell opened in the window in %.0f ms\n", open_ms);
     FindBench b{h};
     for (const BenchCase& c : Cases()) {
       bool wanted = argc < 2;
