@@ -103,15 +103,15 @@ bool CFindDlg::Alive() const { return view_ && DocumentIsOpen(doc_) && doc_->Get
 bool CFindDlg::IsWindowOpen() const { return IsCreated() && isVisible(); }
 
 bool CFindDlg::Build() {
-  SetDialogSize(250, 96);
+  SetDialogSize(270, 96);
   AddStatic(-1, "Name/No.", {7, 9, 36, 8});
-  QLineEdit* text = AddEdit(kText, {45, 7, 140, 12});
+  QLineEdit* text = AddEdit(kText, {45, 7, 160, 12});
   connect(text, &QLineEdit::textEdited, this, [this] { position_ = -1; });
-  AddGroupBox(-1, "Find", {7, 23, 178, 24});
+  AddGroupBox(-1, "Find", {7, 23, 198, 24});
   const int kinds[4] = {kLabel, kInstance, kNet, kDevice};
   const char* const names[4] = {"&Label", "&Instance", "Ne&t", "&Device"};
   for (int i = 0; i < 4; ++i) {
-    AddRadio(kinds[i], names[i], {14 + 43 * i, 33, 40, 10});
+    AddRadio(kinds[i], names[i], {13 + 47 * i, 33, 46, 10});
   }
   AddCheckBox(kWhole, "Match &whole word only", {7, 52, 120, 10});
   AddCheckBox(kCase, "Match c&ase", {7, 63, 120, 10});
@@ -121,7 +121,7 @@ bool CFindDlg::Build() {
       {kFindNext, "Find &Next"}, {kFindPrev, "Find &Prev"}, {kShowAll, "S&how All"}, {kClose, "&Close"}};
   for (int i = 0; i < 4; ++i) {
     // Enter is Find Next wherever the focus is: no button takes it for itself.
-    QPushButton* b = AddButton(buttons[i].first, buttons[i].second, {193, 6 + 17 * i, 50, 14});
+    QPushButton* b = AddButton(buttons[i].first, buttons[i].second, {213, 6 + 17 * i, 50, 14});
     b->setAutoDefault(false);
     b->setDefault(false);
   }

@@ -92,14 +92,14 @@ CEnhancedSelectDlg::~CEnhancedSelectDlg() { SelectDialogs::Forget(doc_, this); }
 bool CEnhancedSelectDlg::Alive() const { return view_ && DocumentIsOpen(doc_) && doc_->GetCellView() == view_; }
 
 bool CEnhancedSelectDlg::Build() {
-  SetDialogSize(330, 228);
+  SetDialogSize(345, 228);
   const auto kind = [this](int k, const char* text, int x, int y) { AddCheckBox(kKindIds[k], text, {x, y, 90, 10}); };
   const auto property = [this](int p, const char* text, int x, int y, bool combo = false) {
-    AddCheckBox(kCheckIds[p], text, {x + 8, y, 62, 10});
+    AddCheckBox(kCheckIds[p], text, {x + 8, y, 72, 10});
     if (combo)
-      AddComboBox(kValueIds[p], {x + 72, y - 1, 82, 120}, false);
+      AddComboBox(kValueIds[p], {x + 82, y - 1, 82, 120}, false);
     else
-      AddEdit(kValueIds[p], {x + 72, y - 1, 60, 12});
+      AddEdit(kValueIds[p], {x + 82, y - 1, 60, 12});
   };
   kind(kEsRectangle, "Rectangle", 7, 5);
   property(kEsRectWidth, "Width:", 7, 17);
@@ -126,11 +126,11 @@ bool CEnhancedSelectDlg::Build() {
   kind(kEsInstance, "Instance", 165, 100);
   property(kEsInstanceName, "Name:", 165, 112, true);
   AddCheckBox(kLayerCheck, "Layer", {165, 132, 60, 10});
-  AddComboBox(kLayerCombo, {237, 131, 82, 120}, false);
+  AddComboBox(kLayerCombo, {247, 131, 82, 120}, false);
   AddCheckBox(kDatatypeCheck, "Datatype", {165, 146, 60, 10});
-  AddEdit(kDatatypeEdit, {237, 145, 40, 12});
+  AddEdit(kDatatypeEdit, {247, 145, 40, 12});
   auto* spin = new platform::ui::CSpinControl;
-  AddWidget(kDatatypeSpin, spin, {278, 145, 10, 12});
+  AddWidget(kDatatypeSpin, spin, {288, 145, 10, 12});
   spin->SetRangeAndStep(0, 255, 1);
   spin->SetOnStep([this](int, int delta) {
     const int now = platform::ParseInt32(ItemText(kDatatypeEdit)).value_or(0);
@@ -142,8 +142,8 @@ bool CEnhancedSelectDlg::Build() {
   AddRadio(kAdd, "Add", {220, 166, 40, 10});
   AddButton(kAllSelect, "All Objects Select", {7, 208, 75, 14});
   AddButton(kAllClear, "All Objects Clear", {86, 208, 75, 14});
-  AddButton(platform::IDOK, "Select", {214, 208, 50, 14}, true);
-  AddButton(platform::IDCANCEL, "Close", {270, 208, 50, 14});
+  AddButton(platform::IDOK, "Select", {229, 208, 50, 14}, true);
+  AddButton(platform::IDCANCEL, "Close", {285, 208, 50, 14});
   auto* types = ItemAs<QComboBox>(kValueIds[kEsPathType]);
   for (const char* t : kEsPathTypes) types->addItem(t);
   connect(types, qOverload<int>(&QComboBox::activated), this, [this] { UpdateControls(); });

@@ -23,6 +23,7 @@
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -276,6 +277,7 @@ TEST_F(FindDialogTest, PositionRulesOfTextOptionsAndKind) {
 TEST_F(FindDialogTest, CloseWritesTheOptionsAndTheWindowGoesWithItsDocument) {
   ASSERT_EQ(H().Run("find"), 1);
   ASSERT_NE(Find(), nullptr);
+  platform::ui::testing::ExpectSoundLayout(Find(), "Find");
   Find()->PressButton(CFindDlg::kCase);
   Find()->PressButton(CFindDlg::kScroll);
   Type(*Find(), CFindDlg::kText, "kept");

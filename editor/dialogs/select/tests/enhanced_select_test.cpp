@@ -22,6 +22,7 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/view/cell_view.h"
+#include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ TEST_F(EnhancedSelectDialogTest, SelectRunsTheEchoedLineAndTheWindowStays) {
   CEnhancedSelectDlg* d = Open();
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->IsWindowOpen());
+  platform::ui::testing::ExpectSoundLayout(d, "Enhanced Select");
   // The demo's label "demo top\ncell" and the three new ones, "vdd" folded into "VDD".
   EXPECT_EQ(d->LabelNames(), (std::vector<std::string>{"demo top\ncell", "GND", "VDD"}));
   EXPECT_EQ(d->InstanceNames(), (std::vector<std::string>{"row", "via"}));
