@@ -11,3 +11,10 @@ if(TARGET editor_tools_testing AND TARGET editor_dialogs)
   add_executable(preview_bench ${CMAKE_CURRENT_LIST_DIR}/preview_bench.cpp)
   target_link_libraries(preview_bench PRIVATE editor_tools_testing editor_dialogs editor_technology)
 endif()
+
+# The find and selection dialogs offscreen over a cell of 10^6 objects and a project of 10^5 cells: Find
+# Next to the last label, Show All of 10^5 labels, the Enhanced Select lists.
+if(TARGET editor_tools_testing AND TARGET editor_dialogs AND TARGET bench_project)
+  add_executable(find_bench ${CMAKE_CURRENT_LIST_DIR}/find_bench.cpp)
+  target_link_libraries(find_bench PRIVATE editor_tools_testing editor_dialogs bench_project)
+endif()

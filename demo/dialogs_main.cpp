@@ -45,6 +45,8 @@
 #include "editor/dialogs/layer/delete_by_layer_dlg.h"
 #include "editor/dialogs/layer/layer_operation_dlg.h"
 #include "editor/dialogs/orth_stretch_dlg.h"
+#include "editor/dialogs/find/find_dlg.h"
+#include "editor/dialogs/select/enhanced_select_dlg.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/measure_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
@@ -308,6 +310,26 @@ std::vector<Row> Rows() {
          h.Run("AutoWiring", {"hv"}, false);
          *line = "AutoWiring hv";
          return CAutoWiringBaseDlg::Find(h.View().Document(), true);
+       }},
+      {"find", {}, nullptr, [](CDialog& d) { Type(d, CFindDlg::kText, "demo*"); }, 0, true,
+       [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("find", {}, false);
+         *line = "find";
+         return CFindDlg::Existing(h.View().Document());
+       }},
+      {"find_view", {}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("findlabel", {"demo*"}, false);
+         *line = "findlabel demo*";
+         return CFindDlg::Existing(h.View().Document());
+       }},
+      {"enhanced_select", {}, nullptr, [](CDialog& d) {
+         Tick(d, CEnhancedSelectDlg::kKindIds[kEsRectangle]);
+         Tick(d, CEnhancedSelectDlg::kCheckIds[kEsRectWidth]);
+         Type(d, CEnhancedSelectDlg::kValueIds[kEsRectWidth], "26");
+       }, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+         h.Run("EnhancedSelect", {}, false);
+         *line = "EnhancedSelect rectangle width 26.000000 reselect";
+         return CEnhancedSelectDlg::Existing(h.View().Document());
        }},
       // The project, library, cell and converter dialogs: OK only hands the values back (the dialogs
       // that would do their work are cancelled).

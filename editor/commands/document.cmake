@@ -13,6 +13,7 @@ add_library(editor_document_commands
   ${CMAKE_CURRENT_LIST_DIR}/instance_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/undo_bracket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/option_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_option_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preference_commands.cpp

@@ -460,9 +460,9 @@ int SelectPolygonCommand(CCellDoc* doc, CCommand& c, int add) {
 
 int EnhancedSelectCommand(CCellDoc* doc, CCommand& c) {
   if (c.GetArgCount() == 0) {
-    // The Enhanced Select dialog is not built yet.
-    Error("ERROR>  EnhancedSelect Fail\r\n");
-    return 0;
+    // The document's window; its Select runs this command with arguments.
+    CDialogValues values;
+    return OpenCommandDialog(c.GetName(), "Enhanced Select", &values) == kDialogDone ? 1 : 0;
   }
   CEnhancedSelectCriteria criteria;
   if (!CI::ParseEnhancedSelectArgs(c, &criteria)) {

@@ -7,6 +7,7 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/undo_bracket.h"
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
 #include "editor/database/undo_chain.h"
@@ -51,24 +52,6 @@ std::string_view CutComment(std::string_view line) {
   }
   return line;
 }
-
-// A fresh suspension, opened when the chain is not suspended already and given back on every way out; a
-// run inside a suspended chain (a nested macro, a journal bracket) leaves it to its owner.
-class CRunStep {
- public:
-  CRunStep(CUndoChain* chain, int64_t size) : chain_(chain && !chain->IsSuspended() ? chain : nullptr) {
-    if (chain_) chain_->BeginStepSuspended(1, int(std::clamp<int64_t>(size / 10, 10, 1 << 20)));
-  }
-  ~CRunStep() {
-    if (chain_) chain_->Resume();
-  }
-  CRunStep(const CRunStep&) = delete;
-  CRunStep& operator=(const CRunStep&) = delete;
-  bool Owns() const { return chain_ != nullptr; }
-
- private:
-  CUndoChain* chain_;
-};
 
 std::string CommandText(const CCommandLine& line) {
   std::string text = line.word;
@@ -175,9 +158,8 @@ int RunMacro(CCellDoc* doc, const std::string& path) {
   }
   DepthScope depth;
   platform::WaitCursor wait;
-  CRunStep step(chain, info.size);
   // A replay of the journal puts the macro's lines back into one step as well.
-  if (step.Owns()) doc->RecordCommand("startnewundo", {});
+  CUndoBracket step(doc, int(std::clamp<int64_t>(info.size / 10, 10, 1 << 20)));
   std::unique_ptr<CMacroProgress> progress = MakeMacroProgress();
   if (progress && info.size > 0) {
     progress->SetRange(info.size);
@@ -202,7 +184,6 @@ int RunMacro(CCellDoc* doc, const std::string& path) {
     }
     if (progress && consumed > 0) progress->SetPosition(consumed);
   }
-  if (step.Owns()) doc->RecordCommand("stopnewundo", {});
   if (result && reader.Failed()) platform::LogMessage(platform::kLogError, "ERROR>  %s\r\n", reader.Error().c_str());
   if (result) doc->latest_command = "Macro";
   return result;

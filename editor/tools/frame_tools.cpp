@@ -11,6 +11,8 @@
 #include "editor/dialogs/invalid_polygon_dlg.h"
 #include "editor/dialogs/layer/layer_dialogs.h"
 #include "editor/dialogs/orth_stretch_dlg.h"
+#include "editor/dialogs/find/find_dlg.h"
+#include "editor/dialogs/select/enhanced_select_dlg.h"
 #include "editor/dialogs/label_dlg.h"
 #include "editor/dialogs/dialog_marks.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
@@ -94,6 +96,8 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   InstallOrthogonalStretchDialog(&frame);
   InstallInvalidPolygonWarning(&frame);
   InstallOptionSheets(*parameter_dialogs_, &frame, &frame.EditorSettings());
+  InstallFindDialog(*parameter_dialogs_, &frame);
+  InstallEnhancedSelectDialog(*parameter_dialogs_, &frame);
 }
 
 CFrameTools::~CFrameTools() {

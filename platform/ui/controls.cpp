@@ -487,12 +487,16 @@ std::vector<QIcon> IconsFromStrip(const QImage& strip, int size, QColor transpar
 
 QTreeWidgetItem* InsertSorted(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& text, const QIcon& icon) {
   const QString t = Q(text);
-  const int n = parent ? parent->childCount() : tree->topLevelItemCount();
-  int at = 0;
-  while (at < n) {
-    const QTreeWidgetItem* other = parent ? parent->child(at) : tree->topLevelItem(at);
-    if (QString::compare(other->text(0), t, Qt::CaseInsensitive) > 0) break;
-    ++at;
+  // After the last sibling that does not sort after the text: a binary search, so that filling a
+  // branch of many items stays n log n in comparisons.
+  int at = 0, end = parent ? parent->childCount() : tree->topLevelItemCount();
+  while (at < end) {
+    const int mid = at + (end - at) / 2;
+    const QTreeWidgetItem* other = parent ? parent->child(mid) : tree->topLevelItem(mid);
+    if (QString::compare(other->text(0), t, Qt::CaseInsensitive) > 0)
+      end = mid;
+    else
+      at = mid + 1;
   }
   auto* item = new QTreeWidgetItem(QStringList{t});
   item->setIcon(0, icon);
