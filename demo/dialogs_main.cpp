@@ -444,6 +444,17 @@ std::vector<Row> Rows() {
          d.Ask();
          *line = "Merge (a selected polygon crosses itself)";
        }, [](CDialog&) {}, 0, false},
+      // Set Level over one open level (the row of vias entered from the top cell).
+      {"set_level", {0}, [](std::string* line) {
+         RunCommandWord("EditPlaceDown");
+         RunCommandWord("SetLevel");
+         RunCommandWord("EditPlaceTop");
+         *line = "Command>  SetLevel";
+       }, [](CDialog&) {}, 0},
+      {"about", {}, [](std::string* line) {
+         GetMainFrame()->Commands().Execute(1216);
+         *line = "(About Kelvor Pro)";
+       }, [](CDialog&) {}, 0},
   };
 }
 
