@@ -117,8 +117,11 @@ int CCellView::EditPlaceDown() {
   if (!edit_in_place_.CanDescend()) return 0;
   if (!edit_in_place_.Descend()) return 0;
   if (!TopCell()) return 0;
-  FollowEditLevel();
   CCell* edit = GetEditCell();
+  // The cell entered may never have been read (it was drawn from its instance pictures) or be swapped out.
+  if (edit && (!edit->HasFlags(kCellLoaded) || edit->HasFlags(kCellSwapped)) && !edit->Load())
+    platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s' could not be loaded.\r\n", edit->GetName().c_str());
+  FollowEditLevel();
   // A cell no other window edits keeps the links it has now as its saved ones.
   if (edit && !edit->HasFlags(kCellOpen)) edit->SnapshotChildren();
   return 1;

@@ -34,6 +34,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/toolbar_set.h"
 
 namespace {
 
@@ -451,8 +452,9 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   EXPECT_FALSE(frame_->Commands().IsEnabled(32930));
   SelectOnly(view, "row");
   EXPECT_TRUE(frame_->Commands().IsEnabled(32929));
-  ASSERT_EQ(frame_->RunWord("EditPlaceDown"), 1);
+  ASSERT_EQ(frame_->RunWord("EditPlaceDown"), 1) << Messages();
   EXPECT_EQ(view->GetEditCell()->GetName(), "row");
+  EXPECT_TRUE(view->GetEditCell()->HasFlags(kCellLoaded));
   EXPECT_EQ(window->Document()->GetTitle(), "top [row]");
   // The rectangle tool's point follows into the new edit cell and shows in the status bar.
   view->SetMouseTool(std::make_unique<PointTool>());
@@ -461,7 +463,7 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   SelectOnly(view, "via");
   view->SetMouseTool(std::make_unique<PointTool>());
   view->OnMouseMove(0, 300, 200);
-  ASSERT_EQ(frame_->RunWord("EditPlaceDown"), 1);
+  ASSERT_EQ(frame_->RunWord("EditPlaceDown"), 1) << Messages();
   EXPECT_EQ(window->Document()->GetTitle(), "top [via]");
   const Point expected = view->ClientToSnapped(300, 200);
   EXPECT_EQ(view->Tool()->LastCrossHairPoint(), expected);
@@ -510,6 +512,19 @@ TEST_F(ViewMenusTest, TheMenuBarHoldsTheElevenMenusAndOperationIsACustomisationC
   }
   // No window: the view's items are off.
   EXPECT_NE(listing.find("32912\tMerge\t0\t0"), std::string::npos);
+  // The Operation category walks its menu, the turns and mirrors under their button names.
+  const platform::ui::CToolbarSet::Category* operation = nullptr;
+  for (const auto& c : frame_->Toolbars().Categories())
+    if (c.name == "Operation") operation = &c;
+  ASSERT_NE(operation, nullptr);
+  std::vector<std::string> names;
+  for (const auto& command : operation->commands) names.push_back(command.text);
+  const auto reflect = std::find(names.begin(), names.end(), "Reflect...");
+  ASSERT_NE(reflect, names.end());
+  EXPECT_EQ(std::vector<std::string>(reflect, reflect + 6),
+            (std::vector<std::string>{"Reflect...", "ReflectV", "ReflectH", "Rotate...", "RotateCW", "RotateCCW"}));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Rotate CW"), 0);
+  EXPECT_EQ(names.front(), "Merge");
 }
 
 TEST_F(ViewMenusTest, DemoRenderListsTheMenusWithTheSelection) {
