@@ -60,6 +60,7 @@
 #include "editor/dialogs/project/library_dlgs.h"
 #include "editor/dialogs/project/project_dlgs.h"
 #include "editor/document/size_prompts.h"
+#include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/ui/controls.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
@@ -340,7 +341,8 @@ const CViewCommandState& CViewCommandStateCache::Get(CCellView* view, const Fram
   CCell* edit = view ? view->GetEditCell() : nullptr;
   s.has_edit_cell = edit != nullptr;
   // The selection is counted once per change of it (and the hierarchy's depth with it).
-  const uint64_t generation = edit ? edit->Selection().Generation() : 0;
+  // Read through the const cell: the changing accessor would count as a change of the cell's store.
+  const uint64_t generation = edit ? std::as_const(*edit).Selection().Generation() : 0;
   if (!valid_ || view != view_ || edit != cell_ || generation != generation_) {
     CountSelection(edit, &s);
     s.top_level = view ? view->TopCellLevel() : 0;
