@@ -6,6 +6,13 @@ if(TARGET editor_frame_app AND TARGET bench_project)
   target_compile_definitions(frame_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}")
 endif()
 
+# The cell window's command table in the real frame: command states with 100,000 selected, the context
+# menu, view levels over 40 levels, edit in place into the big cell.
+if(TARGET editor_frame_app AND TARGET bench_project)
+  add_executable(frame_command_bench ${CMAKE_CURRENT_LIST_DIR}/frame_command_bench.cpp)
+  target_link_libraries(frame_command_bench PRIVATE editor_frame_app bench_project)
+endif()
+
 # The paint pipeline offscreen over the large cell: fit, zoomed, hatched, a pan strip, a stopped paint.
 if(TARGET editor_frame_drawing)
   add_executable(paint_bench ${CMAKE_CURRENT_LIST_DIR}/paint_bench.cpp)

@@ -62,6 +62,7 @@
 #include "editor/dialogs/project/library_dlgs.h"
 #include "editor/dialogs/project/project_dlgs.h"
 #include "editor/document/size_prompts.h"
+#include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/ui/controls.h"
@@ -471,6 +472,17 @@ std::vector<Row> Rows() {
       {"preferences_edit", {}, word("SOptions", {"1"}), [](CDialog&) {}, 0, false},
       {"project_options_grid", {}, word("ProjectOptions", {"0"}), [](CDialog&) {}, 0, false},
       {"project_options_object", {}, word("ProjectOptions", {"1"}), [](CDialog&) {}, 0, false},
+      // Set Level over one open level (the row of vias entered from the top cell).
+      {"set_level", {0}, [](std::string* line) {
+         RunCommandWord("EditPlaceDown");
+         RunCommandWord("SetLevel");
+         RunCommandWord("EditPlaceTop");
+         *line = "Command>  SetLevel";
+       }, [](CDialog&) {}, 0},
+      {"about", {}, [](std::string* line) {
+         GetMainFrame()->Commands().Execute(1216);
+         *line = "(About Kelvor Pro)";
+       }, [](CDialog&) {}, 0},
   };
 }
 

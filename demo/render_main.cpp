@@ -1,12 +1,15 @@
 // demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch]
 //             [--print OUT.pdf [--print-option Key=Value]...] [--capture OUT.bmp [--capture-area x1,y1,x2,y2]]
+//             [--menus OUT.txt [--select x1,y1,x2,y2]]
 // Starts the editor's frame without a display, opens the project and the cell, sizes and paints the view
 // once and writes its back buffer as a PNG file. The area is in micrometres; the level is the detail
 // level instances are drawn to; --hatch fills the layers whose pattern has a hatch plug-in with its hatch.
 // --print runs the word "Print" with the print dialog answered by the PDF file, after the given values of
 // the profile section "OptionPrint" are stored; --capture runs "CreateBitmap" with its dialog answered
 // (Bitmap File, the name, Full Screen), or with --capture-area captures that rectangle (micrometres) as
-// the area tool does. Exit status 0 with everything written, 1 with the reason otherwise.
+// the area tool does. --menus writes the menu bar's menus and the ten context menus as indented
+// "id<TAB>text<TAB>enabled<TAB>checked" lines, after --select has selected the objects wholly inside its
+// rectangle (micrometres). Exit status 0 with everything written, 1 with the reason otherwise.
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +25,8 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/document/cell_doc.h"
+#include "editor/frame/app/view_menus.h"
 #include "editor/frame/app/view_print.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/drawing/print_options.h"
@@ -115,7 +120,8 @@ std::string RunOutputs(CMainFrame* frame, CCellView* view, const std::string& pd
 int main(int argc, char** argv) {
   if (argc < 5)
     return Fail("usage: demo_render <project> <cell> <W>x<H> <out.png> [--area x1,y1,x2,y2] [--level n] [--hatch] "
-                "[--print OUT.pdf [--print-option Key=Value]...] [--capture OUT.bmp [--capture-area x1,y1,x2,y2]]");
+                "[--print OUT.pdf [--print-option Key=Value]...] [--capture OUT.bmp [--capture-area x1,y1,x2,y2]] "
+                "[--menus OUT.txt [--select x1,y1,x2,y2]]");
   const std::string project = argv[1], cell = argv[2], out = argv[4];
   int width = 0, height = 0;
   if (!ParseSize(argv[3], &width, &height)) return Fail(std::string("bad size '") + argv[3] + "' (WxH, 1 to 16384)");
@@ -127,8 +133,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> print_options;
   Rect capture_area{};
   bool has_capture_area = false;
+  std::string menus;
+  Rect select_area{};
+  bool has_select = false;
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--menus" && i + 1 < argc) {
+      menus = argv[++i];
+      continue;
+    }
+    if (a == "--select" && i + 1 < argc) {
+      if (!ParseArea(argv[++i], &select_area)) return Fail(std::string("bad selection '") + argv[i] + "'");
+      has_select = true;
+      continue;
+    }
     if (a == "--area" && i + 1 < argc) {
       if (!ParseArea(argv[++i], &area)) return Fail(std::string("bad area '") + argv[i] + "'");
       has_area = true;
@@ -153,6 +171,7 @@ int main(int argc, char** argv) {
   }
   if (!platform::FileExists(project)) return Fail("no project file '" + project + "'");
   if (has_capture_area && bmp.empty()) return Fail("--capture-area needs --capture OUT.bmp");
+  if (has_select && menus.empty()) return Fail("--select needs --menus OUT.txt");
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // A picture leaves the user's settings alone unless a profile folder is given.
@@ -224,6 +243,13 @@ int main(int argc, char** argv) {
         std::printf("%s: %dx%d picture written to %s\n", cell.c_str(), width, height, out.c_str());
         const std::string failed = RunOutputs(frame, view, pdf, bmp, has_capture_area, capture_area);
         if (!failed.empty()) status = Fail(failed + reason());
+        if (status == 0 && !menus.empty()) {
+          if (has_select && view->Document()) view->Document()->SelectWindow(select_area, 0, 1);
+          if (!platform::AtomicWriteFile(menus, frame->ViewMenus().Listing(), &error))
+            status = Fail(error);
+          else
+            std::printf("menus written to %s\n", menus.c_str());
+        }
       }
     }
     // The close the editor runs: it writes the hierarchy cache back for the next opening.

@@ -30,6 +30,26 @@ class CCommandView {
   virtual CCell* GetEditCell() const = 0;
   // The window's document; null until documents exist.
   virtual CCellDoc* GetDocument() const { return nullptr; }
+
+  // --- view levels and edit in place (the editor's window has them; a view without answers false) ---
+  virtual bool HasViewLevels() const { return false; }
+  // How many instance levels below the top cell are drawn in detail, and whether every level is.
+  virtual int GetViewLevel() const { return 0; }
+  virtual bool IsAllDetail() const { return false; }
+  // The view-level words: a level at its limit warns and changes nothing. 1, or 0 without a document.
+  virtual int MoreDetail() { return 0; }
+  virtual int LessDetail() { return 0; }
+  virtual int TopLevel() { return 0; }
+  virtual int AllDetail() { return 0; }
+  // Edit in place: into the one selected instance's cell, one level up, to the top, or keeping `level`
+  // levels (-1 lets the user choose). 1 when the edit level changed (EditPlaceUp, EditPlaceTop: 1 also
+  // when no level was open).
+  virtual int EditPlaceDown() { return 0; }
+  virtual int EditPlaceUp() { return 0; }
+  virtual int EditPlaceTop() { return 0; }
+  virtual int SetEditLevel(int /*level*/) { return 0; }
+  // Open edit-in-place levels (0: the top cell is edited).
+  virtual int GetEditInPlaceDepth() const { return 0; }
 };
 
 // The layer pane: the technology's layers with their display flags and the current drawing layer.

@@ -3,8 +3,10 @@
 // The guard refuses the flattening and every later code while a paste floats; the view levels always
 // run. MInstVL and SetInstanceViewLevel journal what they set, so a replay gives the same levels.
 
+#include <algorithm>
 #include <any>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,9 +219,38 @@ int SelectNavigatorCommand(CCellDoc* doc) {
   return OpenCommandDialog("SelectNavigator", "Instance Select Navigator", &values) == kDialogMissing ? 0 : 1;
 }
 
+// The view-level and edit-in-place words act on the window's view; a view without levels (the
+// console's) says they need the window.
+int ViewLevelCommand(CCommandView* view, int code, CCommand& c) {
+  if (!view->HasViewLevels()) {
+    platform::LogMessage(platform::kLogError, "ERROR>  '%s' works in the editor's window only.\r\n", c.GetName().c_str());
+    return 0;
+  }
+  switch (code) {
+    case 0x700: return view->AllDetail();
+    case 0x701: return view->MoreDetail();
+    case 0x702: return view->LessDetail();
+    case 0x703: return view->TopLevel();
+    case 0x706: return view->EditPlaceDown();
+    case 0x707: return view->EditPlaceUp();
+    case 0x708: return view->EditPlaceTop();
+    default: break;
+  }
+  int level = -1;
+  if (c.GetArgCount() > 0) {
+    const std::string& text = c.GetArg(0);
+    const std::optional<int64_t> value = platform::ParseInt(text);
+    if (!CI::IsIntegerText(text) || !value) return Fail("ERROR>  Invalid Command\nUsage>  SetLevel {number}\r\n");
+    if (*value < 0) return Fail("ERROR>  Invalid Command\nUsage>  SetLevel {0 or positive integer number}\r\n");
+    level = int(std::min<int64_t>(*value, 1 << 30));
+  }
+  return view->SetEditLevel(level);
+}
+
 int RunInstanceCommandOn(int code, CCommand& c) {
   if (code == 0x70A) return ReplaceInstanceCommand();
   CCommandView* view = GetActiveCellView();
+  if (view && code <= 0x703) return ViewLevelCommand(view, code, c);
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
   if (!doc) return 0;
   if (code >= 0x704 && PasteFloats(doc))
@@ -229,6 +260,10 @@ int RunInstanceCommandOn(int code, CCommand& c) {
     case 0x705: return FlattenCommand(doc, c, code);
     case 0x70E: return EnhancedFlattenCommand(doc, c);
     case 0x70D: return SelectNavigatorCommand(doc);
+    case 0x706:
+    case 0x707:
+    case 0x708:
+    case 0x709: return ViewLevelCommand(view, code, c);
     case 0x70B: return SetInstanceViewLevelCommand(doc, c);
     case 0x70C: return MInstVLCommand(doc, c);
     default: return 0;
@@ -238,6 +273,7 @@ int RunInstanceCommandOn(int code, CCommand& c) {
 }  // namespace
 
 void InstallInstanceCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x704, 0x705, 0x70A, 0x70B, 0x70C, 0x70D, 0x70E})
+  for (int code : {0x700, 0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x70A, 0x70B, 0x70C, 0x70D,
+                   0x70E})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) { return RunInstanceCommandOn(c, command); });
 }

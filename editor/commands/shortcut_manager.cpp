@@ -170,7 +170,7 @@ const std::vector<ShortcutCommand> kCommands = {
     {0x410, 1078, "ScrollUp"},
     {0x411, 1076, "ScrollLeft"},
     {0x412, 1077, "ScrollRight"},
-    {0x413, 57664, "PanLeftBottom"},
+    {0x413, 1317, "PanLeftBottom"},
     {0x414, 1213, "PanLeftTop"},
     {0x415, 1215, "PanRightBottom"},
     {0x416, 1214, "PanRightTop"},

@@ -1,5 +1,7 @@
 #include "editor/database/selection.h"
 
+#include <atomic>
+
 #include "editor/database/obj.h"
 
 CObj* CSelection::GetAt(int index) const {
@@ -23,6 +25,7 @@ int CSelection::Add(CObj* object) {
   if (at >= 0 && order_[size_t(at)]) return 0;  // another object of the same id is held: ids are unique
   where_[id] = int32_t(order_.size());
   order_.push_back(object);
+  Bump();
   return 1;
 }
 
@@ -37,6 +40,7 @@ int CSelection::Remove(const CObj* object) {
     order_.pop_back();
     --holes_;
   }
+  Bump();
   return 1;
 }
 
@@ -45,6 +49,12 @@ void CSelection::Clear() {
     if (o) where_[size_t(o->GetId())] = -1;
   order_.clear();
   holes_ = 0;
+  Bump();
+}
+
+void CSelection::Bump() {
+  static std::atomic<uint64_t> last{0};
+  generation_ = ++last;
 }
 
 void CSelection::CopyTo(CObjArray* out) const {

@@ -28,6 +28,9 @@ class CSelection {
   void Clear();
   // Appends every object in selection order.
   void CopyTo(CObjArray* out) const;
+  // Changes with every Add, Remove and Clear that changed something, and is never the same for two
+  // selections of the process: what a cache of counts over the selection is keyed by.
+  uint64_t Generation() const { return generation_; }
 
   CObj* const* begin() const {
     Compact();
@@ -41,4 +44,6 @@ class CSelection {
   mutable std::vector<CObj*> order_;   // with holes (null) after removals
   mutable std::vector<int32_t> where_;  // by id: index into order_, -1 when not held
   mutable int holes_ = 0;
+  uint64_t generation_ = 0;
+  void Bump();
 };

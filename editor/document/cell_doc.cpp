@@ -294,6 +294,11 @@ void CCellDoc::UpdateTitle(int read_only) {
   if (CDocFrame* frame = DocFrame()) frame->SetWindowTitle(this, title_);
 }
 
+void CCellDoc::SetTitle(const std::string& title) {
+  title_ = title;
+  if (CDocFrame* frame = DocFrame()) frame->SetWindowTitle(this, title_);
+}
+
 void CCellDoc::SetModifiedMark(int modified) {
   modified = modified ? 1 : 0;
   if (!edit_) return;

@@ -303,6 +303,8 @@ class CCellDoc {
   // Redraws a world rectangle (database units), grown by 5 pixels and clamped; nothing during a replay.
   void InvalidateWorldRect(const Rect& rect);
   void UpdateTitle(int read_only);
+  // The window's title as given (edit in place names the top and the edit cell), shown by the frame.
+  void SetTitle(const std::string& title);
   void SetModifiedMark(int modified);
   int BoxOfObjectIds(Rect* rect, const CItemArray<int32_t>* ids) const;
   // Moves the object's geometry (and box) by the displacement; 0 for null.

@@ -87,6 +87,8 @@ class CDocView {
   virtual int32_t SnapY(int32_t y) const = 0;
   virtual int GetToolMode() const { return kToolSelect; }
   virtual int GetSpareToolMode() const { return kToolSelect; }
+  // No operation of the current tool is half done (an idle select tool by default).
+  virtual bool IsToolIdle() const { return true; }
   // Starts the interactive tool of the record's mode; false when the view has none of that mode.
   virtual bool InstallTool(CToolInstall& /*record*/) { return false; }
   bool InstallTool(int mode) {

@@ -19,6 +19,7 @@
 #include "editor/dialogs/project/project_dialogs.h"
 #include "editor/dialogs/vertex_text_dlg.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/view_menus.h"
 #include "editor/frame/app/view_print.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/dialogs/options/option_sheet_entries.h"
@@ -50,6 +51,9 @@ class CMainFrameServices : public CViewFrame {
   }
   int RunCommand(const std::string& word, const std::vector<std::string>& args, bool echo) override {
     return frame_.RunWord(word, args, echo);
+  }
+  void ShowContextMenu(CCellView* view, int menu_id, int x, int y) override {
+    frame_.ViewMenus().ShowContextMenu(view, menu_id, x, y);
   }
 
  private:

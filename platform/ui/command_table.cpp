@@ -36,6 +36,8 @@ void CCommandTable::UpdateAction(int id, QAction* action) const {
 }
 
 void CCommandTable::Bind(int id, QAction* action) {
+  // Menus made for one showing (context menus) leave their actions behind when they go.
+  std::erase_if(actions_, [](const auto& entry) { return entry.second.isNull(); });
   actions_.emplace_back(id, action);
   QObject::connect(action, &QAction::triggered, action, [this, id, action] {
     Execute(id);

@@ -14,7 +14,9 @@ OpenDocumentHook& Hook() {
 
 bool OpenDocument(const std::string& path) {
   if (Hook()) return Hook()(path);
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  // A web address opens in the browser, anything else is a local file.
+  const QString text = QString::fromStdString(path);
+  return QDesktopServices::openUrl(text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text));
 }
 
 OpenDocumentHook SetOpenDocumentHook(OpenDocumentHook hook) {

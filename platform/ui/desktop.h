@@ -7,7 +7,8 @@
 
 namespace platform::ui {
 
-// Opens `path` with the desktop's program for it; false when the desktop refused.
+// Opens `path` with the desktop's program for it, or a web address ("https://...") in the browser;
+// false when the desktop refused.
 bool OpenDocument(const std::string& path);
 // While set, OpenDocument calls the hook instead of the desktop. Returns the hook set before.
 using OpenDocumentHook = std::function<bool(const std::string& path)>;

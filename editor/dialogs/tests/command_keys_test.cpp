@@ -1,5 +1,5 @@
 // The edit commands from the window's keys and toolbar, as a user reaches them: Ctrl+A, Delete, Ctrl+Z,
-// Ctrl+Y, and the Main toolbar's clipboard and undo buttons while a cell window is open.
+// Ctrl+Y, and the Main toolbar's clipboard and undo buttons as the selection, clipboard and steps allow.
 
 #include <gtest/gtest.h>
 
@@ -43,18 +43,30 @@ TEST_F(CommandKeys, CtrlASelectsAllDeleteDeletesCtrlZBringsThemBackCtrlYDeletesA
   EXPECT_EQ(Cell().CountObjects(), 0);
 }
 
-TEST_F(CommandKeys, TheClipboardAndUndoButtonsAreEnabledWithACellWindow) {
+// Each button follows its command's rule: Copy and Cut a selection, Paste the clipboard's layout, Undo
+// and Redo a step to take back or bring again.
+TEST_F(CommandKeys, TheClipboardAndUndoButtonsFollowTheSelectionTheClipboardAndTheSteps) {
   H().Paint();
   QToolBar* bar = H().Frame().Toolbar(kCmdMainToolbar);
   ASSERT_NE(bar, nullptr);
-  for (int id : {57634, 57635, 57637, 57643, 57644}) {
-    SCOPED_TRACE(id);
-    const QAction* button = nullptr;
+  const auto enabled = [&](int id) {
+    H().Frame().Commands().UpdateActions();
     for (const QAction* a : bar->actions())
-      if (a->data().toInt() == id) button = a;
-    ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->isEnabled());
-  }
+      if (a->data().toInt() == id) return a->isEnabled();
+    ADD_FAILURE() << "no button " << id;
+    return false;
+  };
+  EXPECT_FALSE(enabled(57634));
+  EXPECT_FALSE(enabled(57635));
+  Chord(kCtrl, 'A');
+  EXPECT_TRUE(enabled(57634));
+  EXPECT_TRUE(enabled(57635));
+  Chord(kCtrl, 'C');
+  EXPECT_TRUE(enabled(57637));
+  Chord(0, kDelete);
+  EXPECT_TRUE(enabled(57643));
+  Chord(kCtrl, 'Z');
+  EXPECT_TRUE(enabled(57644));
 }
 
 }  // namespace

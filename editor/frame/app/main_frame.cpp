@@ -1,5 +1,6 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/app/project_menu.h"
+#include "editor/frame/app/view_menus.h"
 
 #include "editor/frame/app/stipple_command.h"
 #include "editor/technology/ui/hatch_setup_dialog.h"
@@ -669,6 +670,7 @@ void CMainFrame::BuildMenus() {
     commands_.AttachMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyShortcutTexts(menu); });
   };
+  view_menus_ = std::make_unique<CViewMenus>(*this);
   QMenu* project = menuBar()->addMenu("&Project");
   attach(project);
   add(project, kCmdNewProject, "&New Project...");
@@ -691,6 +693,7 @@ void CMainFrame::BuildMenus() {
   connect(recent_menu_, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
   project->addSeparator();
   add(project, kCmdExit, "E&xit");
+  view_menus_->AddProjectItems(project);
   QMenu* cell = menuBar()->addMenu("&Cell");
   // The item names the Project pane's selected cell; set before the shortcut texts are added.
   connect(cell, &QMenu::aboutToShow, this, [this] { UpdateOpenCellText(); });
@@ -700,14 +703,11 @@ void CMainFrame::BuildMenus() {
   add(cell, kCmdDeleteCell, "&Delete Cell");
   add(cell, kCmdRenameCell, "Rena&me Cell");
   connect(cell, &QMenu::aboutToShow, this, [this, cell] { UpdateMenuSelectionTexts(*this, cell); });
+  view_menus_->AddCellItems(cell);
+  view_menus_->AddEditingMenus(menuBar());
   QMenu* view = menuBar()->addMenu("&View");
   attach(view);
-  add(view, kCmdZoomFit, "Zoom Fit");
-  add(view, kCmdZoomIn2, "Zoom In x 2");
-  add(view, kCmdZoomOut2, "Zoom Out x 2");
-  add(view, kCmdZoomScale, "Zoom Scale...");
-  add(view, kCmdViewPrevious, "Previous View Area");
-  add(view, kCmdViewNext, "Next View Area");
+  view_menus_->FillViewMenu(view);
   QMenu* verification = menuBar()->addMenu("&Verification");
   attach(verification);
   QMenu* real_time = verification->addMenu("RealTime DRC");
@@ -750,6 +750,7 @@ void CMainFrame::BuildMenus() {
   QMenu* window = menuBar()->addMenu("&Window");
   attach(window);
   add(window, kCmdWindowList, "&Windows...");
+  view_menus_->AddHelpMenu(menuBar());
 
   const auto has_view = [this] { return ActiveCellView() != nullptr; };
   commands_.Add(kCmdOpenProject, [this] {
@@ -834,6 +835,8 @@ void CMainFrame::BuildMenus() {
       const std::string path = recent_->GetAt(id - RecentProjectList::kFirstCommand);
       if (!path.empty()) RunWord("OpenProject", {path});
     });
+  // The cell windows' and the frame's own commands of the menus, over what is above.
+  view_menus_->AddCommands();
   commands_.UpdateActions();
 }
 
@@ -911,9 +914,19 @@ void CMainFrame::BuildToolbars() {
           }
           const int id = a->isSeparator() || !a->data().isValid() ? 0 : a->data().toInt();
           if (id <= 0 || (id >= RecentProjectList::kFirstCommand && id <= RecentProjectList::kLastCommand)) continue;
+          // The quarter turns and mirrors follow Rotate... and Reflect... under their button names.
+          if (id >= 1244 && id <= 1247) continue;
           out->push_back({id, QString(a->text()).remove('&').toStdString()});
           if (out->back().text == "Preferences...")
             for (const GridScaleButton& g : kGridScaleButtons) out->push_back({g.id, g.name});
+          if (out->back().text == "Reflect...") {
+            out->push_back({1244, "ReflectV"});
+            out->push_back({1245, "ReflectH"});
+          }
+          if (out->back().text == "Rotate...") {
+            out->push_back({1246, "RotateCW"});
+            out->push_back({1247, "RotateCCW"});
+          }
         }
       };
   for (QAction* top : menuBar()->actions()) {

@@ -53,6 +53,7 @@ class CProjectPaneDlg;
 class CTechFile;
 class CTechLayerNames;
 class CShortcutManager;
+class CViewMenus;
 namespace platform::ui {
 class CCommandPane;
 class CToolbarSet;
@@ -113,6 +114,8 @@ class CMainFrame : public QMainWindow,
   CEditorSettings& EditorSettings() { return settings_; }
   RecentProjectList& RecentProjects() { return *recent_; }
   platform::ui::CCommandTable& Commands() { return commands_; }
+  // The cell windows' commands in the menus, their rules' state and the context menus.
+  CViewMenus& ViewMenus() { return *view_menus_; }
   CCommandWindow& CommandWindow() { return *command_window_; }
   platform::ui::CCommandPane* CommandPane() const { return command_pane_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -366,6 +369,7 @@ class CMainFrame : public QMainWindow,
   std::unique_ptr<Links, LinksDeleter> links_;
 
   platform::ui::CCommandTable commands_;
+  std::unique_ptr<CViewMenus> view_menus_;
   QMdiArea* mdi_ = nullptr;
   bool first_pane_sizes_pending_ = false;
   platform::ui::CCommandPane* command_pane_ = nullptr;

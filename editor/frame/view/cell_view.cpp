@@ -46,6 +46,7 @@ class CCellView::DrawHost : public CDrawHost {
   }
   bool EditStackHasCell(const std::string& name) const override { return v_.edit_in_place_.ContainsName(name) != 0; }
   int ViewEditMode() const override { return v_.view_edit_mode_; }
+  bool AllDetail() const override { return v_.all_detail_; }
 
  private:
   const CCellView& v_;

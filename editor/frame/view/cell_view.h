@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/commands/command_host.h"
@@ -54,6 +55,12 @@ class CViewWindow {
 };
 
 class CCellView;
+// The Set Level choice of edit in place: the rows (the top cell, then each open level) and the row
+// selected first; the row chosen, -1 cancelled. The dialogs install it; without one the choice is
+// cancelled.
+using EditLevelChooser = std::function<int(CCellView& view, const std::vector<std::string>& rows)>;
+EditLevelChooser& CurrentEditLevelChooser();
+
 // Makes the source of the dialogs' marks for a view, or null. The dialogs install it; a view asks it at
 // its first paint and owns what it makes.
 using ViewMarkSourceFactory = std::function<std::unique_ptr<CViewMarkSource>(CCellView* view)>;
@@ -258,6 +265,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
 
   int ViewLevel() const { return view_level_; }
   void SetViewLevel(int level) { view_level_ = level; }
+  // The top cell's hierarchy depth, computed again (0 without a top cell).
+  int TopCellLevel() const;
   // 1 every level is drawn as usual, 2 only the edit cell's level is (the others dimmed); a change
   // redraws.
   int ViewEditMode() const { return view_edit_mode_; }
@@ -316,8 +325,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void SetPlacement(const CTransform& placement, const CTransform& inverse) override;
   // The instance picture cache forgets its pictures of the cell (the one entered is edited now).
   void InvalidateCellPicture(const std::string& name) override;
-  // Without the Set Level dialog the choice is cancelled.
-  int ChooseLevel(const std::vector<std::string>& /*names*/) override { return -1; }
+  // Through the installed chooser (CurrentEditLevelChooser); cancelled without one.
+  int ChooseLevel(const std::vector<std::string>& names) override;
 
   // --- CDbView / CDbCellView ---
   const CDbSettings* Settings() const override;
@@ -379,6 +388,30 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   Point GetReferencePoint() const override { return reference_; }
   CCell* GetEditCell() const override;
   CCellDoc* GetDocument() const override { return doc_; }
+  // View levels: the level is 0 up to the top cell's depth; a step at its limit warns. Every call enters
+  // the window's top cell again in the dependent lists of the cells it draws (all of them for AllDetail).
+  bool HasViewLevels() const override { return true; }
+  int GetViewLevel() const override { return view_level_; }
+  bool IsAllDetail() const override { return all_detail_; }
+  int MoreDetail() override;
+  int LessDetail() override;
+  int TopLevel() override;
+  int AllDetail() override;
+  // Edit in place over the view's stack: the window titled "top [edit]", the entered cell's children
+  // snapshotted, the tool's point carried into the new edit cell, the edit cell's rulers loaded.
+  int EditPlaceDown() override;
+  int EditPlaceUp() override;
+  int EditPlaceTop() override;
+  int SetEditLevel(int level) override;
+  int GetEditInPlaceDepth() const override { return edit_in_place_.GetLevelCount(); }
+  // With a level open: appends the top cell's name and each level's cell name, outermost first; 1.
+  // Without one 0 and nothing appended.
+  int GetEditInPlaceCellNames(std::vector<std::string>* names) const;
+  // The client pixel of the last right-button release (the context menu's point); x < 0 when none.
+  platform::PixPoint MenuPoint() const { return menu_point_; }
+  void SetMenuPoint(const platform::PixPoint& p) { menu_point_ = p; }
+  // --- CDocView ---
+  bool IsToolIdle() const override { return !tool_ || tool_->IsIdle(); }
 
  private:
   void ApplyMapping(const ViewMapping& m);
@@ -414,6 +447,12 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void MarkPending(const platform::PixRect& rect);
   void RouteRelease(bool right, int flags, int x, int y);
   void SetRulerFlag(bool* flag, bool on);
+  // Enters the top cell in the dependent lists down to `depth` levels and along the open levels.
+  void RegisterDependents(int depth);
+  // After the edit level changed: the dependent lists and the window title.
+  void FollowEditLevel();
+  // The context menu of the release, when the select tool takes one: false when the release ends here.
+  bool OfferContextMenu(int x, int y);
   struct GravityLists;
 
   CCellDoc* doc_;
@@ -446,6 +485,8 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   Rect initial_area_{};
   int32_t brush_x_ = 0, brush_y_ = 0;
   int view_level_ = 0;
+  bool all_detail_ = false;
+  platform::PixPoint menu_point_{-1, -1};
   int view_edit_mode_ = 1;
   std::unique_ptr<CRulerList> rulers_;
   bool show_rulers_ = true, show_dimension_rulers_ = true, show_angle_rulers_ = false, show_number_rulers_ = true;

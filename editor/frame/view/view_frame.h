@@ -8,6 +8,8 @@
 
 #include "geometry/geo_types.h"
 
+class CCellView;
+
 // Gravity modes of the main frame.
 enum GravityMode : int { kGravityAuto = 0, kGravityVertex = 1, kGravityEdge = 2, kGravityCenter = 3, kGravityIntersection = 4 };
 
@@ -25,6 +27,9 @@ class CViewFrame {
   virtual int RunCommand(const std::string& /*word*/, const std::vector<std::string>& /*args*/, bool /*echo*/) {
     return 0;
   }
+  // Shows the context menu of a resource id (the view's context-menu table) for the view, at a client
+  // pixel of it; returns when the menu closed (its command, if any, has run).
+  virtual void ShowContextMenu(CCellView* /*view*/, int /*menu_id*/, int /*x*/, int /*y*/) {}
 };
 
 // The frame in force (not owned), or null; the setter returns the previous one.

@@ -8,6 +8,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_rt_errors.h"
 #include "editor/frame/settings/editor_settings.h"
+#include "editor/frame/view/context_menus.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/gravity_lists.h"
 #include "editor/frame/view/view_frame.h"
@@ -228,6 +229,7 @@ void CCellView::OnRButtonDown(int flags, int x, int y) {
   EventScope scope(this);
   NoteMouse(flags, x, y);
   right_double_click_ = false;
+  menu_point_ = {-1, -1};
   tool_->OnRButtonDown(flags, x, y);
 }
 
@@ -237,11 +239,28 @@ void CCellView::OnRButtonDblClk(int flags, int x, int y) {
   if (TakesReferencePoint(*tool_)) right_double_click_ = true;
 }
 
+bool CCellView::OfferContextMenu(int x, int y) {
+  const int m = tool_->Mode();
+  if (!(m == kToolModeSelect || m == 12 || m == 29 || m == 30) || tool_->IsDragging() || tool_suspended_) return true;
+  CCell* edit = GetEditCell();
+  if (!doc_ || !edit) return false;
+  const int menu = ContextMenuForSelection(edit);
+  if (!menu) return false;
+  if (CViewFrame* frame = ViewFrame()) frame->ShowContextMenu(this, menu, x + 1, y + 1);
+  return true;
+}
+
 void CCellView::OnRButtonUp(int flags, int x, int y) {
   EventScope scope(this);
   NoteMouse(flags, x, y);
   const bool reference = right_double_click_;
   right_double_click_ = false;
+  menu_point_ = {x, y};
+  // The menu opens before the tool sees the release. A command chosen in it may replace the tool: a new
+  // tool never saw the press, so the release is then its own no more.
+  const CViewTool* before = tool_.get();
+  if (!reference && !OfferContextMenu(x, y)) return;
+  if (tool_.get() != before) return;
   RouteRelease(true, flags, x, y);
   if (!reference || !TakesReferencePoint(*tool_)) return;
   Point p = ClientToSnapped(x, y);

@@ -331,8 +331,10 @@ TEST_F(MainFrameTest, ThreeToolbarsWithUnbuiltCommandsDisabledAndTheirPopup) {
   EXPECT_EQ(main[21], 32896);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
   f.Commands().UpdateActions();
-  for (int id : std::vector<int>{32938, 57607, 57609, kCmdFirstUserToolbar, kCmdLastUserToolbar})
+  for (int id : std::vector<int>{32938, kCmdFirstUserToolbar, kCmdLastUserToolbar})
     EXPECT_FALSE(f.Commands().IsEnabled(id)) << id;  // nothing answers these yet
+  // Print and Print Preview are the cell window's.
+  for (int id : std::vector<int>{57607, 57609}) EXPECT_TRUE(f.Commands().IsEnabled(id)) << id;
   // The option group answers the Technology Editor and the Option bar's switches.
   for (int id : std::vector<int>{32853, 1207, 1208, 1209, 1210, 1211, 1212}) EXPECT_TRUE(f.Commands().IsEnabled(id)) << id;
   // Open Cell takes the Project pane's selected cell.
@@ -772,8 +774,8 @@ TEST_F(MainFrameTest, UserToolbarsAndChangedButtonsComeBackInTheNextRun) {
         dlg.SetItemText(CToolbarCustomizeDlg::kName, "Mine");
         dlg.PressButton(CToolbarCustomizeDlg::kNew);
         dlg.PressButton(CToolbarCustomizeDlg::kNew);  // the name is taken now
-        dlg.Choose(CToolbarCustomizeDlg::kCategory, 2);  // View
-        dlg.Choose(CToolbarCustomizeDlg::kCommands, 0);  // Zoom Fit
+        dlg.Choose(CToolbarCustomizeDlg::kCategory, 6);  // View
+        dlg.Choose(CToolbarCustomizeDlg::kCommands, 2);  // Zoom Fit
         dlg.PressButton(CToolbarCustomizeDlg::kAdd);
         dlg.PressButton(CToolbarCustomizeDlg::kSeparator);
         // Main loses its first button.
