@@ -149,7 +149,7 @@ void OpenHelpDocument(int id) {
 }
 
 // The colour map editor: its program from the profile, told which window to notify.
-void StartColormapEditor() {
+void StartColormapEditor(const CMainFrame& frame) {
   std::string program = EditorProfile().GetString("ColormapEditor", "Program", "");
   if (program.empty()) {
     platform::LogText(platform::kLogError, "ERROR>  No colour map editor is set.\r\n");
@@ -160,7 +160,7 @@ void StartColormapEditor() {
   platform::StartOptions options;
   options.detached = true;
   std::string error;
-  if (!platform::StartProcess(program, {"-parent", std::to_string(FrameWindowHandle())}, options, nullptr, &error))
+  if (!platform::StartProcess(program, {"-parent", std::to_string(frame.WindowHandle())}, options, nullptr, &error))
     platform::LogMessage(platform::kLogError, "ERROR>  The colour map editor could not be started: %s\r\n",
                          error.c_str());
 }
@@ -198,7 +198,6 @@ void ListMenu(QMenu* menu, int depth, std::string* out, platform::ui::CCommandTa
 
 }  // namespace
 
-unsigned FrameWindowHandle() { return (unsigned(getpid()) << 8) | 1u; }
 
 CViewMenus::CViewMenus(CMainFrame& frame) : frame_(frame) {
   // Set Level over the window's stack, by the dialog.
@@ -455,7 +454,7 @@ void CViewMenus::AddCommands() {
   commands.Add(kCmdUnloadAll, [f] {
     if (CProject* project = f->GetProject()) project->UnloadAllCells();
   });
-  commands.Add(kCmdColormap, [] { StartColormapEditor(); });
+  commands.Add(kCmdColormap, [this] { StartColormapEditor(frame_); });
 }
 
 CViewMenus::ContextMenuHook CViewMenus::SetContextMenuHook(ContextMenuHook hook) {

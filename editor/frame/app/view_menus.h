@@ -54,5 +54,3 @@ class CViewMenus {
   CViewCommandStateCache cache_;
 };
 
-// The window handle other programs are given for this editor's main window: (process id << 8) | 1.
-unsigned FrameWindowHandle();
