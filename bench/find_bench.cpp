@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_bench.h"
 #include "bench/bench_project.h"
 #include "bench/timed_cases.h"
 #include "editor/database/cell.h"
@@ -99,14 +100,8 @@ std::vector<BenchCase> Cases() {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string pattern = (std::filesystem::temp_directory_path() / "find_bench_XXXXXX").string();
-  const char* root = mkdtemp(pattern.data());
-  if (!root) return 1;
-  const std::string profile = std::string(root) + "/profile";
-  std::filesystem::create_directories(profile);
-  setenv(platform::kProfileDirEnv, profile.c_str(), 1);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  const std::string root = StartOffscreenBench("find_bench");
+  if (root.empty()) return 1;
   platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey).WriteInt("FindCell", "MatchCase", 1);
 
   BenchProjectShape shape;

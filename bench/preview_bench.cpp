@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_bench.h"
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
@@ -422,14 +423,8 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--cases") == 0) only = "," + std::string(argv[i + 1]) + ",";
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string pattern = (std::filesystem::temp_directory_path() / "preview_bench_XXXXXX").string();
-  const char* root = mkdtemp(pattern.data());
-  if (!root) return 1;
-  const std::string profile = std::string(root) + "/profile";
-  std::filesystem::create_directories(profile);
-  setenv(platform::kProfileDirEnv, profile.c_str(), 1);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  const std::string root = StartOffscreenBench("preview_bench");
+  if (root.empty()) return 1;
   std::string project;
   if (!WriteProject(std::string(root) + "/bench", &project)) {
     std::fprintf(stderr, "preview_bench: the bench project cannot be written\n");

@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/offscreen_bench.h"
 #include "bench/bench_project.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
@@ -178,14 +179,8 @@ int main(int argc, char** argv) {
       g_repeat = std::max(1, std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--cases") == 0)
       g_cases = argv[i + 1];
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string pattern = (std::filesystem::temp_directory_path() / "tool_bench_XXXXXX").string();
-  const char* root = mkdtemp(pattern.data());
-  if (!root) return 1;
-  const std::string profile = std::string(root) + "/profile";
-  std::filesystem::create_directories(profile);
-  setenv(platform::kProfileDirEnv, profile.c_str(), 1);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  const std::string root = StartOffscreenBench("tool_bench");
+  if (root.empty()) return 1;
 
   BenchProject project;
   if (!WriteBenchProject(std::string(root) + "/bench", &project)) {
