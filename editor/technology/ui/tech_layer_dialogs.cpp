@@ -103,6 +103,12 @@ COwnerDrawCombo::COwnerDrawCombo(QWidget* parent, int row_height, platform::ui::
   setItemDelegate(new platform::ui::COwnerDrawDelegate(this, row_height_, draw_));
 }
 
+QSize COwnerDrawCombo::sizeHint() const {
+  QSize s = QComboBox::sizeHint();
+  s.setHeight(std::max(s.height(), row_height_ + s.height() - fontMetrics().height()));
+  return s;
+}
+
 void COwnerDrawCombo::Redraw() {
   update();
   if (view()) view()->viewport()->update();
@@ -248,7 +254,7 @@ bool CNormalLayerDlg::Build() {
     DrawLineStyleRow(dc, {0, 0, row.row_box.Width(), row.row_box.Height()}, row.row, values.line_width, row.selected);
   });
   AddWidget(kLineStyleList, styles_, {153, 116, 140, 14});
-  AddStatic(-1, "Line &Thickness", {153, 138, 80, 8});
+  AddStatic(-1, "Line &Thickness", {153, 138, 82, 8});
   AddEdit(thickness_id_, {153, 148, 30, 12})->setReadOnly(true);
   auto* spin = new CSpinControl;
   spin->SetRangeAndStep(1, 3, 1);
@@ -394,7 +400,7 @@ bool CSelectedLayerDlg::Build() {
     DrawLineStyleRow(dc, {0, 0, row.row_box.Width(), row.row_box.Height()}, row.row, values.line_width, row.selected);
   });
   AddWidget(1026, styles_, {7, 102, 90, 14});
-  AddStatic(-1, "Line &Thickness", {103, 92, 50, 8});
+  AddStatic(-1, "Line &Thickness", {103, 92, 52, 8});
   AddEdit(thickness_id_, {103, 102, 30, 12});
   auto* spin = new CSpinControl;
   spin->SetRangeAndStep(1, 3, 1);

@@ -21,6 +21,8 @@ class COwnerDrawCombo : public QComboBox {
  public:
   COwnerDrawCombo(QWidget* parent, int row_height, platform::ui::OwnerDraw draw);
   void Redraw();
+  // The closed face holds one drawn row: the natural height is the row's, not a line of text's.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

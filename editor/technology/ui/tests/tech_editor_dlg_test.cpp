@@ -567,7 +567,11 @@ TEST_F(TechEditorDlgTest, TheWindowAndItsDialogsLayOutSoundly) {
   CRuleFilesPathDlg rules(nullptr, "a.rul", "b.rul");
   CSystemColorsDlg system(nullptr, colors, 0);
   CTechAboutDlg about(nullptr, "Marlox");
-  platform::ui::testing::ExpectSoundModalLayouts({&generate, &rename, &rules, &system, &about});
+  CNormalLayerDlg normal(nullptr, tech, CNormalLayerDlg::Values{}, 1, "metal", 1032);
+  CSelectedLayerDlg selected(nullptr, CSelectedLayerDlg::Values{}, 1, "metal", 1032);
+  CReplyWaitDlg wait(nullptr, "Marlox", "Waiting for the layout editor's answer.", platform::IDOK, 1, 1000,
+                     [] { return false; });
+  platform::ui::testing::ExpectSoundModalLayouts({&generate, &rename, &rules, &system, &about, &normal, &selected, &wait});
 }
 
 }  // namespace
