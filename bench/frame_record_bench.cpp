@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/random_box_layers.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/options/option_sheets.h"
@@ -56,20 +57,7 @@ double Median(const std::function<void()>& run, int rounds = 5) {
 cf::CellFileModel MakeCell(std::mt19937& random) {
   cf::CellFileModel m;
   int id = 0;
-  for (int layer = 0; layer < 4; ++layer) {
-    cf::CellFileModel::LayerGroup g{"layer" + std::to_string(layer), {}};
-    for (int i = 0; i < kBoxes / 4; ++i, ++id) {
-      cf::Element e;
-      e.kind = cf::ElementKind::kBoundary;
-      e.id = id;
-      const int32_t x = int32_t(random() % 50000), y = int32_t(random() % 50000);
-      e.box = {x, y, x + 500, y + 300};
-      e.points = {{x, y}, {x, y + 300}, {x + 500, y + 300}, {x + 500, y}, {x, y}};
-      g.elements.push_back(e);
-    }
-    m.layers.push_back(std::move(g));
-  }
-  m.header.box = {0, 0, 50500, 50300};
+  AddRandomBoxLayers(&m, random, kBoxes, &id);
   return m;
 }
 

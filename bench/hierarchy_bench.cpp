@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/random_box_layers.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
 #include "editor/database/hierarchy_cache.h"
@@ -97,20 +98,7 @@ cf::CellFileModel MakeCell(int level, std::mt19937& random) {
       m.instances.push_back(e);
     }
   }
-  for (int layer = 0; layer < 4; ++layer) {
-    cf::CellFileModel::LayerGroup g{"layer" + std::to_string(layer), {}};
-    for (int i = 0; i < kBoxes / 4; ++i, ++id) {
-      cf::Element e;
-      e.kind = cf::ElementKind::kBoundary;
-      e.id = id;
-      const int32_t x = int32_t(random() % 50000), y = int32_t(random() % 50000);
-      e.box = {x, y, x + 500, y + 300};
-      e.points = {{x, y}, {x, y + 300}, {x + 500, y + 300}, {x + 500, y}, {x, y}};
-      g.elements.push_back(e);
-    }
-    m.layers.push_back(std::move(g));
-  }
-  m.header.box = {0, 0, 50500, 50300};
+  AddRandomBoxLayers(&m, random, kBoxes, &id);
   return m;
 }
 
