@@ -1,7 +1,8 @@
 // Small CMOS layouts on the 1 um grid for the connectivity and extraction tests and benches, each as a
-// GDSII stream and as a project of the suite: an inverter, a ring of eleven inverters drawn in one cell
-// (ring11) and the same ring built from eleven placements of one inverter cell (ring11h, the inverter
-// inv_h with its in, out, vdd and gnd drawn to its bounding box), and with --array COLS ROWS an array of
+// GDSII stream and as a project of the suite: an inverter, a two-input NAND gate (nand2), a ring of eleven
+// inverters drawn in one cell (ring11) and the same ring built from eleven placements of one inverter cell
+// (ring11h, the inverter inv_h with its in, out, vdd and gnd drawn to its bounding box), and with --array
+// COLS ROWS an array of
 // inverters flat (invarray) and as one array placement (invarray_h). Also the technology (the default
 // one with the scmos mask layers, GDSII datatype 1) and the connectivity decks nets.rul and scmos.rul.
 // Usage: scmos_generate OUTDIR [--array COLS ROWS]
@@ -97,6 +98,45 @@ Cell Inverter(const std::string& name) {
   AddInverterDevices(&c, 0, 0);
   AddRailsAndWells(&c, 0, 0, kPitch);
   c.texts = {{CMF, 1, 20, "in"}, {CMF, 15, 20, "out"}, {CMF, 2, 38, "vdd"}, {CMF, 2, 2, "gnd"}};
+  return c;
+}
+
+// The two-input NAND gate, 24 um wide with the inverter's rails and wells: gates a (left) and b (right)
+// in series on the n side, whose middle diffusion is the internal node, and side by side on the p side,
+// whose middle diffusion is the output and whose outer ones go to vdd.
+Cell Nand2() {
+  Cell c{"nand2", {}, {}, {}};
+  const auto add = [&](int layer, int l, int b, int r, int t) { c.rects.push_back({layer, l, b, r, t}); };
+  add(CAA, 3, 8, 21, 14);  // n transistors
+  add(CSN, 1, 6, 23, 16);
+  add(CAA, 3, 26, 21, 32);  // p transistors
+  add(CSP, 1, 24, 23, 34);
+  add(CAA, 19, 0, 23, 4);  // p-well tap under gnd
+  add(CSP, 19, 0, 23, 4);
+  add(CCA, 20, 1, 22, 3);
+  add(CAA, 19, 36, 23, 40);  // n-well tap under vdd
+  add(CSN, 19, 36, 23, 40);
+  add(CCA, 20, 37, 22, 39);
+  add(CPG, 7, 6, 9, 34);  // gate a with its contact on the left
+  add(CPG, 2, 18, 9, 22);
+  add(CCP, 3, 19, 5, 21);
+  add(CMF, 0, 18, 6, 22);
+  add(CPG, 15, 6, 17, 34);  // gate b with its contact on the right
+  add(CPG, 15, 18, 22, 22);
+  add(CCP, 19, 19, 21, 21);
+  add(CMF, 18, 18, 24, 22);
+  add(CCA, 4, 10, 6, 12);  // n: source to gnd, drain to out
+  add(CCA, 18, 10, 20, 12);
+  add(CCA, 4, 28, 6, 30);  // p: both outer diffusions to vdd, the middle one to out
+  add(CCA, 11, 28, 13, 30);
+  add(CCA, 18, 28, 20, 30);
+  add(CMF, 3, 0, 7, 13);
+  add(CMF, 3, 27, 7, 40);
+  add(CMF, 17, 27, 21, 40);
+  add(CMF, 10, 9, 21, 13);  // out
+  add(CMF, 10, 9, 14, 31);
+  AddRailsAndWells(&c, 0, 0, 24);
+  c.texts = {{CMF, 1, 20, "a"}, {CMF, 23, 20, "b"}, {CMF, 20, 11, "out"}, {CMF, 2, 38, "vdd"}, {CMF, 2, 2, "gnd"}};
   return c;
 }
 
@@ -406,7 +446,8 @@ int main(int argc, char** argv) {
     ok = ok && WriteDesign(out, {FlatArray(columns, rows)}, tec, stipples) &&
          WriteDesign(out, {PlacedArray(columns, rows), Inverter("inv_h")}, tec, stipples);
   } else {
-    ok = ok && WriteDesign(out, {Inverter("inv")}, tec, stipples) && WriteDesign(out, {FlatRing()}, tec, stipples) &&
+    ok = ok && WriteDesign(out, {Inverter("inv")}, tec, stipples) && WriteDesign(out, {Nand2()}, tec, stipples) &&
+         WriteDesign(out, {FlatRing()}, tec, stipples) &&
          WriteDesign(out, {PlacedRing(), Inverter("inv_h")}, tec, stipples);
   }
   return ok ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/record_sorts.h"
 #include "engine/layers/region_states.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -17,6 +18,8 @@ struct SelectionSettings {
   bool complemented = false;
   int32_t low = 0, high = 0;
   CRelationPairTable* pairs = nullptr;  // counting mode when set
+  // Code 512 (the soft-connection check): mark the pieces of unjoined nodes that meet.
+  bool conflicts = false;
 };
 SelectionSettings g_select;
 
@@ -26,11 +29,21 @@ constexpr uint8_t kDetached = 2;
 bool PassesBetween(int before, int after) { return (before == 0 && after == 1) || (before == 1 && after == 0); }
 
 void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop);
+void MarkContactConflicts(PolygonNode* node, int other_count, double stop);
 
 void Classify(PolygonNode* node, EdgeRingRecord* r, int other_count, double stop, bool accumulate) {
   const uint8_t cls = ClassifyEdgeContact(node, other_count, stop);
   r->edgeClass = accumulate ? static_cast<uint8_t>(r->edgeClass | cls) : cls;
   if (g_select.pairs) RecordEdgeContactPairs(node, other_count, stop);
+  if (g_select.conflicts) MarkContactConflicts(node, other_count, stop);
+}
+
+// Two pieces of nodes that are neither equal nor joined: both are marked (node -1).
+void MarkNodeConflict(EdgeRingRecord* a, EdgeRingRecord* b) {
+  if (!a || !b || a->tag == b->tag) return;
+  if (AreSoftCheckNodesJoined(a->tag, b->tag)) return;
+  a->node = -1;
+  b->node = -1;
 }
 
 bool OtherLayer(const EdgeRingRecord* a, const EdgeRingRecord* b) { return (a->layerBits == 2) != (b->layerBits == 2); }
@@ -95,6 +108,27 @@ void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop) {
       break;
     default: break;
   }
+}
+
+// The soft-connection check's marks for a piece going on right of the stop: with the nearest other-layer
+// piece below when it lies inside the other layer, then with a coincident one below of either direction.
+void MarkContactConflicts(PolygonNode* node, int other_count, double stop) {
+  EdgeRingRecord* r = node->record;
+  if (!SpansRight(r, stop)) return;
+  EdgeRingRecord* nearest = nullptr;
+  EdgeRingRecord* coincident = nullptr;
+  for (PolygonNode* n = node->prev; n; n = n->prev) {
+    EdgeRingRecord* q = n->record;
+    if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
+    if (!nearest) nearest = q;
+    if (q->curY < r->curY) break;
+    if (Coincident(q, r)) {
+      coincident = q;
+      break;
+    }
+  }
+  if (other_count > 0) MarkNodeConflict(r, nearest);
+  MarkNodeConflict(r, coincident);
 }
 
 // Whether a vertical segment's part of class `cls` makes a pair under the relation.
@@ -287,18 +321,21 @@ int ClassifyVerticalSegment(PolygonNode* node, PolygonNode* start_node, EdgeRing
   double last_y = piece->curY;
   CRelationPairTable* pairs = g_select.pairs;
   bool met = false;
+  const auto contact = [](uint8_t k) { return k == kClassOppositeContact || k == kClassSameContact; };
   for (PolygonNode* n = node->prev; n; n = n->prev) {
-    const EdgeRingRecord* b = n->record;
+    EdgeRingRecord* b = n->record;
     if (!b) continue;
     if (b->curY <= head->curY) break;
     if (b->layerBits != 2 || !b->output) continue;
     met = true;
     const uint8_t next = SegmentClassFromState(n->stateBelow, side);
     if (pairs && SegmentClassPairs(next)) pairs->Add(owner->polygon, b->polygon);
+    if (g_select.conflicts && contact(next)) MarkNodeConflict(owner, b);
     if (next != cls) {
       if (b->curY != last_y) {
         owner->segmentClass |= cls;
         if (pairs && SegmentClassPairs(cls)) pairs->Add(owner->polygon, b->polygon);
+        if (g_select.conflicts && contact(cls)) MarkNodeConflict(owner, b);
       }
       last_y = b->curY;
       cls = next;
@@ -350,6 +387,17 @@ bool RingMeetsRelation(EdgeRingRecord* root, int32_t code) {
       const int64_t n = CountRingVertices(root);
       const bool in = n >= g_select.low && n <= g_select.high;
       return g_select.complemented ? !in : in;
+    }
+    case 512: {
+      // OVERLAP, and when conflicts are marked some piece of unjoined nodes.
+      if (!((e_any & (2 | 4 | 8 | 16 | 32)) || (v_any & (2 | 4 | 8)))) return false;
+      if (!g_select.conflicts) return true;
+      r = root;
+      do {
+        if (r->node == -1) return true;
+        r = r->ringNext;
+      } while (r != root);
+      return false;
     }
     case 1024: return both & (2 | 8);
     case 2048: return both & (1 | 4);
@@ -439,6 +487,13 @@ bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second
                                      EmitSelectedRing);
   g_select.pairs = nullptr;
   if (!ok) MarkRunFailed();
+  return ok;
+}
+
+bool RunSoftCheckSelectionSweep(CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out, bool unjoined_only) {
+  g_select.conflicts = unjoined_only;
+  const bool ok = RunSelectionSweep(512, first, second, out);
+  g_select.conflicts = false;
   return ok;
 }
 

@@ -5,7 +5,8 @@
 // each polygon of the first layer judged by `RingMeetsRelation` once the sweep has passed it.
 //
 // Selection codes: 1 INSIDE, 2 OUTSIDE, 4 TOUCH, 8 CUT, 16 HOLE, 32 ENCLOSE, 64 OVERLAP, 128 VERTEX
-// COUNT, 1024 and 2048 the windows' kept and not-deleted polygons.
+// COUNT, 512 the soft-connection check (OVERLAP, optionally only where unjoined nodes meet), 1024 and 2048
+// the windows' kept and not-deleted polygons.
 
 #include <cstdint>
 #include <vector>
@@ -58,5 +59,10 @@ class CRelationPairTable {
 bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out,
                        bool complemented = false, int32_t low = 0, int32_t high = 0,
                        CRelationPairTable* pairs = nullptr);
+
+// The soft-connection check: the first layer's polygons that overlap the second (code 512); with
+// `unjoined_only` only those where a piece of the one meets a piece of the other whose node (edge tag)
+// differs and is not joined to it in the soft-check node table (SetSoftCheckNodeTable, virtual wiring).
+bool RunSoftCheckSelectionSweep(CEdgeBufDiskQ* first, CEdgeBufDiskQ* second, CEdgeBufDiskQ* out, bool unjoined_only);
 
 }  // namespace engine

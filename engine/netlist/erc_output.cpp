@@ -1,9 +1,17 @@
 #include "engine/netlist/erc_output.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "engine/layers/check_errors.h"
+#include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/layer_trapezoids.h"
 #include "engine/layers/run_context.h"
+#include "engine/layers/placement_history.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/transforms.h"
+#include "engine/layers/verification_file.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/counted_records.h"
 #include "engine/netlist/erc_checks.h"
@@ -120,10 +128,52 @@ bool MergeTrapezoidFile(const char* layer, const char* output) {
   return true;
 }
 
-bool WriteTrapezoidErrors(const std::vector<TrapezoidRecord>& trapezoids, const char*) {
+bool WriteTrapezoidErrors(const std::vector<TrapezoidRecord>& trapezoids, const char* message) {
   if (trapezoids.empty()) return true;
-  // The error groups go through the report writer of the run's error file, which this build lacks.
-  return FailReportWriterNotAvailable("ERC");
+  // A sub-cell checked on its own reports in the top cell's coordinates: its trapezoids once for every
+  // placement the error grouping uses, all of them one group with one text.
+  std::vector<PlacementRecord> placements;
+  std::vector<const double*> matrices;
+  if (!ReplayingPlacements()) {
+    matrices.push_back(nullptr);
+  } else {
+    bool found = false;
+    if (!ReadCellPlacements(CurrentRunCell(), &placements, &found)) {
+      MarkRunFailed();
+      return false;
+    }
+    if (!found || placements.empty()) return true;
+    switch (CurrentRuleSettings().CellErrorRep) {
+      case 0: matrices.push_back(placements.front().m); break;
+      case 1:
+      case 2:
+        for (const PlacementRecord& p : placements) matrices.push_back(p.m);
+        break;
+      default: return true;
+    }
+  }
+  int32_t text_x = INT32_MAX, text_y = INT32_MAX;
+  BeginErrorGroup();
+  for (const double* m : matrices) {
+    for (const TrapezoidRecord& t : trapezoids) {
+      // Lower start, lower end, upper start, upper end: the ring runs lower start, lower end, upper end,
+      // upper start.
+      const double corners[8] = {t.lower_x1, t.lower_y1, t.lower_x2, t.lower_y2,
+                                 t.upper_x1, t.upper_y1, t.upper_x2, t.upper_y2};
+      int32_t p[8];
+      for (int k = 0; k < 8; k += 2) {
+        const int32_t x = int32_t(RoundHalfAway(corners[k])), y = int32_t(RoundHalfAway(corners[k + 1]));
+        if (m) TransformPoint(x, y, &p[k], &p[k + 1], m);
+        else p[k] = x, p[k + 1] = y;
+        text_x = std::min(text_x, p[k]);
+        text_y = std::min(text_y, p[k + 1]);
+      }
+      WriteErrorPolygon(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    }
+  }
+  WriteErrorText(text_x, text_y, message ? message : "");
+  EndErrorGroup();
+  return true;
 }
 
 bool WriteErcErrors(const char* output, const char* message) {

@@ -42,7 +42,9 @@ bool FilterErcEdgeFile(const char* layer, int32_t layer_number);
 bool GenerateTrapezoidFile(const char* layer);
 // "   MERGE THE TRAPEZOID FILE '%s' TO '%s'": the layer's trapezoids appended to the output's.
 bool MergeTrapezoidFile(const char* layer, const char* output);
-// The output's trapezoids as one verification error with the message (nothing without trapezoids).
+// The output's trapezoids as one verification error group with the message at their lowest corner
+// (nothing without trapezoids). A sub-cell checked on its own (CELL, HIER) writes them once per placement
+// of its history that CELL-ERROR-REP uses (ONCE the first, else all), still as one group with one text.
 bool WriteErcErrors(const char* output, const char* message);
 // The same error group for a trapezoid set the caller holds (the short-path result), titled `message`.
 bool WriteTrapezoidErrors(const std::vector<TrapezoidRecord>& trapezoids, const char* message);

@@ -35,6 +35,7 @@ struct CNetState {
   std::vector<int32_t> pin_node_first;      // per node of the range: the index of its first label, or -1
   std::deque<HcellTreeNode> tree_nodes;     // the HCELL tree of the run (stable addresses)
   std::shared_ptr<void> erc;                // the ERC steps' state (erc_checks.h), made on first use
+  std::vector<TextRecord> soft_check_pads;  // the labels of the SOFTCHK output cell, which join nodes
 };
 
 CNetState& NetState();

@@ -447,10 +447,8 @@ bool CEngineOperations::GenerateSoftchkLayer(const char* lower, const char* outp
   return ok;
 }
 bool CEngineOperations::GenerateSoftchkOutputCell(const char* a, const char* b) { return SoftchkOutputCell(a, b); }
-// Options A and U select through the two-layer selection sweep of the layer operations.
 bool CEngineOperations::AccumulateSoftConnection(const char* a, const char* b, const char* c, int32_t option) {
-  if (SoftchkSelect(a, b, c, option)) return true;
-  return NotBuiltOperation("AccumulateSoftConnection");
+  return SoftchkSelect(a, b, c, option);
 }
 bool CEngineOperations::OutputSoftchkCell(const char* lower, const char* layer, int32_t mode, const char* cell,
                                           int32_t number, int32_t datatype) {

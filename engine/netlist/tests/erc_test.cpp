@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/deck_settings.h"
+#include "engine/layers/record_pools.h"
+#include "engine/layers/tests/result_fixture.h"
+#include "engine/layers/verification_file.h"
 #include "engine/layers/work_files.h"
 #include "engine/netlist/erc_checks.h"
 #include "engine/netlist/erc_output.h"
@@ -144,11 +148,6 @@ TEST_F(ErcTest, OutputNumbersTrapezoidsAcrossLayers) {
   EXPECT_EQ(out[2].lower_y1, 100);
   EXPECT_TRUE(Logged("   FILTER THE 'Q[7]' EDGE FILE\n"));
   EXPECT_TRUE(Logged("   TRAPEZOID RANGE START TO 4\n"));
-  // The errors need the report writer, which this build lacks; without trapezoids nothing is written.
-  EXPECT_FALSE(WriteErcErrors("OUT", "SUPPLY"));
-  EXPECT_TRUE(Run().failed);
-  EXPECT_TRUE(Logged("THE ERROR REPORT WRITER IS NOT AVAILABLE"));
-  Run().failed = false;
   ASSERT_TRUE(ErcProbe("NOBODY", "9PAD"));
   ASSERT_TRUE(CreateErcOutputFile("NONE"));
   ASSERT_TRUE(FilterErcEdgeFile("M", 7));
@@ -157,6 +156,64 @@ TEST_F(ErcTest, OutputNumbersTrapezoidsAcrossLayers) {
   ASSERT_TRUE(ReadTrapezoidFile("NONE", &out));
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(WriteErcErrors("NONE", "SUPPLY"));
+}
+
+// The output's trapezoids in the run's error file: one group, the text at the lowest corner; a sub-cell
+// checked on its own repeats them per placement by CELL-ERROR-REP, still as one group.
+TEST_F(ErcTest, ErrorsGoToTheErrorFilePerPlacement) {
+  Run().result_dir = TempDir();
+  CellRecord* top = NewCellRecord("TOP", ".", 1, 0);
+  CellRecord* sub = NewCellRecord("SUB", ".", 1, 0);
+  Run().top_cell = top;
+  testing::WriteHistoryFixture(sub, {testing::Placement(1000, 0), testing::Placement(0, 2000, 90)});
+  TrapezoidRecord t{};
+  t.lower_x1 = 10.5, t.lower_y1 = 0, t.lower_x2 = 30, t.lower_y2 = 0;  // a corner rounds half away
+  t.upper_x1 = 10.5, t.upper_y1 = 20, t.upper_x2 = 30, t.upper_y2 = 20;
+  ASSERT_TRUE(WriteTrapezoidFile("OUT", {t}));
+  struct Case {
+    int mode, rep;
+    const char* cell;
+    std::vector<std::string> points;  // each group's ring
+    std::pair<int, int> text;
+  } cases[] = {
+      {0, 2, "TOP", {"11,0 30,0 30,20 11,20 11,0"}, {11, 0}},
+      {2, 0, "SUB", {"1011,0 1030,0 1030,20 1011,20 1011,0"}, {1011, 0}},
+      {2, 1, "SUB", {"1011,0 1030,0 1030,20 1011,20 1011,0 0,2011 0,2030 -20,2030 -20,2011 0,2011"}, {-20, 0}},
+      {1, 2, "SUB", {"1011,0 1030,0 1030,20 1011,20 1011,0 0,2011 0,2030 -20,2030 -20,2011 0,2011"}, {-20, 0}},
+      {2, 3, "SUB", {}, {0, 0}},
+      {3, 1, "SUB", {"11,0 30,0 30,20 11,20 11,0"}, {11, 0}},  // COMP is flat
+  };
+  for (const Case& c : cases) {
+    Run().settings.check_mode = c.mode;
+    CurrentRuleSettings().CellErrorRep = uint8_t(c.rep);
+    CurrentDeck().RunCell = std::string(c.cell) == "TOP" ? top : sub;
+    ASSERT_TRUE(StartVerificationErrorFile("ERC"));
+    EXPECT_TRUE(WriteErcErrors("OUT", "FLOATING"));
+    ASSERT_TRUE(FinishVerificationErrorFile("ERC"));
+    ASSERT_TRUE(CommitResultFiles());
+    const std::string bytes = testing::FileBytes(BuildResultFilePath("ERC_bin.1"));
+    std::vector<formats::verification::ErrorGroup> groups;
+    std::string error;
+    ASSERT_TRUE(formats::verification::ReadVerificationErrorFile(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        [&groups](const formats::verification::ErrorGroup& g) {
+          groups.push_back(g);
+          return true;
+        },
+        &error))
+        << error;
+    ASSERT_EQ(groups.size(), c.points.size()) << c.mode << " " << c.rep;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      std::string points;
+      for (const auto& item : groups[i].items)
+        for (size_t k = 0; k + 1 < item.xy.size(); k += 2)
+          points += (points.empty() ? "" : " ") + std::to_string(item.xy[k]) + "," + std::to_string(item.xy[k + 1]);
+      EXPECT_EQ(points, c.points[i]) << c.mode << " " << c.rep;
+      EXPECT_EQ(std::make_pair(groups[i].text_x, groups[i].text_y), c.text) << c.mode << " " << c.rep;
+      EXPECT_EQ(groups[i].text, "FLOATING");
+    }
+  }
+  EXPECT_FALSE(Run().failed);
 }
 
 TEST_F(ErcTest, ShortTrapezoidFileIsRefused) {

@@ -140,8 +140,8 @@ TEST_F(ShortPathTest, KeepsTheChainBetweenTwoLabels) {
   EXPECT_EQ(Labels("UNAT").size(), 1u);
   ASSERT_TRUE(TouchForShortCheck("M1"));
   ASSERT_TRUE(ConnectForShortCheck("M1", "CO"));
-  EXPECT_FALSE(FilterShortPathTrapezoids("M1", ""));  // the kept set's error group needs the report writer
-  Run().failed = false;
+  EXPECT_TRUE(FilterShortPathTrapezoids("M1", ""));
+  EXPECT_FALSE(Run().failed);
   EXPECT_EQ(Numbers("M1"), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(Logged("   FIND 0th SHORT PATH\n"));
   EXPECT_TRUE(Logged("   FIND 1th SHORT PATH\n"));
@@ -191,6 +191,35 @@ TEST_F(SoftchkTest, CopyStopAndOutputCells) {
   ASSERT_TRUE(SoftchkWriteOutput("M2", "9SOFT_M2", 1, "SC", 6, 0, write));
   ASSERT_TRUE(SoftchkWriteOutput("M2", "9SOFT_M2", 3, "SC", 6, 0, write));
   EXPECT_EQ(written, (std::vector<std::string>{"M2@SC:6/0", "M2@SC:6/0", "9SOFT_M2@USC:6/0"}));
+}
+
+// Options A and U: the soft-connected regions that meet the conductor, and of those only the ones that
+// meet another node the labels do not join, gathered in the collection connection after connection.
+TEST_F(SoftchkTest, OptionsAAndUSelectAgainstTheConductor) {
+  // Source regions of nodes 2, 3, 4, 6 and 8; conductor geometry of node 2 inside 2, of node 5 across 3,
+  // of node 7 (joined to 4 by a label) inside 4, nothing on 6, and node 9 abutting 8 from outside.
+  WriteLayer("6SOFT_M2", {Box(0, 0, 10, 10), Box(20, 0, 30, 10), Box(40, 0, 50, 10), Box(60, 0, 70, 10),
+                          Box(80, 0, 90, 10)},
+             {2, 3, 4, 6, 8});
+  WriteLayer("V", {Box(2, 2, 8, 8), Box(25, 5, 35, 15), Box(42, 2, 48, 8), Box(90, 0, 100, 10)}, {2, 5, 7, 9});
+  TextRecord join = Label("J", 45, 5, 4);
+  join.second_node = 7;
+  ASSERT_TRUE(WriteTextRecords("9PAD", &join, 1));
+  ASSERT_TRUE(SoftchkOutputCell("9SOFT_M2", "9PAD"));
+  EXPECT_TRUE(Logged("   '1' PADS\n"));
+  ASSERT_TRUE(SoftchkSelect("6SOFT_M2", "V", "9SOFT_M2", 3));
+  EXPECT_EQ(Tags("9SOFT_M2"), (std::set<int>{3, 8}));
+  EXPECT_EQ(Tags("6TEMP1"), (std::set<int>{3, 8}));
+  EXPECT_TRUE(Logged("' EDGES FROM '6SOFT_M2' AND 'V'\n"));
+  const size_t unjoined = Records("9SOFT_M2").size();
+  ASSERT_TRUE(SoftchkSelect("6SOFT_M2", "V", "9SOFT_M2", 2));
+  EXPECT_EQ(Tags("6TEMP1"), (std::set<int>{2, 3, 4, 8}));
+  EXPECT_EQ(Records("9SOFT_M2").size(), unjoined + Records("6TEMP1").size());
+  // Missing inputs are empty layers: nothing is added.
+  const size_t before = Records("9SOFT_M2").size();
+  ASSERT_TRUE(SoftchkSelect("6SOFT_NONE", "V", "9SOFT_M2", 2));
+  EXPECT_EQ(Records("9SOFT_M2").size(), before);
+  EXPECT_FALSE(Run().failed);
 }
 
 }  // namespace
