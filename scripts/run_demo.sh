@@ -6,8 +6,9 @@
 # run says "hierarchy: rebuilt from the cell files" and the next "hierarchy: read from the cache". First the
 # technology editor's batch tool reads and writes the shipped default technology and checks the copy is
 # byte for byte the same. Then the extractor writes the top cell's netlist without a window and its cards
-# are printed. Last, the design rule checker reads the demo's rule deck and checks the top cell without a
-# window; its run log and the totals of its rule report are printed.
+# are printed. Then the design rule checker reads the demo's rule deck and checks the top cell without a
+# window; its run log and the totals of its rule report are printed. Last, the extractor writes the
+# netlist of the scmos ring of eleven inverters and its first cards and count lines are printed.
 set -euo pipefail
 build=${1:-build}
 t=$(mktemp -d) && cp "$build/data/vantrix/default.tec" "$build/data/vantrix/stipple.lst" "$t/" && if "$build/bin/marlox_batch" "$t/default.tec" -save "$t/again.tec" >/dev/null 2>&1 && cmp -s "$t/default.tec" "$t/again.tec"; then echo "marlox_batch: the default technology reads and writes back byte for byte"; else echo "marlox_batch: the default technology did not write back unchanged"; fi; rm -rf "$t"
@@ -105,7 +106,31 @@ if [ -x "$build/bin/pradexpro" ]; then
   # Only an abort (3), a run that never started (4) or a crash fails the demo; a deck error (1) or a
   # failed run (2) is shown by its log above.
   case "$status" in
-    0|1|2) exit 0 ;;
+    0|1|2) ;;
     *) exit "$status" ;;
   esac
 fi
+
+# Last, the extractor on the ring of eleven inverters of the scmos fixtures (a copy, so the build's
+# fixture stays as written), without a window and with the net and device shape files: the netlist's
+# first cards, its count lines and the run's status.
+if [ -x "$build/bin/brenmopro" ] && [ -f "$build/demo/scmos/ring11/ring11.prj" ]; then
+  echo
+  r=$(mktemp -d)
+  cp -r "$build/demo/scmos/ring11" "$r/"
+  echo "Extracting the ring of eleven inverters with brenmopro (no display):"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$build/bin/brenmopro" -ok -p "$r/ring11/ring11.prj" -s ring11 -shape \
+    > /dev/null || status=$?
+  echo "brenmopro exited with status $status; the first cards and the count lines of its EXTRACT.1:"
+  if [ -f "$r/ring11/ring11._00/EXTRACT.1" ]; then
+    grep -E '^[MXCRDQ][0-9]' "$r/ring11/ring11._00/EXTRACT.1" | head -n 4 | sed 's/^/  /'
+    grep -E '# OF' "$r/ring11/ring11._00/EXTRACT.1" | sed 's/^/  /'
+  fi
+  rm -rf "$r"
+  case "$status" in
+    0|1|2) ;;
+    *) exit "$status" ;;
+  esac
+fi
+exit 0

@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/netlist/tests/magic_peer.h"
 #include "engine/netlist/tests/nand2_gds.h"
 #include "extractor/tests/extract_fixture.h"
 #include "extractor/tests/inverter_chain.h"
+#include "extractor/batch_extract.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/testing/test_fixture.h"
 #include "platform/base/process.h"
 
 namespace extractor {
@@ -129,6 +136,104 @@ TEST_F(ExtractInteropTest, NgspiceReadsTheHierarchicalNetlist) {
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("error"), std::string::npos) << log << Cell("EXTRACT.1");
   EXPECT_NE(lower.find("circuit: chain"), std::string::npos) << log;
+}
+
+// Comment lines go before netgen reads a netlist (netgen 1.5 drops the line after a lone "*").
+std::string WithoutComments(const std::string& netlist) {
+  std::istringstream lines(netlist);
+  std::string line, out;
+  while (std::getline(lines, line))
+    if (!line.empty() && line[0] != '*') out += line + "\n";
+  return out;
+}
+
+// A fixture copied out of the build into the test's folder, with its GDSII beside the project.
+std::string CopyFixture(const std::string& folder, const std::string& cell, const std::string& to) {
+  std::filesystem::copy(platform::JoinPath(folder, cell), to, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(platform::JoinPath(folder, cell + ".gds"), platform::JoinPath(to, cell + ".gds"));
+  return platform::JoinPath(to, cell + ".prj");
+}
+
+class ScmosExtractTest : public platform::testing::TempDirTest {
+ protected:
+  // brenmopro -ok on the project's cell with the arguments given; the status.
+  int Extract(const std::string& project, const std::string& cell, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-ok", "-p", project, "-s", cell};
+    args.insert(args.end(), more.begin(), more.end());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = RunExtractorWithoutWindow(args, TempDir(), out, err, {});
+    std::fclose(out);
+    std::fclose(err);
+    return status;
+  }
+};
+
+// Our FLAT netlists of the scmos fixtures against Magic's extraction of the same GDSII.
+TEST_F(ScmosExtractTest, TheFixturesNetlistsMatchMagics) {
+  if (!engine::testing::MagicPeersPresent()) GTEST_SKIP() << "magic or netgen-lvs is missing";
+  const std::string gen = TempPath("gen");
+  ASSERT_EQ(platform::RunProcess(SCMOS_GENERATE_PATH, {gen, "--array", "10", "10"}, {}), 0);
+  const std::pair<std::string, std::string> designs[] = {
+      {"inv", SCMOS_DIR}, {"nand2", SCMOS_DIR}, {"ring11", SCMOS_DIR}, {"invarray", gen}};
+  for (const auto& [cell, folder] : designs) {
+    SCOPED_TRACE(cell);
+    const std::string work = TempPath("w_" + cell);
+    const std::string project = CopyFixture(folder, cell, work);
+    ASSERT_EQ(Extract(project, cell), engine::kRunCompleted) << ReadFileBytes(platform::JoinPath(work, "brenmo.log"));
+    const std::string netlist = ReadFileBytes(platform::JoinPath(work, cell + "._00/EXTRACT.1"));
+    std::map<std::string, int> ours_counts, magic_counts;
+    const std::string ours = engine::testing::PeerCardsOf(WithoutComments(netlist), true, &ours_counts);
+    std::string log;
+    const std::string spice = engine::testing::MagicSpice(work, cell + ".gds", cell, &log);
+    ASSERT_FALSE(spice.empty()) << log;
+    const std::string magic = engine::testing::PeerCardsOf(spice, true, &magic_counts);
+    EXPECT_EQ(ours_counts, magic_counts) << ours << magic;
+    const std::string report = engine::testing::NetgenReport(work, ours, magic);
+    EXPECT_TRUE(engine::testing::NetgenMatched(report)) << report << netlist;
+  }
+}
+
+// The ring of placed inverters extracted HIER with the inverter as HCELL: netgen flattens the subcircuit
+// and finds the drawn ring's FLAT netlist; ngspice reads the hierarchical one.
+TEST_F(ScmosExtractTest, TheHierarchicalRingMatchesTheFlatRing) {
+  const std::string netgen = engine::testing::kNetgenPath;
+  if (!platform::FileExists(netgen)) GTEST_SKIP() << "netgen-lvs is missing";
+  const std::string flat_project = CopyFixture(SCMOS_DIR, "ring11", TempPath("flat"));
+  ASSERT_EQ(Extract(flat_project, "ring11"), engine::kRunCompleted) << ReadFileBytes(TempPath("flat/brenmo.log"));
+  const std::string hier_project = CopyFixture(SCMOS_DIR, "ring11h", TempPath("hier"));
+  std::string deck = ReadFileBytes(TempPath("hier/scmos.rul"));
+  deck.replace(deck.find("CHECK-MODE = FLAT"), 17, "CHECK-MODE = HIER\nHCELL = inv_h");
+  WriteTempFile("hier/hier.rul", deck);
+  ASSERT_EQ(Extract(hier_project, "ring11h", {"-r", TempPath("hier/hier.rul")}), engine::kRunCompleted)
+      << ReadFileBytes(TempPath("hier/brenmo.log"));
+  const std::string flat = ReadFileBytes(TempPath("flat/ring11._00/EXTRACT.1"));
+  const std::string hier = ReadFileBytes(TempPath("hier/ring11h._00/EXTRACT.1"));
+  EXPECT_NE(hier.find(".SUBCKT INV_H"), std::string::npos) << hier;
+  std::string calls;
+  for (std::istringstream lines(hier); std::getline(lines, calls);)
+    if (!calls.empty() && calls[0] == 'X') break;
+  EXPECT_FALSE(calls.empty() || calls[0] != 'X') << hier;
+  WriteTempFile("cmp/hier.spice", WithoutComments(hier));
+  WriteTempFile("cmp/flat.spice", WithoutComments(flat));
+  WriteTempFile("cmp/setup.tcl", "permute transistors\n");
+  platform::StartOptions in_folder;
+  in_folder.working_folder = TempPath("cmp");
+  in_folder.output_file = TempPath("cmp/netgen.log");
+  platform::RunProcess(netgen, {"-batch", "lvs", "hier.spice hier.spice", "flat.spice flat.spice", "setup.tcl", "out"}, in_folder);
+  const std::string report = ReadFileBytes(TempPath("cmp/out"));
+  EXPECT_TRUE(engine::testing::NetgenMatched(report)) << report << hier << flat;
+  if (platform::FileExists(kNgspice)) {
+    WriteTempFile("hier/models.inc", "%%END\n.model NFET nmos level=1\n.model PFET pmos level=1\n.end\n");
+    ASSERT_EQ(Extract(hier_project, "ring11h", {"-r", TempPath("hier/hier.rul"), "-i", TempPath("hier/models.inc")}),
+              engine::kRunCompleted);
+    platform::StartOptions options;
+    options.output_file = TempPath("ngspice.log");
+    platform::RunProcess(kNgspice, {"-b", TempPath("hier/ring11h._00/EXTRACT.1")}, options);
+    std::string lower = ReadFileBytes(TempPath("ngspice.log"));
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("error"), std::string::npos) << lower << hier;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "extractor/tests/extract_fixture.h"
+#include "formats/shape_files.h"
 #include "extractor/tests/inverter_chain.h"
 #include "extractor/tests/netlist_graph.h"
 
@@ -34,6 +36,49 @@ TEST_F(ExtractTest, AHierarchicalNetlistExpandsToTheFlatRunsConnectivity) {
   EXPECT_EQ(testing::GraphSignature(h), testing::GraphSignature(f)) << flat << hier;
   // A, the middle net, Y, VDD and GND, each transistor with its bulk.
   EXPECT_NE(testing::GraphSignature(f).find("4 devices, 5 nets"), std::string::npos) << flat;
+}
+
+// The shape file of a hierarchical run: the cell's devices carry their outline once per placement, mapped
+// into the top cell, and each call is an instance record with the placed cell's box; the numbers count
+// devices and instances together.
+TEST_F(ExtractTest, AHierarchicalRunWritesInstanceRecordsAndEveryPlacementsShapes) {
+  WriteCells(testing::InverterDeck("HIER"),
+             {{"CHAIN", testing::ChainLayers(), {testing::InverterAt(0), testing::InverterAt(10000)}},
+              {"INV", testing::InverterLayers(), {}}});
+  ASSERT_EQ(Run({"-shape"}), engine::kRunCompleted) << Log();
+  std::vector<formats::shape_files::DeviceShapeRecord> records;
+  std::string error;
+  ASSERT_TRUE(formats::shape_files::ReadDeviceShapeFile(Cell("devshape.1"), &records, &error)) << error;
+  std::vector<const formats::shape_files::DeviceShapeRecord*> instances, devices;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto& r = records[i];
+    EXPECT_EQ(r.number, std::to_string(i + 1));
+    (r.name[0] == 'X' ? instances : devices).push_back(&r);
+  }
+  ASSERT_EQ(instances.size(), 2u) << Cell("EXTRACT.1");
+  ASSERT_EQ(devices.size(), 2u) << Cell("EXTRACT.1");
+  for (const auto* x : instances) {
+    EXPECT_EQ(x->kind, formats::shape_files::kKindResistor);
+    EXPECT_TRUE(x->model.empty());
+    EXPECT_TRUE(x->terminals.empty());
+    ASSERT_EQ(x->shapes.size(), 1u);
+    EXPECT_EQ(x->shapes[0].size(), 5u);
+  }
+  // The two calls' boxes are one placement step apart.
+  EXPECT_EQ(instances[1]->shapes[0][0].x - instances[0]->shapes[0][0].x, 10000);
+  EXPECT_EQ(instances[1]->shapes[0][0].y, instances[0]->shapes[0][0].y);
+  for (const auto* d : devices) {
+    EXPECT_NE(d->name.find(":INV"), std::string::npos) << d->name;
+    ASSERT_EQ(d->shapes.size() % 2, 0u) << d->name;
+    const size_t half = d->shapes.size() / 2;
+    for (size_t k = 0; k < half; ++k) {
+      ASSERT_EQ(d->shapes[k].size(), d->shapes[k + half].size());
+      for (size_t p = 0; p < d->shapes[k].size(); ++p) {
+        EXPECT_EQ(d->shapes[k + half][p].x - d->shapes[k][p].x, 10000) << d->name;
+        EXPECT_EQ(d->shapes[k + half][p].y, d->shapes[k][p].y) << d->name;
+      }
+    }
+  }
 }
 
 }  // namespace

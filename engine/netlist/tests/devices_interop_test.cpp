@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "engine/netlist/tests/devices_fixture.h"
+#include "engine/netlist/tests/magic_peer.h"
 #include "engine/netlist/tests/nand2_gds.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/process.h"
 
 namespace engine {
 namespace {
@@ -80,6 +84,49 @@ TEST_F(MagicInteropTest, Nand2MatchesMagicTransistorForTransistor) {
   std::string lower = report;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("property error"), std::string::npos) << report;
+}
+
+// The scmos fixtures (the inverter, the NAND gate, the ring of eleven and a 10 x 10 inverter array), our
+// devices of scmos.rul against Magic's extraction of the same GDSII.
+TEST_F(MagicInteropTest, TheScmosFixturesMatchMagicTransistorForTransistor) {
+  if (!testing::MagicPeersPresent()) GTEST_SKIP() << "magic or netgen-lvs is missing";
+  const std::string gen = TempPath("gen");
+  ASSERT_EQ(platform::RunProcess(SCMOS_GENERATE_PATH, {gen, "--array", "10", "10"}, {}), 0);
+  struct Design {
+    std::string cell, folder;  // the folder holding the project and the GDSII
+    int transistors;
+  } designs[] = {{"inv", SCMOS_DIR, 2}, {"nand2", SCMOS_DIR, 4}, {"ring11", SCMOS_DIR, 22}, {"invarray", gen, 200}};
+  for (const Design& d : designs) {
+    SCOPED_TRACE(d.cell);
+    const std::string work = TempPath("w_" + d.cell);
+    std::filesystem::copy(platform::JoinPath(d.folder, d.cell), work, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(platform::JoinPath(d.folder, d.cell + ".gds"), platform::JoinPath(work, d.cell + ".gds"));
+    std::string out;
+    ASSERT_EQ(Dump({"devices", platform::JoinPath(work, d.cell + ".prj"), d.cell, platform::JoinPath(work, "scmos.rul")},
+                   &out),
+              0)
+        << out;
+    std::map<std::string, int> ours_counts, magic_counts;
+    std::string ours = "* ours\n";
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("device=MOS", 0) != 0) continue;
+      auto f = testing::Fields(line);
+      auto node = [&](const char* k) { return f[k] == "-1" ? "x" + f["id"] + k : "n" + f[k]; };
+      ours += testing::PeerCard("M" + f["id"], node("sd1"), node("g"), node("sd2"), f["device"], "w=" + f["w"] + "u",
+                                "l=" + f["l"] + "u", &ours_counts);
+    }
+    ours += ".end\n";
+    std::string log;
+    const std::string spice = testing::MagicSpice(work, d.cell + ".gds", d.cell, &log);
+    ASSERT_FALSE(spice.empty()) << log;
+    const std::string magic = testing::PeerCardsOf(spice, true, &magic_counts);
+    EXPECT_EQ(ours_counts["NFET"] + ours_counts["PFET"], d.transistors) << out;
+    EXPECT_EQ(ours_counts, magic_counts) << ours << magic;
+    const std::string report = testing::NetgenReport(work, ours, magic);
+    EXPECT_TRUE(testing::NetgenMatched(report)) << report << ours << magic;
+  }
 }
 
 }  // namespace
