@@ -48,12 +48,16 @@ bool WriteCase(const std::filesystem::path& dir, int inverters, int columns) {
   for (const std::string& l : layers) tec += l + "\n";
   tec += "%\tgds_num\n";
   for (size_t i = 0; i < layers.size(); ++i) tec += layers[i] + "\t" + std::to_string(i + 1) + "\n";
+  // Both decks read the labels (the inputs' names on poly, the rails' on metal), so that the ERC run
+  // differs from the device run by its checks alone.
+  std::string head = engine::testing::kMosDeckHead;
+  head.insert(head.find("*OPERATION"), "TEXT-LAYER = POLY M1\nATTACH POLY TO POLY\nATTACH M1 TO M1\n");
   std::string error;
   if (!platform::WriteWholeFile((dir / "top.tec").string(), tec, &error) ||
       !platform::WriteWholeFile((dir / "top.prj").string(), "[CHIP]\nTECH_FILE\ttop.tec\n[COMMON]\nCELL\tINV\tINV._00\n",
                                 &error) ||
-      !platform::WriteWholeFile((dir / "devices.rul").string(), std::string(engine::testing::kMosDeckHead) + "*END\n", &error) ||
-      !platform::WriteWholeFile((dir / "erc.rul").string(), std::string(engine::testing::kMosDeckHead) + kErcChecks + "*END\n", &error))
+      !platform::WriteWholeFile((dir / "devices.rul").string(), head + "*END\n", &error) ||
+      !platform::WriteWholeFile((dir / "erc.rul").string(), head + kErcChecks + "*END\n", &error))
     return false;
   std::vector<cf::Element> ndiff, pdiff, poly, cont, m1;
   const int rows = (inverters + columns - 1) / columns;

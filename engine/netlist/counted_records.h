@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_files.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 
 namespace engine {
@@ -25,6 +27,14 @@ bool DecodeCountedRecords(const std::string& bytes, std::vector<R>* records, std
   records->resize(size_t(n));
   if (n > 0) std::memcpy(records->data(), bytes.data() + 4, size_t(n) * sizeof(R));
   return true;
+}
+
+// Work files are scratch: a run that stops midway is run again, so they are replaced atomically but not
+// synced to disk (a sync per net, parameter or trapezoid file would cost more than writing them).
+inline bool WriteWorkFileBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  platform::AtomicWriteOptions options;
+  options.sync = false;
+  return platform::AtomicWriteFile(path, bytes, error, options);
 }
 
 template <class R>
@@ -64,7 +74,7 @@ template <class R>
 bool WriteCountedWorkFile(const std::string& path, const char* name, const char* kind, const R* records, size_t n) {
   std::string error;
   if (n > size_t(INT32_MAX) || path.empty() ||
-      !platform::WriteWholeFile(path, EncodeCountedRecords(records, n), &error)) {
+      !WriteWorkFileBytes(path, EncodeCountedRecords(records, n), &error)) {
     LogRunMessage("ERROR> CANNOT OPEN '%s' %s FILE TO WRITE DATA...", name, kind);
     MarkRunFailed();
     return false;

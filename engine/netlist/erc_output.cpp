@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "engine/layers/check_errors.h"
 #include "engine/layers/deck_settings.h"
@@ -59,7 +60,7 @@ bool CreateErcOutputFile(const char* output) {
   ErcState().trapezoid_number = 1;
   const std::string path = WorkTrpFilePath(output);
   std::string error;
-  if (path.empty() || !platform::WriteWholeFile(path, EncodeCountedRecords<TrapezoidRecord>(nullptr, 0), &error))
+  if (path.empty() || !WriteWorkFileBytes(path, EncodeCountedRecords<TrapezoidRecord>(nullptr, 0), &error))
     return CannotOpen(output);
   return true;
 }
@@ -106,7 +107,7 @@ bool GenerateTrapezoidFile(const char* layer) {
   }
   const std::string path = WorkTrpFilePath(layer);
   std::string error;
-  if (path.empty() || !platform::WriteWholeFile(path, EncodeCountedRecords(out.data(), out.size()), &error)) {
+  if (path.empty() || !WriteWorkFileBytes(path, EncodeCountedRecords(out.data(), out.size()), &error)) {
     LogRunMessage("CAN'T OPEN OUTPUT FILE '%s' ...", layer);
     return false;
   }
@@ -115,12 +116,38 @@ bool GenerateTrapezoidFile(const char* layer) {
 
 bool MergeTrapezoidFile(const char* layer, const char* output) {
   LogRunMessage("   MERGE THE TRAPEZOID FILE '%s' TO '%s'", layer, output);
-  std::vector<TrapezoidRecord> from, to;
-  if (!ReadTrapezoidFile(layer, &from) || !ReadTrapezoidFile(output, &to)) return false;
-  to.insert(to.end(), from.begin(), from.end());
+  std::vector<TrapezoidRecord> from;
+  if (!ReadTrapezoidFile(layer, &from)) return false;
   const std::string path = WorkTrpFilePath(output);
-  std::string error;
-  if (path.empty() || !platform::WriteWholeFile(path, EncodeCountedRecords(to.data(), to.size()), &error)) {
+  // The layer's records are appended and the count raised in place: an output over many layers is not
+  // read and written again for each of them.
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r+b");
+  if (!f) {
+    LogRunMessage("CAN'T OPEN OUTPUT FILE '%s' ...", output);
+    MarkRunFailed();
+    return false;
+  }
+  int32_t count = 0;
+  bool sound = std::fread(&count, 4, 1, f) == 1 && std::fseek(f, 0, SEEK_END) == 0;
+  const long size = sound ? std::ftell(f) : -1;
+  sound = sound && count >= 0 && size == 4 + long(count) * long(sizeof(TrapezoidRecord));
+  if (!sound) {
+    std::fclose(f);
+    // The reader names what is wrong with it.
+    std::vector<TrapezoidRecord> to;
+    if (ReadTrapezoidFile(output, &to)) {
+      LogRunMessage("CAN'T WRITE DATA TO FILE '%s' ...", output);
+      MarkRunFailed();
+    }
+    return false;
+  }
+  const int64_t total = int64_t(count) + int64_t(from.size());
+  bool ok = total <= INT32_MAX;
+  if (ok && !from.empty()) ok = std::fwrite(from.data(), sizeof(TrapezoidRecord), from.size(), f) == from.size();
+  const int32_t new_count = int32_t(ok ? total : count);
+  ok = ok && std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(&new_count, 4, 1, f) == 1;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
     LogRunMessage("CAN'T WRITE DATA TO FILE '%s' ...", output);
     MarkRunFailed();
     return false;

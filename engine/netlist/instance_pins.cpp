@@ -16,6 +16,7 @@
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
 #include "engine/layers/transforms.h"
+#include "engine/netlist/counted_records.h"
 #include "engine/netlist/nodal_table.h"
 #include "engine/netlist/touch_nets.h"
 #include "platform/base/files.h"
@@ -173,7 +174,7 @@ bool WritePinEntries(const char* pins, std::vector<InstancePinEntry>* entries) {
     return false;
   }
   const std::string path = WorkPinFilePath(pins);
-  if (path.empty() || !platform::WriteWholeFile(path, bytes, &error)) {
+  if (path.empty() || !WriteWorkFileBytes(path, bytes, &error)) {
     LogRunMessage("ERROR> CANNOT OPEN '%s' INSTANCE PIN FILE ...", pins);
     MarkRunFailed();
     return false;

@@ -134,7 +134,7 @@ bool ErcConstructPathNets() {
     for (size_t k = 0; k < n; ++k) entries[k] = {flags[k], 0};
     std::string error;
     if (table_path.empty() ||
-        !platform::WriteWholeFile(table_path, EncodeCountedRecords(entries.data(), entries.size()), &error)) {
+        !WriteWorkFileBytes(table_path, EncodeCountedRecords(entries.data(), entries.size()), &error)) {
       LogRunMessage("ERROR> CANNOT WRITE THE FILE FOR RELATIONAL TABLE OF NET ...");
       return Fail(false);
     }

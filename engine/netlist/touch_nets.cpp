@@ -10,6 +10,7 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
+#include "engine/netlist/counted_records.h"
 #include "platform/base/files.h"
 
 namespace engine {
@@ -159,7 +160,7 @@ bool WriteNetFile(const char* name, const std::vector<NodeRecord>& pairs) {
     std::memcpy(bytes.data() + 4 + i * sizeof(NodeRecord), &r, sizeof r);
   }
   std::string error;
-  if (path.empty() || !platform::WriteWholeFile(path, bytes, &error)) {
+  if (path.empty() || !WriteWorkFileBytes(path, bytes, &error)) {
     LogRunMessage("ERROR> CANNOT OPEN '%s' NET FILE TO WRITE DATA...", name);
     MarkRunFailed();
     return false;

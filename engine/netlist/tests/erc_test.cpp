@@ -220,6 +220,9 @@ TEST_F(ErcTest, ShortTrapezoidFileIsRefused) {
   ASSERT_TRUE(platform::WriteWholeFile(WorkTrpFilePath("BAD"), std::string("\x02\0\0\0", 4) + std::string(72, '\0')));
   EXPECT_FALSE(WriteErcErrors("BAD", "M"));
   EXPECT_TRUE(Run().failed);
+  // Nor is a layer merged into it.
+  ASSERT_TRUE(WriteTrapezoidFile("L", {TrapezoidRecord{}}));
+  EXPECT_FALSE(MergeTrapezoidFile("L", "BAD"));
   EXPECT_TRUE(Logged("ERROR> THE 'BAD' TRAPEZOID FILE IS DAMAGED (byte 0: the count 2 disagrees with the file size 76) ..."));
 }
 
