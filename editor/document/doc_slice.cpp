@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -122,29 +123,73 @@ void CleanPiece(CObj* piece, const std::vector<std::unique_ptr<CBoundary>>& cutt
 
 }  // namespace
 
+namespace {
+
+// Every (vertex i, edge k) with i < k <= n - 2 where vertex i lies strictly inside the edge p[k]-p[k+1]
+// (its foot on the edge is itself and no end of the edge), sorted. The vertices are indexed by position:
+// an edge looks only at the vertices within one unit of its box, through the thinner of its two slabs,
+// so a polygon of many vertices is not scanned once per vertex.
+std::vector<std::pair<int, int>> VerticesInsideEdges(const Point* p, int n) {
+  std::vector<std::pair<int, int>> inside;
+  if (n < 3) return inside;
+  std::vector<int> by_x(size_t(n)), by_y(size_t(n));
+  for (int i = 0; i < n; ++i) by_x[size_t(i)] = by_y[size_t(i)] = i;
+  const auto xy = [p](int a, int b) { return std::tie(p[a].x, p[a].y, a) < std::tie(p[b].x, p[b].y, b); };
+  const auto yx = [p](int a, int b) { return std::tie(p[a].y, p[a].x, a) < std::tie(p[b].y, p[b].x, b); };
+  std::sort(by_x.begin(), by_x.end(), xy);
+  std::sort(by_y.begin(), by_y.end(), yx);
+  // The run of `list` (sorted by one coordinate first) whose first coordinate lies in [m0, m1].
+  const auto range = [p](const std::vector<int>& list, bool major_x, int64_t m0, int64_t m1) {
+    const auto major = [p, major_x](int i) { return int64_t(major_x ? p[i].x : p[i].y); };
+    const auto lo = std::lower_bound(list.begin(), list.end(), m0, [&](int i, int64_t v) { return major(i) < v; });
+    const auto hi = std::upper_bound(lo, list.end(), m1, [&](int64_t v, int i) { return v < major(i); });
+    return std::pair{lo, hi};
+  };
+  const auto test = [&](int i, int k) {
+    if (i >= k) return;
+    Point foot;
+    if (SegmentFootPoint(p[k].x, p[k].y, p[k + 1].x, p[k + 1].y, p[i].x, p[i].y, &foot) && foot == p[i] &&
+        !(foot == p[k]) && !(foot == p[k + 1]))
+      inside.emplace_back(i, k);
+  };
+  for (int k = 1; k <= n - 2; ++k) {
+    // The rounded foot equals the vertex only within one unit of the edge's box.
+    const int64_t x0 = int64_t(std::min(p[k].x, p[k + 1].x)) - 1, x1 = int64_t(std::max(p[k].x, p[k + 1].x)) + 1;
+    const int64_t y0 = int64_t(std::min(p[k].y, p[k + 1].y)) - 1, y1 = int64_t(std::max(p[k].y, p[k + 1].y)) + 1;
+    const auto [xa, xb] = range(by_x, true, x0, x1);
+    const auto [ya, yb] = range(by_y, false, y0, y1);
+    if (xb - xa <= yb - ya) {
+      for (auto it = xa; it != xb; ++it)
+        if (p[*it].y >= y0 && p[*it].y <= y1) test(*it, k);
+    } else {
+      for (auto it = ya; it != yb; ++it)
+        if (p[*it].x >= x0 && p[*it].x <= x1) test(*it, k);
+    }
+  }
+  std::sort(inside.begin(), inside.end());
+  return inside;
+}
+
+}  // namespace
+
 void SplitAtTouchPoints(const Point* p, int n, std::vector<std::vector<Point>>* out) {
-  // Later equal points by position, so that the scan for a closed sub-loop needs no pass of its own.
+  // Later equal points by position, and the edges each vertex lies inside, so that finding where a
+  // closed sub-loop ends needs no scan of the rest of the list.
   std::map<std::pair<int32_t, int32_t>, std::vector<int>> at;
   for (int i = 0; i < n; ++i) at[{p[i].x, p[i].y}].push_back(i);
+  const std::vector<std::pair<int, int>> inside = VerticesInsideEdges(p, n);
   std::vector<Point> q;
   int i = 0;
   while (i < n) {
     q.push_back(p[i]);
-    int stop = -1;
-    bool closed_by_foot = false;
     const auto& same = at[{p[i].x, p[i].y}];
     const auto next = std::upper_bound(same.begin(), same.end(), i);
     const int equal_at = next != same.end() && *next <= n - 2 ? *next : n;
-    for (int k = i + 1; k <= n - 2 && k < equal_at; ++k) {
-      Point foot;
-      if (SegmentFootPoint(p[k].x, p[k].y, p[k + 1].x, p[k + 1].y, p[i].x, p[i].y, &foot) && foot == p[i] &&
-          !(foot == p[k]) && !(foot == p[k + 1])) {
-        stop = k;
-        closed_by_foot = true;
-        break;
-      }
-    }
-    if (stop < 0 && equal_at < n) stop = equal_at;
+    // The first edge after i that holds p[i] strictly inside, before the next equal point.
+    const auto edge = std::upper_bound(inside.begin(), inside.end(), std::pair{i, i});
+    const int foot_at = edge != inside.end() && edge->first == i ? edge->second : n;
+    const bool closed_by_foot = foot_at < equal_at;
+    const int stop = closed_by_foot ? foot_at : equal_at < n ? equal_at : -1;
     if (stop < 0) {
       ++i;
       continue;

@@ -468,7 +468,9 @@ TEST_F(GeometryCommands, FourPathsFrameARectangle) {
 
 }  // namespace
 
+#include "editor/document/slice_steps.h"
 #include "editor/document/vertex_reduction.h"
+#include "geometry/planar.h"
 
 namespace {
 
@@ -593,6 +595,61 @@ TEST(VertexReduction, TheCandidateHeapRemovesWhatTheFullSearchRemoves) {
       EXPECT_EQ(fast, slow) << round << " type " << type;
     }
   }
+}
+
+// The loop splitting as a plain scan of the rest of the list for every vertex.
+void SplitByFullScan(const Point* p, int n, std::vector<std::vector<Point>>* out) {
+  std::vector<Point> q;
+  int i = 0;
+  while (i < n) {
+    q.push_back(p[i]);
+    int stop = -1;
+    bool foot_stop = false;
+    for (int k = i + 1; k <= n - 2 && stop < 0; ++k) {
+      Point foot;
+      if (p[k] == p[i]) {
+        stop = k;
+      } else if (SegmentFootPoint(p[k].x, p[k].y, p[k + 1].x, p[k + 1].y, p[i].x, p[i].y, &foot) && foot == p[i] &&
+                 !(foot == p[k]) && !(foot == p[k + 1])) {
+        stop = k;
+        foot_stop = true;
+      }
+    }
+    if (stop < 0) {
+      ++i;
+      continue;
+    }
+    std::vector<Point> sub(p + i, p + stop + 1);
+    if (foot_stop) sub.push_back(p[i]);
+    SplitByFullScan(sub.data(), int(sub.size()), out);
+    i = stop + 1;
+  }
+  if (q.size() > 3) out->push_back(std::move(q));
+}
+
+TEST(SplitAtTouchPoints, TheIndexedSearchSplitsAsTheFullScan) {
+  uint32_t seed = 777;
+  const auto next = [&](int range) { return seed = seed * 1103515245u + 12345u, int32_t((seed >> 8) % uint32_t(range)); };
+  for (int round = 0; round < 400; ++round) {
+    // Points on a small lattice, so that vertices meet again and land on later edges (slanted ones too).
+    const int n = 4 + round % 30, range = 3 + round % 6;
+    std::vector<Point> pts;
+    for (int i = 0; i < n; ++i) pts.push_back(Point{next(range) * 10, next(range) * 10});
+    pts.push_back(pts.front());
+    std::vector<std::vector<Point>> fast, slow;
+    SplitAtTouchPoints(pts.data(), int(pts.size()), &fast);
+    SplitByFullScan(pts.data(), int(pts.size()), &slow);
+    EXPECT_EQ(fast, slow) << round;
+  }
+  // A keyhole: the outer ring and the hole, joined by a cut that runs there and back.
+  const std::vector<Point> keyhole = {{0, 0},     {100, 0},  {100, 100}, {0, 100},  {0, 50},  {30, 50},
+                                      {30, 70},   {70, 70},  {70, 30},   {30, 30},  {30, 50}, {0, 50}, {0, 0}};
+  std::vector<std::vector<Point>> loops;
+  SplitAtTouchPoints(keyhole.data(), int(keyhole.size()), &loops);
+  ASSERT_EQ(loops.size(), 2u);
+  EXPECT_EQ(loops[0].front(), (Point{30, 50}));
+  EXPECT_EQ(loops[0].size(), 6u);
+  EXPECT_EQ(loops[1], (std::vector<Point>{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 50}, {0, 0}}));
 }
 
 TEST_F(GeometryCommands, GSizeAboutAnAnchor) {
