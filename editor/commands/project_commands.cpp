@@ -21,6 +21,7 @@
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/cell_operation.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
@@ -631,8 +632,12 @@ int RunProjectCommandOn(int code, CCommand& command) {
         Error("ERROR>  Invalid Command\nUsage>  CellOperations {cell1} {cell2} {output cell} {xor|and|or|minus}\r\n");
         return 0;
       }
-      Fail("CellOperations");  // the cell operation and its dialog are not built yet
-      return 0;
+      int result = 0;
+      // The dialog's answer completes the line with the four texts; Cancel leaves nothing to do.
+      if (command.GetArgCount() == 0 && !FromDialog(command, "Cell Operations", {}, &result)) return result;
+      if (command.GetArgCount() != 4) return 0;
+      CCellOperation operation;
+      return operation.Run(Project(), command.GetArg(0), command.GetArg(1), command.GetArg(2), command.GetArg(3));
     }
     case 0x106: return BindLibraryCommand(command);
     case 0x107: return UnbindLibraryCommand(command);

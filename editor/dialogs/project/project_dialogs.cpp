@@ -7,6 +7,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/dialogs/project/cell_name_dlgs.h"
+#include "editor/dialogs/project/cell_operation_dlg.h"
 #include "editor/dialogs/project/convert_dlgs.h"
 #include "editor/dialogs/project/library_dlgs.h"
 #include "editor/dialogs/project/project_dlgs.h"
@@ -92,6 +93,11 @@ void InstallLibraryEntries(CCommandDialogs& d, QWidget* parent) {
     dialog.SetProject(Project());
     if (!Modal(dialog)) return kDialogCancel;
     return Ok(v, {std::to_string(dialog.Number()), dialog.Path()});
+  });
+  SetEntryOf(d, "celloperations", [parent](const std::string&, CDialogValues* v) {
+    CCellOperationDlg dialog(parent, Project());
+    if (!Modal(dialog)) return kDialogCancel;
+    return Ok(v, {dialog.FirstCell(), dialog.SecondCell(), dialog.OutputCell(), dialog.Operation()});
   });
   SetEntryOf(d, "batchbindlibrary", [parent](const std::string&, CDialogValues*) {
     CBatchBindLibraryDlg dialog(parent);
