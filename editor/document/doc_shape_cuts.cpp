@@ -391,6 +391,16 @@ int CCellDoc::CutByShape(int op, const Rect* rect, const CBoundary* polygon, con
     return abandon(poly_form ? "ERROR>  Polygon does not overlap with any selected objects.\r\n"
                              : "ERROR>  Rectangle does not overlap with any selected objects.\r\n");
 
+  // Every touched object refused its hole (or was a label or instance left alone): the run ends normally
+  // but changes nothing, so it leaves no undo step and no modified mark behind.
+  if (pieces.empty() && std::all_of(fates.begin(), fates.end(), [](Fate f) { return f == kFateKeep; })) {
+    abandon(nullptr);
+    if (op == kShapeMinus && !poly_form)
+      platform::LogText(platform::kLogWarning, "WARNING>  Rectangle does not overlap with any selected objects.\r\n");
+    latest_command = word;
+    return 1;
+  }
+
   // The commit: one undo step.
   cell->UndoBeginStepWithView(EditViewRect(), 1, work.GetSize() + int(pieces.size()));
   CObjArray deselected;

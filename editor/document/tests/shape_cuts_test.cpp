@@ -151,9 +151,16 @@ TEST_F(ShapeCuts, AHoleIsRefusedUnlessAllowed) {
   Polygon({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}});
   frame_->settings.allow_hole = 0;
   {
+    // The run ends normally but changes nothing: no undo step, no modified mark.
+    const std::string before = State();
+    const int undo_empty = doc_->IsUndoEmpty();
+    const int modified = doc_->IsModified();
     LogCapture log;
     ASSERT_EQ(doc_->SubtractRectangle(Rect{4000, 4000, 6000, 6000}), 1);
     EXPECT_TRUE(log.Contains("WARNING>  A Hole is not allowed.\r\n"));
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(doc_->IsUndoEmpty(), undo_empty);
+    EXPECT_EQ(doc_->IsModified(), modified);
   }
   EXPECT_EQ(Kinds(), "CBoundary+");
   EXPECT_EQ(static_cast<CBoundary*>(top_->GetObjectAt(0))->GetVertexCount(), 5);
