@@ -132,7 +132,8 @@ namespace {
 std::vector<std::pair<int, int>> VerticesInsideEdges(const Point* p, int n) {
   std::vector<std::pair<int, int>> inside;
   if (n < 3) return inside;
-  std::vector<int> by_x(size_t(n)), by_y(size_t(n));
+  const size_t count = static_cast<size_t>(n);
+  std::vector<int> by_x(count), by_y(count);
   for (int i = 0; i < n; ++i) by_x[size_t(i)] = by_y[size_t(i)] = i;
   const auto xy = [p](int a, int b) { return std::tie(p[a].x, p[a].y, a) < std::tie(p[b].x, p[b].y, b); };
   const auto yx = [p](int a, int b) { return std::tie(p[a].y, p[a].x, a) < std::tie(p[b].y, p[b].x, b); };

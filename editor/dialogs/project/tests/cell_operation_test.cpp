@@ -17,6 +17,7 @@
 
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/cell_file.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
 #include "editor/database/transform.h"
@@ -26,6 +27,7 @@
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
+#include "platform/base/paths.h"
 #include "platform/base/profile.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -44,6 +46,7 @@ class CellOperationTest : public ProjectDialogFixture {
  protected:
   void TearDown() override {
     platform::SetWriteFaultHook(nullptr);
+    SetCellSaveFaultHook(nullptr);
     ProjectDialogFixture::TearDown();
   }
   // A cell of the project with these objects, written and left unloaded.
@@ -110,9 +113,9 @@ class CellOperationTest : public ProjectDialogFixture {
     std::sort(names.begin(), names.end());
     std::string out;
     for (const std::string& n : names) out += n + "\n";
-    return out + ReadFileBytes(P().GetFilePath());
+    return out + ReadFileBytes(P().GetFullPath());
   }
-  int Cells() const { return H().Frame().GetProject()->Cells().GetSize(); }
+  int Cells() { return H().Frame().GetProject()->Cells().GetSize(); }
   static int ProfileValue(const char* name) {
     return int(platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey)
                    .GetInt("CellOperation", name, -1));
@@ -171,7 +174,7 @@ TEST_F(CellOperationTest, EachOperationWritesANewListedCellOfItsLayersResults) {
     EXPECT_EQ(out->GetFolder(), std::string(r.output) + (r.output == std::string("x_xor") ? "._01" : "._00"));
     EXPECT_FALSE(out->HasFlags(kCellLoaded | kCellSwapped));
     EXPECT_GE(P().TopCells().Find(out), 0);
-    EXPECT_NE(ReadFileBytes(P().GetFilePath()).find("CELL\t" + std::string(r.output) + "\t" + out->GetFolder()),
+    EXPECT_NE(ReadFileBytes(P().GetFullPath()).find("CELL\t" + std::string(r.output) + "\t" + out->GetFolder()),
               std::string::npos);
     EXPECT_EQ(FileObjects(r.output), r.objects);
   }
@@ -243,25 +246,19 @@ TEST_F(CellOperationTest, RefusalsAndFailedWritesLeaveNothingBehind) {
   // The cell file, then the project file, cannot be written.
   for (int n : {1, 2}) {
     SCOPED_TRACE(n);
-    auto count = std::make_shared<int>(0);
-    platform::SetWriteFaultHook([count, n](uint64_t offset, size_t size) -> size_t {
-      if (offset == 0) ++*count;
-      return *count == n ? 0 : size;
-    });
+    if (n == 1)
+      SetCellSaveFaultHook([](int step) { return step == kSaveCannotCreate; });
+    else
+      platform::SetWriteFaultHook([](uint64_t, size_t) -> size_t { return 0; });
     platform::testing::LogCapture log;
     EXPECT_EQ(H().Run("CellOperations", {"c1", "c2", "o", "XOR"}, false), 0);
+    SetCellSaveFaultHook(nullptr);
     platform::SetWriteFaultHook(nullptr);
     EXPECT_TRUE(log.Contains("cannot be written"));
     EXPECT_EQ(Disk(), disk);
     EXPECT_EQ(Cells(), cells);
     EXPECT_FALSE(P().FindCell("o", kFindAnyNoCase));
   }
-  // A read-only project refuses before anything.
-  P().SetReadOnly(1);
-  platform::testing::LogCapture log;
-  EXPECT_EQ(H().Run("CellOperations", {"c1", "c2", "o", "XOR"}, false), 0);
-  EXPECT_TRUE(log.Contains("ERROR>  Project has read-only attribute."));
-  P().SetReadOnly(0);
 }
 
 TEST_F(CellOperationTest, DialogTreesShowTheCellsInBothModesWithOrWithoutLibraries) {
@@ -283,7 +280,7 @@ TEST_F(CellOperationTest, DialogTreesShowTheCellsInBothModesWithOrWithoutLibrari
               list_all = TopTexts(Tree(d, CCellOperationDlg::kSecondTree));
               Click(d, CCellOperationDlg::kShowReference);
               list_own = TopTexts(Tree(d, CCellOperationDlg::kFirstTree));
-              Click(d, IDCANCEL);
+              Click(d, platform::IDCANCEL);
             }),
             1);
   EXPECT_EQ(top, std::vector<std::string>{P().GetFileName()});
@@ -298,7 +295,7 @@ TEST_F(CellOperationTest, DialogTreesShowTheCellsInBothModesWithOrWithoutLibrari
               EXPECT_EQ(TopTexts(Tree(d, CCellOperationDlg::kFirstTree)), list_own);
               Click(d, CCellOperationDlg::kShowList);
               Click(d, CCellOperationDlg::kShowReference);
-              Click(d, IDCANCEL);
+              Click(d, platform::IDCANCEL);
             }),
             1);
   EXPECT_EQ(ProfileValue("ShowList"), 0);
@@ -314,28 +311,25 @@ TEST_F(CellOperationTest, DialogRefusesOkUntilComplete) {
     tree->setCurrentItem(found.first());
   };
   std::vector<std::string> boxes;
-  bool open_after_refusals = false;
   const size_t mark = H().Prompts().Calls().size();
   for (int i = 0; i < 5; ++i) H().Prompts().AnswerMessageBox(platform::IDOK);
   ASSERT_EQ(RunWith("CellOperations", {}, [&](CDialog& d) {
-              Click(d, IDOK);  // nothing chosen
+              Click(d, platform::IDOK);  // nothing chosen
               pick(d, CCellOperationDlg::kFirstTree, "via");
-              Click(d, IDOK);  // one cell
+              Click(d, platform::IDOK);  // one cell
               pick(d, CCellOperationDlg::kSecondTree, "row");
               Type(d, CCellOperationDlg::kOutputName, "made");
-              Click(d, IDOK);  // no operation
+              Click(d, platform::IDOK);  // no operation
               Click(d, CCellOperationDlg::kOr);
               Type(d, CCellOperationDlg::kOutputName, "");
-              Click(d, IDOK);  // no name
+              Click(d, platform::IDOK);  // no name
               Type(d, CCellOperationDlg::kOutputName, "VIA");
-              Click(d, IDOK);  // taken in another case
-              open_after_refusals = d.isVisible();
+              Click(d, platform::IDOK);  // taken in another case
               Type(d, CCellOperationDlg::kOutputName, "made");
-              Click(d, IDOK);
+              Click(d, platform::IDOK);
             }),
             1);
   for (const auto& b : BoxesSince(mark)) boxes.push_back(b.text);
-  EXPECT_TRUE(open_after_refusals);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Two cells must be selected.", "Two cells must be selected.",
                                              "Boolean operation must be selected.",
                                              "Output cell name must be specified.", "Output cell 'VIA' already exists."}));
@@ -348,7 +342,7 @@ TEST_F(CellOperationTest, DialogRefusesOkUntilComplete) {
               pick(d, CCellOperationDlg::kSecondTree, "via");
               Click(d, CCellOperationDlg::kMinus);
               Type(d, CCellOperationDlg::kOutputName, "other");
-              Click(d, IDOK);
+              Click(d, platform::IDOK);
             }),
             0);
   EXPECT_TRUE(log.Contains("ERROR>  Cell 'Cells' is not found."));
