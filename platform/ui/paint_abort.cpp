@@ -2,10 +2,45 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QTimerEvent>
 #include <QWidget>
 #include <algorithm>
 
 namespace platform::ui {
+namespace {
+
+// Read and written on the user-interface thread only.
+int g_hold_depth = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_held_tasks;
+
+}  // namespace
+
+CTaskHold::CTaskHold() { ++g_hold_depth; }
+
+CTaskHold::~CTaskHold() {
+  if (--g_hold_depth > 0) return;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> tasks;
+  tasks.swap(g_held_tasks);
+  for (auto& [context, task] : tasks)
+    if (context) PostTask(context, std::move(task));
+}
+
+void PostTask(QObject* context, std::function<void()> task) {
+  if (!context || !task) return;
+  QMetaObject::invokeMethod(
+      context,
+      [guard = QPointer<QObject>(context), task = std::move(task)]() mutable {
+        if (g_hold_depth > 0) {
+          g_held_tasks.emplace_back(guard, std::move(task));
+          return;
+        }
+        task();
+      },
+      Qt::QueuedConnection);
+}
+
+bool TasksHeld() { return g_hold_depth > 0; }
 
 CPaintAbortWatcher::CPaintAbortWatcher() { previous_ = SetAbortWatcher(this); }
 
@@ -17,6 +52,7 @@ CPaintAbortWatcher::~CPaintAbortWatcher() {
 void CPaintAbortWatcher::Arm() {
   if (armed_ || !QCoreApplication::instance()) return;
   armed_ = true;
+  hold_.emplace();
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -27,6 +63,8 @@ void CPaintAbortWatcher::Disarm() {
   for (auto& [receiver, event] : held_)
     if (receiver) QCoreApplication::postEvent(receiver, event.release());
   held_.clear();
+  // The held tasks go back to the queue behind the held input.
+  hold_.reset();
   for (auto& w : repaint_)
     if (auto* widget = qobject_cast<QWidget*>(w.data())) widget->update();
   repaint_.clear();
@@ -63,6 +101,16 @@ bool CPaintAbortWatcher::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
       held_.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
       return true;
+    case QEvent::Timer: {
+      // One tick of a timer waits for the end of the drawing; a timer firing again meanwhile adds none.
+      const int id = static_cast<QTimerEvent*>(event)->timerId();
+      const bool known = std::any_of(held_.begin(), held_.end(), [&](const auto& h) {
+        return h.first == watched && h.second->type() == QEvent::Timer &&
+               static_cast<QTimerEvent*>(h.second.get())->timerId() == id;
+      });
+      if (!known) held_.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+      return true;
+    }
     case QEvent::Paint:
     case QEvent::UpdateRequest:
       // Nothing is painted inside a drawing; the window is asked again afterwards.

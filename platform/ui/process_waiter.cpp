@@ -1,11 +1,11 @@
 #include "platform/ui/process_waiter.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <algorithm>
 
 #include "platform/base/process.h"
 #include "platform/base/threads.h"
+#include "platform/ui/paint_abort.h"
 
 namespace platform::ui {
 
@@ -35,13 +35,11 @@ void CProcessWaiters::Wait(int pid, std::function<void(int status)> done) {
       }
       if (self.StopRequested()) return;
     }
-    QMetaObject::invokeMethod(
-        receiver,
-        [this, done, status] {
-          --pending_;
-          if (done) done(status);
-        },
-        Qt::QueuedConnection);
+    // Never inside a drawing: the report may close the project the drawing reads.
+    PostTask(receiver, [this, done, status] {
+      --pending_;
+      if (done) done(status);
+    });
   });
   waiters_.push_back(std::move(waiter));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Waits for child programs (started without `detached`) on threads of their own and reports each end on
 // the user-interface thread. One waiter thread per program blocks in WaitProcess; when the program ends
-// it posts its exit status to the thread that owns this object through a queued call, never touching the
-// caller's objects itself. A waiter polls a stop flag every 200 ms, so an owner that goes never waits
+// it posts its exit status to the thread that owns this object as a task (PostTask: never inside a
+// drawing), never touching the caller's objects itself. A waiter polls a stop flag every 200 ms, so an owner that goes never waits
 // for a program the user left running: its report is dropped and the program goes on by itself.
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 
+#include "platform/ui/paint_abort.h"
 #include "platform/base/profile.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/input.h"
@@ -129,7 +130,8 @@ void CCellViewWidget::UpdateRect(const platform::PixRect& r) {
 
 void CCellViewWidget::SetCursorId(int id) { canvas_->setCursor(platform::ui::CursorForId(id)); }
 
-void CCellViewWidget::Post(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
+// A posted step (a journal's replay, a deferred redraw) changes what a drawing reads: never inside one.
+void CCellViewWidget::Post(std::function<void()> task) { platform::ui::PostTask(this, std::move(task)); }
 
 const QImage* CCellViewWidget::WindowImageImage() const {
   auto* raster = dynamic_cast<platform::ui::CRasterPainter*>(view_->WindowImage());

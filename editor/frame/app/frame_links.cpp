@@ -22,6 +22,7 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/technology/tech_file.h"
 #include "formats/program_records.h"
+#include "platform/ui/paint_abort.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/log.h"
@@ -79,10 +80,10 @@ class CMainFrame::Links {
   std::string converter_program;
 
  private:
-  // A record waits out a modal dialog (and a record being handled), so no dialog works on a technology
-  // or project the record replaced underneath it.
+  // A record waits out a modal dialog, a drawing (and a record being handled), so no dialog or drawing
+  // works on a technology or project the record replaced underneath it.
   void ServeWhenFree() {
-    if (serving_ || QApplication::activeModalWidget()) {
+    if (serving_ || QApplication::activeModalWidget() || platform::ui::TasksHeld()) {
       notifier_->setEnabled(false);
       QTimer::singleShot(kDeferMs, frame_, [this] { ServeWhenFree(); });
       return;

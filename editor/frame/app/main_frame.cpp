@@ -218,8 +218,7 @@ class CMainFrame::RtDrcHost : public CRtDrcHost {
   }
   void ShowRtDrcDialog() override { frame_->ShowRtDrcDialog(); }
   void PostRuleFileLoad() override {
-    QMetaObject::invokeMethod(frame_, [frame = frame_] { frame->Commands().Execute(kCmdRuleFileLoad); },
-                              Qt::QueuedConnection);
+    platform::ui::PostTask(frame_, [frame = frame_] { frame->Commands().Execute(kCmdRuleFileLoad); });
   }
   std::vector<std::string> TechLayerNames() override {
     std::vector<std::string> names;
@@ -552,7 +551,7 @@ void CMainFrame::BuildPanes() {
       [this] {
         if (CCellFrame* frame = ActiveCellFrame(); frame && frame->ViewWidget()) frame->ViewWidget()->setFocus();
       },
-      [this](int id) { QMetaObject::invokeMethod(this, [this, id] { commands_.Execute(id); }, Qt::QueuedConnection); });
+      [this](int id) { platform::ui::PostTask(this, [this, id] { commands_.Execute(id); }); });
   panes_[1]->setWidget(layer_pane_widget_);
   command_pane_ = new platform::ui::CCommandPane(panes_[2]);
   panes_[2]->setWidget(command_pane_);
@@ -1414,7 +1413,9 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
 void CMainFrame::PumpMessages() {
   if (pumping_) return;
   pumping_ = true;
-  // User input waits: a click must not start a command inside the running one.
+  // User input waits: a click must not start a command inside the running one; nor does a worker's or
+  // another program's report (an import's end closes the project the command is working on).
+  platform::ui::CTaskHold hold;
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   pumping_ = false;
 }

@@ -20,6 +20,7 @@
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/technology/layer_def.h"
+#include "platform/ui/paint_abort.h"
 #include "platform/base/prompts.h"
 
 namespace {
@@ -73,7 +74,8 @@ void CRtDrcJobs::Attach(CRtDrcRunner& runner) {
   CMainFrame* frame = &frame_;
   runner.SetResultPoster([frame, this](std::shared_ptr<CRtDrcResult> result) {
     // The frame lives on the user-interface thread; a call to a frame that is gone is dropped.
-    QMetaObject::invokeMethod(frame, [this, result] { OnResult(result); }, Qt::QueuedConnection);
+    // A result changes the marks a drawing reads: it never arrives inside one.
+    platform::ui::PostTask(frame, [this, result] { OnResult(result); });
   });
 }
 
@@ -102,13 +104,10 @@ void CRtDrcJobs::QueueMove(CCellDoc* doc, const Rect& from, const Rect& to) {
 void CRtDrcJobs::ScheduleCut() {
   if (cut_posted_) return;
   cut_posted_ = true;
-  QMetaObject::invokeMethod(
-      &frame_,
-      [this] {
-        cut_posted_ = false;
-        CutJobs();
-      },
-      Qt::QueuedConnection);
+  platform::ui::PostTask(&frame_, [this] {
+    cut_posted_ = false;
+    CutJobs();
+  });
 }
 
 CCellView* CRtDrcJobs::FindView(uint64_t view_id) const {

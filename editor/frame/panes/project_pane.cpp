@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "editor/database/project.h"
 #include "editor/frame/panes/find_cell_dlg.h"
 #include "editor/frame/panes/project_tree.h"
+#include "platform/ui/paint_abort.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -610,7 +610,7 @@ void CProjectPaneDlg::OnItemDoubleClicked(QTreeWidgetItem* item) {
   }
   const std::string name = cell->GetName();
   // Posted: the command opens a window, which must not happen inside the tree's own event.
-  QTimer::singleShot(0, this, [this, name] { RunCommand("OpenCell", {name}, "OpenCell " + name); });
+  platform::ui::PostTask(this, [this, name] { RunCommand("OpenCell", {name}, "OpenCell " + name); });
 }
 
 void CProjectPaneDlg::OnItemExpansion(QTreeWidgetItem* item, bool expanded, bool ctrl) {

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/abort_flag.h"
 #include "platform/ui/app_start.h"
@@ -41,6 +46,51 @@ TEST(PaintAbortWatcher, EscStopsTheDrawingAndIsSwallowedWhileOtherKeysWait) {
   QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   QApplication::processEvents();
   EXPECT_EQ(w.keys, 2);
+}
+
+// A worker's report and a timer's tick that come due while a drawing pumps wait for its end and then
+// run once each, in order; a task whose context went is dropped.
+TEST(PaintAbortWatcher, TasksAndTimerTicksWaitForTheEndOfTheDrawing) {
+  platform::ui::TestApplication();
+  platform::ui::CPaintAbortWatcher watcher;
+  QObject context;
+  auto gone = std::make_unique<QObject>();
+  std::vector<std::string> ran;
+  int ticks = 0;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  {
+    platform::CAbortWatch watch;
+    EXPECT_TRUE(platform::ui::TasksHeld());
+    std::thread worker([&] {
+      platform::ui::PostTask(&context, [&] { ran.push_back("first"); });
+      platform::ui::PostTask(gone.get(), [&] { ran.push_back("gone"); });
+      platform::ui::PostTask(&context, [&] { ran.push_back("second"); });
+    });
+    worker.join();
+    timer.start(0);
+    for (int i = 0; i < 3; ++i) watcher.Pump();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(ticks, 0);
+    gone.reset();
+  }
+  EXPECT_FALSE(platform::ui::TasksHeld());
+  QApplication::processEvents();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(ticks, 1);
+  // A long command's pump holds them too, until its outermost hold ends; then they run at the next turn.
+  {
+    platform::ui::CTaskHold outer;
+    {
+      platform::ui::CTaskHold inner;
+      platform::ui::PostTask(&context, [&] { ran.push_back("third"); });
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2u);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(ran.back(), "third");
 }
 
 }  // namespace

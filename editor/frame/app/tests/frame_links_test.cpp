@@ -16,16 +16,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_side_readers.h"
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
-#include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/cell_frame.h"
+#include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/panes/layer_pane.h"
+#include "editor/frame/view/cell_view.h"
 #include "editor/technology/tech_file.h"
 #include "formats/program_records.h"
 #include "platform/base/files.h"
@@ -269,11 +272,7 @@ TEST_F(ImportEndTest, OnlyAConverterThatSucceededReopensTheProject) {
   EXPECT_TRUE(platform::FileExists(TempPath("demo/demo.mlh")));
   ASSERT_NE(f.GetProject(), nullptr);
 
-  // The window is closed before the import that succeeds: reopening the project with a cell window
-  // open crashes now and then under load in a paint after the reopen, a fault still to be found.
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
-  for (CCellFrame* w : f.CellFrames()) w->CloseWithoutPrompt();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   f.SetConverterProgram(Converter(0));
   const size_t mark = PaneText(f).size();
   ASSERT_TRUE(f.StartConverter({"-g", "in.gds"}, project_));
@@ -282,6 +281,56 @@ TEST_F(ImportEndTest, OnlyAConverterThatSucceededReopensTheProject) {
   EXPECT_NE(done.find("Command>  OpenProject " + project_), std::string::npos) << done;
   ASSERT_NE(f.GetProject(), nullptr);
   EXPECT_EQ(f.GetProject()->GetFullPath(), project_);
+  EXPECT_TRUE(f.CellFrames().empty());
+}
+
+// The converter's end comes due while the open window draws a cell slow enough that the drawing looks
+// at the pending events on its way: the project is closed and reopened after the drawing, never inside
+// it (where it freed the window being drawn).
+TEST_F(ImportEndTest, AnImportEndingDuringADrawingWaitsForItsEnd) {
+  CMainFrame& f = Start(project_);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  ASSERT_EQ(f.CellFrames().size(), 1u);
+  CCellFrame* w = f.CellFrames().front();
+  CCell* top = w->Document()->GetTopCell();
+  CCellView* view = w->View();
+  // The canvas's own paint, as the window system asks for it.
+  const auto draw = [&] { view->Paint({0, 0, view->ClientWidthPx(), view->ClientHeightPx()}); };
+  const Rect box = top->GetBox();
+  // Boxes over the cell's extent until one drawing takes several of the drawing's looks at the input.
+  std::mt19937 random(5);
+  double drawing_ms = 0;
+  for (int batch = 20000; drawing_ms < 100 && batch <= 2560000; batch *= 2) {
+    for (int i = 0; i < batch; ++i) {
+      const int32_t x = box.left + int32_t(random() % uint32_t(std::max(1, box.right - box.left)));
+      const int32_t y = box.bottom + int32_t(random() % uint32_t(std::max(1, box.top - box.bottom)));
+      auto* b = new CBox(Rect{x, y, x + 20, y + 20});
+      b->SetLayer(uint8_t(random() % 4));
+      b->SetId(-1);
+      ASSERT_TRUE(top->AddObject(b, 0));
+    }
+    view->Redraw(true);
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    drawing_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  ASSERT_GE(drawing_ms, 100) << "the drawing never took long enough";
+
+  f.SetConverterProgram(Converter(0));
+  const size_t mark = PaneText(f).size();
+  ASSERT_TRUE(f.StartConverter({"-g", "in.gds"}, project_));
+  // The waiter sees the end within 200 ms and queues its report; no event is handled meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  view->Redraw(true);
+  draw();
+  // The drawing ended with the window and the project as they were.
+  ASSERT_EQ(f.CellFrames().size(), 1u);
+  EXPECT_EQ(f.PendingConverters(), 1);
+  EXPECT_EQ(PaneText(f).substr(mark).find("OpenProject"), std::string::npos);
+  WaitForConverters(f);
+  const std::string done = PaneText(f).substr(mark);
+  EXPECT_NE(done.find("Command>  OpenProject " + project_), std::string::npos) << done;
+  ASSERT_NE(f.GetProject(), nullptr);
   EXPECT_TRUE(f.CellFrames().empty());
 }
 
