@@ -644,6 +644,44 @@ bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRe
 
 namespace {
 
+// Reads a written file as the editor does and applies the limits every reader of the suite applies.
+class CReadBackSink : public cf::CReadSink {
+ public:
+  std::string error;
+  bool OnHeader(const cf::Header&) override { return true; }
+  bool OnLayer(std::string_view name) override {
+    if (std::string why = cf::LayerNameFault(name); !why.empty()) return Fail(why);
+    if (++layers_ > cf::kMaxLayers) return Fail("more layers than a cell can name");
+    return true;
+  }
+  bool OnElement(cf::Element& e) override {
+    if (std::string why = cf::ElementFault(e); !why.empty())
+      return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
+    return true;
+  }
+
+ private:
+  bool Fail(std::string text) {
+    if (error.empty()) error = std::move(text);
+    return false;
+  }
+  int layers_ = 0;
+};
+
+// The read-back of one cell file's bytes; the fault, naming the cell, is logged.
+bool CellBytesReadBack(CRunContext& run, const CellRecord& cell, const uint8_t* data, size_t size) {
+  CReadBackSink sink;
+  const cf::ReadResult r = cf::ReadCellFile(data, size, cf::ReadOptions::Editor(), &sink);
+  if (r.ok) return true;
+  run.RunLogError("the written cell %s does not read back: %s", cell.name.c_str(),
+                  sink.error.empty() ? r.error.c_str() : sink.error.c_str());
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
 // A cell's bytes, held in memory for the write-behind batch; a cell that grows past the limit goes
 // straight into its own file instead, so a big flat cell is never held twice.
 class CSpillSink : public formats::CByteSink {
@@ -703,7 +741,7 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
   // The cells are encoded here, in order, with their log lines; their files are written behind by a few
   // threads, since every file costs a create and a rename the file system makes one at a time.
   platform::CFileWriteBatch files;
-  std::vector<const CellRecord*> queued;
+  std::vector<const CellRecord*> queued, spilled;
   const bool keep_times = run.Values().kind == RunKind::kGdsiiToProject;
   bool all = true, any = false, fatal = false;
   for (const auto& cell : project->cells) {
@@ -735,10 +773,18 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
     const int64_t mtime = keep_times && cell->modification_time != 0 ? cell->modification_time * 1000000000 : 0;
     if (sink.Spilled()) {
       if (mtime != 0) platform::SetFileTime(path, mtime);
+      spilled.push_back(cell.get());
       any = true;
       continue;
     }
-    files.Add({path, sink.TakeBytes(), mtime});
+    // A held cell is read back from the bytes that go to its file; reopening 10^5 files after the sync
+    // cost more than writing them.
+    std::string bytes = sink.TakeBytes();
+    if (!CellBytesReadBack(run, *cell, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+      fatal = true;
+      break;
+    }
+    files.Add({path, std::move(bytes), mtime});
     queued.push_back(cell.get());
   }
   const std::vector<platform::BatchResult> results = files.Finish();
@@ -759,55 +805,28 @@ bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& ta
   run.SetLogBatching(false);
   if (fatal) return false;
   if (any && !SyncLayoutCells(run, *project)) return false;
-  return all && VerifyLayoutCells(run, *project);
+  if (!all) return false;
+  for (const CellRecord* cell : spilled) {
+    if (!VerifyLayoutCell(run, *project, *cell)) return false;
+  }
+  return true;
 }
-
-namespace {
-
-// Reads a written file as the editor does and applies the limits every reader of the suite applies.
-class CReadBackSink : public cf::CReadSink {
- public:
-  std::string error;
-  bool OnHeader(const cf::Header&) override { return true; }
-  bool OnLayer(std::string_view name) override {
-    if (std::string why = cf::LayerNameFault(name); !why.empty()) return Fail(why);
-    if (++layers_ > cf::kMaxLayers) return Fail("more layers than a cell can name");
-    return true;
-  }
-  bool OnElement(cf::Element& e) override {
-    if (std::string why = cf::ElementFault(e); !why.empty())
-      return Fail(platform::StrFormat("object %d: %s", e.id, why.c_str()));
-    return true;
-  }
-
- private:
-  bool Fail(std::string text) {
-    if (error.empty()) error = std::move(text);
-    return false;
-  }
-  int layers_ = 0;
-};
-
-}  // namespace
 
 bool VerifyLayoutCells(CRunContext& run, const LibraryRecord& project) {
   for (const auto& cell : project.cells) {
-    if (!cell->selected) continue;
-    const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(&project, *cell));
-    platform::CMappedFile file;
-    if (!file.Open(path)) {
-      run.RunLogError("the written cell %s cannot be read back from %s", cell->name.c_str(), path.c_str());
-      return false;
-    }
-    CReadBackSink sink;
-    const cf::ReadResult r = cf::ReadCellFile(file.Data(), file.Size(), cf::ReadOptions::Editor(), &sink);
-    if (!r.ok) {
-      run.RunLogError("the written cell %s does not read back: %s", cell->name.c_str(),
-                      sink.error.empty() ? r.error.c_str() : sink.error.c_str());
-      return false;
-    }
+    if (cell->selected && !VerifyLayoutCell(run, project, *cell)) return false;
   }
   return true;
+}
+
+bool VerifyLayoutCell(CRunContext& run, const LibraryRecord& project, const CellRecord& cell) {
+  const std::string path = run.ResolvePath(CCellDatabase::CellFilePath(&project, cell));
+  platform::CMappedFile file;
+  if (!file.Open(path)) {
+    run.RunLogError("the written cell %s cannot be read back from %s", cell.name.c_str(), path.c_str());
+    return false;
+  }
+  return CellBytesReadBack(run, cell, file.Data(), file.Size());
 }
 
 bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project) {

@@ -46,9 +46,11 @@ bool WriteLayoutFile(CRunContext& run, const CLayerTable& table, const CellRecor
 // of the project folder made after the cell folders, spares a look at each folder on disk.
 bool WriteLayoutCell(CRunContext& run, const CLayerTable& table, const LibraryRecord& project, const CellRecord& cell,
                      bool* fatal, const formats::project_file::CCellFolderListing* folders = nullptr);
-// Writes the file of every selected project cell into its folder, then syncs them and reads them back
-// (VerifyLayoutCells). A cell that cannot be written is warned about and the others are still written;
-// the result is then false.
+// Writes the file of every selected project cell into its folder and syncs them. Every cell is read back
+// as VerifyLayoutCells does: a cell held in memory from the bytes it is written from, before its file is
+// queued; a cell too big to hold from its file after the sync. A cell that cannot be written is warned
+// about and the others are still written; the result is then false. A cell that does not read back stops
+// the writing there, and the result is false.
 bool WriteLayoutCells(CRunContext& run, CCellDatabase& db, const CLayerTable& table);
 // Puts the cell files written so far on the disk with one flush of the project's file system (a deep
 // import of many cells would otherwise wait two syncs a cell). False, with an error line, when it fails.
@@ -57,5 +59,7 @@ bool SyncLayoutCells(CRunContext& run, const LibraryRecord& project);
 // formats/cell_file_limits.h; false, after the run log's error naming the cell and the fault, on the first
 // file that does not read back. A run reports success only after it.
 bool VerifyLayoutCells(CRunContext& run, const LibraryRecord& project);
+// VerifyLayoutCells for one cell's file.
+bool VerifyLayoutCell(CRunContext& run, const LibraryRecord& project, const CellRecord& cell);
 
 }  // namespace converter
