@@ -57,3 +57,10 @@ if(TARGET netlist_dump AND TARGET brenmopro)
     BRENMOPRO_PATH="$<TARGET_FILE:brenmopro>")
   add_dependencies(device_bench netlist_dump brenmopro)
 endif()
+# The extractor brenmopro on the scmos inverter arrays, FLAT with and without shapes and HIER, against Magic.
+if(TARGET brenmopro AND TARGET scmos_generate)
+  add_executable(extract_bench ${CMAKE_CURRENT_LIST_DIR}/extract_bench.cpp)
+  target_compile_definitions(extract_bench PRIVATE
+    BRENMOPRO_PATH="$<TARGET_FILE:brenmopro>" SCMOS_GENERATE_PATH="$<TARGET_FILE:scmos_generate>")
+  add_dependencies(extract_bench brenmopro scmos_generate)
+endif()
