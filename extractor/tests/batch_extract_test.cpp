@@ -9,6 +9,7 @@
 #include "extractor/tests/extract_fixture.h"
 #include "formats/shape_files.h"
 #include "platform/base/abort_flag.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
 
 namespace extractor {
@@ -205,24 +206,37 @@ TEST_F(ExtractTest, TheNetlistIsCopiedToTheOutputPathAfterTheCommit) {
   EXPECT_EQ(Project("out/copy.spc"), kNandNetlist);
 }
 
-// A run that fails or is aborted leaves every result file of the previous run as it was.
+// A run that fails or is aborted leaves every result file of the previous run as it was: the netlist, the
+// coordinate file, both shape files, the net map and the error file with its report.
 TEST_F(ExtractTest, AFailedOrAbortedRunKeepsThePreviousFiles) {
-  WriteProject(LabelledDeck());
-  ASSERT_EQ(Run(), engine::kRunCompleted) << Log();
-  const char* const kFiles[] = {"EXTRACT.1", "coord.1", "ERC_bin.1", "ERC.1"};
+  const std::string deck = LabelledDeck("BACK-ANNOTATE-NET M1 BY M1\n");
+  WriteProject(deck);
+  ASSERT_EQ(Run({"-shape"}), engine::kRunCompleted) << Log();
+  const char* const kFiles[] = {"EXTRACT.1", "coord.1", "netshape.1", "devshape.1", "NETMAP.1", "ERC_bin.1", "ERC.1"};
   std::map<std::string, std::string> before;
-  for (const char* file : kFiles) before[file] = Cell(file);
+  for (const char* file : kFiles) {
+    before[file] = Cell(file);
+    EXPECT_FALSE(before[file].empty()) << file;
+  }
   auto unchanged = [&](const char* what) {
     for (const char* file : kFiles) EXPECT_EQ(Cell(file), before[file]) << what << " " << file;
-    EXPECT_FALSE(CellHas("netshape.1")) << what;
   };
-  // An unwritable shape file.
-  std::filesystem::create_directories(TempPath("lay/NAND2._00/devshape.1"));
-  WriteProject(LabelledDeck("WIDTH M1 LT 1 W1\n"));  // a netlist differing in nothing but the log
-  EXPECT_EQ(Run({"-shape"}), engine::kRunFailed);
-  EXPECT_NE(Log().find("ERROR> CAN'T CREATE DEVICE SHAPE FILE 'devshape.1'"), std::string::npos);
-  unchanged("unwritable shape file");
-  std::filesystem::remove_all(TempPath("lay/NAND2._00/devshape.1"));
+  // A netlist or a shape file that cannot be written: the disk takes none of its bytes (each is written
+  // in one block at its end, so its size names it).
+  for (const char* file : {"EXTRACT.1", "devshape.1"}) {
+    const size_t size = before[file].size();
+    platform::SetWriteFaultHook([size](uint64_t, size_t n) { return n == size ? size_t(0) : n; });
+    EXPECT_EQ(Run({"-shape"}), engine::kRunFailed) << file;
+    platform::SetWriteFaultHook({});
+    EXPECT_NE(Log().find("ERROR> CANNOT WRITE THE '"), std::string::npos) << Log();
+    unchanged(file);
+  }
+  // A step that fails: the cell's layout is damaged.
+  const std::string layout = ReadFileBytes(TempPath("lay/NAND2._00/layout.1"));
+  WriteTempFile("lay/NAND2._00/layout.1", layout.substr(0, layout.size() / 2));
+  EXPECT_EQ(Run({"-shape"}), engine::kRunFailed) << Log();
+  unchanged("damaged layout");
+  WriteTempFile("lay/NAND2._00/layout.1", layout);
   // An abort at the first pump.
   engine::CRunSetup abort_at_start;
   abort_at_start.time_of_day = [] {
@@ -231,7 +245,13 @@ TEST_F(ExtractTest, AFailedOrAbortedRunKeepsThePreviousFiles) {
   };
   EXPECT_EQ(Run({"-shape"}, abort_at_start), engine::kRunAborted);
   unchanged("abort");
-  EXPECT_FALSE(CellHas("devshape.1"));
+  // An unwritable shape file where there was none before.
+  for (const char* file : {"netshape.1", "devshape.1"}) std::filesystem::remove(TempPath(std::string("lay/NAND2._00/") + file));
+  std::filesystem::create_directories(TempPath("lay/NAND2._00/devshape.1"));
+  EXPECT_EQ(Run({"-shape"}), engine::kRunFailed);
+  EXPECT_NE(Log().find("ERROR> CAN'T CREATE DEVICE SHAPE FILE 'devshape.1'"), std::string::npos);
+  EXPECT_FALSE(CellHas("netshape.1"));
+  EXPECT_EQ(Cell("EXTRACT.1"), before["EXTRACT.1"]);
 }
 
 TEST(ExtractorCommandLineTest, TheExtractorsSwitches) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "extractor/tests/extract_fixture.h"
+#include "extractor/batch_extract.h"
 #include "formats/shape_files.h"
+#include "platform/base/process.h"
 #include "extractor/tests/inverter_chain.h"
 #include "extractor/tests/netlist_graph.h"
 
@@ -79,6 +82,38 @@ TEST_F(ExtractTest, AHierarchicalRunWritesInstanceRecordsAndEveryPlacementsShape
       }
     }
   }
+}
+
+// The coordinate file of a HIER run on a 3 x 2 array placement of the inverter: the subcircuit's two
+// transistors, and the top cell's six calls, one per array element, columns outer and rows inner.
+TEST_F(ExtractTest, AnArraysCallsEachHaveTheirCoordinateLine) {
+  const std::string gen = TempPath("gen");
+  ASSERT_EQ(platform::RunProcess(SCMOS_GENERATE_PATH, {gen, "--array", "3", "2"}, {}), 0);
+  std::string deck = ReadFileBytes(TempPath("gen/invarray_h/scmos.rul"));
+  deck.replace(deck.find("CHECK-MODE = FLAT"), 17, "CHECK-MODE = HIER\nHCELL = inv_h");
+  WriteTempFile("gen/invarray_h/hier.rul", deck);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunExtractorWithoutWindow({"-ok", "-p", TempPath("gen/invarray_h/invarray_h.prj"), "-s",
+                                                "invarray_h", "-r", TempPath("gen/invarray_h/hier.rul"), "-shape"},
+                                               TempDir(), out, err, {});
+  std::fclose(out);
+  std::fclose(err);
+  ASSERT_EQ(status, engine::kRunCompleted) << ReadFileBytes(TempPath("gen/invarray_h/brenmo.log"));
+  const std::string stars = "****************************************\n";
+  const std::string none = "*Q\t0\n*C\t0\n*R\t0\n*D\t0\n*B\t0\n";
+  EXPECT_EQ(ReadFileBytes(TempPath("gen/invarray_h/invarray_h._00/coord.1")),
+            "*VERSION RAR2004 HIER\n" + stars + "*SUBCKT INV_H                          *\n" + stars + "*M\t2\n" + none +
+                "*X\t0\nM1\t\t7\t8\nM2\t\t7\t26\n*ENDS\n" + stars + "*SUBCKT TOP INVARRAY_H                 *\n" +
+                stars + "*M\t0\n" + none +
+                "*X\t6\n"
+                "X1\t\t0\t0 [ 0 1 1 0 0 ]\n"
+                "X2\t\t0\t48 [ 0 1 1 0 48000 ]\n"
+                "X3\t\t16\t0 [ 0 1 1 16000 0 ]\n"
+                "X4\t\t16\t48 [ 0 1 1 16000 48000 ]\n"
+                "X5\t\t32\t0 [ 0 1 1 32000 0 ]\n"
+                "X6\t\t32\t48 [ 0 1 1 32000 48000 ]\n"
+                "*ENDS\n");
 }
 
 }  // namespace
