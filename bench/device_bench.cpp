@@ -5,7 +5,8 @@
 // extractor on the same geometry in the same run (bench/kl_devices.py) when klayout is installed.
 // The extractor brenmopro runs the device deck windowless on the same project, writing its netlist, without
 // and with the net and device shape files (case=brenmo, case=brenmo_shapes: the cards it wrote).
-// One line per case and side: case=... transistors=... seconds=... erc_seconds=... peak_rss_kb=...
+// One line per case and side: case=... transistors=... seconds=... erc_seconds=... peak_rss_kb=... (ours
+// also with cpu_seconds and erc_cpu_seconds, the same as processor time)
 // Usage: device_bench [transistors ...] [--folder DIR]   (default 2000 20000 100000; a temporary folder)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -111,6 +112,13 @@ int CountDevices(const std::string& out) {
   return n;
 }
 
+// The processor time of every child waited for so far (user and system).
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 long ChildPeakKb() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -142,13 +150,19 @@ int main(int argc, char** argv) {
     std::string out;
     int status = 0, erc_status = 0;
     const std::string prj = (dir / "top.prj").string();
+    // The ERC's share as wall time and, steadier on a loaded machine, as processor time.
+    const double cpu0 = ChildCpuSeconds();
     const double seconds = Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "devices.rul").string()},
                                  dir / "devices.out", &out, &status);
+    const double cpu1 = ChildCpuSeconds();
     const int found = CountDevices(out);
     const double erc_total = Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "erc.rul").string()},
                                    dir / "erc.out", &out, &erc_status);
-    std::printf("case=ours transistors=%d seconds=%.2f erc_seconds=%.2f peak_rss_kb=%ld status=%d/%d\n", found,
-                seconds, erc_total - seconds, ChildPeakKb(), status, erc_status);
+    const double cpu2 = ChildCpuSeconds();
+    std::printf("case=ours transistors=%d seconds=%.2f erc_seconds=%.2f cpu_seconds=%.2f erc_cpu_seconds=%.2f "
+                "peak_rss_kb=%ld status=%d/%d\n",
+                found, seconds, erc_total - seconds, cpu1 - cpu0, (cpu2 - cpu1) - (cpu1 - cpu0), ChildPeakKb(),
+                status, erc_status);
     std::fflush(stdout);
     for (const bool shapes : {false, true}) {
       std::vector<std::string> args = {"-ok", "-p", prj, "-s", "INV", "-r", (dir / "devices.rul").string()};

@@ -93,8 +93,13 @@ bool AttachForShortCheck(const char* trapezoids, const char* labels, const char*
   bool any = false;
   if (!ReadTrapezoidsAsEdges(trapezoids, &q, &any)) return false;
   for (TextRecord& t : texts) t.node = 0;
+  // Without trapezoids (no short was selected) every label stays unattached: no sweep, no sort.
+  if (!any) {
+    q.Reset();
+    return WriteTextRecords(unattached, texts.data(), int64_t(texts.size()));
+  }
   SortTextRecords(texts.data(), int64_t(texts.size()), 1);
-  if (any && !AttributeTextsToPolygons(&q, texts.data(), int64_t(texts.size()), 2, nullptr, nullptr, 0)) return false;
+  if (!AttributeTextsToPolygons(&q, texts.data(), int64_t(texts.size()), 2, nullptr, nullptr, 0)) return false;
   q.Reset();
   std::vector<TextRecord> left;
   for (const TextRecord& t : texts) {
