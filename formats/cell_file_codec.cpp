@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "formats/cell_file_limits.h"
 #include "platform/base/text.h"
@@ -551,10 +552,57 @@ ReadResult ReadCellFile(CByteSource* source, const ReadOptions& options, CReadSi
   return parser.Run();
 }
 
+namespace {
+
+// The copy's bytes go to the output in large blocks: the parser hands over each field as it takes it, a
+// few bytes at a time, and a file sink would make a system call of each.
+class CBlockSink : public CByteSink {
+ public:
+  explicit CBlockSink(CByteSink* out) : out_(out) { buffer_.reserve(kBlock); }
+  bool Write(const void* data, size_t size) override {
+    if (failed_) return false;
+    if (buffer_.size() + size > kBlock && !Flush()) return false;
+    if (size >= kBlock) return Keep(out_->Write(data, size));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    return true;
+  }
+  bool Patch(uint64_t offset, const void* data, size_t size) override {
+    return Flush() && Keep(out_->Patch(offset, data, size));
+  }
+  uint64_t Position() const override { return out_->Position() + buffer_.size(); }
+  bool Flush() {
+    if (failed_) return false;
+    if (buffer_.empty()) return true;
+    const bool ok = out_->Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return Keep(ok);
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(64) << 10;
+  bool Keep(bool ok) {
+    if (!ok) failed_ = true;
+    return ok;
+  }
+  CByteSink* out_;
+  std::vector<uint8_t> buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
 ReadResult CopyCellFile(CByteSource* source, const ReadOptions& options, CReadSink* sink, CByteSink* out,
                         CCopyEdit* edit, size_t block) {
-  CParser parser(source, block, options, sink, out, edit);
-  return parser.Run();
+  if (!out) return CParser(source, block, options, sink, nullptr, edit).Run();
+  CBlockSink blocked(out);
+  ReadResult r = CParser(source, block, options, sink, &blocked, edit).Run();
+  if (!blocked.Flush() && r.ok) {
+    r.ok = false;
+    r.error = "copy failed";
+    r.offset = size_t(r.bytes_read);
+  }
+  return r;
 }
 
 // ---- Writer ----

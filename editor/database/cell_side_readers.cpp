@@ -239,13 +239,15 @@ CCellNameRewriter::CCellNameRewriter(const std::string& path, const std::string&
                                      const std::string& new_name)
     : CCellNameEditRewriter(path, cf::kTagCellName, old_name, new_name, kMaxCellNameLength) {}
 
-int CCellNameEditRewriter::Open() {
+int CCellNameEditRewriter::Open(bool sync) {
   if (new_name_.empty() || new_name_.size() > limit_ || new_name_.find('\0') != std::string::npos) {
     error_ = platform::StrFormat("the new name must have 1 to %zu characters", limit_);
     return 0;
   }
   if (!OpenSource(nullptr)) return 0;
-  if (!copy_.Open(path_)) {
+  platform::AtomicWriteOptions options;
+  options.sync = sync;
+  if (!copy_.Open(path_, options)) {
     error_ = copy_.Error();
     file_.Close();
     return 0;
@@ -311,6 +313,28 @@ int CCellNameEditRewriter::Finish(int run_result) {
     copy_.Abandon();
     return run_result;
   }
+  if (!copy_.Commit()) {
+    error_ = copy_.Error();
+    return 0;
+  }
+  return 1;
+}
+
+int CCellNameEditRewriter::Prepare(int run_result) {
+  file_.Close();
+  if (!run_result || !replaced_) {
+    copy_.Abandon();
+    return 0;
+  }
+  if (!copy_.Prepare()) {
+    error_ = copy_.Error();
+    return 0;
+  }
+  return 1;
+}
+
+int CCellNameEditRewriter::Commit() {
+  if (!copy_.IsPrepared()) return 0;
   if (!copy_.Commit()) {
     error_ = copy_.Error();
     return 0;

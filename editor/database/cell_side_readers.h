@@ -99,13 +99,19 @@ class CCellNameEditRewriter : public CCellFileWalk {
  public:
   ~CCellNameEditRewriter() override;
   // Opens the source and the atomic copy beside it; 0 (nothing touched) for a new name that is empty or
-  // too long, or when either file cannot be opened.
-  int Open();
+  // too long, or when either file cannot be opened. `sync` false leaves the copy's way to the disk to the
+  // caller, who rewrites many files and syncs them at once (Prepare, SyncFileSystem, Commit).
+  int Open(bool sync = true);
   // Copies every record, replacing the names; 0 on a fault.
   int Run();
   // Puts the copy in the source's place when the run succeeded and replaced something, else drops it.
   // 1 when the source now holds the run's result (or was left as it was because nothing matched).
   int Finish(int run_result);
+  // Finish in two steps, for a batch: Prepare closes the source and the finished copy (1 when there is a
+  // copy to put in place, 0 when the run failed or replaced nothing: the copy is dropped); Commit renames
+  // the prepared copy over the source (0 leaves the source as it was).
+  int Prepare(int run_result);
+  int Commit();
   int Replaced() const { return replaced_; }
 
  protected:

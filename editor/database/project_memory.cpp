@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "editor/database/project.h"
 #include "editor/database/project_seams.h"
 #include "editor/database/swap_file.h"
+#include "platform/base/file_sync.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/memory_status.h"
+#include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 
 namespace {
@@ -196,24 +200,68 @@ int CProject::RemapLayers(const std::vector<std::string>& old_names, const std::
 
 bool CProject::RenameLayerInCells(const std::string& old_name, const std::string& new_name) {
   bool all = true;
+  const auto failed = [&](const CCell* c) {
+    platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s': the layer '%s' could not be renamed in its file.\r\n",
+                         c->GetName().c_str(), old_name.c_str());
+    all = false;
+  };
+  // Every copy is written first and the file system synced once, then the copies take their cells'
+  // places and the renames are synced once more: a crash leaves each cell file whole, old or new, as a
+  // sync per file did, without waiting on the disk for each of thousands of cells.
+  struct Ready {
+    CCell* cell;
+    std::unique_ptr<CLayerNameRewriter> rewriter;
+  };
+  std::vector<Ready> ready;
   for (CCell* c : CollectSwappedOrClosedCells()) {
     const std::string path = c->GetFilePath();
     if (path.empty() || !c->IsPlainCell()) continue;
-    CLayerNameRewriter rewriter(path, old_name, new_name);
-    if (!rewriter.Open()) {
-      platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s': the layer '%s' could not be renamed in its file.\r\n",
-                           c->GetName().c_str(), old_name.c_str());
-      all = false;
+    auto rewriter = std::make_unique<CLayerNameRewriter>(path, old_name, new_name);
+    if (!rewriter->Open(false)) {
+      failed(c);
       continue;
     }
-    if (!rewriter.Finish(rewriter.Run())) {
-      platform::LogMessage(platform::kLogError, "ERROR>  Cell '%s': the layer '%s' could not be renamed in its file.\r\n",
-                           c->GetName().c_str(), old_name.c_str());
-      all = false;
-      continue;
+    const int run = rewriter->Run();
+    if (rewriter->Prepare(run)) {
+      ready.push_back({c, std::move(rewriter)});
+    } else if (!run || !rewriter->Error().empty()) {
+      failed(c);
     }
-    c->RenewUndoChain();
   }
+  if (ready.empty()) return all;
+  // The project's cells share its file system; a bound library's may lie on another.
+  std::set<std::string> roots;
+  const std::string& folder = GetFolder();
+  for (const Ready& r : ready) {
+    const std::string& path = r.rewriter->GetPath();
+    const bool inside = !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                        (folder.back() == '/' || path[folder.size()] == '/');
+    roots.insert(inside ? folder : platform::PathFolderOrDot(path));
+  }
+  const auto sync_all = [&] {
+    std::string error;
+    for (const std::string& root : roots)
+      if (!platform::SyncFileSystem(root, &error)) {
+        platform::LogMessage(platform::kLogError, "ERROR>  %s\r\n", error.c_str());
+        return false;
+      }
+    return true;
+  };
+  if (!sync_all()) {
+    // Copies that may not be on the disk never replace a cell file.
+    for (Ready& r : ready) failed(r.cell);
+    return false;
+  }
+  bool renamed = false;
+  for (Ready& r : ready) {
+    if (!r.rewriter->Commit()) {
+      failed(r.cell);
+      continue;
+    }
+    renamed = true;
+    r.cell->RenewUndoChain();
+  }
+  if (renamed && !sync_all()) all = false;
   return all;
 }
 

@@ -605,5 +605,37 @@ TEST(CellFileCodec, CopyPassKeepsEveryByteAndReplacesOnlyTheNamedKind) {
   }
 }
 
+// The copy reaches its output in large blocks (a file sink makes a system call of each write), and an
+// output that refuses the last block fails the copy.
+TEST(CellFileCodec, CopyPassWritesInBlocksAndReportsAFailedOutput) {
+  std::string bytes, error;
+  ASSERT_TRUE(WriteCellFileModel(EveryKind(), WriteOptions(), &bytes, &error));
+  struct Counting : CMemorySink {
+    int writes = 0;
+    bool refuse = false;
+    bool Write(const void* data, size_t size) override {
+      ++writes;
+      return !refuse && CMemorySink::Write(data, size);
+    }
+  };
+  struct : CReadSink {
+    bool OnHeader(const Header&) override { return true; }
+    bool OnLayer(std::string_view) override { return true; }
+    bool OnElement(Element&) override { return true; }
+  } sink;
+  for (const bool refuse : {false, true}) {
+    PieceSource src;
+    src.bytes = bytes;
+    Counting out;
+    out.refuse = refuse;
+    const ReadResult r = CopyCellFile(&src, ReadOptions::Editor(), &sink, &out, nullptr, 64);
+    EXPECT_EQ(r.ok, !refuse);
+    EXPECT_EQ(out.writes, 1) << refuse;
+    if (!refuse) {
+      EXPECT_EQ(out.Bytes(), bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace formats::cell_file

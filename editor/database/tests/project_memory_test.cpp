@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -246,6 +247,9 @@ TEST_F(ProjectMemoryTest, RenameLayerInCellsGoesOnPastAFailureAndReportsEachCell
     EXPECT_NE(bytes.find("m1"), std::string::npos) << n;
     EXPECT_EQ(bytes.find("metal1"), std::string::npos) << n;
   }
+  // The copies are written first and put in place after one sync: none is left beside its cell.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TempPath("p")))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 TEST_F(ProjectMemoryTest, HasLayerInUseSeesOnlyOpenLoadedCells) {
