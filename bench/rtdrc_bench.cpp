@@ -141,8 +141,16 @@ int main(int argc, char** argv) {
                                            std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
     }
     const Rect window{side / 2 - 50000, side / 2 - 50000, side / 2 + 50000, side / 2 + 50000};
-    view->SetViewArea(window);
+    // Through the zoom a user types: an area set before the window's first paint would be replaced by
+    // the fit of the whole cell, and every repaint would then draw all n boxes.
+    view->ZoomToArea(window);
     view->Paint({0, 0, 1000, 800});
+    const Rect shown = view->ViewArea();
+    if (int64_t(shown.right) - shown.left > 2 * (int64_t(window.right) - window.left) || shown.left > window.left ||
+        shown.bottom > window.bottom) {
+      std::printf("size=%d the view does not show the edit window\n", n);
+      return 1;
+    }
     runner->SetState(CRtDrcRunner::kRunning);
     if (!runner->Start()) return 1;
     std::vector<double> latencies;
