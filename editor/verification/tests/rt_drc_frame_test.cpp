@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_rt_errors.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/drawing/layout_painter.h"
 #include "editor/frame/app/rt_drc_jobs.h"
 #include "editor/frame/dialogs/rt_drc_dlg.h"
 #include "editor/frame/dialogs/rt_drc_runner.h"
@@ -23,6 +25,8 @@
 #include "editor/tools/testing/tool_harness.h"
 #include "editor/verification/rtdrc/rt_engine.h"
 #include "editor/verification/rtdrc/rule_compiler.h"
+#include "editor/verification/verification_marks.h"
+#include "platform/base/recording_painter.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -109,13 +113,14 @@ class RtDrcFrame : public platform::testing::TempDirTest {
     return false;
   }
   // The errors one job over the whole edit cell finds.
-  std::vector<std::string> Whole() {
+  std::vector<std::string> Whole() { return Whole(h_->View()); }
+  std::vector<std::string> Whole(CCellView& view) {
     bool reads[256];
     std::fill(reads, reads + 256, true);
     std::vector<CRtDrcShape> shapes;
     size_t closure = 0;
     const Rect all{-1000000000, -1000000000, 1000000000, 1000000000};
-    CRtDrcJobs::GatherShapes(h_->View(), {all}, reads, SIZE_MAX, &shapes, &closure);
+    CRtDrcJobs::GatherShapes(view, {all}, reads, SIZE_MAX, &shapes, &closure);
     CRtDrcEngine engine;
     engine.ResetSymbols(LayerNames());
     CRtDrcRuleParser parser(engine, [](const std::string&) {});
@@ -130,6 +135,23 @@ class RtDrcFrame : public platform::testing::TempDirTest {
   int LastId() const {
     CCell* cell = Doc().GetEditCell();
     return cell->GetObjectSlots() - 1;
+  }
+  // The markers the view's mark source draws over its whole area now: each sets the wide pen once.
+  int DrawnMarkers() {
+    h_->Paint();
+    platform::RecordingPainter record({0, 0, 800, 500});
+    CScreenPainter painter(&record, {0, 0, 800, 500}, &h_->Frame().LayerPane());
+    CVerificationMarkSource source(&h_->View());
+    source.DrawRealTimeDrcErrors(painter, h_->View().ViewArea());
+    int n = 0;
+    for (const std::string& line : record.Lines()) n += line.rfind("SetPen solid 3 ", 0) == 0;
+    return n;
+  }
+  int TreeErrorItems() const {
+    QTreeWidget* tree = h_->Frame().RtDrcDialog()->Tree();
+    int n = 0;
+    for (int r = 0; r < tree->topLevelItemCount(); ++r) n += tree->topLevelItem(r)->childCount();
+    return n;
   }
 
   std::unique_ptr<CToolHarness> h_;
@@ -273,6 +295,165 @@ TEST_F(RtDrcFrame, OverTheLimitWarnsOnce) {
   for (const platform::PromptCall& c : h_->Prompts().Calls())
     if (c.caption == "Real Time DRC infomation") ++warnings;
   EXPECT_EQ(warnings, 1u);
+}
+
+// Edits in two windows in one burst, each window checked against its own cell; then a window closed
+// while its job is out: the result finds no view, the runner goes idle and the other window goes on.
+TEST_F(RtDrcFrame, BurstsInTwoWindowsAndAWindowClosedWithAResultOnItsWay) {
+  const int m1 = LayerIndex("metal1"), m2 = LayerIndex("metal2");
+  ASSERT_EQ(h_->Run("OpenCell", {"row"}), 1);
+  CCellView* row = h_->Frame().ActiveCellView();
+  ASSERT_NE(row, &h_->View());
+  CRtDrcRunner* runner = Start(kBenchRules);
+  ASSERT_NE(runner, nullptr);
+  CCellView* views[2] = {&h_->View(), row};
+  for (CCellView* v : views) v->Document()->QueueRtDrcArea(v->Document()->GetEditCell()->GetBox());
+  std::mt19937 rng(62);
+  std::uniform_int_distribution<int> pos(0, 6000), size(150, 1500);
+  for (int i = 0; i < 60; ++i) {
+    const Point a{pos(rng), pos(rng)};
+    ASSERT_TRUE(views[i % 2]->Document()->Rectangle(i % 3 ? m1 : m2, a, {a.x + size(rng), a.y + size(rng)}));
+  }
+  ASSERT_TRUE(Settle());
+  for (CCellView* v : views) EXPECT_EQ(Keys(GetRealTimeDrcErrors(v->Document())), Whole(*v));
+
+  ASSERT_TRUE(row->Document()->Rectangle(m1, {100, 100}, {200, 2000}));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!runner->Busy() && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
+  ASSERT_TRUE(runner->Busy());
+  h_->Prompts().AnswerMessageBox(platform::IDNO);  // "Save Changes to Cell 'row'?"
+  ASSERT_EQ(h_->Frame().ActiveCellView(), row);
+  h_->Run("CloseCell");
+  ASSERT_NE(h_->Frame().ActiveCellView(), row);
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(runner->Busy());
+  ASSERT_TRUE(Doc().Rectangle(m1, {100, 100}, {200, 2000}));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
+}
+
+// The display limit bounds what is drawn and listed, never what is counted; without the limit all are
+// drawn and listed. Hidden errors draw nothing; a marker under a pixel is drawn once zoomed in.
+TEST_F(RtDrcFrame, TheLimitHidingAndTinyMarkersInTheView) {
+  ASSERT_NE(Start(kBenchRules), nullptr);
+  h_->Frame().ShowRtDrcDialog();
+  ASSERT_NE(h_->Frame().RtDrcDialog(), nullptr);
+  h_->Paint();
+  const Rect area = h_->View().ViewArea();
+  const int32_t cx = int32_t((int64_t(area.left) + area.right) / 2), cy = int32_t((int64_t(area.bottom) + area.top) / 2);
+  const int32_t len = int32_t((int64_t(area.right) - area.left) / 4);
+  RtDrcErrorList list(600);
+  for (size_t i = 0; i < list.size(); ++i) {
+    RtDrcError& e = list[i];
+    const int32_t y = cy + int32_t(i % 20) * 10;
+    e.segments = {{{cx - len, y}, {cx + len, y}}};
+    e.box = {cx - len, y, cx + len, y};
+    e.has_message = true;
+    e.message = {};
+    e.message.x = cx - len;
+    e.message.y = y;
+    e.message.text = "S1";
+  }
+  SetRealTimeDrcErrors(&Doc(), std::make_unique<RtDrcErrorList>(list));
+  FillErrorTree(&Doc(), GetRealTimeDrcErrors(&Doc()));
+  EXPECT_EQ(DrawnMarkers(), 500);
+  EXPECT_EQ(TreeErrorItems(), 500);
+  EXPECT_EQ(h_->Frame().RtDrcDialog()->ItemText(CRtDrcDlg::kErrors), "600");
+  // "CheckMaxErrors" off, as the option dialog would leave it.
+  auto& options = const_cast<RtDrcOptions&>(h_->Frame().RtDrc());
+  options.check_max_errors = 0;
+  FillErrorTree(&Doc(), GetRealTimeDrcErrors(&Doc()));
+  EXPECT_EQ(DrawnMarkers(), 600);
+  EXPECT_EQ(TreeErrorItems(), 600);
+  options.check_max_errors = 1;
+
+  HideAllRealTimeDrcErrors(&Doc());
+  EXPECT_EQ(DrawnMarkers(), 0);
+  ShowAllRealTimeDrcErrors(&Doc());
+  EXPECT_EQ(DrawnMarkers(), 500);
+
+  // One error a few database units long: no marker at this zoom, a marker once zoomed in on it.
+  RtDrcErrorList tiny(1);
+  tiny[0].segments = {{{cx, cy}, {cx + 50, cy}}};
+  tiny[0].box = {cx, cy, cx + 50, cy};
+  SetRealTimeDrcErrors(&Doc(), std::make_unique<RtDrcErrorList>(tiny));
+  EXPECT_EQ(DrawnMarkers(), 0);
+  h_->View().ZoomToArea({cx - 500, cy - 500, cx + 500, cy + 500});
+  EXPECT_EQ(DrawnMarkers(), 1);
+}
+
+// A click on an error item makes it the current error; with "Scroll to error" the view centres on it.
+TEST_F(RtDrcFrame, TreeClicksSelectAndScroll) {
+  ASSERT_NE(Start(kBenchRules), nullptr);
+  h_->Frame().ShowRtDrcDialog();
+  CRtDrcDlg* dialog = h_->Frame().RtDrcDialog();
+  ASSERT_NE(dialog, nullptr);
+  h_->Paint();
+  RtDrcErrorList list(2);
+  for (int i = 0; i < 2; ++i) {
+    RtDrcError& e = list[size_t(i)];
+    e.segments = {{{i * 50000, 0}, {i * 50000 + 1000, 0}}};
+    e.box = {i * 50000, 0, i * 50000 + 1000, 0};
+    e.has_message = true;
+    e.message.x = i * 50000;
+    e.message.text = "S1";
+  }
+  SetRealTimeDrcErrors(&Doc(), std::make_unique<RtDrcErrorList>(list));
+  FillErrorTree(&Doc(), GetRealTimeDrcErrors(&Doc()));
+  QTreeWidget* tree = dialog->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+  auto* scroll = dialog->ItemAs<QAbstractButton>(CRtDrcDlg::kScrollToError);
+  ASSERT_NE(scroll, nullptr);
+  const struct {
+    bool scroll;
+    int item;
+  } clicks[] = {{false, 1}, {true, 1}, {true, 0}};
+  for (const auto& c : clicks) {
+    scroll->setChecked(c.scroll);
+    const Rect before = h_->View().ViewArea();
+    dialog->OnTreeClick(tree->topLevelItem(0)->child(c.item));
+    EXPECT_EQ(GetCurrentRealTimeDrcError(&Doc()), c.item) << c.scroll;
+    const Rect after = h_->View().ViewArea();
+    if (!c.scroll) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_LE(std::abs((int64_t(after.left) + after.right) / 2 - c.item * 50000), 1) << c.item;
+      EXPECT_LE(std::abs((int64_t(after.bottom) + after.top) / 2), 1) << c.item;
+    }
+  }
+  // A root item selects nothing.
+  dialog->OnTreeClick(tree->topLevelItem(0));
+  EXPECT_EQ(GetCurrentRealTimeDrcError(&Doc()), 0);
+}
+
+// A move of 10^4 selected boxes is one job, and the errors are those of the whole cell afterwards.
+TEST_F(RtDrcFrame, AMoveOfTenThousandObjectsIsOneJob) {
+  const int m1 = LayerIndex("metal1");
+  CCell* cell = Doc().GetEditCell();
+  std::vector<int> ids;
+  for (int i = 0; i < 10000; ++i) {
+    const int32_t x = -3000000 + (i % 100) * 1000, y = -3000000 + (i / 100) * 1000;
+    ASSERT_TRUE(Doc().Rectangle(m1, {x, y}, {x + 800, y + 800}));  // 0.2 um gaps: spacing errors
+    ids.push_back(LastId());
+  }
+  CRtDrcRunner* runner = Start(kBenchRules);
+  ASSERT_NE(runner, nullptr);
+  h_->Prompts().AnswerMessageBox(1);  // about 20,000 errors: the over-the-limit warning, once
+  Doc().QueueRtDrcArea(cell->GetBox());
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
+  h_->DeselectAll();
+  ASSERT_TRUE(h_->Select(ids));
+  runner->ResetStats();
+  const auto t = std::chrono::steady_clock::now();
+  ASSERT_EQ(Doc().Move(300, 0, 1), 1);
+  ASSERT_TRUE(Settle());
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  std::printf("move of 10^4 objects: %.0f ms, %llu job(s), %llu shapes\n", ms,
+              (unsigned long long)runner->Stats().jobs, (unsigned long long)runner->Stats().shapes);
+  EXPECT_EQ(runner->Stats().jobs, 1u);
+  EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
 }
 
 }  // namespace
