@@ -206,6 +206,49 @@ TEST_F(ExtractTest, TheNetlistIsCopiedToTheOutputPathAfterTheCommit) {
   EXPECT_EQ(Project("out/copy.spc"), kNandNetlist);
 }
 
+// A net region with a hole is one polygon whose ring runs into the hole along a bridge and back; a net
+// with labels of two names (and a third differing from one only in case) has one record per name, each
+// with the whole geometry.
+TEST_F(ExtractTest, ANetsHoleAndItsNamesInTheNetShapeFile) {
+  auto cell = engine::testing::Nand2Layers();
+  for (auto& [layer, elements] : cell) {
+    if (layer != "M1") continue;
+    using engine::testing::CellBox;
+    using engine::testing::CellText;
+    elements.insert(elements.end(),
+                    {CellBox(20000, 0, 30000, 2000), CellBox(20000, 8000, 30000, 10000), CellBox(20000, 2000, 22000, 8000),
+                     CellBox(28000, 2000, 30000, 8000), CellText(21000, 5000, "P"), CellText(29000, 5000, "Q"),
+                     CellText(25000, 1000, "p")});
+  }
+  WriteProject(LabelledDeck(), cell);
+  ASSERT_EQ(Run({"-shape"}), engine::kRunCompleted) << Log();
+  std::vector<sf::NetShapeRecord> nets;
+  std::string error;
+  ASSERT_TRUE(sf::ReadNetShapeFile(Cell("netshape.1"), &nets, &error)) << error;
+  std::vector<const sf::NetShapeRecord*> ring;
+  for (const sf::NetShapeRecord& n : nets)
+    if (n.name == "P" || n.name == "Q" || n.name == "p") ring.push_back(&n);
+  ASSERT_EQ(ring.size(), 2u);
+  EXPECT_EQ(ring[0]->node, ring[1]->node);
+  EXPECT_NE(ring[0]->name, ring[1]->name);
+  EXPECT_EQ(ring[0]->shapes, ring[1]->shapes);
+  ASSERT_EQ(ring[0]->shapes.size(), 1u);
+  const sf::ShapePolygon& p = ring[0]->shapes[0];
+  EXPECT_EQ(p.front(), p.back());
+  // Both boundaries' corners are on the one ring, and the bridge's foot on the outer boundary is passed
+  // twice, on the way into the hole and back.
+  for (const sf::ShapePoint corner : {sf::ShapePoint{20000, 0}, sf::ShapePoint{30000, 10000}, sf::ShapePoint{22000, 2000},
+                                      sf::ShapePoint{28000, 8000}})
+    EXPECT_NE(std::find(p.begin(), p.end(), corner), p.end()) << corner.x << "," << corner.y;
+  int repeated = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    for (size_t j = i + 1; j + 1 < p.size(); ++j) repeated += p[i] == p[j];
+  std::string pts;
+  for (auto q : p) pts += std::to_string(q.x) + "," + std::to_string(q.y) + " ";
+  EXPECT_EQ(repeated, 1) << pts;
+  EXPECT_NE(std::find(p.begin(), p.end(), sf::ShapePoint{22000, 0}), p.end()) << pts;
+}
+
 // A run that fails or is aborted leaves every result file of the previous run as it was: the netlist, the
 // coordinate file, both shape files, the net map and the error file with its report.
 TEST_F(ExtractTest, AFailedOrAbortedRunKeepsThePreviousFiles) {

@@ -41,12 +41,14 @@ TEST_F(ExtractTest, AHierarchicalNetlistExpandsToTheFlatRunsConnectivity) {
   EXPECT_NE(testing::GraphSignature(f).find("4 devices, 5 nets"), std::string::npos) << flat;
 }
 
-// The shape file of a hierarchical run: the cell's devices carry their outline once per placement, mapped
-// into the top cell, and each call is an instance record with the placed cell's box; the numbers count
-// devices and instances together.
+// The shape file of a hierarchical run with the inverter placed three times: the cell's devices carry
+// their outline once per placement, mapped into the top cell, and each call is an instance record with
+// the placed cell's box; the numbers count devices and instances together.
 TEST_F(ExtractTest, AHierarchicalRunWritesInstanceRecordsAndEveryPlacementsShapes) {
   WriteCells(testing::InverterDeck("HIER"),
-             {{"CHAIN", testing::ChainLayers(), {testing::InverterAt(0), testing::InverterAt(10000)}},
+             {{"CHAIN",
+               testing::ChainLayers(),
+               {testing::InverterAt(0), testing::InverterAt(10000), testing::InverterAt(20000)}},
               {"INV", testing::InverterLayers(), {}}});
   ASSERT_EQ(Run({"-shape"}), engine::kRunCompleted) << Log();
   std::vector<formats::shape_files::DeviceShapeRecord> records;
@@ -58,7 +60,7 @@ TEST_F(ExtractTest, AHierarchicalRunWritesInstanceRecordsAndEveryPlacementsShape
     EXPECT_EQ(r.number, std::to_string(i + 1));
     (r.name[0] == 'X' ? instances : devices).push_back(&r);
   }
-  ASSERT_EQ(instances.size(), 2u) << Cell("EXTRACT.1");
+  ASSERT_EQ(instances.size(), 3u) << Cell("EXTRACT.1");
   ASSERT_EQ(devices.size(), 2u) << Cell("EXTRACT.1");
   for (const auto* x : instances) {
     EXPECT_EQ(x->kind, formats::shape_files::kKindResistor);
@@ -67,18 +69,21 @@ TEST_F(ExtractTest, AHierarchicalRunWritesInstanceRecordsAndEveryPlacementsShape
     ASSERT_EQ(x->shapes.size(), 1u);
     EXPECT_EQ(x->shapes[0].size(), 5u);
   }
-  // The two calls' boxes are one placement step apart.
-  EXPECT_EQ(instances[1]->shapes[0][0].x - instances[0]->shapes[0][0].x, 10000);
-  EXPECT_EQ(instances[1]->shapes[0][0].y, instances[0]->shapes[0][0].y);
+  // The calls' boxes are one placement step apart.
+  for (size_t i = 1; i < instances.size(); ++i) {
+    EXPECT_EQ(instances[i]->shapes[0][0].x - instances[i - 1]->shapes[0][0].x, 10000);
+    EXPECT_EQ(instances[i]->shapes[0][0].y, instances[0]->shapes[0][0].y);
+  }
+  // Each device's polygons three times, a placement step apart.
   for (const auto* d : devices) {
     EXPECT_NE(d->name.find(":INV"), std::string::npos) << d->name;
-    ASSERT_EQ(d->shapes.size() % 2, 0u) << d->name;
-    const size_t half = d->shapes.size() / 2;
-    for (size_t k = 0; k < half; ++k) {
-      ASSERT_EQ(d->shapes[k].size(), d->shapes[k + half].size());
+    ASSERT_EQ(d->shapes.size() % 3, 0u) << d->name;
+    const size_t third = d->shapes.size() / 3;
+    for (size_t k = 0; k + third < d->shapes.size(); ++k) {
+      ASSERT_EQ(d->shapes[k].size(), d->shapes[k + third].size());
       for (size_t p = 0; p < d->shapes[k].size(); ++p) {
-        EXPECT_EQ(d->shapes[k + half][p].x - d->shapes[k][p].x, 10000) << d->name;
-        EXPECT_EQ(d->shapes[k + half][p].y, d->shapes[k][p].y) << d->name;
+        EXPECT_EQ(d->shapes[k + third][p].x - d->shapes[k][p].x, 10000) << d->name;
+        EXPECT_EQ(d->shapes[k + third][p].y, d->shapes[k][p].y) << d->name;
       }
     }
   }
