@@ -181,19 +181,43 @@ int main(int argc, char** argv) {
       eip->OnSize(0, 1600, 1000);
       eip->Paint({0, 0, 1600, 1000});
       CObj* instance = eip->GetEditCell()->Objects().GetAt(0);
-      bench::Report("eip_down n=1", [&] {
+      const auto select = [&] {
         frame->RunWord("DeselectAll", {}, false);
         frame->RunWord("SelectId", {std::to_string(instance->GetId())}, false);
-        const double ms = bench::TimeMs([&] { frame->RunWord("EditPlaceDown", {}, false); });
-        frame->RunWord("EditPlaceTop", {}, false);
-        return ms;
-      });
-      bench::Report("eip_top n=1", [&] {
-        frame->RunWord("DeselectAll", {}, false);
-        frame->RunWord("SelectId", {std::to_string(instance->GetId())}, false);
-        frame->RunWord("EditPlaceDown", {}, false);
-        return bench::TimeMs([&] { frame->RunWord("EditPlaceTop", {}, false); });
-      });
+      };
+      // A descent that did not happen would time a warning: each run checks where the view went.
+      const auto expect_depth = [&](int depth) {
+        if (eip->GetEditInPlaceDepth() == depth) return;
+        std::fprintf(stderr, "frame_command_bench: edit in place is at depth %d, not %d\n", eip->GetEditInPlaceDepth(),
+                     depth);
+        status = 1;
+      };
+      const auto paint = [&] { eip->Paint({0, 0, 1600, 1000}); };
+      const std::string n = " n=" + std::to_string(BenchProjectShape{}.boxes + BenchProjectShape{}.polygons);
+      for (const bool with_paint : {false, true}) {
+        const std::string suffix = with_paint ? "_paint" : "";
+        bench::Report(("eip_down" + suffix + n).c_str(), [&] {
+          select();
+          const double ms = bench::TimeMs([&] {
+            frame->RunWord("EditPlaceDown", {}, false);
+            if (with_paint) paint();
+          });
+          expect_depth(1);
+          frame->RunWord("EditPlaceTop", {}, false);
+          return ms;
+        });
+        bench::Report(("eip_top" + suffix + n).c_str(), [&] {
+          select();
+          frame->RunWord("EditPlaceDown", {}, false);
+          expect_depth(1);
+          const double ms = bench::TimeMs([&] {
+            frame->RunWord("EditPlaceTop", {}, false);
+            if (with_paint) paint();
+          });
+          expect_depth(0);
+          return ms;
+        });
+      }
     }
     // The view levels over the 40-level hierarchy.
     if (!frame->RunWord("OpenCell", {Name(kLevels - 1, 0)}, false)) {
@@ -202,19 +226,51 @@ int main(int argc, char** argv) {
     } else {
       CCellView* deep = frame->ActiveCellView();
       deep->OnSize(0, 800, 500);
-      const std::string n = " n=" + std::to_string(kLevels * kPerLevel);
-      bench::Report(("levels_more" + n).c_str(), [&] {
-        deep->SetViewLevel(0);
-        return bench::TimeMs([&] { frame->RunWord("MoreDetail", {}, false); });
-      });
-      bench::Report(("levels_all" + n).c_str(), [&] {
-        frame->RunWord("TopLevel", {}, false);
-        return bench::TimeMs([&] { frame->RunWord("AllDetail", {}, false); });
-      });
-      bench::Report(("levels_top" + n).c_str(), [&] {
-        frame->RunWord("AllDetail", {}, false);
-        return bench::TimeMs([&] { frame->RunWord("TopLevel", {}, false); });
-      });
+      // The levels are timed over the hierarchy the project keeps: its top must sit 39 levels up.
+      const int depth = deep->GetEditCell()->ComputeLevel();
+      if (depth != kLevels - 1) {
+        std::fprintf(stderr, "frame_command_bench: the hierarchy's top is on level %d, not %d\n", depth, kLevels - 1);
+        status = 1;
+      }
+      const auto expect_level = [&](int level) {
+        if (deep->ViewLevel() == level) return;
+        std::fprintf(stderr, "frame_command_bench: the view shows level %d, not %d\n", deep->ViewLevel(), level);
+        status = 1;
+      };
+      const auto paint = [&] { deep->Paint({0, 0, 800, 500}); };
+      // The window's first paint fits the cell and sets the level it starts with.
+      paint();
+      const std::string n = " n=" + std::to_string(kLevels * kPerLevel) + " depth=" + std::to_string(depth);
+      for (const bool with_paint : {false, true}) {
+        const std::string suffix = with_paint ? "_paint" : "";
+        bench::Report(("levels_more" + suffix + n).c_str(), [&] {
+          deep->SetViewLevel(0);
+          const double ms = bench::TimeMs([&] {
+            frame->RunWord("MoreDetail", {}, false);
+            if (with_paint) paint();
+          });
+          expect_level(1);
+          return ms;
+        });
+        bench::Report(("levels_all" + suffix + n).c_str(), [&] {
+          frame->RunWord("TopLevel", {}, false);
+          const double ms = bench::TimeMs([&] {
+            frame->RunWord("AllDetail", {}, false);
+            if (with_paint) paint();
+          });
+          expect_level(depth);
+          return ms;
+        });
+        bench::Report(("levels_top" + suffix + n).c_str(), [&] {
+          frame->RunWord("AllDetail", {}, false);
+          const double ms = bench::TimeMs([&] {
+            frame->RunWord("TopLevel", {}, false);
+            if (with_paint) paint();
+          });
+          expect_level(0);
+          return ms;
+        });
+      }
     }
     SetViewFrame(previous);
     frame->CloseProject();

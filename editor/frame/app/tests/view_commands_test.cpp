@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
@@ -540,8 +541,16 @@ TEST_F(ViewMenusTest, DemoRenderListsTheMenusWithTheSelection) {
     EXPECT_NE(text.find(select ? "32912\tMerge\t1\t0" : "32912\tMerge\t0\t0"), std::string::npos) << text;
     EXPECT_NE(text.find("32884\tStraight\t1\t1"), std::string::npos);
     EXPECT_NE(text.find("32900\tAuto\t1\t1"), std::string::npos);
-    for (const ContextMenuDef& m : ContextMenus())
-      EXPECT_NE(text.find(std::string("0\t") + m.name + "\t"), std::string::npos) << m.name;
+    // The unindented lines: the bar's eleven menus in order, then the ten context menus.
+    std::vector<std::string> tops;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != ' ') tops.push_back(line.substr(2, line.find('\t', 2) - 2));
+    std::vector<std::string> expected{"&Project", "&Cell",         "&Edit",   "C&reate", "&Operation", "&Instance",
+                                      "&View",    "&Verification", "&Option", "&Window", "&Help"};
+    for (const ContextMenuDef& m : ContextMenus()) expected.push_back(m.name);
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(ContextMenus().size(), 10u);
   }
 }
 
