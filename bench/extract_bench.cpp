@@ -1,4 +1,5 @@
-// The extractor on generated inverter arrays (scmos_generate --array) of about 10^4, 10^5 and 10^6 shapes:
+// The extractor on generated inverter arrays (scmos_generate --array --labels: every input and rail
+// labelled) of about 10^4, 10^5 and 10^6 shapes:
 // brenmopro -ok windowless on the flat array, without and with the net and device shape files, and HIER
 // on the array placed as one array of the inverter cell (inv_h as HCELL); Magic in the same run on the
 // array's GDSII, once extracting it to SPICE and once only reading it.
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = folder / (std::to_string(columns) + "x" + std::to_string(rows));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    if (Run(SCMOS_GENERATE_PATH, {dir.string(), "--array", std::to_string(columns), std::to_string(rows)}, dir,
+    if (Run(SCMOS_GENERATE_PATH, {dir.string(), "--array", std::to_string(columns), std::to_string(rows), "--labels"}, dir,
             dir / "generate.log")
             .status != 0) {
       std::fprintf(stderr, "extract_bench: cannot generate %dx%d\n", columns, rows);

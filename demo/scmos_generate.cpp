@@ -5,7 +5,8 @@
 // COLS ROWS an array of
 // inverters flat (invarray) and as one array placement (invarray_h). Also the technology (the default
 // one with the scmos mask layers, GDSII datatype 1) and the connectivity decks nets.rul and scmos.rul.
-// Usage: scmos_generate OUTDIR [--array COLS ROWS]
+// With --labels the flat array's inputs carry their own names and its rails vdd and gnd.
+// Usage: scmos_generate OUTDIR [--array COLS ROWS [--labels]]
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,11 +177,20 @@ Cell PlacedRing() {
 // Rows 48 um apart, so that one row's vdd rail keeps off the next row's gnd rail.
 constexpr int kRowPitch = 48;
 
-Cell FlatArray(int columns, int rows) {
+// With `labels` every inverter's input is labelled with its own name, "in_<column>_<row>" (the inverters
+// of a row chain, so the label also names the output before it), and every row's rails vdd and gnd.
+Cell FlatArray(int columns, int rows, bool labels) {
   Cell c{"invarray", {}, {}, {}};
   for (int j = 0; j < rows; ++j) {
-    for (int i = 0; i < columns; ++i) AddInverterDevices(&c, kPitch * i, kRowPitch * j);
+    for (int i = 0; i < columns; ++i) {
+      AddInverterDevices(&c, kPitch * i, kRowPitch * j);
+      if (labels) c.texts.push_back({CMF, kPitch * i + 1, kRowPitch * j + 20, "in_" + std::to_string(i) + "_" + std::to_string(j)});
+    }
     AddRailsAndWells(&c, 0, kRowPitch * j, kPitch * columns);
+    if (labels) {
+      c.texts.push_back({CMF, 2, kRowPitch * j + 38, "vdd"});
+      c.texts.push_back({CMF, 2, kRowPitch * j + 2, "gnd"});
+    }
   }
   return c;
 }
@@ -425,8 +435,10 @@ bool WriteDesign(const std::string& out, const std::vector<Cell>& cells, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool labels = argc == 6 && std::string(argv[5]) == "--labels";
+  if (labels) --argc;
   if (argc != 2 && !(argc == 5 && std::string(argv[2]) == "--array")) {
-    std::fprintf(stderr, "usage: scmos_generate OUTDIR [--array COLS ROWS]\n");
+    std::fprintf(stderr, "usage: scmos_generate OUTDIR [--array COLS ROWS [--labels]]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -443,7 +455,7 @@ int main(int argc, char** argv) {
   bool ok = WriteText(out + "/scmos.tec", tec) && WriteText(out + "/stipple.lst", stipples) &&
             WriteText(out + "/nets.rul", std::string(kNetsDeck) + "*END\n") && WriteText(out + "/scmos.rul", ScmosDeck());
   if (columns > 0) {
-    ok = ok && WriteDesign(out, {FlatArray(columns, rows)}, tec, stipples) &&
+    ok = ok && WriteDesign(out, {FlatArray(columns, rows, labels)}, tec, stipples) &&
          WriteDesign(out, {PlacedArray(columns, rows), Inverter("inv_h")}, tec, stipples);
   } else {
     ok = ok && WriteDesign(out, {Inverter("inv")}, tec, stipples) && WriteDesign(out, {Nand2()}, tec, stipples) &&

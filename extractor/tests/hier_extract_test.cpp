@@ -121,5 +121,23 @@ TEST_F(ExtractTest, AnArraysCallsEachHaveTheirCoordinateLine) {
                 "*ENDS\n");
 }
 
+// The generator's labelled array: every inverter's input named, the rails vdd and gnd, so the FLAT
+// netlist names each stage's nodes by their labels.
+TEST_F(ExtractTest, TheLabelledArraysNetlistNamesEveryInput) {
+  ASSERT_EQ(platform::RunProcess(SCMOS_GENERATE_PATH, {TempPath("gen"), "--array", "3", "2", "--labels"}, {}), 0);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunExtractorWithoutWindow(
+      {"-ok", "-p", TempPath("gen/invarray/invarray.prj"), "-s", "invarray"}, TempDir(), out, err, {});
+  std::fclose(out);
+  std::fclose(err);
+  ASSERT_EQ(status, engine::kRunCompleted) << ReadFileBytes(TempPath("gen/invarray/brenmo.log"));
+  const std::string netlist = ReadFileBytes(TempPath("gen/invarray/invarray._00/EXTRACT.1"));
+  const testing::NetlistGraph g = testing::ReadNetlistGraph(netlist);
+  EXPECT_EQ(g.devices.size(), 12u) << netlist;
+  for (const char* name : {"IN_0_0", "IN_1_0", "IN_2_0", "IN_0_1", "IN_1_1", "IN_2_1", "VDD", "GND"})
+    EXPECT_NE(netlist.find(std::string(" ") + name + " "), std::string::npos) << name << netlist;
+}
+
 }  // namespace
 }  // namespace extractor
