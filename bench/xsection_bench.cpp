@@ -5,11 +5,14 @@
 //   simulate     the 20 steps (every operation, 8 openings x 1,000 per masked step)
 //   visible      the visible regions of every page
 //   openings_N   an etch through N openings (10^3 and 10^4): the time should grow linearly
-// Output: "case=NAME seconds=S regions=R", each the best of three runs.
+// Output: "case=NAME seconds=S regions=R", each the best of three runs. With --digest it also prints a
+// hash of every step's profile and regions and of every page's visible loops ("digest page N H"), so a
+// change to the simulation can be checked to leave its results as they were.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "editor/database/box.h"
@@ -67,7 +70,8 @@ size_t RegionCount(const ProcessStepList& steps) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
   CLayerNameList names({"poly", "metal1", "diff", "contact"});
   CProject project;
   project.SetLibraryNumber(0);
@@ -130,6 +134,21 @@ int main() {
     }
   });
   std::printf("case=visible seconds=%.4f regions=%zu\n", visible, loops);
+  if (digest) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
+    auto pts = [&](const std::vector<Point>& l) { mix(int64_t(l.size())); for (const Point& q : l) mix(q.x), mix(q.y); };
+    for (const auto& s : steps) {
+      pts(s->profile);
+      mix(int64_t(s->regions.size()));
+      for (const auto& r : s->regions) { mix(r.kind); mix(r.box.left); mix(r.box.bottom); mix(r.box.right); mix(r.box.top); pts(r.points); }
+    }
+    for (size_t page = 1; page <= steps.size(); ++page) {
+      ComputeVisibleRegions(steps, page, nullptr);
+      for (const auto& s : steps) { mix(int64_t(s->visible_loops.size())); for (const auto& l : s->visible_loops) pts(l); }
+      std::printf("digest page %zu %016llx\n", page, (unsigned long long)h);
+    }
+  }
 
   for (int n : {1000, 10000}) {
     ProcessStepList etch;

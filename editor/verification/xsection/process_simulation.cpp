@@ -6,6 +6,7 @@
 
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -77,16 +78,21 @@ std::vector<BuiltObject> Union(const std::vector<BuiltObject>& list) {
   return Build(edges);
 }
 
-std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vector<BuiltObject>& q) {
+// p less the first `count` outlines of q.
+std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const BuiltObject* q, size_t count) {
   if (p.empty()) return {};
-  if (q.empty()) return p;
+  if (count == 0) return p;
   Views a, b;
   a.Add(p);
-  b.Add(q);
+  for (size_t i = 0; i < count; ++i) b.Add(q[i]);
   BooleanOperator op;
   BoolEdgeList edges;
   if (!op.Subtract(a.List(), b.List(), edges)) return {};
   return Build(edges);
+}
+
+std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vector<BuiltObject>& q) {
+  return Minus(p, q.data(), q.size());
 }
 
 std::vector<BuiltObject> AndWith(const std::vector<BuiltObject>& list, const BuiltObject& other) {
@@ -237,8 +243,9 @@ void EtchOpening(const std::vector<Point>& p, int64_t t, int64_t u, int32_t d, i
   wall(u, zu, wr, -1);
 }
 
-// The etch's removed material into step.regions and the new surface into step.profile.
-void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index) {
+// The etch's removed material into step.regions and, with `surface`, the new surface into step.profile
+// (an implant keeps the surface and needs only the material).
+void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index, bool surface) {
   const std::vector<Point> p = RemoveShadowedProfile(prev.profile);
   const int32_t d = int32_t(std::min<double>(step.depth * 1000.0 + 0.5, 2147483647.0));
   const double angle = step.angle;
@@ -277,6 +284,7 @@ void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList&
   }
   if (removed.size() > 1) removed = Union(removed);
   step.regions = std::move(removed);
+  if (!surface) return;
   std::vector<BuiltObject> cavities;
   for (size_t k = 0; k < index && k < steps.size(); ++k)
     if (steps[k]->operation == kProcessRelease) cavities.insert(cavities.end(), steps[k]->regions.begin(), steps[k]->regions.end());
@@ -410,12 +418,12 @@ void Deposit(const ProcessStep& prev, ProcessStep& step) {
 }
 
 void Etch(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index) {
-  EtchInto(prev, step, steps, index);
+  EtchInto(prev, step, steps, index, true);
 }
 
 void ImplantDiffuse(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index,
                     const LayerLookup& is_layer) {
-  EtchInto(prev, step, steps, index);
+  EtchInto(prev, step, steps, index, false);
   step.profile = prev.profile;
   std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
   std::vector<BuiltObject> blocking;
@@ -450,7 +458,15 @@ void Release(ProcessStepList& steps, size_t index) {
 
 void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
   count = std::min(count, steps.size());
+  // Walking back, each drawn step is hidden by the occluding material of the steps above it: as that
+  // set only grows, step k's part of it is a prefix of the whole list. The subtractions are independent
+  // of each other and run side by side, each with exactly the outlines it would get in turn.
   std::vector<BuiltObject> occluding;
+  struct Drawn {
+    size_t step;
+    size_t hidden_by;  // the prefix of `occluding` above the step
+  };
+  std::vector<Drawn> drawn;
   for (size_t k = count; k-- > 0;) {
     ProcessStep& s = *steps[k];
     s.visible_loops.clear();
@@ -467,9 +483,26 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
       occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
       continue;
     }
-    const bool whole = occluding.empty();
-    const std::vector<BuiltObject> visible = whole ? s.regions : Minus(s.regions, occluding);
-    for (const BuiltObject& r : visible) {
+    drawn.push_back({k, occluding.size()});
+    if (operation == kProcessImplant) occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+  }
+  std::vector<std::vector<BuiltObject>> visible(drawn.size());
+  size_t work = 0;
+  for (const Drawn& d : drawn) work += d.hidden_by;
+  // The deepest steps are hidden by the most: they go first. A small section is not worth the threads.
+  platform::ParallelFor(
+      drawn.size(),
+      [&](size_t i) {
+        const Drawn& d = drawn[drawn.size() - 1 - i];
+        const std::vector<BuiltObject>& regions = steps[d.step]->regions;
+        visible[drawn.size() - 1 - i] =
+            d.hidden_by == 0 ? regions : Minus(regions, occluding.data(), d.hidden_by);
+      },
+      work < 2000 ? 1 : 0);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    ProcessStep& s = *steps[drawn[i].step];
+    const bool whole = drawn[i].hidden_by == 0;
+    for (const BuiltObject& r : visible[i]) {
       std::vector<Point> loop;
       if (r.kind == kOutlineRectangle) {
         const Rect& b = r.box;
@@ -481,7 +514,6 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
         for (const Point& q : loop) GrowBox(*extent, q.x, q.y);
       s.visible_loops.push_back(std::move(loop));
     }
-    if (operation == kProcessImplant) occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
   }
 }
 

@@ -1,7 +1,11 @@
 #include "platform/base/threads.h"
 
+#include "platform/base/parallel_for.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <vector>
 
 using namespace platform;
@@ -119,4 +123,24 @@ TEST(MessageQueue, AfterShutdownNothingIsAccepted) {
   other.join();
   EXPECT_FALSE(sent);
   EXPECT_EQ(queue.ProcessPending(), 0);
+}
+
+TEST(ParallelFor, RunsEveryJobOnceAndPassesTheFirstFailureOn) {
+  for (size_t threads : {size_t(0), size_t(1), size_t(3), size_t(64)}) {
+    std::vector<std::atomic<int>> runs(1000);
+    ParallelFor(runs.size(), [&](size_t i) { runs[i].fetch_add(1); }, threads);
+    for (size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << ", threads " << threads;
+  }
+  ParallelFor(0, [](size_t) { FAIL(); });
+
+  std::atomic<int> ran{0};
+  EXPECT_THROW(ParallelFor(
+                   100,
+                   [&](size_t i) {
+                     ran.fetch_add(1);
+                     if (i == 5) throw std::runtime_error("job 5");
+                   },
+                   4),
+               std::runtime_error);
+  EXPECT_GE(ran.load(), 6);
 }
