@@ -6,7 +6,8 @@
 //   listing          the problem-geometry listing over 10^6 shapes with every FLAG set (budget 2 s)
 //   selfinters       FLAG-SELFINTERS over one polygon of 10^5 vertices (budget 0.5 s)
 //   result_gds       RESULT.GDS from an OUTPUT file of 10^6 trapezoids; then KLayout writes the same
-//                    boxes (bench/kl_write_gds.py, Layout.write) and reads ours back (at most half its time)
+//                    boxes (bench/kl_write_gds.py, Layout.write) and reads ours back (at most half its time);
+//                    write_seconds is the writing alone, sync_seconds the commit's fsyncs and renames
 // One line per case: case=... seconds=... groups=... bytes=... [budget=...] [klayout_seconds=... ratio=...]
 // page_faults=... (since the previous line, the case's set-up included)
 // Usage: result_bench [--scale F] [--case NAME] [--no-klayout]   (F multiplies the counts, default 1)
@@ -235,12 +236,16 @@ void ResultGds(Bench& b, int64_t n, bool klayout) {
       return;
     }
   }
+  // The writing alone ends where the commit begins: the result files' fsyncs and renames.
   const Clock::time_point t = Clock::now();
-  bool ok = OpenResults() && engine::WriteResultGdsii();
-  ok = CloseResults() && ok;
+  bool ok = OpenResults() && engine::WriteResultGdsii() && engine::FinishVerificationErrorFile("DRC");
+  const double written = std::chrono::duration<double>(Clock::now() - t).count();
+  ok = engine::CloseVerificationReport("DRC") && ok;
   const double s = std::chrono::duration<double>(Clock::now() - t).count();
   const std::string gds = engine::ReportDirFilePath("RESULT.GDS");
-  std::string extra = ok ? "" : " failed=1";
+  char write_text[64];
+  std::snprintf(write_text, sizeof write_text, " write_seconds=%.3f sync_seconds=%.3f", written, s - written);
+  std::string extra = ok ? write_text : std::string(write_text) + " failed=1";
   if (klayout && platform::FileExists(kKlayout)) {
     const std::string script = KL_WRITE_GDS_SCRIPT;
     const box_bench::ChildRun k = box_bench::RunChild(
@@ -249,8 +254,10 @@ void ResultGds(Bench& b, int64_t n, bool klayout) {
     const std::string write_seconds = box_bench::Value(k.output, "write_seconds");
     const double kw = write_seconds.empty() ? 0 : std::stod(write_seconds);
     char text[200];
-    std::snprintf(text, sizeof text, " klayout_write_seconds=%.3f ratio=%.2f klayout_read_shapes=%s klayout_status=%d",
-                  kw, kw > 0 ? s / kw : 0.0, box_bench::Value(k.output, "ours_shapes").c_str(), k.status);
+    std::snprintf(text, sizeof text,
+                  " klayout_write_seconds=%.3f ratio=%.2f write_ratio=%.2f klayout_read_shapes=%s klayout_status=%d", kw,
+                  kw > 0 ? s / kw : 0.0, kw > 0 ? written / kw : 0.0, box_bench::Value(k.output, "ours_shapes").c_str(),
+                  k.status);
     extra += text;
   }
   Line("result_gds", s, n, FileSize(gds), 1e9, extra);

@@ -33,7 +33,16 @@ int64_t Round64(double v) {
 
 }  // namespace
 
-double RoundHalfAway(double v) { return v > 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
+double RoundHalfAway(double v) {
+  const double shifted = v > 0 ? v + 0.5 : v - 0.5;
+  // Within 64 bits the conversion truncates exactly and needs no library call (the transforms of error
+  // replay and result files run tens of millions of times).
+  if (std::fabs(shifted) < 9.0e18) {
+    const double r = double(int64_t(shifted));
+    return r != 0 ? r : std::copysign(0.0, shifted);  // trunc keeps the sign of a zero
+  }
+  return std::trunc(shifted);
+}
 
 bool RoundToCoordinate(double v, int32_t* out) {
   const double r = RoundHalfAway(v);

@@ -121,7 +121,8 @@ namespace {
 // rare rounded ones) are split into digits directly: printf's decimal conversion of doubles dominated
 // reports of millions of lines, and it gives the same text for them.
 size_t PutUserUnits(char* at, double v) {
-  if (v != std::floor(v) || std::fabs(v) >= 1e15) return size_t(std::snprintf(at, 32, "%8.3f", v / 1000.0));
+  // The integral test by conversion, not floor(), which is a library call per coordinate.
+  if (!(std::fabs(v) < 1e15) || double(int64_t(v)) != v) return size_t(std::snprintf(at, 32, "%8.3f", v / 1000.0));
   const bool negative = v < 0;
   uint64_t u = uint64_t(negative ? -v : v);
   char digits[24];
