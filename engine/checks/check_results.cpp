@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/checks/check_faults.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
@@ -18,6 +19,10 @@ namespace engine {
 
 bool CEdgeIntervalTable::Init(int32_t n) {
   Free();
+  if (CheckAllocationFails(CheckAllocation::kIntervalTable)) {
+    ReportOutOfMemory();
+    return false;
+  }
   try {
     heads_.assign(size_t(n > 0 ? n : 0), -1);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/checks/check_faults.h"
 #include "engine/checks/error_writers.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/engine_helpers.h"
@@ -183,7 +184,9 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode) {
   Clear();
   const int32_t total = queue->Total();
   items_bytes_ = sizeof(ExtentItem) * size_t(total > 0 ? total : 1);
-  items_ = static_cast<ExtentItem*>(platform::AllocateLargeArray(items_bytes_));
+  items_ = CheckAllocationFails(CheckAllocation::kQuadTreeItems)
+               ? nullptr
+               : static_cast<ExtentItem*>(platform::AllocateLargeArray(items_bytes_));
   if (!items_) {
     items_bytes_ = 0;
     return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/checks/check_faults.h"
 #include "engine/checks/edge_quad_tree.h"
 #include "engine/checks/error_writers.h"
 #include "engine/layers/engine_helpers.h"
@@ -62,7 +63,7 @@ bool AppendEdgeRecord(EdgeList* list, const EdgeRecord& record) { return AppendB
 
 bool InitCandidateEdges() {
   FreeCandidateEdges();
-  if (!GrowList(&g_candidates, kCandidateRoom)) {
+  if (CheckAllocationFails(CheckAllocation::kCandidateList) || !GrowList(&g_candidates, kCandidateRoom)) {
     ReportOutOfMemory();
     return false;
   }
@@ -77,7 +78,8 @@ bool ResetCandidateEdges() {
 }
 
 bool AppendCandidateEdge(const EdgeRecord& record) {
-  if (g_candidates.count >= g_candidates.capacity && !GrowList(&g_candidates, kCandidateRoom)) {
+  if (g_candidates.count >= g_candidates.capacity &&
+      (CheckAllocationFails(CheckAllocation::kCandidateList) || !GrowList(&g_candidates, kCandidateRoom))) {
     FreeCandidateEdges();
     ReportOutOfMemory();
     return false;

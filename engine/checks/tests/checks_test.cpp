@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/checks/check_faults.h"
 #include "engine/checks/check_results.h"
 #include "engine/checks/error_writers.h"
 #include "engine/checks/length_checks.h"
@@ -385,6 +386,45 @@ TEST_F(ChecksTest, LengthAndWidthByLength) {
 TEST_F(ChecksTest, AMissingLayerFileReadsAsEmptyWithTheFailureMark) {
   EXPECT_FALSE(CheckWidth(Rule("NOPE", nullptr, 3, 0.2)));
   EXPECT_TRUE(ReadDbe("OUT1").empty());
+  EXPECT_TRUE(Run().failed);
+}
+
+// Memory that is not there and a piece file that cannot be written each end the check with a logged
+// message and the failure mark, which ends the run with status 2, instead of a clean rule.
+TEST_F(ChecksTest, FailedAllocationsAndPieceFilesFailTheCheck) {
+  const struct {
+    CheckAllocation what;
+    const char* a;
+    const char* b;
+  } cases[] = {
+      {CheckAllocation::kQuadTreeItems, "A", nullptr},
+      {CheckAllocation::kIntervalTable, "A", nullptr},
+      {CheckAllocation::kIntervalTable, "RA", "RB"},
+      {CheckAllocation::kCandidateList, "A", nullptr},
+  };
+  // A 150 from B: each check below has candidates and errors when nothing fails.
+  WriteBoundary("A", {{0, 0, 100, 1000}, {250, 0, 350, 1000}});
+  WriteBoundary("B", {{500, 0, 600, 1000}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.b ? CheckSpacing(Rule(c.a, c.b, 3, 0.2)) : CheckExternal(Rule(c.a, nullptr, 3, 0.2)));
+    EXPECT_FALSE(ReadDbe("OUT1").empty()) << c.a;
+  }
+  for (const auto& c : cases) {
+    Run().failed = false;
+    const size_t logged = Echoed().size();
+    FailNextCheckAllocation(c.what);
+    EXPECT_FALSE(c.b ? CheckSpacing(Rule(c.a, c.b, 3, 0.2)) : CheckExternal(Rule(c.a, nullptr, 3, 0.2)))
+        << int(c.what);
+    EXPECT_TRUE(Run().failed) << int(c.what);
+    EXPECT_NE(Echoed().find("ERROR> NOT ENOUGH MEMORY...", logged), std::string::npos) << int(c.what);
+    EXPECT_FALSE(CheckAllocationFails(c.what)) << "the fault was not reached";
+  }
+  // The relation edges' piece file cannot be created where a folder holds its name.
+  Run().failed = false;
+  ASSERT_TRUE(platform::CreateFolders(WorkDbeFilePath("RC")));
+  EXPECT_FALSE(GenerateRelationEdges("A", "B", "RD", "RC", 1));
+  EXPECT_NE(Echoed().find("ERROR> CANNOT GENERATE 'RD' AND 'RC' EDGES..."), std::string::npos);
   EXPECT_TRUE(Run().failed);
 }
 

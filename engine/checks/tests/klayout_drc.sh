@@ -1,29 +1,55 @@
 #!/bin/sh
-# KLayout differential of WIDTH and one-layer EXT: random and structured Manhattan layouts as box files,
-# our checks through drc_dump (boundary edges, then the check), KLayout's width_check and
-# isolated_check (euclidian, whole layer) on the same boxes. Both sides' edge pairs are mapped onto the
-# merged edges that hold them and compared as sets of unordered edge pairs.
-# Usage: klayout_drc.sh BUILD_DIR     Skips (status 77) without klayout. Run by hand: not part of ctest
-# while the corner rules below part from KLayout on the random layouts.
+# KLayout differential of the distance checks on a user's layout: random and structured Manhattan layouts
+# are written as GDSII by KLayout, imported by tolvanepro -m g2m and checked by pradexpro -ok with WIDTH,
+# EXT (one layer and A B), ENC and INT; KLayout runs width, isolated, separation, enclosing and overlap
+# checks (euclidian) on the same boxes. Both sides' edge pairs are mapped onto the merged edges that hold
+# them and compared as sets of unordered edge pairs.
+# Usage: klayout_drc.sh BUILD_DIR     Skips (status 77) without klayout.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 command -v klayout > /dev/null 2>&1 || { echo "klayout is not installed: skipped"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+windowless() { env -u DISPLAY -u WAYLAND_DISPLAY "$@"; }
+# The demo's technology gives the two layers and their GDSII numbers.
+tec="$build/demo/demo.tec"
+na=METAL1 la=0 nb=METAL2 lb=1
 python3 "$here/klayout_drc_layouts.py" "$work"
 status=0
 for layout in "$work"/*.txt; do
   name=$(basename "$layout" .txt)
   dir="$work/$name.d"
-  mkdir -p "$dir"
-  "$build/bin/edgetool" -w "$dir" boxes "$layout" RAW > /dev/null 2>&1
-  "$build/tests/drc_dump" -w "$dir" boundary RAW A > "$dir/boundary.txt" 2> /dev/null
-  for check in WIDTH EXT; do
-    "$build/tests/drc_dump" -w "$dir" pairs $check A 3 0.3 > "$dir/$check.ours" 2> /dev/null || true
-  done
+  mkdir -p "$dir/imp"
+  checks=$(cat "$work/$name.checks")
   QT_QPA_PLATFORM=offscreen klayout -b -r "$here/klayout_drc_pairs.py" -rd boxes="$layout" -rd out="$dir" \
-    > /dev/null 2>&1
-  if ! python3 "$here/klayout_drc_compare.py" "$dir" "$name"; then status=1; fi
+    -rd gds="$dir/in.gds" -rd la=$la -rd lb=$lb > "$dir/klayout.log" 2>&1 || { cat "$dir/klayout.log"; exit 1; }
+  (cd "$dir" && windowless "$build/bin/tolvanepro" -m g2m -g "$dir/in.gds" -p "$dir/imp/imp.prj" -t "$tec" -ok \
+    > "$dir/import.log" 2>&1) || { echo "$name: import failed"; cat "$dir/import.log"; exit 1; }
+  {
+    printf '*DESCRIPTION\nCHECK-MODE = FLAT\n*END\n*OPERATION\n'
+    for check in $checks; do
+      case $check in
+        WIDTH) echo "WIDTH $na LT 0.3 \"WIDTH\"" ;;
+        EXT) echo "EXT $na LT 0.3 \"EXT\"" ;;
+        ENC) echo "ENC $na $nb LT 0.1 \"ENC\"" ;;
+        EXT2) echo "EXT $na $nb LT 0.3 \"EXT2\"" ;;
+        INT) echo "INT $na $nb LT 0.3 \"INT\"" ;;
+      esac
+    done
+    printf '*END\n'
+  } > "$dir/deck.rul"
+  run=0
+  (cd "$dir" && windowless "$build/bin/pradexpro" -ok -p "$dir/imp/imp.prj" -s TOP -r "$dir/deck.rul" \
+    > "$dir/run.log" 2>&1) || run=$?
+  if [ $run != 0 ]; then
+    echo "$name: pradexpro ended with status $run"
+    grep "ERROR>" "$dir/imp/drc.log" || tail -20 "$dir/run.log"
+    status=1
+    continue
+  fi
+  "$build/tests/result_dump" bin "$dir/imp/TOP._00/DRC_bin.1" > "$dir/ours.txt"
+  # shellcheck disable=SC2086
+  python3 "$here/klayout_drc_compare.py" "$dir" "$name" $checks || status=1
 done
 exit $status

@@ -1,80 +1,86 @@
-# Maps both sides' edge pairs onto the merged edges that hold them and compares the sets of unordered
-# edge pairs. Prints the differences; status 1 when there are any.
+# Maps both sides' edge pairs onto the merged edges that hold them (KLayout's merged A and B) and compares
+# the sets of unordered edge pairs per check: every pair of one side must meet a pair of the other. Ours come from the run's DRC_bin.1 as result_dump prints it,
+# one error group per violation, told apart by the message, which names the check.
+# Usage: klayout_drc_compare.py DIR NAME CHECK...   Prints the differences; status 1 when there are any.
 import sys
 
-d, name = sys.argv[1], sys.argv[2]
+d, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
 edges = []
-for line in open(d + "/boundary.txt"):
-    v = line.split()
-    if len(v) > 4 and v[4] == "dir":
-        edges.append(tuple(float(t) for t in v[:4]))
+for layer in ("A", "B"):
+    for line in open("%s/%s.edges" % (d, layer)):
+        v = [int(t) for t in line.split()]
+        edges.append((layer,) + tuple(v))
 
 
-# The boundary file may hold a merged edge as several collinear pieces: join them into whole edges.
-def join(pieces):
-    pieces = sorted(pieces)
-    done = True
-    while True:
-        done = True
-        for i in range(len(pieces)):
-            for j in range(len(pieces)):
-                a, b = pieces[i], pieces[j]
-                if i == j or (a[2], a[3]) != (b[0], b[1]):
-                    continue
-                if (a[2] - a[0]) * (b[3] - b[1]) != (a[3] - a[1]) * (b[2] - b[0]):
-                    continue
-                pieces[i] = (a[0], a[1], b[2], b[3])
-                del pieces[j]
-                done = False
-                break
-            if not done:
-                break
-        if done:
-            return pieces
-
-
-edges = join(edges)
-
-
-def holder(x1, y1, x2, y2):
-    for i, (a, b, c, e) in enumerate(edges):
+# The merged edges holding a segment: one for a piece of an edge, two for a point at a vertex (a corner
+# violation, which one tool gives as points and the other as short pieces of either edge there).
+def holders(x1, y1, x2, y2):
+    found = []
+    for i, (_, a, b, c, e) in enumerate(edges):
         cross1 = (c - a) * (y1 - b) - (e - b) * (x1 - a)
         cross2 = (c - a) * (y2 - b) - (e - b) * (x2 - a)
         if cross1 != 0 or cross2 != 0:
             continue
         lo_x, hi_x, lo_y, hi_y = min(a, c), max(a, c), min(b, e), max(b, e)
         if all(lo_x <= x <= hi_x and lo_y <= y <= hi_y for x, y in ((x1, y1), (x2, y2))):
-            return i
-    return None
+            found.append(i)
+    return frozenset(found)
 
 
-def pairs(lines):
-    s = set()
-    for v in lines:
-        a, b = holder(*v[:4]), holder(*v[4:8])
-        if a is None or b is None:
-            s.add(("unmapped",) + tuple(v))
-        else:
-            s.add(tuple(sorted((a, b))))
-    return s
+def pair(segments):
+    held = [holders(*s) for s in segments]
+    if len(held) != 2 or not all(held):
+        return ("unmapped",) + tuple(tuple(s) for s in segments)
+    return tuple(sorted(held, key=sorted))
 
+
+def same(p, q):
+    if p[0] == "unmapped" or q[0] == "unmapped":
+        return p == q
+    return (p[0] & q[0] and p[1] & q[1]) or (p[0] & q[1] and p[1] & q[0])
+
+
+def unmatched(these, those):
+    return [p for p in these if not any(same(p, q) for q in those)]
+
+
+def show(p):
+    if p[0] == "unmapped":
+        return str(p)
+    return str([[edges[i] for i in sorted(side)] for side in p])
+
+
+ours = {c: set() for c in checks}
+group, message = [], None
+for line in open(d + "/ours.txt"):
+    w = line.split()
+    if not w:
+        continue
+    if w[1:3] == ["BEGIN", "ERROR"]:
+        group, message = [], None
+    elif w[1] == "POINTS" and w[2] == "2":
+        group.append([int(t) for t in (w[3] + "," + w[4]).split(",")])
+    elif w[1] == "TEXT":
+        message = line.split("'")[1]
+    elif w[1:3] == ["END", "ERROR"] and message in ours:
+        ours[message].add(pair(group))
 
 status = 0
-for check in ("WIDTH", "EXT"):
-    ours = []
-    for line in open("%s/%s.ours" % (d, check)):
-        v = line.split()
-        if v and v[0] == "ref":
-            ours.append([float(t) for t in v[1:5] + v[6:10]])
-    kl = [[float(t) for t in line.split()] for line in open("%s/%s.kl" % (d, check)) if line.strip()]
-    a, b = pairs(ours), pairs(kl)
-    if a != b:
+for check in checks:
+    kl = set()
+    for line in open("%s/%s.kl" % (d, check)):
+        v = [int(t) for t in line.split()]
+        if v:
+            kl.add(pair([v[:4], v[4:8]]))
+    a = ours[check]
+    only_here, only_kl = unmatched(a, kl), unmatched(kl, a)
+    if only_here or only_kl:
         status = 1
-        print("%s %s: %d pairs here, %d in KLayout" % (name, check, len(a), len(b)))
-        for p in sorted(a - b, key=str)[:10]:
-            print("  only here: %s %s" % (p, [edges[i] for i in p] if p[0] != "unmapped" else ""))
-        for p in sorted(b - a, key=str)[:10]:
-            print("  only KLayout: %s %s" % (p, [edges[i] for i in p] if p[0] != "unmapped" else ""))
+        print("%s %s: %d pairs here, %d in KLayout" % (name, check, len(a), len(kl)))
+        for p in sorted(only_here, key=str)[:10]:
+            print("  only here: %s" % show(p))
+        for p in sorted(only_kl, key=str)[:10]:
+            print("  only KLayout: %s" % show(p))
     else:
         print("%s %s: %d pairs agree" % (name, check, len(a)))
 sys.exit(status)
