@@ -24,13 +24,16 @@
 #include "editor/frame/app/view_menus.h"
 #include "editor/frame/dialogs/set_level_dlg.h"
 #include "editor/frame/view/context_menus.h"
+#include "editor/frame/view/ruler_list.h"
 #include "editor/frame/view/view_commands.h"
 #include "editor/frame/view/view_frame.h"
 #include "geometry/geo_text.h"
 #include "platform/base/text.h"
 #include "platform/ui/dialog.h"
 #include <QListWidget>
+#include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/process.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -473,7 +476,12 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   ASSERT_EQ(view->GetEditInPlaceCellNames(&names), 1);
   EXPECT_EQ(names, (std::vector<std::string>{"top", "row", "via"}));
   EXPECT_TRUE(frame_->Commands().IsEnabled(32932));
-  // Set Level without a number asks the dialog; row 1 keeps the first level.
+  EXPECT_EQ(view->Rulers().GetCount(), 0);
+  // Set Level without a number asks the dialog; row 1 keeps the first level, with that cell's rulers.
+  CCell* row = frame_->GetProject()->FindCell("row", kFindPlain);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(platform::AtomicWriteFile(platform::JoinPath(row->GetFolderPath(), CRulerList::kFileName),
+                                        "Ruler 0,0 1000,0\n"));
   std::vector<std::string> rows;
   {
     platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
@@ -488,6 +496,7 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   EXPECT_EQ(view->EditInPlace().GetLevelCount(), 1);
   EXPECT_EQ(view->GetEditCell()->GetName(), "row");
   EXPECT_EQ(window->Document()->GetTitle(), "top [row]");
+  EXPECT_EQ(view->Rulers().GetCount(), 1);
   // Bad numbers are refused with their usage texts.
   EXPECT_EQ(frame_->RunWord("SetLevel", {"2.5"}), 0);
   EXPECT_NE(Messages().rfind("Usage>  SetLevel {number}"), std::string::npos);
