@@ -246,10 +246,10 @@ TEST_F(FrameLinksTest, ARecordWaitsUntilTheModalDialogCloses) {
 
 class ImportEndTest : public FrameLinksTest {
  protected:
-  // A converter stand-in that exits with `status`.
+  // A converter stand-in that exits with `status`, leaving "<its path>.done" just before.
   std::string Converter(int status) {
     const std::string path = TempPath("tolvanepro_" + std::to_string(status));
-    std::ofstream(path) << "#!/bin/sh\nexit " << status << "\n";
+    std::ofstream(path) << "#!/bin/sh\ntouch \"$0.done\"\nexit " << status << "\n";
     ::chmod(path.c_str(), 0755);
     return path;
   }
@@ -316,11 +316,16 @@ TEST_F(ImportEndTest, AnImportEndingDuringADrawingWaitsForItsEnd) {
   }
   ASSERT_GE(drawing_ms, 100) << "the drawing never took long enough";
 
-  f.SetConverterProgram(Converter(0));
+  const std::string converter = Converter(0);
+  f.SetConverterProgram(converter);
   const size_t mark = PaneText(f).size();
   ASSERT_TRUE(f.StartConverter({"-g", "in.gds"}, project_));
-  // The waiter sees the end within 200 ms and queues its report; no event is handled meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The waiter sees the end within 200 ms of it and queues its report; no event is handled meanwhile.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!platform::FileExists(converter + ".done") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(platform::FileExists(converter + ".done"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   view->Redraw(true);
   draw();
   // The drawing ended with the window and the project as they were.
