@@ -150,19 +150,25 @@ int main(int argc, char** argv) {
     std::string out;
     int status = 0, erc_status = 0;
     const std::string prj = (dir / "top.prj").string();
-    // The ERC's share as wall time and, steadier on a loaded machine, as processor time.
-    const double cpu0 = ChildCpuSeconds();
-    const double seconds = Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "devices.rul").string()},
-                                 dir / "devices.out", &out, &status);
-    const double cpu1 = ChildCpuSeconds();
-    const int found = CountDevices(out);
-    const double erc_total = Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "erc.rul").string()},
-                                   dir / "erc.out", &out, &erc_status);
-    const double cpu2 = ChildCpuSeconds();
+    // The ERC's share as wall time and, steadier on a loaded machine, as processor time: each run twice,
+    // alternating, the faster of the two counted.
+    double seconds = 1e30, erc_total = 1e30, cpu = 1e30, erc_cpu = 1e30;
+    int found = 0;
+    for (int round = 0; round < 2; ++round) {
+      const double c0 = ChildCpuSeconds();
+      seconds = std::min(seconds, Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "devices.rul").string()},
+                                        dir / "devices.out", &out, &status));
+      const double c1 = ChildCpuSeconds();
+      found = CountDevices(out);
+      erc_total = std::min(erc_total, Timed(NETLIST_DUMP_PATH, {"devices", prj, "INV", (dir / "erc.rul").string()},
+                                            dir / "erc.out", &out, &erc_status));
+      const double c2 = ChildCpuSeconds();
+      cpu = std::min(cpu, c1 - c0);
+      erc_cpu = std::min(erc_cpu, c2 - c1);
+    }
     std::printf("case=ours transistors=%d seconds=%.2f erc_seconds=%.2f cpu_seconds=%.2f erc_cpu_seconds=%.2f "
                 "peak_rss_kb=%ld status=%d/%d\n",
-                found, seconds, erc_total - seconds, cpu1 - cpu0, (cpu2 - cpu1) - (cpu1 - cpu0), ChildPeakKb(),
-                status, erc_status);
+                found, seconds, erc_total - seconds, cpu, erc_cpu - cpu, ChildPeakKb(), status, erc_status);
     std::fflush(stdout);
     for (const bool shapes : {false, true}) {
       std::vector<std::string> args = {"-ok", "-p", prj, "-s", "INV", "-r", (dir / "devices.rul").string()};
