@@ -7,7 +7,7 @@
 //   selfinters       FLAG-SELFINTERS over one polygon of 10^5 vertices (budget 0.5 s)
 //   result_gds       RESULT.GDS from an OUTPUT file of 10^6 trapezoids; then KLayout writes the same
 //                    boxes (bench/kl_write_gds.py, Layout.write) and reads ours back (at most half its time);
-//                    write_seconds is the writing alone, sync_seconds the commit's fsyncs and renames
+//                    prepare_seconds is the writing with each file's fsync, commit_seconds the renames
 // One line per case: case=... seconds=... groups=... bytes=... [budget=...] [klayout_seconds=... ratio=...]
 // page_faults=... (since the previous line, the case's set-up included)
 // Usage: result_bench [--scale F] [--case NAME] [--no-klayout]   (F multiplies the counts, default 1)
@@ -236,7 +236,8 @@ void ResultGds(Bench& b, int64_t n, bool klayout) {
       return;
     }
   }
-  // The writing alone ends where the commit begins: the result files' fsyncs and renames.
+  // The files are written and each fsynced as it is finished (RESULT.GDS inside WriteResultGdsii); the
+  // commit that follows renames them and syncs their folders.
   const Clock::time_point t = Clock::now();
   bool ok = OpenResults() && engine::WriteResultGdsii() && engine::FinishVerificationErrorFile("DRC");
   const double written = std::chrono::duration<double>(Clock::now() - t).count();
@@ -244,7 +245,7 @@ void ResultGds(Bench& b, int64_t n, bool klayout) {
   const double s = std::chrono::duration<double>(Clock::now() - t).count();
   const std::string gds = engine::ReportDirFilePath("RESULT.GDS");
   char write_text[64];
-  std::snprintf(write_text, sizeof write_text, " write_seconds=%.3f sync_seconds=%.3f", written, s - written);
+  std::snprintf(write_text, sizeof write_text, " prepare_seconds=%.3f commit_seconds=%.3f", written, s - written);
   std::string extra = ok ? write_text : std::string(write_text) + " failed=1";
   if (klayout && platform::FileExists(kKlayout)) {
     const std::string script = KL_WRITE_GDS_SCRIPT;
@@ -255,7 +256,7 @@ void ResultGds(Bench& b, int64_t n, bool klayout) {
     const double kw = write_seconds.empty() ? 0 : std::stod(write_seconds);
     char text[200];
     std::snprintf(text, sizeof text,
-                  " klayout_write_seconds=%.3f ratio=%.2f write_ratio=%.2f klayout_read_shapes=%s klayout_status=%d", kw,
+                  " klayout_write_seconds=%.3f ratio=%.2f prepare_ratio=%.2f klayout_read_shapes=%s klayout_status=%d", kw,
                   kw > 0 ? s / kw : 0.0, kw > 0 ? written / kw : 0.0, box_bench::Value(k.output, "ours_shapes").c_str(),
                   k.status);
     extra += text;
