@@ -18,3 +18,11 @@ if(TARGET editor_commands_headless AND TARGET bench_project)
   target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project formats)
   target_compile_definitions(edit_bench PRIVATE KLAYOUT_FLATTEN_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_flatten.py")
 endif()
+# The geometry commands on whole layers and cells (layer and cell booleans, the cuts, rotations,
+# reflections, cut and move, repeats, conversions), each with its Undo, against KLayout's Region.
+if(TARGET editor_commands_headless AND TARGET bench_project)
+  add_executable(geometry_commands_bench ${CMAKE_CURRENT_LIST_DIR}/geometry_commands_bench.cpp)
+  target_link_libraries(geometry_commands_bench PRIVATE editor_commands_headless bench_project formats)
+  target_compile_definitions(geometry_commands_bench PRIVATE
+                             KLAYOUT_GEOMETRY_COMMANDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_geometry_commands.py")
+endif()

@@ -177,7 +177,8 @@ int CCellDoc::RepeatArray(int rows, int columns, double dx_um, double dy_um, dou
   InvalidateCircleCentres(sources, &old_box, 0);
   touch(old_box);
   if (turned) {
-    // The turned array takes the sources' place.
+    // The turned array takes the sources' place; Undo gives them back selected.
+    if (record) cell->UndoRecordObjects(UNDO_DESELECTED, &sources);
     for (CObj* o : sources) {
       o->SetSelected(0);
       CObj* taken = cell->DetachObject(o->GetId());
@@ -197,6 +198,8 @@ int CCellDoc::RepeatArray(int rows, int columns, double dx_um, double dy_um, dou
     touch(o->GetBox());
     InvalidateCircleCentre(o, &area, 0);
   }
+  // Undoing the copies takes their fresh groups out of the group table too.
+  if (record) groups.RecordCounts();
   if (turned) cell->UpdateBox(nullptr, &old_box);
   cell->SetModified(1);
   SetModifiedMark(1);

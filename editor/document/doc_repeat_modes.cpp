@@ -76,6 +76,7 @@ int AddCopies(CCellDoc& doc, CCell& cell, const std::vector<CObj*>& sources, std
     doc.InvalidateCircleCentre(o, &area, 0);
   }
   (void)sources;
+  if (record) groups.RecordCounts();
   cell.SetModified(1);
   doc.SetModifiedMark(1);
   CDocView* view = doc.GetCellView();

@@ -239,6 +239,7 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
       area = o->GetBox(), any = true;
     doc.InvalidateCircleCentre(o, &area, 0);
   }
+  if (record) groups.RecordCounts();
   if (!any) return 0;
   cell->SetModified(1);
   doc.SetModifiedMark(1);

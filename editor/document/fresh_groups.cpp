@@ -5,7 +5,10 @@
 int32_t CFreshGroups::For(int32_t group, int64_t scope) {
   if (group <= 0) return 0;
   auto [it, fresh] = groups_.try_emplace({scope, group}, 0);
-  if (fresh) it->second = cell_->NewGroup();
+  if (fresh) {
+    it->second = cell_->NewGroup();
+    made_.push_back(it->second);
+  }
   return it->second;
 }
 
@@ -14,7 +17,7 @@ void CFreshGroups::Regroup(CObj* o, int64_t scope) {
 }
 
 void CFreshGroups::RecordCounts() const {
-  for (const auto& [from, to] : groups_) cell_->UndoRecordCount(to);
+  for (const int32_t group : made_) cell_->UndoRecordCount(group);
 }
 
 bool AddMadeObject(CCell* cell, CObj* o, bool record) {

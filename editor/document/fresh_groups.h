@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class CCell;
 class CObj;
@@ -19,7 +20,8 @@ class CFreshGroups {
   int32_t For(int32_t group, int64_t scope = 0);
   // Moves a grouped object into the fresh group of its group; an ungrouped one stays as it is.
   void Regroup(CObj* o, int64_t scope = 0);
-  // Forgets the groups made so far: the next copies start groups of their own.
+  // Forgets the groups made so far: the next copies start groups of their own (RecordCounts still
+  // records them).
   void Clear() { groups_.clear(); }
   // Records each fresh group's count for undo, so that undoing the copies leaves the group table no
   // number without members.
@@ -28,6 +30,7 @@ class CFreshGroups {
  private:
   CCell* cell_;
   std::map<std::pair<int64_t, int32_t>, int32_t> groups_;
+  std::vector<int32_t> made_;  // every fresh group, in the order made
 };
 
 // The cell takes a made object under a new id, or the object is freed and the answer is false. A taken

@@ -20,6 +20,7 @@
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
 //                              "SGscale <um>" (the grid of both axes),
 //                              "ToolMode <mode>" (the tool the window's view reports; 10 the select tool)
+//   .steps                     the number of undo steps of the cell, and whether a redo step waits
 //   .errors                    the document's verification errors: kind, current error, view area, then
 //                              one line per error (number, shown, enabled, box, message)
 //   .crash                     end at once, leaving every cell (and its journal) as it is
@@ -38,6 +39,7 @@
 #include "editor/commands/headless/headless_host.h"
 #include "editor/commands/headless/record_handlers.h"
 #include "editor/database/cell.h"
+#include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/verification_errors.h"
 #include "platform/base/atomic_write.h"
@@ -83,7 +85,8 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
     return false;
   }
   const bool known = name == "close" || name == "save" || name == "saveas" || name == "select" || name == "group" ||
-                     name == "ungroup" || name == "undo" || name == "redo" || name == "dump" || name == "errors";
+                     name == "ungroup" || name == "undo" || name == "redo" || name == "dump" || name == "errors" ||
+                     name == "steps";
   if (!known) {
     *handled = false;
     return false;
@@ -110,6 +113,12 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
     if (platform::AtomicWriteFile(d.GetArg(0), DumpCell(*cell, n == 1), &error)) return true;
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot write '%s': %s\r\n", d.GetArg(0).c_str(), error.c_str());
     return false;
+  }
+  if (name == "steps" && n == 0) {
+    const CUndoChain* chain = cell->GetUndoChain();
+    platform::LogMessage(platform::kLogNormal, "Steps>  %d undo, %s redo\r\n", chain ? chain->GetStepCount() : 0,
+                         chain && chain->HasRedo() ? "with" : "no");
+    return true;
   }
   if (name == "errors" && n == 0) {
     const Rect area = doc->GetCellView() ? doc->GetCellView()->VisibleWorldRect() : Rect{};

@@ -11,3 +11,14 @@ list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/document_commands_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/option_layer_commands_test.cpp)
 list(APPEND COMMANDS_TEST_LIBS editor_commands_headless)
+# The geometry commands against KLayout (label interop; each case skips without /usr/bin/klayout).
+if(TARGET GTest::gtest)
+  add_executable(editor_geometry_interop_tests ${CMAKE_CURRENT_LIST_DIR}/../tests/geometry_interop_test.cpp)
+  target_link_libraries(editor_geometry_interop_tests PRIVATE editor_commands_headless platform_base_testing
+                        GTest::gtest GTest::gtest_main)
+  set_target_properties(editor_geometry_interop_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_dependencies(editor_geometry_interop_tests demo_generate)
+  suite_path_definitions(editor_geometry_interop_tests DEMO_GENERATE="$<TARGET_FILE:demo_generate>")
+  gtest_discover_tests(editor_geometry_interop_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS interop
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -1,0 +1,330 @@
+// geometry_commands_bench [N ...] (default 100000 1000000): the geometry commands on the bench project's
+// technology, each through the interpreter in process and then its Undo, one line per case:
+//   op=... n=... seconds=... undo_seconds=... polygons=... area=... peak_rss_kb=...
+// The edit cell holds metal1 = `geom_boxes N 1`, metal2 = `geom_boxes N 2` and N random triangles on
+// poly; a second cell is the first with 1% of its metal1 boxes moved. Cases: LayerOperation AND, OR,
+// XOR, MINUS of the boxes and triangles XOR boxes; CellOperations XOR of the two cells; Subtract-,
+// Intersect- and CutoutRectangle of all metal1 with the left half, SubtractPoly with a 45-degree
+// diamond; Rotate 90, Rotate 30, Reflect X and CutAndMove of a quarter of metal1; Repeat of one box on a
+// sqrt(N) x sqrt(N) grid without undo (the question answered Yes) and of 100 boxes on a
+// sqrt(N/100) x sqrt(N/100) grid with it; ConvertToPolygon of N/10 circles. polygons and area are those
+// of the layer the case writes (area in square micrometres). When /usr/bin/klayout is installed, the
+// same boxes go to a GDSII stream and `klayout -b -r bench/klayout_geometry_commands.py` times each
+// Region counterpart in the same run (engine=klayout lines; its transforms time Shapes.transform).
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_project.h"
+#include "bench/box_bench_support.h"
+#include "editor/commands/command.h"
+#include "editor/commands/command_interpreter.h"
+#include "editor/commands/headless/headless_host.h"
+#include "editor/database/boundary.h"
+#include "editor/database/box.h"
+#include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
+#include "editor/document/object_area.h"
+#include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+namespace {
+
+constexpr long long kField = 10000000;  // geom_boxes' field: 10 mm
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double Time(const std::function<void()>& f) {
+  const auto t = std::chrono::steady_clock::now();
+  f();
+  return Seconds(t);
+}
+
+// geom_boxes COUNT SEED: the same generator, the same boxes.
+std::vector<Rect> GeomBoxes(long long count, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<long long> side(100, 5000);
+  std::vector<Rect> out;
+  out.reserve(size_t(count));
+  for (long long i = 0; i < count; ++i) {
+    const long long w = side(random), h = side(random);
+    const long long x = std::uniform_int_distribution<long long>(0, kField - w)(random);
+    const long long y = std::uniform_int_distribution<long long>(0, kField - h)(random);
+    out.push_back(Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)});
+  }
+  return out;
+}
+
+CObj* NewBox(const Rect& r, int layer) {
+  auto* b = new CBox(r);
+  b->SetKind(kKindBox);
+  b->SetLayer(uint8_t(layer));
+  return b;
+}
+
+CObj* NewTriangle(std::mt19937_64& random, int layer) {
+  std::uniform_int_distribution<int32_t> at(0, int32_t(kField - 6000)), off(100, 5000);
+  const int32_t x = at(random), y = at(random);
+  const Point p[4] = {{x, y}, {x + off(random), y + off(random) / 3}, {x + off(random) / 2, y + off(random)}, {x, y}};
+  auto* b = new CBoundary();
+  b->SetKind(kKindBoundary);
+  b->SetLayer(uint8_t(layer));
+  b->SetVertices(p, 4);
+  b->RecalcBox();
+  return b;
+}
+
+int Run(CHeadlessHost& host, const std::string& line) {
+  CCommand command;
+  command.ParseLine(line);
+  return host.GetInterpreter()->Execute(command);
+}
+
+void Empty(CCellDoc* doc, CCell* cell) {
+  doc->DeselectAllObjects(0);
+  cell->FreeObjects();
+  cell->RecomputeBox();
+  cell->RenewUndoChain();
+}
+
+void SelectLayer(CCellDoc* doc, CCell* cell, int layer) {
+  doc->DeselectAllObjects(0);
+  for (CObj* o : cell->Objects())
+    if (o && o->GetLayer() == layer) {
+      o->SetSelected(1);
+      cell->Selection().Add(o);
+    }
+}
+
+struct LayerFigures {
+  int polygons = 0;
+  double area = 0;
+};
+
+LayerFigures Figures(const CCell* cell, int layer) {
+  LayerFigures f;
+  for (const CObj* o : cell->Objects())
+    if (o && o->GetLayer() == layer && o->GetKind() != kKindText && o->GetKind() != kKindInstance) {
+      ++f.polygons;
+      f.area += ObjectArea(o, 1, 1);
+    }
+  return f;
+}
+
+void Line(const std::string& op, long long n, double seconds, double undo, const LayerFigures& f, bool ok,
+          const char* engine = "editor") {
+  std::printf("engine=%s op=%s n=%lld seconds=%.3f undo_seconds=%s polygons=%d area=%.6f peak_rss_kb=%ld%s\n", engine,
+              op.c_str(), n, seconds, undo < 0 ? "-" : std::to_string(undo).substr(0, 5).c_str(), f.polygons, f.area,
+              PeakRssKb(), ok ? "" : " FAILED");
+  std::fflush(stdout);
+}
+
+// A case: the line run, its figures on `layer`, then one Undo that must give the layer's count back.
+void Case(CHeadlessHost& host, CCellDoc* doc, CCell* cell, const std::string& op, long long n, const std::string& line,
+          int layer, bool undo = true) {
+  const int before = Figures(cell, layer).polygons;
+  int ok = 0;
+  const double seconds = Time([&] { ok = Run(host, line); });
+  const LayerFigures f = Figures(cell, layer);
+  double undo_seconds = -1;
+  if (undo) {
+    int undone = 0;
+    undo_seconds = Time([&] { undone = doc->Undo(); });
+    ok = ok && undone && Figures(cell, layer).polygons == before;
+  }
+  Line(op, n, seconds, undo_seconds, f, ok != 0);
+}
+
+// The cell "name" of the project with these objects, written and unloaded; false when it cannot be.
+bool WriteCell(CProject* project, const std::string& name, const std::function<void(CCell*)>& fill) {
+  auto cell = std::make_unique<CCell>();
+  cell->SetName(name);
+  cell->SetProject(project);
+  cell->SetFolder(cell->MakeFolderName());
+  cell->SetFlags(kCellLoaded);
+  fill(cell.get());
+  if (!platform::CreateFolders(cell->GetFolderPath()) || cell->Save() != kSaveOk) return false;
+  cell->FreeObjects();
+  cell->ClearFlags(kCellLoaded);
+  CCell* made = cell.release();
+  project->AddCell(made);
+  project->InsertCell(made, nullptr);
+  return project->SaveProjectFile();
+}
+
+std::string Um(long long units) { return std::to_string(units / 1000) + "." + std::to_string(units % 1000 / 100); }
+
+void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
+  CCellDoc* doc = host.Document();
+  CCell* cell = doc->GetEditCell();
+  Empty(doc, cell);
+  const std::vector<Rect> m1 = GeomBoxes(n, 1), m2 = GeomBoxes(n, 2);
+  for (const Rect& r : m1) cell->AddObject(NewBox(r, 0), 1);
+  for (const Rect& r : m2) cell->AddObject(NewBox(r, 1), 1);
+  std::mt19937_64 random(3);
+  for (long long i = 0; i < n; ++i) cell->AddObject(NewTriangle(random, 2), 1);
+  const std::string second = "revised" + std::to_string(n);
+  if (!WriteCell(host.GetProject(), second, [&](CCell* c) {
+        std::mt19937_64 moved(4);
+        for (size_t i = 0; i < m1.size(); ++i) {
+          Rect r = m1[i];
+          if (i % 100 == 0) r = Rect{r.left + 500, r.bottom + 300, r.right + 500, r.top + 300};
+          c->AddObject(NewBox(r, 0), 1);
+        }
+      })) {
+    std::fprintf(stderr, "geometry_commands_bench: cannot write the second cell\n");
+    return;
+  }
+  doc->DeselectAllObjects(0);
+  for (const char* op : {"AND", "OR", "XOR", "MINUS"})
+    Case(host, doc, cell, std::string("layer_") + op, n, std::string("LayerOperation metal1 On ") + op + " metal2 On diff",
+         3);
+  Case(host, doc, cell, "layer_triangles_XOR", n, "LayerOperation poly On XOR metal1 On diff", 3);
+  // The edit cell is in memory; the revised one is read from disk.
+  {
+    const std::string output = "xor" + std::to_string(n);
+    int ok = 0;
+    const double seconds = Time([&] { ok = Run(host, "CellOperations " + cell->GetName() + " " + second + " " + output + " XOR"); });
+    LayerFigures f;
+    if (CCell* made = host.GetProject()->FindCell(output, kFindPlain); made && made->Load()) {
+      f = Figures(made, 0);
+      made->FreeObjects();
+    }
+    Line("cell_XOR", n, seconds, -1, f, ok != 0);
+  }
+  const std::string left = "-1,-1 " + Um(kField / 2) + "," + Um(kField + 1000);
+  const std::string half = Um(kField / 2), full = Um(kField);
+  const std::string diamond = half + ",0 " + full + "," + half + " " + half + "," + full + " 0," + half;
+  const struct {
+    const char* op;
+    std::string line;
+  } cuts[] = {{"SubtractRectangle", "SubtractRectangle " + left},
+              {"IntersectRectangle", "IntersectRectangle " + left},
+              {"CutoutRectangle", "CutoutRectangle " + left},
+              {"SubtractPoly", "SubtractPoly " + diamond},
+              {"Rotate90", "Rotate 90"},
+              {"Rotate30", "Rotate 30"},
+              {"ReflectX", "Reflect X"},
+              {"CutAndMove", "CutAndMove 0,0 " + half + "," + half + " 0,0 1,1"}};
+  for (const auto& c : cuts) {
+    SelectLayer(doc, cell, 0);
+    Case(host, doc, cell, c.op, n, c.line, 0);
+  }
+  doc->DeselectAllObjects(0);
+  // Repeats and conversions on a cell of their own objects.
+  Empty(doc, cell);
+  cell->AddObject(NewBox(Rect{0, 0, 1000, 1000}, 0), 1);
+  SelectLayer(doc, cell, 0);
+  const int side = int(std::lround(std::sqrt(double(n))));
+  host.Prompts().AnswerMessageBox(platform::IDYES);  // no undo information
+  Case(host, doc, cell, "Repeat_one_box", n, "Repeat " + std::to_string(side) + " " + std::to_string(side) + " 2 2", 0,
+       false);
+  Empty(doc, cell);
+  for (int i = 0; i < 100; ++i) cell->AddObject(NewBox(Rect{(i % 10) * 2000, (i / 10) * 2000, (i % 10) * 2000 + 1000, (i / 10) * 2000 + 1000}, 0), 1);
+  SelectLayer(doc, cell, 0);
+  const int grid = int(std::lround(std::sqrt(double(n) / 100)));
+  host.Prompts().AnswerMessageBox(platform::IDNO);  // record the undo information
+  Case(host, doc, cell, "Repeat_100_boxes", n, "Repeat " + std::to_string(grid) + " " + std::to_string(grid) + " 25 25", 0);
+  Empty(doc, cell);
+  for (long long i = 0; i < n / 10; ++i) {
+    auto* c = new CCircle();
+    c->SetKind(kKindCircle);
+    c->SetLayer(0);
+    c->BuildFromParameters(double(i % 1000) * 20, double(i / 1000) * 20, 0, 8, 0, 0, 32);
+    cell->AddObject(c, 1);
+  }
+  SelectLayer(doc, cell, 0);
+  Case(host, doc, cell, "ConvertToPolygon", n / 10, "ConvertToPolygon", 0);
+  Empty(doc, cell);
+  (void)folder;
+}
+
+// KLayout's Region counterparts on the same boxes and triangles' boxes as GDSII (layers 1 and 2).
+void Klayout(const std::string& folder, long long n) {
+  if (!platform::FileExists("/usr/bin/klayout")) {
+    std::printf("engine=klayout not installed\n");
+    return;
+  }
+  const std::string a = folder + "/m1.txt", b = folder + "/m2.txt", gds = folder + "/boxes.gds";
+  for (const auto& [path, seed] : {std::pair{a, 1u}, std::pair{b, 2u}}) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    for (const Rect& r : GeomBoxes(n, seed)) std::fprintf(f, "%d %d %d %d\n", r.left, r.bottom, r.right, r.top);
+    std::fclose(f);
+  }
+  if (!box_bench::WriteGds(gds, a, b)) return;
+  const box_bench::ChildRun k = box_bench::RunChild(
+      "/usr/bin/klayout",
+      {"-b", "-r", KLAYOUT_GEOMETRY_COMMANDS_SCRIPT, "-rd", "inp=" + gds, "-rd", "field=" + std::to_string(kField)},
+      folder + "/klayout.log");
+  for (size_t at = k.output.find("op="); at != std::string::npos; at = k.output.find("op=", at + 1)) {
+    std::printf("engine=klayout op=%s n=%lld seconds=%s polygons=%s area=%s peak_rss_kb=%s\n",
+                box_bench::Value(k.output, "op", at).c_str(), n, box_bench::Value(k.output, "seconds", at).c_str(),
+                box_bench::Value(k.output, "polygons", at).c_str(), box_bench::Value(k.output, "area", at).c_str(),
+                box_bench::Value(k.output, "peak_rss_kb", at).c_str());
+  }
+  if (k.status != 0) std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<long long> sizes;
+  for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
+    const long long v = std::strtoll(argv[i], &end, 10);
+    if (!end || *end || v < 100) {
+      std::fprintf(stderr, "usage: geometry_commands_bench [N ...]   (N >= 100; default 100000 1000000)\n");
+      return 2;
+    }
+    sizes.push_back(v);
+  }
+  if (sizes.empty()) sizes = {100000, 1000000};
+  const std::string folder = platform::JoinPath(std::filesystem::temp_directory_path().string(),
+                                                "geometry_commands_bench." + std::to_string(::getpid()));
+  BenchProjectShape shape;
+  shape.boxes = 1;
+  shape.polygons = 0;
+  BenchProject project;
+  if (!WriteBenchProject(folder, shape, &project)) {
+    std::fprintf(stderr, "geometry_commands_bench: cannot write the bench project into '%s'\n", folder.c_str());
+    return 1;
+  }
+  platform::ScopedLogReceiver quiet([](int level, std::string_view text) {
+    if (level == platform::kLogError) std::fwrite(text.data(), 1, text.size(), stderr);
+  });
+  CHeadlessHost host;
+  host.SetValue("SDisableJournaling", "1");
+  host.SetValue("SUndoHistory", "20");
+  if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
+  for (long long n : sizes) {
+    Bench(host, folder, n);
+    Klayout(folder, n);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
