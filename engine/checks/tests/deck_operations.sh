@@ -1,7 +1,8 @@
 #!/bin/sh
 # A FLAT deck that uses every derived-layer operation, most with OUTPUT clauses, run by pradexpro -ok on a
 # project imported from GDSII (the demo exported by tolvanepro and imported again): the run ends with
-# status 0, no operation answers "NOT BUILT YET", and RESULT.GDS holds one structure per OUTPUT.
+# status 0, no operation answers "NOT BUILT YET", and RESULT.GDS holds one structure per OUTPUT. A CELL-mode
+# deck with an HCELL then makes the layer pins of its frame.
 # Usage: deck_operations.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
@@ -37,4 +38,16 @@ for line in ">> NUMBER OF ERROR(S) : " "SCONNECT 'POLY' BY '0METAL2' ..." " * TO
   "(WHICH HAVE LABEL[R] 'VDD') ..." "(WHICH TEXTED BY THE GIVEN LABELS ON 'POLY') ..."; do
   grep -qF "$line" "$log" || { echo "drc.log lacks '$line'"; exit 1; }
 done
-echo "every operation of the deck ran: $structures"
+# The layer pins need an HCELL frame: a CELL-mode deck on the same project with the leaf cell as HCELL.
+status=0
+windowless "$build/bin/pradexpro" -ok -p "$work/imp/imp.prj" -s top -r "$here/data/layer_pins.rul" \
+  > "$work/pins.log" 2>&1 || status=$?
+if [ $status != 0 ] || grep -q "NOT BUILT YET" "$log"; then
+  echo "pradexpro ended with status $status on the layer pins deck:"
+  grep -E "ERROR>|NOT BUILT" "$log" || tail -20 "$log"
+  exit 1
+fi
+for line in ">> GENERATE '9FRAME' LAYER PIN FROM '9CELL' LAYER" ">> GENERATE '6TEMP1' FROM 'METAL1' AND '9FRAME' ..."; do
+  grep -qF "$line" "$log" || { echo "drc.log of the layer pins deck lacks '$line'"; exit 1; }
+done
+echo "every operation of the deck ran: $structures; the layer pins of the HCELL frame too"
