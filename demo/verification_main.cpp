@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <set>
 #include <string>
 #include <filesystem>
 #include <thread>
@@ -203,7 +204,12 @@ int RunCrossSection(CCellView* view, CDefaultAnswers& answers, const std::string
     }
     for (int page = 1; page <= pages; ++page) {
       v->GoTo(page, 1);
-      v->Picture(false, false).save(QString::fromStdString(out + "/page_" + std::to_string(page) + ".png"));
+      const QImage picture = v->Picture(false, false);
+      picture.save(QString::fromStdString(out + "/page_" + std::to_string(page) + ".png"));
+      std::set<QRgb> colours;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y) & 0xFFFFFF);
+      std::printf("page %d: %zu colours\n", page, colours.size());
     }
     const auto& last = v->PageLoops();
     for (size_t i = 0; i < last.size(); ++i)
