@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "editor/database/cell.h"
 #include "editor/frame/app/main_frame.h"
@@ -25,6 +30,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/testing/dialog_layout_check.h"
 
@@ -174,6 +180,137 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
   EXPECT_FALSE(dlg->Gathered().empty());
   // Closing the viewer empties the working lists.
   EXPECT_TRUE(dlg->Definition().Steps()[0]->regions.empty());
+}
+
+// Every page against an independent raster of its visible loops, each pixel centre tested against the
+// loops mapped through the page's own pixel mapping. A pixel more than a pixel away from every loop edge
+// shows the paper when it lies in no loop, and two steps never share their inner colours (the demo's
+// sparse patterns and the substrate's outline style leave much of a loop's inside as paper, so that is
+// not asked of them). The pages go to Testing/xsection_raster_N.png.
+TEST_F(XsectionFrame, EveryPageMatchesARasterOfItsVisibleLoops) {
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetItemText(CCrossSectionDlg::kPath,
+                   WriteTempFile("five.csp", "1 substrate Deposit / 1 / /\n2 poly Deposit / 0.2 / /\n"
+                                             "3 poly Etch Notpoly 0.2 45 0\n4 diff Implant/Diffuse diff 0.3 90 0\n"
+                                             "5 metal1 Deposit / 0.3 / /\n"));
+  dlg->ReloadPath();
+  ASSERT_EQ(dlg->Definition().Steps().size(), 5u);
+  dlg->SetH(0.5);
+  std::vector<std::string> faults;
+  int checked_pages = 0;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
+    if (!v) return;
+    for (int page = 1; page <= v->Pages(); ++page) {
+      v->GoTo(page, 1);
+      const QImage picture = v->Picture(true, false);
+      picture.save(QString::fromStdString(std::string(SUITE_BUILD_DIR) + "/Testing/xsection_raster_" +
+                                          std::to_string(page) + ".png"));
+      // The mapping as an affine map read off three points, so the raster does not share its rounding.
+      const CSectionView& section = v->Section();
+      const Point o = section.ToPixel(0, 0), a = section.ToPixel(1e6, 0), b = section.ToPixel(0, 1e6);
+      auto pixel = [&](const Point& q) {
+        return std::pair<double, double>{o.x + (a.x - o.x) * (q.x / 1e6) + (b.x - o.x) * (q.y / 1e6),
+                                         o.y + (a.y - o.y) * (q.x / 1e6) + (b.y - o.y) * (q.y / 1e6)};
+      };
+      std::vector<std::pair<size_t, std::vector<std::pair<double, double>>>> loops;
+      const auto& page_loops = v->PageLoops();
+      for (size_t step = 0; step < page_loops.size(); ++step)
+        for (const std::vector<Point>& loop : page_loops[step]) {
+          std::vector<std::pair<double, double>> mapped;
+          for (const Point& q : loop) mapped.push_back(pixel(q));
+          loops.push_back({step, std::move(mapped)});
+        }
+      const QRgb paper = picture.pixel(0, 0) & 0xFFFFFF;
+      std::map<size_t, std::set<QRgb>> inner;
+      size_t outside = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+          const double cx = x + 0.5, cy = y + 0.5;
+          bool near = false;
+          int in_step = -1;
+          for (const auto& [step, loop] : loops) {
+            bool in = false;
+            for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+              const auto [x1, y1] = loop[j];
+              const auto [x2, y2] = loop[i];
+              if ((y1 > cy) != (y2 > cy) && cx < x1 + (cy - y1) * (x2 - x1) / (y2 - y1)) in = !in;
+              const double dx = x2 - x1, dy = y2 - y1, len = dx * dx + dy * dy;
+              const double t = len > 0 ? std::clamp(((cx - x1) * dx + (cy - y1) * dy) / len, 0.0, 1.0) : 0.0;
+              near = near || std::hypot(cx - (x1 + t * dx), cy - (y1 + t * dy)) <= 1.5;
+            }
+            if (in) in_step = int(step);
+          }
+          if (near) continue;
+          const QRgb c = picture.pixel(x, y) & 0xFFFFFF;
+          if (in_step < 0) {
+            ++outside;
+            if (c != paper && faults.size() < 10)
+              faults.push_back("page " + std::to_string(page) + ": " + std::to_string(x) + "," + std::to_string(y) +
+                               " outside every loop is drawn");
+          } else {
+            inner[size_t(in_step)].insert(c);
+          }
+        }
+      EXPECT_GT(outside, 0u) << "page " << page;
+      for (size_t step = 0; step < page_loops.size(); ++step) {
+        const std::set<QRgb>& colours = inner[step];
+        for (size_t other = step + 1; other < page_loops.size(); ++other)
+          for (QRgb c : inner[other])
+            if (c != paper && colours.count(c))
+              faults.push_back("page " + std::to_string(page) + ": steps " + std::to_string(step + 1) + " and " +
+                               std::to_string(other + 1) + " share a colour");
+      }
+      ++checked_pages;
+    }
+    v->EndDialog(platform::IDOK);
+  });
+  dlg->Display();
+  EXPECT_EQ(checked_pages, 5);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// The keys of the generator (Enter reloads, Esc closes) and the viewer's grid switch and clipboard save:
+// with the grid off the page is drawn as a save draws it, and a save on the demo's black background puts
+// white paper with black outlines on the clipboard.
+TEST_F(XsectionFrame, KeysGridAndAClipboardSaveOnBlack) {
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->SetItemText(CCrossSectionDlg::kPath, WriteTempFile("three.csp", kThreeSteps));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(dlg, &enter);
+  ASSERT_EQ(dlg->Definition().Steps().size(), 3u);
+  EXPECT_TRUE(dlg->isVisible());  // Enter did not press Display: no viewer, no hook needed
+  dlg->SetH(0.5);
+  std::vector<std::string> seen;
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
+      if (!v) return;
+      const QImage with_grid = v->Picture(false, false);
+      v->PressButton(CCrossSectionViewDlg::kScaleButton);
+      seen.push_back(v->GridShown() ? "grid" : "no grid");
+      const QImage without = v->Picture(false, false);
+      seen.push_back(without != with_grid && without == v->Picture(true, false) ? "no dots" : "dots");
+      seen.push_back(v->SavePicture("", true) ? "copied" : "not copied");
+      v->EndDialog(platform::IDOK);
+    });
+    dlg->Display();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"no grid", "no dots", "copied"}));
+  const std::optional<platform::Bitmap> copied = platform::ui::CClipboard("VEDUVAVUDA").GetImage();
+  ASSERT_TRUE(copied.has_value());
+  ASSERT_GT(copied->width, 0);
+  size_t black = 0;
+  for (platform::Color c : copied->pixels) black += (c & 0xFFFFFF) == 0;
+  EXPECT_EQ(copied->At(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_GT(black, 0u);
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dlg, &escape);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(dlg->InUse());
 }
 
 // Save goes through the window's Create Bitmap dialog without its error and ruler choices; Cancel there
