@@ -13,6 +13,7 @@
 #include <random>
 
 #include "editor/database/cell.h"
+#include "editor/database/instance.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_rt_errors.h"
 #include "editor/frame/app/main_frame.h"
@@ -425,6 +426,15 @@ TEST_F(RtDrcFrame, TreeClicksSelectAndScroll) {
   // A root item selects nothing.
   dialog->OnTreeClick(tree->topLevelItem(0));
   EXPECT_EQ(GetCurrentRealTimeDrcError(&Doc()), 0);
+
+  // The label size's steps relabel the window's errors.
+  CRtDrcRunner* runner = h_->Frame().RtDrcRunner();
+  runner->SetLabelSize(0.5);
+  for (const auto& [step, size] : {std::pair{-1, 1.0}, {1, 0.5}, {1, 0.25}}) {
+    dialog->OnFontSizeStep(step);
+    EXPECT_DOUBLE_EQ(runner->LabelSize(), size) << step;
+    EXPECT_DOUBLE_EQ((*GetRealTimeDrcErrors(&Doc()))[1].message.magnification, size) << step;
+  }
 }
 
 // A move of 10^4 selected boxes is one job, and the errors are those of the whole cell afterwards.
@@ -453,6 +463,72 @@ TEST_F(RtDrcFrame, AMoveOfTenThousandObjectsIsOneJob) {
   std::printf("move of 10^4 objects: %.0f ms, %llu job(s), %llu shapes\n", ms,
               (unsigned long long)runner->Stats().jobs, (unsigned long long)runner->Stats().shapes);
   EXPECT_EQ(runner->Stats().jobs, 1u);
+  EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
+}
+
+// Edits in a cell edited in place are checked in that cell; an instance array's elements are checked
+// one by one, and a move or delete of the array takes the errors of every element along.
+TEST_F(RtDrcFrame, EditsInPlaceAndAnInstanceArray) {
+  const int m1 = LayerIndex("metal1");
+  CCell* top = Doc().GetEditCell();
+  int row_id = -1;
+  for (CObj* o : top->Objects())
+    if (o && o->GetKind() == kKindInstance && static_cast<CInstance*>(o)->GetCellName() == "row") row_id = o->GetId();
+  ASSERT_GE(row_id, 0);
+  ASSERT_TRUE(h_->Select({row_id}));
+  ASSERT_EQ(h_->Run("EditPlaceDown"), 1);
+  ASSERT_EQ(Doc().GetEditCell()->GetName(), "row");
+  ASSERT_NE(Start(kBenchRules), nullptr);
+  Doc().QueueRtDrcArea(Doc().GetEditCell()->GetBox());
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
+  const Rect box = Doc().GetEditCell()->GetBox();
+  for (int i = 0; i < 6; ++i) {
+    const Point a{box.left + i * 700, box.bottom - 1200};
+    ASSERT_TRUE(Doc().Rectangle(m1, a, {a.x + (i % 2 ? 200 : 500), a.y + 1000}));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole()) << i;
+  }
+  EXPECT_FALSE(GetRealTimeDrcErrors(&Doc())->empty());
+  h_->Prompts().AnswerMessageBox(platform::IDYES);  // "Save Changes to Cell 'row'?"
+  ASSERT_EQ(h_->Run("EditPlaceTop"), 1);
+  top = Doc().GetEditCell();
+  ASSERT_EQ(top->GetName(), "top");
+  EXPECT_EQ(GetRealTimeDrcErrors(&Doc()), nullptr);
+
+  // A 3 x 3 array of "via" with 0.1 um between the elements' boxes.
+  CInstance probe;
+  probe.SetCellName("via");
+  CCell* via = probe.FindPlacedCell();
+  ASSERT_NE(via, nullptr);
+  const Rect vb = via->GetBox();
+  auto* array = new CInstance();
+  array->SetKind(kKindInstance);
+  array->SetId(-1);
+  array->SetCellName("via");
+  auto* t = new CTransform();
+  t->Set(0, 1, 1, -600000, -600000);
+  array->SetTransform(t);
+  array->SetColumns(3);
+  array->SetRows(3);
+  array->SetColumnSpacing(vb.right - vb.left + 100);
+  array->SetRowSpacing(vb.top - vb.bottom + 100);
+  array->RecalcBox();
+  ASSERT_TRUE(top->AddObject(array, 1));
+  // Every level in the view: the elements' shapes (and the edited rows') are checked.
+  h_->View().SetViewLevel(8);
+  Doc().QueueRtDrcArea(top->GetBox());
+  ASSERT_TRUE(Settle());
+  const std::vector<std::string> placed = Keys(GetRealTimeDrcErrors(&Doc()));
+  EXPECT_EQ(placed, Whole());
+  EXPECT_FALSE(placed.empty());
+  h_->DeselectAll();
+  ASSERT_TRUE(h_->Select({array->GetId()}));
+  ASSERT_EQ(Doc().Move(250, 0, 1), 1);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
+  ASSERT_EQ(Doc().Delete(), 1);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Keys(GetRealTimeDrcErrors(&Doc())), Whole());
 }
 
