@@ -1,10 +1,14 @@
 #include "editor/verification/process_editor_dlg.h"
 
 #include <QHeaderView>
+#include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "editor/commands/command_host.h"
 #include "geometry/file_dialog.h"
@@ -13,6 +17,44 @@
 #include "platform/base/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/chk_combo_box.h"
+
+namespace {
+
+// The mask cell's in-place chooser. It commits its ticked terms when the focus leaves it for anything
+// but its own open list, and once only; Escape ends it leaving the cell as it was.
+class MaskChooser : public platform::ui::CChkComboBox {
+ public:
+  MaskChooser(QWidget* parent, std::function<void(std::optional<std::string>)> done)
+      : CChkComboBox(parent), done_(std::move(done)) {}
+
+  void End(bool commit) {
+    if (ended_) return;
+    ended_ = true;
+    hidePopup();
+    hide();
+    auto done = std::move(done_);
+    if (done) done(commit ? std::optional<std::string>(CheckedText()) : std::nullopt);
+    deleteLater();
+  }
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    CChkComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && !view()->isVisible()) End(true);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) return End(false);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return End(true);
+    CChkComboBox::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void(std::optional<std::string>)> done_;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 namespace {
 
@@ -248,7 +290,35 @@ QWidget* CProcessEditorDlg::EditCell(int row, int column) {
     editor_ = combo;
     return combo;
   }
-  // The mask and the numbers: a text editor over the cell.
+  if (column == kMask) {
+    // The mask chooser: every layer and its "Not" form as check boxes, the cell's terms ticked. A term
+    // that is no choice (typed into a file by hand) stays as a ticked item of its own, so nothing is lost.
+    auto* chooser = new MaskChooser(table_->viewport(), [this, row](std::optional<std::string> text) {
+      editor_ = nullptr;
+      if (text) CommitCell(row, kMask, *text);
+    });
+    for (const std::string& c : mask_choices_) chooser->addItem(QString::fromStdString(c));
+    const std::string cell_text = Cell(row, kMask);
+    if (!platform::TrimBlanks(cell_text).empty() && platform::TrimBlanks(cell_text) != "/")
+      for (size_t from = 0; from <= cell_text.size();) {
+        const size_t bar = std::min(cell_text.find('|', from), cell_text.size());
+        const std::string t(platform::TrimBlanks(std::string_view(cell_text).substr(from, bar - from)));
+        from = bar + 1;
+        const auto found = std::find(mask_choices_.begin(), mask_choices_.end(), t);
+        if (found != mask_choices_.end())
+          chooser->SetCheck(int(found - mask_choices_.begin()), true);
+        else if (!t.empty())
+          chooser->AddCheckedItems(t);
+      }
+    const QRect cell = table_->visualItemRect(table_->topLevelItem(row));
+    chooser->setGeometry(table_->header()->sectionPosition(column), cell.top(), table_->columnWidth(column),
+                         cell.height() + 2);
+    chooser->show();
+    chooser->setFocus();
+    editor_ = chooser;
+    return chooser;
+  }
+  // The numbers: a text editor over the cell.
   editor_ = table_->EditCell(row, column, 0, [this](int r, int c, std::optional<std::string> text, bool) {
     editor_ = nullptr;
     if (text) CommitCell(r, c, *text);
@@ -259,7 +329,9 @@ QWidget* CProcessEditorDlg::EditCell(int row, int column) {
 void CProcessEditorDlg::EndEditor(bool commit) {
   if (!editor_) return;
   QWidget* e = editor_;
-  if (auto* combo = dynamic_cast<platform::ui::CInPlaceCombo*>(e)) {
+  if (auto* chooser = dynamic_cast<MaskChooser*>(e)) {
+    chooser->End(commit);
+  } else if (auto* combo = dynamic_cast<platform::ui::CInPlaceCombo*>(e)) {
     if (!commit) combo->setCurrentIndex(-1);
     combo->EndEdit();
   } else if (auto* edit = dynamic_cast<platform::ui::CListItemEdit*>(e)) {

@@ -30,6 +30,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
+#include "platform/ui/chk_combo_box.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/testing/dialog_layout_check.h"
@@ -398,6 +399,47 @@ TEST_F(XsectionFrame, TheProcessEditorTable) {
   EXPECT_EQ(messages[1], "The Value of Angle must be bettwen 0 and 180. \nPlease check the Angle of step 2.");
   EXPECT_EQ(messages[2], "Can't up the first line!");
   EXPECT_EQ(rows[3], (std::vector<std::string>{"1", "  1"}));
+}
+
+// The mask cell's chooser ticks the cell's terms among the layers and their "Not" forms; Esc with it open
+// leaves the cell and keeps the editor, Enter takes the ticked terms, and Esc with nothing open asks to
+// save the changed table and closes.
+TEST_F(XsectionFrame, TheMaskChooserAndEscape) {
+  const std::string path = WriteTempFile("mask.csp", "1 substrate Deposit / 1 / /\n2 poly Etch Notpoly 0.2 90 0\n");
+  CProcessEditorDlg editor(path, [](std::string_view n) { return n == "poly" || n == "metal1"; }, nullptr);
+  std::vector<std::string> seen;
+  int asked = 0;
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    auto& e = dynamic_cast<CProcessEditorDlg&>(d);
+    seen.push_back(e.EditCell(0, CProcessEditorDlg::kMask) ? "deposit mask editable" : "deposit mask fixed");
+    auto* chooser = dynamic_cast<platform::ui::CChkComboBox*>(e.EditCell(1, CProcessEditorDlg::kMask));
+    ASSERT_NE(chooser, nullptr);
+    seen.push_back(chooser->CheckedText());
+    const int metal1 = chooser->findText("metal1");
+    ASSERT_GE(metal1, 0);
+    EXPECT_GE(chooser->findText("Notmetal1"), 0);
+    chooser->ToggleByUser(metal1);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(chooser, &escape);
+    QApplication::processEvents();
+    seen.push_back(e.Cell(1, CProcessEditorDlg::kMask));
+    seen.push_back(e.OpenEditor() ? "still open" : "chooser closed");
+    chooser = dynamic_cast<platform::ui::CChkComboBox*>(e.EditCell(1, CProcessEditorDlg::kMask));
+    ASSERT_NE(chooser, nullptr);
+    chooser->ToggleByUser(chooser->findText("metal1"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(chooser, &enter);
+    QApplication::processEvents();
+    seen.push_back(e.Cell(1, CProcessEditorDlg::kMask));
+    h_->Prompts().AnswerMessageBox(platform::IDNO);
+    asked = int(h_->Prompts().Calls().size());
+    QApplication::sendEvent(&e, &escape);
+  });
+  EXPECT_EQ(editor.DoModal(), platform::IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<std::string>{"deposit mask fixed", "Notpoly", "Notpoly", "chooser closed",
+                                            "metal1|Notpoly"}));
+  EXPECT_EQ(int(h_->Prompts().Calls().size()), asked + 1);
+  EXPECT_TRUE(editor.Definition().Steps().empty());
 }
 
 TEST_F(XsectionFrame, TheProcessEditorOpensSavesAndShowsAFile) {
