@@ -128,11 +128,15 @@ void CRtDrcEngine::BuildLayers(std::vector<CRtDrcShape>& shapes, std::vector<std
   BoolEdgeList scratch;
   for (int layer = 0; layer < 256; ++layer) {
     if (by_layer[size_t(layer)].empty()) continue;
+    // One reservation for the layer: a reservation per shape grows the list by that shape alone, and
+    // copying the whole list every few shapes made a check of 10^5 shapes quadratic.
+    size_t edges = 0;
+    for (size_t i : by_layer[size_t(layer)]) edges += shapes[i].points.size();
+    scratch.Reserve(int(std::min<size_t>(edges, size_t(INT32_MAX / 2))));
     for (size_t i : by_layer[size_t(layer)]) {
       CRtDrcShape& s = shapes[i];
       const int n = int(s.points.size());
       const bool ccw = BooleanEngine::IsPointListCounterClockwise(s.points.data(), n) != 0;
-      scratch.Reserve(n);
       for (int k = 1; k < n; ++k) {
         const Point& p = s.points[size_t(k - 1)];
         const Point& q = s.points[size_t(k)];
