@@ -2,6 +2,7 @@
 // parts outside left where they were; CommitCutAndMove enters a collected cut into the cell as one
 // undo step. The collection is the one the cut-and-move tool previews from.
 
+#include <unordered_set>
 #include <utility>
 
 #include "editor/database/cell.h"
@@ -58,12 +59,13 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
   }
   // The objects neither cut nor moved go back into the selection as they are.
   cell->Selection().Clear();
-  for (CObj* o : work) {
-    bool listed = false;
-    for (const CObj* w : lists.whole_objects) listed = listed || w == o;
-    for (const CObj* c : lists.cut_objects) listed = listed || c == o;
-    if (!listed) cell->Selection().Add(o);
-  }
+  // One lookup per object: scanning both lists for each one made a window over many objects quadratic.
+  std::unordered_set<const CObj*> listed;
+  listed.reserve(lists.whole_objects.size() + lists.cut_objects.size());
+  listed.insert(lists.whole_objects.begin(), lists.whole_objects.end());
+  listed.insert(lists.cut_objects.begin(), lists.cut_objects.end());
+  for (CObj* o : work)
+    if (!listed.count(o)) cell->Selection().Add(o);
   for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
   for (CObj*& o : lists.whole_objects) {
     o = cell->DetachObject(o->GetId());
