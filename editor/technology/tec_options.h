@@ -51,6 +51,8 @@ struct TecOptions {
   bool confirmed_system_slots = false;
   // The write-failure box of Save As and of the old form puts a blank where Save has its line feed.
   bool failure_box_blank_for_save_as = false;
+  // A successful write tells the message sink ">  Current technology '%s' updated".
+  bool report_update = true;
   // The install: the key whose "Home" value names it, or `home` itself when not empty. The data folder
   // and the hatch folder lie under that home.
   std::string home_key = platform::kSuiteHomeKey;
@@ -60,4 +62,8 @@ struct TecOptions {
   static TecOptions Editor() { return TecOptions(); }
   // The technology editor's, with its install folder `home` ("" finds it from its own key).
   static TecOptions TechnologyEditor(const std::string& home);
+  // The layout editor's built-in Technology Editor: the editor's reading, with the editor window's
+  // writers (priorities from the shown order, no temporary-change refusal, no "updated" line,
+  // confirmed system colours in the old form's map, the Save As wording of the failure box).
+  static TecOptions BuiltInTechnologyEditor();
 };

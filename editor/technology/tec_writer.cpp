@@ -170,7 +170,7 @@ int CTechFile::WriteTech(const std::string& path, const TecWriteRequest& request
   }
   modified_ = 0;
   old_form_ = 0;  // the file on disk is now of the current form
-  platform::LogMessage(1, ">  Current technology '%s' updated\r\n", path.c_str());
+  if (options_.report_update) platform::LogMessage(1, ">  Current technology '%s' updated\r\n", path.c_str());
   return 1;
 }
 
@@ -219,6 +219,6 @@ int CTechFile::WriteTechWithColormap(const std::string& path, const TecWriteRequ
     return 0;
   }
   modified_ = 0;
-  platform::LogMessage(1, ">  Current technology '%s' updated\r\n", path.c_str());
+  if (options_.report_update) platform::LogMessage(1, ">  Current technology '%s' updated\r\n", path.c_str());
   return 1;
 }

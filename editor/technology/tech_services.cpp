@@ -32,6 +32,16 @@ TecOptions TecOptions::TechnologyEditor(const std::string& home) {
   return o;
 }
 
+TecOptions TecOptions::BuiltInTechnologyEditor() {
+  TecOptions o;
+  o.temp_change_refuses_saves = false;
+  o.priority_from_order = true;
+  o.confirmed_system_slots = true;
+  o.failure_box_blank_for_save_as = true;
+  o.report_update = false;
+  return o;
+}
+
 std::string TechHomeDirectory(const TecOptions& options) {
   if (!options.home.empty()) return options.home;
   return platform::GetHomeDirectory(options.home_key);

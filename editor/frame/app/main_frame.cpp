@@ -3,6 +3,7 @@
 #include "editor/frame/app/view_menus.h"
 
 #include "editor/frame/app/stipple_command.h"
+#include "editor/frame/app/technology_command.h"
 #include "editor/technology/ui/hatch_setup_dialog.h"
 #include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/frame/panes/project_pane.h"
@@ -1175,6 +1176,13 @@ void CMainFrame::InstallFrameDialogs(CCommandDialogs& dialogs) {
   dialogs.SetEntry("CustomizeKeyboard", [this](const std::string&, CDialogValues*) {
     CCustomizeKeyboardDlg dlg(shortcut_manager_.get(),
                               [this](int id) { return toolbar_set_ ? toolbar_set_->CommandText(id) : std::string(); }, this);
+    dlg.DoModal();
+    return kDialogDone;
+  });
+  // The built-in Technology Editor on the Layer pane's technology (its path and the current layer).
+  dialogs.SetEntry("STechnology", [this](const std::string&, CDialogValues* values) {
+    const std::vector<std::string> args = values ? values->args : std::vector<std::string>();
+    CTechnologyDlg dlg(*this, args.size() > 0 ? args[0] : std::string(), args.size() > 1 ? args[1] : std::string(), this);
     dlg.DoModal();
     return kDialogDone;
   });

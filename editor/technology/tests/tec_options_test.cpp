@@ -335,6 +335,24 @@ TEST_F(TecPresets, ConfirmedSystemSlotsAndFailureBoxes) {
   }
 }
 
+// The layout editor's built-in Technology Editor: the editor's reading, the editor window's writing.
+TEST_F(TecPresets, BuiltInTechnologyEditorWritesAsTheWindowDoes) {
+  platform::CProfile(platform::ProfileRoot::kCurrentUser, kTechProfileKey).WriteInt("TempTechChange", "ChangeEnable", 1);
+  CTechFile tech(TecOptions::BuiltInTechnologyEditor(), std::string());
+  ASSERT_TRUE(tech.ReadTech(WriteTempFile("b.tec", "%definition\na\nb\n%priority\na 5\nb 9\n").c_str()));
+  const std::vector<std::string> order = {"a", "b"};
+  TecWriteRequest request;
+  request.priority_order = &order;
+  ASSERT_EQ(tech.WriteTech(TempPath("w.tec"), request), 1);
+  EXPECT_NE(ReadFileBytes(TempPath("w.tec")).find("a\t\t2\r\nb\t\t1\r\n"), std::string::npos);
+  EXPECT_FALSE(log_.Contains("updated"));
+  // The editor's own preset still says so.
+  CTechFile editor(TecOptions::Editor(), std::string());
+  platform::CProfile(platform::ProfileRoot::kCurrentUser, kTechProfileKey).WriteInt("TempTechChange", "ChangeEnable", 0);
+  ASSERT_EQ(editor.WriteTech(TempPath("e.tec")), 1);
+  EXPECT_TRUE(log_.Contains("updated"));
+}
+
 TEST_F(TecPresets, HomeOfEachPreset) {
   EXPECT_EQ(TechDataFile("x.lst"), TempDir() + "/data/vantrix/x.lst");  // the test's home override
   TecOptions te = TecOptions::TechnologyEditor("/opt/suite/");
