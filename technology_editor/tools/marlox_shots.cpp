@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string in = std::filesystem::absolute(argv[1]).string();
   const std::string out = std::filesystem::absolute(argv[2]).string();
+  // The pictures and the edited file go into OUTDIR, made when it is not there yet.
+  std::error_code made;
+  std::filesystem::create_directories(out, made);
+  if (made) {
+    std::fprintf(stderr, "marlox_shots: cannot make %s: %s\n", out.c_str(), made.message().c_str());
+    return 1;
+  }
   platform::ui::testing::CWindowShots shots(out);
   auto app = platform::ui::StartApplication(argc, argv, "Marlox");
   platform::ScriptedPrompts prompts;
