@@ -149,16 +149,22 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
       engine.Subtract(oa.List(), ob.List(), d1);
       engine.Subtract(ob.List(), oa.List(), d2);
       if (d1.GetSize() == 0 && d2.GetSize() == 0) continue;
-      std::vector<BuiltObject> t1, t2;
-      builder.Build(d1, t1, layer, 0);
-      builder.Build(d2, t2, layer, 0);
-      CObjArray o1, o2;
-      AppendBuiltObjects(t1, o1);
-      AppendBuiltObjects(t2, o2);
-      CBoolOutlines l1(o1), l2(o2);
-      engine.OrLists(l1.List(), l2.List(), edges);
-      for (CObj* o : o1) delete o;
-      for (CObj* o : o2) delete o;
+      // One difference empty (a layer only one cell has, or one layer inside the other): the other is
+      // the whole result, with no union to form.
+      if (d1.GetSize() == 0 || d2.GetSize() == 0) {
+        edges.TakeFrom(d1.GetSize() == 0 ? d2 : d1);
+      } else {
+        std::vector<BuiltObject> t1, t2;
+        builder.Build(d1, t1, layer, 0);
+        builder.Build(d2, t2, layer, 0);
+        CObjArray o1, o2;
+        AppendBuiltObjects(t1, o1);
+        AppendBuiltObjects(t2, o2);
+        CBoolOutlines l1(o1), l2(o2);
+        engine.OrLists(l1.List(), l2.List(), edges);
+        for (CObj* o : o1) delete o;
+        for (CObj* o : o2) delete o;
+      }
     }
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
     if (edges.GetSize() == 0) continue;
