@@ -131,6 +131,32 @@ TEST_F(XsectionFrame, TheGeneratorLoadsPicksAndKeepsItsStateAcrossClose) {
   EXPECT_EQ(dlg->Definition().Steps().size(), 3u);
 }
 
+// A remembered file with a faulty third line: the reader's message, then the generator's, and the two
+// steps before the line are the definition. Reloading a faulty file later keeps the steps held.
+TEST_F(XsectionFrame, AFaultyRememberedFileGivesTheStepsBeforeItsFault) {
+  const std::string faulty = WriteTempFile("faulty.csp",
+                                           "1 substrate Deposit / 1 / /\n2 poly Deposit / 0.2 / /\n3 poly Grow / 1 / /\n");
+  platform::CProfile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey)
+      .WriteString("ProcessDefinitionFileList", "Last", faulty);
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  CCrossSectionDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->Definition().Steps().size(), 2u);
+  EXPECT_EQ(dlg->ItemText(CCrossSectionDlg::kPath), faulty);
+  auto calls = h_->Prompts().Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].text, "Line 3 is invalid format.\nPlease check the operation.");
+  EXPECT_EQ(calls.back().text, "Can't read the 'faulty.csp' file.");
+
+  dlg->SetItemText(CCrossSectionDlg::kPath, WriteTempFile("worse.csp", "1 substrate Grow / 1 / /\n"));
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  h_->Prompts().AnswerMessageBox(platform::IDOK);
+  dlg->ReloadPath();
+  EXPECT_EQ(dlg->Definition().Steps().size(), 2u);
+  EXPECT_EQ(h_->Prompts().Calls().back().text, "Can't read the 'worse.csp' file.");
+}
+
 TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
   CCrossSectionDlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
