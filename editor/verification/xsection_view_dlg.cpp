@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <any>
 #include <cmath>
 
@@ -21,6 +22,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/bmp_writer.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
@@ -78,7 +80,9 @@ bool CCrossSectionViewDlg::Build() {
     button->setAccessibleName(b.name);
     button->setShortcut(QKeySequence(Qt::ALT | b.key));
     button->setAutoDefault(false);
+    button->setCursor(Qt::ArrowCursor);  // the zoom and pan cursors belong to the picture only
   }
+  page->setCursor(Qt::IBeamCursor);
   QObject::connect(page, &QLineEdit::textEdited, this, [this](const QString& t) { PageTextChanged(t.toStdString()); });
   return true;
 }
@@ -165,7 +169,7 @@ void CCrossSectionViewDlg::OnCommand(int id) {
       update();
       return;
     case kZoom:
-      zoom_mode_ = !zoom_mode_;
+      SetZoomMode(!zoom_mode_);
       return;
     case kSave: {
       // The editor's Create Bitmap dialog in its cross-section form (no errors, no rulers) where the
@@ -317,6 +321,14 @@ void CCrossSectionViewDlg::paintEvent(QPaintEvent*) {
   const QImage picture = Picture(false, false);
   QPainter qp(this);
   qp.drawImage(0, 0, picture);
+  // The zoom drag shows the area it will bring into view as a dotted focus rectangle.
+  if (const QRect focus = FocusRect(); !focus.isNull()) {
+    QPen pen(QColor(QRgb(0x808080)));
+    pen.setStyle(Qt::DotLine);
+    qp.setPen(pen);
+    qp.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    qp.drawRect(focus);
+  }
   // A box inside the paint would ask for the paint again: it comes once the paint is over.
   if (paint_failed_) QTimer::singleShot(0, this, [this] { ShowPaintFailure(); });
 }
@@ -356,8 +368,31 @@ bool CCrossSectionViewDlg::SaveWithChoices(const BitmapCaptureChoices& choices) 
   return platform::ui::WriteBmp24(choices.file, bitmap);
 }
 
+void CCrossSectionViewDlg::SetCursorId(int id) {
+  cursor_id_ = id;
+  if (id)
+    setCursor(platform::ui::CursorForId(id));
+  else
+    unsetCursor();
+}
+
+void CCrossSectionViewDlg::SetZoomMode(bool on) {
+  zoom_mode_ = on;
+  SetCursorId(on ? 271 : 0);
+}
+
+QRect CCrossSectionViewDlg::FocusRect() const {
+  if (!dragging_ || !zoom_mode_ || !moved_) return {};
+  return QRect(QPoint(std::min(press_.x(), last_.x()), std::min(press_.y(), last_.y())),
+               QPoint(std::max(press_.x(), last_.x()), std::max(press_.y(), last_.y())));
+}
+
 void CCrossSectionViewDlg::Press(int x, int y, bool right) {
-  if (right) return;
+  if (right) {
+    if (zoom_mode_) SetCursorId(391);
+    return;
+  }
+  SetCursorId(zoom_mode_ ? 271 : 204);
   dragging_ = true;
   moved_ = false;
   press_ = last_ = QPoint(x, y);
@@ -374,12 +409,13 @@ void CCrossSectionViewDlg::Drag(int x, int y) {
 void CCrossSectionViewDlg::Release(int x, int y, bool right) {
   const int w = width(), h = height();
   if (right) {
-    if (zoom_mode_) section_.ZoomAt(x, y, 0.5, w, h);
+    if (zoom_mode_) section_.ZoomAt(x, y, 0.5, w, h), SetCursorId(271);
     update();
     return;
   }
   if (!dragging_) return;
   dragging_ = false;
+  SetCursorId(zoom_mode_ ? 271 : 0);
   if (zoom_mode_) {
     const int dx = x - press_.x(), dy = y - press_.y();
     if (moved_ && (dx != 0 || dy != 0)) {
@@ -400,7 +436,7 @@ void CCrossSectionViewDlg::Release(int x, int y, bool right) {
 void CCrossSectionViewDlg::Key(int key, bool keypad) {
   const int w = width(), h = height();
   switch (key) {
-    case Qt::Key_Escape: zoom_mode_ = false; return;
+    case Qt::Key_Escape: SetZoomMode(false); return;
     case Qt::Key_Left: section_.Pan(10, 0); break;
     case Qt::Key_Right: section_.Pan(-10, 0); break;
     case Qt::Key_Up: section_.Pan(0, 10); break;
@@ -409,7 +445,7 @@ void CCrossSectionViewDlg::Key(int key, bool keypad) {
       PageLoops();
       section_.Fit(view_ ? view_->UnitsPerPixel() : 1.0, extent_, w, h);
       break;
-    case Qt::Key_Z: zoom_mode_ = !zoom_mode_; return;
+    case Qt::Key_Z: SetZoomMode(!zoom_mode_); return;
     case Qt::Key_Plus:
       if (keypad) section_.ZoomAt(w / 2, h / 2, 2, w, h);
       break;

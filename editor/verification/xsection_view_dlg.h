@@ -4,6 +4,7 @@
 // grid and its legend, zoom and pan, and saving the picture. The steps belong to the generator.
 
 #include <QImage>
+#include <QRect>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   void PageTextChanged(const std::string& text);
   bool GridShown() const { return grid_; }
   bool ZoomMode() const { return zoom_mode_; }
+  // The cursor over the picture by id: 271 zoom mode, 391 a right press in it, 204 a pan; 0 the standard.
+  int CursorId() const { return cursor_id_; }
+  // The zoom drag's focus rectangle in client pixels (null when no zoom drag is under way).
+  QRect FocusRect() const;
   CSectionView& Section() { return section_; }
   // The page as it would be painted, at the client size (grid as set), or for a save (never a grid;
   // `black` draws the outline styles in black).
@@ -69,6 +74,8 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   void PlaceButtons(const SectionLayout& layout);
   void UpdateButtons();
   void ShowPaintFailure();
+  void SetCursorId(int id);
+  void SetZoomMode(bool on);
 
   ProcessStepList& steps_;
   CCellView* view_;
@@ -78,6 +85,7 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   int page_ = 1;
   bool grid_ = true;
   bool zoom_mode_ = false;
+  int cursor_id_ = 0;
   bool dragging_ = false;
   bool moved_ = false;
   QPoint press_{}, last_{};

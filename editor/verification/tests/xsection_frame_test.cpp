@@ -184,12 +184,28 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       seen.push_back(std::to_string(v->Page()));
       v->PageTextChanged("0");
       seen.push_back(std::to_string(v->Page()));
-      // A drag up and to the left halves the zoom; F restores the scale.
+      // A drag up and to the left halves the zoom, showing its focus rectangle and the zoom cursor on
+      // the way; F restores the scale.
+      seen.push_back(std::to_string(v->CursorId()));
       v->Key(Qt::Key_Z, false);
+      seen.push_back(std::to_string(v->CursorId()));
       const double scale = v->Section().Scale();
       v->Press(200, 150, false);
       v->Drag(100, 100);
+      seen.push_back(v->FocusRect() == QRect(QPoint(100, 100), QPoint(200, 150)) ? "focus" : "no focus");
       v->Release(100, 100, false);
+      seen.push_back(v->FocusRect().isNull() ? "no focus" : "focus");
+      v->Press(300, 100, true);
+      seen.push_back(std::to_string(v->CursorId()));
+      v->Release(300, 100, true);
+      v->Press(300, 100, false);
+      v->Release(300, 100, false);  // a click zooms by two
+      v->Key(Qt::Key_Z, false);
+      v->Press(10, 10, false);
+      seen.push_back(std::to_string(v->CursorId()));
+      v->Drag(20, 20);
+      v->Release(20, 20, false);
+      seen.push_back(std::to_string(v->CursorId()));
       seen.push_back(v->Section().Scale() == scale * 2 ? "halved" : "not halved");
       v->Key(Qt::Key_F, false);
       seen.push_back(v->Section().Scale() == scale ? "restored" : "not restored");
@@ -200,7 +216,7 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
     });
     dlg->Display();
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"3 / 3", "no next", "no last", "2 / 3", "2", "3", "1", "halved", "restored",
+  EXPECT_EQ(seen, (std::vector<std::string>{"3 / 3", "no next", "no last", "2 / 3", "2", "3", "1", "0", "271", "focus", "no focus", "391", "204", "0", "halved", "restored",
                                             "saved"}));
   EXPECT_FALSE(last.isNull());
   EXPECT_NE(last, before);
