@@ -352,6 +352,7 @@ void CCrossSectionDlg::Display() {
   const SectionPlane plane = MakeSectionPlane(def_.Steps(), def_.TotalThickness(), line, s0, s1);
   Simulate(def_.Steps(), plane, line, gathered_, lookup);
   CCrossSectionViewDlg viewer(def_.Steps(), direction_, plane.T, view_, layers, lookup, this);
+  viewer.SetAnchor(canvas_);
   viewer.DoModal();
   // The pictures are gone with the viewer; the steps stay.
   for (auto& s : def_.Steps()) s->ClearWorkingLists();

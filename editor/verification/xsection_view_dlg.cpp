@@ -99,6 +99,8 @@ bool CCrossSectionViewDlg::OnInitDialog() {
     section_.Init(section_.Direction(), section_.StackHeight(), view_->UnitsPerPixel(), view_->ViewArea());
     const SectionLayout layout = section_.InitialLayout(Rect{0, 0, view_->ClientWidthPx(), view_->ClientHeightPx()});
     resize(layout.window_w, layout.window_h);
+    // Under (horizontal cut) or beside (vertical cut) the cell window, so both can be seen at once.
+    if (anchor_) move(anchor_->mapToGlobal(QPoint(0, 0)) + QPoint(layout.window_x, layout.window_y));
     section_.SetCentre(width() / 2, height() / 2);
     PlaceButtons(layout);
     laid_out_ = true;

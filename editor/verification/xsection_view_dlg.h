@@ -4,6 +4,7 @@
 // grid and its legend, zoom and pan, and saving the picture. The steps belong to the generator.
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   CCrossSectionViewDlg(ProcessStepList& steps, int direction, int32_t stack_height, CCellView* view,
                        const CLayerServices* layers, LayerLookup is_layer, QWidget* parent);
   ~CCrossSectionViewDlg() override;
+
+  // The cell window's drawing area, which the viewer is first placed next to (none: where it opens).
+  void SetAnchor(QWidget* anchor) { anchor_ = anchor; }
 
   int Page() const { return page_; }
   int Pages() const { return int(steps_.size()); }
@@ -86,6 +90,7 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   bool grid_ = true;
   bool zoom_mode_ = false;
   int cursor_id_ = 0;
+  QPointer<QWidget> anchor_;
   bool dragging_ = false;
   bool moved_ = false;
   QPoint press_{}, last_{};

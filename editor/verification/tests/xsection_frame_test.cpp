@@ -17,6 +17,7 @@
 #include <set>
 
 #include "editor/database/cell.h"
+#include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/view/cell_view.h"
@@ -172,6 +173,15 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
       if (!v) return;
       platform::ui::testing::ExpectSoundLayout(v, "CSV");
+      // A horizontal cut puts the viewer under the cell window's drawing area, 10 pixels to its left.
+      int placed = 0;
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* cw = dynamic_cast<CCellViewWidget*>(w); cw && cw->View() == &h_->View()) {
+          const QPoint corner = cw->Canvas()->mapToGlobal(QPoint(0, 0));
+          EXPECT_EQ(v->pos(), corner + QPoint(-10, h_->View().ClientHeightPx()));
+          ++placed;
+        }
+      EXPECT_EQ(placed, 1);
       seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
       seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
       seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
