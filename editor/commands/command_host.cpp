@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "editor/commands/automation.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
@@ -26,6 +27,9 @@ bool CCommandHost::StartConverter(const std::vector<std::string>& args, const st
 bool CCommandHost::StartScriptHost(const std::string& script_path) {
   platform::StartOptions options;
   options.detached = true;
+  // The host drives this editor, whichever others run.
+  if (!OwnAutomationEndpoint().empty())
+    options.environment.emplace_back(platform::ipc::kAutomationVariable, OwnAutomationEndpoint());
   std::string error;
   return platform::StartProcess(platform::JoinPath(platform::GetProgramDirectory(), "wscript"), {script_path}, options,
                                 nullptr, &error);

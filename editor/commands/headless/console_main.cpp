@@ -23,6 +23,10 @@
 //   .steps                     the number of undo steps of the cell, and whether a redo step waits
 //   .errors                    the document's verification errors: kind, current error, view area, then
 //                              one line per error (number, shown, enabled, box, message)
+//   .automation                open the automation endpoint: VBSRun then starts the real script host,
+//                              which drives this console
+//   .wait-scripts <seconds>    serve automation calls until every script host started since has ended
+//                              (their output as "Script>  " lines); after the time the rest are killed
 //   .crash                     end at once, leaving every cell (and its journal) as it is
 // Usage: command_console [--record] [script]   (stdin without a script)
 // Exit status: 0 every command succeeded, 1 one failed, 2 bad command line or unreadable script.
@@ -164,6 +168,11 @@ bool RunDirective(CHeadlessHost& host, const std::string& line) {
   if (handled) return ok;
   if (name == "project" && d.GetArgCount() == 1) return host.OpenProject(d.GetArg(0));
   if (name == "open" && d.GetArgCount() == 1) return host.OpenCell(d.GetArg(0));
+  if (name == "automation" && d.GetArgCount() == 0) return host.OpenAutomation();
+  if (name == "wait-scripts" && d.GetArgCount() == 1) {
+    const auto seconds = platform::ParseInt32(d.GetArg(0));
+    if (seconds && *seconds > 0) return host.WaitScripts(*seconds);
+  }
   if (name == "set" && d.GetArgCount() == 2) {
     if (host.SetValue(d.GetArg(0), d.GetArg(1))) return true;
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot set '%s' to '%s'.\r\n", d.GetArg(0).c_str(),

@@ -7,6 +7,9 @@ target_link_libraries(editor_commands_headless PUBLIC editor_commands editor_tec
   editor_document_testing editor_verification_results editor_frame_settings)
 add_executable(command_console ${CMAKE_CURRENT_LIST_DIR}/console_main.cpp)
 target_link_libraries(command_console PRIVATE editor_commands_headless)
+if(TARGET wscript)
+  add_dependencies(command_console wscript)
+endif()
 list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/document_commands_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/option_layer_commands_test.cpp)

@@ -9,6 +9,7 @@
 
 #include <deque>
 
+#include "editor/commands/automation.h"
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
@@ -124,8 +125,16 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   // The converter is not started: its argument vector is printed ("Converter>  tolvanepro ...") and kept.
   bool StartConverter(const std::vector<std::string>& args, const std::string& import_project) override;
   const std::vector<std::vector<std::string>>& ConverterRuns() const { return converter_runs_; }
-  // The script host is not started: "Script>  wscript <path>" is printed.
+  // "Script>  wscript <path>" is printed; the script host really starts (as a child, its output kept)
+  // once the automation endpoint is open, else nothing more happens.
   bool StartScriptHost(const std::string& script_path) override;
+  // Opens this program's automation endpoint (".automation"); false with a message when it cannot.
+  bool OpenAutomation();
+  CAutomationServer& Automation() { return automation_; }
+  // Serves calls until every script host started since the last wait has ended, printing each one's
+  // output ("Script>  " lines) and a failing exit status. After `seconds` the rest are killed. True
+  // when all ended in time with status 0.
+  bool WaitScripts(int seconds);
   CConsoleDialogs& Dialogs() { return dialogs_; }
 
   // Closes an open project first. False (with a message) when the project cannot be opened.
@@ -184,6 +193,12 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   std::string selected_cell_;
   int32_t selected_library_ = 0;
   std::vector<std::vector<std::string>> converter_runs_;
+  CAutomationServer automation_;
+  struct ScriptRun {
+    int pid;
+    std::string output;
+  };
+  std::vector<ScriptRun> scripts_;
   MemoryFrame memory_frame_{this};
   CDbMemoryFrame* previous_memory_frame_ = nullptr;
   // The project pane has no trees here; the project operations need one to tell, and the layer pane's

@@ -529,4 +529,69 @@ TEST_F(ConsoleTest, GeometryCommandsStepUndoRedoAndReplay) {
     EXPECT_EQ(WithoutRoundPathBoxes(ReadFileBytes(TempPath("replayed.dump"))),
               WithoutRoundPathBoxes(ReadFileBytes(TempPath("live.dump"))));
   }
+
+// Scripts written by MakeVBS and by hand drive the console through its automation endpoint as they
+// would drive the editor: the five objects come back in a fresh cell, the named methods echo and run
+// their commands, a script the host does not read runs nothing, and two hosts at once both finish.
+TEST_F(ConsoleTest, ScriptHostsDriveTheConsoleThroughItsAutomationEndpoint) {
+  // The endpoints go under the test's private profile folder.
+  std::string runtime;
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR")) runtime = r;
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("KELVOR_AUTOMATION");
+  std::string calls =
+      "Option Explicit\n"
+      "Dim k, Result\n"
+      "Set k = CreateObject(\"KelvorPro.Application\")\n"
+      "k.Execute(\"zoomfit\")\n"
+      "k.Execute(\"\")\n"
+      "k.Execute(\"   \")\n"
+      "k.Execute(\"Label \"\"two words\"\" metal1 7,7\")\n"
+      "Result = k.Rectangle(\"\", 0, 0, 1.5, 2)\n"
+      "WScript.Echo \"Rectangle: \" & Result\n"
+      "k.SelectAll\n"
+      "Call k.Move(0, 0, 2.5, 0)\n"
+      "Result = k.Undo ' the move goes again\n"
+      "WScript.Echo \"Undo: \" & Result\n"
+      "k.ShowErrorMessageBox : k.HideErrorMessageBox\n"
+      "Result = k.Import(\"a.gds\", \"b\")\n"
+      "WScript.Echo \"Import: \" & Result\n"
+      "Result = k.Zoom(0, 0, 1, 1)\n"
+      "WScript.Echo \"Zoom: \" & Result\n"
+      "Result = k.Circle(\"metal2\", 3, 3, _\n"
+      "                  0.75)\n"
+      "WScript.Echo \"Circle: \" & Result\n";
+  std::string left = "Set k = CreateObject(\"KelvorPro.Application\")\n", right = left;
+  for (int i = 0; i < 25; ++i) {
+    left += "k.Execute(\"Rectangle metal1 " + std::to_string(i) + ",0 " + std::to_string(i) + ".5,1\")\n";
+    right += "k.Rectangle \"metal2\", " + std::to_string(i) + ", 5, " + std::to_string(i) + ".5, 6\n";
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("calls.vbs"), calls));
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("left.vbs"), left));
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("right.vbs"), right));
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("refused.vbs"), "Set k = CreateObject(\"KelvorPro.Application\")\n"
+                                                                 "k.Execute(\"Rectangle metal1 0,0 1,1\")\n"
+                                                                 "If True Then k.Undo\n"));
+  std::string out;
+  EXPECT_EQ(Run({kData + "automation.script"}, &out), 1);  // the refused script fails
+  if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ExpectGolden(out, "automation.out");
+  auto objects = [this](const char* dump) {
+    std::string text = ReadFileBytes(TempPath(dump));
+    return text.substr(text.find('\n'));  // without the cell's name
+  };
+  EXPECT_NE(objects("five_made.dump").find("\"two words\""), std::string::npos);
+  EXPECT_EQ(objects("five_run.dump"), objects("five_made.dump"));
+  ExpectGolden(ReadFileBytes(TempPath("calls.dump")), "automation_calls.dump");
+  // Both hosts' rectangles, in whatever order their calls came.
+  std::vector<std::string> boxes;
+  const std::string two = ReadFileBytes(TempPath("two.dump"));
+  for (size_t at = two.find(" CBox "); at != std::string::npos; at = two.find(" CBox ", at + 1))
+    boxes.push_back(two.substr(at + 6, two.find('\n', at) - at - 6));
+  std::sort(boxes.begin(), boxes.end());
+  EXPECT_EQ(boxes.size(), 50u);
+  EXPECT_TRUE(std::binary_search(boxes.begin(), boxes.end(), "L0 D0 G0 box=24000,0,24500,1000"));
+  EXPECT_TRUE(std::binary_search(boxes.begin(), boxes.end(), "L1 D0 G0 box=24000,5000,24500,6000"));
+  // The error box switch is not a preference written to the file.
+  EXPECT_FALSE(platform::FileExists(TempPath("profile/user/preference.opt")));
 }

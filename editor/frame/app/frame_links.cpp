@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "editor/commands/automation.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
@@ -30,6 +31,7 @@
 #include "platform/base/process.h"
 #include "platform/base/text.h"
 #include "platform/ui/process_waiter.h"
+#include "platform/ui/socket_watcher.h"
 
 namespace rec = formats::records;
 
@@ -62,6 +64,13 @@ class CMainFrame::Links {
           return frame_->OnCopyData(sender, record, reply) != 0;
         },
         &error);
+    // The automation object's clients drive the editor once its frame and interpreter exist: now.
+    std::string automation_error;
+    if (automation_.Open(&automation_error)) {
+      automation_watcher_ = std::make_unique<platform::ui::CSocketWatcher>(automation_.Fd(), frame_, [this] { automation_.Serve(); });
+    } else {
+      std::fprintf(stderr, "kelvorpro: scripts cannot drive the editor: %s\n", automation_error.c_str());
+    }
     if (!open) {
       // Not a fault of the user's work: the window goes on without the other programs' records.
       std::fprintf(stderr, "kelvorpro: the window takes no records from other programs: %s\n", error.c_str());
@@ -71,6 +80,8 @@ class CMainFrame::Links {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, frame_, [this] { ServeWhenFree(); });
   }
   ~Links() {
+    automation_watcher_.reset();
+    automation_.Close();
     notifier_.reset();
     endpoint_.Close();
   }
@@ -99,6 +110,8 @@ class CMainFrame::Links {
   std::unique_ptr<QSocketNotifier> notifier_;
   platform::ui::CProcessWaiters waiters_;
   bool serving_ = false;
+  CAutomationServer automation_;
+  std::unique_ptr<platform::ui::CSocketWatcher> automation_watcher_;
 };
 
 void CMainFrame::LinksDeleter::operator()(Links* links) const { delete links; }
