@@ -166,6 +166,8 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
     CCellDoc* GetDocument() const override { return doc; }
   };
   bool SetValueOf(const std::string& name, const std::string& value);
+  // Cancel, ReferencePoint and Coordinate as the window's view answers them, over the fixed view.
+  void InstallConsoleViewRows();
   // The document's settings follow the commands' settings.
   void SyncDocSettings() const;
 

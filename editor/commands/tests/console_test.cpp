@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands/command_interpreter.h"
 #include "formats/verification_error_file.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -594,4 +595,46 @@ TEST_F(ConsoleTest, ScriptHostsDriveTheConsoleThroughItsAutomationEndpoint) {
   EXPECT_TRUE(std::binary_search(boxes.begin(), boxes.end(), "L1 D0 G0 box=24000,5000,24500,6000"));
   // The error box switch is not a preference written to the file.
   EXPECT_FALSE(platform::FileExists(TempPath("profile/user/preference.opt")));
+}
+
+// Every word of the verification, option and layer groups, bare and with a bad argument, in a project
+// with a cell open: each has a handler, and none of them needs the editor's window.
+TEST_F(ConsoleTest, EveryWordOfTheLastGroupsHasAHandler) {
+  CCommandInterpreter interpreter;
+  std::string script = ".project demo.prj\n.open top\n";
+  std::vector<std::string> words;
+  for (const std::string& key : interpreter.SortedKeys()) {
+    const int code = interpreter.Resolve(key);
+    if ((code >= 0x800 && code <= 0x80C) || (code >= 0x900 && code <= 0x979) || (code >= 0xA00 && code <= 0xA30))
+      words.push_back(key);
+  }
+  ASSERT_GT(words.size(), 200u);
+  // A word may close the cell or load another technology: the cell opens again after each.
+  for (const std::string& w : words) script += w + "\n" + w + " ~bad~ 1,x\n.open top\n";
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("walk.script"), script));
+  std::string out;
+  Run({TempPath("walk.script")}, &out);
+  // Each typed line echoes itself first: the messages after it are its own. (ReferencePoint's usage
+  // text ends without a line break, so an echo may follow on its line.)
+  for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
+    if (out[at - 1] != '\n') out.insert(at, "\n");
+  std::string word;
+  size_t walked = 0;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("Command>  ", 0) == 0) {
+      const std::string typed = line.substr(10, line.find(' ', 10) - 10);
+      if (std::find(words.begin(), words.end(), typed) != words.end()) {
+        word = typed;
+        ++walked;
+      }
+      continue;
+    }
+    EXPECT_EQ(line.find("is not available in this version"), std::string::npos) << word << ": " << line;
+    EXPECT_EQ(line.find("works in the editor's window only"), std::string::npos) << word << ": " << line;
+  }
+  EXPECT_GE(walked, 2 * words.size());
 }

@@ -1,5 +1,6 @@
 #include "editor/verification/results/console_verification.h"
 
+#include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/document/verification_errors.h"
 #include "platform/base/log.h"
@@ -8,9 +9,9 @@ namespace {
 
 int LoadWithoutDialog(CCellDoc* doc, int mode) {
   if (mode == 0 || mode == 4) {
-    platform::LogMessage(platform::kLogError, "ERROR>  '%s' works in the editor's window only.\r\n",
-                         mode == 0 ? "LoadResult" : "LoadResXCal");
-    return 0;
+    // The choice of result file is the dialog's: a script answers it, else the dialog is missing.
+    CDialogValues values;
+    return OpenCommandDialog(mode == 0 ? "LoadResult" : "LoadResXCal", "Verification Errors", &values) == kDialogMissing ? 0 : 1;
   }
   CCommandHost* host = CommandHost();
   ResultReader reader;
