@@ -152,6 +152,8 @@ bool ShowErrorBoxes(bool on) {
 
 }  // namespace
 
+const char* CAutApp::CommandWord(int id) { return id >= 2 && id <= ipc::kAutomationMethodCount ? kCommands[id].word : nullptr; }
+
 void CAutApp::Execute(std::string_view line) {
   CCommandInterpreter* interpreter = ReadyInterpreter();
   CCommand command;

@@ -20,6 +20,9 @@ class CAutApp {
   // The line cut into words as a journal line is (a double-quoted run is one word); an empty or blank
   // line does nothing. No echo, no result.
   static void Execute(std::string_view line);
+  // The command word method `id` runs; null for Execute, the error-box switches and the methods that
+  // need Execute with the command line.
+  static const char* CommandWord(int id);
 };
 
 // The endpoint of the server this program has open ("" when none): the script hosts it starts call it.

@@ -12,7 +12,8 @@ if(TARGET wscript)
 endif()
 list(APPEND COMMANDS_TESTS ${CMAKE_CURRENT_LIST_DIR}/../tests/console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../tests/document_commands_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tests/option_layer_commands_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/option_layer_commands_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/automation_test.cpp)
 list(APPEND COMMANDS_TEST_LIBS editor_commands_headless)
 # The geometry commands against KLayout (label interop; each case skips without /usr/bin/klayout).
 if(TARGET GTest::gtest)
