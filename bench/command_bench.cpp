@@ -4,9 +4,19 @@
 // form.
 // command_bench journal N: N creation and selectid lines recorded into a cell's journal, then replayed;
 // then a journal of N "SnapMode" option lines replayed through the real command.
+// command_bench automation N: the script host (build/bin/wscript) against the bench's own automation
+// endpoint, served in process as command_console serves it: the host's start to its first answered call
+// (median of 20 starts), then a script of N Execute("Rectangle ...") calls against the same N lines run
+// as a macro.
+// command_bench options N: N settings commands on the demo project, each writing its option file.
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -15,7 +25,9 @@
 #include "editor/commands/command.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/automation.h"
 #include "editor/commands/document_commands.h"
+#include "editor/commands/headless/headless_host.h"
 #include "editor/commands/headless/record_handlers.h"
 #include "editor/commands/journal.h"
 #include "editor/database/cell.h"
@@ -24,6 +36,7 @@
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
+#include "platform/base/process.h"
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
 
@@ -183,11 +196,153 @@ int Journal(long n) {
   return result;
 }
 
+// A copy of the demo project in a scratch folder whose profile and private folder are the bench's own.
+std::string Scratch(const char* what) {
+  namespace fs = std::filesystem;
+  const std::string scratch = (fs::temp_directory_path() / (std::string("command_bench_") + what + "." + std::to_string(::getpid()))).string();
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  fs::copy(DEMO_DIR, scratch, fs::copy_options::recursive, ec);
+  if (ec) {
+    std::fprintf(stderr, "command_bench: cannot copy the demo project from '%s': %s\n", DEMO_DIR, ec.message().c_str());
+    return "";
+  }
+  setenv(platform::kProfileDirEnv, platform::JoinPath(scratch, "profile").c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("KELVOR_AUTOMATION");
+  return scratch;
+}
+
+// Serves the endpoint until the script host `pid` ends; its exit status. `first_call` (when given)
+// receives the time of the first answered call.
+int ServeUntilEnd(CAutomationServer& server, int pid, std::chrono::steady_clock::time_point* first_call) {
+  for (;;) {
+    pollfd p{server.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 1) > 0 && server.Serve() > 0 && first_call) {
+      *first_call = std::chrono::steady_clock::now();
+      first_call = nullptr;
+    }
+    int status = 0;
+    if (platform::WaitProcess(pid, 0, &status) == platform::WaitResult::kExited) {
+      while (server.Serve() > 0) {
+      }
+      return status;
+    }
+  }
+}
+
+int StartHost(const std::string& script, const std::string& name, int* pid) {
+  platform::StartOptions options;
+  options.environment.emplace_back(platform::ipc::kAutomationVariable, name);
+  std::string error;
+  if (!platform::StartProcess(WSCRIPT, {script}, options, pid, &error)) {
+    std::fprintf(stderr, "command_bench: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Automation(long n) {
+  const std::string scratch = Scratch("automation");
+  if (scratch.empty()) return 1;
+  long errors = 0;
+  int result = 0;
+  {
+    platform::ScopedLogReceiver quiet([&](int level, std::string_view) { errors += level == platform::kLogError; });
+    CHeadlessHost host;
+    host.SetValue("SDisableJournaling", "1");
+    CAutomationServer server;
+    std::string error;
+    if (!host.OpenProject(platform::JoinPath(scratch, "demo.prj")) || !host.OpenCell("top") || !server.Open(&error)) {
+      std::fprintf(stderr, "command_bench: no project or endpoint %s\n", error.c_str());
+      return 1;
+    }
+    const std::string head = "Set k = CreateObject(\"KelvorPro.Application\")\n";
+    const std::string one = platform::JoinPath(scratch, "one.vbs");
+    platform::WriteWholeFile(one, head + "k.Execute(\"\")\n");
+    std::vector<double> starts;
+    for (int i = 0; i < 20; ++i) {
+      int pid = 0;
+      const auto t = std::chrono::steady_clock::now();
+      if (StartHost(one, server.Name(), &pid)) return 1;
+      auto answered = t;
+      result |= ServeUntilEnd(server, pid, &answered);
+      starts.push_back(std::chrono::duration<double, std::milli>(answered - t).count());
+    }
+    std::sort(starts.begin(), starts.end());
+    std::mt19937 rng(3);
+    std::string script = head, macro;
+    for (long i = 0; i < n; ++i) {
+      const int x = int(rng() % 20000), y = int(rng() % 20000);
+      const std::string line = "Rectangle metal1 " + std::to_string(x) + "," + std::to_string(y) + " " +
+                               std::to_string(x + 1 + int(rng() % 50)) + ".5," + std::to_string(y + 1 + int(rng() % 50));
+      script += "k.Execute(\"" + line + "\")\n";
+      macro += line + "\n";
+    }
+    const std::string calls = platform::JoinPath(scratch, "calls.vbs"), lines = platform::JoinPath(scratch, "calls.mcr");
+    platform::WriteWholeFile(calls, script);
+    platform::WriteWholeFile(lines, macro);
+    int pid = 0;
+    auto t = std::chrono::steady_clock::now();
+    if (StartHost(calls, server.Name(), &pid)) return 1;
+    result |= ServeUntilEnd(server, pid, nullptr);
+    const double seconds = Seconds(t);
+    CCommand command;
+    command.ParseLine("Macro " + lines);
+    t = std::chrono::steady_clock::now();
+    result |= host.GetInterpreter()->Execute(command) ? 0 : 1;
+    const double macro_seconds = Seconds(t);
+    const long objects = host.Document() ? long(host.Document()->GetEditCell()->GetObjectSlots()) : 0;
+    std::printf("automation start_ms=%.2f calls=%ld seconds=%.3f macro_seconds=%.3f ratio=%.2f objects=%ld errors=%ld\n",
+                starts[starts.size() / 2], n, seconds, macro_seconds, seconds / macro_seconds, objects, errors);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return result;
+}
+
+int Options(long n) {
+  const std::string scratch = Scratch("options");
+  if (scratch.empty()) return 1;
+  long errors = 0;
+  int result = 0;
+  {
+    platform::ScopedLogReceiver quiet([&](int level, std::string_view) { errors += level == platform::kLogError; });
+    CHeadlessHost host;
+    if (!host.OpenProject(platform::JoinPath(scratch, "demo.prj"))) return 1;
+    // Each line changes its value, so each writes its file: the project's ".ini" or "preference.opt".
+    const char* forms[] = {"SSnapDistance %s", "SGscale %s", "SCircleSize %s", "SUndoHistory %s"};
+    std::vector<std::string> lines;
+    for (long i = 0; i < n; ++i) {
+      char value[32], line[64];
+      std::snprintf(value, sizeof value, "%ld", 10 + (i / 4) % 2 * 10);
+      std::snprintf(line, sizeof line, forms[i % 4], value);
+      lines.push_back(line);
+    }
+    const auto t = std::chrono::steady_clock::now();
+    long failed = 0;
+    for (const std::string& line : lines) {
+      CCommand command;
+      command.ParseLine(line);
+      failed += host.GetInterpreter()->Execute(command) ? 0 : 1;
+    }
+    const double seconds = Seconds(t);
+    const bool written = platform::FileExists(platform::JoinPath(scratch, "demo.ini")) &&
+                         platform::FileExists(platform::JoinPath(scratch, "profile/user/preference.opt"));
+    std::printf("options commands=%ld seconds=%.3f ms_per_command=%.3f failed=%ld errors=%ld %s\n", n, seconds,
+                seconds * 1e3 / double(n), failed, errors, written ? "OK" : "NOT WRITTEN");
+    result = failed == 0 && written ? 0 : 1;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: command_bench dispatch|journal N\n");
+    std::fprintf(stderr, "usage: command_bench dispatch|journal|automation|options N\n");
     return 2;
   }
   long n = std::strtol(argv[2], nullptr, 10);
@@ -195,6 +350,8 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "dispatch") return Dispatch(n);
   if (mode == "journal") return Journal(n);
-  std::fprintf(stderr, "usage: command_bench dispatch|journal N\n");
+  if (mode == "automation") return Automation(n);
+  if (mode == "options") return Options(n);
+  std::fprintf(stderr, "usage: command_bench dispatch|journal|automation|options N\n");
   return 2;
 }

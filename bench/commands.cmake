@@ -2,6 +2,9 @@
 if(TARGET editor_commands_headless)
   add_executable(command_bench ${CMAKE_CURRENT_LIST_DIR}/command_bench.cpp)
   target_link_libraries(command_bench PRIVATE editor_commands_headless)
+  target_compile_definitions(command_bench PRIVATE DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
+                             WSCRIPT="$<TARGET_FILE:wscript>")
+  add_dependencies(command_bench wscript)
 endif()
 # The cell document: creation commands, Undo and Redo.
 if(TARGET editor_commands_headless)

@@ -40,7 +40,7 @@
 #include <utility>
 
 #include "editor/commands/command_window.h"
-#include "editor/commands/headless/headless_host.h"
+#include "editor/commands/headless/console_host.h"
 #include "editor/commands/headless/record_handlers.h"
 #include "editor/database/cell.h"
 #include "editor/database/undo_chain.h"
@@ -71,7 +71,7 @@ int Usage() {
 }
 
 // The document directives stand in for the cell, selection and structure commands.
-bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled) {
+bool RunDocumentDirective(CConsoleHost& host, const CCommand& d, bool* handled) {
   *handled = true;
   const std::string& name = d.GetName();
   const int n = d.GetArgCount();
@@ -159,7 +159,7 @@ bool RunDocumentDirective(CHeadlessHost& host, const CCommand& d, bool* handled)
   return false;
 }
 
-bool RunDirective(CHeadlessHost& host, const std::string& line) {
+bool RunDirective(CConsoleHost& host, const std::string& line) {
   CCommand d;
   d.ParseLine(std::string_view(line).substr(1));
   const std::string& name = d.GetName();
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
 
   StdoutDisplay display;
   CMemoryHistoryStore history;
-  CHeadlessHost host;
+  CConsoleHost host;
   CCommandWindow window(&display, &history);
   platform::ScopedLogReceiver receiver(window.Receiver());
   window.Combo().LoadHistory("HistoryOfCommand", "HistoryOfItem", 1);

@@ -9,7 +9,6 @@
 
 #include <deque>
 
-#include "editor/commands/automation.h"
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
@@ -125,16 +124,8 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   // The converter is not started: its argument vector is printed ("Converter>  tolvanepro ...") and kept.
   bool StartConverter(const std::vector<std::string>& args, const std::string& import_project) override;
   const std::vector<std::vector<std::string>>& ConverterRuns() const { return converter_runs_; }
-  // "Script>  wscript <path>" is printed; the script host really starts (as a child, its output kept)
-  // once the automation endpoint is open, else nothing more happens.
+  // The script host is not started: "Script>  wscript <path>" is printed.
   bool StartScriptHost(const std::string& script_path) override;
-  // Opens this program's automation endpoint (".automation"); false with a message when it cannot.
-  bool OpenAutomation();
-  CAutomationServer& Automation() { return automation_; }
-  // Serves calls until every script host started since the last wait has ended, printing each one's
-  // output ("Script>  " lines) and a failing exit status. After `seconds` the rest are killed. True
-  // when all ended in time with status 0.
-  bool WaitScripts(int seconds);
   CConsoleDialogs& Dialogs() { return dialogs_; }
 
   // Closes an open project first. False (with a message) when the project cannot be opened.
@@ -166,8 +157,6 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
     CCellDoc* GetDocument() const override { return doc; }
   };
   bool SetValueOf(const std::string& name, const std::string& value);
-  // Cancel, ReferencePoint and Coordinate as the window's view answers them, over the fixed view.
-  void InstallConsoleViewRows();
   // The document's settings follow the commands' settings.
   void SyncDocSettings() const;
 
@@ -195,12 +184,6 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   std::string selected_cell_;
   int32_t selected_library_ = 0;
   std::vector<std::vector<std::string>> converter_runs_;
-  CAutomationServer automation_;
-  struct ScriptRun {
-    int pid;
-    std::string output;
-  };
-  std::vector<ScriptRun> scripts_;
   MemoryFrame memory_frame_{this};
   CDbMemoryFrame* previous_memory_frame_ = nullptr;
   // The project pane has no trees here; the project operations need one to tell, and the layer pane's

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "editor/commands/shortcut_manager.h"
+#include "editor/frame/dialogs/select_command_dlg.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 #include "platform/ui/hot_key_edit.h"
@@ -234,7 +235,8 @@ bool CKeyMacroDlg::Build() {
   AddButton(kDeleteName, "Delete", {83, 147, 34, 14});
   AddStatic(-1, "Commands", {125, 7, 100, 8});
   AddWidget(kLines, new QListWidget, {125, 17, 198, 110});
-  AddEdit(kLineText, {125, 131, 198, 12});
+  AddEdit(kLineText, {125, 131, 178, 12});
+  AddButton(kBrowseLine, "...", {306, 130, 17, 14});
   AddButton(kNewLine, "New", {125, 147, 36, 14});
   AddButton(kReplaceLine, "Replace", {165, 147, 36, 14});
   AddButton(kDeleteLine, "Delete", {205, 147, 36, 14});
@@ -285,7 +287,7 @@ void CKeyMacroDlg::NameChosen() {
   ShowItem(kAssignedTo, false);
   EnableItem(kAssign, false);
   for (int id : {int(kLines), int(kLineText), int(kNewLine), int(kReplaceLine), int(kDeleteLine), int(kLineUp),
-                 int(kLineDown)})
+                 int(kLineDown), int(kBrowseLine)})
     EnableItem(id, macro != nullptr);
   SetItemText(kAssignedKey, macro && macro->key ? CShortcutManager::KeyText(macro->key, macro->modifiers) : "");
   if (!macro) return;
@@ -299,6 +301,30 @@ void CKeyMacroDlg::StoreLines() {
   macro->lines.clear();
   for (int i = 0; i < lines->count(); ++i) macro->lines.push_back(lines->item(i)->text().toStdString());
   keys_->SetModified();
+}
+
+void CKeyMacroDlg::BrowseCommand() {
+  auto* lines = ItemAs<QListWidget>(kLines);
+  const int row = lines->currentRow();
+  CSelectCommandDlg select(this);
+  if (select.DoModal() != platform::IDOK || select.ChosenName().empty()) return;
+  // The snap modes are table names, not command words: they become the command's line.
+  static const struct {
+    const char* name;
+    const char* line;
+  } kSnapModes[] = {{"SnapMode1Segment", "SnapMode 1seg"},
+                    {"SnapMode2Segment", "SnapMode 2seg"},
+                    {"SnapModeHorizontal", "SnapMode hor"},
+                    {"SnapModeStraight", "SnapMode straight"},
+                    {"SnapModeVertical", "SnapMode vert"}};
+  std::string text = select.ChosenName();
+  for (const auto& m : kSnapModes)
+    if (platform::EqualsNoCase(text, m.name)) text = m.line;
+  if (row >= 0 && lines->item(row))
+    lines->item(row)->setText(QString::fromStdString(text));
+  else
+    lines->addItem(QString::fromStdString(text));
+  StoreLines();
 }
 
 void CKeyMacroDlg::KeyCaptured() {
@@ -377,6 +403,9 @@ void CKeyMacroDlg::OnCommand(int id) {
       StoreLines();
       return;
     }
+    case kBrowseLine:
+      BrowseCommand();
+      return;
     case kAssign: {
       CKeyMacro* macro = keys_->FindKeyMacro(SelectedName());
       if (!macro || hot_key_->Key() == 0) return;

@@ -77,6 +77,7 @@ class CKeyMacroDlg : public platform::ui::CDialog {
     kDeleteLine = 1287,
     kLineUp = 1288,
     kLineDown = 1289,
+    kBrowseLine = 1290,
   };
   explicit CKeyMacroDlg(CShortcutManager* keys, QWidget* parent = nullptr);
 
@@ -92,6 +93,7 @@ class CKeyMacroDlg : public platform::ui::CDialog {
  private:
   void NameChosen();
   void StoreLines();
+  void BrowseCommand();
   void KeyCaptured();
   std::string SelectedName() const;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -168,6 +169,41 @@ TEST_F(WscriptProgram, WithoutAnEditorItFailsAndARefusedScriptRunsNothing) {
   stop = true;
   loop.join();
   EXPECT_EQ(calls, (std::vector<std::string>{"Execute zoomfit", "Redo"}));
+}
+
+// With two editors running, a script names the one it drives; without the name it is refused, naming
+// both.
+TEST_F(WscriptProgram, TwoEditorsNeedTheNameOfOne) {
+  ipc::CFrameServer own, other;
+  // The test's own process and its parent stand for two running editors.
+  const std::string a = ipc::AutomationEndpointName(platform::CurrentProcessId());
+  const std::string b = ipc::AutomationEndpointName(int(::getppid()));
+  ASSERT_TRUE(own.Open(a));
+  ASSERT_TRUE(other.Open(b));
+  std::string out;
+  const std::string script = "Set k = CreateObject(\"KelvorPro.Application\")\nk.Undo\n";
+  EXPECT_EQ(Run(script, &out), 1);
+  EXPECT_NE(out.find("several editors are running"), std::string::npos) << out;
+  EXPECT_NE(out.find(a), std::string::npos);
+  EXPECT_NE(out.find(b), std::string::npos);
+  std::atomic<int> served{0};
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop) {
+      pollfd p{other.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0)
+        served += other.Serve([](const ipc::Bytes&, ipc::Bytes* reply) {
+          *reply = ipc::EncodeAnswer(ipc::kAnswered, true);
+          return true;
+        });
+    }
+  });
+  setenv("KELVOR_AUTOMATION", b.c_str(), 1);
+  EXPECT_EQ(Run(script, &out), 0) << out;
+  unsetenv("KELVOR_AUTOMATION");
+  stop = true;
+  loop.join();
+  EXPECT_EQ(served, 1);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QTextEdit>
 #include <QTest>
 #include <filesystem>
+#include <poll.h>
 
+#include "editor/commands/automation.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
@@ -974,3 +976,47 @@ TEST_F(MainFrameTest, SStippleEditsTheListAndTheTechnologyIsReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+int LiveObjects(const CCell* cell) {
+  int n = 0;
+  for (int i = 0; i < cell->GetObjectSlots(); ++i) n += cell->GetObjectAt(i) != nullptr;
+  return n;
+}
+
+}  // namespace
+
+// A client of the window's automation endpoint drives it: calls are served on the window's loop.
+TEST_F(MainFrameTest, AnAutomationClientDrivesTheWindow) {
+  CMainFrame& f = Start(project_);
+  ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
+  CCell* cell = f.ActiveCellView()->GetEditCell();
+  const int before = LiveObjects(cell);
+  ASSERT_FALSE(OwnAutomationEndpoint().empty());
+  const int fd = platform::ipc::ConnectLocal(OwnAutomationEndpoint(), 2000);
+  ASSERT_GE(fd, 0);
+  const auto call = [&](int id, const std::vector<platform::ipc::AutomationValue>& args, bool* result) {
+    if (!platform::ipc::WriteFrame(fd, platform::ipc::EncodeCall(id, args), 2000)) return false;
+    for (int i = 0; i < 500; ++i) {
+      QApplication::processEvents();
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) break;
+    }
+    platform::ipc::Bytes answer;
+    platform::ipc::AutomationOutcome outcome{};
+    return platform::ipc::ReadFrame(fd, 100, &answer) && platform::ipc::DecodeAnswer(answer, &outcome, result) &&
+           outcome == platform::ipc::kAnswered;
+  };
+  bool result = false;
+  ASSERT_TRUE(call(70, {{'s', "", 0}, {'d', "", 0}, {'d', "", 0}, {'d', "", 1.5}, {'d', "", 2}}, &result));
+  EXPECT_TRUE(result);
+  EXPECT_EQ(LiveObjects(cell), before + 1);
+  EXPECT_NE(PaneText(f).find("Command>  Rectangle 0,0 1.5,2"), std::string::npos);
+  ASSERT_TRUE(call(1, {{'s', "zoomfit", 0}}, &result));
+  ASSERT_TRUE(call(28, {}, &result));
+  EXPECT_TRUE(result);
+  EXPECT_EQ(LiveObjects(cell), before);
+  platform::ipc::CloseFd(fd);
+}
+

@@ -2,9 +2,11 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 
 #include "editor/commands/shortcut_manager.h"
 #include "editor/frame/dialogs/keyboard_dlg.h"
+#include "editor/frame/dialogs/select_command_dlg.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
@@ -98,6 +100,43 @@ TEST_F(KeyboardDialogs, KeyMacrosAreMadeRenamedGivenLinesAndKeys) {
   EXPECT_EQ(macro->lines, (std::vector<std::string>{"redraw", "zoomout2"}));
   EXPECT_EQ(macro->key, 120);
   EXPECT_EQ(keys_.DescribeKeyAssignment(120, 0), "Out");
+}
+
+// The browse button picks a command of the table: the snap modes become their command lines, a chosen
+// line is replaced, and Close adds nothing.
+TEST_F(KeyboardDialogs, TheBrowseButtonAddsTheChosenCommand) {
+  keys_.AddKeyMacro("snap");
+  std::vector<std::string> picks{"SnapModeVertical", "", "ZoomFit"};
+  size_t next = 0;
+  bool sorted = false;
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      if (auto* select = dynamic_cast<CSelectCommandDlg*>(&d)) {
+        auto* names = select->ItemAs<QListWidget>(CSelectCommandDlg::kNames);
+        sorted = names->count() > 300 && names->item(0)->text() < names->item(names->count() - 1)->text();
+        const std::string pick = picks[next++];
+        if (pick.empty())
+          select->PressButton(platform::IDCANCEL);
+        else
+          ASSERT_TRUE(select->Choose(pick));
+        return;
+      }
+      auto& dlg = dynamic_cast<CKeyMacroDlg&>(d);
+      dlg.ChooseName(0);
+      dlg.PressButton(CKeyMacroDlg::kBrowseLine);  // appended
+      dlg.PressButton(CKeyMacroDlg::kBrowseLine);  // closed: nothing
+      dlg.SetItemText(CKeyMacroDlg::kLineText, "redraw");
+      dlg.PressButton(CKeyMacroDlg::kNewLine);
+      dlg.ChooseLine(1);
+      dlg.PressButton(CKeyMacroDlg::kBrowseLine);  // replaces "redraw"
+      dlg.PressButton(platform::IDOK);
+    });
+    CKeyMacroDlg dlg(&keys_);
+    dlg.DoModal();
+  }
+  EXPECT_EQ(next, 3u);
+  EXPECT_TRUE(sorted);
+  EXPECT_EQ(keys_.FindKeyMacro("snap")->lines, (std::vector<std::string>{"SnapMode vert", "ZoomFit"}));
 }
 
 }  // namespace
