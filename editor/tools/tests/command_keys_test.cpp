@@ -47,29 +47,32 @@ TEST_F(CommandKeys, KeysOfTheCommandTableAndKeyMacrosRunTheirCommands) {
   const int before = LiveObjects();
   ASSERT_EQ(H().Run("Rectangle", {"metal1", "0,0", "1,1"}), 1);
   ASSERT_EQ(LiveObjects(), before + 1);
+  // F7 runs the latest command again, without its arguments: the rectangle tool.
+  const int select_mode = H().ToolMode();
+  Press(Qt::Key_F7, Qt::NoModifier);
+  EXPECT_NE(Pane().find("Command>  LatestCommand"), std::string::npos) << Pane();
+  EXPECT_NE(H().ToolMode(), select_mode);
+  H().Run("Cancel");
   Press(Qt::Key_Backspace, Qt::AltModifier);
   EXPECT_EQ(LiveObjects(), before);
 
-  const int select_mode = H().ToolMode();
-  Press(Qt::Key_F7, Qt::NoModifier);
-  EXPECT_NE(Pane().find("Command>  latestcommand"), std::string::npos) << Pane();
-  EXPECT_NE(H().ToolMode(), select_mode);
-  H().Run("Cancel");
-
-  keys->AddBinding(122, kKeyCtrl | kKeyShift, "SelectWithObject");  // Ctrl+Shift+F11
-  Press(Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+  // Keys of their own: Shift with Ctrl is the temporary zoom.
+  ASSERT_EQ(keys->DescribeKeyAssignment(123, kKeyAlt), "");
+  ASSERT_EQ(keys->DescribeKeyAssignment(121, kKeyAlt), "");
+  keys->AddBinding(123, kKeyAlt, "SelectWithObject");  // Alt+F12
+  Press(Qt::Key_F12, Qt::AltModifier);
   EXPECT_NE(Pane().find("Command>  selectwithselectedobject"), std::string::npos) << Pane();
 
   keys->AddKeyMacro("three");
   CKeyMacro* macro = keys->FindKeyMacro("three");
   ASSERT_NE(macro, nullptr);
   macro->lines = {"Rectangle metal1 0,0 1,1", "bogusword 1", "Rectangle metal1 2,2 3,3"};
-  macro->key = 123;  // Ctrl+Shift+F12
-  macro->modifiers = kKeyCtrl | kKeyShift;
+  macro->key = 121;  // Alt+F10
+  macro->modifiers = kKeyAlt;
   H().ClearRecords();
-  Press(Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(Qt::Key_F10, Qt::AltModifier);
   EXPECT_EQ(LiveObjects(), before + 1);
-  EXPECT_EQ(H().Commands(), std::vector<std::string>{"rectangle metal1 0,0 1,1"});
+  EXPECT_EQ(H().Commands(), std::vector<std::string>{"Rectangle metal1 0,0 1,1"});
   EXPECT_NE(Pane().find("Command>  bogusword 1"), std::string::npos);
   EXPECT_EQ(Pane().find("Command>  Rectangle metal1 2,2 3,3"), std::string::npos);
 }
