@@ -530,6 +530,7 @@ TEST_F(ConsoleTest, GeometryCommandsStepUndoRedoAndReplay) {
     EXPECT_EQ(WithoutRoundPathBoxes(ReadFileBytes(TempPath("replayed.dump"))),
               WithoutRoundPathBoxes(ReadFileBytes(TempPath("live.dump"))));
   }
+}
 
 // Scripts written by MakeVBS and by hand drive the console through its automation endpoint as they
 // would drive the editor: the five objects come back in a fresh cell, the named methods echo and run
