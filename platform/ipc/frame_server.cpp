@@ -16,11 +16,16 @@ namespace {
 // read its answers.
 constexpr int kReplyTimeoutMs = 1000;
 
-bool SendReply(int fd, const Bytes& reply) {
-  if (reply.size() > kMaxFrame) return false;
-  Bytes out(4 + reply.size());
-  for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(reply.size() >> (8 * i));
-  std::copy(reply.begin(), reply.end(), out.begin() + 4);
+// Reads of one connection in one round stop past this many bytes: the rest waits in the socket for the
+// next round, so a client that sends many calls at once does not hold the loop.
+constexpr size_t kRoundBytes = 256 << 10;
+
+void AppendFrame(Bytes* out, const Bytes& reply) {
+  for (int i = 0; i < 4; ++i) out->push_back(uint8_t(reply.size() >> (8 * i)));
+  out->insert(out->end(), reply.begin(), reply.end());
+}
+
+bool SendAll(int fd, const Bytes& out) {
   size_t sent = 0;
   while (sent < out.size()) {
     const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -102,8 +107,7 @@ int CFrameServer::Serve(const Handler& handler) {
       const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
       if (got > 0) {
         in.insert(in.end(), chunk, chunk + got);
-        // Stop reading at a whole frame: the rest waits for the next round.
-        if (in.size() >= 4 + kMaxFrame) break;
+        if (in.size() >= 4 + kMaxFrame || size_t(got) < sizeof chunk || in.size() >= kRoundBytes) break;
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -112,6 +116,8 @@ int CFrameServer::Serve(const Handler& handler) {
     }
     bool drop = false;
     size_t used = 0;
+    // The answers of this round go out together, in order.
+    Bytes answers;
     while (!drop && in.size() - used >= 4) {
       const uint8_t* h = in.data() + used;
       const uint32_t size = uint32_t(h[0]) | uint32_t(h[1]) << 8 | uint32_t(h[2]) << 16 | uint32_t(h[3]) << 24;
@@ -123,8 +129,12 @@ int CFrameServer::Serve(const Handler& handler) {
       const Bytes request(in.begin() + long(used) + 4, in.begin() + long(used) + 4 + long(size));
       used += 4 + size;
       Bytes reply;
-      if (!handler(request, &reply) || !SendReply(fd, reply)) drop = true;
-      else ++answered;
+      if (!handler(request, &reply) || reply.size() > kMaxFrame) {
+        drop = true;
+      } else {
+        AppendFrame(&answers, reply);
+        ++answered;
+      }
       // The handler may have closed the server (the program is ending).
       if (poll_fd_ < 0) {
         serving_ = false;
@@ -134,6 +144,7 @@ int CFrameServer::Serve(const Handler& handler) {
     // The map may have been changed by a nested call: look the connection up again.
     it = connections_.find(fd);
     if (it == connections_.end()) continue;
+    if (!answers.empty() && !SendAll(fd, answers)) drop = true;
     if (drop || closed) {
       Drop(fd);
       continue;

@@ -4,6 +4,9 @@
 // one running. Exit status: 0 the script ran to its end (or WScript.Quit's code), 1 a runtime failure (no
 // editor, the connection lost), 2 a script it does not read (nothing of it ran) or a bad command line.
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,21 +52,93 @@ bool Connect(int* fd, std::string* error) {
   return true;
 }
 
-bool Call(int fd, int id, const std::vector<ipc::AutomationValue>& args, bool* result, std::string* error) {
+// Calls that return nothing (Execute) are not waited for one by one: their frames go out in batches and
+// their answers are read when the script next needs the editor to have caught up (a call with a result,
+// an echo, a sleep, the end). The editor runs a connection's calls in order either way.
+struct Connection {
+  int fd = -1;
+  ipc::Bytes out;   // frames not yet written
+  long unanswered = 0;
+  std::string last;  // the method of the latest call, for the message of a lost connection
+};
+
+constexpr size_t kBatchBytes = 64 << 10;
+// At most this many calls go unanswered: their answers (7 bytes each) always fit the socket's buffer,
+// so the editor never waits on this host to read them.
+constexpr long kUnansweredLimit = 4096;
+
+bool Flush(Connection& c) {
+  if (c.out.empty()) return true;
+  // One frame with the batch inside would change the protocol: the frames go out back to back.
+  size_t at = 0;
+  while (at < c.out.size()) {
+    const ssize_t n = ::send(c.fd, c.out.data() + at, c.out.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += size_t(n);
+  }
+  c.out.clear();
+  return true;
+}
+
+bool ReadAnswer(Connection& c, bool* result, std::string* error) {
   ipc::Bytes answer;
   ipc::AutomationOutcome outcome{};
-  const char* name = ipc::AutomationMethodAt(id).name;
-  if (!ipc::WriteFrame(fd, ipc::EncodeCall(id, args), kConnectTimeoutMs) || !ipc::ReadFrame(fd, kAnswerTimeoutMs, &answer) ||
-      !ipc::DecodeAnswer(answer, &outcome, result)) {
-    *error = std::string("the editor closed the connection during ") + name;
+  if (!ipc::ReadFrame(c.fd, kAnswerTimeoutMs, &answer) || !ipc::DecodeAnswer(answer, &outcome, result)) {
+    *error = "the editor closed the connection during " + c.last;
     return false;
   }
+  --c.unanswered;
   if (outcome == ipc::kBadCall) {
-    *error = std::string("the editor refused the call of ") + name;
+    *error = "the editor refused the call of " + c.last;
     return false;
   }
   if (outcome == ipc::kNotReady) *result = false;
   return true;
+}
+
+bool Sync(Connection& c, std::string* error) {
+  if (!Flush(c)) {
+    *error = "the editor closed the connection during " + c.last;
+    return false;
+  }
+  bool ignored = false;
+  while (c.unanswered > 0)
+    if (!ReadAnswer(c, &ignored, error)) return false;
+  return true;
+}
+
+bool Call(Connection& c, int id, const std::vector<ipc::AutomationValue>& args, bool* result, std::string* error) {
+  const ipc::AutomationMethod& m = ipc::AutomationMethodAt(id);
+  const ipc::Bytes frame = ipc::EncodeCall(id, args);
+  if (frame.size() > ipc::kMaxFrame) {
+    *error = std::string("the arguments of ") + m.name + " are too long";
+    return false;
+  }
+  for (int i = 0; i < 4; ++i) c.out.push_back(uint8_t(frame.size() >> (8 * i)));
+  c.out.insert(c.out.end(), frame.begin(), frame.end());
+  ++c.unanswered;
+  c.last = m.name;
+  *result = false;
+  if (!m.returns_value) {
+    if (c.out.size() < kBatchBytes) return true;
+    if (!Flush(c)) {
+      *error = "the editor closed the connection during " + c.last;
+      return false;
+    }
+    bool earlier = false;
+    while (c.unanswered > kUnansweredLimit)
+      if (!ReadAnswer(c, &earlier, error)) return false;
+    return true;
+  }
+  if (!Flush(c)) {
+    *error = "the editor closed the connection during " + c.last;
+    return false;
+  }
+  bool earlier = false;
+  while (c.unanswered > 1)
+    if (!ReadAnswer(c, &earlier, error)) return false;
+  return ReadAnswer(c, result, error);
 }
 
 }  // namespace
@@ -84,12 +159,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wscript: %s: %s; nothing was run\n", path.c_str(), error.c_str());
     return 2;
   }
-  int fd = -1;
+  Connection connection;
   platform::script::ScriptWorld world;
-  world.connect = [&fd](std::string* why) { return Connect(&fd, why); };
-  world.call = [&fd](int id, const std::vector<ipc::AutomationValue>& args, bool* result, std::string* why) {
-    return Call(fd, id, args, result, why);
+  world.connect = [&connection](std::string* why) { return Connect(&connection.fd, why); };
+  world.call = [&connection](int id, const std::vector<ipc::AutomationValue>& args, bool* result, std::string* why) {
+    return Call(connection, id, args, result, why);
   };
+  world.sync = [&connection](std::string* why) { return Sync(connection, why); };
   world.echo = [](const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
@@ -97,7 +173,7 @@ int main(int argc, char** argv) {
   };
   world.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const int status = platform::script::RunScript(script, world, &error);
-  ipc::CloseFd(fd);
+  ipc::CloseFd(connection.fd);
   if (status == 1 && !error.empty()) std::fprintf(stderr, "wscript: %s: %s\n", path.c_str(), error.c_str());
   return status;
 }

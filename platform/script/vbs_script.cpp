@@ -458,6 +458,12 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
     *error = "line " + std::to_string(line) + ": " + what;
     return 1;
   };
+  // What the script shows, waits for or ends with comes after the editor ran the calls before it.
+  auto sync = [&](int line) {
+    std::string why;
+    if (!connected || !world.sync || world.sync(&why)) return 0;
+    return fail(line, why);
+  };
   for (const Statement& st : script.Statements()) {
     switch (st.kind) {
       case Statement::kDim:
@@ -478,6 +484,7 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
         vars[st.target] = eval(st.args[0]);
         break;
       case Statement::kEcho: {
+        if (sync(st.line)) return 1;
         std::string line;
         for (size_t i = 0; i < st.args.size(); ++i) {
           if (i) line += ' ';
@@ -487,12 +494,14 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
         break;
       }
       case Statement::kSleep: {
+        if (sync(st.line)) return 1;
         double ms = 0;
         if (!Number(eval(st.args[0]), &ms) || ms < 0 || ms > 86400000) return fail(st.line, "bad time for WScript.Sleep");
         world.sleep(int(ms));
         break;
       }
       case Statement::kQuit: {
+        if (sync(st.line)) return 1;
         double code = 0;
         if (!st.args.empty() && !Number(eval(st.args[0]), &code)) return fail(st.line, "type mismatch in WScript.Quit");
         return int(code);
@@ -532,7 +541,8 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
       }
     }
   }
-  return 0;
+  const int last = script.Statements().empty() ? 0 : script.Statements().back().line;
+  return sync(last);
 }
 
 }  // namespace platform::script

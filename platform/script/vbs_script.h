@@ -57,6 +57,9 @@ struct ScriptWorld {
   std::function<bool(std::string* error)> connect;
   // One method call; false with the reason when the editor cannot be reached any more.
   std::function<bool(int id, const std::vector<ipc::AutomationValue>& args, bool* result, std::string* error)> call;
+  // Waits until every call made so far has been answered (a host may send calls that return nothing
+  // without waiting); false with the reason when the editor cannot be reached. Optional.
+  std::function<bool(std::string* error)> sync;
   std::function<void(const std::string& line)> echo;
   std::function<void(int ms)> sleep;
 };
