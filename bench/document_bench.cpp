@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/box_bench_support.h"
+#include "bench/process_timing.h"
 #include "editor/commands/command.h"
 #include "editor/commands/headless/headless_host.h"
 #include "editor/database/cell.h"
@@ -26,15 +27,8 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using bench::PeakRssKb;
+using bench::Seconds;
 
 std::vector<std::string> Lines(long n) {
   std::vector<std::string> lines;

@@ -27,6 +27,7 @@
 
 #include "bench/bench_project.h"
 #include "bench/box_bench_support.h"
+#include "bench/process_timing.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/macros.h"
@@ -46,21 +47,9 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-double Time(const std::function<void()>& f) {
-  const auto t = std::chrono::steady_clock::now();
-  f();
-  return Seconds(t);
-}
+using bench::PeakRssKb;
+using bench::Seconds;
+using bench::Time;
 
 CBox* NewBox(const Rect& r, int layer = 0) {
   auto* b = new CBox(r);
