@@ -27,6 +27,7 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/tests/demo_frame_fixture.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/technology/tech_file.h"
@@ -47,31 +48,10 @@ struct Sent {
   std::optional<int32_t> reply;
 };
 
-class FrameLinksTest : public platform::testing::TempDirTest {
+class FrameLinksTest : public CDemoFrameTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    platform::ui::TestApplication();
-    prompts_ = std::make_unique<platform::ScriptedPrompts>();
-    prompts_->SetFailureCallback([](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
-    std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo"),
-                          std::filesystem::copy_options::recursive);
-    project_ = TempPath("demo/demo.prj");
-  }
-  void TearDown() override {
-    app_.reset();
-    prompts_.reset();
-    TempDirTest::TearDown();
-  }
-  CMainFrame& Start(const std::string& project) {
-    app_ = std::make_unique<CKelvorApp>();
-    StartupDecision d;
-    d.project = project;
-    CMainFrame& f = *app_->Start(d);
-    // Level-2 lines stay in the Command pane, where the tests read them.
-    f.RunWord("SShowErrorMessage", {"off"}, false);
-    return f;
-  }
+  FrameLinksTest() : CDemoFrameTest(SUITE_BUILD_DIR) {}
+  CMainFrame& Start(const std::string& project) { return CDemoFrameTest::Start(project, true); }
   // Sends the record to the frame as another program would, running the loop meanwhile.
   Sent Send(CMainFrame& f, const rec::Bytes& record) {
     Sent sent;
@@ -100,10 +80,6 @@ class FrameLinksTest : public platform::testing::TempDirTest {
       if (o && o->GetKind() != kKindInstance) out[o->GetId()] = f.LayerPane().LayerName(o->GetLayer());
     return out;
   }
-
-  std::unique_ptr<platform::ScriptedPrompts> prompts_;
-  std::unique_ptr<CKelvorApp> app_;
-  std::string project_;
 };
 
 TEST_F(FrameLinksTest, TechnologySavedRenumbersObjectsAndKeepsFlagsByName) {

@@ -19,6 +19,7 @@
 #include "editor/frame/app/cell_frame.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/tests/demo_frame_fixture.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/frame/panes/layer_pane_widget.h"
 #include "editor/technology/tech_file.h"
@@ -68,37 +69,13 @@ TEST(Startup, Decisions) {
   }
 }
 
-class MainFrameTest : public platform::testing::TempDirTest {
+class MainFrameTest : public CDemoFrameTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    platform::ui::TestApplication();
-    prompts_ = std::make_unique<platform::ScriptedPrompts>();
-    prompts_->SetFailureCallback([](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
-    // A copy of the demo project: opening and closing writes beside it.
-    std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo"),
-                          std::filesystem::copy_options::recursive);
-    project_ = TempPath("demo/demo.prj");
-  }
-  void TearDown() override {
-    app_.reset();
-    prompts_.reset();
-    TempDirTest::TearDown();
-  }
-  CMainFrame& Start(const std::string& project = "") {
-    app_ = std::make_unique<CKelvorApp>();
-    StartupDecision d;
-    d.project = project;
-    return *app_->Start(d);
-  }
+  MainFrameTest() : CDemoFrameTest(SUITE_BUILD_DIR) {}
   std::string PaneText(CMainFrame& f) {
     f.FlushMessages();
     return f.CommandPane()->Output()->toPlainText().toStdString();
   }
-
-  std::unique_ptr<platform::ScriptedPrompts> prompts_;
-  std::unique_ptr<CKelvorApp> app_;
-  std::string project_;
 };
 
 TEST_F(MainFrameTest, OpensTheDemoAndItsTopCellThenClosesWithTheFlag) {

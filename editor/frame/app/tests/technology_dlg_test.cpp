@@ -15,6 +15,7 @@
 #include "editor/database/project.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/tests/demo_frame_fixture.h"
 #include "editor/frame/app/technology_command.h"
 #include "editor/frame/panes/layer_pane.h"
 #include "editor/technology/tech_file.h"
@@ -29,29 +30,10 @@ namespace {
 namespace rec = formats::records;
 using platform::ui::CDialog;
 
-class TechnologyDlgTest : public platform::testing::TempDirTest {
+class TechnologyDlgTest : public CDemoFrameTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    platform::ui::TestApplication();
-    prompts_ = std::make_unique<platform::ScriptedPrompts>();
-    prompts_->SetFailureCallback([](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
-    std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", TempPath("demo"), std::filesystem::copy_options::recursive);
-    project_ = TempPath("demo/demo.prj");
-  }
-  void TearDown() override {
-    app_.reset();
-    prompts_.reset();
-    TempDirTest::TearDown();
-  }
-  CMainFrame& Start(const std::string& project) {
-    app_ = std::make_unique<CKelvorApp>();
-    StartupDecision d;
-    d.project = project;
-    CMainFrame& f = *app_->Start(d);
-    f.RunWord("SShowErrorMessage", {"off"}, false);
-    return f;
-  }
+  TechnologyDlgTest() : CDemoFrameTest(SUITE_BUILD_DIR) {}
+  CMainFrame& Start(const std::string& project) { return CDemoFrameTest::Start(project, true); }
   // Runs STechnology with `script` on the window; the window's own dialogs go to `nested` (wait
   // dialogs run their polls at once).
   void RunEditor(CMainFrame& f, const std::function<void(CTechnologyDlg&)>& script,
@@ -86,9 +68,6 @@ class TechnologyDlgTest : public platform::testing::TempDirTest {
   }
   std::string LastMessage() const { return prompts_->Calls().empty() ? "" : prompts_->Calls().back().text; }
 
-  std::unique_ptr<platform::ScriptedPrompts> prompts_;
-  std::unique_ptr<CKelvorApp> app_;
-  std::string project_;
 };
 
 TEST_F(TechnologyDlgTest, OpensOnACopyOfThePanesTechnologyWithTheCurrentLayerSelected) {
