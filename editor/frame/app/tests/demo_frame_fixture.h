@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "editor/database/cell.h"
+#include "editor/database/cell_side_readers.h"
+#include "editor/database/project.h"
 #include "editor/frame/app/kelvor_app.h"
 #include "editor/frame/app/main_frame.h"
 #include "platform/base/scripted_prompts.h"
@@ -43,6 +47,19 @@ class CDemoFrameTest : public platform::testing::TempDirTest {
     CMainFrame& f = *app_->Start(d);
     if (errors_in_pane) f.RunWord("SShowErrorMessage", {"off"}, false);
     return f;
+  }
+
+  // How many of the open project's cell files name layer `to`; a file that still names `from` fails.
+  static int CellFilesRenamed(CMainFrame& f, const std::string& from, const std::string& to) {
+    int renamed = 0;
+    for (CCell* c : f.GetProject()->Cells()) {
+      if (!c || !c->IsPlainCell()) continue;
+      CLayerUseScanReader old_name(c->GetFilePath(), [&](std::string_view n) { return n == from; });
+      EXPECT_EQ(old_name.Run(), 0) << c->GetName();
+      CLayerUseScanReader new_name(c->GetFilePath(), [&](std::string_view n) { return n == to; });
+      renamed += new_name.Run() == 1;
+    }
+    return renamed;
   }
 
   std::unique_ptr<platform::ScriptedPrompts> prompts_;

@@ -159,15 +159,7 @@ TEST_F(FrameLinksTest, RenameTakesTheLowerCaseNameIntoTheTechnologyAndEveryCellF
   EXPECT_EQ(sent.reply, 1);
   EXPECT_GE(f.LayerPane().SearchLayer("poly_x"), 0);
   EXPECT_EQ(f.LayerPane().Tech()->SearchLayer("poly"), -1);
-  int renamed = 0;
-  for (CCell* c : f.GetProject()->Cells()) {
-    if (!c || !c->IsPlainCell()) continue;
-    CLayerUseScanReader old_name(c->GetFilePath(), [](std::string_view n) { return n == "poly"; });
-    EXPECT_EQ(old_name.Run(), 0) << c->GetName();
-    CLayerUseScanReader new_name(c->GetFilePath(), [](std::string_view n) { return n == "poly_x"; });
-    renamed += new_name.Run() == 1;
-  }
-  EXPECT_GT(renamed, 0);
+  EXPECT_GT(CellFilesRenamed(f, "poly", "poly_x"), 0);
   // A layer the technology does not have: reply 0.
   EXPECT_EQ(Send(f, *rec::EncodeLayerRename({"nosuch", "x", 5})).reply, 0);
 }

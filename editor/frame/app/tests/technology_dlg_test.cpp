@@ -235,15 +235,7 @@ TEST_F(TechnologyDlgTest, RenameChangesEveryCellFilesLayerSection) {
       });
   EXPECT_GE(f.LayerPane().SearchLayer("poly_x"), 0);
   EXPECT_EQ(f.LayerPane().Tech()->SearchLayer("poly"), -1);
-  int renamed = 0;
-  for (CCell* c : f.GetProject()->Cells()) {
-    if (!c || !c->IsPlainCell()) continue;
-    CLayerUseScanReader old_name(c->GetFilePath(), [](std::string_view n) { return n == "poly"; });
-    EXPECT_EQ(old_name.Run(), 0) << c->GetName();
-    CLayerUseScanReader new_name(c->GetFilePath(), [](std::string_view n) { return n == "poly_x"; });
-    renamed += new_name.Run() == 1;
-  }
-  EXPECT_GT(renamed, 0);
+  EXPECT_GT(CellFilesRenamed(f, "poly", "poly_x"), 0);
   CTechFile on_disk;
   ASSERT_TRUE(on_disk.ReadTech(TempPath("demo/demo.tec").c_str()));
   EXPECT_GE(on_disk.SearchLayer("poly_x"), 0);
