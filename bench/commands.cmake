@@ -28,4 +28,9 @@ if(TARGET editor_commands_headless AND TARGET bench_project)
   target_link_libraries(geometry_commands_bench PRIVATE editor_commands_headless bench_project formats)
   target_compile_definitions(geometry_commands_bench PRIVATE
                              KLAYOUT_GEOMETRY_COMMANDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_geometry_commands.py")
+  # The selection's booleans, sizes, slices, hole chopping and vertex clean-ups, against KLayout's Region.
+  add_executable(selection_booleans_bench ${CMAKE_CURRENT_LIST_DIR}/selection_booleans_bench.cpp)
+  target_link_libraries(selection_booleans_bench PRIVATE editor_commands_headless bench_project formats)
+  target_compile_definitions(selection_booleans_bench PRIVATE
+                             KLAYOUT_SELECTION_BOOLEANS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_selection_booleans.py")
 endif()

@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "bench/bench_project.h"
-#include "bench/box_bench_support.h"
-#include "bench/process_timing.h"
+#include "bench/geometry_bench_cases.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/headless/headless_host.h"
@@ -45,106 +44,7 @@
 
 namespace {
 
-constexpr long long kField = 10000000;  // geom_boxes' field: 10 mm
-
-using bench::PeakRssKb;
-using bench::Seconds;
-using bench::Time;
-
-// geom_boxes COUNT SEED: the same generator, the same boxes.
-std::vector<Rect> GeomBoxes(long long count, unsigned seed) {
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<long long> side(100, 5000);
-  std::vector<Rect> out;
-  out.reserve(size_t(count));
-  for (long long i = 0; i < count; ++i) {
-    const long long w = side(random), h = side(random);
-    const long long x = std::uniform_int_distribution<long long>(0, kField - w)(random);
-    const long long y = std::uniform_int_distribution<long long>(0, kField - h)(random);
-    out.push_back(Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)});
-  }
-  return out;
-}
-
-CObj* NewBox(const Rect& r, int layer) {
-  auto* b = new CBox(r);
-  b->SetKind(kKindBox);
-  b->SetLayer(uint8_t(layer));
-  return b;
-}
-
-CObj* NewTriangle(std::mt19937_64& random, int layer) {
-  std::uniform_int_distribution<int32_t> at(0, int32_t(kField - 6000)), off(100, 5000);
-  const int32_t x = at(random), y = at(random);
-  const Point p[4] = {{x, y}, {x + off(random), y + off(random) / 3}, {x + off(random) / 2, y + off(random)}, {x, y}};
-  auto* b = new CBoundary();
-  b->SetKind(kKindBoundary);
-  b->SetLayer(uint8_t(layer));
-  b->SetVertices(p, 4);
-  b->RecalcBox();
-  return b;
-}
-
-int Run(CHeadlessHost& host, const std::string& line) {
-  CCommand command;
-  command.ParseLine(line);
-  return host.GetInterpreter()->Execute(command);
-}
-
-void Empty(CCellDoc* doc, CCell* cell) {
-  doc->DeselectAllObjects(0);
-  cell->FreeObjects();
-  cell->RecomputeBox();
-  cell->RenewUndoChain();
-}
-
-void SelectLayer(CCellDoc* doc, CCell* cell, int layer) {
-  doc->DeselectAllObjects(0);
-  for (CObj* o : cell->Objects())
-    if (o && o->GetLayer() == layer) {
-      o->SetSelected(1);
-      cell->Selection().Add(o);
-    }
-}
-
-struct LayerFigures {
-  int polygons = 0;
-  double area = 0;
-};
-
-LayerFigures Figures(const CCell* cell, int layer) {
-  LayerFigures f;
-  for (const CObj* o : cell->Objects())
-    if (o && o->GetLayer() == layer && o->GetKind() != kKindText && o->GetKind() != kKindInstance) {
-      ++f.polygons;
-      f.area += ObjectArea(o, 1, 1);
-    }
-  return f;
-}
-
-void Line(const std::string& op, long long n, double seconds, double undo, const LayerFigures& f, bool ok,
-          const char* engine = "editor") {
-  std::printf("engine=%s op=%s n=%lld seconds=%.3f undo_seconds=%s polygons=%d area=%.6f peak_rss_kb=%ld%s\n", engine,
-              op.c_str(), n, seconds, undo < 0 ? "-" : std::to_string(undo).substr(0, 5).c_str(), f.polygons, f.area,
-              PeakRssKb(), ok ? "" : " FAILED");
-  std::fflush(stdout);
-}
-
-// A case: the line run, its figures on `layer`, then one Undo that must give the layer's count back.
-void Case(CHeadlessHost& host, CCellDoc* doc, CCell* cell, const std::string& op, long long n, const std::string& line,
-          int layer, bool undo = true) {
-  const int before = Figures(cell, layer).polygons;
-  int ok = 0;
-  const double seconds = Time([&] { ok = Run(host, line); });
-  const LayerFigures f = Figures(cell, layer);
-  double undo_seconds = -1;
-  if (undo) {
-    int undone = 0;
-    undo_seconds = Time([&] { undone = doc->Undo(); });
-    ok = ok && undone && Figures(cell, layer).polygons == before;
-  }
-  Line(op, n, seconds, undo_seconds, f, ok != 0);
-}
+using namespace geometry_bench;
 
 // The cell "name" of the project with these objects, written and unloaded; false when it cannot be.
 bool WriteCell(CProject* project, const std::string& name, const std::function<void(CCell*)>& fill) {
@@ -250,34 +150,6 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
   (void)folder;
 }
 
-// KLayout's Region counterparts on the same boxes and triangles' boxes as GDSII (layers 1 and 2).
-void Klayout(const std::string& folder, long long n) {
-  if (!platform::FileExists("/usr/bin/klayout")) {
-    std::printf("engine=klayout not installed\n");
-    return;
-  }
-  const std::string a = folder + "/m1.txt", b = folder + "/m2.txt", gds = folder + "/boxes.gds";
-  for (const auto& [path, seed] : {std::pair{a, 1u}, std::pair{b, 2u}}) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return;
-    for (const Rect& r : GeomBoxes(n, seed)) std::fprintf(f, "%d %d %d %d\n", r.left, r.bottom, r.right, r.top);
-    std::fclose(f);
-  }
-  if (!box_bench::WriteGds(gds, a, b)) return;
-  const box_bench::ChildRun k = box_bench::RunChild(
-      "/usr/bin/klayout",
-      {"-b", "-r", KLAYOUT_GEOMETRY_COMMANDS_SCRIPT, "-rd", "inp=" + gds, "-rd", "field=" + std::to_string(kField)},
-      folder + "/klayout.log");
-  for (size_t at = k.output.find("op="); at != std::string::npos; at = k.output.find("op=", at + 1)) {
-    std::printf("engine=klayout op=%s n=%lld seconds=%s polygons=%s area=%s peak_rss_kb=%s\n",
-                box_bench::Value(k.output, "op", at).c_str(), n, box_bench::Value(k.output, "seconds", at).c_str(),
-                box_bench::Value(k.output, "polygons", at).c_str(), box_bench::Value(k.output, "area", at).c_str(),
-                box_bench::Value(k.output, "peak_rss_kb", at).c_str());
-  }
-  if (k.status != 0) std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,7 +183,7 @@ int main(int argc, char** argv) {
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   for (long long n : sizes) {
     Bench(host, folder, n);
-    Klayout(folder, n);
+    Klayout(folder, n, GeomBoxes(n, 1), GeomBoxes(n, 2), KLAYOUT_GEOMETRY_COMMANDS_SCRIPT);
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -1,7 +1,7 @@
 #include "editor/document/vertex_reduction.h"
 
 #include <algorithm>
-#include <set>
+#include <limits>
 #include <utility>
 
 #include "geometry/planar.h"
@@ -71,10 +71,23 @@ int ReducePointList(const std::vector<Point>& p, bool path, int type, double rat
     candidates -= 2;
     target -= 2;
   }
-  std::set<std::pair<double, int>> heap;
-  if (!reference)
+  // The candidates' costs in a tournament tree over their indices: the least cost is the root's, and
+  // the lowest index within 1e-7 of it is one descent away. (Among many equal costs, as on a regular
+  // outline, a walk over every near-least entry would make the run quadratic.)
+  size_t leaves = 1;
+  while (leaves < size_t(std::max(nodes, 1))) leaves *= 2;
+  std::vector<double> tree;
+  if (!reference) {
+    tree.assign(2 * leaves, std::numeric_limits<double>::infinity());
     for (int i = 0; i < nodes; ++i)
-      if (node[size_t(i)].candidate) heap.insert({node[size_t(i)].cost, i});
+      if (node[size_t(i)].candidate) tree[leaves + size_t(i)] = node[size_t(i)].cost;
+    for (size_t t = leaves - 1; t >= 1; --t) tree[t] = std::min(tree[2 * t], tree[2 * t + 1]);
+  }
+  const auto set_cost = [&](int i, double cost) {
+    size_t t = leaves + size_t(i);
+    tree[t] = cost;
+    for (t /= 2; t >= 1; t /= 2) tree[t] = std::min(tree[2 * t], tree[2 * t + 1]);
+  };
   const auto pick = [&]() {
     int best = -1;
     if (reference) {
@@ -86,15 +99,15 @@ int ReducePointList(const std::vector<Point>& p, bool path, int type, double rat
         if (node[size_t(i)].alive && node[size_t(i)].candidate && node[size_t(i)].cost <= least + 1e-7) return i;
       return best;
     }
-    const double least = heap.begin()->first;
-    best = heap.begin()->second;
-    for (auto it = heap.begin(); it != heap.end() && it->first <= least + 1e-7; ++it) best = std::min(best, it->second);
-    return best;
+    const double limit = tree[1] + 1e-7;
+    size_t t = 1;
+    while (t < leaves) t = tree[2 * t] <= limit ? 2 * t : 2 * t + 1;
+    return int(t - leaves);
   };
   while (candidates > target && candidates > 0) {
     const int i = pick();
     Node& k = node[size_t(i)];
-    if (!reference) heap.erase({k.cost, i});
+    if (!reference) set_cost(i, std::numeric_limits<double>::infinity());
     k.alive = false;
     --candidates;
     if (k.prev >= 0) node[size_t(k.prev)].next = k.next;
@@ -102,9 +115,8 @@ int ReducePointList(const std::vector<Point>& p, bool path, int type, double rat
     for (int nb : {k.prev, k.next}) {
       if (nb < 0 || nb == i) continue;
       Node& m = node[size_t(nb)];
-      if (!reference && m.candidate) heap.erase({m.cost, nb});
       m.cost = cost_of(nb);
-      if (!reference && m.candidate) heap.insert({m.cost, nb});
+      if (!reference && m.candidate) set_cost(nb, m.cost);
     }
   }
   std::vector<Point> kept;
