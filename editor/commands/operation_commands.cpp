@@ -181,6 +181,11 @@ int RepeatCommand(CCellDoc* doc, CCommand& c) {
     return 0;
   }
   if (c.GetArgCount() == 2) dx = width, dy = height;
+  // No column or no row would make nothing at all.
+  if (columns < 1 || rows < 1) {
+    Error("ERROR>  The number of rows/columns must be at least 1\r\n");
+    return 0;
+  }
   if (columns == 1 && rows == 1) {
     Error("ERROR>  The number of rows/columns must be greater than 1\r\n");
     return 0;

@@ -216,7 +216,11 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   const std::vector<CObj*> sources(all.begin(), all.end() - 1);
   std::vector<CObj*> copies;
   BuildSetObjectRepeat(sources, *all.back(), spec, &copies);
-  if (copies.empty()) return 0;
+  if (copies.empty()) {
+    // Every grid position fell outside the target (the reference point, the intervals): say so.
+    platform::LogText(platform::kLogWarning, "WARNING>  No copy of the sources fits inside the target object.\r\n");
+    return 0;
+  }
   if (!record) {
     cell->GetUndoChain()->Clear();
     platform::LogText(platform::kLogWarning,

@@ -331,7 +331,7 @@ TEST_F(DocumentCommandsTest, AReplayedJournalLeavesTheOptionStoreAsItFoundIt) {
 }
 
 // Repeat's forms: without distances the selection's size is the pitch, "interval" adds it to the given
-// gaps; 1 x 1 and three arguments are refused with their texts.
+// gaps; 1 x 1, no column or row and three arguments are refused with their texts.
 TEST_F(DocumentCommandsTest, RepeatPitchesAndItsRefusals) {
   ASSERT_EQ(Run("DeselectAll"), 1);
   ASSERT_EQ(Run("Rectangle metal1 0,0 2,1"), 1);
@@ -354,6 +354,8 @@ TEST_F(DocumentCommandsTest, RepeatPitchesAndItsRefusals) {
     const char* text;
   } refusals[] = {
       {"Repeat 1 1 5 5", "ERROR>  The number of rows/columns must be greater than 1\r\n"},
+      {"Repeat 0 2", "ERROR>  The number of rows/columns must be at least 1\r\n"},
+      {"Repeat 2 -1 5 5", "ERROR>  The number of rows/columns must be at least 1\r\n"},
       {"Repeat 2 3 1",
        "ERROR>  Invalid Command\nUsage>  Repeat {columns rows {{dist-type} x-dist y-dist {angle {bSeparateCheck "
        "{on|off}}}}}\r\n"},

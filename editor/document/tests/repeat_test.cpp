@@ -12,6 +12,7 @@
 #include "editor/database/box.h"
 #include "editor/database/group_table.h"
 #include "editor/database/undo_chain.h"
+#include "editor/document/doc_set_repeat.h"
 #include "editor/document/tests/doc_fixture.h"
 #include "platform/base/prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -158,6 +159,31 @@ TEST_F(RepeatTest, BeyondTheLayoutAreaNothingChanges) {
   EXPECT_TRUE(log.Contains("ERROR>\tCell boundary limitation exceed detected."));
   EXPECT_EQ(State(), before);
   EXPECT_EQ(answer_.asked, 0);
+}
+
+// Set Repeat in The Object: a grid whose every position lies outside the target (here a reference
+// point far off) makes nothing, says so, and leaves cell, selection and undo chain as they were; the
+// same grid from the sources' own corner fills the target.
+TEST_F(RepeatTest, SetObjectRepeatThatFitsNothingSaysSoAndChangesNothing) {
+  Box(5000, 5000, 6000, 6000);
+  Box(0, 0, 20000, 20000);  // the target, selected last
+  CObjArray selected;
+  std::as_const(*top_).Selection().CopyTo(&selected);
+  const std::vector<CObj*> selection(selected.begin(), selected.end());
+  const int32_t far_off[2] = {500000, 500000};
+  CSetRepeatSpec spec;
+  ASSERT_TRUE(SetObjectRepeatGrid(selection, far_off, &spec));
+  const std::string before = State();
+  {
+    LogCapture log;
+    EXPECT_EQ(SetObjectRepeat(*doc_, spec), 0);
+    EXPECT_TRUE(log.Contains("WARNING>  No copy of the sources fits inside the target object.\r\n"));
+  }
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(doc_->IsUndoEmpty());
+  ASSERT_TRUE(SetObjectRepeatGrid(selection, nullptr, &spec));
+  EXPECT_EQ(SetObjectRepeat(*doc_, spec), 1);
+  EXPECT_EQ(top_->CountObjects(), 2 + 20 * 20);
 }
 
 }  // namespace
