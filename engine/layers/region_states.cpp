@@ -87,8 +87,9 @@ uint8_t ClassifyEdgeContact(PolygonNode* node, int count, double stop) {
   for (PolygonNode* n = node->prev; n; n = n->prev) {
     EdgeRingRecord* q = n->record;
     if (!q) continue;
-    if (q->curY < r->curY) break;
-    if (!EndsAt(*q, stop) && q->curY == r->curY && q->output && CompareRingSlopes(*q, *r) == 0) {
+    const double y = ActiveNodeY(n);
+    if (y < r->curY) break;
+    if (!EndsAt(*q, stop) && y == r->curY && q->output && CompareRingSlopes(*q, *r) == 0) {
       const uint8_t cls = q->dir == r->dir ? kClassSameContact : kClassOppositeContact;
       q->edgeClass |= cls;
       return cls;

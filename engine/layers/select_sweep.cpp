@@ -59,8 +59,9 @@ void AddPair(const EdgeRingRecord* r, const EdgeRingRecord* other) {
   }
 }
 
-bool Coincident(const EdgeRingRecord* a, const EdgeRingRecord* b) {
-  return a->curY == b->curY && CompareRingSlopes(*a, *b) == 0;
+// Whether the node's piece lies on r (r's curY is the stop's).
+bool Coincident(PolygonNode* n, const EdgeRingRecord* r) {
+  return ActiveNodeY(n) == r->curY && CompareRingSlopes(*n->record, *r) == 0;
 }
 
 // The pairs of a boundary piece that goes on right of the stop, by the relation: the nearest other-layer
@@ -74,8 +75,8 @@ void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop) {
     const EdgeRingRecord* q = n->record;
     if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
     if (!nearest) nearest = q;
-    if (q->curY < r->curY) break;
-    if (Coincident(q, r)) {
+    if (ActiveNodeY(n) < r->curY) break;
+    if (Coincident(n, r)) {
       coincident = q;
       break;
     }
@@ -94,7 +95,7 @@ void RecordEdgeContactPairs(PolygonNode* node, int other_count, double stop) {
           for (PolygonNode* n = node->next; n; n = n->next) {
             const EdgeRingRecord* q = n->record;
             if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
-            if (Coincident(q, r) && q->dir != r->dir) return;
+            if (Coincident(n, r) && q->dir != r->dir) return;
             break;
           }
         }
@@ -121,8 +122,8 @@ void MarkContactConflicts(PolygonNode* node, int other_count, double stop) {
     EdgeRingRecord* q = n->record;
     if (!q || !OtherLayer(q, r) || !q->output || !SpansRight(q, stop)) continue;
     if (!nearest) nearest = q;
-    if (q->curY < r->curY) break;
-    if (Coincident(q, r)) {
+    if (ActiveNodeY(n) < r->curY) break;
+    if (Coincident(n, r)) {
       coincident = q;
       break;
     }
@@ -230,9 +231,45 @@ int64_t CountChainVertices(EdgeRingRecord* first) {
   return v.count - 1;
 }
 
+// The touched-stretch mode's record of the walk just above the node: both layers' winding counts, and
+// whether both unions lie outside there.
+void KeepSelectState(PolygonNode* node, const SweepContext& c) {
+  node->countA = c.countA;
+  node->countB = c.countB;
+  node->resultAbove = c.pair[0].right == 1 && c.pair[1].right == 1 ? 1 : 0;
+}
+
+// A stretch may start above a node with both layers outside above it: no region, span or open piece
+// of either layer is then carried into it from below.
+bool SelectResume(const PolygonNode* below) {
+  SweepContext& c = CurrentSweep();
+  if (!below) return true;
+  if (below->resultAbove != 1) return false;
+  c.countA = below->countA;
+  c.countB = below->countB;
+  return true;
+}
+
+// And it may end where both layers lie outside on both sides of the stop, no vertical segment open.
+bool SelectSettled(const PolygonNode*) {
+  const SweepContext& c = CurrentSweep();
+  for (const RegionPairState& s : c.pair)
+    if (s.left != 1 || s.right != 1 || s.spanStart) return false;
+  return true;
+}
+
+void ClassifySelectPiece(PolygonNode* node, double stop);
+
 }  // namespace
 
 void ClassifySelectEdge(PolygonNode* node, double stop) {
+  ClassifySelectPiece(node, stop);
+  KeepSelectState(node, CurrentSweep());
+}
+
+namespace {
+
+void ClassifySelectPiece(PolygonNode* node, double stop) {
   SweepContext& c = CurrentSweep();
   EdgeRingRecord* r = node->record;
   if (!r) return;
@@ -282,6 +319,8 @@ void ClassifySelectEdge(PolygonNode* node, double stop) {
     }
   }
 }
+
+}  // namespace
 
 int ClassifyVerticalSegment(PolygonNode* node, PolygonNode* start_node, EdgeRingRecord* head, EdgeRingRecord* piece,
                             int side) {
@@ -483,6 +522,8 @@ bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second
   g_select.low = low;
   g_select.high = high;
   g_select.pairs = pairs && pairs->Allocated() ? pairs : nullptr;
+  c.resume = SelectResume;
+  c.settled = SelectSettled;
   const bool ok = SweepScanLinesPair(ClassifySelectEdge, ClassifyVerticalSegment, ClassifyVerticalSegment,
                                      EmitSelectedRing);
   g_select.pairs = nullptr;

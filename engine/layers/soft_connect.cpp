@@ -45,6 +45,26 @@ void Finish(EdgeRingRecord* r) {
   if (c.pieceHook) c.pieceHook(r);
 }
 
+// The touched-stretch mode. Above a node the walk keeps both winding counts and whether it was outside
+// both the upper union and the lower layer there (the current lower node is then none). A stretch may
+// start above such a node and end where the same holds on both sides of the stop.
+bool SoftConnectResume(const PolygonNode* below) {
+  SweepContext& c = CurrentSweep();
+  if (!below) return true;
+  if (below->resultAbove != 1) return false;
+  c.countA = below->countA;
+  c.countB = below->countB;
+  return true;
+}
+
+bool SoftConnectSettled(const PolygonNode*) {
+  const SweepContext& c = CurrentSweep();
+  const RegionPairState& s = c.pair[0];
+  return s.left == 1 && s.right == 1 && !s.spanStart && c.countB <= 0;
+}
+
+void SoftConnectPiece(PolygonNode* node, double stop);
+
 }  // namespace
 
 bool AreSoftConnectNodesJoined(int32_t a, int32_t b) {
@@ -87,6 +107,16 @@ bool DetermineRingNode(EdgeRingRecord* root, int32_t* node) {
 }
 
 void SoftConnectEdge(PolygonNode* node, double stop) {
+  SoftConnectPiece(node, stop);
+  const SweepContext& c = CurrentSweep();
+  node->countA = c.countA;
+  node->countB = c.countB;
+  node->resultAbove = c.pair[0].right == 1 && c.countB <= 0 ? 1 : 0;
+}
+
+namespace {
+
+void SoftConnectPiece(PolygonNode* node, double stop) {
   SweepContext& c = CurrentSweep();
   EdgeRingRecord* r = node->record;
   if (!r) return;
@@ -139,6 +169,8 @@ void SoftConnectEdge(PolygonNode* node, double stop) {
   }
 }
 
+}  // namespace
+
 int LinkSoftConnectSegment(PolygonNode*, PolygonNode*, EdgeRingRecord* head, EdgeRingRecord* piece, int side) {
   if (!head || !piece) return 0;
   UnionEdgeRings(head, piece);
@@ -186,6 +218,8 @@ bool RunSoftConnectSweep(const char* upper, const char* lower, const char* error
   c.queueB = &q2;
   c.output = &q3;
   c.kind = 19;
+  c.resume = SoftConnectResume;
+  c.settled = SoftConnectSettled;
   g_soft.errors = &q4;
   ResetPolygonCounter();
   const bool ok = SweepScanLines(SoftConnectEdge, LinkSoftConnectSegment, IgnoreSpan, EmitSoftConnectedRing);

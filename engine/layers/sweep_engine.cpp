@@ -749,6 +749,13 @@ bool IntersectActiveEdges(EdgeRingRecord* e, EdgeRingRecord* f, double stop) {
   return SplitEdgesAtPoint(e, f, px, py, stop);
 }
 
+double ActiveNodeY(PolygonNode* node) {
+  const SweepContext& ctx = CurrentSweep();
+  EdgeRingRecord* r = node->record;
+  if (node->walkedStop != ctx.stopNumber) UpdateCurY(r, ctx.stop);
+  return r->curY;
+}
+
 void ReplaceNodeRecord(PolygonNode* node, EdgeRingRecord* record) {
   node->record = record;
   if (record && g_loop && record->x2 != node->endX) QueueEnd(*g_loop, node);

@@ -128,6 +128,10 @@ double PieceYAt(const EdgeRingRecord& r, double x);
 bool IntersectActiveEdges(EdgeRingRecord* e, EdgeRingRecord* f, double stop);
 bool SplitEdgesAtPoint(EdgeRingRecord* e, EdgeRingRecord* f, double px, double py, double stop);
 
+// The node's height at the running stop. In the touched-stretch mode a node the stop's walk has not
+// reached keeps the curY of its last walk; callbacks that look past their own stretch read it here.
+double ActiveNodeY(PolygonNode* node);
+
 // Makes `record` the node's piece from now on (a split remainder); its end event is queued when its x2
 // differs from the old one.
 void ReplaceNodeRecord(PolygonNode* node, EdgeRingRecord* record);

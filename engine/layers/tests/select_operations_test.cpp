@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/select_sweep.h"
+#include "engine/layers/sweep_engine.h"
 #include "engine/layers/tests/edge_test_support.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/tests/run_fixture.h"
@@ -295,6 +298,75 @@ TEST_F(SelectOperationsTest, VertexAngleAndIslandSelections) {
   EXPECT_EQ(Measure("OUT").area, 100e6);
   EXPECT_FALSE(Select(13, "ONE", ""));
   EXPECT_TRUE(Has("ERROR> INVALID SELECT OPTION ..."));
+}
+
+// The selection sweep walks only the stretches around what changes at a stop; the full walk is the
+// reference. Both must write the same bytes for every relation, plain, complemented, counted and by node,
+// and for the soft-connection check, on random layers whose polygons share sides, touch and nest.
+TEST_F(SelectOperationsTest, TouchedStretchesWriteWhatTheFullWalkWrites) {
+  std::mt19937 rng(20261217);
+  CurrentDeck().HighestNodeNumber = 4;
+  struct Form {
+    int option, low, high;
+    bool complemented, node;
+  };
+  std::vector<Form> forms;
+  for (int option = 1; option <= 7; ++option) {
+    forms.push_back({option, 0, 0, false, false});
+    forms.push_back({option, 0, 0, true, false});
+  }
+  for (int option : {3, 4, 6, 7}) {
+    forms.push_back({option, 1, 2, false, false});
+    forms.push_back({option, 2, 9, true, false});
+  }
+  forms.push_back({7, 0, 0, false, true});
+  forms.push_back({8, 3, 5, false, false});
+  auto tags = [](size_t n) {
+    std::vector<int32_t> t;
+    for (size_t i = 0; i < n; ++i) t.push_back(int32_t(1 + i % 4));
+    return t;
+  };
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 30; ++round) {
+    const bool slanted = round % 3 == 2;
+    const int grid = round % 2 ? 8 : 16;
+    const auto a = testing::RandomGridOutlines(rng, 2 + round % 7, 1000, slanted, grid);
+    const auto b = testing::RandomGridOutlines(rng, 2 + round % 9, 1000, slanted, grid);
+    Layer("A", a, tags(a.size()));
+    Layer("B", b, tags(b.size()));
+    for (const Form& f : forms) {
+      SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(f.option) + " [" +
+                   std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (f.complemented ? " not" : "") +
+                   (f.node ? " node" : ""));
+      SetSweepFullWalk(true);
+      ASSERT_TRUE(Select(f.option, "A", f.option == 8 ? "" : "B", f.complemented, f.low, f.high, f.node));
+      const std::string full = bytes("OUT");
+      SetSweepFullWalk(false);
+      ASSERT_TRUE(Select(f.option, "A", f.option == 8 ? "" : "B", f.complemented, f.low, f.high, f.node));
+      ASSERT_TRUE(bytes("OUT") == full);
+      selected += Measure("OUT").polygons;
+    }
+    for (bool unjoined : {false, true}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " soft check" + (unjoined ? " unjoined" : ""));
+      std::string out[2];
+      for (bool full : {true, false}) {
+        SetSweepFullWalk(full);
+        CEdgeBufDiskQ q1(1), q2(2), q3(3);
+        ReadEdgeFile("A", &q1);
+        ReadEdgeFile("B", &q2);
+        ASSERT_TRUE(RunSoftCheckSelectionSweep(&q1, &q2, &q3, unjoined));
+        ASSERT_TRUE(q3.EndWrite(0));
+        ASSERT_TRUE(WriteEdgeFile("SOFT", &q3));
+        out[full] = bytes("SOFT");
+      }
+      ASSERT_TRUE(out[0] == out[1]);
+    }
+  }
+  SetSweepFullWalk(false);
+  CurrentDeck().HighestNodeNumber = 0;
+  EXPECT_GT(selected, 100);
+  EXPECT_FALSE(Run().failed);
 }
 
 }  // namespace

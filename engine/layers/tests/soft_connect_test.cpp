@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
+#include "engine/layers/sweep_engine.h"
+#include "engine/layers/tests/edge_test_support.h"
 #include "engine/layers/tests/run_fixture.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
@@ -104,6 +107,52 @@ TEST_F(SoftConnectTest, ALowerNodeOfMinusOneIsAConflict) {
   ASSERT_TRUE(SoftConnectLayers("UP", "LOW", "ERR", ""));
   EXPECT_EQ(Tags("UP"), (std::set<int32_t>{-1, 3}));
   EXPECT_EQ(Tags("ERR"), (std::set<int32_t>{-1}));
+}
+
+// The soft-connection sweep walks only the stretches around what changes at a stop; the full walk is the
+// reference, and both write the same upper and error layers, GLOBAL-SCONNECT on and off, on random
+// layers of four nodes (two of them joined) whose polygons share sides, touch and nest.
+TEST_F(SoftConnectTest, TouchedStretchesWriteWhatTheFullWalkWrites) {
+  std::mt19937 rng(20261218);
+  std::vector<TextRecord> table(1);
+  table[0].node = 1;
+  table[0].second_node = 2;
+  ASSERT_TRUE(WriteTextRecords("MERGE", table.data(), 1));
+  auto write = [](const char* name, const std::vector<std::vector<std::pair<int, int>>>& outlines) {
+    CEdgeBufDiskQ q(1);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+      std::vector<int32_t> xs, ys;
+      for (auto [x, y] : outlines[i]) xs.push_back(x), ys.push_back(y);
+      xs.push_back(xs.front());
+      ys.push_back(ys.front());
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, int32_t(1 + i % 4), 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(WriteEdgeFile(name, &q));
+  };
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t errors = 0;
+  for (int round = 0; round < 60; ++round) {
+    const bool slanted = round % 3 == 2;
+    const int grid = round % 2 ? 8 : 16;
+    const auto upper = testing::RandomGridOutlines(rng, 2 + round % 6, 1000, slanted, grid);
+    const auto lower = testing::RandomGridOutlines(rng, 2 + round % 11, 1000, slanted, grid);
+    write("LOW", lower);
+    CurrentRuleSettings().GlobalSconnect = round / 2 % 2;
+    std::string up[2], err[2];
+    for (bool full : {true, false}) {
+      SetSweepFullWalk(full);
+      write("UP", upper);
+      ASSERT_TRUE(SoftConnectLayers("UP", "LOW", "ERR", "MERGE")) << round;
+      up[full] = bytes("UP");
+      err[full] = bytes("ERR");
+    }
+    SetSweepFullWalk(false);
+    EXPECT_TRUE(up[0] == up[1]) << "round " << round;
+    EXPECT_TRUE(err[0] == err[1]) << "round " << round;
+    errors += Count("ERR");
+  }
+  EXPECT_GT(errors, 0);
 }
 
 }  // namespace
