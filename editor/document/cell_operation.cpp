@@ -31,6 +31,23 @@ int CCellOperation::GatherLayer(std::vector<const CObj*>* list, const CQuadTree*
   return 1;
 }
 
+int CCellOperation::XorEdges(BooleanEngine& engine, const BoolOutlineList& a, const BoolOutlineList& b,
+                             BoolEdgeList* out) {
+  BoolEdgeList d1, d2;
+  engine.Subtract(a, b, d1);
+  engine.Subtract(b, a, d2);
+  if (d1.GetSize() == 0 && d2.GetSize() == 0) return 0;
+  if (d1.GetSize() == 0 || d2.GetSize() == 0) {
+    out->TakeFrom(d1.GetSize() == 0 ? d2 : d1);
+    return 1;
+  }
+  // The differences share only boundary stretches, whose opposite edges cancel in the merge: building
+  // them into objects first and uniting their outlines gives the same edges at twice the work.
+  d1.AppendTake(d2);
+  engine.MergeEdges(d1, *out);
+  return 1;
+}
+
 namespace {
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
@@ -145,26 +162,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
       engine.Subtract(oa.List(), ob.List(), edges);
     } else {
       // The union of the two differences; equal layers give nothing.
-      BoolEdgeList d1, d2;
-      engine.Subtract(oa.List(), ob.List(), d1);
-      engine.Subtract(ob.List(), oa.List(), d2);
-      if (d1.GetSize() == 0 && d2.GetSize() == 0) continue;
-      // One difference empty (a layer only one cell has, or one layer inside the other): the other is
-      // the whole result, with no union to form.
-      if (d1.GetSize() == 0 || d2.GetSize() == 0) {
-        edges.TakeFrom(d1.GetSize() == 0 ? d2 : d1);
-      } else {
-        std::vector<BuiltObject> t1, t2;
-        builder.Build(d1, t1, layer, 0);
-        builder.Build(d2, t2, layer, 0);
-        CObjArray o1, o2;
-        AppendBuiltObjects(t1, o1);
-        AppendBuiltObjects(t2, o2);
-        CBoolOutlines l1(o1), l2(o2);
-        engine.OrLists(l1.List(), l2.List(), edges);
-        for (CObj* o : o1) delete o;
-        for (CObj* o : o2) delete o;
-      }
+      if (!XorEdges(engine, oa.List(), ob.List(), &edges)) continue;
     }
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
     if (edges.GetSize() == 0) continue;

@@ -45,20 +45,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   } else if (op == "MINUS") {
     engine.Subtract(la.List(), lb.List(), edges);
   } else if (op == "XOR") {
-    // The union of the two differences.
-    BoolEdgeList d1, d2;
-    engine.Subtract(la.List(), lb.List(), d1);
-    engine.Subtract(lb.List(), la.List(), d2);
-    std::vector<BuiltObject> t1, t2;
-    ReusedBuilder().Build(d1, t1, args.layer_a, 0);
-    ReusedBuilder().Build(d2, t2, args.layer_b, 0);
-    CObjArray o1, o2;
-    AppendBuiltObjects(t1, o1);
-    AppendBuiltObjects(t2, o2);
-    CBoolOutlines l1(o1), l2(o2);
-    result = engine.OrLists(l1.List(), l2.List(), edges) != 0;
-    for (CObj* o : o1) delete o;
-    for (CObj* o : o2) delete o;
+    result = CCellOperation::XorEdges(engine, la.List(), lb.List(), &edges) != 0;
   } else {
     result = false;
   }
