@@ -1,13 +1,10 @@
 #include "extractor/brenmo_dlg.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
-#include <QPointer>
 
 #include "engine/app/checker_inputs.h"
 #include "engine/app/dialog_run.h"
@@ -29,11 +26,9 @@ enum : int {
   kRunButton = 1001,
   kProjectEdit = 1002,
   kRuleEdit = 1003,
-  kCellList = 1004,
   kIncludeEdit = 1005,
   kProjectBrowse = 1006,
   kRuleBrowse = 1007,
-  kLogPane = 1008,
   kOutputEdit = 1009,
   kIncludeBrowse = 1010,
   kOutputBrowse = 1011,
@@ -41,7 +36,6 @@ enum : int {
   kRuleTypeGroup = 1014,
   kOwnRules = 1015,
   kDraculaRules = 1016,
-  kCloseButton = 8,
 };
 
 constexpr char kProduct[] = "Brenmo Pro";
@@ -75,15 +69,7 @@ void ChooseSpiceOutputFile(std::string& text) {
   Choose(text, true, "Save SPICE Output File", "SPICE Output files (*.spc)|*.spc|All files (*.*)|*.*||", "spc");
 }
 
-CBrenmoDlg::CBrenmoDlg(std::string start_folder)
-    : CDialog(nullptr, "VERIFICATION"), start_folder_(std::move(start_folder)) {}
-
-CBrenmoDlg::~CBrenmoDlg() {
-  // A run still going when the window goes (the program is ending) stops without asking.
-  closing_ = true;
-  if (worker_.IsRunning()) platform::RequestAbort();
-  worker_.Join();
-}
+CBrenmoDlg::CBrenmoDlg(std::string start_folder) : CRunDialog(kProduct), start_folder_(std::move(start_folder)) {}
 
 void CBrenmoDlg::SetCommandLine(const CommandLine& line) {
   auto resolve = [this](const std::string& path) {
@@ -316,9 +302,9 @@ bool CBrenmoDlg::CheckOutputFile() {
 }
 
 void CBrenmoDlg::DisableInputs() {
-  for (int id : {kProjectEdit, kCellList, kRuleEdit, kRunButton, kIncludeEdit, kOutputEdit, kProjectBrowse,
-                 kRuleBrowse, kIncludeBrowse, kOutputBrowse, kShapesCheck, kPassiveCheck})
-    EnableItem(id, false);
+  const int ids[] = {kProjectEdit,   kCellList,     kRuleEdit,      kRunButton,    kIncludeEdit, kOutputEdit,
+                     kProjectBrowse, kRuleBrowse,   kIncludeBrowse, kOutputBrowse, kShapesCheck, kPassiveCheck};
+  for (int id : ids) EnableItem(id, false);
 }
 
 void CBrenmoDlg::OnRunButton() {
@@ -336,86 +322,23 @@ void CBrenmoDlg::RunFromDialog() {
     return;
   }
   DisableInputs();
-  ClearMessagePane();
-  idle_ = false;
-  run_started_ = true;
   const std::string project = ProjectFile(), rule = InProject(rule_), cell = cell_;
   const int rule_type = rule_type_;
-  QPointer<CBrenmoDlg> self(this);
-  engine::CRunSetup setup = hooks_;
+  engine::CRunSetup setup = BeginRun(hooks_);
   setup.program = engine::ExtractorProgram();
   setup.program.include_path = InProject(include_);
   setup.program.output_path = InProject(output_);
   setup.program.shapes = shapes_ == 1;
   setup.program.passive_models = passive_ == 1;
-  setup.echo = [self](std::string_view text) {
-    QMetaObject::invokeMethod(self, [self, line = std::string(text)] {
-      if (self) self->AppendToPane(line);
-    }, Qt::QueuedConnection);
-  };
-  setup.confirm_abort = [this] { return ConfirmAbort(); };
   engine::StartDialogRun<CBrenmoDlg>(
       worker_, this,
       [setup, project, cell, rule, rule_type] { return engine::RunExtraction(setup, project, cell, rule, rule_type); },
       &CBrenmoDlg::OnRunFinished);
 }
 
-bool CBrenmoDlg::ConfirmAbort() {
-  if (closing_) return true;
-  int answer = platform::IDCANCEL;
-  QMetaObject::invokeMethod(this, [this, &answer] { answer = abort_dlg_.DoModal(); }, Qt::BlockingQueuedConnection);
-  return answer == platform::IDOK;
-}
-
 void CBrenmoDlg::OnRunFinished(int status, bool aborted) {
-  worker_.Join();
-  run_status_ = status;
-  if (aborted) {
-    CloseDialog(platform::IDCANCEL);
-    return;
-  }
-  idle_ = true;
-  platform::ClearAbortRequest();
-  SetItemText(kCloseButton, "&Close");
+  if (EndRun(status, aborted)) return;
   if (ok_ == 1) OnCloseButton();
-}
-
-void CBrenmoDlg::OnCloseButton() {
-  TakeFields();
-  if (idle_) {
-    CloseDialog(platform::IDOK);
-    return;
-  }
-  platform::RequestAbort();
-}
-
-void CBrenmoDlg::CloseDialog(int result) {
-  ItemAs<QComboBox>(kCellList)->clear();
-  SaveSettings();
-  ended_ = true;
-  EndDialog(result);
-}
-
-std::string CBrenmoDlg::PaneText() const { return ItemAs<QPlainTextEdit>(kLogPane)->toPlainText().toStdString(); }
-
-void CBrenmoDlg::ClearMessagePane() {
-  ItemAs<QPlainTextEdit>(kLogPane)->clear();
-  pane_chars_ = 0;
-}
-
-void CBrenmoDlg::AppendToPane(const std::string& text) {
-  engine::AppendRunPaneLines(ItemAs<QPlainTextEdit>(kLogPane), &pane_chars_, kPaneLimit, text);
-}
-
-void CBrenmoDlg::ShowAboutBox() {
-  engine::CAboutDlg about(kProduct);
-  about.DoModal();
-}
-
-void CBrenmoDlg::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* about = menu.addAction("&About Brenmo Pro...");
-  if (menu.exec(event->globalPos()) == about) ShowAboutBox();
 }
 
 }  // namespace extractor

@@ -5,10 +5,9 @@
 // run goes on a worker thread as the checker's does: log lines reach the pane through queued calls, and
 // Close/Abort only sets the abort flag, which the run's pump turns into the "Really Quit?" question here.
 
-#include <atomic>
 #include <string>
 
-#include "engine/app/pradex_dlg.h"
+#include "engine/app/run_dialog.h"
 #include "engine/layers/run_context.h"
 #include "platform/base/threads.h"
 #include "platform/ui/dialog.h"
@@ -19,11 +18,10 @@ namespace extractor {
 void ChooseSpiceIncludeFile(std::string& text);
 void ChooseSpiceOutputFile(std::string& text);
 
-class CBrenmoDlg : public platform::ui::CDialog {
+class CBrenmoDlg : public engine::CRunDialog {
  public:
   // Relative paths given or typed resolve against `start_folder` (the project) and the project's folder.
   explicit CBrenmoDlg(std::string start_folder);
-  ~CBrenmoDlg() override;
 
   // Copied from the command line before the dialog runs; an option given there is not taken from the
   // stored settings.
@@ -35,10 +33,6 @@ class CBrenmoDlg : public platform::ui::CDialog {
   void SetCommandLine(const CommandLine& line);
   void SetRunHooks(const engine::CRunSetup& hooks) { hooks_ = hooks; }
 
-  int RunStatus() const { return run_status_; }
-  bool IsIdle() const { return idle_; }
-  bool RunStarted() const { return run_started_; }
-  bool Ended() const { return ended_; }
   const std::string& ProjectPath() const { return project_; }
   const std::string& CellName() const { return cell_; }
   const std::string& RulePath() const { return rule_; }
@@ -47,22 +41,16 @@ class CBrenmoDlg : public platform::ui::CDialog {
   int Shapes() const { return shapes_; }
   int PassiveModels() const { return passive_; }
   int RuleType() const { return rule_type_; }
-  std::string PaneText() const;
   // Before a piece is added, a pane holding more than 29000 characters is emptied.
-  void AppendToPane(const std::string& text);
-  void ClearMessagePane();
-  void ShowAboutBox();
-
-  static constexpr int kPaneLimit = 29000;
+  void AppendToPane(const std::string& text) { AppendPane(text); }
+  void ClearMessagePane() { ClearPane(); }
 
  protected:
   bool Build() override;
   bool OnInitDialog() override;
   void DoDataExchange(bool save) override;
+  void StoreSettings() override { SaveSettings(); }
   void OnCommand(int id) override;
-  void OnOK() override {}
-  void OnCancel() override { OnCloseButton(); }
-  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void OnProjectEdited();
@@ -70,7 +58,6 @@ class CBrenmoDlg : public platform::ui::CDialog {
   void OnRuleEdited();
   void OnBrowse(int id);
   void OnRunButton();
-  void OnCloseButton();
   bool CheckOutputFile();
   void RunFromDialog();
   void OnRunFinished(int status, bool aborted);
@@ -83,8 +70,6 @@ class CBrenmoDlg : public platform::ui::CDialog {
   void ShowFields() { UpdateData(false); }
   void TakeFields() { UpdateData(true); }
   void DisableInputs();
-  void CloseDialog(int result);
-  bool ConfirmAbort();
   std::string ProjectFile() const;
   std::string InProject(const std::string& path) const;
 
@@ -98,15 +83,7 @@ class CBrenmoDlg : public platform::ui::CDialog {
   bool rule_from_command_line_ = false;
   bool shapes_from_command_line_ = false;
   bool passive_from_command_line_ = false;
-  bool idle_ = true;
-  bool run_started_ = false;
-  bool ended_ = false;
-  int run_status_ = 4;
-  int pane_chars_ = 0;
-  std::atomic<bool> closing_{false};
   engine::CRunSetup hooks_;
-  engine::CAbortDlg abort_dlg_{"Brenmo Pro"};
-  platform::CWorkerThread worker_;
 };
 
 }  // namespace extractor

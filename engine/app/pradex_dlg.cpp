@@ -1,25 +1,20 @@
 #include "engine/app/pradex_dlg.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
-#include <QPointer>
 
 #include "engine/app/checker_inputs.h"
 #include "engine/app/dialog_run.h"
 #include "engine/layers/engine_helpers.h"
 #include "engine/rules/run_entry.h"
 #include "platform/base/abort_flag.h"
-#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/install.h"
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
-#include "platform/base/prompts.h"
 #include "platform/base/text.h"
 
 namespace engine {
@@ -29,14 +24,11 @@ enum : int {
   kRunButton = 1001,
   kProjectEdit = 1002,
   kRuleEdit = 1003,
-  kCellList = 1004,
   kProjectBrowse = 1006,
   kRuleBrowse = 1007,
-  kLogPane = 1008,
   kOwnRules = 1010,
   kDraculaRules = 1011,
   kRuleTypeGroup = 1012,
-  kCloseButton = 8,
 };
 
 constexpr char kRelease[] = "2017";
@@ -50,53 +42,7 @@ bool Readable(const std::string& path) { return !path.empty() && platform::FileE
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(const std::string& product) : CDialog(nullptr, "About " + product), product_(product) {}
-
-bool CAboutDlg::Build() {
-  SetDialogSize(220, 60);
-  AddStatic(1000, "Vantrix Station " + product_ + " " + kRelease, {40, 10, 170, 10});
-  AddStatic(1004, platform::BuildDateDigits(__DATE__, "00000000"), {40, 24, 170, 10});
-  AddButton(platform::IDOK, "OK", {165, 40, 45, 14}, true);
-  return true;
-}
-
-CAbortDlg::CAbortDlg(const std::string& product) : CDialog(nullptr, product + " Abort") {}
-
-bool CAbortDlg::Build() {
-  SetDialogSize(99, 42);
-  AddStatic(1000, "Really Quit?", {25, 10, 50, 8});
-  AddButton(platform::IDOK, "&Yes", {6, 29, 41, 10}, true);
-  AddButton(platform::IDCANCEL, "&No", {52, 29, 41, 10});
-  return true;
-}
-
-namespace {
-
-void Choose(std::string& text, const char* title, const char* filter, const char* extension) {
-  platform::FileDialogRequest request;
-  request.title = title;
-  request.filter = filter;
-  request.default_extension = extension;
-  request.must_exist = true;
-  if (auto path = platform::Prompts().ChooseFile(request)) text = *path;
-}
-
-}  // namespace
-
-void ChooseProjectFile(std::string& text) { Choose(text, "Open Project", "Projects (*.prj)|*.prj||", "prj"); }
-
-void ChooseRuleFile(std::string& text) {
-  Choose(text, "Open Rule File", "Rule files (*.rul)|*.rul|All files (*.*)|*.*||", "rul");
-}
-
-CPradexDlg::CPradexDlg(std::string start_folder) : CDialog(nullptr, "VERIFICATION"), start_folder_(std::move(start_folder)) {}
-
-CPradexDlg::~CPradexDlg() {
-  // A run still going when the window goes (the program is ending) stops without asking.
-  closing_ = true;
-  if (worker_.IsRunning()) platform::RequestAbort();
-  worker_.Join();
-}
+CPradexDlg::CPradexDlg(std::string start_folder) : CRunDialog("Pradex Pro"), start_folder_(std::move(start_folder)) {}
 
 void CPradexDlg::SetCommandLine(const std::string& project, const std::string& cell, const std::string& rule,
                                 int close_after_run, int run_at_start) {
@@ -285,7 +231,8 @@ void CPradexDlg::OnBrowseRule() {
 }
 
 void CPradexDlg::EnableInputs(bool enable) {
-  for (int id : {kProjectEdit, kRuleEdit, kCellList, kProjectBrowse, kRuleBrowse, kRunButton}) EnableItem(id, enable);
+  const int ids[] = {kProjectEdit, kRuleEdit, kCellList, kProjectBrowse, kRuleBrowse, kRunButton};
+  for (int id : ids) EnableItem(id, enable);
 }
 
 void CPradexDlg::OnRunButton() {
@@ -302,42 +249,17 @@ void CPradexDlg::RunFromDialog() {
     return;
   }
   EnableInputs(false);
-  ClearLogPane();
-  idle_ = false;
-  run_started_ = true;
   const std::string project = ProjectFile(), rule = RuleFile(), cell = cell_;
   const int rule_type = rule_type_;
-  QPointer<CPradexDlg> self(this);
-  CRunSetup setup = hooks_;
-  setup.echo = [self](std::string_view text) {
-    QMetaObject::invokeMethod(self, [self, line = std::string(text)] {
-      if (self) self->AppendLogPaneText(line);
-    }, Qt::QueuedConnection);
-  };
-  setup.confirm_abort = [this] { return ConfirmAbort(); };
+  const CRunSetup setup = BeginRun(hooks_);
   StartDialogRun<CPradexDlg>(
       worker_, this,
       [setup, project, cell, rule, rule_type] { return RunVerification(setup, project, cell, rule, rule_type); },
       &CPradexDlg::OnRunFinished);
 }
 
-bool CPradexDlg::ConfirmAbort() {
-  if (closing_) return true;
-  int answer = platform::IDCANCEL;
-  QMetaObject::invokeMethod(this, [this, &answer] { answer = abort_dlg_.DoModal(); }, Qt::BlockingQueuedConnection);
-  return answer == platform::IDOK;
-}
-
 void CPradexDlg::OnRunFinished(int status, bool aborted) {
-  worker_.Join();
-  run_status_ = status;
-  if (aborted) {
-    CloseDialog(platform::IDCANCEL);
-    return;
-  }
-  idle_ = true;
-  platform::ClearAbortRequest();
-  SetItemText(kCloseButton, "&Close");
+  if (EndRun(status, aborted)) return;
   if (close_after_run_ == 1) {
     OnCloseButton();
     return;
@@ -345,44 +267,6 @@ void CPradexDlg::OnRunFinished(int status, bool aborted) {
   // The run is over: the fields are the user's again, for the next run without a restart.
   EnableInputs(true);
   UpdateRunButton();
-}
-
-void CPradexDlg::OnCloseButton() {
-  TakeFields();
-  if (idle_) {
-    CloseDialog(platform::IDOK);
-    return;
-  }
-  platform::RequestAbort();
-}
-
-void CPradexDlg::CloseDialog(int result) {
-  ItemAs<QComboBox>(kCellList)->clear();
-  SaveDialogSettings();
-  ended_ = true;
-  EndDialog(result);
-}
-
-std::string CPradexDlg::PaneText() const { return ItemAs<QPlainTextEdit>(kLogPane)->toPlainText().toStdString(); }
-
-void CPradexDlg::ClearLogPane() {
-  ItemAs<QPlainTextEdit>(kLogPane)->clear();
-  pane_chars_ = 0;
-}
-
-void CPradexDlg::AppendLogPaneText(const std::string& text) {
-  AppendRunPaneLines(ItemAs<QPlainTextEdit>(kLogPane), &pane_chars_, kPaneLimit, text);
-}
-
-void CPradexDlg::ShowAboutBox() {
-  CAboutDlg about;
-  about.DoModal();
-}
-
-void CPradexDlg::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* about = menu.addAction("&About Pradex Pro...");
-  if (menu.exec(event->globalPos()) == about) ShowAboutBox();
 }
 
 }  // namespace engine
