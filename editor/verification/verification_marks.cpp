@@ -11,15 +11,27 @@
 #include "editor/frame/drawing/cell_drawer.h"
 #include "editor/frame/drawing/layer_services.h"
 #include "editor/frame/drawing/layout_painter.h"
+#include "editor/frame/drawing/print_painter.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/abort_flag.h"
+
+namespace {
+
+// A printed page maps the world through its own drawer; everything else through the window's.
+CCellDrawer& MappingOf(const CLayoutPainter& painter, CCellView& view) {
+  if (const auto* page = dynamic_cast<const CPrintPainter*>(&painter); page && page->PageDrawer())
+    return *page->PageDrawer();
+  return view.Drawer();
+}
+
+}  // namespace
 
 void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, const Rect& world_clip) {
   CCellDoc* doc = view_ ? view_->Document() : nullptr;
   const CErrorList* list = doc ? doc->GetErrorList() : nullptr;
   platform::Painter* surface = painter.Surface();
   if (!list || list->Empty() || !surface) return;
-  const CCellDrawer& drawer = view_->Drawer();
+  CCellDrawer& drawer = MappingOf(painter, *view_);
   const platform::Color colour = drawer.SystemColour(kSysError);
   const platform::Pen wide{platform::PenStyle::kSolid, 3, colour, false};
   const platform::Pen thin{platform::PenStyle::kSolid, 1, colour, false};
@@ -53,7 +65,7 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
       CTransform placement;
       placement.Set(0, r.message.magnification, 1, r.message.x, r.message.y);
       label.SetPlacement(&placement);
-      view_->Drawer().DrawOverlayLabel(painter, label);
+      drawer.DrawOverlayLabel(painter, label);
     }
   }
   surface->SetPen(before);
@@ -66,7 +78,7 @@ void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, con
   if (!list || list->empty() || !surface) return;
   RtDrcOptions options;
   if (const CMainFrame* frame = GetMainFrame()) options = frame->RtDrc();
-  const CCellDrawer& drawer = view_->Drawer();
+  CCellDrawer& drawer = MappingOf(painter, *view_);
   const platform::Color colour = drawer.SystemColour(kSysError);
   const platform::Pen wide{platform::PenStyle::kSolid, 3, colour, false};
   const platform::Pen thin{platform::PenStyle::kSolid, 1, colour, false};
@@ -96,7 +108,7 @@ void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, con
       CTransform t;
       t.Set(0, e.message.magnification, 1, at.x, at.y);
       label.SetPlacement(&t);
-      view_->Drawer().DrawOverlayLabel(painter, label);
+      drawer.DrawOverlayLabel(painter, label);
     }
   }
   surface->SetPen(before);

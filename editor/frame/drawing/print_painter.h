@@ -5,8 +5,12 @@
 // plug-ins (a layer whose pattern has none then prints unfilled). While the painter lives every layer's
 // hatch binding carries the printer's scale, dpi x 10 / 75 tenths; it goes back to 10 on every way out.
 // Cached instance pictures are not printed. Nothing is erased: the page's frame and title stay.
+// The page maps the world through a drawer of its own, not the window's: the marks drawn after the
+// cell (verification errors) ask the painter for it.
 
 #include "editor/frame/drawing/layout_painter.h"
+
+class CCellDrawer;
 
 class CPrintPainter : public CLayoutPainter {
  public:
@@ -24,6 +28,10 @@ class CPrintPainter : public CLayoutPainter {
   void Polygon(const LayDrawInfo& record, const platform::PixPoint* points, int count) override;
   platform::Painter* Surface() const override { return page_; }
 
+  // The drawer whose mapping the page uses (not owned); null until set.
+  void SetPageDrawer(CCellDrawer* drawer) { page_drawer_ = drawer; }
+  CCellDrawer* PageDrawer() const { return page_drawer_; }
+
  private:
   // The record as paper shows it.
   LayDrawInfo Printed(const LayDrawInfo& record) const;
@@ -32,6 +40,7 @@ class CPrintPainter : public CLayoutPainter {
   void SetBindingScales(int scale10);
 
   platform::Painter* page_;
+  CCellDrawer* page_drawer_ = nullptr;
   int scale10_;
   bool monochrome_;
   bool use_hatch_;

@@ -6,6 +6,7 @@
 
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/ruler_canvas.h"
 #include "editor/technology/vector_font.h"
 #include "geometry/planar.h"
 #include "platform/base/painter.h"
@@ -46,10 +47,10 @@ struct Areas {
   Rect ticks;
 };
 
-Areas AreasOf(const CCellView& view) {
+Areas AreasOf(const RulerCanvas& canvas) {
   Areas a;
-  a.labels = {-100, -100, view.ClientWidthPx() + 100, view.ClientHeightPx() + 100};
-  const Point lt = view.ScreenToWorld(a.labels.left, a.labels.top), rb = view.ScreenToWorld(a.labels.right, a.labels.bottom);
+  a.labels = {-100, -100, canvas.width + 100, canvas.height + 100};
+  const Point lt = canvas.ToWorld(a.labels.left, a.labels.top), rb = canvas.ToWorld(a.labels.right, a.labels.bottom);
   a.ticks = NormalizedRect({lt.x, rb.y, rb.x, lt.y});
   return a;
 }
@@ -59,8 +60,8 @@ bool Inside(const platform::PixPoint& p, const platform::PixRect& r) {
 }
 bool Inside(const Point& p, const Rect& r) { return p.x >= r.left && p.x <= r.right && p.y >= r.bottom && p.y <= r.top; }
 
-void LineBetween(const CCellView& view, platform::Painter& p, const Point& a, const Point& b, RulerBox* box) {
-  const platform::PixPoint pa = view.WorldToClient(a), pb = view.WorldToClient(b);
+void LineBetween(const RulerCanvas& canvas, platform::Painter& p, const Point& a, const Point& b, RulerBox* box) {
+  const platform::PixPoint pa = canvas.ToPixel(a), pb = canvas.ToPixel(b);
   p.MoveTo(pa.x, pa.y);
   p.LineTo(pb.x, pb.y);
   box->Add(pa.x, pa.y);
@@ -69,10 +70,10 @@ void LineBetween(const CCellView& view, platform::Painter& p, const Point& a, co
 
 // The segment clipped to the world of a device-sized area from the window's top-left corner, so that
 // the painter only ever gets small coordinates; nothing when no part of it is there.
-void MainLine(const CCellView& view, platform::Painter& p, const Point& a, const Point& b, RulerBox* box) {
+void MainLine(const RulerCanvas& canvas, platform::Painter& p, const Point& a, const Point& b, RulerBox* box) {
   const platform::PixRect device = p.Bounds();
-  const double upp = view.UnitsPerPixel();
-  const Point lt = view.ScreenToWorld(0, 0);
+  const double upp = canvas.UnitsPerPixel();
+  const Point lt = canvas.ToWorld(0, 0);
   const double x0 = lt.x, x1 = lt.x + double(Round(device.Width() * upp));
   const double y1 = lt.y, y0 = lt.y - double(Round(device.Height() * upp));
   double t0 = 0, t1 = 1;
@@ -92,12 +93,12 @@ void MainLine(const CCellView& view, platform::Painter& p, const Point& a, const
   if (!clip(-dx, a.x - x0) || !clip(dx, x1 - a.x) || !clip(-dy, a.y - y0) || !clip(dy, y1 - a.y)) return;
   const Point ca{int32_t(Round(a.x + t0 * dx)), int32_t(Round(a.y + t0 * dy))};
   const Point cb{int32_t(Round(a.x + t1 * dx)), int32_t(Round(a.y + t1 * dy))};
-  LineBetween(view, p, ca, cb, box);
+  LineBetween(canvas, p, ca, cb, box);
 }
 
-void Label(const CCellView& view, platform::Painter& p, const Point& anchor, const Areas& areas, double microns,
+void Label(const RulerCanvas& canvas, platform::Painter& p, const Point& anchor, const Areas& areas, double microns,
            RulerBox* box) {
-  const platform::PixPoint at = view.WorldToClient(anchor);
+  const platform::PixPoint at = canvas.ToPixel(anchor);
   if (!Inside(at, areas.labels)) return;
   box->Join(DrawRulerText(p, at.x, at.y, platform::StrFormat("%g", microns)));
 }
@@ -123,7 +124,7 @@ void TickRange(const Point& s, const SegmentTerms& t, const Rect& area, int64_t 
   *to = int64_t(hi);
 }
 
-void AngleLabel(const CCellView& view, platform::Painter& p, const Point& previous, const Point& s, double angle,
+void AngleLabel(const RulerCanvas& canvas, platform::Painter& p, const Point& previous, const Point& s, double angle,
                 RulerBox* box) {
   const double dx = double(s.x) - previous.x, dy = double(s.y) - previous.y;
   const double len = std::sqrt(dx * dx + dy * dy);
@@ -132,8 +133,8 @@ void AngleLabel(const CCellView& view, platform::Painter& p, const Point& previo
   const Vec u{minor * dx / len, minor * dy / len}, q{-u.y, u.x};
   const double sx = s.x < 0 ? 1 : 2, sy = s.y < 0 ? 1 : 3;
   const Point anchor = Offset(s, 2 * Round(sx * q.x) + Round(sx * u.x), 2 * Round(sy * q.y) + Round(sy * u.y));
-  const platform::PixPoint at = view.WorldToClient(anchor);
-  if (!Inside(at, AreasOf(view).labels)) return;
+  const platform::PixPoint at = canvas.ToPixel(anchor);
+  if (!Inside(at, AreasOf(canvas).labels)) return;
   box->Join(DrawRulerText(p, at.x, at.y, platform::StrFormat("%.1f`(%.1f`)", 360 - angle, angle)));
 }
 
@@ -178,25 +179,25 @@ int32_t RulerTickStepFor(int64_t g, int64_t grid) {
   return SaturateToInt32(m * power);
 }
 
-void ComputeRulerTickStep(const CCellView& view, const platform::Painter* painter) {
+void ComputeRulerTickStep(const RulerCanvas& canvas, const platform::Painter* painter) {
   RulerDrawState& s = RulerState();
   s.running_length = s.segment_start = 0;
   const int ppi = painter ? painter->PixelsPerInch() : 96;
-  const CEditorSettings* settings = view.EditorSettings();
+  const CEditorSettings* settings = canvas.settings;
   const int64_t grid = settings ? std::max<int64_t>(0, Round(settings->GscaleX * 1000.0)) : 0;
-  s.tick_step = RulerTickStepFor(Round(ppi * view.UnitsPerPixel()), grid);
+  s.tick_step = RulerTickStepFor(Round(ppi * canvas.UnitsPerPixel()), grid);
 }
 
-RulerBox DrawRulerSegment(const CCellView& view, platform::Painter& p, const Point& s, const Point& e, bool first,
+RulerBox DrawRulerSegment(const RulerCanvas& canvas, platform::Painter& p, const Point& s, const Point& e, bool first,
                           const Rect* world) {
   RulerBox box;
   if (s == e) return box;
   RulerDrawState& state = RulerState();
-  MainLine(view, p, s, e, &box);
+  MainLine(canvas, p, s, e, &box);
   state.running_length = state.segment_start;
-  if (!view.ShowDimensionRulers()) return box;
+  if (!canvas.dimension) return box;
   const SegmentTerms t = TermsOf(s, e);
-  const Areas areas = AreasOf(view);
+  const Areas areas = AreasOf(canvas);
   const int64_t n = std::max<int64_t>(1, Round(t.len / t.minor));
   int64_t from = 0, to = n - 1;
   if (world) TickRange(s, t, areas.ticks, n, &from, &to);
@@ -205,21 +206,21 @@ RulerBox DrawRulerSegment(const CCellView& view, platform::Painter& p, const Poi
     const Point base = Offset(s, Round(double(i) * t.along.x), Round(double(i) * t.along.y));
     const Point tip = Plus(base, t.perp, f);
     if (world && !Inside(base, areas.ticks) && !Inside(tip, areas.ticks)) continue;
-    LineBetween(view, p, base, tip, &box);
+    LineBetween(canvas, p, base, tip, &box);
     const bool labelled = (f == 2 || f == 1.5) && !(i > 0 && i >= n - 1) && (i > 0 || first);
-    if (labelled) Label(view, p, Plus(base, t.perp, 4), areas, double(Round(double(i) * t.minor + state.running_length)) * 0.001, &box);
+    if (labelled) Label(canvas, p, Plus(base, t.perp, 4), areas, double(Round(double(i) * t.minor + state.running_length)) * 0.001, &box);
   }
-  LineBetween(view, p, e, Plus(e, t.perp, 2), &box);
+  LineBetween(canvas, p, e, Plus(e, t.perp, 2), &box);
   state.running_length += t.len;
   const Point end_anchor = Offset(e, 2 * Round(2 * t.perp.x) + Round(2 * t.along.x), 2 * Round(2 * t.perp.y) + Round(2 * t.along.y));
-  Label(view, p, end_anchor, areas, double(Round(state.running_length)) * 0.001, &box);
+  Label(canvas, p, end_anchor, areas, double(Round(state.running_length)) * 0.001, &box);
   return box;
 }
 
-RulerBox DrawRulerSegmentWithAngle(const CCellView& view, platform::Painter& p, const Point& previous, const Point& s,
+RulerBox DrawRulerSegmentWithAngle(const RulerCanvas& canvas, platform::Painter& p, const Point& previous, const Point& s,
                                    const Point& e, bool first, double angle, const Rect* world) {
-  RulerBox box = DrawRulerSegment(view, p, s, e, first, world);
-  if (!(s == e) && view.ShowAngleRulers()) AngleLabel(view, p, previous, s, angle, &box);
+  RulerBox box = DrawRulerSegment(canvas, p, s, e, first, world);
+  if (!(s == e) && canvas.angle) AngleLabel(canvas, p, previous, s, angle, &box);
   return box;
 }
 
@@ -244,29 +245,66 @@ RulerBox DrawRulerText(platform::Painter& p, int32_t x, int32_t y, std::string_v
   return box;
 }
 
-RulerBox DrawDimensionRuler(const CCellView& view, platform::Painter& p, const Point& a, const Point& b, int32_t length) {
+RulerBox DrawDimensionRuler(const RulerCanvas& canvas, platform::Painter& p, const Point& a, const Point& b, int32_t length) {
   RulerBox box;
   if (a == b) return box;
   const SegmentTerms t = TermsOf(a, b);
-  MainLine(view, p, a, b, &box);
-  LineBetween(view, p, a, Plus(a, t.perp, 2), &box);
+  MainLine(canvas, p, a, b, &box);
+  LineBetween(canvas, p, a, Plus(a, t.perp, 2), &box);
   const Point anchor = Offset(a, Round((double(b.x) - a.x) / 2) + Round(4 * t.perp.x),
                               Round((double(b.y) - a.y) / 2) + Round(4 * t.perp.y));
-  Label(view, p, anchor, AreasOf(view), length * 0.001, &box);
-  LineBetween(view, p, b, Plus(b, t.perp, 2), &box);
+  Label(canvas, p, anchor, AreasOf(canvas), length * 0.001, &box);
+  LineBetween(canvas, p, b, Plus(b, t.perp, 2), &box);
   return box;
 }
 
-RulerBox DrawAngleRuler(const CCellView& view, platform::Painter& p, const Point& a, const Point& v, const Point& c,
+RulerBox DrawAngleRuler(const RulerCanvas& canvas, platform::Painter& p, const Point& a, const Point& v, const Point& c,
                         double angle) {
   RulerBox box;
   if (v == c) return box;
-  MainLine(view, p, a, v, &box);
-  MainLine(view, p, v, c, &box);
-  AngleLabel(view, p, a, v, angle, &box);
+  MainLine(canvas, p, a, v, &box);
+  MainLine(canvas, p, v, c, &box);
+  AngleLabel(canvas, p, a, v, angle, &box);
   return box;
 }
 
 double RulerVertexAngle(const Point& a, const Point& v, const Point& c) {
   return VectorAngle(a.x, a.y, v.x, v.y, c.x, c.y) * 57.29577951308232;
+}
+
+// --- the window's canvas ---
+
+RulerCanvas RulerCanvasOf(const CCellView& view) {
+  RulerCanvas c;
+  c.map = &view.Mapping();
+  c.width = view.ClientWidthPx();
+  c.height = view.ClientHeightPx();
+  c.settings = view.EditorSettings();
+  c.dimension = view.ShowDimensionRulers();
+  c.angle = view.ShowAngleRulers();
+  c.numbers = view.ShowNumberRulers();
+  return c;
+}
+
+void ComputeRulerTickStep(const CCellView& view, const platform::Painter* painter) {
+  ComputeRulerTickStep(RulerCanvasOf(view), painter);
+}
+
+RulerBox DrawRulerSegment(const CCellView& view, platform::Painter& p, const Point& s, const Point& e, bool first,
+                          const Rect* world) {
+  return DrawRulerSegment(RulerCanvasOf(view), p, s, e, first, world);
+}
+
+RulerBox DrawRulerSegmentWithAngle(const CCellView& view, platform::Painter& p, const Point& previous, const Point& s,
+                                   const Point& e, bool first, double angle, const Rect* world) {
+  return DrawRulerSegmentWithAngle(RulerCanvasOf(view), p, previous, s, e, first, angle, world);
+}
+
+RulerBox DrawDimensionRuler(const CCellView& view, platform::Painter& p, const Point& a, const Point& b, int32_t length) {
+  return DrawDimensionRuler(RulerCanvasOf(view), p, a, b, length);
+}
+
+RulerBox DrawAngleRuler(const CCellView& view, platform::Painter& p, const Point& a, const Point& v, const Point& c,
+                        double angle) {
+  return DrawAngleRuler(RulerCanvasOf(view), p, a, v, c, angle);
 }

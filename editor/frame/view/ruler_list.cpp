@@ -6,6 +6,7 @@
 #include "editor/commands/command_interpreter.h"
 #include "editor/database/cell.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/ruler_canvas.h"
 #include "geometry/geo_text.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -151,30 +152,50 @@ void CRulerList::DrawInRect(platform::Painter& painter, const platform::PixRect&
 }
 
 void CRulerList::DrawRuler(platform::Painter& p, CRuler& ruler, const Rect* world, int number) {
+  ruler.screen_box.Join(DrawRulerOn(RulerCanvasOf(*view_), p, ruler.points, world, number));
+}
+
+RulerBox DrawRulerOn(const RulerCanvas& canvas, platform::Painter& p, const std::vector<Point>& pts, const Rect* world,
+                     int number) {
+  RulerBox touched;
   RulerState().segment_start = 0;
-  const std::vector<Point>& pts = ruler.points;
   for (size_t i = 1; i < pts.size(); ++i) {
     RulerBox box;
     if (i == 1) {
-      box = DrawRulerSegment(*view_, p, pts[0], pts[1], true, world);
-      if (view_->ShowNumberRulers()) {
+      box = DrawRulerSegment(canvas, p, pts[0], pts[1], true, world);
+      if (canvas.numbers) {
         // Four minor spacings before the first point, on the line's extension.
         const double minor = RulerState().tick_step * 0.1;
         const double dx = double(pts[1].x) - pts[0].x, dy = double(pts[1].y) - pts[0].y, len = std::hypot(dx, dy);
         if (len > 0) {
           const Point anchor{SaturateToInt32(pts[0].x + std::llround(-4 * minor * dx / len)),
                              SaturateToInt32(pts[0].y + std::llround(-4 * minor * dy / len))};
-          const platform::PixPoint at = view_->WorldToClient(anchor);
+          const platform::PixPoint at = canvas.ToPixel(anchor);
           box.Join(DrawRulerText(p, at.x, at.y, platform::StrFormat("(%d)", number)));
         }
       }
     } else {
-      box = DrawRulerSegmentWithAngle(*view_, p, pts[i - 2], pts[i - 1], pts[i], false,
+      box = DrawRulerSegmentWithAngle(canvas, p, pts[i - 2], pts[i - 1], pts[i], false,
                                       RulerVertexAngle(pts[i - 2], pts[i - 1], pts[i]), world);
     }
-    ruler.screen_box.Join(box);
+    touched.Join(box);
     RulerState().segment_start = RulerState().running_length;
   }
+  return touched;
+}
+
+void DrawRulersOnCanvas(const CCellView& view, const RulerCanvas& canvas, platform::Painter& painter) {
+  const std::vector<CRuler>& rulers = view.Rulers().Rulers();
+  if (!view.ShowRulers() || rulers.empty()) return;
+  const Point lt = canvas.ToWorld(0, 0), rb = canvas.ToWorld(canvas.width, canvas.height);
+  const Rect world = NormalizedRect({lt.x, rb.y, rb.x, lt.y});
+  KeepRulerLengths keep;
+  painter.SaveState();
+  SetRulerPen(view, painter);
+  ComputeRulerTickStep(canvas, &painter);
+  for (size_t i = 0; i < rulers.size(); ++i)
+    if (Touches(rulers[i].point_box, world)) DrawRulerOn(canvas, painter, rulers[i].points, &world, int(i));
+  painter.RestoreState();
 }
 
 std::string CRulerList::GetFilePath() const {

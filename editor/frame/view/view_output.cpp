@@ -8,6 +8,7 @@
 #include "editor/frame/drawing/printed_page.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/ruler_canvas.h"
 #include "platform/base/abort_flag.h"
 
 namespace {
@@ -129,4 +130,15 @@ void DrawPrintedBand(CCellView& view, platform::Painter& band, const PrintPageMe
   painter.SetHatchOrigin(HatchCoordinate(-map.origin_x), HatchCoordinate(map.origin_y));
   page_view.Drawer().DrawCell(painter, cell, map.area, 0,
                               view.ViewEditMode() == 2 ? view.EditTransform() : CTransform(), false, false);
+  // The errors and rulers of the window, at the page's mapping.
+  if (CViewMarkSource* marks = view.MarkSource(); marks && !platform::PollAbort()) {
+    painter.SetPageDrawer(&page_view.Drawer());
+    marks->DrawVerificationErrors(painter, map.area);
+    marks->DrawRealTimeDrcErrors(painter, map.area);
+  }
+  RulerCanvas canvas = RulerCanvasOf(view);
+  canvas.map = &map;
+  canvas.width = page.width;
+  canvas.height = band.Bounds().Height();
+  if (!platform::PollAbort()) DrawRulersOnCanvas(view, canvas, band);
 }

@@ -17,13 +17,17 @@
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/rt_drc_runner.h"
 #include "editor/frame/drawing/layer_services.h"
+#include "editor/frame/drawing/print_geometry.h"
+#include "editor/frame/drawing/print_options.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/view_output.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "editor/verification/verifier_runs.h"
 #include "formats/verification_error_file.h"
 #include "platform/base/files.h"
 #include "platform/base/testing/test_fixture.h"
+#include "platform/ui/raster_painter.h"
 #include "platform/ui/striped_list.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
@@ -335,6 +339,33 @@ TEST_F(Overlay, SmallErrorsSlimSettingsAndDisabledErrors) {
   Doc().HideErrors();
   EXPECT_EQ(Around(list, 3), 0);
   SavePicture("overlay");
+}
+
+TEST_F(Overlay, APrintedPageDrawsTheErrorsAtThePagesScale) {
+  h_->Run("ZoomFit");
+  Doc().SetErrorList(SizedErrors(h_->View(), {{30, 2}}));
+  const CErrorList& list = *Doc().GetErrorList();
+  const Rect tile = h_->View().ViewArea();
+  // The page shows the window's area across 1000 pixels, its errors where the page maps them.
+  const PrintPageMetrics page{1000, 1000, 100, 100, 256};
+  PrintOptions options;
+  options.frame = 0;
+  const double ppu = 1000.0 / (double(tile.right) - tile.left);
+  const Point at = list.ShapePoints(list.Shapes(list[0])[0])[0];
+  const int px = int((double(at.x) - tile.left) * ppu), py = int((double(tile.top) - at.y) * ppu);
+  const platform::Color error = h_->Frame().LayerPane().GetSystemColor(kSysError);
+  const auto around = [&] {
+    platform::ui::CRasterPainter band(1000, 1000, 0xffffff, platform::DeviceKind::kPrinter, 100);
+    DrawPrintedBand(h_->View(), band, page, tile, options, 0, 0);
+    band.End();
+    int n = 0;
+    for (int y = py - 3; y <= py + 3; ++y)
+      for (int x = px - 3; x <= px + 3; ++x) n += band.GetPixel(x, y) == error;
+    return n;
+  };
+  EXPECT_GT(around(), 0);
+  Doc().HideErrors();
+  EXPECT_EQ(around(), 0);
 }
 
 TEST_F(Overlay, MessagesOffKeepTheMarkers) {

@@ -231,6 +231,32 @@ TEST_F(FindDialogTest, FindNextWalksTheMatchesAndWrapsWithItsMessage) {
   EXPECT_TRUE(Messages(mark).empty());
 }
 
+TEST_F(FindDialogTest, ALabelTextWithBlanksTypedInQuotesIsOneArgumentAndJournalsBackWhole) {
+  const int a = AddLabel("clock in", 10, 10);
+  AddLabel("clock", -20, 0);
+  AddLabel("in", 20, 0);
+  H().ClearRecords();
+  H().Type("findlabel \"clock in\"");
+  H().Frame().CommandWindow().EnterLine();
+  H().Paint();
+  EXPECT_EQ(Selected(), (std::vector<int>{a}));
+  EXPECT_EQ(EchoesStarting("Find>").back(), "Find>  The label 'clock in' is found.");
+  // The echo keeps the quotes, and the label's journal line quotes its text: both parse back into the
+  // one argument.
+  const std::vector<std::string> echoes = EchoesStarting("Command>  findlabel");
+  ASSERT_EQ(echoes.size(), 1u);
+  EXPECT_EQ(echoes[0], "Command>  findlabel \"clock in\"");
+  std::string label;
+  for (const std::string& j : JournalLines())
+    if (j.rfind("label \"clock", 0) == 0) label = j;
+  for (const std::string& line : {echoes[0].substr(10), label}) {
+    CCommand back;
+    ASSERT_TRUE(back.ParseLine(line)) << line;
+    ASSERT_FALSE(back.Args().empty()) << line;
+    EXPECT_EQ(back.Args()[0], "clock in") << line;
+  }
+}
+
 TEST_F(FindDialogTest, PositionRulesOfTextOptionsAndKind) {
   const int a = AddLabel("VDD1", -40, -30), b = AddLabel("VDD2", 60, 10);
   ASSERT_EQ(H().Run("findlabel", {"VDD*"}), 1);

@@ -16,9 +16,12 @@
 #include "editor/database/project.h"
 #include "editor/database/transform.h"
 #include "editor/frame/dialogs/cell_report.h"
+#include "editor/frame/dialogs/create_bitmap_dlg.h"
 #include "editor/frame/dialogs/hierarchy_tree.h"
 #include "editor/frame/dialogs/report_dialogs.h"
 #include "platform/base/files.h"
+#include "platform/base/install.h"
+#include "platform/base/profile.h"
 #include "platform/base/text.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
@@ -325,6 +328,28 @@ TEST_F(ReportTest, TheStatusDialogShowsTheSelectionUnderItsCaption) {
   dlg.DoModal();
   EXPECT_EQ(caption, "Select Status");
   EXPECT_EQ(groups, 3);  // no layer pane: no layer group
+}
+
+TEST_F(ReportTest, CreateBitmapInItsSecondModeKeepsTheHiddenChoices) {
+  platform::ui::TestApplication();
+  platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  profile.WriteInt(CCreateBitmapDlg::kSection, "DrawVerificationErrors", 1);
+  profile.WriteInt(CCreateBitmapDlg::kSection, "DrawRulers", 1);
+  bool hidden = false;
+  platform::ui::CDialog::ScopedModalHook hook([&](platform::ui::CDialog& d) {
+    hidden = d.Item(CCreateBitmapDlg::kErrors)->isHidden() && d.Item(CCreateBitmapDlg::kRulers)->isHidden();
+    d.PressButton(CCreateBitmapDlg::kCapture);
+  });
+  CCreateBitmapDlg dlg;
+  dlg.SetMode(1);
+  ASSERT_EQ(dlg.DoModal(), CCreateBitmapDlg::kCapture);
+  EXPECT_TRUE(hidden);
+  // Loaded, handed on and stored back as they were, though nobody could see them.
+  EXPECT_EQ(dlg.Choices().errors, 1);
+  EXPECT_EQ(dlg.Choices().rulers, 1);
+  const platform::CProfile after(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  EXPECT_EQ(after.GetInt(CCreateBitmapDlg::kSection, "DrawVerificationErrors", 0), 1);
+  EXPECT_EQ(after.GetInt(CCreateBitmapDlg::kSection, "DrawRulers", 0), 1);
 }
 
 }  // namespace

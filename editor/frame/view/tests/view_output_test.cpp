@@ -5,9 +5,12 @@
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/frame/drawing/print_geometry.h"
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/view_output.h"
+#include "editor/technology/hatch_module.h"
+#include "platform/base/abort_flag.h"
 #include "platform/base/files.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
@@ -46,6 +49,7 @@ class FilledLayer : public CLayerServices {
   const int* GetLayerPriorityTable() const override { return table_.data(); }
   platform::Color GetSystemColor(int kind) const override { return kind == kSysBackground ? kBack : 0xffffff; }
   const platform::Pen* GetSystemPen(int) const override { return &pen_; }
+  void SetHatch(CHatchBinding* binding) { record_.hatch = binding; }
 
  private:
   LayDrawInfo record_;
@@ -163,5 +167,69 @@ TEST_F(ViewOutputTest, APageMapsItsTileAcrossThePageAndBandsContinueEachOther) {
   EXPECT_EQ(view_->Mapping().area, before.area);
   EXPECT_EQ(view_->Mapping().units_per_pixel, before.units_per_pixel);
 }
+
+TEST_F(ViewOutputTest, APrintedPageCarriesTheWindowsRulersAtItsScaleAcrossBands) {
+  // A ruler above the box, at y 250 from x 50 to 350; the page shows the window's area at 2 pixels a unit.
+  view_->AddRuler({{50, 250}, {350, 250}});
+  PrintOptions options;
+  options.frame = 0;
+  const PrintPageMetrics page{800, 600, 100, 100, 256};
+  const auto band_pixel = [&](int32_t band_top, int x, int y) {
+    platform::ui::CRasterPainter band(800, 100, 0xffffff, platform::DeviceKind::kPrinter, 100);
+    DrawPrintedBand(*view_, band, page, {0, 0, 400, 300}, options, band_top, 0);
+    band.End();
+    return band.GetPixel(x, y);
+  };
+  // Page row 100 is row 20 of the band from 80, and row 100 of none from 0 to 99.
+  EXPECT_EQ(band_pixel(80, 405, 20), 0u);  // the ruler pen, black on paper
+  EXPECT_EQ(band_pixel(80, 405, 25), 0xffffffu);
+  EXPECT_EQ(band_pixel(0, 405, 99), 0xffffffu);
+  EXPECT_EQ(band_pixel(80, 30, 20), 0xffffffu);  // left of its start at x 100 and its number
+  // Hidden rulers are not printed.
+  view_->ShowRulers(false);
+  EXPECT_EQ(band_pixel(80, 405, 20), 0xffffffu);
+  view_->ShowRulers(true);
+}
+
+#ifdef TEST_HATCH_PLUGIN
+// Esc as soon as the pages it is set for start drawing.
+class EscDuringPages : public platform::CAbortWatcher {
+ public:
+  void Arm() override {
+    if (escape) platform::RequestAbort();
+  }
+  void Disarm() override {}
+  void Pump() override {}
+  bool escape = false;
+};
+
+TEST_F(ViewOutputTest, EscStopsOnlyItsPageAndEveryHatchScaleIsTenAfterEachPage) {
+  CHatchModule module;
+  ASSERT_EQ(module.Load(TEST_HATCH_PLUGIN), CHatchModule::kLoaded);
+  CHatchBinding binding;
+  binding.Create(&module);
+  layers_.SetHatch(&binding);
+  EscDuringPages watcher;
+  platform::CAbortWatcher* previous = platform::SetAbortWatcher(&watcher);
+  PrintOptions options;
+  options.frame = 0;
+  // Three pages of one tile at 300 dots per inch; Esc comes during the second.
+  const PrintPageMetrics page{800, 600, 300, 300, 256};
+  std::vector<platform::Color> middles;
+  for (int n = 0; n < 3; ++n) {
+    watcher.escape = n == 1;
+    platform::ui::CRasterPainter band(800, 600, 0xffffff, platform::DeviceKind::kPrinter, 300);
+    DrawPrintedBand(*view_, band, page, {0, 0, 400, 300}, options, 0, 0);
+    band.End();
+    middles.push_back(band.GetPixel(400, 300));  // the box's middle
+    EXPECT_EQ(binding.SetScale10(10), 10) << "page " << n + 1;
+  }
+  EXPECT_EQ(middles, (std::vector<platform::Color>{kGreen, 0xffffff, kGreen}));
+  platform::SetAbortWatcher(previous);
+  platform::ClearAbortRequest();
+  layers_.SetHatch(nullptr);
+  binding.Destroy();
+}
+#endif
 
 }  // namespace
