@@ -207,6 +207,9 @@ std::vector<std::string> CJournal::SnapshotLines() const {
     out.push_back(std::string("SAutoDeselect ") + OnOff(s->auto_deselect));
     out.push_back(std::string("SAllowInvalidPolygon ") + OnOff(s->allow_invalid_polygon));
     out.push_back(std::string("SKeep ") + OnOff(s->keep));
+    // The booleans, cuts and reverse pattern read these two: a replay after a change must see it.
+    out.push_back(std::string("SAllowHole ") + OnOff(s->allow_hole));
+    out.push_back(std::string("SIgnoreLayer ") + OnOff(s->ignore_layer));
     out.push_back(platform::StrFormat("SUndoHistory %d", s->undo_history));
     out.push_back(std::string("SUndoSelection ") + OnOff(s->undo_selection));
     KindLines("VKind", s->visible_kinds, &out);

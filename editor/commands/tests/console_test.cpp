@@ -79,6 +79,26 @@ TEST_F(ConsoleTest, AJournalSurvivesACrashAndReplays) {
   EXPECT_FALSE(platform::FileExists(JournalPath()));
 }
 
+// The options the booleans read travel in the journal: a Punch made with holes allowed replays with
+// holes allowed though the preference says otherwise when the replay runs, and the reference point a
+// turn used comes back with it.
+TEST_F(ConsoleTest, AReplaySeesTheHoleOptionAndReferencePointTheCommandsSaw) {
+  platform::WriteWholeFile(TempPath("live.script"),
+                           ".set SDisableJournaling 0\n.project demo.prj\nNewCell holes\n.open holes\n"
+                           ".set Layer metal1\nSAllowHole on\nRectangle metal1 0,0 10,10\nRectangle metal1 4,4 6,6\n"
+                           "SelectAll\nPunch\nDeselectAll\nRectangle metal1 20,0 30,2\nReferencePoint 20,0\n"
+                           "Rotate 90\n.dump live.dump\n.crash\n");
+  platform::WriteWholeFile(TempPath("again.script"), ".set SDisableJournaling 0\n.project demo.prj\nSAllowHole off\n"
+                                                     ".answer ok\n.open holes\n.dump replayed.dump\n");
+  std::string out;
+  ASSERT_EQ(Run({TempPath("live.script")}, &out), 0) << out;
+  const std::string live = ReadFileBytes(TempPath("live.dump"));
+  EXPECT_NE(live.find("CBoundary"), std::string::npos) << live;  // the punched square
+  EXPECT_NE(live.find("box=18000,0,20000,10000"), std::string::npos) << live;  // turned about (20, 0)
+  ASSERT_EQ(Run({TempPath("again.script")}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), live);
+}
+
 TEST_F(ConsoleTest, CancelDeletesAPendingJournal) {
   std::string out;
   ASSERT_EQ(Run({"--record", kData + "journal.script"}, &out), 0);

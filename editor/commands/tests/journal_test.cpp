@@ -31,6 +31,8 @@ const char kSnapshot[] =
     "SAutoDeselect ON\n"
     "SAllowInvalidPolygon OFF\n"
     "SKeep OFF\n"
+    "SAllowHole OFF\n"
+    "SIgnoreLayer ON\n"
     "SUndoHistory 50\n"
     "SUndoSelection ON\n"
     "VKind ON BD CB EB PB PC TX TO SE\n"
