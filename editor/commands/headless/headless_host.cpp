@@ -9,6 +9,7 @@
 #include "editor/database/cell.h"
 #include "editor/database/cell_journal.h"
 #include "editor/database/label.h"
+#include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/technology/tech_file.h"
 #include "editor/verification/results/console_verification.h"
@@ -189,6 +190,9 @@ void CHeadlessHost::SyncDocSettings() const {
   d.ignore_layer = settings_.ignore_layer;
   d.skip_large_check = settings_.skip_large_check;
   d.undo_history = settings_.undo_history;
+  // Round path ends take their steps from the circle size, as in the editor's window: a typed path and
+  // its replay (whose snapshot sets the circle size again) get the same outline.
+  if (PathArcSteps() != settings_.circle_size) SetPathArcSteps(settings_.circle_size);
   // The turns and mirrors read the reference point through the document's view.
   if (view_.doc)
     if (CRecordingDocView* v = doc_frame_.ViewOf(view_.doc)) v->reference = view_.reference;

@@ -513,23 +513,6 @@ std::string StepDumps(const std::string& script, const std::function<std::string
   return joined;
 }
 
-// The dump without the boxes of round-ended paths, and so without the cell box they may hold: a
-// replayed round path gets the box of its polygonised ends, 2 units inside the exact one a typed path
-// gets (a fault of the replay, not of the commands checked here).
-std::string WithoutRoundPathBoxes(const std::string& dump) {
-  std::string out;
-  std::istringstream lines(dump);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("box ", 0) == 0) continue;
-    if (line.find(" CPath ") != std::string::npos && line.find(" t=1 ") != std::string::npos) {
-      const size_t at = line.find(" box="), end = line.find(' ', at + 1);
-      if (at != std::string::npos && end != std::string::npos) line.erase(at, end - at);
-    }
-    out += line + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 // Every geometry command of the cuts, rotations, reflections and conversions on a band of every kind
@@ -547,8 +530,7 @@ TEST_F(ConsoleTest, GeometryCommandsStepUndoRedoAndReplay) {
                            [&](const std::string& dump) { return ReadFileBytes(TempPath(dump)); }),
                  std::string(name) + ".dumps");
     ASSERT_EQ(Run({kData + name + "_replay.script"}, &out), 0) << out;
-    EXPECT_EQ(WithoutRoundPathBoxes(ReadFileBytes(TempPath("replayed.dump"))),
-              WithoutRoundPathBoxes(ReadFileBytes(TempPath("live.dump"))));
+    EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("live.dump")));
   }
 }
 
