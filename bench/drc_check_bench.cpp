@@ -3,7 +3,8 @@
 // from the merged layer files, its step's boundary and relation edges counted as part of it: WIDTH A LT
 // 0.3, EXT A LT 0.3, EXT[H] A LT 0.3, EXT A B LT 0.3, ENC A B LT 0.1, INT A B LT 0.3 and LENGTH A LT 0.2,
 // each with a message into a counting error writer. Then the whole seven-rule deck from the raw boxes,
-// merges included. One line per operation: op=... seconds=... errors=... output_records=... peak_rss_kb=...
+// merges included. One line per operation: op=... seconds=... cpu_seconds=... errors=... output_records=...
+// peak_rss_kb=... (cpu_seconds: the processor time, user and system, for comparisons on a loaded machine)
 // Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk]   (default: a new temporary folder, removed;
 // --ops runs only the named checks and no deck; --full-walk hands every active edge to every stop's
 // callback, the reference the touched-stretch sweeps must agree with)
@@ -68,6 +69,13 @@ int32_t Records(const char* layer, bool boundary) {
   const int32_t n = boundary ? engine::ReadEdgeFileDbe(layer, &q) : engine::ReadEdgeFile(layer, &q);
   q.Reset();
   return n;
+}
+
+// Processor time of the process so far (user and system), steadier than the wall time on a loaded machine.
+double CpuSeconds() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 long PeakKb() {
@@ -162,10 +170,12 @@ int main(int argc, char** argv) {
   auto timed = [&](const char* name, const std::function<bool()>& f, const char* output, bool boundary) {
     writer.errors = 0;
     const Clock::time_point t = Clock::now();
+    const double cpu = CpuSeconds();
     const bool ok = f();
     const double seconds = std::chrono::duration<double>(Clock::now() - t).count();
-    std::printf("op=%s seconds=%.3f errors=%ld output_records=%d peak_rss_kb=%ld%s\n", name, seconds, writer.errors,
-                output ? Records(output, boundary) : 0, PeakKb(), ok ? "" : " failed=1");
+    const double cpu_seconds = CpuSeconds() - cpu;
+    std::printf("op=%s seconds=%.3f cpu_seconds=%.3f errors=%ld output_records=%d peak_rss_kb=%ld%s\n", name, seconds,
+                cpu_seconds, writer.errors, output ? Records(output, boundary) : 0, PeakKb(), ok ? "" : " failed=1");
     std::fflush(stdout);
     return ok;
   };

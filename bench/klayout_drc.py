@@ -44,12 +44,12 @@ checks = [("width", lambda: ma.width_check(300, False, E)),
           ("int", lambda: ma.overlap_check(mb, 300, False, E)),
           ("length", lambda: ma.edges().with_length(0, 200))]
 for name, op in checks:
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     r = op()
-    seconds = time.perf_counter() - t0
-    print("op=%s seconds=%.3f pairs=%d peak_rss_kb=%d" %
-          (name, seconds, r.count(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
-t0 = time.perf_counter()
+    seconds, cpu = time.perf_counter() - t0, time.process_time() - c0
+    print("op=%s seconds=%.3f cpu_seconds=%.3f pairs=%d peak_rss_kb=%d" %
+          (name, seconds, cpu, r.count(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+t0, c0 = time.perf_counter(), time.process_time()
 n = deck(ra, rb)
-print("op=deck seconds=%.3f pairs=%d peak_rss_kb=%d" %
-      (time.perf_counter() - t0, n, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+print("op=deck seconds=%.3f cpu_seconds=%.3f pairs=%d peak_rss_kb=%d" %
+      (time.perf_counter() - t0, time.process_time() - c0, n, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))

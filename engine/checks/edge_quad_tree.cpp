@@ -96,6 +96,7 @@ void CExtQLQT::Clear() {
   free_entry_ = -1;
   nodes_.clear();
   entries_.clear();
+  platform::LargeVector<ExtentItem>().swap(packed_);
   bounds_ = {2147483648.0f, 2147483648.0f, -2147483648.0f, -2147483648.0f};
 }
 
@@ -182,6 +183,15 @@ bool CExtQLQT::Insert(int32_t node, int32_t item) {
 
 bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode) {
   Clear();
+  if (BuildTree(queue, mode)) return true;
+  // A tree left half built answers no query.
+  const int32_t read = count_;
+  Clear();
+  count_ = read;
+  return false;
+}
+
+bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode) {
   const int32_t total = queue->Total();
   items_bytes_ = sizeof(ExtentItem) * size_t(total > 0 ? total : 1);
   items_ = CheckAllocationFails(CheckAllocation::kQuadTreeItems)
@@ -229,6 +239,28 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode) {
   for (int32_t i = 0; i < n; ++i) {
     if (items_[i].polygon != -1 && !Insert(root_, i)) return false;
   }
+  return PackLeaves();
+}
+
+bool CExtQLQT::PackLeaves() {
+  size_t total = 0;
+  for (const Node& node : nodes_) total += node.count > 0 ? size_t(node.count) : 0;
+  try {
+    packed_.clear();
+    packed_.reserve(total);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (Node& node : nodes_) {
+    if (node.count < 0) continue;
+    for (int l = 0; l < 4; ++l) {
+      const int32_t head = node.slot[l];
+      node.slot[l] = int32_t(packed_.size());
+      for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) packed_.push_back(items_[entries_[size_t(e)].item]);
+    }
+  }
+  platform::LargeVector<Entry>().swap(entries_);
+  free_entry_ = -1;
   return true;
 }
 
@@ -254,11 +286,13 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
       continue;
     }
     const bool past_left = box.minX > n.box.minX, past_bottom = box.minY > n.box.minY;
+    const ExtentItem* packed = packed_.data();
     for (int l = 0; l < 4; ++l) {
       if ((l & 1) && !past_left) continue;
       if ((l & 2) && !past_bottom) continue;
-      for (int32_t e = n.slot[l]; e >= 0; e = entries_[size_t(e)].next) {
-        const ExtentItem& it = items_[entries_[size_t(e)].item];
+      const int32_t end = l < 3 ? n.slot[l + 1] : n.slot[0] + n.count;
+      for (int32_t i = n.slot[l]; i < end; ++i) {
+        const ExtentItem& it = packed[i];
         if (it.minX <= box.maxX && it.maxX >= box.minX && it.minY <= box.maxY && it.maxY >= box.minY) {
           if (!visit(it)) return false;
         }

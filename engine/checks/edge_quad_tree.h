@@ -8,7 +8,9 @@
 // Boxes are rounded outward when they are made single precision (minima down, maxima up), so a box
 // never shrinks below its edge, however far from the origin; the records read back are tested exactly.
 // Leaves hold up to 100 items and split beyond that, never below the build's smallest cell (10000
-// database units and 1/500 of the layer's extent).
+// database units and 1/500 of the layer's extent). The build links each leaf's four lists entry by
+// entry; once it is done, the lists are copied in their order into one array of items, so that a
+// query meets the same items in the same order from memory read in sequence.
 
 #include <cstdint>
 
@@ -99,7 +101,12 @@ class CExtQLQT {
     int32_t next;
   };
 
+  bool BuildTree(CEdgeBufDiskQ* queue, int mode);
   bool NewNode(const QuadBox& box, int32_t* index);
+  // Copies every leaf's four lists, each in its list order, into one array of items and makes the
+  // leaf's slots their starting offsets there (the lists end where the next begins, the last one
+  // `count` items after the first): a query then scans memory in order instead of chasing entries.
+  bool PackLeaves();
   bool Split(int32_t node);
   bool Insert(int32_t node, int32_t item);
   bool InsertIntoLeaf(int32_t node, int32_t item);
@@ -116,6 +123,7 @@ class CExtQLQT {
   platform::LargeVector<Node> nodes_;
   platform::LargeVector<Entry> entries_;
   int32_t free_entry_ = -1;
+  platform::LargeVector<ExtentItem> packed_;  // the leaves' lists once the build is done
 };
 
 // The candidate filter of `kind` for candidate c against record r. *corner is set when the pair is a

@@ -244,15 +244,85 @@ bool CEdgeBufDiskQ::GrowBuffer(bool* full) {
   return ResizeStorage(want);
 }
 
+namespace {
+
+// keys[i].index: the record that goes to place i. Each cycle is walked once; a walked place points to
+// itself afterwards. No second record block, whose first touch costs more than the moves.
+template <typename Key>
+void PermuteAlongCycles(EdgeRecord* records, Key* keys, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (keys[i].index == i) continue;
+    const EdgeRecord held = records[i];
+    size_t j = i;
+    while (keys[j].index != i) {
+      const size_t from = keys[j].index;
+      records[j] = records[from];
+      keys[j].index = j;
+      j = from;
+    }
+    records[j] = held;
+    keys[j].index = j;
+  }
+}
+
+int32_t IntegerKey(int mode, const EdgeRecord& r) {
+  return mode == kSortByPolygon ? r.polygon : (mode == kSortByAux ? r.aux : r.tag);
+}
+
+}  // namespace
+
 void CEdgeBufDiskQ::SortBuffer() {
   const int mode = sort_mode_;
   const size_t n = size_;
   if (n < 2) return;
-  // Sort 16-byte keys (the first key inline, the index breaking full ties so that equal records keep
-  // their order), then permute the records in place along the cycles: no second record block, whose
-  // first touch costs more than the moves.
+  const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
+  if (!geometric) {
+    // Integer keys: a stable counting sort when the keys' range is not much wider than the records,
+    // which it is for polygon numbers; a record already in order costs nothing more.
+    int32_t lo = IntegerKey(mode, buffer_[0]), hi = lo;
+    bool sorted = true;
+    for (size_t i = 1; i < n; ++i) {
+      const int32_t k = IntegerKey(mode, buffer_[i]);
+      sorted = sorted && k >= IntegerKey(mode, buffer_[i - 1]);
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+    }
+    if (sorted) return;
+    const uint64_t range = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
+    if (range <= 4 * uint64_t(n) + 1024) {
+      struct Slot {
+        uint64_t index;
+      };
+      const size_t slot_bytes = n * sizeof(Slot), count_bytes = size_t(range + 1) * sizeof(uint64_t);
+      Slot* slots = static_cast<Slot*>(ResizeBlock(nullptr, 0, slot_bytes));
+      uint64_t* start = static_cast<uint64_t*>(ResizeBlock(nullptr, 0, count_bytes));
+      if (!slots || !start) {
+        FreeBlock(slots, slot_bytes);
+        FreeBlock(start, count_bytes);
+        ReportOutOfMemory();
+        failed_ = true;
+        return;
+      }
+      std::memset(start, 0, count_bytes);
+      for (size_t i = 0; i < n; ++i) ++start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo) + 1];
+      for (uint64_t k = 1; k <= range; ++k) start[k] += start[k - 1];
+      for (size_t i = 0; i < n; ++i) slots[start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo)]++].index = i;
+      FreeBlock(start, count_bytes);
+      PermuteAlongCycles(buffer_, slots, n);
+      FreeBlock(slots, slot_bytes);
+      return;
+    }
+  }
+  if (geometric) {
+    // Sweeps write in sweep order: a buffer already in order stays as it is.
+    size_t i = 1;
+    while (i < n && !EdgeRecordLess(mode, buffer_[i], buffer_[i - 1])) ++i;
+    if (i == n) return;
+  }
+  // Sort keys holding the first two keys inline (the index breaking full ties so that equal records
+  // keep their order): most records differ in x1 or y1 and are never read during the sort.
   struct Key {
-    double first;
+    double first, second;
     uint64_t index;
   };
   const size_t key_bytes = n * sizeof(Key);
@@ -262,37 +332,21 @@ void CEdgeBufDiskQ::SortBuffer() {
     failed_ = true;
     return;
   }
-  const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
   for (size_t i = 0; i < n; ++i) {
     const EdgeRecord& r = buffer_[i];
-    const double first =
-        geometric ? r.x1 : double(mode == kSortByPolygon ? r.polygon : (mode == kSortByAux ? r.aux : r.tag));
-    keys[i] = {first, i};
+    keys[i] = geometric ? Key{r.x1, r.y1, i} : Key{double(IntegerKey(mode, r)), 0, i};
   }
   const EdgeRecord* records = buffer_;
   std::sort(keys, keys + n, [&](const Key& p, const Key& q) {
     if (p.first != q.first) return p.first < q.first;
+    if (p.second != q.second) return p.second < q.second;
     if (geometric) {
       if (EdgeRecordLess(mode, records[p.index], records[q.index])) return true;
       if (EdgeRecordLess(mode, records[q.index], records[p.index])) return false;
     }
     return p.index < q.index;
   });
-  // keys[i].index: the record that goes to place i. Each cycle is walked once; a walked place points to
-  // itself afterwards.
-  for (size_t i = 0; i < n; ++i) {
-    if (keys[i].index == i) continue;
-    const EdgeRecord held = buffer_[i];
-    size_t j = i;
-    while (keys[j].index != i) {
-      const size_t from = keys[j].index;
-      buffer_[j] = buffer_[from];
-      keys[j].index = j;
-      j = from;
-    }
-    buffer_[j] = held;
-    keys[j].index = j;
-  }
+  PermuteAlongCycles(buffer_, keys, n);
   FreeBlock(keys, key_bytes);
 }
 

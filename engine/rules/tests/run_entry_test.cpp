@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/checks/check_faults.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
@@ -216,6 +217,45 @@ TEST_F(RunEntryTest, RepeatedRunsInOneProcessStartAfresh) {
   };
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Run(), kRunCompleted);
   EXPECT_EQ(CurrentRunOrNull(), nullptr);
+}
+
+// A check that runs out of memory (its tree, its interval table or its candidate list) ends the whole run
+// with the failure banner and status 2, not with a clean rule; the same run without the fault completes.
+TEST_F(RunEntryTest, ACheckOutOfMemoryFailsTheWholeRun) {
+  namespace cf = formats::cell_file;
+  auto box = [](int32_t l, int32_t b, int32_t r, int32_t t) {
+    cf::Element e;
+    e.kind = cf::ElementKind::kBoundary;
+    e.points = {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+    e.box = {l, b, r, t};
+    return e;
+  };
+  // Two boxes 0.2 apart, each 0.1 wide: two WIDTH errors and one EXT error when nothing fails.
+  cf::CellFileModel model;
+  model.layers.push_back({"metal1", {box(0, 0, 100, 1000), box(300, 0, 400, 1000)}});
+  std::string cell, error;
+  ASSERT_TRUE(cf::WriteCellFileModel(model, cf::WriteOptions(), &cell, &error)) << error;
+  const std::string deck =
+      "*DESCRIPTION\nCHECK-MODE = FLAT\n*END\n*OPERATION\nWIDTH metal1 LT 0.2 \"W\"\n"
+      "EXT metal1 LT 0.3 \"E\"\n*END\n";
+  auto run = [&](CheckAllocation fault) {
+    const std::string project = WriteProject();
+    WriteTempFile("proj/top._00/layout.1", cell);
+    WriteTempFile("proj/rules.rul", deck);
+    FailNextCheckAllocation(fault);
+    const int status = RunVerification(setup_, project, "top", "rules.rul", 0);
+    EXPECT_FALSE(CheckAllocationFails(fault)) << "the fault was not reached: " << int(fault);
+    return status;
+  };
+  ASSERT_EQ(run(CheckAllocation::kNone), kRunCompleted) << Log();
+  EXPECT_NE(Log().find(" * TOTAL ERROR(S) : DISPLAY[  3]/OUTPUT[  0] *"), std::string::npos) << Log();
+  for (CheckAllocation fault :
+       {CheckAllocation::kQuadTreeItems, CheckAllocation::kIntervalTable, CheckAllocation::kCandidateList}) {
+    EXPECT_EQ(run(fault), kRunFailed) << int(fault) << Log();
+    EXPECT_NE(Log().find("ERROR> NOT ENOUGH MEMORY..."), std::string::npos) << int(fault);
+    EXPECT_EQ(LastLines(Log(), 3), kBanner) << int(fault);
+    EXPECT_EQ(Log().find("TOTAL ERROR(S)"), std::string::npos) << int(fault);
+  }
 }
 
 }  // namespace
