@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 #include "bench/big_cell.h"
+#include "bench/klayout_peer.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
 #include "editor/frame/drawing/cell_drawer.h"
@@ -210,50 +211,9 @@ double ThreadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-constexpr char kKlayout[] = "/usr/bin/klayout";
-
-// The cell's boxes and polygons as the box file kl_make_gds.py reads.
-bool WriteBoxFile(const CCell& cell, const std::string& path) {
-  std::string text;
-  text.reserve(size_t(cell.Objects().GetSize()) * 40);
-  char line[64];
-  for (int i = 0; i < cell.Objects().GetSize(); ++i) {
-    const CObj* o = cell.Objects().GetAt(i);
-    if (!o) continue;
-    if (o->GetKind() == kKindBox) {
-      const Rect& r = o->GetBox();
-      std::snprintf(line, sizeof line, "b %d %d %d %d %d\n", o->GetLayer(), r.left, r.bottom, r.right, r.top);
-      text += line;
-    } else if (o->GetKind() == kKindBoundary) {
-      const auto* b = static_cast<const CBoundary*>(o);
-      std::snprintf(line, sizeof line, "p %d", o->GetLayer());
-      text += line;
-      for (int k = 0; k < b->GetVertexCount(); ++k) {
-        std::snprintf(line, sizeof line, " %d %d", b->GetVertices()[k].x, b->GetVertices()[k].y);
-        text += line;
-      }
-      text += '\n';
-    }
-  }
-  return platform::AtomicWriteFile(path, text);
-}
-
-// Runs klayout in batch mode on a script with its variables; its output lands in `log`.
-bool RunKlayout(const std::string& script, const std::vector<std::string>& variables, const std::string& log) {
-  std::vector<std::string> args = {"-b", "-r", script};
-  for (const std::string& v : variables) args.insert(args.end(), {"-rd", v});
-  platform::StartOptions options;
-  options.output_file = log;
-  int pid = 0;
-  if (!platform::StartProcess(kKlayout, args, options, &pid)) return false;
-  int status = 0;
-  if (platform::WaitProcess(pid, 1800 * 1000, &status) == platform::WaitResult::kTimeout) {
-    platform::KillProcess(pid);
-    platform::WaitProcess(pid, -1, &status);
-    return false;
-  }
-  return status == 0;
-}
+using klayout_peer::kKlayout;
+using klayout_peer::RunKlayout;
+using klayout_peer::WriteBoxFile;
 
 // KLayout's drawing of the same shapes at the fit and in the zoomed window, timed by its own script.
 void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& fit, const Rect& window) {

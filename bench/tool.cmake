@@ -1,8 +1,11 @@
 # The mouse tools in the editor's window offscreen on the shared big project: point snaps, cross-hair
-# moves, pan steps, box zooms and rectangle moves with gravity.
+# moves, pan steps, box zooms and rectangle moves with gravity, selection (with KLayout's select_from in
+# its own run), drags and the editing tools.
 if(TARGET editor_tools_testing AND TARGET bench_project)
   add_executable(tool_bench ${CMAKE_CURRENT_LIST_DIR}/tool_bench.cpp)
   target_link_libraries(tool_bench PRIVATE editor_tools_testing bench_project)
+  target_compile_definitions(tool_bench PRIVATE KL_MAKE_GDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_make_gds.py"
+    KL_SELECT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_select.py")
 endif()
 
 # The parameter dialogs' live previews in the window offscreen: the first Preview, each field change to

@@ -7,7 +7,8 @@
 //   (d) a box zoom with its repaint;
 //   (e) rectangle-tool moves with the band, the cross-hair and gravity, in both modes, zoomed and at fit;
 //   (f) the select tool at fit: clicks on objects (press and release to the command's return with its
-//       repaint), windows over about 10,000 objects and over the whole cell;
+//       repaint), windows over about 10,000 objects and over the whole cell; KLayout's select_from at the
+//       same points and windows in a 1600 x 1000 LayoutView (kl_select.py), timed in its own run;
 //   (g) select-tool move drags of 10,000 and of 200 selected objects (press to the first feedback, each
 //       move, release to Move's return with its repaint), and on a polygon of 10,000 vertices a vertex
 //       drag with rulers and add-vertex preview moves;
@@ -41,6 +42,7 @@
 
 #include "bench/offscreen_bench.h"
 #include "bench/bench_project.h"
+#include "bench/klayout_peer.h"
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
@@ -55,6 +57,8 @@
 #include "editor/tools/size_tool.h"
 #include "editor/tools/vertex_text.h"
 #include "editor/tools/testing/tool_harness.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
 #include "platform/base/profile.h"
 
 namespace {
@@ -170,6 +174,57 @@ class Bench {
   CCellView& view_;
   CEditorSettings& settings_;
 };
+
+// KLayout's select_from on the same shapes in a LayoutView of 1600 x 1000 at the same fit: the click points
+// and the two windows, timed in its own run (kl_select.py). Its figures are wall time of the selection
+// alone (nothing is drawn); ours above include the repaint.
+void SelectPeer(const CCell& cell, const std::string& folder, const std::vector<Point>& clicks, const Rect& fit,
+                const Rect& window, const Rect& whole) {
+  if (!platform::FileExists(klayout_peer::kKlayout)) {
+    std::printf("(f) klayout not installed: no peer figures\n");
+    return;
+  }
+  const std::string boxes = folder + "/boxes.txt", gds = folder + "/boxes.gds", points = folder + "/clicks.txt";
+  const std::string log = folder + "/klayout.log";
+  std::string text;
+  for (const Point& p : clicks) text += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+  std::string said;
+  if (!platform::AtomicWriteFile(points, text) || !klayout_peer::WriteBoxFile(cell, boxes) ||
+      !klayout_peer::RunKlayout(KL_MAKE_GDS_SCRIPT, {"boxes=" + boxes, "gds=" + gds}, log)) {
+    platform::ReadWholeFile(log, &said);
+    std::printf("(f) klayout: the stream was not made:\n%s\n", said.c_str());
+    return;
+  }
+  const auto box = [](const char* name, const Rect& r) {
+    char b[112];
+    std::snprintf(b, sizeof b, "%s=%d,%d,%d,%d", name, r.left, r.bottom, r.right, r.top);
+    return std::string(b);
+  };
+  const bool ran = klayout_peer::RunKlayout(
+      KL_SELECT_SCRIPT, {"gds=" + gds, "points=" + points, box("fit", fit), box("window", window), box("whole", whole)}, log);
+  platform::ReadWholeFile(log, &said);
+  int found = 0;
+  const struct {
+    const char* key;
+    const char* what;
+  } rows[] = {{"click ", "(f) klayout select_from at a click point"},
+              {"window ", "(f) klayout select_from over the ~10,000-object window"},
+              {"whole ", "(f) klayout select_from over the whole cell"}};
+  for (const auto& r : rows) {
+    size_t at = said.rfind(std::string("\n") + r.key);
+    at = said.compare(0, std::strlen(r.key), r.key) == 0 ? 0 : at == std::string::npos ? at : at + 1;
+    double median = 0, p99 = 0;
+    long selected = 0;
+    if (at == std::string::npos ||
+        std::sscanf(said.c_str() + at + std::strlen(r.key), "%lf %lf %ld", &median, &p99, &selected) != 3)
+      continue;
+    char extra[64];
+    std::snprintf(extra, sizeof extra, "  (%ld selected, wall time)", selected);
+    Print(r.what, {median * 1e6, p99 * 1e6}, extra);
+    ++found;
+  }
+  if (!ran || found != 3) std::printf("(f) klayout said:\n%s\n", said.c_str());
+}
 
 }  // namespace
 
@@ -308,11 +363,13 @@ int main(int argc, char** argv) {
       const bool select_built = built("Select");
       std::mt19937 rng(5);
       std::vector<platform::PixPoint> on_objects;
+      std::vector<Point> centres;
       for (int i = 0; i < 1000 && cell->GetObjectSlots() > 0; ++i) {
         const CObj* o = cell->GetObjectAt(int(rng() % uint32_t(cell->GetObjectSlots())));
         if (!o) continue;
         const Rect& r = o->GetBox();
-        on_objects.push_back(h.View().EditToClient({int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.bottom) + r.top) / 2)}));
+        centres.push_back({int32_t((int64_t(r.left) + r.right) / 2), int32_t((int64_t(r.bottom) + r.top) / 2)});
+        on_objects.push_back(h.View().EditToClient(centres.back()));
       }
       Print("(f) select click on an object, with its repaint (event)", Best([&] {
               std::vector<double> us;
@@ -341,6 +398,11 @@ int main(int argc, char** argv) {
             select_built ? "" : "  (the tool's share: Select not built)");
       Print("(f) select window over the whole cell, with its repaint", Best([&] { return band(2, 2, 1597, 997); }),
             select_built ? "" : "  (the tool's share: Select not built)");
+      const auto world_box = [&](int x0, int y0, int x1, int y1) {
+        const Point a = h.View().ScreenToWorld(x0, y0), c = h.View().ScreenToWorld(x1, y1);
+        return NormalizedRect({a.x, a.y, c.x, c.y});
+      };
+      SelectPeer(*cell, root, centres, h.View().VisibleWorldRect(), world_box(700, 450, 853, 545), world_box(2, 2, 1597, 997));
     }
 
     // (g) drags.

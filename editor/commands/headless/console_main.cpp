@@ -20,6 +20,9 @@
 //   .set <name> <value>        a setting, "Layer <name>", "SnapMode <0-4>", "ReferencePoint x,y",
 //                              "SGscale <um>" (the grid of both axes),
 //                              "ToolMode <mode>" (the tool the window's view reports; 10 the select tool)
+//   .view <l,b> <r,t> <W>x<H>  the view a window of W x H pixels gives for that area in micrometres (the
+//                              side that fills the client sets the scale, the area centred): the pick
+//                              squares and markers of typed selection lines become that window's
 //   .steps                     the number of undo steps of the cell, and whether a redo step waits
 //   .errors                    the document's verification errors: kind, current error, view area, then
 //                              one line per error (number, shown, enabled, box, message)
@@ -31,6 +34,7 @@
 // Usage: command_console [--record] [script]   (stdin without a script)
 // Exit status: 0 every command succeeded, 1 one failed, 2 bad command line or unreadable script.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -70,6 +74,35 @@ int Usage() {
   return 2;
 }
 
+// ".view l,b r,t WxH": the document's view as a window of that client showing that area.
+bool SetViewArea(CConsoleHost& host, const CCommand& d) {
+  CRecordingDocView* view = host.DocFrameOf().ViewOf(host.Document());
+  Point a, b;
+  int width = 0, height = 0;
+  char by = 0, tail = 0;
+  if (!view || d.GetArgCount() != 3 || !CCommandInterpreter::IsPointText(d.GetArg(0)) ||
+      !CCommandInterpreter::IsPointText(d.GetArg(1)) ||
+      !CCommandInterpreter::ParsePoint(d.GetArg(0), &a.x, &a.y, 0, 0) ||
+      !CCommandInterpreter::ParsePoint(d.GetArg(1), &b.x, &b.y, 0, 0) ||
+      std::sscanf(d.GetArg(2).c_str(), "%d%c%d%c", &width, &by, &height, &tail) != 3 || (by != 'x' && by != 'X') ||
+      width <= 0 || height <= 0 || a.x >= b.x || a.y >= b.y) {
+    platform::LogText(platform::kLogError, "ERROR>  Usage: .view LEFT,BOTTOM RIGHT,TOP WIDTHxHEIGHT\r\n");
+    return false;
+  }
+  // As a window fits an area: the scale of the side that fills the client, the area about its centre.
+  const double w = double(b.x) - a.x, h = double(b.y) - a.y;
+  const double upp = std::max(w / width, h / height);
+  const int64_t cx = (int64_t(a.x) + b.x) / 2, cy = (int64_t(a.y) + b.y) / 2;
+  const int64_t hw = RoundToInt(width * upp * 0.5), hh = RoundToInt(height * upp * 0.5);
+  view->visible = Rect{SaturateToInt32(cx - hw), SaturateToInt32(cy - hh), SaturateToInt32(cx + hw), SaturateToInt32(cy + hh)};
+  view->width = width;
+  view->height = height;
+  view->ppu = 1 / upp;
+  view->scroll_x = RoundToInt(view->visible.left * view->ppu);
+  view->scroll_y = RoundToInt(view->visible.top * view->ppu);
+  return true;
+}
+
 // The document directives stand in for the cell, selection and structure commands.
 bool RunDocumentDirective(CConsoleHost& host, const CCommand& d, bool* handled) {
   *handled = true;
@@ -90,7 +123,7 @@ bool RunDocumentDirective(CConsoleHost& host, const CCommand& d, bool* handled) 
   }
   const bool known = name == "close" || name == "save" || name == "saveas" || name == "select" || name == "group" ||
                      name == "ungroup" || name == "undo" || name == "redo" || name == "dump" || name == "errors" ||
-                     name == "steps";
+                     name == "steps" || name == "view";
   if (!known) {
     *handled = false;
     return false;
@@ -118,6 +151,7 @@ bool RunDocumentDirective(CConsoleHost& host, const CCommand& d, bool* handled) 
     platform::LogMessage(platform::kLogError, "ERROR>  Cannot write '%s': %s\r\n", d.GetArg(0).c_str(), error.c_str());
     return false;
   }
+  if (name == "view") return SetViewArea(host, d);
   if (name == "steps" && n == 0) {
     const CUndoChain* chain = cell->GetUndoChain();
     platform::LogMessage(platform::kLogNormal, "Steps>  %d undo, %s redo\r\n", chain ? chain->GetStepCount() : 0,
