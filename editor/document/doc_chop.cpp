@@ -153,6 +153,12 @@ int CCellDoc::ChopHoles(const CObj* m, std::vector<CObj*>* out, int depth) {
   const std::vector<Point> outline = ShapePoints(*m);
   Point p1, p2;
   int32_t near1 = INT32_MAX, near2 = INT32_MAX;
+  // A cut ends one unit past a crossing where the line leaves the shape. The cut joining another hole
+  // to the outline is crossed too, but the line stays in the shape there: ending past it would leave
+  // the cut's end inside and slice nothing.
+  const auto outside = [&](int32_t x, int32_t y) {
+    return !PointInPolygon(outline.data(), int(outline.size()), x, y);
+  };
   if (chosen.direction == 1) {
     const int32_t xm = int32_t((int64_t(chosen.common.left) + chosen.common.right) / 2);
     p1 = Point{xm, box.top + 1};
@@ -164,8 +170,9 @@ int CCellDoc::ChopHoles(const CObj* m, std::vector<CObj*>* out, int depth) {
         continue;
       const int32_t d_top = Distance(c, Point{xm, chosen.united.top});
       const int32_t d_bottom = Distance(c, Point{xm, chosen.united.bottom});
-      if (c.y > chosen.united.top && d_top < near1) near1 = d_top, p1 = Point{c.x, c.y + 1};
-      if (c.y < chosen.united.bottom && d_bottom < near2) near2 = d_bottom, p2 = Point{c.x, c.y - 1};
+      if (c.y > chosen.united.top && d_top < near1 && outside(c.x, c.y + 1)) near1 = d_top, p1 = Point{c.x, c.y + 1};
+      if (c.y < chosen.united.bottom && d_bottom < near2 && outside(c.x, c.y - 1))
+        near2 = d_bottom, p2 = Point{c.x, c.y - 1};
     }
   } else {
     const int32_t ym = int32_t((int64_t(chosen.common.bottom) + chosen.common.top) / 2);
@@ -181,8 +188,8 @@ int CCellDoc::ChopHoles(const CObj* m, std::vector<CObj*>* out, int depth) {
       if (in_hole) continue;
       const int32_t d_left = Distance(c, Point{chosen.united.left, ym});
       const int32_t d_right = Distance(c, Point{chosen.united.right, ym});
-      if (c.x < chosen.united.left && d_left < near1) near1 = d_left, p1 = Point{c.x - 1, c.y};
-      if (c.x > chosen.united.right && d_right < near2) near2 = d_right, p2 = Point{c.x + 1, c.y};
+      if (c.x < chosen.united.left && d_left < near1 && outside(c.x - 1, c.y)) near1 = d_left, p1 = Point{c.x - 1, c.y};
+      if (c.x > chosen.united.right && d_right < near2 && outside(c.x + 1, c.y)) near2 = d_right, p2 = Point{c.x + 1, c.y};
     }
   }
   std::vector<CObj*> pieces;
