@@ -21,7 +21,11 @@ struct EndEvent {
   PolygonNode* node;
 };
 
-bool LaterEnd(const EndEvent& a, const EndEvent& b) { return a.x > b.x; }
+// The end heap's order, as a type so that the heap operations inline it.
+struct LaterEndOrder {
+  bool operator()(const EndEvent& a, const EndEvent& b) const { return a.x > b.x; }
+};
+constexpr LaterEndOrder LaterEnd{};
 
 // The loop state of the running sweep (sweeps never nest).
 struct SweepLoop {

@@ -157,14 +157,17 @@ double ExactQuotient(__int128 num, __int128 den) {
 }
 
 int PieceSide(const EdgeRingRecord& r, double x, double y) {
+  // Horizontal pieces first (the whole of a Manhattan layer): the answer every rule below gives. A
+  // piece of a slanted line whose rounded ends came out level keeps its line.
+  if (r.y1 == r.y2 && (!r.lineExact || r.lineB == 0)) return (y > r.y1) - (y < r.y1);
   if (x == r.x2) return (y > r.y2) - (y < r.y2);
   if (x == r.x1) return (y > r.y1) - (y < r.y1);
   if (r.lineExact) return LineSide(r, x, y);
-  if (r.y1 == r.y2) return (y > r.y1) - (y < r.y1);
   return ExactOrientation(r.x1, r.y1, r.x2, r.y2, x, y);
 }
 
 double PieceY(const EdgeRingRecord& r, double x) {
+  if (r.y1 == r.y2 && (!r.lineExact || r.lineB == 0)) return r.y1;
   if (x == r.x2) return r.y2;
   if (x == r.x1) return r.y1;
   if (r.lineExact) {
@@ -174,7 +177,6 @@ double PieceY(const EdgeRingRecord& r, double x) {
     const long double y = (static_cast<long double>(r.lineC) + static_cast<long double>(r.lineB) * x) / r.lineA;
     return static_cast<double>(y);
   }
-  if (r.y1 == r.y2) return r.y1;
   return (x - r.x1) * ((r.y2 - r.y1) / (r.x2 - r.x1)) + r.y1;
 }
 
