@@ -175,10 +175,52 @@ void BandRingSet(EdgeRingRecord* root) {
   WalkRingChains(root, member);
 }
 
+// Whether the rectilinear ring is one rectangle: every piece on its lowest or its highest line, each line
+// covered once from its left end to its right end. Its box then goes in *box (left, bottom, right, top).
+bool RectangleRing(EdgeRingRecord* root, double box[4]) {
+  double left = root->x1, right = root->x2, bottom = root->y1, top = root->y1;
+  EdgeRingRecord* r = root;
+  do {
+    left = std::min(left, r->x1), right = std::max(right, r->x2);
+    bottom = std::min(bottom, r->y1), top = std::max(top, r->y1);
+    r = r->ringNext;
+  } while (r != root);
+  double low = 0, high = 0;
+  r = root;
+  do {
+    if (r->y1 == bottom) {
+      low += r->x2 - r->x1;
+    } else if (r->y1 == top) {
+      high += r->x2 - r->x1;
+    } else {
+      return false;
+    }
+    r = r->ringNext;
+  } while (r != root);
+  if (bottom == top || low != right - left || high != right - left) return false;
+  box[0] = left, box[1] = bottom, box[2] = right, box[3] = top;
+  return true;
+}
+
+// A rectangle's Minkowski sum with the square is the rectangle widened by the amount on every side, and
+// its difference the rectangle narrowed, or nothing once a side is no longer than twice the amount. The
+// other rings' bands stay out of it (their polygons are disjoint from this one), so the box goes to the
+// kept pieces alone.
+void SizeRectangle(const double box[4]) {
+  const double d = g_size.amount;
+  const double left = box[0] - d, bottom = box[1] - d, right = box[2] + d, top = box[3] + d;
+  if (left >= right || bottom >= top) return;
+  g_size.kept->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
+  g_size.kept->AddEdgeRaw(left, top, right, top, 0, 0, 2);
+}
+
 void SizeRingDone(EdgeRingRecord* piece) {
   EdgeRingRecord* root = CompleteEdgeRing(piece);
   if (!root) return;
-  if (g_size.kept && RectilinearRing(root)) {
+  double box[4];
+  if (g_size.kept && RectilinearRing(root) && RectangleRing(root, box)) {
+    SizeRectangle(box);
+  } else if (g_size.kept && RectilinearRing(root)) {
     BandRingSet(root);
   } else {
     OffsetRingSet(root);
