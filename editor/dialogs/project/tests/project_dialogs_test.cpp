@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "editor/commands/command_dialogs.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/dialogs/project/cell_name_dlgs.h"
 #include "editor/dialogs/project/convert_dlgs.h"
 #include "editor/dialogs/project/library_dlgs.h"
 #include "editor/dialogs/project/project_dlgs.h"
@@ -56,6 +58,32 @@ class ProjectDialogsTest : public ProjectDialogFixture {
     }
     fs::copy_file(TempPath("demo/demo.tec"), folder + "/" + tech);
     return WriteTempFile("lib" + std::to_string(n) + "/l" + std::to_string(n) + ".prj", text);
+  }
+  // Selects the Project pane's node of library project `file`.
+  void SelectLibraryNode(const std::string& file) {
+    CProjectPaneDlg* pane = H().Frame().ProjectPane();
+    ASSERT_NE(pane, nullptr);
+    pane->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(pane->ListTree()); *it; ++it)
+      if ((*it)->text(0).toStdString().find(file) != std::string::npos) node = *it;
+    ASSERT_NE(node, nullptr) << file;
+    pane->ListTree()->setCurrentItem(node);
+  }
+  // The texts of the menu's items with these commands, after the menu followed the pane.
+  std::vector<std::string> ItemTexts(const char* menu_text, const std::vector<int>& ids) {
+    QMenu* menu = nullptr;
+    for (QAction* a : H().Frame().menuBar()->actions())
+      if (a->text() == menu_text) menu = a->menu();
+    EXPECT_NE(menu, nullptr) << menu_text;
+    if (!menu) return {};
+    UpdateMenuSelectionTexts(H().Frame(), menu);
+    std::vector<std::string> texts;
+    for (int id : ids)
+      for (QAction* a : menu->actions())
+        if (a->data().toInt() == id) texts.push_back(a->text().toStdString());
+    return texts;
   }
   static int ObjectsIn(CProject& project, const std::string& name) {
     CCell* cell = project.FindCell(name, kFindPlain);
@@ -361,6 +389,79 @@ TEST_F(ProjectDialogsTest, TheUnbindItemNamesTheSelectedLibraryAndRunsWithItsNum
   H().Frame().Commands().Execute(kCmdUnbindLibrary);
   EXPECT_TRUE(Echoed("Command>  UnbindLibrary 2"));
   EXPECT_EQ(P().FindLibraryByNumber(2), nullptr);
+}
+
+TEST_F(ProjectDialogsTest, TheMergeItemsNameTheSelectedLibraryAndRunWithItsNumber) {
+  ASSERT_TRUE(H().Run("BindLibrary", {"2", MakeLibrary(2, {"v2"})}, false));
+  ASSERT_TRUE(H().Run("BindLibrary", {"5", MakeLibrary(5, {"v5", "w5"})}, false));
+  SelectLibraryNode("l2.prj");
+  EXPECT_EQ(ItemTexts("&Project", {kCmdMergeLibrary, kCmdMergeLibraryCells}),
+            (std::vector<std::string>{"Mer&ge Library \"2\"", "Merge Library with Selected Cells... \"2\""}));
+  EXPECT_TRUE(H().Frame().Commands().IsEnabled(kCmdMergeLibrary));
+  H().Frame().Commands().Execute(kCmdMergeLibrary);
+  EXPECT_TRUE(Echoed("Command>  MergeLibrary 2"));
+  EXPECT_EQ(ObjectsIn(P(), "v2"), 4);
+  // The cells form opens on the selected library's cells; only the checked one is merged.
+  SelectLibraryNode("l5.prj");
+  EXPECT_EQ(ItemTexts("&Project", {kCmdMergeLibraryCells}),
+            (std::vector<std::string>{"Merge Library with Selected Cells... \"5\""}));
+  int form = -1;
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      QApplication::processEvents();
+      auto& m = static_cast<CMergeLibraryDlg&>(d);
+      form = m.GetForm();
+      CReportList* list = m.List(CMergeLibraryDlg::kCells);
+      for (int i = 0; i < list->topLevelItemCount(); ++i) list->SetChecked(i, list->CellText(i, 0) == "w5");
+      d.PressButton(platform::IDOK);
+    });
+    H().Frame().Commands().Execute(kCmdMergeLibraryCells);
+  }
+  EXPECT_EQ(form, CMergeLibraryDlg::kCellsOfLibraryForm);
+  EXPECT_TRUE(Echoed("Command>  MergeLibrarywithSelectedCells 5"));
+  EXPECT_EQ(ObjectsIn(P(), "w5"), 4);
+  const CCell* v5 = P().FindCell("v5", kFindPlain);
+  EXPECT_TRUE(!v5 || v5->GetProject() != &P());
+}
+
+TEST_F(ProjectDialogsTest, TheCellItemsFollowThePanesCellAndDeleteCellListsOnlyFreeCells) {
+  ASSERT_TRUE(H().Run("BindLibrary", {"2", MakeLibrary(2, {"c2"})}, false));
+  for (const char* name : {"free1", "locked"}) {
+    ASSERT_TRUE(H().Run("NewCell", {name}, false));
+    ASSERT_TRUE(H().Run("CloseCell", {name}, false));
+  }
+  P().FindCell("locked", kFindPlain)->SetFlags(kCellReadOnly);
+  std::string selected;
+  H().Frame().SetSelectedCellSource([&] { return selected; });
+  struct Row {
+    std::string cell;
+    bool delete_on, rename_on;
+  };
+  // "top" is open in the window, "c2" belongs to library 2.
+  for (const Row& r : {Row{"", true, false}, Row{"free1", true, true}, Row{"top", false, false},
+                       Row{"locked", false, false}}) {
+    selected = r.cell;
+    EXPECT_EQ(H().Frame().Commands().IsEnabled(kCmdDeleteCell), r.delete_on) << r.cell;
+    EXPECT_EQ(H().Frame().Commands().IsEnabled(kCmdRenameCell), r.rename_on) << r.cell;
+    const std::string named = r.cell.empty() ? "" : " \"" + r.cell + "\"";
+    EXPECT_EQ(ItemTexts("&Cell", {kCmdDeleteCell, kCmdRenameCell}),
+              (std::vector<std::string>{"&Delete Cell" + named, "Rena&me Cell" + named}))
+        << r.cell;
+  }
+  selected = "c2";
+  EXPECT_FALSE(H().Frame().Commands().IsEnabled(kCmdRenameCell));
+  // The dialog lists neither the open, the read-only nor the library's cell.
+  selected.clear();
+  std::vector<std::string> rows;
+  ASSERT_EQ(RunWith("DeleteCell", {}, [&](CDialog& d) {
+              auto* list = static_cast<CDeleteCellDlg&>(d).List();
+              for (int i = 0; i < list->topLevelItemCount(); ++i) rows.push_back(list->CellText(i, 0));
+              d.PressButton(platform::IDCANCEL);
+            }), 1);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "free1"), rows.end());
+  for (const char* absent : {"top", "locked", "c2"})
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), absent), rows.end()) << absent;
+  H().Frame().SetSelectedCellSource({});
 }
 
 }  // namespace
