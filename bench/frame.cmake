@@ -13,10 +13,11 @@ if(TARGET editor_frame_app AND TARGET bench_project)
   target_link_libraries(frame_command_bench PRIVATE editor_frame_app bench_project)
 endif()
 
-# The paint pipeline offscreen over the large cell: fit, zoomed, hatched, a pan strip, a stopped paint.
-if(TARGET editor_frame_drawing)
+# The paint pipeline offscreen over the large cell: fit, zoomed, hatched, a pan strip, a stopped paint;
+# printing, capture and the report dialogs' counts.
+if(TARGET editor_frame_drawing AND TARGET editor_frame_dialogs)
   add_executable(paint_bench ${CMAKE_CURRENT_LIST_DIR}/paint_bench.cpp)
-  target_link_libraries(paint_bench PRIVATE editor_frame_drawing platform_ui)
+  target_link_libraries(paint_bench PRIVATE editor_frame_drawing editor_frame_dialogs platform_ui)
   target_include_directories(paint_bench PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(paint_bench PRIVATE SUITE_BUILD_DIR="${CMAKE_BINARY_DIR}"
     KL_MAKE_GDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kl_make_gds.py"

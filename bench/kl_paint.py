@@ -2,6 +2,7 @@
 # save_image at 1600 x 1000 alone, in the windows "fit" and "box" ("left,bottom,right,top" in database
 # units; without "fit" the layout is fitted), with four layers drawn as paint_bench draws them (two
 # stipples, solid, a crosshatch).
+# Then "capture": the fit saved at 4096 x 4096 as a BMP file, as paint_bench's capture line does.
 # Prints "<case> <min s> <median s>".
 import time
 import pya
@@ -27,11 +28,11 @@ while not it.at_end():
 view.update_content()
 
 
-def timed(what, repeats):
+def timed(what, repeats, width=1600, height=1000, extension=".png"):
     times = []
     for _ in range(repeats):
         t = time.perf_counter()
-        view.save_image(png + "_" + what + ".png", 1600, 1000)
+        view.save_image(png + "_" + what + extension, width, height)
         times.append(time.perf_counter() - t)
     times.sort()
     print("%s %.6f %.6f" % (what, times[0], times[len(times) // 2]), flush=True)
@@ -52,3 +53,8 @@ else:
 timed("fit", 3)
 window(box)
 timed("zoomed", 5)
+if "fit" in globals():
+    window(fit)
+else:
+    view.zoom_fit()
+timed("capture", 3, 4096, 4096, ".bmp")

@@ -3,7 +3,9 @@
 // is built) in a 1600 x 1000 view: the fit; a window of about 1,000 objects; the same with hatches shown;
 // a 10-pixel pan strip there; and Esc posted 50 ms into a paint of over 200 ms. Prints each paint's time
 // (median of repeats, with the fastest and the processor time), the items handed to the painters, and
-// for the stop the time from Esc to the end.
+// for the stop the time from Esc to the end. Then the fit printed to a PDF at 300 and 600 dots per inch,
+// a 4096 x 4096 capture into a BMP file, the Status counts over the cell and View Hierarchy over a
+// 2,000-cell project on 40 shared levels.
 // When klayout is installed, the same shapes go to it as a stream (kl_make_gds.py) and its drawing of the
 // fit and the zoomed window into a 1600 x 1000 image is timed inside its own run (kl_paint.py).
 // Usage: paint_bench [folder]   (default: a new folder under /tmp)
@@ -25,6 +27,8 @@
 #include "bench/klayout_peer.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "editor/frame/dialogs/cell_report.h"
+#include "editor/frame/dialogs/hierarchy_tree.h"
 #include "editor/frame/drawing/cell_drawer.h"
 #include "editor/frame/drawing/layout_painter.h"
 #include "editor/frame/drawing/print_geometry.h"
@@ -193,9 +197,87 @@ void CaptureLine(CCell* cell, Layers& layers, CProject& project, const std::stri
   const platform::Bitmap picture = target.GrabBitmap({0, 0, 4096, 4096});
   const double draw_ms = Ms(t0, Clock::now());
   t0 = Clock::now();
-  const bool ok = platform::ui::WriteBitmapFile(picture, platform::JoinPath(folder, "capture.bmp"));
-  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; file %.2f ms%s)\n", draw_ms + Ms(t0, Clock::now()),
-              draw_ms, draw_ms / fit_ms, Ms(t0, Clock::now()), ok ? "" : " NOT WRITTEN");
+  const std::string path = platform::JoinPath(folder, "capture.bmp");
+  const bool ok = platform::ui::WriteBitmapFile(picture, path);
+  const double file_ms = Ms(t0, Clock::now());
+  platform::FileInfo info;
+  platform::GetFileInfo(path, &info);
+  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; %.1f MB file %.2f ms%s)\n",
+              draw_ms + file_ms, draw_ms, draw_ms / fit_ms, info.size / 1e6, file_ms, ok ? "" : " NOT WRITTEN");
+}
+
+// The Status dialog's counts over the whole big cell: one pass over its objects.
+void StatusLine(CCell* cell) {
+  std::vector<double> times;
+  size_t groups = 0;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<ReportGroup> out;
+    const auto t0 = Clock::now();
+    BuildCellStatus(*cell, kStatusCell, nullptr, &out);
+    times.push_back(Ms(t0, Clock::now()));
+    groups = out.size();
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("status       %9.2f ms  (median of 5, min %.2f ms; %d objects, %zu groups)\n", times[2], times[0],
+              cell->CountObjects(), groups);
+}
+
+// View Hierarchy over hierarchy_bench's shape of project, in memory: 2,000 cells on 40 levels, each
+// placing 2 to 4 cells of lower levels, so bottom cells sit under very many paths. The dialog's open
+// (the tree and the initial search for a bottom cell) and each Find Next to that cell's next place.
+void ViewHierarchyLine(const std::string& folder) {
+  CProject project;
+  project.SetFilePath(platform::JoinPath(folder, "hierarchy.prj"));
+  constexpr int kLevels = 40, kPerLevel = 50;
+  std::vector<std::vector<CCell*>> levels(kLevels);
+  for (int l = 0; l < kLevels; ++l)
+    for (int i = 0; i < kPerLevel; ++i) {
+      auto* c = new CCell();
+      c->SetName("c" + std::to_string(l) + "_" + std::to_string(i));
+      c->SetProject(&project);
+      c->SetFlags(kCellLoaded);
+      project.AddCell(c);
+      levels[size_t(l)].push_back(c);
+    }
+  std::mt19937 random(1402);
+  for (int l = 0; l + 1 < kLevels; ++l)
+    for (CCell* parent : levels[size_t(l)]) {
+      const int n = 2 + int(random() % 3);
+      for (int k = 0; k < n; ++k) {
+        const int lower = l + 1 + int(random() % std::min(3, kLevels - 1 - l));
+        CCell* child = levels[size_t(lower)][random() % kPerLevel];
+        parent->Children().Add(child);
+        child->Parents().Add(parent);
+      }
+    }
+  std::vector<CCell*> tops;
+  for (const auto& level : levels)
+    for (CCell* c : level)
+      if (c->Parents().GetSize() == 0) tops.push_back(c);
+  project.SetTopCells(tops);
+  const std::string wanted = levels[kLevels - 1][7]->GetName();
+  std::vector<double> opens, nexts;
+  int found = 0;
+  for (int round = 0; round < 5; ++round) {
+    auto t0 = Clock::now();
+    CHierarchyTree tree(&project);
+    tree.Children(CHierarchyTree::kRoot);
+    int at = tree.FindInSubtree(CHierarchyTree::kRoot, wanted);
+    opens.push_back(Ms(t0, Clock::now()));
+    for (int k = 0; k < 20 && at != CHierarchyTree::kNone; ++k) {
+      t0 = Clock::now();
+      at = tree.FindNext(at, wanted);
+      nexts.push_back(Ms(t0, Clock::now()));
+      found += at != CHierarchyTree::kNone;
+    }
+  }
+  std::sort(opens.begin(), opens.end());
+  std::sort(nexts.begin(), nexts.end());
+  std::printf("hierarchy    %9.2f ms  (open with the first find, median of 5; Find Next median %.3f ms, max %.3f ms "
+              "over %zu; %zu top cells, %d finds)\n",
+              opens[2], nexts.empty() ? 0.0 : nexts[nexts.size() / 2], nexts.empty() ? 0.0 : nexts.back(),
+              nexts.size(), tops.size(), found);
+  project.FreeCells();
 }
 
 struct Result {
@@ -215,7 +297,8 @@ using klayout_peer::kKlayout;
 using klayout_peer::RunKlayout;
 using klayout_peer::WriteBoxFile;
 
-// KLayout's drawing of the same shapes at the fit and in the zoomed window, timed by its own script.
+// KLayout's drawing of the same shapes at the fit and in the zoomed window, and the fit saved as a
+// 4096 x 4096 BMP beside the capture line, timed by its own script.
 void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& fit, const Rect& window) {
   if (!platform::FileExists(kKlayout)) {
     std::printf("klayout      not installed: no peer figures\n");
@@ -237,18 +320,19 @@ void KlayoutPeer(const CCell& cell, const std::string& folder, const Rect& fit, 
   text.clear();
   platform::ReadWholeFile(log, &text);
   int found = 0;
-  for (const char* key : {"fit ", "zoomed "}) {
+  for (const char* key : {"fit ", "zoomed ", "capture "}) {
     // The key at the start of a line.
     size_t at = text.compare(0, std::strlen(key), key) == 0 ? 0 : text.find(std::string("\n") + key);
     if (at == std::string::npos) continue;
     if (at > 0 || text[0] == '\n') ++at;
     double lo = 0, median = 0;
     if (std::sscanf(text.c_str() + at + std::strlen(key), "%lf %lf", &lo, &median) != 2) continue;
-    std::printf("klayout %-6s%8.2f ms  (median %.2f ms; save_image at 1600 x 1000, one drawing thread)\n", key,
-                lo * 1000, median * 1000);
+    const bool capture = key[0] == 'c';
+    std::printf("klayout %-6s%8.2f ms  (median %.2f ms; save_image at %s, one drawing thread)\n", key,
+                lo * 1000, median * 1000, capture ? "4096 x 4096 into a BMP file" : "1600 x 1000");
     ++found;
   }
-  if (!ran || found != 2) std::printf("klayout      said:\n%s\n", text.c_str());
+  if (!ran || found != 3) std::printf("klayout      said:\n%s\n", text.c_str());
 }
 
 void Print(const char* name, const Result& r) {
@@ -412,6 +496,8 @@ int main(int argc, char** argv) {
   host.level = 0;
   PrintLines(cell, layers, project, fit_area, folder, fit_ms);
   CaptureLine(cell, layers, project, folder, fit_ms);
+  StatusLine(cell);
+  ViewHierarchyLine(folder);
   KlayoutPeer(*cell, folder, fit_area, zoomed_area);
   SetCurrentProject(nullptr);
   project.FreeCells();

@@ -158,6 +158,11 @@ TEST_F(BmpTest, ACapturesFileHasNoResolutionAndMatchesTheClipboardPicture) {
   EXPECT_EQ(message, "ERROR>  Cannot write the bitmap file '" + TempPath("missing/dir/out.bmp") + "'.\r\n");
   EXPECT_FALSE(WriteBitmapFile(Bitmap(), path, &message));
   EXPECT_EQ(testing::TempDirTest::ReadFileBytes(path), bytes);
+  // A picture of several of the writer's slices (about a megabyte each) gives the same bytes as one piece.
+  Bitmap tall(1001, 1500, Rgb(9, 8, 7));
+  for (int y = 0; y < tall.height; ++y) tall.Set(y % tall.width, y, Rgb(uint8_t(y), uint8_t(y >> 8), 77));
+  ASSERT_TRUE(WriteBitmapFile(tall, path));
+  EXPECT_TRUE(testing::TempDirTest::ReadFileBytes(path) == EncodeBmp24(tall, 0));
 }
 
 TEST(OwnerDrawTest, IconsFromAStripDropTheMaskColourAndTreesInsertSorted) {
