@@ -194,6 +194,7 @@ void CaptureLine(CCell* cell, Layers& layers, CProject& project, const std::stri
     CCapturePainter painter(&target, {0, 0, 4096, 4096}, &layers, false, true, true);
     drawer.DrawCell(painter, cell, host.area, 0, CTransform(), false, false);
   }
+  const double paint_ms = Ms(t0, Clock::now());
   const platform::Bitmap picture = target.GrabBitmap({0, 0, 4096, 4096});
   const double draw_ms = Ms(t0, Clock::now());
   t0 = Clock::now();
@@ -202,8 +203,10 @@ void CaptureLine(CCell* cell, Layers& layers, CProject& project, const std::stri
   const double file_ms = Ms(t0, Clock::now());
   platform::FileInfo info;
   platform::GetFileInfo(path, &info);
-  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; %.1f MB file %.2f ms%s)\n",
-              draw_ms + file_ms, draw_ms, draw_ms / fit_ms, info.size / 1e6, file_ms, ok ? "" : " NOT WRITTEN");
+  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint, of which %.2f ms taking the picture "
+              "out; %.1f MB file %.2f ms%s)\n",
+              draw_ms + file_ms, draw_ms, draw_ms / fit_ms, draw_ms - paint_ms, info.size / 1e6, file_ms,
+              ok ? "" : " NOT WRITTEN");
 }
 
 // The Status dialog's counts over the whole big cell: one pass over its objects.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/database/boundary.h"
 #include "editor/database/cell.h"
 #include "editor/dialogs/fillet_dlg.h"
 #include "editor/dialogs/invalid_polygon_dlg.h"
@@ -19,6 +20,7 @@
 #include "editor/dialogs/project/tests/project_fixture.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/document/cell_doc.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/fillet_tool.h"
 #include "editor/tools/orth_stretch_tool.h"
@@ -230,6 +232,50 @@ TEST_F(ToolWindowsTest, StopAndSelectKeepsOnlyTheCrossingPolygonAsOneJournaledSt
   for (int slot : {a, bow, b, rect}) EXPECT_TRUE(Cell()->GetObjectAt(slot)->GetSelected()) << slot;
   // Ignore goes on with the polygon as it is.
   EXPECT_EQ(RunWith("Merge", {}, [&](CDialog& d) { d.PressButton(platform::IDOK); }), 1);
+}
+
+TEST_F(ToolWindowsTest, PolygonsOfTenThousandVerticesGoUncheckedWhileThePreferenceIsOn) {
+  ASSERT_EQ(H().Run("SAllowInvalidPolygon", {"on"}, false), 1);
+  // A zigzag of 10,000 corners closed back across itself: invalid, and too big to check with the preference.
+  std::vector<std::string> args = {"poly"};
+  for (int i = 0; i < 10000; ++i) args.push_back(std::to_string(100 + 2 * i) + "," + std::to_string(100 + (i % 2) * 4));
+  args.push_back(std::to_string(100 + 2 * 9999) + ",90");
+  args.push_back("100,110");
+  args.push_back("100,100");
+  const int big = Add("Polygon", args);
+  ASSERT_GE(static_cast<const CBoundary*>(Cell()->GetObjectAt(big))->GetVertexCount(), 10000);
+  const int bow = Add("Polygon", {"poly", "10,0", "14,4", "14,0", "10,4", "10,0"});
+  const int rect = Add("Rectangle", {"poly", "30,0", "34,4"});
+  CEditorSettings& settings = H().Frame().EditorSettings();
+  struct Row {
+    int skip;
+    std::vector<int> left;  // selected after Stop && Select
+  };
+  for (const Row& r : {Row{1, {bow}}, Row{0, {big, bow}}}) {
+    settings.SetDisableInvalidPolygonCheck10000Points(r.skip);
+    SelectOnly({big, bow, rect});
+    int asked = 0;
+    EXPECT_EQ(RunWith("Merge", {}, [&](CDialog& d) {
+                ++asked;
+                d.PressButton(CInvalidPolygonWarningDlg::kStopAndSelect);
+              }), 0) << r.skip;
+    EXPECT_EQ(asked, 1) << r.skip;
+    std::vector<int> left;
+    for (int slot : {big, bow, rect})
+      if (Cell()->GetObjectAt(slot)->GetSelected()) left.push_back(slot);
+    EXPECT_EQ(left, r.left) << r.skip;
+  }
+  // With only the big polygon invalid: asked while the preference is off, not while it is on.
+  for (const int skip : {0, 1}) {
+    settings.SetDisableInvalidPolygonCheck10000Points(skip);
+    SelectOnly({big, rect});
+    int asked = 0;
+    RunWith("Merge", {}, [&](CDialog& d) {
+      ++asked;
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_EQ(asked, skip ? 0 : 1) << skip;
+  }
 }
 
 TEST_F(ToolWindowsTest, TheWindowsLayOutSoundly) {
