@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <queue>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/layers/record_pools.h"
@@ -39,32 +42,133 @@ constexpr size_t kHugeBytes = platform::kLargePageBytes;
 
 size_t MappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes; }
 
-// Resizes a buffer block of `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when no
-// memory. Small blocks come from malloc, large ones from their own mappings.
-void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
-  const bool was_mapped = old_bytes >= kHugeBytes;
-  if (bytes < kHugeBytes && !was_mapped) return std::realloc(block, bytes);
-  if (bytes >= kHugeBytes && was_mapped) {
-    void* p = mremap(block, MappedBytes(old_bytes), MappedBytes(bytes), MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) return nullptr;
-    platform::AdviseHugePages(p, MappedBytes(bytes));
-    return p;
+// Released large blocks are kept, up to a bound, for the next queues and sort keys: an operation's
+// queues follow one another with blocks of the same few sizes, and a kept block is filled again without
+// the kernel zeroing it first, which otherwise costs as much as filling it. Every large block in use is
+// registered with its mapped size, since a kept block may be larger than its new owner asked for.
+constexpr size_t kKeptBytesLimit = size_t(256) << 20;
+constexpr size_t kKeptBlocksLimit = 16;
+
+struct LargeBlocks {
+  std::mutex mutex;
+  std::unordered_map<void*, size_t> live;        // block -> mapped bytes
+  std::vector<std::pair<void*, size_t>> kept;    // released, mapped bytes
+  size_t kept_bytes = 0;
+};
+
+LargeBlocks& Blocks() {
+  static LargeBlocks* blocks = new LargeBlocks;  // outlives every queue, static ones included
+  return *blocks;
+}
+
+// A kept block of at least `bytes` (the largest when `largest`, for a buffer that will grow; else the
+// smallest that holds it), registered as in use; null when none holds it.
+void* TakeKeptBlock(size_t bytes, bool largest) {
+  const size_t want = MappedBytes(bytes);
+  LargeBlocks& b = Blocks();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  size_t pick = b.kept.size();
+  for (size_t i = 0; i < b.kept.size(); ++i) {
+    const size_t have = b.kept[i].second;
+    if (have < want) continue;
+    if (pick == b.kept.size() || (largest ? have > b.kept[pick].second : have < b.kept[pick].second)) pick = i;
   }
-  void* p = bytes >= kHugeBytes ? platform::MapLargeBlock(bytes) : std::malloc(bytes);
+  if (pick == b.kept.size()) return nullptr;
+  const auto block = b.kept[pick];
+  b.kept.erase(b.kept.begin() + long(pick));
+  b.kept_bytes -= block.second;
+  b.live[block.first] = block.second;
+  return block.first;
+}
+
+// A kept block (as TakeKeptBlock) or a new mapping of at least `bytes`. Null when the system has no
+// memory.
+void* TakeLargeBlock(size_t bytes, bool largest) {
+  if (void* kept = TakeKeptBlock(bytes, largest)) return kept;
+  const size_t want = MappedBytes(bytes);
+  LargeBlocks& b = Blocks();
+  void* p = platform::MapLargeBlock(want);
   if (!p) return nullptr;
-  if (block) std::memcpy(p, block, std::min(old_bytes, bytes));
-  if (was_mapped) {
-    platform::UnmapLargeBlock(block, old_bytes);
-  } else {
-    std::free(block);
-  }
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.live[p] = want;
   return p;
 }
 
-void FreeBlock(void* block, size_t bytes) {
+// The mapped size of a large block in use, 0 for any other block.
+size_t LargeBlockBytes(void* block) {
+  if (!block) return 0;
+  LargeBlocks& b = Blocks();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  const auto it = b.live.find(block);
+  return it == b.live.end() ? 0 : it->second;
+}
+
+// Keeps a released large block, smaller kept ones making room for it, or gives it back to the system.
+void ReleaseLargeBlock(void* block) {
+  LargeBlocks& b = Blocks();
+  std::vector<std::pair<void*, size_t>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(b.mutex);
+    const auto it = b.live.find(block);
+    if (it == b.live.end()) return;
+    const size_t bytes = it->second;
+    b.live.erase(it);
+    if (bytes > kKeptBytesLimit) {
+      dropped.push_back({block, bytes});
+    } else {
+      while (!b.kept.empty() && (b.kept_bytes + bytes > kKeptBytesLimit || b.kept.size() >= kKeptBlocksLimit)) {
+        size_t smallest = 0;
+        for (size_t i = 1; i < b.kept.size(); ++i)
+          if (b.kept[i].second < b.kept[smallest].second) smallest = i;
+        dropped.push_back(b.kept[smallest]);
+        b.kept_bytes -= b.kept[smallest].second;
+        b.kept.erase(b.kept.begin() + long(smallest));
+      }
+      b.kept.push_back({block, bytes});
+      b.kept_bytes += bytes;
+    }
+  }
+  for (const auto& d : dropped) platform::UnmapLargeBlock(d.first, d.second);
+}
+
+// Resizes a buffer block holding `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when
+// no memory. Small blocks come from malloc, large ones from their own mappings; a large block that
+// already holds `bytes` stays as it is.
+void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
+  const size_t mapped = LargeBlockBytes(block);
+  if (mapped == 0 && bytes < kHugeBytes) return std::realloc(block, bytes);
+  if (mapped >= bytes) return block;
+  if (mapped > 0) {
+    // A kept block that holds the new size spares the fresh pages (copying is cheaper than their
+    // first touch); else the mapping grows in place or moves.
+    if (void* kept = TakeKeptBlock(bytes, true)) {
+      std::memcpy(kept, block, std::min(old_bytes, bytes));
+      ReleaseLargeBlock(block);
+      return kept;
+    }
+    void* p = mremap(block, mapped, MappedBytes(bytes), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return nullptr;
+    platform::AdviseHugePages(p, MappedBytes(bytes));
+    LargeBlocks& b = Blocks();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    b.live.erase(block);
+    b.live[p] = MappedBytes(bytes);
+    return p;
+  }
+  void* p = TakeLargeBlock(bytes, true);
+  if (!p) return nullptr;
+  if (block) std::memcpy(p, block, std::min(old_bytes, bytes));
+  std::free(block);
+  return p;
+}
+
+// A block for a scratch array of `bytes`, released by FreeBlock.
+void* ScratchBlock(size_t bytes) { return bytes >= kHugeBytes ? TakeLargeBlock(bytes, false) : std::malloc(bytes); }
+
+void FreeBlock(void* block, size_t) {
   if (!block) return;
-  if (bytes >= kHugeBytes) {
-    platform::UnmapLargeBlock(block, bytes);
+  if (LargeBlockBytes(block) > 0) {
+    ReleaseLargeBlock(block);
   } else {
     std::free(block);
   }
@@ -247,7 +351,7 @@ bool CEdgeBufDiskQ::GrowBuffer(bool* full) {
 namespace {
 
 // keys[i].index: the record that goes to place i. Each cycle is walked once; a walked place points to
-// itself afterwards. No second record block, whose first touch costs more than the moves.
+// itself afterwards.
 template <typename Key>
 void PermuteAlongCycles(EdgeRecord* records, Key* keys, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -263,6 +367,19 @@ void PermuteAlongCycles(EdgeRecord* records, Key* keys, size_t n) {
     records[j] = held;
     keys[j].index = j;
   }
+}
+
+// Puts the records in key order (keys[i].index: the record that goes to place i): gathered into a
+// second block of the same room where one is at hand (reading out of order, writing in order), else
+// moved along the permutation's cycles in place.
+template <typename Key>
+void PermuteRecords(EdgeRecord** buffer, size_t room, size_t n, Key* keys) {
+  const size_t bytes = room * kRecordSize;
+  EdgeRecord* sorted = bytes >= kHugeBytes ? static_cast<EdgeRecord*>(ScratchBlock(bytes)) : nullptr;
+  if (!sorted) return PermuteAlongCycles(*buffer, keys, n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = (*buffer)[keys[i].index];
+  FreeBlock(*buffer, bytes);
+  *buffer = sorted;
 }
 
 int32_t IntegerKey(int mode, const EdgeRecord& r) {
@@ -294,8 +411,8 @@ void CEdgeBufDiskQ::SortBuffer() {
         uint64_t index;
       };
       const size_t slot_bytes = n * sizeof(Slot), count_bytes = size_t(range + 1) * sizeof(uint64_t);
-      Slot* slots = static_cast<Slot*>(ResizeBlock(nullptr, 0, slot_bytes));
-      uint64_t* start = static_cast<uint64_t*>(ResizeBlock(nullptr, 0, count_bytes));
+      Slot* slots = static_cast<Slot*>(ScratchBlock(slot_bytes));
+      uint64_t* start = static_cast<uint64_t*>(ScratchBlock(count_bytes));
       if (!slots || !start) {
         FreeBlock(slots, slot_bytes);
         FreeBlock(start, count_bytes);
@@ -308,7 +425,7 @@ void CEdgeBufDiskQ::SortBuffer() {
       for (uint64_t k = 1; k <= range; ++k) start[k] += start[k - 1];
       for (size_t i = 0; i < n; ++i) slots[start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo)]++].index = i;
       FreeBlock(start, count_bytes);
-      PermuteAlongCycles(buffer_, slots, n);
+      PermuteRecords(&buffer_, room_, n, slots);
       FreeBlock(slots, slot_bytes);
       return;
     }
@@ -326,7 +443,7 @@ void CEdgeBufDiskQ::SortBuffer() {
     uint64_t index;
   };
   const size_t key_bytes = n * sizeof(Key);
-  Key* keys = static_cast<Key*>(ResizeBlock(nullptr, 0, key_bytes));
+  Key* keys = static_cast<Key*>(ScratchBlock(key_bytes));
   if (!keys) {
     ReportOutOfMemory();
     failed_ = true;
@@ -346,9 +463,10 @@ void CEdgeBufDiskQ::SortBuffer() {
     }
     return p.index < q.index;
   });
-  PermuteAlongCycles(buffer_, keys, n);
+  PermuteRecords(&buffer_, room_, n, keys);
   FreeBlock(keys, key_bytes);
 }
+
 
 bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
   if (!EnsureSpillFolder()) return false;
