@@ -19,7 +19,8 @@ endif()
 if(TARGET editor_commands_headless AND TARGET bench_project)
   add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
   target_link_libraries(edit_bench PRIVATE editor_commands_headless bench_project formats)
-  target_compile_definitions(edit_bench PRIVATE KLAYOUT_FLATTEN_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_flatten.py")
+  target_compile_definitions(edit_bench PRIVATE KLAYOUT_FLATTEN_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_flatten.py"
+                             KLAYOUT_EDIT_COMMANDS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/klayout_edit_commands.py")
 endif()
 # The geometry commands on whole layers and cells (layer and cell booleans, the cuts, rotations,
 # reflections, cut and move, repeats, conversions), each with its Undo, against KLayout's Region.

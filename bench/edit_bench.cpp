@@ -1,8 +1,9 @@
 // edit_bench [--cases name,...] [folder]: the selection modifiers, stretches, measurements and
 // flattening of the cell document on the bench project's technology, one line per case:
 //   case=... n=... seconds=... [undo_seconds=... redo_seconds=...] objects=... peak_rss_kb=...
-// Cases: "commands" (the selection, move, grid, attribute, delete, flatten-path and clipboard commands
-// on the big cell with labels and paths added, each undone: op=... lines), "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
+// Cases: "commands" (the selection, overlap, pattern, move, grid, attribute, delete, flatten-path and
+// clipboard commands on the big cell with labels and paths added, each undone: op=... lines; KLayout's
+// Region counterparts in the same run, `bench/klayout_edit_commands.py`, engine=klayout lines), "modify" (N selected rectangles, MLayer through its command, Undo, Redo; N = 1e5, 1e6),
 // "stretch" (EdgeMove of 10,000 edges over a selection of 100,000 vertices), "measure" (MeasureObject
 // between two 50,000-vertex outlines), "diamond" (CountInstancesDeep over 30 levels of two placements
 // each) and "flatten" (a leaf of 4 rectangles under three levels of 10 x 10 arrays, FlattenAll without
@@ -308,7 +309,86 @@ void AddLabelsAndPaths(CCell* cell) {
 }
 
 
-void Commands(CHeadlessHost& host) {
+// The big cell's rectangles, polygons and labels on layer 1 and its paths on layer 2 as one GDSII
+// structure, for KLayout's side of the commands case.
+bool WriteCellGds(const CCell& cell, const std::string& path) {
+  namespace g = formats::gdsii;
+  CFileSink sink(path);
+  g::CGdsWriter w(&sink);
+  w.Int16(g::kHeader, 600);
+  const g::DateSet d{2026, 1, 1, 0, 0, 0};
+  w.Dates(g::kBgnLib, d, d);
+  w.String(g::kLibName, "EDIT");
+  const double units[2] = {0.001, 1e-9};
+  w.Real8(g::kUnits, units, 2);
+  w.Dates(g::kBgnStr, d, d);
+  w.String(g::kStrName, "TOP");
+  std::vector<int32_t> xy;
+  for (const CObj* o : cell.Objects()) {
+    if (!o) continue;
+    xy.clear();
+    const int kind = o->GetKind();
+    if (kind == kKindBox) {
+      const Rect& r = o->GetBox();
+      xy = {r.left, r.bottom, r.right, r.bottom, r.right, r.top, r.left, r.top, r.left, r.bottom};
+    } else if (kind == kKindBoundary) {
+      const auto& p = static_cast<const CBoundary&>(*o);
+      for (int i = 0; i < p.GetVertexCount(); ++i) xy.insert(xy.end(), {p.GetVertices()[i].x, p.GetVertices()[i].y});
+    } else if (kind == kKindPath) {
+      for (const Point& p : static_cast<const CPath&>(*o).GetCentre()) xy.insert(xy.end(), {p.x, p.y});
+      w.NoData(g::kPath);
+      w.Int16(g::kLayer, 2);
+      w.Int16(g::kDatatype, 0);
+      w.Int32(g::kWidth, static_cast<const CPath&>(*o).GetWidth());
+      w.Points(xy.data(), xy.size() / 2);
+      w.NoData(g::kEndEl);
+      continue;
+    } else if (kind == kKindText) {
+      const Point at = static_cast<const CText&>(*o).GetOrigin();
+      w.NoData(g::kText);
+      w.Int16(g::kLayer, 1);
+      w.Int16(g::kTextType, 0);
+      const int32_t p[2] = {at.x, at.y};
+      w.Points(p, 1);
+      w.String(g::kString, static_cast<const CText&>(*o).GetText());
+      w.NoData(g::kEndEl);
+      continue;
+    } else {
+      continue;
+    }
+    w.NoData(g::kBoundary);
+    w.Int16(g::kLayer, 1);
+    w.Int16(g::kDatatype, 0);
+    w.Points(xy.data(), xy.size() / 2);
+    w.NoData(g::kEndEl);
+  }
+  w.NoData(g::kEndStr);
+  w.NoData(g::kEndLib);
+  w.PadToBlock();
+  return w.Flush();
+}
+
+// KLayout's counterparts of the commands on the same shapes, timed inside KLayout (engine=klayout).
+void KlayoutCommands(const CCell& cell, const std::string& folder, const Rect& quarter) {
+  if (!platform::FileExists("/usr/bin/klayout")) {
+    std::printf("op=commands engine=klayout not installed\n");
+    return;
+  }
+  const std::string gds = folder + "/edit.gds";
+  if (!WriteCellGds(cell, gds)) return;
+  const std::string window = std::to_string(quarter.left) + "," + std::to_string(quarter.bottom) + "," +
+                             std::to_string(quarter.right) + "," + std::to_string(quarter.top);
+  const box_bench::ChildRun k = box_bench::RunChild(
+      "/usr/bin/klayout", {"-b", "-r", KLAYOUT_EDIT_COMMANDS_SCRIPT, "-rd", "inp=" + gds, "-rd", "window=" + window},
+      folder + "/klayout_commands.log");
+  for (size_t at = k.output.find("op="); at != std::string::npos; at = k.output.find("op=", at + 1))
+    std::printf("engine=klayout op=%s seconds=%s count=%s\n", box_bench::Value(k.output, "op", at).c_str(),
+                box_bench::Value(k.output, "seconds", at).c_str(), box_bench::Value(k.output, "count", at).c_str());
+  if (k.status != 0) std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
+  std::fflush(stdout);
+}
+
+void Commands(CHeadlessHost& host, const std::string& folder) {
   CommandBench b{&host, host.Document(), host.Document()->GetEditCell()};
   AddLabelsAndPaths(b.cell);
   const Rect box = b.cell->GetBox();
@@ -347,6 +427,13 @@ void Commands(CHeadlessHost& host) {
     model->SetSelected(1);
     b.cell->Selection().Add(model);
   }, "SelectSameObject");
+  // The objects overlapping the 10^5 polygons, found through the trees.
+  b.Case("SelectOverlap", [&] { deselect(); b.Run("EnhancedSelect polygon"); }, "SelectOverlap");
+  // The boxes of a hundredth of the cell (about 10^4) spread to a pitch of their own.
+  const std::string hundredth = "SelectWindow " + um(box.left) + "," + um(box.bottom) + " " +
+                                um(box.left + (int64_t(box.right) - box.left) / 10) + "," +
+                                um(box.bottom + (int64_t(box.top) - box.bottom) / 10);
+  b.Case("PatternChange", [&] { deselect(); b.Run(hundredth); }, "PatternChange V C 10 30");
   b.Case("MoveLabels", labels, "Move 1,1");
   b.Case("MoveToXLabels", labels, "MoveToX 0");
   b.Case("FitOnGrid", all, "FitOnGrid");
@@ -356,6 +443,8 @@ void Commands(CHeadlessHost& host) {
   // Copy 100,000 labels and paste them at a point: the paste is undone, the copy changes nothing.
   b.Case("Copy", labels, "CopyClipboard", false);
   b.Case("Paste", nullptr, "PasteClipboard 5000,5000");
+  KlayoutCommands(*b.cell, folder,
+                  Rect{box.left, box.bottom, int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.bottom) + box.top) / 2)});
 }
 
 // KLayout's flatten of the same hierarchy, timed inside KLayout.
@@ -442,7 +531,7 @@ int main(int argc, char** argv) {
   host.SetValue("SUndoHistory", "20");
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   // The commands run on the big cell as it was opened; the other cases empty it first.
-  if (wanted("commands")) Commands(host);
+  if (wanted("commands")) Commands(host, folder);
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
   if (wanted("modify")) {
