@@ -427,8 +427,6 @@ void Commands(CHeadlessHost& host, const std::string& folder) {
     model->SetSelected(1);
     b.cell->Selection().Add(model);
   }, "SelectSameObject");
-  // The objects overlapping the 10^5 polygons, found through the trees.
-  b.Case("SelectOverlap", [&] { deselect(); b.Run("EnhancedSelect polygon"); }, "SelectOverlap");
   // The boxes of a hundredth of the cell (about 10^4) spread to a pitch of their own.
   const std::string hundredth = "SelectWindow " + um(box.left) + "," + um(box.bottom) + " " +
                                 um(box.left + (int64_t(box.right) - box.left) / 10) + "," +
@@ -445,6 +443,14 @@ void Commands(CHeadlessHost& host, const std::string& folder) {
   b.Case("Paste", nullptr, "PasteClipboard 5000,5000");
   KlayoutCommands(*b.cell, folder,
                   Rect{box.left, box.bottom, int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.bottom) + box.top) / 2)});
+  // SelectOverlap looks at every object of the cell: on a cell of its own of 10^5 boxes, about a third
+  // of them overlapping a neighbour.
+  Empty(b.doc, b.cell);
+  for (int i = 0; i < 100000; ++i) {
+    const int32_t x = (i % 300) * 3000 + (i % 7) * 500, y = (i / 300) * 3000 + (i % 5) * 400;
+    b.cell->AddObject(NewBox(Rect{x, y, x + 2000 + (i % 3) * 800, y + 2000}), 1);
+  }
+  b.Case("SelectOverlap", deselect, "SelectOverlap");
 }
 
 // KLayout's flatten of the same hierarchy, timed inside KLayout.

@@ -8,6 +8,7 @@
 
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
+#include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
 #include "editor/database/label.h"
@@ -15,6 +16,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_engines.h"
 #include "editor/document/path_width_build.h"
 #include "geometry/bool_edge_list.h"
 #include "geometry/boolean_engine.h"
@@ -52,17 +54,21 @@ std::vector<std::unique_ptr<CObj>> UnitedPolygons(const std::vector<Point>& outl
   polygon.SetKind(kKindBoundary);
   polygon.SetLayer(uint8_t(layer));
   if (!polygon.SetVertices(outline.data(), int(outline.size()))) return out;
-  // The union of the outline with itself: the merge takes two operands.
+  // An axis-parallel rectangle (a straight path's outline) is its own union.
+  if (polygon.IsRectangle()) {
+    if (CBox* box = polygon.ToBox()) out.emplace_back(box);
+    return out;
+  }
+  // The union of the outline with itself: the merge takes two operands. One engine and builder serve
+  // every path of the command.
   CBoolOutlines list;
   list.Add(&polygon);
   list.Add(&polygon);
   BoolEdgeList edges;
-  BooleanOperator engine;
-  engine.SetPostMode(0);
+  BooleanOperator& engine = ReusedOperator();
   if (!engine.MergeObjects(list.List(), edges)) return out;
   std::vector<BuiltObject> built;
-  PolygonBuilder builder;
-  builder.Build(edges, built, layer, 0);
+  ReusedBuilder().Build(edges, built, layer, 0);
   for (const BuiltObject& b : built)
     if (CObj* o = NewObjectFromBuilt(b)) out.emplace_back(o);
   return out;
