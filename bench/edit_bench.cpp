@@ -443,12 +443,15 @@ void Commands(CHeadlessHost& host, const std::string& folder) {
   b.Case("Paste", nullptr, "PasteClipboard 5000,5000");
   KlayoutCommands(*b.cell, folder,
                   Rect{box.left, box.bottom, int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.bottom) + box.top) / 2)});
-  // SelectOverlap looks at every object of the cell: on a cell of its own of 10^5 boxes, about a third
-  // of them overlapping a neighbour.
+  // SelectOverlap looks at every object of the cell (and, as it forces SIncludeAll, takes the objects
+  // lying wholly inside another): on a cell of its own of 10^5 boxes, every third holding a small one.
   Empty(b.doc, b.cell);
   for (int i = 0; i < 100000; ++i) {
-    const int32_t x = (i % 300) * 3000 + (i % 7) * 500, y = (i / 300) * 3000 + (i % 5) * 400;
-    b.cell->AddObject(NewBox(Rect{x, y, x + 2000 + (i % 3) * 800, y + 2000}), 1);
+    const int32_t x = (i % 300) * 3000, y = (i / 300) * 3000;
+    if (i % 3 == 2)
+      b.cell->AddObject(NewBox(Rect{x - 2500, y + 500, x - 1500, y + 1500}), 1);
+    else
+      b.cell->AddObject(NewBox(Rect{x, y, x + 2000 + (i % 3) * 300, y + 2000}), 1);
   }
   b.Case("SelectOverlap", deselect, "SelectOverlap");
 }

@@ -37,6 +37,62 @@ const CDbSettings* ObjectSettings() {
   return s ? s->db : nullptr;
 }
 
+// SelectInside and SelectOverlap compare whole shapes: for the call, what a shape takes must lie wholly
+// inside it, and label and instance origins are not shown (an origin marker is no shape). The objects
+// read the settings through the frame in force, so a stand-in frame answers with these settings.
+class CWholeShapes {
+ public:
+  CWholeShapes() : base_(DbFrame()) {
+    if (!base_ || !base_->Settings()) return;
+    settings_.base = base_->Settings();
+    frame_.base = base_;
+    frame_.settings = &settings_;
+    SetDbFrame(&frame_);
+    active_ = true;
+  }
+  ~CWholeShapes() {
+    if (active_) SetDbFrame(base_);
+  }
+  CWholeShapes(const CWholeShapes&) = delete;
+  CWholeShapes& operator=(const CWholeShapes&) = delete;
+  // These settings over `s` (the document's view of them), or `s` when there are none.
+  const CDbSettings* Over(const CDbSettings* s) {
+    if (!s) return nullptr;
+    own_.base = s;
+    return &own_;
+  }
+
+ private:
+  struct Settings : CDbSettings {
+    const CDbSettings* base = nullptr;
+    bool IsDatatypeVisible(int d) const override { return base->IsDatatypeVisible(d); }
+    bool IsDatatypeSelectable(int d) const override { return base->IsDatatypeSelectable(d); }
+    bool IsKindVisible(int flag) const override {
+      return flag != kKindFlagTO && flag != kKindFlagSO && base->IsKindVisible(flag);
+    }
+    bool IsKindSelectable(int flag) const override { return base->IsKindSelectable(flag); }
+    bool IncludeAll() const override { return true; }
+    bool HideSlim() const override { return base->HideSlim(); }
+    int SlimSize() const override { return base->SlimSize(); }
+    bool DisableRemoveRedundantPointsCheck() const override { return base->DisableRemoveRedundantPointsCheck(); }
+    bool InstanceImageCache() const override { return base->InstanceImageCache(); }
+    int InstanceSlimSize() const override { return base->InstanceSlimSize(); }
+  };
+  struct Frame : CDbFrame {
+    CDbFrame* base = nullptr;
+    const CDbSettings* settings = nullptr;
+    const CDbView* ActiveView() const override { return base->ActiveView(); }
+    const CDbSettings* Settings() const override { return settings; }
+    bool MeasureStrokeText(std::string_view text, double* width, double* height) const override {
+      return base->MeasureStrokeText(text, width, height);
+    }
+  };
+  CDbFrame* base_;
+  Settings settings_, own_;
+  Frame frame_;
+  bool active_ = false;
+};
+
 bool LayerSelectable(int layer) {
   CDocFrame* frame = DocFrame();
   const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
@@ -640,7 +696,10 @@ int CCellDoc::SelectInside(int add) {
     deselected = true;
   }
   const int n = std::as_const(*cell).Selection().GetSize();
-  cell->SelectByObject(probe.get(), 1, nullptr);
+  {
+    CWholeShapes whole;
+    cell->SelectByObject(probe.get(), 1, nullptr);
+  }
   CProjectCommands* commands = ProjectCommands();
   if (std::as_const(*cell).Selection().GetSize() != n) {
     // The reference object leaves the selection as its own journaled step.
@@ -665,7 +724,8 @@ int CCellDoc::SelectInside(int add) {
 int CCellDoc::SelectOverlap(int add) {
   CCell* cell = SelectionCell(*this);
   if (!cell || cell->CountObjects() < 2) return 0;
-  const CDbSettings* s = ObjectSettings();
+  CWholeShapes whole;
+  const CDbSettings* s = whole.Over(ObjectSettings());
   CObjArray removed;
   if (!add && AutoDeselect() && std::as_const(*cell).Selection().GetSize() > 0) {
     CopyOfSelection(*cell, &removed);
