@@ -41,6 +41,15 @@ double ReadDouble(CArchive& ar) {
   return v;
 }
 
+// RoundToInt without the library call for the values a drawing meets: below 2^52 the truncation and the
+// part it drops are exact, so adding one where that part is at least a half is llround's answer.
+inline int64_t RoundHalfAway(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return RoundToInt(v);
+  const auto t = static_cast<int64_t>(v);
+  const double rest = v - static_cast<double>(t);
+  return t + (rest >= 0.5) - (rest <= -0.5);
+}
+
 }  // namespace
 
 const CLabelFont* LabelFont() { return g_font; }
@@ -72,6 +81,12 @@ void DrawStrokeText(platform::Painter* dc, const CDbView* view, int dx, int dy, 
   const int64_t lines_below = std::count(text.begin(), text.end(), '\n');
   int32_t x0 = 0, y0 = 0;
   LabelJustifyOffset(justification, text, &x0, &y0);
+  // The mapping of MapDoubleXY, then of ToDeviceX and ToDeviceY, with the view's scale and scroll read
+  // once: a label's strokes are many short segments, and these lookups were most of their cost.
+  const double* m = transform->Matrix();
+  const double ppu = view->PixelsPerUnit();
+  const int64_t scroll_x = view->ScrollX(), scroll_y = view->ScrollY();
+  const auto clamp32 = [](int64_t v) { return SaturateToInt32(v); };
   int64_t column = 0, line = 0;
   for (char c : text) {
     if (c == '\n') {
@@ -84,9 +99,10 @@ void DrawStrokeText(platform::Painter* dc, const CDbView* view, int dx, int dy, 
     for (; !g->end; ++g) {
       const double x = double(g->x) + x0 + 1000.0 * double(column);
       const double y = double(g->y) + y0 + 1000.0 * double(lines_below) + double(line);
-      int32_t mx = 0, my = 0;
-      transform->MapDoubleXY(x, y, &mx, &my);
-      const int px = ToDeviceX(*view, mx) + dx, py = ToDeviceY(*view, my) + dy;
+      const int32_t mx = clamp32(RoundHalfAway(x * m[0] + y * m[1] + m[2]));
+      const int32_t my = clamp32(RoundHalfAway(x * m[3] + y * m[4] + m[5]));
+      const int px = clamp32(RoundHalfAway(mx * ppu) - scroll_x) + dx;
+      const int py = clamp32(scroll_y - RoundHalfAway(my * ppu)) + dy;
       if (g->pen) {
         dc->LineTo(px, py);
       } else {

@@ -14,6 +14,72 @@
 #include "editor/frame/drawing/print_painter.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/abort_flag.h"
+#include "platform/base/line_pixel_collector.h"
+
+namespace {
+
+// Labels up to this many pixels on a side are stamped; larger ones are stroked as they are (their
+// strokes run long, and a stamp would hold every pixel of them).
+constexpr int64_t kStampSide = 512;
+
+}  // namespace
+
+struct CVerificationMarkSource::ErrorLabel {
+  int32_t text = -1;  // the list's text index, -1 for a text of no list
+  const std::string* message = nullptr;
+  Point origin;
+  double magnification = 1;
+  Rect box = kEmptyBox;  // the label's box at that size, empty when not known
+};
+
+void CVerificationMarkSource::DrawErrorLabel(CLayoutPainter& painter, CCellDrawer& drawer, const ErrorLabel& e) {
+  const auto stroke_on = [&](CLayoutPainter& on) {
+    CText label;
+    label.SetText(e.message->c_str());
+    label.SetOrigin(e.origin);
+    CTransform placement;
+    placement.Set(0, e.magnification, 1, e.origin.x, e.origin.y);
+    label.SetPlacement(&placement);
+    drawer.DrawOverlayLabel(on, label);
+  };
+  const bool small = e.text >= 0 && e.box.left <= e.box.right && e.box.bottom <= e.box.top &&
+                     std::llabs(int64_t(drawer.PixelX(e.box.right)) - drawer.PixelX(e.box.left)) < kStampSide &&
+                     std::llabs(int64_t(drawer.PixelY(e.box.top)) - drawer.PixelY(e.box.bottom)) < kStampSide;
+  platform::Painter* surface = painter.Surface();
+  if (!small || !surface || !view_->LayerServices()) {
+    stroke_on(painter);
+    return;
+  }
+  const platform::PixPoint at = drawer.ToPixel(e.origin);
+  auto found = stamps_.find({e.text, e.magnification});
+  if (found == stamps_.end()) {
+    // The first label of its kind is drawn on a collector with the pen it would be drawn with here.
+    platform::CLinePixelCollector collector(at);
+    {
+      CScreenPainter on_collector(&collector, collector.Bounds(), view_->LayerServices());
+      collector.SetPen(surface->CurrentPen());
+      stroke_on(on_collector);
+    }
+    if (!collector.Plain()) {
+      stroke_on(painter);
+      return;
+    }
+    found = stamps_.emplace(std::make_pair(e.text, e.magnification), collector.TakePixels()).first;
+  }
+  bool stroke = false;
+  painter.StrokeOnSurfaces(false, [&](platform::Painter* dc, int dx, int dy) {
+    const platform::Pen& pen = dc->CurrentPen();
+    if (pen.style != platform::PenStyle::kSolid || pen.width > 1) {
+      stroke = true;
+      return;
+    }
+    stamped_.resize(found->second.size());
+    for (size_t i = 0; i < stamped_.size(); ++i)
+      stamped_[i] = {found->second[i].x + at.x + dx, found->second[i].y + at.y + dy};
+    dc->PlotPixels(stamped_);
+  });
+  if (stroke) stroke_on(painter);
+}
 
 namespace {
 
@@ -38,6 +104,7 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
   const int threshold = drawer.SlimSize();
   const bool messages = doc->GetShowErrorMessages() != 0;
   const platform::Pen before = surface->CurrentPen();
+  stamps_.clear();
   list->Query(world_clip, &found_);
   for (uint32_t index : found_) {
     const ErrorRecord& r = (*list)[index];
@@ -59,13 +126,13 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
     if (messages && r.has_message) {
       surface->SetPen(thin);
       // The label exists only while it is drawn.
-      CText label;
-      label.SetText(list->MessageText(r).c_str());
-      label.SetOrigin({r.message.x, r.message.y});
-      CTransform placement;
-      placement.Set(0, r.message.magnification, 1, r.message.x, r.message.y);
-      label.SetPlacement(&placement);
-      drawer.DrawOverlayLabel(painter, label);
+      ErrorLabel label;
+      label.text = r.message.text;
+      label.message = &list->MessageText(r);
+      label.origin = {r.message.x, r.message.y};
+      label.magnification = r.message.magnification;
+      label.box = r.message.box;
+      DrawErrorLabel(painter, drawer, label);
     }
   }
   surface->SetPen(before);

@@ -5,8 +5,14 @@
 // abort of the drawing stops it. The real-time check's errors follow the same way, through the placement
 // of the edit cell, up to the display limit when it is set.
 
-#include "editor/frame/drawing/view_marks.h"
+#include <map>
+#include <utility>
+#include <vector>
 
+#include "editor/frame/drawing/view_marks.h"
+#include "platform/base/painter.h"
+
+class CCellDrawer;
 class CCellView;
 
 class CVerificationMarkSource : public CViewMarkSource {
@@ -16,8 +22,16 @@ class CVerificationMarkSource : public CViewMarkSource {
   void DrawRealTimeDrcErrors(CLayoutPainter& painter, const Rect& world_clip) override;
 
  private:
+  struct ErrorLabel;
+  // Draws the label, through the stamp of its text and size when one is made or can be made.
+  void DrawErrorLabel(CLayoutPainter& painter, CCellDrawer& drawer, const ErrorLabel& label);
+
   CCellView* view_;
   std::vector<uint32_t> found_;
+  // Within one paint: the pixels of each (text, magnification) label relative to its origin's pixel.
+  // Most errors share a few messages, and stamping a label's pixels costs far less than stroking it.
+  std::map<std::pair<int32_t, double>, std::vector<platform::PixPoint>> stamps_;
+  std::vector<platform::PixPoint> stamped_;
 };
 
 // Makes every cell view draw its document's verification errors.

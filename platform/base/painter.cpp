@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/base/line_pixels.h"
+
 namespace platform {
 
 PixRect PixRect::Intersected(const PixRect& o) const {
@@ -96,35 +98,8 @@ std::vector<PixSpan> ScanPolygon(const std::vector<PixPoint>& pts, FillMode mode
 
 std::vector<PixPoint> LinePixels(int x0, int y0, int x1, int y1) {
   std::vector<PixPoint> out;
-  const int64_t dx = std::llabs(int64_t{x1} - x0), dy = std::llabs(int64_t{y1} - y0);
-  const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-  const int64_t steps = std::max(dx, dy);
-  out.reserve(static_cast<size_t>(steps));
-  // Major-axis walk; the minor coordinate is the exact one rounded half away from the start.
-  int x = x0, y = y0;
-  if (dx >= dy) {
-    int64_t err = 2 * dy - dx;
-    for (int64_t i = 0; i < steps; ++i) {
-      out.push_back({x, y});
-      if (err >= 0 && dy != 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
-    }
-  } else {
-    int64_t err = 2 * dx - dy;
-    for (int64_t i = 0; i < steps; ++i) {
-      out.push_back({x, y});
-      if (err >= 0 && dx != 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y += sy;
-    }
-  }
+  out.reserve(static_cast<size_t>(std::max(std::llabs(int64_t{x1} - x0), std::llabs(int64_t{y1} - y0))));
+  ForEachLinePixel(x0, y0, x1, y1, [&](int x, int y) { out.push_back({x, y}); });
   return out;
 }
 

@@ -1,6 +1,7 @@
 # Painter and prompts seams, their test doubles and the hatch drawing table's host side.
 list(APPEND BASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/painter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_pixel_collector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pattern16.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording_painter.cpp

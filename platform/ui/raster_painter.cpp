@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/line_pixels.h"
+
 namespace platform::ui {
 namespace {
 
@@ -145,21 +147,64 @@ PixRect CRasterPainter::ClipBox() const {
   return {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
 }
 
+void CRasterPainter::EndIfShared() {
+  // The raster engine draws at once into the image's own pixels, so direct writes can go between its
+  // calls; only an image whose pixels another copy shares must be ended, so the next write detaches it
+  // for both. Ending and beginning the painter at every switch costs more than a label's strokes.
+  if (qp_.isActive() && !image_->isDetached()) End();
+}
+
 void CRasterPainter::Points(const std::vector<PixPoint>& pts, Color colour, RasterOp op) {
   if (pts.empty() || ClippedAway() || op == RasterOp::kNop) return;
   if (op == RasterOp::kBlack) colour = 0, op = RasterOp::kCopy;
   if (op == RasterOp::kWhite) colour = 0xffffff, op = RasterOp::kCopy;
   // Pixels are written into the scan lines: a QPainter call per pixel would cost far more than the
-  // pixel (a slim object at a fit is one pixel). The painter is ended first so nothing is pending.
-  End();
+  // pixel (a slim object at a fit is one pixel).
+  EndIfShared();
   const QRect bounds = s_.clip.boundingRect() & image_->rect();
+  if (bounds.isEmpty()) return;
+  const int left = bounds.left(), top = bounds.top(), right = bounds.right(), bottom = bounds.bottom();
   const bool one_rect = s_.clip.rectCount() == 1;
-  const QRgb copy = ToQColor(colour).rgb();
+  const QRgb copy = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+  uchar* bits = image_->bits();
+  const qsizetype bpl = image_->bytesPerLine();
   for (const PixPoint& pt : pts) {
-    if (!bounds.contains(pt.x, pt.y) || (!one_rect && !s_.clip.contains(QPoint(pt.x, pt.y)))) continue;
-    QRgb* px = reinterpret_cast<QRgb*>(image_->scanLine(pt.y)) + pt.x;
-    *px = op == RasterOp::kCopy ? copy : ToQColor(ApplyRasterOp(op, FromQRgb(*px), colour)).rgb();
+    if (pt.x < left || pt.x > right || pt.y < top || pt.y > bottom) continue;
+    if (!one_rect && !s_.clip.contains(QPoint(pt.x, pt.y))) continue;
+    QRgb* px = reinterpret_cast<QRgb*>(bits + pt.y * bpl) + pt.x;
+    if (op == RasterOp::kCopy) {
+      *px = copy;
+    } else {
+      const Color c = ApplyRasterOp(op, FromQRgb(*px), colour);
+      *px = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+    }
   }
+}
+
+void CRasterPainter::PlotLine(int x0, int y0, int x1, int y1, Color colour, RasterOp op) {
+  if (ClippedAway() || op == RasterOp::kNop) return;
+  if (op == RasterOp::kBlack) colour = 0, op = RasterOp::kCopy;
+  if (op == RasterOp::kWhite) colour = 0xffffff, op = RasterOp::kCopy;
+  const QRect bounds = s_.clip.boundingRect() & image_->rect();
+  // Every pixel of the line lies in the box of its two ends.
+  if (bounds.isEmpty() || std::max(x0, x1) < bounds.left() || std::min(x0, x1) > bounds.right() ||
+      std::max(y0, y1) < bounds.top() || std::min(y0, y1) > bounds.bottom())
+    return;
+  EndIfShared();
+  const bool one_rect = s_.clip.rectCount() == 1;
+  const QRgb copy = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+  uchar* bits = image_->bits();
+  const qsizetype bpl = image_->bytesPerLine();
+  ForEachLinePixel(x0, y0, x1, y1, [&](int x, int y) {
+    if (!bounds.contains(x, y) || (!one_rect && !s_.clip.contains(QPoint(x, y)))) return;
+    QRgb* px = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+    if (op == RasterOp::kCopy) {
+      *px = copy;
+    } else {
+      const Color c = ApplyRasterOp(op, FromQRgb(*px), colour);
+      *px = qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+    }
+  });
 }
 
 void CRasterPainter::StrokeSegment(int x0, int y0, int x1, int y1, int& dash_phase) {
@@ -180,11 +225,11 @@ void CRasterPainter::StrokeSegment(int x0, int y0, int x1, int y1, int& dash_pha
     p.drawLine(QPointF(x0 + 0.5, y0 + 0.5), QPointF(x1 + 0.5, y1 + 0.5));
     return;
   }
-  std::vector<PixPoint> pixels = LinePixels(x0, y0, x1, y1);
   if (pen.style == PenStyle::kSolid) {
-    Points(pixels, pen.color, s_.op);
+    PlotLine(x0, y0, x1, y1, pen.color, s_.op);
     return;
   }
+  const std::vector<PixPoint> pixels = LinePixels(x0, y0, x1, y1);
   // Styled one-pixel pens: the pattern runs on across the segments of one call; gaps take the
   // background colour when the background is opaque.
   const std::vector<int> dashes = DashesOf(pen.style);
@@ -302,7 +347,7 @@ bool CRasterPainter::DirectFill(const PixSpan* spans, size_t count, const PixRec
   }
   const int ox = s_.brush_origin.x & 15, oy = s_.brush_origin.y & 15;
   const int shift = (16 - ox) & 15;
-  End();
+  EndIfShared();
   uchar* bits = image_->bits();
   const qsizetype bpl = image_->bytesPerLine();
   const QRect bounds = image_->rect();
@@ -409,7 +454,7 @@ void CRasterPainter::FillRect(const PixRect& r, const Brush& brush) { FillBox(No
 
 void CRasterPainter::SetPixel(int x, int y, Color c) {
   if (ClippedAway()) return;
-  End();
+  EndIfShared();
   if (!image_->rect().contains(x, y)) return;
   if (s_.clip.rectCount() == 1 ? !s_.clip.boundingRect().contains(x, y) : !s_.clip.contains(QPoint(x, y))) return;
   reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = ToQColor(c).rgb();

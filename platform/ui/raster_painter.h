@@ -121,6 +121,9 @@ class CRasterPainter : public Painter {
   void StrokeSegment(int x0, int y0, int x1, int y1, int& dash_phase);
   void StrokeClosed(const std::vector<PixPoint>& pts);
   void Points(const std::vector<PixPoint>& pts, Color colour, RasterOp op);
+  // A solid one-pixel line of LinePixels' pixels, written without collecting them.
+  void PlotLine(int x0, int y0, int x1, int y1, Color colour, RasterOp op);
+  void EndIfShared();
 
   std::unique_ptr<QImage> owned_;
   QImage* image_;

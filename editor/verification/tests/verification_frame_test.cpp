@@ -26,6 +26,9 @@
 #include "editor/verification/verifier_runs.h"
 #include "formats/verification_error_file.h"
 #include "platform/base/files.h"
+#include "editor/database/label.h"
+#include "editor/frame/drawing/layout_painter.h"
+#include "platform/ui/raster_painter.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/raster_painter.h"
 #include "platform/ui/striped_list.h"
@@ -35,6 +38,7 @@
 #include "editor/verification/results/error_filter.h"
 #include "platform/ui/testing/dialog_layout_check.h"
 #include <QApplication>
+#include <set>
 #include <QKeyEvent>
 
 namespace {
@@ -382,6 +386,107 @@ TEST_F(Overlay, MessagesOffKeepTheMarkers) {
   const int without = Around(list, 0);
   EXPECT_GT(without, 0);
   EXPECT_GE(with_labels, without);
+}
+
+// Labels of one text and size are drawn from the pixels of the first one, moved to each origin: the
+// label pixels lie within a pixel of each label stroked on its own, and the other way round, wherever
+// in a pixel its origin falls.
+TEST_F(Overlay, SharedMessagesDrawAsTheirOwnStrokes) {
+  h_->Run("ZoomFit");
+  const CCellView& view = h_->View();
+  const double upp = view.UnitsPerPixel();
+  const Rect area = view.ViewArea();
+  // Origins a fraction of a pixel apart, one label a row, in the empty upper left of the view.
+  const int32_t x0 = int32_t(area.left + 20 * upp), y0 = int32_t(area.top - 70 * upp);
+  const double magnification = 12 * upp / 1000;  // letters about 12 pixels high
+  std::vector<Point> origins;
+  for (int i = 0; i < 6; ++i) origins.push_back({int32_t(x0 + i * 0.37 * upp), int32_t(y0 - i * 16.29 * upp)});
+  const auto errors = [&](const std::vector<size_t>& which) {
+    auto list = std::make_unique<CErrorList>();
+    for (size_t i : which) {
+      const int32_t marker[4] = {origins[i].x, origins[i].y - int32_t(8 * upp), origins[i].x + int32_t(6 * upp),
+                                 origins[i].y - int32_t(8 * upp)};
+      list->Append(int32_t(i));
+      list->AddShape(marker, 2, false);
+      list->SetMessage(origins[i].x, origins[i].y, "M1 width < 0.5", magnification);
+    }
+    return list;
+  };
+  const platform::Color error = h_->Frame().LayerPane().GetSystemColor(kSysError);
+  const QRgb want = qRgb(platform::RedOf(error), platform::GreenOf(error), platform::BlueOf(error)) & 0xffffff;
+  const auto picture = [&](std::unique_ptr<CErrorList> list) {
+    Doc().SetErrorList(std::move(list));
+    h_->View().Redraw(false);
+    h_->Paint();
+    std::set<std::pair<int, int>> pixels;
+    const QImage image = h_->BackBuffer();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xffffff) == want) pixels.insert({x, y});
+    return pixels;
+  };
+  const std::set<std::pair<int, int>> together = picture(errors({0, 1, 2, 3, 4, 5}));
+  std::set<std::pair<int, int>> alone, first_alone;
+  for (size_t i = 0; i < origins.size(); ++i) {
+    std::set<std::pair<int, int>> one = picture(errors({i}));
+    if (i == 0) first_alone = one;
+    alone.merge(one);
+  }
+  const std::set<std::pair<int, int>> layout = picture(nullptr);
+  // The first label is the one the pixels come from: drawn exactly as on its own (its row only, less
+  // the grid's dots, which the view draws over the errors).
+  std::set<std::pair<int, int>> drawn;
+  {
+    const QImage image = h_->BackBuffer();
+    const QRgb paper = image.pixel(0, image.height() - 1) & 0xffffff;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xffffff) != paper) drawn.insert({x, y});
+  }
+  const int row = h_->View().Drawer().PixelY(origins[0].y);
+  const auto first_row = [&](const std::set<std::pair<int, int>>& in) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& p : in)
+      if (p.second >= row - 13 && p.second <= row + 3 && !drawn.count(p)) out.insert(p);
+    return out;
+  };
+  // The first label stroked straight onto a picture of its own, through the same drawer.
+  std::set<std::pair<int, int>> stroked;
+  {
+    QImage image(h_->BackBuffer().size(), QImage::Format_RGB32);
+    platform::ui::CRasterPainter raster(image);
+    CScreenPainter painter(&raster, {0, 0, image.width(), image.height()}, h_->View().LayerServices());
+    raster.SetPen(platform::Pen{platform::PenStyle::kSolid, 1, error, false});
+    CText label;
+    label.SetText("M1 width < 0.5");
+    label.SetOrigin(origins[0]);
+    CTransform placement;
+    placement.Set(0, magnification, 1, origins[0].x, origins[0].y);
+    label.SetPlacement(&placement);
+    h_->View().Drawer().DrawOverlayLabel(painter, label);
+    raster.End();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xffffff) == want) stroked.insert({x, y});
+  }
+  EXPECT_EQ(first_row(together), first_row(stroked));
+  EXPECT_EQ(first_row(first_alone), first_row(stroked));
+  ASSERT_GT(together.size(), layout.size() + 6 * 40);  // six labels of some forty pixels at least
+  const auto near = [](const std::set<std::pair<int, int>>& in, std::pair<int, int> p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (in.count({p.first + dx, p.second + dy})) return true;
+    return false;
+  };
+  size_t far = 0;
+  for (const auto& p : together) far += !layout.count(p) && !near(alone, p);
+  for (const auto& p : alone) far += !layout.count(p) && !near(together, p);
+  // A stroke that rounds to no length at one origin may show a pixel at another: a few such pixels.
+  EXPECT_LE(far, (together.size() - layout.size()) / 100);
+  // Both ways drew about as much: a lost or doubled label would show in the counts.
+  const double a = double(together.size() - layout.size()), b = double(alone.size() - layout.size());
+  EXPECT_NEAR(a / b, 1.0, 0.1);
+  SavePicture("shared_labels");
 }
 
 // ---- the dialog ----

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "platform/base/line_pixel_collector.h"
+
 namespace platform {
 namespace {
 
@@ -77,6 +81,34 @@ TEST(LinePixelsTest, ChainedSegmentsCoverSharedVerticesOnce) {
     all.insert(all.end(), seg.begin(), seg.end());
   }
   for (const PixPoint& v : chain) EXPECT_EQ(std::count(all.begin(), all.end(), v), 1) << v.x << "," << v.y;
+}
+
+// The collector keeps what a one-pixel device would set for lines, relative to its origin, and says
+// when a pen could not be replayed as plain pixels.
+TEST(LinePixelCollectorTest, KeepsTheLinesPixelsFromItsOrigin) {
+  CLinePixelCollector c({10, 20});
+  c.SetPen(Pen{PenStyle::kSolid, 1, 0, false});
+  c.MoveTo(10, 20);
+  c.LineTo(17, 23);
+  c.LineTo(12, 29);
+  c.Polyline({{0, 0}, {3, 0}});
+  c.FillRect({0, 0, 50, 50}, Brush{});  // fills set nothing
+  std::vector<PixPoint> want;
+  for (auto [x0, y0, x1, y1] : {std::array{10, 20, 17, 23}, std::array{17, 23, 12, 29}, std::array{0, 0, 3, 0}})
+    for (const PixPoint& p : LinePixels(x0, y0, x1, y1)) want.push_back({p.x - 10, p.y - 20});
+  EXPECT_EQ(c.Pixels(), want);
+  EXPECT_TRUE(c.Plain());
+  c.SetPen(Pen{PenStyle::kNull, 1, 0, false});
+  c.LineTo(40, 40);
+  EXPECT_EQ(c.Pixels().size(), want.size());
+  EXPECT_TRUE(c.Plain());
+  c.SetPen(Pen{PenStyle::kDot, 1, 0, false});
+  c.LineTo(0, 40);
+  EXPECT_FALSE(c.Plain());
+  CLinePixelCollector wide;
+  wide.SetPen(Pen{PenStyle::kSolid, 3, 0, false});
+  wide.LineTo(5, 0);
+  EXPECT_FALSE(wide.Plain());
 }
 
 TEST(PixRectTest, IntersectionOfDisjointRectanglesIsEmpty) {
