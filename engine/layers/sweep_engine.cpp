@@ -223,6 +223,29 @@ EdgeRingRecord* NextEventEdge(SweepContext& ctx, double stop, bool* failed) {
   return r;
 }
 
+// The stop-local part of the context, which a stretch continuing the one below takes over.
+struct StopScratch {
+  int16_t countA, countB, countALeft;
+  int32_t enclosingTag, value1, value2;
+  RegionPairState pair[2];
+  EdgeRingRecord* connectRightOpen;
+  int8_t runBase;
+};
+
+StopScratch SaveStopScratch(const SweepContext& ctx) {
+  return {ctx.countA, ctx.countB, ctx.countALeft, ctx.enclosingTag, ctx.value1, ctx.value2,
+          {ctx.pair[0], ctx.pair[1]}, ctx.connectRightOpen, ctx.runBase};
+}
+
+void RestoreStopScratch(SweepContext& ctx, const StopScratch& s) {
+  ctx.countA = s.countA, ctx.countB = s.countB, ctx.countALeft = s.countALeft;
+  ctx.enclosingTag = s.enclosingTag;
+  ctx.value1 = s.value1, ctx.value2 = s.value2;
+  ctx.pair[0] = s.pair[0], ctx.pair[1] = s.pair[1];
+  ctx.connectRightOpen = s.connectRightOpen;
+  ctx.runBase = s.runBase;
+}
+
 void ResetStopScratch(SweepContext& ctx) {
   ctx.countA = ctx.countB = ctx.countALeft = 0;
   ctx.enclosingTag = -1;
@@ -391,7 +414,7 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
     if (Walked(ctx, t)) continue;
     PolygonNode* lo = t;
     // The running state of the stretch below, kept in case this one continues it.
-    const SweepContext running = ctx;
+    const StopScratch running = SaveStopScratch(ctx);
     for (;;) {
       while (lo->prev && !Walked(ctx, lo->prev) && NodeY(ctx, lo->prev) == NodeY(ctx, lo)) lo = lo->prev;
       if (!lo->prev || Walked(ctx, lo->prev)) break;
@@ -399,14 +422,7 @@ bool AdvanceActiveEdges(SweepContext& ctx, SweepLoop& loop) {
       if (ctx.resume(lo->prev)) break;
       lo = lo->prev;
     }
-    if (lo->prev && Walked(ctx, lo->prev)) {
-      ctx.countA = running.countA, ctx.countB = running.countB, ctx.countALeft = running.countALeft;
-      ctx.enclosingTag = running.enclosingTag;
-      ctx.value1 = running.value1, ctx.value2 = running.value2;
-      ctx.pair[0] = running.pair[0], ctx.pair[1] = running.pair[1];
-      ctx.connectRightOpen = running.connectRightOpen;
-      ctx.runBase = running.runBase;
-    }
+    if (lo->prev && Walked(ctx, lo->prev)) RestoreStopScratch(ctx, running);
     if (!lo->prev || !Walked(ctx, lo->prev)) {
       if (!lo->prev) {
         ResetStopScratch(ctx);
