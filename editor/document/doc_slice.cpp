@@ -4,9 +4,11 @@
 // cutters. Paths are cut along their centre line. Hole chopping (doc_chop.cpp) cuts with the same step.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -96,6 +98,12 @@ std::unique_ptr<CBoundary> LoopPolygon(const std::vector<Point>& pts) {
 
 // Keeps of a piece only the vertices that are not vertices of a cutter meeting it, unless they are
 // crossings of the segment, and closes the list again.
+struct PointHash {
+  size_t operator()(const Point& p) const {
+    return std::hash<uint64_t>()((uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y));
+  }
+};
+
 void CleanPiece(CObj* piece, const std::vector<std::unique_ptr<CBoundary>>& cutters, const std::vector<Point>& crossings) {
   auto* polygon = dynamic_cast<CBoundary*>(piece);
   if (!polygon || piece->GetKind() != kKindBoundary) return;
@@ -103,16 +111,15 @@ void CleanPiece(CObj* piece, const std::vector<std::unique_ptr<CBoundary>>& cutt
   for (const auto& c : cutters) {
     const Rect& cb = c->GetBox();
     if (cb.left > pb.right || pb.left > cb.right || cb.bottom > pb.top || pb.bottom > cb.top) continue;
+    // The cutter runs along half the outline: a scan of it per vertex of the piece would be quadratic.
     const Point* cv = c->GetVertices();
     const int cn = c->GetVertexCount();
+    const std::unordered_set<Point, PointHash> of_cutter(cv, cv + cn), crossing(crossings.begin(), crossings.end());
     std::vector<Point> kept;
     const int n = polygon->GetVertexCount();
     const Point* v = polygon->GetVertices();
-    for (int i = 0; i < n; ++i) {
-      const bool of_cutter = std::find(cv, cv + cn, v[i]) != cv + cn;
-      const bool crossing = std::find(crossings.begin(), crossings.end(), v[i]) != crossings.end();
-      if (!of_cutter || crossing) kept.push_back(v[i]);
-    }
+    for (int i = 0; i < n; ++i)
+      if (!of_cutter.count(v[i]) || crossing.count(v[i])) kept.push_back(v[i]);
     if (kept.size() < 3) continue;
     if (!(kept.front() == kept.back())) kept.push_back(kept.front());
     if (kept.size() < 4) continue;
