@@ -147,7 +147,19 @@ TEST_F(ToolWindowsTest, ASingleCornerFromTheDialogGreysApplyAllUntilTheWindowIsM
   // A corner line without "Dialog" leaves the window as it is.
   ASSERT_EQ(H().Run("Fillet", {"0,0", "1", "20", "curve"}, false), 1);
   EXPECT_TRUE(d->Item(CFilletDlg::kApplyAll)->isEnabled());
-  ASSERT_EQ(H().Run("Fillet", {"10,10", "1", "20", "curve", "Dialog"}, false), 1);
+  // A click on a corner rounds it through the tool's own line, which carries "Dialog".
+  const platform::PixPoint corner = H().View().WorldToClient({10000, 10000});
+  ASSERT_TRUE(corner.x > 0 && corner.y > 0 && corner.x < H().View().ClientWidthPx() &&
+              corner.y < H().View().ClientHeightPx())
+      << corner.x << "," << corner.y;
+  H().ClearRecords();
+  H().Move(corner.x, corner.y);
+  H().Press(corner.x, corner.y);
+  H().Release(corner.x, corner.y);
+  H().Paint();
+  const std::vector<std::string> sent = Sent("Fillet");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(" Dialog"), std::string::npos) << sent[0];
   EXPECT_FALSE(d->Item(CFilletDlg::kApplyAll)->isEnabled());
   EXPECT_FALSE(d->Item(CFilletDlg::kAllPreview)->isEnabled());
   H().ClearRecords();
