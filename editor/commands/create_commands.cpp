@@ -357,7 +357,7 @@ int InstanceFromDialog(CCellDoc* doc, CCommand& c) {
   }
   CDocView* view = doc->GetCellView();
   const Point reference = view ? view->GetReferencePoint() : Point{kNoReferencePoint, kNoReferencePoint};
-  if (!record->use_position && reference.x == kNoReferencePoint) {
+  if (record->start_tool || (!record->use_position && reference.x == kNoReferencePoint)) {
     CToolInstall install;
     install.mode = kInstanceToolMode;
     install.values = {record->cell};

@@ -22,6 +22,9 @@ struct InstanceDialogValues {
   double dx = 0, dy = 0;
   int use_position = 0;
   double x = 0, y = 0;
+  // The Project pane's form: no dialog was shown, the instance tool places the cell wherever the user
+  // clicks, whatever the reference point.
+  int start_tool = 0;
 };
 
 // "name x,y rotation scale Yes|No columns rows type dx dy" for a placement at (x, y) micrometres.

@@ -1,5 +1,6 @@
 #include "editor/dialogs/instance/instance_dialogs.h"
 
+#include <QTreeWidget>
 #include <any>
 #include <memory>
 #include <string>
@@ -9,10 +10,13 @@
 #include "editor/commands/instance_dialog_values.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
 #include "editor/dialogs/instance/instance_dlg.h"
 #include "editor/dialogs/instance/level_dlgs.h"
 #include "editor/dialogs/instance/navigator_dlg.h"
 #include "editor/dialogs/instance/replace_instance_dlg.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/panes/project_pane.h"
 #include "editor/tools/instance_tool.h"
 
 namespace {
@@ -42,6 +46,20 @@ void KeepForTool(const InstanceDialogValues& v) {
   last.reflect = v.reflect;
 }
 
+// The Project pane's form of "Instance": with the keyboard in one of the pane's trees on a cell that the
+// edit cell may place, that cell; empty otherwise (the dialog opens).
+std::string PaneCellToPlace() {
+  CMainFrame* frame = GetMainFrame();
+  CProjectPaneDlg* pane = frame ? frame->ProjectPane() : nullptr;
+  if (!pane || (!pane->ListTree()->hasFocus() && !pane->HierarchyTree()->hasFocus())) return {};
+  const std::string name = pane->GetSelectedCellName();
+  CCommandHost* host = CommandHost();
+  CCommandView* view = host ? host->GetActiveView() : nullptr;
+  CCellDoc* doc = view ? view->GetDocument() : nullptr;
+  if (name.empty() || !doc || doc->IsSelfOrParentReference(name)) return {};
+  return name;
+}
+
 }  // namespace
 
 void InstallInstanceDialogs(CCommandDialogs& dialogs, QWidget* parent) {
@@ -49,6 +67,14 @@ void InstallInstanceDialogs(CCommandDialogs& dialogs, QWidget* parent) {
   auto instance = std::make_shared<CInstanceDlg>();
   SetEntryOf(dialogs, "instance", [instance](const std::string&, CDialogValues* v) {
     instance->ResetValues();
+    if (const std::string cell = PaneCellToPlace(); !cell.empty()) {
+      InstanceDialogValues chosen = instance->Values();
+      chosen.cell = cell;
+      chosen.start_tool = 1;
+      KeepForTool(chosen);
+      if (v) v->extra = chosen;
+      return kDialogOk;
+    }
     instance->SetProject(Project());
     const CCell* edit = ActiveEditCellQuiet();
     instance->SetCurrentCellName(edit ? edit->GetName() : std::string());

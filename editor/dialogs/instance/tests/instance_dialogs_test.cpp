@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -22,6 +23,9 @@
 #include "editor/dialogs/instance/navigator_dlg.h"
 #include "editor/dialogs/instance/replace_instance_dlg.h"
 #include "editor/dialogs/project/tests/project_fixture.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/app/cell_view_widget.h"
+#include "editor/frame/panes/project_pane.h"
 #include "editor/frame/panes/project_tree.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/tools/instance_tool.h"
@@ -258,6 +262,55 @@ TEST_F(InstanceDialogsTest, TheDialogsPlacementBecomesTheEchoedTypedLineOrTheIns
             }),
             1);
   EXPECT_EQ(InstancesOf(Top(), "via").size(), 4u);
+}
+
+TEST_F(InstanceDialogsTest, ACellChosenInTheProjectPaneGoesStraightToTheInstanceTool) {
+  CProjectPaneDlg* pane = H().Frame().ProjectPane();
+  ASSERT_NE(pane, nullptr);
+  H().Frame().activateWindow();
+  QTreeWidget* list = pane->ListTree();
+  const auto choose_in_pane = [&](const std::string& name) {
+    QTreeWidgetItem* item = ItemWithText(list, name);
+    ASSERT_NE(item, nullptr) << name;
+    list->setCurrentItem(item);
+    list->setFocus();
+    QApplication::processEvents();
+  };
+  // The keyboard in the pane on "via": no dialog, the tool places via, even with a reference point.
+  H().View().SetReferencePoint({7000, -8000});
+  choose_in_pane("via");
+  if (!list->hasFocus()) GTEST_SKIP() << "the offscreen window takes no keyboard focus here";
+  bool opened = false;
+  ASSERT_EQ(RunInstance([&](CInstanceDlg& d) {
+              opened = true;
+              d.PressButton(platform::IDCANCEL);
+            }),
+            1);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(H().ToolMode(), 8);
+  EXPECT_EQ(LastInstanceValues().cell, "via");
+  EXPECT_EQ(LastInstanceValues().columns, 1);
+  EXPECT_EQ(InstancesOf(Top(), "via").size(), 1u);  // nothing placed before a click
+  // The edit cell itself cannot be placed: the dialog opens.
+  H().Run("Cancel", {}, false);
+  choose_in_pane("top");
+  ASSERT_EQ(RunInstance([&](CInstanceDlg& d) {
+              opened = true;
+              d.PressButton(platform::IDCANCEL);
+            }),
+            1);
+  EXPECT_TRUE(opened);
+  // Without the keyboard in the pane the dialog opens as well.
+  choose_in_pane("via");
+  H().Widget().setFocus();
+  QApplication::processEvents();
+  opened = false;
+  ASSERT_EQ(RunInstance([&](CInstanceDlg& d) {
+              opened = true;
+              d.PressButton(platform::IDCANCEL);
+            }),
+            1);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(InstanceDialogsTest, TheNavigatorListsStackedInstancesAndOneClearedRowDeselectsOnlyIt) {
