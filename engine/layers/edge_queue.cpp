@@ -133,15 +133,16 @@ void ReleaseLargeBlock(void* block) {
 
 // Resizes a buffer block holding `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when
 // no memory. Small blocks come from malloc, large ones from their own mappings; a large block that
-// already holds `bytes` stays as it is.
-void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
+// already holds `bytes` stays as it is. A buffer that will grow takes the largest kept block, one of
+// its final size (a reading chunk) the smallest that holds it.
+void* ResizeBlock(void* block, size_t old_bytes, size_t bytes, bool will_grow) {
   const size_t mapped = LargeBlockBytes(block);
   if (mapped == 0 && bytes < kHugeBytes) return std::realloc(block, bytes);
   if (mapped >= bytes) return block;
   if (mapped > 0) {
     // A kept block that holds the new size spares the fresh pages (copying is cheaper than their
     // first touch); else the mapping grows in place or moves.
-    if (void* kept = TakeKeptBlock(bytes, true)) {
+    if (void* kept = TakeKeptBlock(bytes, will_grow)) {
       std::memcpy(kept, block, std::min(old_bytes, bytes));
       ReleaseLargeBlock(block);
       return kept;
@@ -155,7 +156,7 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes) {
     b.live[p] = MappedBytes(bytes);
     return p;
   }
-  void* p = TakeLargeBlock(bytes, true);
+  void* p = TakeLargeBlock(bytes, will_grow);
   if (!p) return nullptr;
   if (block) std::memcpy(p, block, std::min(old_bytes, bytes));
   std::free(block);
@@ -306,7 +307,7 @@ bool CEdgeBufDiskQ::ResizeStorage(size_t records) {
     FreeStorage();
     return true;
   }
-  void* grown = ResizeBlock(buffer_, room_ * kRecordSize, records * kRecordSize);
+  void* grown = ResizeBlock(buffer_, room_ * kRecordSize, records * kRecordSize, state_ == State::kWrite);
   if (!grown) {
     ReportOutOfMemory();
     failed_ = true;
