@@ -63,6 +63,9 @@ int Commit(bool project) {
   COptionSettings* options = OptionSettings();
   if (!options) return 0;
   int written = 1;
+  // The command core reads the new values first: applying them appends the journals' settings
+  // snapshot, which is written from what the core reads.
+  RefreshCommandSettings();
   if (!Replaying()) {
     options->ApplyChanges();
     written = project ? options->WriteProjectOptions() : options->WritePreferences();
