@@ -1,10 +1,13 @@
 #include "editor/verification/xsection_view_dlg.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -38,6 +41,23 @@ LayDrawInfo OutlineStyle(const char* name, platform::Color colour) {
   s.visible = 1;
   s.filled = 0;
   return s;
+}
+
+// The window's small icon: a section of its own, a substrate under a film cut by an opening and a
+// metal layer filling it.
+QIcon SectionIcon() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.fillRect(0, 11, 16, 5, QColor(128, 128, 128));  // substrate
+  p.fillRect(0, 8, 6, 3, QColor(0, 160, 0));        // the film, either side of its opening
+  p.fillRect(10, 8, 6, 3, QColor(0, 160, 0));
+  p.fillRect(2, 4, 12, 4, QColor(40, 80, 230));     // metal over the film and down into the opening
+  p.fillRect(6, 8, 4, 3, QColor(40, 80, 230));
+  p.setPen(QColor(0, 0, 0));
+  p.drawRect(0, 4, 15, 11);
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace
@@ -88,6 +108,7 @@ bool CCrossSectionViewDlg::Build() {
 }
 
 bool CCrossSectionViewDlg::OnInitDialog() {
+  setWindowIcon(SectionIcon());
   page_ = Pages();
   const platform::Color background = layers_ ? layers_->GetSystemColor(kSysBackground) : 0;
   substrate_style_ = OutlineStyle("substrate", background ^ 0xFFFFFF);

@@ -20,7 +20,9 @@
 #include "editor/frame/app/cell_view_widget.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/dialogs/create_bitmap_dlg.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
+#include "editor/frame/view/tech_holder.h"
 #include "editor/tools/testing/tool_harness.h"
 #include "editor/verification/process_editor_dlg.h"
 #include "editor/verification/xsection_dlg.h"
@@ -173,6 +175,9 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       auto* v = dynamic_cast<CCrossSectionViewDlg*>(&d);
       if (!v) return;
       platform::ui::testing::ExpectSoundLayout(v, "CSV");
+      // The viewer shows its own small icon, not the application's.
+      EXPECT_FALSE(v->windowIcon().isNull());
+      EXPECT_NE(v->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
       // A horizontal cut puts the viewer under the cell window's drawing area, 10 pixels to its left.
       int placed = 0;
       for (QWidget* w : QApplication::allWidgets())
@@ -236,17 +241,28 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
 }
 
 // Every page against an independent raster of its visible loops, each pixel centre tested against the
-// loops mapped through the page's own pixel mapping. A pixel more than a pixel away from every loop edge
-// shows the paper when it lies in no loop, and two steps never share their inner colours (the demo's
-// sparse patterns and the substrate's outline style leave much of a loop's inside as paper, so that is
-// not asked of them). The pages go to Testing/xsection_raster_N.png.
+// loops mapped through the page's own pixel mapping, with every technology layer filled solid in a
+// colour of its own. A pixel more than a pixel away from every loop edge shows the paper when it lies
+// in no loop or in the substrate's (drawn as an outline), and its step's layer colour inside any other
+// loop. The pages go to Testing/xsection_raster_N.png.
 TEST_F(XsectionFrame, EveryPageMatchesARasterOfItsVisibleLoops) {
+  h_->Frame().EditorSettings().DisplayUseHatch = 0;
+  std::map<std::string, QRgb> fills;
+  for (int i = 0; i < 256; ++i)
+    if (LayDrawInfo* r = h_->Frame().TechHolder().GetLayerDisplay(i)) {
+      const platform::Color c = platform::Rgb(40 + (i * 70) % 200, 60 + (i * 130) % 190, 30 + (i * 50) % 220);
+      r->fill_color = c;
+      r->fill_brush = platform::Brush{platform::BrushStyle::kSolid, c, {}};
+      r->fill_pen = r->line_pen = r->line_pen_sel = platform::Pen{platform::PenStyle::kSolid, 1, c, false};
+      r->filled = 1;
+      fills[r->name] = qRgb(platform::RedOf(c), platform::GreenOf(c), platform::BlueOf(c)) & 0xFFFFFF;
+    }
   CCrossSectionDlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   dlg->SetItemText(CCrossSectionDlg::kPath,
-                   WriteTempFile("five.csp", "1 substrate Deposit / 1 / /\n2 poly Deposit / 0.2 / /\n"
-                                             "3 poly Etch Notpoly 0.2 45 0\n4 diff Implant/Diffuse diff 0.3 90 0\n"
-                                             "5 metal1 Deposit / 0.3 / /\n"));
+                   WriteTempFile("five.csp", "1 substrate Deposit / 1 / /\n2 poly Deposit / 0.8 / /\n"
+                                             "3 poly Etch Notpoly 0.8 45 0\n4 diff Implant/Diffuse diff 0.5 90 0\n"
+                                             "5 metal1 Deposit / 0.8 / /\n"));
   dlg->ReloadPath();
   ASSERT_EQ(dlg->Definition().Steps().size(), 5u);
   dlg->SetH(0.5);
@@ -276,7 +292,7 @@ TEST_F(XsectionFrame, EveryPageMatchesARasterOfItsVisibleLoops) {
           loops.push_back({step, std::move(mapped)});
         }
       const QRgb paper = picture.pixel(0, 0) & 0xFFFFFF;
-      std::map<size_t, std::set<QRgb>> inner;
+      std::map<size_t, size_t> inner;
       size_t outside = 0;
       for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
@@ -297,24 +313,24 @@ TEST_F(XsectionFrame, EveryPageMatchesARasterOfItsVisibleLoops) {
           }
           if (near) continue;
           const QRgb c = picture.pixel(x, y) & 0xFFFFFF;
+          const std::string at = "page " + std::to_string(page) + ": " + std::to_string(x) + "," + std::to_string(y);
           if (in_step < 0) {
             ++outside;
-            if (c != paper && faults.size() < 10)
-              faults.push_back("page " + std::to_string(page) + ": " + std::to_string(x) + "," + std::to_string(y) +
-                               " outside every loop is drawn");
-          } else {
-            inner[size_t(in_step)].insert(c);
+            if (c != paper && faults.size() < 10) faults.push_back(at + " outside every loop is drawn");
+            continue;
           }
+          ++inner[size_t(in_step)];
+          const std::string& layer = dlg->Definition().Steps()[size_t(in_step)]->layer;
+          const auto fill = fills.find(layer);
+          const QRgb expected = fill == fills.end() ? paper : fill->second;
+          if (c != expected && faults.size() < 10)
+            faults.push_back(at + " in step " + std::to_string(in_step + 1) + " (" + layer + ") is not its colour");
         }
       EXPECT_GT(outside, 0u) << "page " << page;
-      for (size_t step = 0; step < page_loops.size(); ++step) {
-        const std::set<QRgb>& colours = inner[step];
-        for (size_t other = step + 1; other < page_loops.size(); ++other)
-          for (QRgb c : inner[other])
-            if (c != paper && colours.count(c))
-              faults.push_back("page " + std::to_string(page) + ": steps " + std::to_string(step + 1) + " and " +
-                               std::to_string(other + 1) + " share a colour");
-      }
+      for (size_t step = 0; step < page_loops.size(); ++step)
+        if (!page_loops[step].empty()) {
+          EXPECT_GT(inner[step], 0u) << "page " << page << " step " << step + 1;
+        }
       ++checked_pages;
     }
     v->EndDialog(platform::IDOK);
