@@ -39,7 +39,6 @@ namespace {
 constexpr int32_t kLastLibraryNumber = 32767;
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
-void Fail(const char* word) { platform::LogMessage(platform::kLogError, "ERROR>  %s Fail\r\n", word); }
 
 // The dialog form: true when the dialog completed the command; otherwise false with *result the row's
 // answer (1 after Cancel or when the dialog did the work itself, 0 when it is missing).

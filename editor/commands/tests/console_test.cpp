@@ -407,6 +407,29 @@ TEST_F(ConsoleTest, OptionCommandsCheckTheirArgumentsAndWriteTheOptionFiles) {
   ExpectGolden(ReadFileBytes(TempPath("profile/user/preference.opt")), "options_preference.opt");
 }
 
+// The project and cell words without their values ask their dialogs: a ".dialog" answer completes the
+// typed line, which is echoed and run; Cancel and a dialog that did its own work answer quietly; a word
+// nobody answers names its missing dialog; none says "Fail".
+TEST_F(ConsoleTest, ProjectAndCellWordsAnswerFromTheirDialogsOrNameThem) {
+  const std::string script = TempPath("project_dialogs.script");
+  ASSERT_TRUE(platform::WriteWholeFile(script,
+                                       ".project demo.prj\n"
+                                       ".dialog NewCell fresh\nNewCell\n"
+                                       ".dialog NewCell cancel\nNewCell\n"
+                                       ".dialog MakeHierarchyFile done\nMakeHierarchyFile\n"
+                                       "BackupProject\nDeleteCell\nImport\nExport\nBindLibrary\nUnbindLibrary\n"));
+  std::string out;
+  Run({script}, &out);
+  EXPECT_NE(out.find("Command>  NewCell fresh\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Fail"), std::string::npos) << out;
+  EXPECT_EQ(out.find("MakeHierarchyFile: the"), std::string::npos) << out;
+  for (const char* word : {"BackupProject", "DeleteCell", "Import", "Export", "BindLibrary"})
+    EXPECT_NE(out.find(std::string("ERROR>  ") + word + ": the "), std::string::npos) << word << "\n" << out;
+  std::string prj;
+  ASSERT_TRUE(platform::ReadWholeFile(TempPath("demo.prj"), &prj));
+  EXPECT_NE(prj.find("CELL\tfresh\t"), std::string::npos) << prj;
+}
+
 // A per-kind command already in its state and the bare toggles leave the option file untouched.
 TEST_F(ConsoleTest, OptionCommandsThatChangeNothingWriteNoFile) {
   const std::string script = TempPath("same.script");
