@@ -129,6 +129,35 @@ TEST_F(ProjectDialogsTest, NewProjectChecksThenMakesAndOpensTheProject) {
   EXPECT_EQ(H().Frame().GetProject()->GetFullPath(), path + ".prj");
 }
 
+TEST_F(ProjectDialogsTest, NewProjectOverAModifiedProjectAsksToSaveFirst) {
+  fs::create_directories(TempPath("np"));
+  const std::string layout = TempPath("demo/top._00/layout.1");
+  const auto size_before = fs::file_size(layout);
+  ASSERT_EQ(H().Run("Rectangle", {"metal1", "500,500", "510,510"}, false), 1);
+  ASSERT_TRUE(P().FindCell("top", kFindPlain)->IsModified());
+  // Cancel to the save question keeps the project and its edit, and makes nothing.
+  H().Prompts().AnswerMessageBox(platform::IDOK);  // "Project must be closed."
+  H().Prompts().AnswerSaveCell(platform::kSaveCancel);
+  const std::string first = TempPath("np/first");
+  EXPECT_EQ(RunWith("NewProject", {first}, [&](CDialog& d) { d.PressButton(platform::IDOK); }), 0);
+  EXPECT_FALSE(platform::FileExists(first + ".prj"));
+  ASSERT_NE(H().Frame().GetProject(), nullptr);
+  EXPECT_TRUE(P().FindCell("top", kFindPlain)->IsModified());
+  EXPECT_EQ(fs::file_size(layout), size_before);
+  // Yes saves the edit into the old project, then the new project is made and opened.
+  const size_t mark = H().Prompts().Calls().size();
+  H().Prompts().AnswerMessageBox(platform::IDOK);
+  H().Prompts().AnswerSaveCell(platform::kSaveYes);
+  const std::string second = TempPath("np/second");
+  ASSERT_EQ(RunWith("NewProject", {second}, [&](CDialog& d) { d.PressButton(platform::IDOK); }), 1);
+  std::vector<platform::PromptKind> kinds;
+  for (const auto& b : BoxesSince(mark)) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<platform::PromptKind>{platform::PromptKind::kMessageBox, platform::PromptKind::kSaveCell}));
+  EXPECT_GT(fs::file_size(layout), size_before);
+  ASSERT_NE(H().Frame().GetProject(), nullptr);
+  EXPECT_EQ(H().Frame().GetProject()->GetFullPath(), second + ".prj");
+}
+
 TEST_F(ProjectDialogsTest, BackupProjectProposesTheParentAndBacksUpWithTheChosenFlags) {
   EXPECT_EQ(CBackupProjectDlg::ProposedFolder("/a/b/proj"), "/a/b");
   EXPECT_EQ(CBackupProjectDlg::ProposedFolder("/proj"), "/");
