@@ -2,7 +2,9 @@
 // check-box list of 1,000 and of 100,000 rows, a library technology of 256 layers read into the layer
 // list, the cell-name check of a new name and of an exactly spelled placeholder against 100,000 cells,
 // the hierarchy text of 100,000 flat cells and of a 2,000-cell project on 40 levels (each cell placing 2
-// to 4 lower ones, so the paths multiply: written to a depth of 7), and opening Import and Export.
+// to 4 lower ones, so the paths multiply: written to depths 6 to 9, the lines growing about one and a half times a
+// level at these depths, which is why no depth near 40 can be written), the Unbind Library list of 100 bound libraries
+// of 1,000 cells each, and opening Import and Export.
 // Prints "case=... n=... ms=..." with the median of 5 runs.
 // Usage: project_dialog_bench [folder]   (default: a new folder in the system's temporary folder)
 
@@ -21,9 +23,11 @@
 #include "editor/database/project.h"
 #include "editor/dialogs/project/cell_name_dlgs.h"
 #include "editor/dialogs/project/convert_dlgs.h"
+#include "editor/dialogs/project/library_dlgs.h"
 #include "editor/document/cell_name.h"
 #include "editor/frame/panes/project_tree.h"
 #include "editor/technology/tech_file.h"
+#include "platform/base/atomic_write.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/controls.h"
@@ -134,16 +138,43 @@ int main(int argc, char** argv) {
     std::vector<CCell*> roots;
     for (CCell* c : deep.Cells())
       if (c->Parents().GetSize() == 0) roots.push_back(c);
-    size_t lines = 0;
-    const double ms = MedianMs([&] {
-      const std::string text = WriteHierarchyText("deep", roots, true, 7, 4, "", "");
-      lines = size_t(std::count(text.begin(), text.end(), '\n'));
-    });
-    Print("hierarchy_40_levels_depth_7", long(lines), ms);
+    for (int depth = 6; depth <= 9; ++depth) {
+      size_t lines = 0;
+      const double ms = MedianMs([&] {
+        const std::string text = WriteHierarchyText("deep", roots, true, depth, 4, "", "");
+        lines = size_t(std::count(text.begin(), text.end(), '\n'));
+      });
+      Print(("hierarchy_40_levels_depth_" + std::to_string(depth)).c_str(), long(lines), ms);
+    }
     for (CCell* c : deep.Cells()) {
       c->Children().RemoveAll();
       c->Parents().RemoveAll();
     }
+  }
+  {
+    // 100 library projects of 1,000 cells each, bound to a small project.
+    CProject bound;
+    bound.SetFilePath(folder + "/bound.prj");
+    bound.SetLibraryNumber(0);
+    bound.SetTechFilePath("lib.tec");  // the libraries' own: no technology question
+    AddCell(&bound, "top");
+    double bind_ms = 0;
+    for (int n = 1; n <= 100; ++n) {
+      std::string text = "[CHIP]\nTECH_FILE\tlib.tec\n[COMMON]\n";
+      for (int i = 0; i < 1000; ++i) {
+        const std::string name = "l" + std::to_string(n) + "_" + std::to_string(i);
+        text += "CELL\t" + name + "\t" + name + "._00\n";
+      }
+      const std::string path = folder + "/lib" + std::to_string(n) + ".prj";
+      platform::AtomicWriteFile(path, text);
+      const auto t0 = std::chrono::steady_clock::now();
+      bound.BindLibrary(n, path);
+      bind_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    Print("bind_library_each", bound.Libraries().GetSize(), bind_ms / 100);
+    CUnbindLibraryDlg unbind;
+    unbind.SetProject(&bound, 0);
+    Print("unbind_list", bound.Libraries().GetSize(), MedianMs([&] { OpenAndClose(unbind); }));
   }
   {
     CImportDlg import;
