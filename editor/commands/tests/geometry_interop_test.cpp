@@ -358,7 +358,9 @@ TEST_F(GeometryInterop, SelectionBooleansReverseAndSizeMatchKlayout) {
       ASSERT_EQ(Run("SelectAll"), 1);
       const int ran = Run(op.line);
       // An empty intersection changes nothing; KLayout gives no polygon either.
-      if (!ran) EXPECT_EQ(std::string(op.op), "intersectall");
+      if (!ran) {
+        EXPECT_EQ(std::string(op.op), "intersectall");
+      }
       Queue(std::string(op.op) + "_" + std::to_string(round), op.op, 0, a, {}, {}, Of(*Cell(), poly_), boxes);
     }
     if (!boxes) continue;
