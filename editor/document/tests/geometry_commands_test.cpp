@@ -16,6 +16,7 @@
 #include "editor/database/label.h"
 #include "editor/database/path.h"
 #include "editor/document/object_area.h"
+#include "editor/document/size_prompts.h"
 #include "editor/document/tests/doc_fixture.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -666,6 +667,41 @@ TEST_F(GeometryCommands, GSizeAboutAnAnchor) {
   Reselect({0, 1});
   Label(Point{0, 0});
   ExpectRefused([&] { return doc_->GSize(2, 2, 1, "C"); }, "ERROR>  Instance / Label object detected\r\n");
+}
+
+// GSize's two questions with their answers: a circle of 30 edges sizes inexactly (the circle/ellipse
+// question), a path sized by unequal factors becomes a polygon (the conversion question). Stop refuses
+// with its message and changes nothing; continue sizes in one step.
+TEST_F(GeometryCommands, GSizeQuestionsContinueOrStop) {
+  std::vector<int> asked;
+  int answer = 0;
+  CurrentSizePromptDialog() = [&](int kind) {
+    asked.push_back(kind);
+    return answer;
+  };
+  struct Uninstall {
+    ~Uninstall() { CurrentSizePromptDialog() = nullptr; }
+  } uninstall;
+  auto* c = new CCircle();
+  c->SetKind(kKindCircle);
+  c->BuildFromParameters(5, 5, 0, 5, 0, 0, 30);
+  Add(c);
+  ExpectRefused([&] { return doc_->GSize(2, 2, 1, "C"); }, "Message>  Do not Ignore the Circle/Ellipse Inaccuracy! \r\n");
+  EXPECT_EQ(asked, (std::vector<int>{kSizePromptCircleEllipse}));
+  answer = 1;
+  ExpectOneStep([&] { return doc_->GSize(2, 2, 1, "C"); });
+  ASSERT_EQ(doc_->Undo(), 1);
+  Reselect({});
+  top_->GetObjectAt(0)->SetSelected(0);
+  Path({{0, 20000}, {10000, 20000}});
+  asked.clear();
+  answer = 0;
+  ExpectRefused([&] { return doc_->GSize(2, 3, 1, "C"); },
+                "Message>  Ellipse/Arc/Donut/Path do not convert to polygon! And circle do not convert to ellipse! ");
+  EXPECT_EQ(asked, (std::vector<int>{kSizePromptConvert}));
+  answer = 1;
+  ExpectOneStep([&] { return doc_->GSize(2, 3, 1, "C"); });
+  EXPECT_EQ(Kinds(), "CCircle1- CBoundary1+");
 }
 
 }  // namespace
