@@ -46,7 +46,10 @@ size_t MappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) / kHugeBytes 
 // queues follow one another with blocks of the same few sizes, and a kept block is filled again without
 // the kernel zeroing it first, which otherwise costs as much as filling it. Every large block in use is
 // registered with its mapped size, since a kept block may be larger than its new owner asked for.
-constexpr size_t kKeptBytesLimit = size_t(256) << 20;
+// Blocks of the largest queues are not kept: each is filled once an operation, and holding them idle
+// would raise the run's peak memory by their size.
+constexpr size_t kKeptBytesLimit = size_t(128) << 20;
+constexpr size_t kKeptBlockBytesLimit = size_t(64) << 20;
 constexpr size_t kKeptBlocksLimit = 16;
 
 struct LargeBlocks {
@@ -113,7 +116,7 @@ void ReleaseLargeBlock(void* block) {
     if (it == b.live.end()) return;
     const size_t bytes = it->second;
     b.live.erase(it);
-    if (bytes > kKeptBytesLimit) {
+    if (bytes > kKeptBlockBytesLimit) {
       dropped.push_back({block, bytes});
     } else {
       while (!b.kept.empty() && (b.kept_bytes + bytes > kKeptBytesLimit || b.kept.size() >= kKeptBlocksLimit)) {
@@ -371,12 +374,12 @@ void PermuteAlongCycles(EdgeRecord* records, Key* keys, size_t n) {
 }
 
 // Puts the records in key order (keys[i].index: the record that goes to place i): gathered into a
-// second block of the same room where one is at hand (reading out of order, writing in order), else
-// moved along the permutation's cycles in place.
+// kept block of the same room where one is at hand (reading out of order, writing in order), else
+// moved along the permutation's cycles in place (a fresh block's first touch would cost more).
 template <typename Key>
 void PermuteRecords(EdgeRecord** buffer, size_t room, size_t n, Key* keys) {
   const size_t bytes = room * kRecordSize;
-  EdgeRecord* sorted = bytes >= kHugeBytes ? static_cast<EdgeRecord*>(ScratchBlock(bytes)) : nullptr;
+  EdgeRecord* sorted = bytes >= kHugeBytes ? static_cast<EdgeRecord*>(TakeKeptBlock(bytes, false)) : nullptr;
   if (!sorted) return PermuteAlongCycles(*buffer, keys, n);
   for (size_t i = 0; i < n; ++i) sorted[i] = (*buffer)[keys[i].index];
   FreeBlock(*buffer, bytes);
