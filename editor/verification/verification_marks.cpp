@@ -90,6 +90,13 @@ CCellDrawer& MappingOf(const CLayoutPainter& painter, CCellView& view) {
   return view.Drawer();
 }
 
+// The error colour; white would vanish on paper and prints black, as the print painter's white inks do.
+platform::Color ErrorColour(const platform::Painter& surface, const CCellDrawer& drawer) {
+  const platform::Color chosen = drawer.SystemColour(kSysError);
+  const bool paper = surface.Kind() == platform::DeviceKind::kPrinter;
+  return paper && (chosen & 0xffffff) == platform::Rgb(255, 255, 255) ? platform::Rgb(0, 0, 0) : chosen;
+}
+
 }  // namespace
 
 void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, const Rect& world_clip) {
@@ -98,7 +105,7 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
   platform::Painter* surface = painter.Surface();
   if (!list || list->Empty() || !surface) return;
   CCellDrawer& drawer = MappingOf(painter, *view_);
-  const platform::Color colour = drawer.SystemColour(kSysError);
+  const platform::Color colour = ErrorColour(*surface, drawer);
   const platform::Pen wide{platform::PenStyle::kSolid, 3, colour, false};
   const platform::Pen thin{platform::PenStyle::kSolid, 1, colour, false};
   const int threshold = drawer.SlimSize();
@@ -146,7 +153,7 @@ void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, con
   RtDrcOptions options;
   if (const CMainFrame* frame = GetMainFrame()) options = frame->RtDrc();
   CCellDrawer& drawer = MappingOf(painter, *view_);
-  const platform::Color colour = drawer.SystemColour(kSysError);
+  const platform::Color colour = ErrorColour(*surface, drawer);
   const platform::Pen wide{platform::PenStyle::kSolid, 3, colour, false};
   const platform::Pen thin{platform::PenStyle::kSolid, 1, colour, false};
   const int threshold = drawer.SlimSize();

@@ -22,6 +22,7 @@
 #include "editor/frame/view/cell_view.h"
 #include "editor/frame/view/view_output.h"
 #include "editor/tools/testing/tool_harness.h"
+#include "editor/technology/tech_file.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "editor/verification/verifier_runs.h"
 #include "formats/verification_error_file.h"
@@ -370,6 +371,27 @@ TEST_F(Overlay, APrintedPageDrawsTheErrorsAtThePagesScale) {
   EXPECT_GT(around(), 0);
   Doc().HideErrors();
   EXPECT_EQ(around(), 0);
+  Doc().ShowAllErrors();
+  // A white error colour prints black.
+  CTechFile* tech = h_->Frame().LayerPane().GetTechnology();
+  ASSERT_NE(tech, nullptr);
+  tech->SetSysColorEntry(kSysError, platform::Rgb(255, 255, 255));
+  h_->Frame().LayerPane().ApplySystemColors();
+  ASSERT_EQ(h_->Frame().LayerPane().GetSystemColor(kSysError), platform::Rgb(255, 255, 255));
+  const auto black = [&] {
+    platform::ui::CRasterPainter band(1000, 1000, 0xffffff, platform::DeviceKind::kPrinter, 100);
+    DrawPrintedBand(h_->View(), band, page, tile, options, 0, 0);
+    band.End();
+    int n = 0;
+    for (int y = py - 3; y <= py + 3; ++y)
+      for (int x = px - 3; x <= px + 3; ++x) n += band.GetPixel(x, y) == 0;
+    return n;
+  };
+  const int shown = black();
+  Doc().HideErrors();
+  EXPECT_GT(shown, black());
+  tech->SetSysColorEntry(kSysError, error);
+  h_->Frame().LayerPane().ApplySystemColors();
 }
 
 TEST_F(Overlay, MessagesOffKeepTheMarkers) {
