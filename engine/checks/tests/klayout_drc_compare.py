@@ -2,9 +2,13 @@
 # the sets of unordered edge pairs per check: every pair of one side must meet a pair of the other. Ours come from the run's DRC_bin.1 as result_dump prints it,
 # one error group per violation, told apart by the message, which names the check.
 # Usage: klayout_drc_compare.py DIR NAME CHECK...   Prints the differences; status 1 when there are any.
+# The other side's pairs are read from DIR/CHECK.kl, or DIR/CHECK.SUFFIX with PEER=SUFFIX (PEER_NAME names
+# it in the report), one error a line as the points of its segments.
+import os
 import sys
 
 d, name, checks = sys.argv[1], sys.argv[2], sys.argv[3:]
+peer, peer_name = os.environ.get("PEER", "kl"), os.environ.get("PEER_NAME", "KLayout")
 edges = []
 for layer in ("A", "B"):
     for line in open("%s/%s.edges" % (d, layer)):
@@ -68,19 +72,19 @@ for line in open(d + "/ours.txt"):
 status = 0
 for check in checks:
     kl = set()
-    for line in open("%s/%s.kl" % (d, check)):
+    for line in open("%s/%s.%s" % (d, check, peer)):
         v = [int(t) for t in line.split()]
         if v:
-            kl.add(pair([v[:4], v[4:8]]))
+            kl.add(pair([v[i:i + 4] for i in range(0, len(v), 4)]))
     a = ours[check]
     only_here, only_kl = unmatched(a, kl), unmatched(kl, a)
     if only_here or only_kl:
         status = 1
-        print("%s %s: %d pairs here, %d in KLayout" % (name, check, len(a), len(kl)))
+        print("%s %s: %d pairs here, %d in %s" % (name, check, len(a), len(kl), peer_name))
         for p in sorted(only_here, key=str)[:10]:
             print("  only here: %s" % show(p))
         for p in sorted(only_kl, key=str)[:10]:
-            print("  only KLayout: %s" % show(p))
+            print("  only %s: %s" % (peer_name, show(p)))
     else:
         print("%s %s: %d pairs agree" % (name, check, len(a)))
 sys.exit(status)
