@@ -351,30 +351,6 @@ bool ConvertPinNodes(const char* pins) {
 
 namespace {
 
-// The instance table's records child by child, in file order: the child (null for an id without a cell)
-// and the record. False when the table is damaged (reported by its reader).
-template <typename Visit>
-bool ForEachTableRecord(const char* instances, Visit&& visit) {
-  int32_t n = 0, groups = 0;
-  std::unique_ptr<CellInstanceTable> table = OpenCellInstanceTable(instances, &n, &groups);
-  if (!table) return !CurrentRun().failed;
-  bool ok = true;
-  int32_t index = 0, child_id = 0, count = 0;
-  while (ok && SeekCellInstanceEntry(table.get(), groups, &index, &child_id, &count)) {
-    const CellRecord* child = FindCellById(child_id);
-    int32_t counter = 0;
-    InstanceRecord record;
-    while (ok && ReadCellInstanceRecord(table.get(), count, &counter, &record)) ok = visit(child, record);
-    if (ok && counter != count) {
-      LogRunMessage("ERROR> CANNOT OPEN CELL INSTANCE DATA FILE ...");
-      MarkRunFailed();
-      ok = false;
-    }
-  }
-  CloseCellInstanceTable(std::move(table), instances);
-  return ok && !CurrentRun().failed;
-}
-
 // The labels of the child's pins, read in its folder. Missing labels are an error: a child placed in
 // its parent has run its steps, which always write them.
 bool ReadChildPins(const CellRecord* child, const char* child_pins, std::vector<InstancePinRecord>* out) {
@@ -398,6 +374,28 @@ bool ReadChildPins(const CellRecord* child, const char* child_pins, std::vector<
 }
 
 }  // namespace
+
+bool ForEachTableRecord(const char* instances,
+                        const std::function<bool(const CellRecord* child, const InstanceRecord& record)>& visit) {
+  int32_t n = 0, groups = 0;
+  std::unique_ptr<CellInstanceTable> table = OpenCellInstanceTable(instances, &n, &groups);
+  if (!table) return !CurrentRun().failed;
+  bool ok = true;
+  int32_t index = 0, child_id = 0, count = 0;
+  while (ok && SeekCellInstanceEntry(table.get(), groups, &index, &child_id, &count)) {
+    const CellRecord* child = FindCellById(child_id);
+    int32_t counter = 0;
+    InstanceRecord record;
+    while (ok && ReadCellInstanceRecord(table.get(), count, &counter, &record)) ok = visit(child, record);
+    if (ok && counter != count) {
+      LogRunMessage("ERROR> CANNOT OPEN CELL INSTANCE DATA FILE ...");
+      MarkRunFailed();
+      ok = false;
+    }
+  }
+  CloseCellInstanceTable(std::move(table), instances);
+  return ok && !CurrentRun().failed;
+}
 
 bool GenerateInstancePins(const char* instances, const char* child_pins, const char* pins) {
   LogRunMessage(">> GENERATE '%s' INSTANCE PINS FROM '%s' EACH HCELL PIN", pins, child_pins);

@@ -6,10 +6,14 @@
 // element by element.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+struct CellRecord;
+struct InstanceRecord;
 
 struct InstancePinRecord {
   int32_t reserved;
@@ -70,6 +74,14 @@ bool UpdateInstancePinsFromComposite();
 bool ConnectLayerPinsBetweenCells(const char* layer, const char* pin_shapes);
 // Closes the pin file and gives every pin still without a parent node a fresh node of its own.
 bool UpdateInstancePins(const char* pins);
+
+// The cell's instance table `instances` record by record, child by child in file order: `visit` gets the
+// child (null for an id without a cell) and the record, and stops the walk by answering false. No table
+// is an empty walk. False when `visit` stopped it, the table is damaged (a record count short of its
+// entry's, logged, the run marked failed) or the run is marked failed. The pin file's entries follow
+// this order, so every reader of both walks the table through here.
+bool ForEachTableRecord(const char* instances,
+                        const std::function<bool(const CellRecord* child, const InstanceRecord& record)>& visit);
 
 // NODAL's pin-record conversion: every parent node of the work file `pins` becomes its compact node. No
 // file (a flat run) changes nothing. A damaged file or a node outside the relation table fails the step

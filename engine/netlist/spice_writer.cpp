@@ -290,44 +290,32 @@ bool WriteSubcircuitCalls(const char* instances, const char* pins, const char* l
     MarkRunFailed();
     return false;
   }
-  int32_t n = 0, groups = 0;
-  std::unique_ptr<CellInstanceTable> table = OpenCellInstanceTable(instances, &n, &groups);
-  if (!table) return !CurrentRun().failed;
   CNodeNames names;
   names.Load(labels);
   std::vector<PlacedInstance> placed;
   size_t entry = 0;
   int32_t calls = 0;
-  bool ok = true;
-  int32_t index = 0, child_id = 0, count = 0;
-  while (ok && SeekCellInstanceEntry(table.get(), groups, &index, &child_id, &count)) {
-    const CellRecord* child = FindCellById(child_id);
-    int32_t counter = 0;
-    InstanceRecord record;
-    while (ReadCellInstanceRecord(table.get(), count, &counter, &record)) {
-      if (!child) continue;
-      const std::string output = CellOutputName(child->name);
-      for (const PlacedInstance& element : ExpandInstanceRecord(record, child)) {
-        if (entry >= entries.size()) {
-          LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE HAS FEWER ENTRIES THAN '%s' ...", pins ? pins : "",
-                        instances ? instances : "");
-          MarkRunFailed();
-          ok = false;
-          break;
-        }
-        CCard card(*out, names, kCardX, "X");
-        for (const InstancePinRecord& pin : entries[entry].pins) card.Node(pin.parent_node);
-        ++entry;
-        card.Field(" %s", output);
-        card.End();
-        ++calls;
-        placed.push_back(element);
-        placed.back().number = card.Number();
+  bool ok = ForEachTableRecord(instances, [&](const CellRecord* child, const InstanceRecord& record) {
+    if (!child) return true;
+    const std::string output = CellOutputName(child->name);
+    for (const PlacedInstance& element : ExpandInstanceRecord(record, child)) {
+      if (entry >= entries.size()) {
+        LogRunMessage("ERROR> THE '%s' INSTANCE PIN FILE HAS FEWER ENTRIES THAN '%s' ...", pins ? pins : "",
+                      instances ? instances : "");
+        MarkRunFailed();
+        return false;
       }
-      if (!ok) break;
+      CCard card(*out, names, kCardX, "X");
+      for (const InstancePinRecord& pin : entries[entry].pins) card.Node(pin.parent_node);
+      ++entry;
+      card.Field(" %s", output);
+      card.End();
+      ++calls;
+      placed.push_back(element);
+      placed.back().number = card.Number();
     }
-  }
-  CloseCellInstanceTable(std::move(table), instances);
+    return true;
+  });
   if (out->shapes) ok = WriteInstanceShapes(placed) && ok;
   if (calls > 0) WriteCountBlock(out->netlist, platform::StrFormat("*\t# OF SUBCKT CALL : %d\n", calls));
   return ok;

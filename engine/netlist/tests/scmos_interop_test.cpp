@@ -51,7 +51,7 @@ using ScmosInteropTest = testing::DeviceFlowTest;
 
 TEST_F(ScmosInteropTest, NetsAndLabelGroupsMatchKlayoutsOnEveryFixture) {
   if (!platform::FileExists(kKlayout)) GTEST_SKIP() << "klayout is missing";
-  for (const std::string design : {"inv", "ring11", "ring11h"}) {
+  for (const std::string design : {"inv", "nand2", "ring11", "ring11h"}) {
     SCOPED_TRACE(design);
     std::filesystem::copy(platform::JoinPath(SCMOS_DIR, design), TempPath(design), std::filesystem::copy_options::recursive);
     std::string ours;
