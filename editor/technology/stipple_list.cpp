@@ -124,6 +124,14 @@ int CTechFile::ReadPatternFile(const char* path) {
 }
 
 int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
+  // A layer's fill style is a slot of the list being replaced: remember the names, so that each layer
+  // finds its pattern in the new list by name (it may stand in another slot there), rather than take
+  // whatever the slot holds next, or nothing.
+  std::vector<std::pair<int*, std::string>> named;
+  for (auto& layer : layers_)
+    for (int* style : {&layer->style.fill_style, &layer->style.fill_style_sel})
+      if (*style >= 2 && *style < kStippleSlots && stipples_[static_cast<size_t>(*style)])
+        named.emplace_back(style, stipples_[static_cast<size_t>(*style)]->name);
   // The list fills slots from 2 on; whatever a previous list left there goes, bindings included.
   for (int i = 2; i < kStippleSlots; ++i) stipples_[static_cast<size_t>(i)].reset();
   pattern_count_ = 2;
@@ -142,6 +150,26 @@ int CTechFile::ReadPatternLines(const std::vector<std::string>& lines) {
     stipples_[static_cast<size_t>(slot)].reset();
     stipples_[static_cast<size_t>(slot)] = MakeListStipple(parsed, hatch_manager_);
     pattern_count_ = std::max(pattern_count_, slot + 1);
+  }
+  for (const auto& [style, name] : named) {
+    int slot = FindStippleSlot(name);
+    if (slot >= 0 && !stipples_[static_cast<size_t>(slot)]) {
+      // The new list lacks the pattern: the layer keeps its name on a blank pattern (as a technology
+      // copy keeps an unsaved one), so the fill style is written back as the file said.
+      auto blank = NewPattern(name, hatch_manager_.PlainModule());
+      blank->has_bitmap = true;
+      for (uint16_t& row : blank->bitmap.rows) row = 0xffff;  // no ink
+      stipples_[static_cast<size_t>(slot)] = std::move(blank);
+      pattern_count_ = std::max(pattern_count_, slot + 1);
+      modified_ = 1;
+      platform::LogMessage(1, "WARNING>  Stipple '%s' is not in the stipple list; a blank stipple keeps its name.\r\n",
+                           name.c_str());
+    } else if (slot < 0) {
+      platform::LogMessage(1, ">>  Resetting stipple '%s' to 'empty': there is no room for more stipples.\r\n",
+                           name.c_str());
+      slot = 0;
+    }
+    *style = slot;
   }
   return 1;
 }

@@ -247,8 +247,8 @@ bool CTechFile::ApplyStippleLine(std::string_view line, TecReadPass& pass) {
   stipple_file_text_ = list;
   stipple_file_ = list.empty() ? std::string() : ResolveInTechFolder(list);
   if (!TechFileExists(stipple_file_) && !AskForMissingList(stipple_file_)) {
-    // No list at all: nor the patterns an earlier line's list left, which the file no longer names (kept,
-    // they would be written as fill styles that the next read cannot find).
+    // No list at all: nor the patterns an earlier line's list left, which the file no longer names; a
+    // layer already filled with one keeps its name on a blank pattern.
     ReadPatternLines({});
     return true;
   }

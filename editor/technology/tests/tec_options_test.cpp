@@ -164,6 +164,33 @@ TEST_F(TecPresets, MissingStippleList) {
   EXPECT_EQ(Texts().back(), ">  Check you Orvek home directory");
 }
 
+// A later stipple_file line replaces the list after layers took fill styles from the earlier one: each
+// layer finds its pattern by name in the new list, and one the new list lacks keeps its name on a blank
+// pattern, so the fill style is written back as the file said (and names a pattern).
+TEST_F(TecPresets, FillStylesKeepTheirNamesWhenALaterListReplacesThePatterns) {
+  WriteTempFile("first.lst", List("d"));
+  WriteTempFile("moved.lst", List("xyd"));
+  WriteTempFile("other.lst", List("xy"));
+  struct Case {
+    bool te;
+    const char* second;  // the later list line
+    int slot;            // the layer's slot afterwards
+  } cases[] = {{true, "none.lst", 2}, {false, "moved.lst", 4}, {true, "other.lst", 4}, {false, "other.lst", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.te ? "technology editor " : "editor ") + c.second);
+    if (c.te && std::string(c.second) == "none.lst") prompts_.AnswerMessageBox(platform::IDNO);  // no list
+    auto tech = Read(c.te, std::string("%stipple_file\nfirst.lst\n%fill_style\nm d\n%stipple_file\n") + c.second +
+                               "\n");
+    ASSERT_EQ(tech->GetLayerCount(), 1);
+    EXPECT_EQ(tech->Layer(0)->style.fill_style, c.slot);
+    ASSERT_NE(tech->Stipple(tech->Layer(0)->style.fill_style), nullptr);
+    EXPECT_EQ(tech->Stipple(tech->Layer(0)->style.fill_style)->name, "d");
+    const std::string target = TempPath("back.tec");
+    ASSERT_EQ(tech->WriteTech(target), 1);
+    EXPECT_EQ(FirstLineOf(ReadFileBytes(target), "fill_style"), "m\t\td");
+  }
+}
+
 TEST_F(TecPresets, ReaderMessages) {
   prompts_.AnswerMessageBox(platform::IDCANCEL);  // the editor's browse offer
   EXPECT_EQ(Tech(false)->ReadPatternFile("missing.lst"), 0);
