@@ -136,8 +136,9 @@ int CTechFile::InsertLayerDef(const std::string& name) {
     Diag(0, op, "Missing layer name");
     return -1;
   }
-  if (name[0] == '#' || name[0] == '%') {
-    // Written back, the layer's lines would read as comments and section heads: the layer would be lost.
+  if (name[0] == '#' || name[0] == '%' || name.find('\0') != std::string::npos) {
+    // Written back, the layer's lines would read as comments and section heads, and a NUL byte ends a
+    // line of the technology file and the name of a cell file's layer record: the layer would be lost.
     Diag(0, op, StrFormat("Invalid layer name '%s'", name.c_str()));
     return -1;
   }
@@ -281,7 +282,9 @@ int CTechFile::MoveLayerDef(const std::string& name, int offset) {
 }
 
 int CTechFile::RenameLayer(const std::string& old_name, const std::string& new_name) {
-  if (old_name.empty() || new_name.empty() || new_name[0] == '#' || new_name[0] == '%') return 0;
+  if (old_name.empty() || new_name.empty() || new_name[0] == '#' || new_name[0] == '%' ||
+      new_name.find('\0') != std::string::npos)
+    return 0;
   LayerDef* layer = FindLayer(old_name);
   if (!layer) return 0;
   // Names are the key that survives reloads: two layers may never share one.

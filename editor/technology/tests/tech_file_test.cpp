@@ -23,6 +23,15 @@ TEST_F(Layers, NamesAreStoredLowerAndFoundWithoutCase) {
   EXPECT_EQ(tech->Layer(1)->cif_name, std::string(20, 'a'));
   EXPECT_EQ(tech->SearchLayer(std::string(70, 'a')), 1);  // a longer key means its first 64
   EXPECT_EQ(tech->SearchLayer(""), -1);
+
+  // A NUL byte (a journal line, a command's argument) would cut the name in every file that holds it:
+  // refused where a name enters the technology, added or renamed.
+  const std::string with_nul("via\0x", 5);
+  EXPECT_EQ(tech->InsertLayerDef(with_nul), -1);
+  EXPECT_TRUE(tech->Diagnostics().Contains("Invalid layer name 'via'"));
+  EXPECT_EQ(tech->RenameLayer("metal1", with_nul), 0);
+  EXPECT_EQ(tech->GetLayerCount(), 2);
+  EXPECT_EQ(tech->SearchLayer("via"), -1);
 }
 
 TEST_F(Layers, GdsNumbersOfNewLayers) {
