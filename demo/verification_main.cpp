@@ -8,6 +8,13 @@
 //                                                       page_N.png for every page and section.txt (each
 //                                                       step's profile, regions and openings and the
 //                                                       visible loops of the last page, database units)
+//   demo_verification marknet PROJECT CELL X,Y OUT       runs MarkNetFind from the smallest object under
+//                                                       (X, Y) um: marknet.txt, marknet.png
+//   demo_verification netnav PROJECT CELL PATTERN OUT   the Net Navigator's Find of PATTERN, every row
+//                                                       checked, View: netnav.txt ("id<TAB>name<TAB>
+//                                                       schematic" a row), netnav.png
+//   demo_verification netlist PROJECT CELL OUT          the Netlist Viewer's "Display all": netlist.txt
+//                                                       (a row's columns separated by tabs)
 //   demo_verification rtdrc PROJECT CELL RULES OUT [EDITS] [--save]
 //                                                       compiles RULES for the real-time check, runs it on
 //                                                       the cell window, checks the whole cell, then runs
@@ -57,6 +64,8 @@
 #include "editor/tools/frame_tools.h"
 #include "editor/tools/tool_factory.h"
 #include "editor/verification/mark_net_dlg.h"
+#include "editor/verification/net_navigator_dlg.h"
+#include "editor/verification/netlist_viewer_dlg.h"
 #include "editor/verification/verification_errors_dlg.h"
 #include "editor/verification/xsection_dlg.h"
 #include "editor/verification/xsection_view_dlg.h"
@@ -101,6 +110,8 @@ int Usage() {
                "usage: demo_verification drc PROJECT CELL OUT\n"
                "       demo_verification load drc|erc|lvs PROJECT CELL OUT\n"
                "       demo_verification marknet PROJECT CELL X,Y OUT\n"
+               "       demo_verification netnav PROJECT CELL PATTERN OUT\n"
+               "       demo_verification netlist PROJECT CELL OUT\n"
                "       demo_verification xsection PROJECT CELL DEFINITION h|v POSITION OUT\n"
                "       demo_verification rtdrc PROJECT CELL RULES OUT [EDITS] [--save]\n");
   return 2;
@@ -163,6 +174,59 @@ int MarkNet(CMainFrame* frame, CCellView* view, const std::string& point, const 
     f->ViewWidget()->BackBufferImage()->save(QString::fromStdString(out + "/marknet.png"));
   std::printf("mark net: %zu shapes, box %s\n", tracer.ShapeCount(), AreaText(net->box).c_str());
   return 0;
+}
+
+void SaveView(CMainFrame* frame, CCellView* view, const std::string& path) {
+  view->Redraw(false);
+  view->Paint({0, 0, 1000, 800});
+  if (CCellFrame* f = frame->ActiveCellFrame(); f && f->ViewWidget() && f->ViewWidget()->BackBufferImage())
+    f->ViewWidget()->BackBufferImage()->save(QString::fromStdString(path));
+}
+
+// The Net Navigator's Find of `pattern`, Select All and View: OUT/netnav.txt (one row a line: the net
+// id, its name and its schematic name, tab-separated), OUT/netnav.png and "net navigator: N nets, box
+// l,b,r,t". 0 when nets were drawn.
+int NetNavigator(CMainFrame* frame, CCellView* view, const std::string& pattern, const std::string& out) {
+  CCellDoc* doc = view->Document();
+  frame->RunWord("NetNavigator");
+  CNetNavigatorDlg* dialog = CNetNavigatorDlg::OpenFor(doc);
+  if (!dialog) return 1;
+  dialog->SetSearchText(pattern);
+  dialog->Find();
+  dialog->PressButton(CNetNavigatorDlg::kIdSelectAll);
+  dialog->View();
+  std::string rows;
+  for (const NavigatorRow& r : dialog->Model().Rows()) rows += r.id + "\t" + r.name + "\t" + r.schematic + "\n";
+  platform::WriteWholeFile(out + "/netnav.txt", rows);
+  SaveView(frame, view, out + "/netnav.png");
+  std::printf("net navigator: %zu nets, box %s\n", dialog->Model().Rows().size(),
+              AreaText(dialog->GetHighlightBox()).c_str());
+  const bool drawn = !dialog->Drawn().empty();
+  dialog->CloseDialog();
+  return drawn ? 0 : 1;
+}
+
+// The Netlist Viewer's "Display all": OUT/netlist.txt (one device a line, its columns tab-separated) and
+// "netlist viewer: N devices". 0 when devices were listed.
+int NetlistViewer(CMainFrame* frame, CCellView* view, const std::string& out) {
+  CCellDoc* doc = view->Document();
+  frame->RunWord("NetlistViewer");
+  CNetlistViewerDlg* dialog = CNetlistViewerDlg::OpenFor(doc);
+  if (!dialog) return 1;
+  dialog->Options().display_all = true;
+  dialog->UpdateData(false);  // the check box shows the option, so Find's read of the controls keeps it
+  dialog->Find();
+  std::string rows;
+  const std::vector<size_t> found = dialog->Model().FoundDevices();
+  for (size_t device : found) {
+    const std::vector<std::string> row = dialog->Model().RowTexts(device);
+    for (size_t k = 0; k < row.size(); ++k) rows += (k ? "\t" : "") + row[k];
+    rows += "\n";
+  }
+  platform::WriteWholeFile(out + "/netlist.txt", rows);
+  std::printf("netlist viewer: %zu devices\n", found.size());
+  dialog->CloseDialog();
+  return found.empty() ? 1 : 0;
 }
 
 std::string PointsText(const std::vector<Point>& pts) {
@@ -359,8 +423,10 @@ int main(int argc, char** argv) {
   } else if (mode == "load" && argc == 6 && (std::string(argv[2]) == "drc" || std::string(argv[2]) == "erc" ||
                                              std::string(argv[2]) == "lvs")) {
     kind = argv[2], project = argv[3], cell = argv[4], out = argv[5];
-  } else if (mode == "marknet" && argc == 6) {
-    kind = "marknet", project = argv[2], cell = argv[3], out = argv[5];
+  } else if ((mode == "marknet" || mode == "netnav") && argc == 6) {
+    kind = mode, project = argv[2], cell = argv[3], out = argv[5];
+  } else if (mode == "netlist" && argc == 5) {
+    kind = mode, project = argv[2], cell = argv[3], out = argv[4];
   } else if (mode == "xsection" && argc == 8 && (std::string(argv[5]) == "h" || std::string(argv[5]) == "v")) {
     kind = "xsection", project = argv[2], cell = argv[3], out = argv[7];
   } else {
@@ -406,6 +472,10 @@ int main(int argc, char** argv) {
       frame->RunWord("ZoomFit");
       status = MarkNet(frame, view, argv[4], out);
       if (CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(doc)) dialog->CloseDialog();
+    } else if (doc && (mode == "netnav" || mode == "netlist")) {
+      view->OnSize(0, 1000, 800);
+      frame->RunWord("ZoomFit");
+      status = mode == "netnav" ? NetNavigator(frame, view, argv[4], out) : NetlistViewer(frame, view, out);
     } else if (doc) {
       view->OnSize(0, 1000, 800);
       frame->RunWord("ZoomFit");
@@ -461,7 +531,7 @@ int main(int argc, char** argv) {
     }
     frame->FlushMessages();
     std::printf("%s", frame->CommandPane()->Output()->toPlainText().toStdString().c_str());
-    if (mode != "marknet")
+    if (mode != "marknet" && mode != "netnav" && mode != "netlist")
       std::printf("\nloaded %d errors of %s for %s\n", loaded ? int(doc->GetErrorList()->Size()) : 0, kind.c_str(),
                   cell.c_str());
     tools.reset();

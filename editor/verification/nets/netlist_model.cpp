@@ -15,24 +15,34 @@ constexpr char kCannotReadExtract[] = "Cannot read extract file.";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string TrimTail(std::string text) {
-  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+std::string_view TrimTail(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
 // The characters after `key` up to the next blank or the end of the line; empty without the key.
-std::string ValueAfter(const std::string& line, const char* key) {
+std::string_view ValueAfter(std::string_view line, std::string_view key) {
   const size_t at = line.find(key);
-  if (at == std::string::npos) return "";
-  size_t end = at + 2;
+  if (at == std::string_view::npos) return {};
+  size_t end = at + key.size();
   while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  return TrimTail(line.substr(at + 2, end - at - 2));
+  return TrimTail(line.substr(at + key.size(), end - at - key.size()));
 }
 
-std::string FirstWord(const std::string& line, size_t from = 0) {
+std::string_view FirstWord(std::string_view line, size_t from = 0) {
   size_t end = from;
   while (end < line.size() && !IsBlank(line[end])) ++end;
   return line.substr(from, end - from);
+}
+
+void AppendLower(std::string* out, std::string_view text) {
+  for (char c : text) out->push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+}
+
+// The cell part of a net's or device's name (after ':'), empty for the top cell's.
+std::string_view CellPart(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(colon + 1);
 }
 
 }  // namespace
@@ -60,38 +70,49 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
   }
   // Devices by their lower-cased full name; the first of a name wins.
   std::unordered_map<std::string, DeviceRecord*> by_name;
-  for (DeviceRecord& d : *devices) by_name.emplace(platform::ToLowerAscii(d.name), &d);
-  std::string cell;
+  by_name.reserve(devices->size());
+  std::string key;
+  for (DeviceRecord& d : *devices) {
+    key.clear();
+    AppendLower(&key, d.name);
+    by_name.emplace(key, &d);
+  }
+  const std::string_view all(text);
+  std::string_view cell;
   size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = TrimTail(text.substr(at, end - at));
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = TrimTail(all.substr(at, end - at));
     at = end + 1;
-    if (line.empty() || line.find("$LDD") != std::string::npos) continue;
-    const std::string word = platform::ToUpperAscii(FirstWord(line));
-    if (word == ".SUBCKT") {
+    if (line.empty() || line.find("$LDD") != std::string_view::npos) continue;
+    const std::string_view word = FirstWord(line);
+    if (platform::EqualsNoCase(word, ".SUBCKT")) {
       size_t from = word.size();
       while (from < line.size() && IsBlank(line[from])) ++from;
       cell = FirstWord(line, from);
       continue;
     }
-    if (word == ".ENDS") {
-      cell.clear();
+    if (platform::EqualsNoCase(word, ".ENDS")) {
+      cell = {};
       continue;
     }
     const char first = line[0];
     if (first != 'M' && first != 'm' && first != 'R' && first != 'r') continue;
-    std::string w = ValueAfter(line, "W="), l = ValueAfter(line, "L=");
-    if (first == 'R' || first == 'r') {
-      w += "U";
-      l += "U";
+    key.clear();
+    AppendLower(&key, word);
+    if (!cell.empty()) {
+      key.push_back(':');
+      AppendLower(&key, cell);
     }
-    const std::string name = FirstWord(line) + (cell.empty() ? "" : ":" + cell);
-    const auto it = by_name.find(platform::ToLowerAscii(name));
+    const auto it = by_name.find(key);
     if (it == by_name.end()) continue;
-    it->second->w = std::move(w);
-    it->second->l = std::move(l);
+    it->second->w = ValueAfter(line, "W=");
+    it->second->l = ValueAfter(line, "L=");
+    if (first == 'R' || first == 'r') {
+      it->second->w += "U";
+      it->second->l += "U";
+    }
   }
   return true;
 }
@@ -99,10 +120,12 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
 bool CNetlistModel::BuildTerminalNames() {
   if (!nets_ || !devices_ || nets_->empty() || devices_->empty()) return false;
   // Nodes keyed by (cell, node number): each cell's name once, then a 64-bit key per node.
-  std::unordered_map<std::string, uint32_t> cells;
+  std::unordered_map<std::string_view, uint32_t> cells;  // views of the records' names
   const auto key = [&cells](const std::string& name, int32_t node) {
-    const auto [it, inserted] = cells.emplace(CellOfName(name), uint32_t(cells.size()));
-    return (uint64_t(it->second) << 32) | uint32_t(node);
+    const std::string_view cell = CellPart(name);
+    uint32_t index = 0;  // the top cell's
+    if (!cell.empty()) index = cells.emplace(cell, uint32_t(cells.size() + 1)).first->second;
+    return (uint64_t(index) << 32) | uint32_t(node);
   };
   std::unordered_map<uint64_t, const std::string*> names;
   names.reserve(nets_->size());

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,8 +64,9 @@ class CNetlistModel {
 
   std::unique_ptr<NetList> nets_;
   std::unique_ptr<DeviceList> devices_;
-  std::unordered_map<std::string, const NetRecord*> device_outlines_;  // by device name
-  std::unordered_map<std::string, const NetRecord*> nets_by_name_;
+  // Keyed by views of the names the loaded lists hold (dropped with them).
+  std::unordered_map<std::string_view, const NetRecord*> device_outlines_;  // by device name
+  std::unordered_map<std::string_view, const NetRecord*> nets_by_name_;
   bool loaded_ = false;
 };
 

@@ -59,17 +59,34 @@ std::string* ParameterSlot(DeviceRecord* d, const std::string& name) {
   return nullptr;
 }
 
+// Where a read stands in its file, so that a list reserves once for the records still to come rather
+// than moving every record it holds at each growth (a device record is some 400 bytes).
+struct ReadProgress {
+  const formats::CBigEndianStream* in = nullptr;
+  uint64_t size = 0;
+  template <typename List>
+  void Reserve(List* list) const {
+    constexpr size_t kSample = 4096;
+    if (list->size() != kSample || !in || in->Position() == 0) return;
+    const double per_byte = double(kSample) / double(in->Position());
+    const double expected = per_byte * double(size) * 1.05 + 64.0;
+    if (expected > double(list->capacity())) list->reserve(size_t(expected));
+  }
+};
+
 // The net records up to the end token; those `keep` passes (all without it) become nets, an empty name
 // replaced by the node number.
-bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFileStream::KeepNet& keep) {
+bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFileStream::KeepNet& keep,
+                    const ReadProgress& progress) {
   sf::NetShapeRecord r;
   for (;;) {
+    progress.Reserve(list);
     const auto status = s.NextNet(&r, keep);
     if (status == sf::CShapeFileStream::Status::kEnd) return true;
     if (status != sf::CShapeFileStream::Status::kRecord) return false;
     if (!s.Kept()) continue;
     NetRecord& n = list->emplace_back();
-    n.name = r.name.empty() ? std::to_string(r.node) : r.name;
+    n.name = r.name.empty() ? std::to_string(r.node) : std::move(r.name);
     n.number = r.node;
     TakeShapes(r.shapes, &n);
   }
@@ -125,7 +142,8 @@ std::unique_ptr<List> ShapeFileReader::Read(Kind kind, const std::string& cell_f
   auto list = std::make_unique<List>();
   int32_t version = 0;
   const sf::CShapeFileStream::Status header = stream.ReadHeader(&version);
-  bool ok = header == sf::CShapeFileStream::Status::kRecord && body(stream, list.get());
+  const ReadProgress progress{&in, source.Size()};
+  bool ok = header == sf::CShapeFileStream::Status::kRecord && body(stream, list.get(), progress);
   if (header == sf::CShapeFileStream::Status::kWrongVersion && !devices) Tell("Error at version");
   if (ok && file.Failed()) ok = false;
   if (!ok) {
@@ -144,21 +162,27 @@ std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, co
   if (!test || cell_folder.empty() || pattern.empty()) return nullptr;
   const auto keep_name = [&](std::string name) { return test->MatchText(name, pattern); };
   if (!devices)
-    return Read<NetList>(kNetShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
-      return ReadNetRecords(s, list, [&](const sf::NetShapeRecord& head) {
-        return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
-      });
-    });
-  return Read<NetList>(kDeviceShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list) {
+    return Read<NetList>(
+        kNetShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
+          return ReadNetRecords(
+              s, list,
+              [&](const sf::NetShapeRecord& head) {
+                return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
+              },
+              progress);
+        });
+  return Read<NetList>(kDeviceShapes, cell_folder,
+                       [&](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
     for (;;) {
+      progress.Reserve(list);
       const auto status =
           s.NextDevice(&r, [&](const sf::DeviceShapeRecord& head) { return keep_name(head.name); });
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;
       if (!s.Kept()) continue;
       NetRecord& n = list->emplace_back();
-      n.name = r.name;
+      n.name = std::move(r.name);
       TakeShapes(r.shapes, &n);
     }
   });
@@ -182,15 +206,18 @@ std::unique_ptr<NetList> ShapeFileReader::ReadDeviceShapes(const CNameTest* test
 
 std::unique_ptr<NetList> ShapeFileReader::ReadNets(const std::string& cell_folder) {
   if (cell_folder.empty()) return nullptr;
-  return Read<NetList>(kNets, cell_folder,
-                       [](sf::CShapeFileStream& s, NetList* list) { return ReadNetRecords(s, list, {}); });
+  return Read<NetList>(kNets, cell_folder, [](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
+    return ReadNetRecords(s, list, {}, progress);
+  });
 }
 
 std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell_folder) {
   if (cell_folder.empty()) return nullptr;
-  return Read<DeviceList>(kDevices, cell_folder, [](sf::CShapeFileStream& s, DeviceList* list) {
+  return Read<DeviceList>(kDevices, cell_folder,
+                          [](sf::CShapeFileStream& s, DeviceList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
     for (;;) {
+      progress.Reserve(list);
       const auto status = s.NextDevice(&r);
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;

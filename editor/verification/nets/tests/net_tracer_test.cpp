@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "editor/verification/nets/net_tracer.h"
 #include "platform/base/abort_flag.h"
 #include "platform/base/files.h"
+#include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -86,6 +92,96 @@ class NetTracerTest : public platform::testing::TempDirTest {
   CProject* previous_ = nullptr;
   CCell* top_ = nullptr;
 };
+
+// KLayout's NetTracer, with the same two rules, traces the same net from the same point: per layer the
+// union of our traced shapes equals the union of its net elements (the area of their difference is 0).
+// The layout: random boxes on all five layers, dense enough that the net spreads through contacts and
+// vias and leaves shapes out. Skipped without klayout.
+TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracer) {
+  constexpr char kKlayout[] = "/usr/bin/klayout";
+  if (!platform::FileExists(kKlayout)) GTEST_SKIP() << "klayout is missing";
+  const int gds[] = {1, 4, 2, 3, 5};  // metal1, metal2, poly, contact, via
+  std::string boxes;
+  std::mt19937 random(12345);  // the same sequence everywhere
+  const auto next = [&random](uint32_t range) { return int32_t(random() % range); };
+  auto add = [&](int layer, Rect r) {
+    CObj* o = Box(top_, layer, r);
+    boxes += "b " + std::to_string(gds[layer]) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) +
+             " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+    return o;
+  };
+  CObj* start = add(kMetal1, {1400, 1400, 1800, 1440});
+  for (int i = 0; i < 1600; ++i) {
+    const int layer = i % 5;
+    const bool cut = layer == kContact || layer == kVia;
+    const int32_t x = next(300) * 10, y = next(300) * 10;
+    const int32_t w = cut ? 20 : 20 + next(80) * 10, h = cut ? 20 : 20 + next(80) * 10;
+    // Long thin wires on the conductors, so that nets reach across the layout.
+    add(layer, next(2) ? Rect{x, y, x + w, y + (cut ? h : 30)} : Rect{x, y, x + (cut ? w : 30), y + h});
+  }
+  NetTracer t(&layers_);
+  Rules(t);
+  ASSERT_EQ(t.Start(top_, start), NetTracer::Outcome::kTraced);
+  ASSERT_GT(t.ShapeCount(), 200u);
+  ASSERT_LT(t.ShapeCount(), 1500u);  // and shapes left out
+  for (size_t i = 0; i < t.ShapeCount(); ++i) {
+    const Rect& r = t.Shapes()[i].box;
+    boxes += "b " + std::to_string(100 + gds[t.LayerOfShape(i)]) + " " + std::to_string(r.left) + " " +
+             std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+  }
+  WriteTempFile("boxes.txt", boxes);
+  const std::string script = WriteTempFile("trace.py", R"(import pya
+ly = pya.Layout()
+ly.dbu = 0.001
+top = ly.create_cell("TOP")
+index = {}
+def layer(n):
+    if n not in index:
+        index[n] = ly.layer(n, 0)
+    return index[n]
+with open(boxes) as f:
+    for line in f:
+        w = line.split()
+        top.shapes(layer(int(w[1]))).insert(pya.Box(int(w[2]), int(w[3]), int(w[4]), int(w[5])))
+conn = pya.NetTracerConnectivity()
+conn.connection("1/0", "3/0", "2/0")
+conn.connection("1/0", "5/0", "4/0")
+tracer = pya.NetTracer()
+tracer.trace(conn, ly, top, pya.Point(1600, 1420), layer(1))
+theirs = {}
+for e in tracer.each_element():
+    n = ly.get_info(e.layer()).layer
+    theirs.setdefault(n, pya.Region()).insert(e.shape().polygon.transformed(e.trans()))
+with open(out, "w") as f:
+    for n in (1, 2, 3, 4, 5):
+        ours = pya.Region(top.shapes(layer(100 + n)))
+        kl = theirs.get(n, pya.Region())
+        f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
+)");
+  platform::StartOptions options;
+  options.output_file = TempPath("klayout.log");
+  ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", script, "-rd", "boxes=" + TempPath("boxes.txt"), "-rd",
+                                            "out=" + TempPath("areas.txt")},
+                                 options),
+            0)
+      << ReadFileBytes(TempPath("klayout.log"));
+  std::ifstream in(TempPath("areas.txt"));
+  std::string line;
+  int layers = 0;
+  int64_t total = 0;
+  while (std::getline(in, line)) {
+    int n = 0;
+    long long ours = 0, theirs = 0, difference = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "layer=%d ours=%lld theirs=%lld xor=%lld", &n, &ours, &theirs, &difference), 4)
+        << line;
+    EXPECT_EQ(difference, 0) << line;
+    EXPECT_EQ(ours, theirs) << line;
+    total += theirs;
+    ++layers;
+  }
+  EXPECT_EQ(layers, 5);
+  EXPECT_GT(total, 0);
+}
 
 TEST(ConnectionTableTest, TheInvariantsRefuseRules) {
   ConnectionTable t;
