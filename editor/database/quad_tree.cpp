@@ -156,6 +156,7 @@ void CQuadTree::Place(CObj* object) {
     slots_.push_back(object);
     first_free_ = int(slots_.size());
   }
+  ExtendOwn(object->GetBox());
   ++count_;
   if (slot_of_)
     slot_of_->Put(object, at);
@@ -223,6 +224,8 @@ int CQuadTree::Split(int depth) {
     if (c < 0 || !children_[c]->Insert(o, depth + 1)) keep.push_back(o);
   }
   slots_.swap(keep);
+  own_extent_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (CObj* o : slots_) ExtendOwn(o->GetBox());
   count_ = int(slots_.size());
   first_free_ = count_;
   IndexSlots();

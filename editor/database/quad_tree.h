@@ -6,7 +6,10 @@
 // children: an object that overlaps two or more children (it crosses a midline) stays in the node
 // itself. So a large object costs one slot wherever it lies, queries hand every object out once without
 // a per-object mark, and many objects sharing one box cannot multiply. A node holding more than 200
-// objects of its own splits while it is shallower than depth 16; deeper nodes just grow.
+// objects of its own splits while it is shallower than depth 24 (leaves of 128 units under the plane's
+// root, finer than any drawn feature, so a dense flat layout still spreads to small leaves); deeper
+// nodes just grow. Objects on a midline stay in a node shallower than their size needs (a row along the
+// root's x axis stays in the root); a query skips them by the bounds of the node's own objects.
 //
 // Regions are closed on every side; children share the midlines, so an object touching a midline
 // overlaps both sides. Children are ordered 0 upper right, 1 upper left, 2 lower left, 3 lower right.
@@ -75,7 +78,7 @@ inline constexpr Rect kQuadTreeRootBox{-1073741824, -1073741824, 1073741823, 107
 class CQuadTree {
  public:
   static constexpr int kSplitCount = 200;
-  static constexpr int kMaxDepth = 16;
+  static constexpr int kMaxDepth = 24;
 
   CQuadTree() = default;
   explicit CQuadTree(const Rect& box) : box_(box) {}
@@ -194,6 +197,12 @@ class CQuadTree {
   // removal (so always an outer bound), and tightened side by side when an edge search has walked the
   // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
   mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
+  Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  void ExtendOwn(const Rect& box) {
+    own_extent_ = {std::min(own_extent_.left, box.left), std::min(own_extent_.bottom, box.bottom),
+                   std::max(own_extent_.right, box.right), std::max(own_extent_.top, box.top)};
+  }
   CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
@@ -208,8 +217,9 @@ class CQuadTree {
 
 template <typename F>
 void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
-  for (CObj* o : slots_)
-    if (o && !RectsApart(o->GetBox(), rect)) f(o);
+  if (!RectsApart(own_extent_, rect))
+    for (CObj* o : slots_)
+      if (o && !RectsApart(o->GetBox(), rect)) f(o);
   if (!IsSplit()) return;
   for (CQuadTree* c : children_)
     if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
@@ -268,6 +278,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
     (*placed)[size_t(id)] = 1;
     slots_.push_back(o);
     Extend(b);
+    ExtendOwn(b);
     ++count_;
   }
   if (*at >= words.size()) return false;
