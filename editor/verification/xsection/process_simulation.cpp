@@ -441,11 +441,13 @@ void Release(ProcessStepList& steps, size_t index) {
   if (index == 0 || index >= steps.size()) return;
   ProcessStep& step = *steps[index];
   const ProcessStep& prev = *steps[index - 1];
-  ComputeVisibleRegions(steps, index, nullptr);
+  // Only the released layer's visible material is needed: the other steps' subtractions are not run.
+  const auto released = [&](size_t k) { return DrawsRegions(steps, k) && platform::EqualsNoCase(steps[k]->layer, step.layer); };
+  ComputeVisibleRegions(steps, index, nullptr, released);
   std::vector<BuiltObject> sacrificial;
   for (size_t k = 0; k < index; ++k) {
     ProcessStep& s = *steps[k];
-    if (DrawsRegions(steps, k) && platform::EqualsNoCase(s.layer, step.layer))
+    if (released(k))
       for (std::vector<Point>& loop : s.visible_loops) sacrificial.push_back(MakePolygon(loop));
     s.visible_loops.clear();
   }
@@ -456,7 +458,8 @@ void Release(ProcessStepList& steps, size_t index) {
   step.profile = UpperChains(rest);
 }
 
-void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
+void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
+                           const std::function<bool(size_t)>& wanted) {
   count = std::min(count, steps.size());
   // Walking back, each drawn step is hidden by the occluding material of the steps above it: as that
   // set only grows, step k's part of it is a prefix of the whole list. The subtractions are independent
@@ -483,7 +486,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent) {
       occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
       continue;
     }
-    drawn.push_back({k, occluding.size()});
+    if (!wanted || wanted(k)) drawn.push_back({k, occluding.size()});
     if (operation == kProcessImplant) occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
   }
   std::vector<std::vector<BuiltObject>> visible(drawn.size());

@@ -5,6 +5,7 @@
 // polygon operation goes through the scan-line boolean engine; regions are its rectangles and polygons.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "editor/verification/xsection/cut_line.h"
@@ -43,7 +44,10 @@ void Release(ProcessStepList& steps, size_t index);
 
 // Fills the visible loops of the first `count` steps (walking back with the occluding set). When given,
 // `extent` grows by the points of the loops drawn without occlusion (left/right = s, bottom/top = z).
-void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent);
+// With `wanted`, only the steps it accepts get their loops (the others are left empty); the loops it
+// gives are those of the whole computation.
+void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
+                           const std::function<bool(size_t)>& wanted = nullptr);
 
 // Whether a step has material to show: Deposit and Implant/Diffuse steps, and the first step (the
 // substrate) whatever its operation.

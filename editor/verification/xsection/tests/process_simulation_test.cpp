@@ -186,6 +186,13 @@ TEST_F(SimulationTest, ReleaseLeavesTheFilmOverTheCavity) {
   // Before the release the island still shows.
   ComputeVisibleRegions(steps_, 4, nullptr);
   EXPECT_EQ(At(1).visible_loops.size(), 1u);
+  // Asked for some steps only, those get the same loops and the others none.
+  std::vector<std::vector<std::vector<Point>>> whole;
+  for (size_t k = 0; k < 4; ++k) whole.push_back(At(k).visible_loops);
+  ComputeVisibleRegions(steps_, 4, nullptr, [](size_t k) { return k == 1; });
+  EXPECT_EQ(At(1).visible_loops, whole[1]);
+  EXPECT_TRUE(At(0).visible_loops.empty());
+  EXPECT_TRUE(At(3).visible_loops.empty());
 }
 
 TEST(ShadowTest, OverhangsFromEitherSideAreHidden) {
