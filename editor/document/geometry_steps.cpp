@@ -95,7 +95,8 @@ void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected
   if (edges.GetSize() == 0) return;
   std::vector<BuiltObject> built;
   ReusedBuilder().Build(edges, built, layer, group);
-  out->reserve(out->size() + built.size());
+  // No exact reserve: the callers append object by object, and growing to the exact size each time
+  // would copy the whole list per object.
   for (const BuiltObject& b : built) {
     CObj* piece = NewObjectFromBuilt(b);
     if (!piece) continue;
