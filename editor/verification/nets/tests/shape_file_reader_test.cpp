@@ -152,6 +152,32 @@ TEST_F(ShapeFileReaderTest, NetsKeepNameNodeAndPolygonsAndAFilterKeepsTheMatches
   EXPECT_EQ(Messages(), std::vector<std::string>{"No net found."});
 }
 
+// A net of 10^5 polygons among thousands of small nets (past the point where a read reserves its list
+// from the file's progress): every record in file order, the big net whole with its box, and a filtered
+// read keeping only its few matches.
+TEST_F(ShapeFileReaderTest, ANetOfManyPolygonsAmongManyNets) {
+  std::vector<sf::NetShapeRecord> nets;
+  for (int i = 0; i < 6000; ++i) nets.push_back(Net("n" + std::to_string(i), i + 1, i * 20));
+  sf::NetShapeRecord big = Net("BIG", 9999);
+  big.shapes.clear();
+  for (int32_t k = 0; k < 100000; ++k) big.shapes.push_back({{k, -k}, {k + 1, -k}, {k + 1, 1 - k}, {k, -k}});
+  nets.insert(nets.begin() + 3000, big);
+  Put("netshape.1", NetFile(nets));
+  auto all = reader_.ReadNets(folder_);
+  ASSERT_NE(all, nullptr);
+  ASSERT_EQ(all->size(), 6001u);
+  EXPECT_EQ((*all)[2999].Name(), "n2999");
+  EXPECT_EQ((*all)[3000].Name(), "BIG");
+  EXPECT_EQ((*all)[3000].polygons.size(), 100000u);
+  EXPECT_EQ((*all)[3000].box, (Rect{0, -99999, 100000, 1}));
+  EXPECT_EQ((*all)[6000].Name(), "n5999");
+  EXPECT_EQ((*all)[6000].box, (Rect{119980, 0, 119990, 20}));
+  auto some = reader_.ReadNetShapes(&test_, folder_, "n59??");
+  ASSERT_NE(some, nullptr);
+  ASSERT_EQ(some->size(), 100u);
+  EXPECT_EQ(some->front().Name(), "n5900");
+}
+
 TEST_F(ShapeFileReaderTest, DeviceParametersByClass) {
   Put("devshape.1", DeviceFile({Device("M1", {1, 2, 3}, {{"W", "1U"}, {"w", "2U"}, {"AS", "3P"}, {"L", "0.5U"}}),
                                 Device("R1", {1, 4}, {{"VALUE", "100"}, {"RA", "2P"}, {"PERI", "9U"}})}));
