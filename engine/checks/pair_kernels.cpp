@@ -488,7 +488,10 @@ bool PairSearch(Corners corners, CEdgeBufDiskQ* queue, const CExtQLQT* tree, con
     return false;
   }
   if (n <= 0) return true;
-  std::vector<PassResult> first(static_cast<size_t>(n));
+  // One list for every reference of the run: most references have a handful of candidates, and a
+  // fresh allocation each would cost more than measuring them.
+  thread_local std::vector<PassResult> first;
+  if (first.size() < static_cast<size_t>(n)) first.resize(static_cast<size_t>(n));
   const bool corner_test = (options & kOptionNoCornerTest) == 0;
   if (MeasureEdgeAgainstCandidates(ref, candidates, n, side_a, code, v, v2, w, w2, corner_test, options,
                                    first.data()) == 0) {
