@@ -140,6 +140,14 @@ TEST_F(BoundaryWalkTest, SizeTable) {
                       Box(8000, 0, 10000, 10000)}, -0.5, 81e6 - 49e6, 1, nullptr},
       {"hole lost", {Box(0, 0, 10000, 2000), Box(0, 8000, 10000, 10000), Box(0, 0, 2000, 10000),
                      Box(8000, 0, 10000, 10000)}, 3.5, 17e6 * 17, 1, nullptr},
+      // Grown rectilinear polygons go through their rectangles: a hole that stays, legs that split the
+      // cross-section, and a step where two pieces of one height meet.
+      {"frame grows around its hole", {Box(0, 0, 10000, 2000), Box(0, 8000, 10000, 10000), Box(0, 0, 2000, 10000),
+                                       Box(8000, 0, 10000, 10000)}, 0.5, 121e6 - 25e6, 1, nullptr},
+      {"comb grows", {Box(0, 0, 10000, 1000), Box(0, 1000, 1000, 5000), Box(4000, 1000, 5000, 5000),
+                      Box(9000, 1000, 10000, 5000)}, 0.5, 22e6 + 3 * 8e6, 1, nullptr},
+      {"step grows", {Box(0, 0, 3000, 1000), Box(1000, 1000, 4000, 2000)}, 0.5, 13e6, 1,
+       "1 -500 -500 3500 -500\n2 -500 1500 500 1500\n2 500 2500 4500 2500\n1 3500 500 4500 500\n"},
       {"corner touch grows together", {Box(0, 0, 2000, 2000), Box(2000, 2000, 4000, 4000)}, 0.5,
        2 * 9e6 - 1e6, 1, nullptr},
       {"corner touch shrinks apart", {Box(0, 0, 2000, 2000), Box(2000, 2000, 4000, 4000)}, -0.25, 2 * 2.25e6, 2,
