@@ -4,6 +4,7 @@
 // selected before, code 10 over what is selected after.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <cmath>
@@ -337,6 +338,14 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
   for (int i = 0; i < objects.GetSize(); ++i)
     if (CObj* o = objects.GetAt(i)) was[size_t(i)] = o->GetSelected() ? 1 : 0;
   bool warned = false;
+  // The layer pane answered once per layer, not once per object.
+  std::array<int8_t, 256> layer_ok;
+  layer_ok.fill(-1);
+  const auto selectable_layer = [&](int layer) {
+    int8_t& known = layer_ok[size_t(layer & 255)];
+    if (known < 0) known = LayerSelectable(layer) ? 1 : 0;
+    return known == 1;
+  };
   // A group is taken whole or not at all: one unselectable member (not an instance) keeps it out.
   std::unordered_set<int32_t> refused_groups;
   auto group_ok = [&](int32_t g) {
@@ -347,7 +356,7 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
       for (int32_t id : *members) {
         CObj* m = cell->GetObjectAt(id);
         if (!m || m->GetKind() == kKindInstance) continue;
-        if (!m->IsSelectable(s) || !LayerSelectable(m->GetLayer())) {
+        if (!m->IsSelectable(s) || !selectable_layer(m->GetLayer())) {
           refused_groups.insert(g);
           return false;
         }
@@ -358,7 +367,7 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
   for (int i = 0; i < objects.GetSize(); ++i) {
     CObj* o = objects.GetAt(i);
     if (!o) continue;
-    bool take = VisibleSelectable(o, s) && (o->GetKind() == kKindInstance || LayerSelectable(o->GetLayer()));
+    bool take = VisibleSelectable(o, s) && (o->GetKind() == kKindInstance || selectable_layer(o->GetLayer()));
     if (take && !group_ok(o->GetGroup())) {
       take = false;
       if (!warned) {
