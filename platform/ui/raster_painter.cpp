@@ -569,8 +569,19 @@ Color CRasterPainter::GetPixel(int x, int y) const {
 Bitmap CRasterPainter::GrabBitmap(const PixRect& r) const {
   const PixRect n = Normalised(r);
   Bitmap b(n.Width(), n.Height());
-  for (int y = 0; y < b.height; ++y)
-    for (int x = 0; x < b.width; ++x) b.Set(x, y, GetPixel(n.left + x, n.top + y));
+  // Row by row from the picture's memory (a pixel at a time took most of a large capture); pixels
+  // outside the picture stay 0, as GetPixel gives them.
+  const QRect inside = QRect(n.left, n.top, b.width, b.height).intersected(image_->rect());
+  const bool direct = image_->format() == QImage::Format_RGB32 || image_->format() == QImage::Format_ARGB32;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    Color* out = b.pixels.data() + size_t(y - n.top) * size_t(b.width) + size_t(inside.left() - n.left);
+    if (direct) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(image_->constScanLine(y));
+      for (int x = inside.left(); x <= inside.right(); ++x) *out++ = FromQRgb(row[x]);
+    } else {
+      for (int x = inside.left(); x <= inside.right(); ++x) *out++ = FromQRgb(image_->pixel(x, y));
+    }
+  }
   return b;
 }
 

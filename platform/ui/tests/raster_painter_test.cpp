@@ -182,6 +182,11 @@ TEST_F(RasterPainterTest, MaskedCopyAndOverlappingCopyArea) {
   for (int x = 0; x < 6; ++x) q.SetPixel(x, 0, static_cast<Color>(x + 1));
   q.CopyArea({0, 0, 4, 1}, 2, 0);
   EXPECT_EQ(q.GrabBitmap({0, 0, 6, 1}).pixels, (std::vector<Color>{1, 2, 1, 2, 3, 4}));
+  // A rectangle reaching past the picture: what lies outside it reads 0, as GetPixel gives.
+  const Bitmap past = q.GrabBitmap({4, -1, 8, 1});
+  ASSERT_EQ(past.width, 4);
+  ASSERT_EQ(past.height, 2);
+  EXPECT_EQ(past.pixels, (std::vector<Color>{0, 0, 0, 0, 3, 4, 0, 0}));
 }
 
 TEST_F(RasterPainterTest, DiagonalCopyAreaOverItselfAndInsideAClip) {
