@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/base/line_pixels.h"
+
 namespace platform {
 namespace {
 
@@ -116,8 +118,10 @@ void CHatchDrawHost::DrawSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
       std::min(y0, y1) >= box.bottom)
     return;
   if (pen.style == PenStyle::kSolid && pen.width <= 1) {
-    std::vector<PixPoint> pts = LinePixels(x0, y0, x1, y1);
-    std::erase_if(pts, [this](const PixPoint& p) { return !IsVisible(p.x, p.y); });
+    std::vector<PixPoint> pts;
+    ForEachLinePixelIn(x0, y0, x1, y1, box.left, box.top, box.right, box.bottom, [&](int64_t, int x, int y) {
+      if (IsVisible(x, y)) pts.push_back({x, y});
+    });
     if (!pts.empty()) painter_.PlotPixels(pts);
     return;
   }

@@ -195,7 +195,8 @@ void CRasterPainter::PlotLine(int x0, int y0, int x1, int y1, Color colour, Rast
   const QRgb copy = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
   uchar* bits = image_->bits();
   const qsizetype bpl = image_->bytesPerLine();
-  ForEachLinePixel(x0, y0, x1, y1, [&](int x, int y) {
+  ForEachLinePixelIn(x0, y0, x1, y1, bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1,
+                     [&](int64_t, int x, int y) {
     if (!bounds.contains(x, y) || (!one_rect && !s_.clip.contains(QPoint(x, y)))) return;
     QRgb* px = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
     if (op == RasterOp::kCopy) {
@@ -229,19 +230,24 @@ void CRasterPainter::StrokeSegment(int x0, int y0, int x1, int y1, int& dash_pha
     PlotLine(x0, y0, x1, y1, pen.color, s_.op);
     return;
   }
-  const std::vector<PixPoint> pixels = LinePixels(x0, y0, x1, y1);
   // Styled one-pixel pens: the pattern runs on across the segments of one call; gaps take the
-  // background colour when the background is opaque.
+  // background colour when the background is opaque. Only the pixels the image can show are gathered,
+  // the pattern counted from the segment's start all the same.
   const std::vector<int> dashes = DashesOf(pen.style);
   int period = 0;
   for (int d : dashes) period += d;
+  const QRect bounds = s_.clip.boundingRect() & image_->rect();
   std::vector<PixPoint> on, off;
-  for (const PixPoint& px : pixels) {
-    int t = dash_phase++ % period;
-    size_t i = 0;
-    while (t >= dashes[i]) t -= dashes[i++];
-    ((i % 2 == 0) ? on : off).push_back(px);
-  }
+  const int64_t steps = ForEachLinePixelIn(
+      x0, y0, x1, y1, bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1,
+      [&](int64_t step, int x, int y) {
+        if (!bounds.contains(x, y)) return;
+        int t = static_cast<int>((dash_phase + step) % period);
+        size_t i = 0;
+        while (t >= dashes[i]) t -= dashes[i++];
+        ((i % 2 == 0) ? on : off).push_back({x, y});
+      });
+  dash_phase = static_cast<int>((dash_phase + steps) % period);
   Points(on, pen.color, s_.op);
   if (s_.opaque) Points(off, s_.background, s_.op);
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/base/line_pixel_collector.h"
+#include "platform/base/line_pixels.h"
 
 namespace platform {
 namespace {
@@ -85,6 +86,48 @@ TEST(LinePixelsTest, ChainedSegmentsCoverSharedVerticesOnce) {
 
 // The collector keeps what a one-pixel device would set for lines, relative to its origin, and says
 // when a pen could not be replayed as plain pixels.
+TEST(LinePixelsTest, AWalkInABoxGivesTheWholeWalksPixelsThereWithTheirSteps) {
+  // Random lines in every direction against boxes they cross, miss or hold: the boxed walk gives exactly
+  // the whole walk's pixels whose major coordinate lies in the box, with the same step numbers.
+  uint32_t seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const int range = round % 3 == 0 ? 7 : 60;
+    const int x0 = next(range), y0 = next(range), x1 = next(range), y1 = next(range);
+    const int left = next(range), top = next(range);
+    const int right = left + std::abs(next(range)), bottom = top + std::abs(next(range));
+    const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    std::vector<std::array<int64_t, 3>> want, got;
+    int64_t step = 0;
+    ForEachLinePixel(x0, y0, x1, y1, [&](int x, int y) {
+      const int m = x_major ? x : y;
+      if (m >= (x_major ? left : top) && m < (x_major ? right : bottom)) want.push_back({step, x, y});
+      ++step;
+    });
+    const int64_t steps = ForEachLinePixelIn(x0, y0, x1, y1, left, top, right, bottom,
+                                             [&](int64_t i, int x, int y) { got.push_back({i, x, y}); });
+    EXPECT_EQ(steps, step);
+    ASSERT_EQ(got, want) << x0 << "," << y0 << " -> " << x1 << "," << y1 << " in " << left << "," << top << " "
+                         << right << "," << bottom;
+  }
+}
+
+TEST(LinePixelsTest, ALineFarPastTheBoxWalksOnlyTheBoxsSpan) {
+  // A zoomed-in view turns a long edge into a line billions of pixels long: only the window's span is walked.
+  int64_t calls = 0, inside = 0;
+  const int64_t steps = ForEachLinePixelIn(-2000000000, -1000000000, 2000000000, 1000000001, 0, 0, 1600, 1000,
+                                           [&](int64_t, int x, int y) {
+                                             ++calls;
+                                             if (x >= 0 && x < 1600 && y >= 0 && y < 1000) ++inside;
+                                           });
+  EXPECT_EQ(steps, int64_t{4000000000});
+  EXPECT_EQ(calls, 1600);
+  EXPECT_GT(inside, 0);
+}
+
 TEST(LinePixelCollectorTest, KeepsTheLinesPixelsFromItsOrigin) {
   CLinePixelCollector c({10, 20});
   c.SetPen(Pen{PenStyle::kSolid, 1, 0, false});

@@ -126,6 +126,25 @@ TEST_F(RasterPainterTest, LineToLeavesOutItsEndPoint) {
   EXPECT_EQ(CountNot(p, 0xffffff), 8);
 }
 
+TEST_F(RasterPainterTest, LinesFarPastTheImageDrawOnlyWhatShowsWithTheirDashesInStep) {
+  // At a deep zoom an edge's ends lie billions of pixels outside the window: the line must draw what the
+  // window shows, a dashed one with its pattern counted from its far start, without walking or gathering
+  // the pixels outside.
+  const int x0 = -2000000003;
+  CRasterPainter p(40, 10, 0xffffff);
+  p.SetPen({PenStyle::kDash, 1, 0, false});  // 18 on, 6 off
+  p.MoveTo(x0, 4);
+  p.LineTo(2000000000, 4);
+  for (int x = 0; x < 40; ++x) {
+    const bool on = (int64_t{x} - x0) % 24 < 18;
+    EXPECT_EQ(p.GetPixel(x, 4), on ? 0u : 0xffffffu) << x;
+  }
+  p.SetPen({PenStyle::kSolid, 1, 0, false});
+  p.MoveTo(5, -2000000000);
+  p.LineTo(5, 2000000000);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(p.GetPixel(5, y), 0u) << y;
+}
+
 TEST_F(RasterPainterTest, RectangleExcludesRightAndBottomWithCornersInAnyOrder) {
   for (PixRect r : {PixRect{2, 2, 6, 5}, PixRect{6, 5, 2, 2}}) {
     CRasterPainter p(10, 10, 0xffffff);
