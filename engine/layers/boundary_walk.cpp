@@ -219,68 +219,10 @@ void SizeRectangle(const double box[4]) {
 
 // Growing a rectilinear ring: the square's Minkowski sum distributes over a union, so the ring's
 // rectangles widened by the amount on every side make up the same region as the ring with its edge
-// bands, in far fewer records. The rectangles come from a walk up the ring's pieces that keeps the
-// ring's cross-section as x intervals, each with the height where it last changed: a piece takes its
-// stretch out of the cross-section or adds it (the pieces of one height never overlap), and every
-// interval it changes closes the rectangle below it. False (nothing emitted) when the pieces do not
-// close, which only a damaged ring leaves.
+// bands, in far fewer records.
 bool GrowRingRectangles(EdgeRingRecord* root) {
-  struct Piece {
-    double y, x1, x2;
-  };
-  std::vector<Piece> pieces;
-  EdgeRingRecord* r = root;
-  do {
-    pieces.push_back(Piece{r->y1, r->x1, r->x2});
-    r = r->ringNext;
-  } while (r != root);
-  std::sort(pieces.begin(), pieces.end(),
-            [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
-  struct Open {
-    double right, since;
-  };
-  std::map<double, Open> section;  // left end -> the interval
-  std::vector<double> rects;       // left, bottom, right, top
-  std::vector<double> ends;
-  for (const Piece& p : pieces) {
-    // The intervals the piece overlaps or touches.
-    auto first = section.upper_bound(p.x1);
-    if (first != section.begin() && std::prev(first)->second.right >= p.x1) --first;
-    auto last = first;
-    ends.clear();
-    ends.push_back(p.x1);
-    ends.push_back(p.x2);
-    for (; last != section.end() && last->first <= p.x2; ++last) {
-      ends.push_back(last->first);
-      ends.push_back(last->second.right);
-    }
-    std::sort(ends.begin(), ends.end());
-    // The cross-section there afterwards: where an odd number of the stretches cover x.
-    std::vector<std::pair<double, double>> now;
-    for (size_t k = 0; k + 1 < ends.size(); k += 2) {
-      if (ends[k] == ends[k + 1]) continue;
-      if (!now.empty() && now.back().second == ends[k]) {
-        now.back().second = ends[k + 1];
-      } else {
-        now.push_back({ends[k], ends[k + 1]});
-      }
-    }
-    std::map<double, Open> kept;
-    for (auto it = first; it != last; ++it) {
-      const bool same = std::find(now.begin(), now.end(), std::make_pair(it->first, it->second.right)) != now.end();
-      if (same) {
-        kept.emplace(it->first, it->second);
-      } else if (it->second.since < p.y) {
-        rects.insert(rects.end(), {it->first, it->second.since, it->second.right, p.y});
-      }
-    }
-    section.erase(first, last);
-    for (const auto& [left, right] : now) {
-      auto k = kept.find(left);
-      section.emplace(left, k != kept.end() ? k->second : Open{right, p.y});
-    }
-  }
-  if (!section.empty()) return false;
+  std::vector<double> rects;
+  if (!RectilinearRingRectangles(root, &rects)) return false;
   const double d = g_size.amount;
   for (size_t k = 0; k < rects.size(); k += 4) {
     g_size.kept->AddEdgeRaw(rects[k] - d, rects[k + 1] - d, rects[k + 2] + d, rects[k + 1] - d, 0, 0, 1);
@@ -331,6 +273,77 @@ bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDisk
 }
 
 }  // namespace
+
+bool AllEdgesHorizontal(CEdgeBufDiskQ* q) {
+  bool all = true;
+  EdgeRecord r;
+  while (all && q->ReadNext(&r)) all = r.y1 == r.y2;
+  return q->Rewind(1) && all;
+}
+
+// The walk up the ring's pieces keeps the ring's cross-section as x intervals, each with the height
+// where it last changed: a piece takes its stretch out of the cross-section or adds it (the pieces of
+// one height never overlap), and every interval it changes closes the rectangle below it.
+bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects) {
+  struct Piece {
+    double y, x1, x2;
+  };
+  std::vector<Piece> pieces;
+  EdgeRingRecord* r = root;
+  do {
+    pieces.push_back(Piece{r->y1, r->x1, r->x2});
+    r = r->ringNext;
+  } while (r != root);
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
+  struct Open {
+    double right, since;
+  };
+  std::map<double, Open> section;  // left end -> the interval
+  std::vector<double> ends;
+  std::vector<std::pair<double, double>> now;
+  std::map<double, Open> kept;
+  rects->clear();
+  for (const Piece& p : pieces) {
+    // The intervals the piece overlaps or touches.
+    auto first = section.upper_bound(p.x1);
+    if (first != section.begin() && std::prev(first)->second.right >= p.x1) --first;
+    auto last = first;
+    ends.clear();
+    ends.push_back(p.x1);
+    ends.push_back(p.x2);
+    for (; last != section.end() && last->first <= p.x2; ++last) {
+      ends.push_back(last->first);
+      ends.push_back(last->second.right);
+    }
+    std::sort(ends.begin(), ends.end());
+    // The cross-section there afterwards: where an odd number of the stretches cover x.
+    now.clear();
+    for (size_t k = 0; k + 1 < ends.size(); k += 2) {
+      if (ends[k] == ends[k + 1]) continue;
+      if (!now.empty() && now.back().second == ends[k]) {
+        now.back().second = ends[k + 1];
+      } else {
+        now.push_back({ends[k], ends[k + 1]});
+      }
+    }
+    kept.clear();
+    for (auto it = first; it != last; ++it) {
+      if (std::find(now.begin(), now.end(), std::make_pair(it->first, it->second.right)) != now.end()) {
+        kept.emplace(it->first, it->second);
+      } else if (it->second.since < p.y) {
+        rects->insert(rects->end(), {it->first, it->second.since, it->second.right, p.y});
+      }
+    }
+    section.erase(first, last);
+    for (const auto& [left, right] : now) {
+      auto k = kept.find(left);
+      section.emplace(left, k != kept.end() ? k->second : Open{right, p.y});
+    }
+  }
+  if (!section.empty()) rects->clear();
+  return section.empty();
+}
 
 double EdgeDirectionAngle(double dx, double dy) {
   if (dx == 0) return dy > 0 ? kHalfPi : (dy < 0 ? -kHalfPi : 0);

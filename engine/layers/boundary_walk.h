@@ -11,10 +11,13 @@
 // up bit for bit in tables, and an axis-parallel direction never calls atan2.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/layers/sweep_records.h"
 
 namespace engine {
+
+class CEdgeBufDiskQ;
 
 struct WalkPoint {
   double x = 0, y = 0;
@@ -69,6 +72,14 @@ void OffsetRingSet(EdgeRingRecord* root);
 // The clean-up hooks of the second SIZE sweep.
 void EmitCleanShrunkRing(EdgeRingRecord* piece);
 void EmitCleanGrownRing(EdgeRingRecord* piece);
+
+// Whether every record of the ended queue is horizontal (the queue is read back to its start). Every
+// merged ring of such a layer is rectilinear.
+bool AllEdgesHorizontal(CEdgeBufDiskQ* q);
+// A complete rectilinear ring's region as rectangles (left, bottom, right, top; they share only sides),
+// which is what a growth of the ring by a Minkowski sum can work on alone: the sum distributes over a
+// union. False (no rectangles) when the pieces do not close, which only a damaged ring leaves.
+bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects);
 
 // SIZE of a layer by `amount` user units (negative shrinks); logs the header and the count line.
 bool SizeLayer(const char* source, const char* target, double amount);

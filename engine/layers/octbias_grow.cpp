@@ -1,6 +1,7 @@
 #include "engine/layers/octbias_grow.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
@@ -66,6 +67,51 @@ bool WriteOutlines(CEdgeBufDiskQ* from, CEdgeBufDiskQ* to) {
   ResetPolygonCounter();
   if (!RunLayerMergeSweep(1, from, nullptr, to, MergeOneLayerEdge, EmitRingOutline)) return false;
   return to->ConcatenateRuns(0);
+}
+
+// GROW of a rectilinear layer by amounts none of which is negative: moving the bottom and top faces
+// out widens every column of the region, moving the left and right faces every row, so the result is
+// the Minkowski sum with the box of the four amounts, which distributes over a union: the merged
+// rings' rectangles each widened by the amounts, merged once.
+struct GrowProcess {
+  double right = 0, top = 0, left = 0, bottom = 0;
+  CEdgeBufDiskQ* out = nullptr;
+  bool damaged = false;
+  std::vector<double> rects;
+};
+GrowProcess g_grow;
+
+void GrowRingDone(EdgeRingRecord* piece) {
+  EdgeRingRecord* root = CompleteEdgeRing(piece);
+  if (!root) return;
+  if (!RectilinearRingRectangles(root, &g_grow.rects)) g_grow.damaged = true;
+  const std::vector<double>& b = g_grow.rects;
+  for (size_t k = 0; g_grow.out && k < b.size(); k += 4) {
+    const double left = b[k] - g_grow.left, right = b[k + 2] + g_grow.right;
+    g_grow.out->AddEdgeRaw(left, b[k + 1] - g_grow.bottom, right, b[k + 1] - g_grow.bottom, 0, 0, 1);
+    g_grow.out->AddEdgeRaw(left, b[k + 3] + g_grow.top, right, b[k + 3] + g_grow.top, 0, 0, 2);
+  }
+  FreeEdgeRing(root);
+}
+
+// The rectangles of every merged ring grown into `out` (ended). False with `out` reset when a ring
+// could not be cut into rectangles; the source is then read back to its start for the face moves.
+bool GrowRectilinearRings(CEdgeBufDiskQ* source, CEdgeBufDiskQ* out, double right, double top, double left,
+                          double bottom, bool* swept) {
+  g_grow.right = right, g_grow.top = top, g_grow.left = left, g_grow.bottom = bottom;
+  g_grow.out = out;
+  g_grow.damaged = false;
+  *swept = RunLayerMergeSweep(1, source, nullptr, out, MergeOneLayerEdge, GrowRingDone);
+  g_grow.out = nullptr;
+  g_grow.rects.clear();
+  if (!*swept) return false;
+  if (g_grow.damaged) {
+    out->Reset();
+    *swept = source->Rewind(1);
+    return false;
+  }
+  *swept = out->EndWrite(0);
+  return *swept;
 }
 
 }  // namespace
@@ -171,12 +217,19 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
     return !CurrentRun().failed;
   }
   CEdgeBufDiskQ* current = &q1;
-  if (bottom != 0 || top != 0) {
+  bool swept = true;
+  if (right >= 0 && top >= 0 && left >= 0 && bottom >= 0 && AllEdgesHorizontal(&q1) &&
+      GrowRectilinearRings(&q1, &q12, right, top, left, bottom, &swept)) {
+    q1.Reset();
+    current = &q12;
+  } else if (!swept) {
+    return Fail();
+  } else if (bottom != 0 || top != 0) {
     if (!ShiftEdgesByDirection(&q1, &q11, bottom, top) || !q11.EndWrite(0)) return Fail();
     q1.Reset();
     current = &q11;
   }
-  if (left != 0 || right != 0) {
+  if (current != &q12 && (left != 0 || right != 0)) {
     if (!WriteOutlines(current, &q12)) return Fail();
     q1.Reset();
     q11.Reset();

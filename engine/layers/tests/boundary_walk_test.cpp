@@ -234,6 +234,13 @@ TEST_F(BoundaryWalkTest, GrowShrinkTable) {
       {"all faces", {Box(0, 0, 10000, 10000)}, 1, 2, 3, 4, 14e6 * 16, "1 -3000 -4000 11000 -4000\n2 -3000 12000 11000 12000\n"},
       {"bar turned inside out", {Box(0, 0, 10000, 2000)}, 0, -1.5, 0, -1.5, 0, ""},
       {"half the width each side", {Box(0, 0, 2000, 10000)}, -1, 0, -1, 0, 0, ""},
+      // Rectilinear layers grown by amounts of one sign go through their merged rectangles.
+      {"overlapping boxes grow as one", {Box(0, 0, 5000, 5000), Box(2000, 2000, 7000, 7000)}, 1, 2, 0, 0.5,
+       45e6 + 45e6 - 22e6, nullptr},
+      {"a hole closed from below", {Box(0, 0, 10000, 2000), Box(0, 8000, 10000, 10000), Box(0, 0, 2000, 10000),
+                                    Box(8000, 0, 10000, 10000)}, 0, 6, 0, 0, 160e6, nullptr},
+      {"comb's gaps stay", {Box(0, 0, 10000, 1000), Box(0, 1000, 1000, 5000), Box(4000, 1000, 5000, 5000),
+                            Box(9000, 1000, 10000, 5000)}, 1, 0, 0, 0, 11e6 + 24e6, nullptr},
       {"triangle grown at the top", {{{0, 0}, {10000, 0}, {5000, 5000}}}, 0, 1, 0, 0, 25e6 + 10e6, nullptr},
       {"lower-right slope", {{{0, 0}, {10000, 10000}, {0, 10000}}}, 1, 0, 0, 1, 50e6 + 2 * 14142.135623730951 *
        1000 * 0.7071067811865476 + 1e6, nullptr},
