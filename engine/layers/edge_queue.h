@@ -149,8 +149,9 @@ class CEdgeBufDiskQ {
   int32_t capacity_ = 0;  // the capacity rule, fixed at the first append
   State state_ = State::kWrite;
 
-  // Writing: the buffered records; reading: the current chunk. A plain block, grown by realloc (large
-  // blocks move by remapping, not copying) and counted in the run's queue bytes.
+  // Writing: the buffered records; reading: the current chunk. A plain block, grown by realloc; large
+  // blocks grow into a released block kept for reuse or by remapping, and are kept for the next queue
+  // when freed. Its asked size is counted in the run's queue bytes.
   EdgeRecord* buffer_ = nullptr;
   size_t size_ = 0;
   size_t room_ = 0;
