@@ -33,7 +33,9 @@ class CCommandComboBox {
 
   // The entries the list shows (the whole history, or the matches while completing), oldest first.
   const std::vector<std::string>& Entries() const;
-  int EntryCount() const { return static_cast<int>(Entries().size()); }
+  // Counted without the indexed view, which a change would rebuild: a cursor reset after every command
+  // must not copy the whole history.
+  int EntryCount() const { return static_cast<int>(filtering_ ? filtered_.size() : history_.Size()); }
   const CHistoryList& History() const { return history_; }
   int GetCursor() const { return cursor_; }
   void SetCursorToEnd() { cursor_ = EntryCount(); }
