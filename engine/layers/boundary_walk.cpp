@@ -36,6 +36,7 @@ struct SizeProcess {
   CEdgeBufDiskQ* offsets = nullptr;
   CEdgeBufDiskQ* kept = nullptr;   // rectilinear rings' own pieces
   CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
+  CEdgeBufDiskQ* result = nullptr; // shrunk rectangles, which need no last sweep
   WalkPoint previous;
 };
 SizeProcess g_size;
@@ -208,13 +209,15 @@ bool RectangleRing(EdgeRingRecord* root, double box[4]) {
 // A rectangle's Minkowski sum with the square is the rectangle widened by the amount on every side, and
 // its difference the rectangle narrowed, or nothing once a side is no longer than twice the amount. The
 // other rings' bands stay out of it (their polygons are disjoint from this one), so the box goes to the
-// kept pieces alone.
+// kept pieces alone; narrowed, it is disjoint from every other ring's result too and goes straight to
+// the result, as the last sweep would leave it.
 void SizeRectangle(const double box[4]) {
   const double d = g_size.amount;
   const double left = box[0] - d, bottom = box[1] - d, right = box[2] + d, top = box[3] + d;
   if (left >= right || bottom >= top) return;
-  g_size.kept->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
-  g_size.kept->AddEdgeRaw(left, top, right, top, 0, 0, 2);
+  CEdgeBufDiskQ* q = d < 0 && g_size.result ? g_size.result : g_size.kept;
+  q->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
+  q->AddEdgeRaw(left, top, right, top, 0, 0, 2);
 }
 
 // Growing a rectilinear ring: the square's Minkowski sum distributes over a union, so the ring's
@@ -529,11 +532,12 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   // pieces first and the bands to take away (shrinking).
   g_size.kept = &q12;
   g_size.bands = amount < 0 ? &q13 : &q12;
+  g_size.result = amount < 0 ? &q3 : nullptr;
   if (amount == 0) g_size.kept = g_size.bands = nullptr;
   CurrentRun().polygon_counter = 1;
   if (amount < 0) q2.SetSortOnSpill(false);
   const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q2, MergeOneLayerEdge, SizeRingDone);
-  g_size.offsets = g_size.kept = g_size.bands = nullptr;
+  g_size.offsets = g_size.kept = g_size.bands = g_size.result = nullptr;
   q1.Reset();
   if (!swept) return FailQueues();
   bool ok = true;
@@ -546,12 +550,14 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   }
   q2.Reset();
   if (!ok || !q12.EndWrite(0) || !q13.EndWrite(0)) return FailQueues();
-  if (q12.Total() == 0) {
+  if (q12.Total() == 0 && q3.Total() == 0) {
     q12.Reset();
     q13.Reset();
     return WriteEdgeFile(target, nullptr) && !CurrentRun().failed;
   }
-  if (q13.Total() > 0) {
+  if (q12.Total() == 0) {
+    ok = true;
+  } else if (q13.Total() > 0) {
     q13.SetReverseOnLoad();
     ok = RunLayerMergeSweep(3, &q12, &q13, &q3, MergeTwoLayerEdge, EmitMergedRing);
   } else {
