@@ -5,12 +5,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include "bench/bench_project.h"
 #include "bench/box_bench_support.h"
 #include "bench/process_timing.h"
 #include "editor/commands/command.h"
@@ -22,6 +27,8 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/object_area.h"
 #include "platform/base/files.h"
+#include "platform/base/log.h"
+#include "platform/base/paths.h"
 
 namespace geometry_bench {
 
@@ -31,20 +38,23 @@ using bench::Time;
 
 constexpr long long kField = 10000000;  // geom_boxes' field: 10 mm
 
-// geom_boxes COUNT SEED: the same generator, the same boxes.
-inline std::vector<Rect> GeomBoxes(long long count, unsigned seed) {
+// Boxes of geom_boxes' sides (100 to 5,000 units) at random places in a square field of `field` units.
+inline std::vector<Rect> RandomBoxes(long long count, unsigned seed, long long field) {
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<long long> side(100, 5000);
   std::vector<Rect> out;
   out.reserve(size_t(count));
   for (long long i = 0; i < count; ++i) {
     const long long w = side(random), h = side(random);
-    const long long x = std::uniform_int_distribution<long long>(0, kField - w)(random);
-    const long long y = std::uniform_int_distribution<long long>(0, kField - h)(random);
+    const long long x = std::uniform_int_distribution<long long>(0, field - w)(random);
+    const long long y = std::uniform_int_distribution<long long>(0, field - h)(random);
     out.push_back(Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)});
   }
   return out;
 }
+
+// geom_boxes COUNT SEED: the same generator, the same boxes.
+inline std::vector<Rect> GeomBoxes(long long count, unsigned seed) { return RandomBoxes(count, seed, kField); }
 
 inline CObj* NewBox(const Rect& r, int layer) {
   auto* b = new CBox(r);
@@ -153,6 +163,46 @@ inline void Klayout(const std::string& folder, long long n, const std::vector<Re
   }
   if (k.status != 0) std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
   std::fflush(stdout);
+}
+
+// The benches' whole run: sizes from the command line (default 10^5 and 10^6), the shared bench project
+// written to a temporary folder and opened without journaling, `bench(host, folder, n)` for each size,
+// the folder removed at the end. `layer` names the current layer to set, when not empty.
+inline int RunSizes(int argc, char** argv, const char* name, const char* layer,
+                    const std::function<void(CHeadlessHost&, const std::string&, long long)>& bench) {
+  std::vector<long long> sizes;
+  for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
+    const long long v = std::strtoll(argv[i], &end, 10);
+    if (!end || *end || v < 100) {
+      std::fprintf(stderr, "usage: %s [N ...]   (N >= 100; default 100000 1000000)\n", name);
+      return 2;
+    }
+    sizes.push_back(v);
+  }
+  if (sizes.empty()) sizes = {100000, 1000000};
+  const std::string folder = platform::JoinPath(std::filesystem::temp_directory_path().string(),
+                                                std::string(name) + "." + std::to_string(::getpid()));
+  BenchProjectShape shape;
+  shape.boxes = 1;
+  shape.polygons = 0;
+  BenchProject project;
+  if (!WriteBenchProject(folder, shape, &project)) {
+    std::fprintf(stderr, "%s: cannot write the bench project into '%s'\n", name, folder.c_str());
+    return 1;
+  }
+  platform::ScopedLogReceiver quiet([](int level, std::string_view text) {
+    if (level == platform::kLogError) std::fwrite(text.data(), 1, text.size(), stderr);
+  });
+  CHeadlessHost host;
+  host.SetValue("SDisableJournaling", "1");
+  host.SetValue("SUndoHistory", "20");
+  if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
+  if (*layer && !host.SetValue("Layer", layer)) return 1;
+  for (long long n : sizes) bench(host, folder, n);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
 }
 
 }  // namespace geometry_bench

@@ -153,39 +153,8 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<long long> sizes;
-  for (int i = 1; i < argc; ++i) {
-    char* end = nullptr;
-    const long long v = std::strtoll(argv[i], &end, 10);
-    if (!end || *end || v < 100) {
-      std::fprintf(stderr, "usage: geometry_commands_bench [N ...]   (N >= 100; default 100000 1000000)\n");
-      return 2;
-    }
-    sizes.push_back(v);
-  }
-  if (sizes.empty()) sizes = {100000, 1000000};
-  const std::string folder = platform::JoinPath(std::filesystem::temp_directory_path().string(),
-                                                "geometry_commands_bench." + std::to_string(::getpid()));
-  BenchProjectShape shape;
-  shape.boxes = 1;
-  shape.polygons = 0;
-  BenchProject project;
-  if (!WriteBenchProject(folder, shape, &project)) {
-    std::fprintf(stderr, "geometry_commands_bench: cannot write the bench project into '%s'\n", folder.c_str());
-    return 1;
-  }
-  platform::ScopedLogReceiver quiet([](int level, std::string_view text) {
-    if (level == platform::kLogError) std::fwrite(text.data(), 1, text.size(), stderr);
-  });
-  CHeadlessHost host;
-  host.SetValue("SDisableJournaling", "1");
-  host.SetValue("SUndoHistory", "20");
-  if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
-  for (long long n : sizes) {
+  return RunSizes(argc, argv, "geometry_commands_bench", "", [](CHeadlessHost& host, const std::string& folder, long long n) {
     Bench(host, folder, n);
     Klayout(folder, n, GeomBoxes(n, 1), GeomBoxes(n, 2), KLAYOUT_GEOMETRY_COMMANDS_SCRIPT);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  return 0;
+  });
 }

@@ -57,18 +57,7 @@ std::vector<Point> RegularRing(int n, int32_t cx, int32_t cy, double radius) {
 
 // Boxes of geom_boxes' sizes packed into a field where about two of every three overlap another.
 std::vector<Rect> PackedBoxes(long long count, unsigned seed) {
-  const long long field = std::max<long long>(10000, std::llround(std::sqrt(double(count)) * 2500));
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<long long> side(100, 5000);
-  std::vector<Rect> out;
-  out.reserve(size_t(count));
-  for (long long i = 0; i < count; ++i) {
-    const long long w = side(random), h = side(random);
-    const long long x = std::uniform_int_distribution<long long>(0, field - w)(random);
-    const long long y = std::uniform_int_distribution<long long>(0, field - h)(random);
-    out.push_back(Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)});
-  }
-  return out;
+  return RandomBoxes(count, seed, std::max<long long>(10000, std::llround(std::sqrt(double(count)) * 2500)));
 }
 
 // `geom_boxes count 5` without the boxes of a side of 100 units: the undersize by 0.05 um would turn
@@ -161,39 +150,8 @@ void Bench(CHeadlessHost& host, long long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<long long> sizes;
-  for (int i = 1; i < argc; ++i) {
-    char* end = nullptr;
-    const long long v = std::strtoll(argv[i], &end, 10);
-    if (!end || *end || v < 100) {
-      std::fprintf(stderr, "usage: selection_booleans_bench [N ...]   (N >= 100; default 100000 1000000)\n");
-      return 2;
-    }
-    sizes.push_back(v);
-  }
-  if (sizes.empty()) sizes = {100000, 1000000};
-  const std::string folder = platform::JoinPath(std::filesystem::temp_directory_path().string(),
-                                                "selection_booleans_bench." + std::to_string(::getpid()));
-  BenchProjectShape shape;
-  shape.boxes = 1;
-  shape.polygons = 0;
-  BenchProject project;
-  if (!WriteBenchProject(folder, shape, &project)) {
-    std::fprintf(stderr, "selection_booleans_bench: cannot write the bench project into '%s'\n", folder.c_str());
-    return 1;
-  }
-  platform::ScopedLogReceiver quiet([](int level, std::string_view text) {
-    if (level == platform::kLogError) std::fwrite(text.data(), 1, text.size(), stderr);
-  });
-  CHeadlessHost host;
-  host.SetValue("SDisableJournaling", "1");
-  host.SetValue("SUndoHistory", "20");
-  if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name) || !host.SetValue("Layer", "metal1")) return 1;
-  for (long long n : sizes) {
+  return RunSizes(argc, argv, "selection_booleans_bench", "metal1", [](CHeadlessHost& host, const std::string& folder, long long n) {
     Bench(host, n);
     Klayout(folder, n, GeomBoxes(n, 1), SizableBoxes(n / 10), KLAYOUT_SELECTION_BOOLEANS_SCRIPT);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  return 0;
+  });
 }
