@@ -4,9 +4,13 @@
 # EXT (one layer and A B), ENC and INT; KLayout runs width, isolated, separation, enclosing and overlap
 # checks (euclidian) on the same boxes. Both sides' edge pairs are mapped onto the merged edges that hold
 # them and compared as sets of unordered edge pairs.
-# Usage: klayout_drc.sh BUILD_DIR     Skips (status 77) without klayout.
+# With a peer program, the same boxes are checked by it instead (run as PEER LAYOUT DIR CHECKS..., writing
+# DIR/CHECK.SUFFIX) and its pairs are compared with the checker's in KLayout's place; KLayout still writes
+# the layouts and the merged edges both sides are mapped onto.
+# Usage: klayout_drc.sh BUILD_DIR [PEER SUFFIX PEER_NAME]     Skips (status 77) without klayout.
 set -eu
 build=$(cd "$1" && pwd)
+peer=${2:-} suffix=${3:-kl} peer_name=${4:-KLayout}
 command -v klayout > /dev/null 2>&1 || { echo "klayout is not installed: skipped"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -49,7 +53,11 @@ for layout in "$work"/*.txt; do
     continue
   fi
   "$build/tests/result_dump" bin "$dir/imp/TOP._00/DRC_bin.1" > "$dir/ours.txt"
+  if [ -n "$peer" ]; then
+    # shellcheck disable=SC2086
+    "$peer" "$layout" "$dir" $checks || { echo "$name: $peer_name failed"; status=1; continue; }
+  fi
   # shellcheck disable=SC2086
-  python3 "$here/klayout_drc_compare.py" "$dir" "$name" $checks || status=1
+  PEER=$suffix PEER_NAME=$peer_name python3 "$here/klayout_drc_compare.py" "$dir" "$name" $checks || status=1
 done
 exit $status
