@@ -239,18 +239,9 @@ void KeepSelectState(PolygonNode* node, const SweepContext& c) {
   node->resultAbove = c.pair[0].right == 1 && c.pair[1].right == 1 ? 1 : 0;
 }
 
-// A stretch may start above a node with both layers outside above it: no region, span or open piece
-// of either layer is then carried into it from below.
-bool SelectResume(const PolygonNode* below) {
-  SweepContext& c = CurrentSweep();
-  if (!below) return true;
-  if (below->resultAbove != 1) return false;
-  c.countA = below->countA;
-  c.countB = below->countB;
-  return true;
-}
-
-// And it may end where both layers lie outside on both sides of the stop, no vertical segment open.
+// A stretch starts above a node with both layers outside above it (ResumeAboveOutsideNode): no region,
+// span or open piece of either layer is then carried into it from below. It may end where both layers
+// lie outside on both sides of the stop, no vertical segment open.
 bool SelectSettled(const PolygonNode*) {
   const SweepContext& c = CurrentSweep();
   for (const RegionPairState& s : c.pair)
@@ -522,7 +513,7 @@ bool RunSelectionSweep(int32_t code, CEdgeBufDiskQ* first, CEdgeBufDiskQ* second
   g_select.low = low;
   g_select.high = high;
   g_select.pairs = pairs && pairs->Allocated() ? pairs : nullptr;
-  c.resume = SelectResume;
+  c.resume = ResumeAboveOutsideNode;
   c.settled = SelectSettled;
   const bool ok = SweepScanLinesPair(ClassifySelectEdge, ClassifyVerticalSegment, ClassifyVerticalSegment,
                                      EmitSelectedRing);

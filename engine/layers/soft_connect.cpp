@@ -47,16 +47,7 @@ void Finish(EdgeRingRecord* r) {
 
 // The touched-stretch mode. Above a node the walk keeps both winding counts and whether it was outside
 // both the upper union and the lower layer there (the current lower node is then none). A stretch may
-// start above such a node and end where the same holds on both sides of the stop.
-bool SoftConnectResume(const PolygonNode* below) {
-  SweepContext& c = CurrentSweep();
-  if (!below) return true;
-  if (below->resultAbove != 1) return false;
-  c.countA = below->countA;
-  c.countB = below->countB;
-  return true;
-}
-
+// start above such a node (ResumeAboveOutsideNode) and end where the same holds on both sides of the stop.
 bool SoftConnectSettled(const PolygonNode*) {
   const SweepContext& c = CurrentSweep();
   const RegionPairState& s = c.pair[0];
@@ -218,7 +209,7 @@ bool RunSoftConnectSweep(const char* upper, const char* lower, const char* error
   c.queueB = &q2;
   c.output = &q3;
   c.kind = 19;
-  c.resume = SoftConnectResume;
+  c.resume = ResumeAboveOutsideNode;
   c.settled = SoftConnectSettled;
   g_soft.errors = &q4;
   ResetPolygonCounter();

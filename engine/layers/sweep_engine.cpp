@@ -530,6 +530,15 @@ SweepContext& CurrentSweep() {
   return *run.sweep;
 }
 
+bool ResumeAboveOutsideNode(const PolygonNode* below) {
+  SweepContext& c = CurrentSweep();
+  if (!below) return true;
+  if (below->resultAbove != 1) return false;
+  c.countA = below->countA;
+  c.countB = below->countB;
+  return true;
+}
+
 void ResetSweepContext() {
   SweepContext& ctx = CurrentSweep();
   const bool full = ctx.fullWalk;

@@ -94,6 +94,9 @@ SweepContext& CurrentSweep();
 void ResetSweepContext();
 // Makes the run's later sweeps walk every active edge at every stop, or not.
 void SetSweepFullWalk(bool on);
+// The resume test of the walks that keep both winding counts at each node and whether both layers lie
+// outside above it: a stretch may start above such a node (or at the bottom), the counts taken back.
+bool ResumeAboveOutsideNode(const PolygonNode* below);
 
 // The entry points: each stores its callbacks, sets unionMode from the kind, empties the pending heap
 // and runs the loop. False when memory ran out, an input record was refused or the run failed.
