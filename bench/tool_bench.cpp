@@ -381,6 +381,19 @@ int main(int argc, char** argv) {
               }
               return us;
             }), select_built ? "" : "  (the tool's share: Select not built)");
+      // The command alone at the same points, as KLayout's select_from below is timed: the pick and the
+      // selection change, the repaint left to the next paint.
+      CCellDoc* doc = h.View().Document();
+      Print("(f) Select at an object's centre, the command alone (view)", Best([&] {
+              std::vector<double> us;
+              for (const Point& p : centres) {
+                const auto t = Clock::now();
+                doc->Select(p, 0);
+                us.push_back(Micros(t));
+              }
+              h.Paint();
+              return us;
+            }));
       // About 10,000 of 1.1e6 objects: a window of 1/110 of the area.
       const auto band = [&](int x0, int y0, int x1, int y1) {
         std::vector<double> us;

@@ -199,6 +199,10 @@ TEST_F(ToolWindowsTest, StretchWithoutDisplacementAndEscChangeNothing) {
   Type(*d, COrthogonalStretchDlg::kY, "2");
   d->PressButton(platform::IDOK);
   EXPECT_EQ(Sent("OrthogonalObjectStretch"), std::vector<std::string>{"OrthogonalObjectStretch 0,10 10,10 0,2"});
+  // The line's handler stretched the rectangle.
+  const CObj* stretched = Cell()->GetObjectAt(Cell()->GetObjectSlots() - 1);
+  ASSERT_NE(stretched, nullptr);
+  EXPECT_EQ(stretched->GetBox(), (Rect{0, 0, 10000, 12000}));
   EXPECT_TRUE(d->isVisible());
   d->move(30, 40);
   d->PressButton(platform::IDCANCEL);

@@ -190,6 +190,24 @@ TEST_F(SelectToolsTest, EditingToolsEndInTheirLines) {
   });
 }
 
+// The words without points install their tools, as typed by the user. AddVertex and DeleteVertex
+// report no success even so, so that a macro line of them ends the macro.
+TEST_F(SelectToolsTest, TheWordsTypedAloneInstallTheirTools) {
+  RunLine("Rectangle poly 0,0 10,5");
+  RunLine("select");
+  const struct {
+    const char* word;
+    int mode;
+    int result;
+  } rows[] = {{"Move", 13, 1}, {"AddVertex", 14, 0}, {"DeleteVertex", 15, 0}, {"EdgeMove", 38, 1}, {"VertexMove", 39, 1}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(H().Run(r.word, {}, false), r.result) << r.word;
+    EXPECT_EQ(H().ToolMode(), r.mode) << r.word;
+    H().Run("Cancel", {}, false);
+    EXPECT_EQ(H().ToolMode(), 10) << r.word;
+  }
+}
+
 TEST_F(SelectToolsTest, ViewQueriesOnTheSelection) {
   RunLine("Rectangle poly 0,0 10,5");
   RunLine("select");
