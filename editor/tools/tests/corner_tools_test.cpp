@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/tools/align_tool.h"
 #include "editor/tools/fillet_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
+#include "platform/base/files.h"
+#include "platform/base/process.h"
 
 namespace {
 
@@ -199,3 +204,83 @@ TEST_F(CornerToolsTest, AlignReferenceIsTheSelectedOutlineNearestTheClick) {
 }
 
 }  // namespace
+
+#ifdef COMMAND_CONSOLE
+namespace {
+
+// The fillet and align gestures on one copy of the demo project (its own objects deleted first) and the
+// lines they echoed typed through command_console on another: the cells dump alike, selection
+// included, after every row, and the journals hold the same lines.
+TEST_F(CornerToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  ClearCell();
+  struct Row {
+    const char* name;
+    std::vector<std::string> make;
+    bool fillet;
+    CFilletValues fillet_values;
+    CAlignValues align_values;
+    const char* at;
+    const char* line;
+  };
+  const std::vector<std::string> two = {"Rectangle poly 0,0 10,10", "Rectangle poly 20,2 24,6"};
+  const std::vector<Row> rows = {
+      {"fillet", {"Rectangle poly 0,0 10,10"}, true, {1, 0, 20}, {}, "10,10", "Fillet 10,10 1 20 curve Dialog"},
+      {"chamfer", {"Rectangle poly 0,0 10,10"}, true, {2.5, 1, 20}, {}, "0,10", "Fillet 0,10 2.5 20 line Dialog"},
+      {"align to Left", two, false, {}, AlignMode(1), "2,5", "AlignObject LEFT 0"},
+      {"spacing to Horizontal", two, false, {}, AlignMode(6, 2), "2,5", "AlignObject SPACINGHORIZONTAL 0 10 2"},
+  };
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\nSelectAll\nDelete\n";
+  std::vector<std::string> dumps;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const std::string& line : r.make) {
+      RunLine(line);
+      script += line + "\n";
+    }
+    H().Run("SelectAll", {}, false);
+    script += "SelectAll\n";
+    H().ClearRecords();
+    if (r.fillet) {
+      ASSERT_NE(Fillet(r.fillet_values), nullptr);
+      Do(std::string("move ") + r.at);
+      Do(std::string("click ") + r.at);
+    } else {
+      ASSERT_TRUE(H().InstallTool(kModeAlignObject));
+      auto* tool = Current<CAlignObjectTool>();
+      ASSERT_NE(tool, nullptr);
+      tool->SetParameters(r.align_values);
+      Do(std::string("click ") + r.at);
+      tool->Align();
+    }
+    EXPECT_EQ(ToolLines(), std::vector<std::string>{r.line});
+    bool available = true;
+    for (const std::string& e : H().Echoes()) available = available && e.find("is not available") == std::string::npos;
+    H().Run("Cancel", {}, false);
+    if (!available) {
+      std::printf("[ skipped ] %s: '%s' waits for its handler\n", r.name, r.line);
+    } else {
+      script += std::string(r.line) + "\n.dump row" + std::to_string(dumps.size()) + ".dump\n";
+      dumps.push_back(DumpCell(*Cell()));
+    }
+    H().Run("SelectAll", {}, false);
+    H().Run("Delete", {}, false);
+    script += "SelectAll\nDelete\n";
+  }
+  EXPECT_EQ(dumps.size(), rows.size());
+  const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  script += ".crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0) << ReadFileBytes(options.output_file);
+  for (size_t k = 0; k < dumps.size(); ++k)
+    EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump")) << "row " << k;
+  EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+}
+
+}  // namespace
+#endif

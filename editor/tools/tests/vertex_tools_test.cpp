@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,12 @@
 #include "editor/database/boundary.h"
 #include "editor/database/path.h"
 #include "editor/dialogs/parameter/vertex_dlgs.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/tools/tests/gesture_fixture.h"
 #include "editor/tools/vertex_delete_tool.h"
+#include "platform/base/files.h"
+#include "platform/base/process.h"
 #include "platform/ui/dialog.h"
 
 namespace {
@@ -120,3 +125,44 @@ TEST_F(VertexToolsTest, ReplacedWhileItsDialogRunsTheToolTouchesNothing) {
 }
 
 }  // namespace
+
+#ifdef COMMAND_CONSOLE
+namespace {
+
+// The reduction of a run chosen by two clicks, answered in the Reduce Vertices dialog, on one copy of the
+// demo project, and the line it ran typed through command_console on another: equal cells (selection
+// included) and journals.
+TEST_F(VertexToolsTest, TheReductionAndItsTypedLineGiveTheSameCellAndJournal) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  const char* make = "Polygon poly 40,0 50,0 50,10 45,12 40,10";
+  RunLine(make);
+  RunLine("select");
+  const int id = Cell()->GetObjectSlots() - 1;
+  ASSERT_TRUE(H().InstallTool(kModeVertexDelete));
+  CDialog::ScopedModalHook hook([&](CDialog& d) {
+    d.ItemAs<QComboBox>(CReduceVerticesDlg::kMethod)->setCurrentIndex(1);
+    d.ItemAs<QLineEdit>(CReduceVerticesDlg::kValue)->setText("2");
+    d.PressButton(platform::IDOK);
+  });
+  H().ClearRecords();
+  for (const char* step : {"move 45,12", "click 45,12", "move 50,0", "click 50,0"}) Do(step);
+  ASSERT_EQ(ToolLines(), std::vector<std::string>{"ReduceVertices 2 1 3"});
+  H().Run("Cancel", {}, false);
+  const std::string dump = DumpCell(*Cell());
+  const std::vector<std::string> journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  const std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\n" + std::string(make) + "\n.select " +
+                             std::to_string(id) + "\nReduceVertices 2 1 3\n.dump reduce.dump\n.crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/reduce.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"reduce.script"}, options), 0) << ReadFileBytes(options.output_file);
+  EXPECT_EQ(dump, ReadFileBytes(console_dir + "/reduce.dump"));
+  EXPECT_EQ(journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "reducevertices 2 1 3"), journal.end());
+}
+
+}  // namespace
+#endif
