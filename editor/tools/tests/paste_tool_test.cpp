@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "editor/frame/settings/editor_settings.h"
 #include "editor/tools/paste_tool.h"
 #include "editor/tools/tests/gesture_fixture.h"
+#include "platform/base/files.h"
+#include "platform/base/process.h"
 
 namespace {
 
@@ -175,3 +178,40 @@ TEST_F(PasteToolTest, APasteRefusedForItsHierarchyEndsTheToolAndKeepsTheCell) {
 }
 
 }  // namespace
+
+#ifdef COMMAND_CONSOLE
+namespace {
+
+// A paste placed with the mouse on one copy of the demo project, and on another the same copy to the
+// clipboard and the line the click echoed typed through command_console: equal cells (selection
+// included) and journals.
+TEST_F(PasteToolTest, APlacedPasteAndItsTypedLineGiveTheSameCellAndJournal) {
+  RunLine("Rectangle poly 0,0 10,10");
+  RunLine("select");
+  const int id = Cell()->GetObjectSlots() - 1;
+  // Typed on both sides, so both journals hold them.
+  H().Run("CopyClipboard", {}, false);
+  H().Run("DeselectAll", {}, false);
+  Do("move 0,0");
+  H().Run("PasteClipboard", {}, false);
+  ASSERT_NE(Tool(), nullptr);
+  H().ClearRecords();
+  for (const char* step : {"move 10,0", "move 20,0", "click 20,0"}) Do(step);
+  ASSERT_TRUE(HasEcho("Command>  PasteClipboard 25,5"));
+  const std::string dump = DumpCell(*Cell());
+  const std::vector<std::string> journal = Journal();
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  const std::string script = ".set SDisableJournaling 0\n.project demo.prj\n.open top\nRectangle poly 0,0 10,10\n.select " +
+                             std::to_string(id) + "\nCopyClipboard\nDeselectAll\nPasteClipboard 25,5\n.dump paste.dump\n.crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/paste.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"paste.script"}, options), 0) << ReadFileBytes(options.output_file);
+  EXPECT_EQ(dump, ReadFileBytes(console_dir + "/paste.dump"));
+  EXPECT_EQ(journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+}
+
+}  // namespace
+#endif
