@@ -9,17 +9,23 @@
 // (median of 20 starts), then a script of N Execute("Rectangle ...") calls against the same N lines run
 // as a macro.
 // command_bench options N: N settings commands on the demo project, each writing its option file.
+// command_bench replay N OBJECTS: a saved cell of OBJECTS rectangles, then N journaled lines through the
+// real handlers (per 100: 40 selectid/deselectid, 10 selectwindow over about 10 objects, 10 deselectall,
+// 15 move, 5 mlayer, 5 copy, 5 delete, 5 rectangle, 3 undo, 2 redo); the cell is read again from its
+// file and the journal replayed, and the replayed cell is compared with the live one.
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/commands/command.h"
@@ -32,6 +38,7 @@
 #include "editor/commands/journal.h"
 #include "editor/database/cell.h"
 #include "editor/database/project.h"
+#include "editor/document/cell_doc.h"
 #include "geometry/geo_text.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
@@ -338,16 +345,139 @@ int Options(long n) {
   return result;
 }
 
+// The lines of the replay bench over a grid of `side` x `side` rectangles at a 2 um pitch.
+std::vector<std::string> EditMix(long n, long objects, int side) {
+  std::mt19937 rng(11);
+  const auto id = [&] { return std::to_string(rng() % uint32_t(objects)); };
+  const auto cell_corner = [&](int* x, int* y) {
+    *x = int(rng() % uint32_t(side)) * 2;
+    *y = int(rng() % uint32_t(side)) * 2;
+  };
+  // The 100-line pattern, shuffled once.
+  std::vector<int> kinds;
+  for (const auto& [kind, count] : std::vector<std::pair<int, int>>{
+           {0, 40}, {1, 10}, {2, 10}, {3, 15}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 3}, {9, 2}})
+    kinds.insert(kinds.end(), size_t(count), kind);
+  std::shuffle(kinds.begin(), kinds.end(), rng);
+  std::vector<std::string> lines;
+  lines.reserve(size_t(n));
+  for (long i = 0; i < n; ++i) {
+    int x = 0, y = 0;
+    switch (kinds[size_t(i % 100)]) {
+      case 0: lines.push_back((rng() % 4 ? "selectid " : "deselectid ") + id()); break;
+      case 1:
+        // Two columns of five rows: about ten objects.
+        cell_corner(&x, &y);
+        lines.push_back("selectwindow " + std::to_string(x) + ".5," + std::to_string(y) + ".5 " + std::to_string(x + 4) +
+                        "," + std::to_string(y + 10));
+        break;
+      case 2: lines.push_back("deselectall"); break;
+      case 3: lines.push_back("move " + std::to_string(int(rng() % 5) - 2) + ".5," + std::to_string(int(rng() % 3) - 1)); break;
+      case 4: lines.push_back(rng() % 2 ? "mlayer metal2" : "mlayer metal1"); break;
+      case 5: lines.push_back("copy 0.25,0.25"); break;
+      case 6: lines.push_back("delete"); break;
+      case 7:
+        cell_corner(&x, &y);
+        lines.push_back("rectangle metal1 " + std::to_string(x) + ".1," + std::to_string(y) + ".1 " + std::to_string(x) +
+                        ".9," + std::to_string(y) + ".9");
+        break;
+      case 8: lines.push_back("undo"); break;
+      default: lines.push_back("redo"); break;
+    }
+  }
+  return lines;
+}
+
+int Replay(long n, long objects) {
+  const std::string scratch = Scratch("replay");
+  if (scratch.empty()) return 1;
+  int result = 0;
+  long errors = 0;
+  {
+    platform::ScopedLogReceiver quiet([&](int level, std::string_view) { errors += level == platform::kLogError; });
+    CHeadlessHost host;
+    const std::string project = platform::JoinPath(scratch, "demo.prj");
+    const std::string journal = platform::JoinPath(scratch, "top._00/Journaling.pro");
+    const auto run = [&](const std::string& line) {
+      CCommand command;
+      command.ParseLine(line);
+      return host.GetInterpreter()->Execute(command);
+    };
+    // The saved cell: the demo's top with a grid of rectangles.
+    const int side = int(std::ceil(std::sqrt(double(objects))));
+    host.SetValue("SDisableJournaling", "1");
+    if (!host.OpenProject(project) || !host.OpenCell("top")) {
+      std::fprintf(stderr, "command_bench: the demo project does not open\n");
+      return 1;
+    }
+    auto t = std::chrono::steady_clock::now();
+    for (long i = 0; i < objects; ++i) {
+      const int x = int(i % side) * 2, y = int(i / side) * 2;
+      run("rectangle metal1 " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + 1) + "," +
+          std::to_string(y + 1));
+    }
+    run("deselectall");
+    const double made = Seconds(t);
+    if (host.Document()->SaveCell() != 1) {
+      std::fprintf(stderr, "command_bench: the cell is not saved\n");
+      return 1;
+    }
+    host.CloseProject();
+    // The live run, journaled.
+    host.SetValue("SDisableJournaling", "0");
+    t = std::chrono::steady_clock::now();
+    if (!host.OpenProject(project) || !host.OpenCell("top")) return 1;
+    const double load = Seconds(t);
+    const std::vector<std::string> lines = EditMix(n, objects, side);
+    long done = 0;
+    t = std::chrono::steady_clock::now();
+    for (const std::string& line : lines) done += run(line);
+    const double live = Seconds(t);
+    const std::string live_dump = DumpCell(*host.Document()->GetEditCell());
+    long live_objects = 0;
+    for (int i = 0; i < host.Document()->GetEditCell()->GetObjectSlots(); ++i)
+      live_objects += std::as_const(*host.Document()->GetEditCell()).GetObjectAt(i) != nullptr;
+    // A crash: the cell's file as saved, the journal as written.
+    std::string kept;
+    if (!platform::ReadWholeFile(journal, &kept)) {
+      std::fprintf(stderr, "command_bench: no journal was written\n");
+      return 1;
+    }
+    host.CloseProject();
+    platform::WriteWholeFile(journal, kept);
+    host.Prompts().AnswerMessageBox(platform::IDOK);
+    host.Prompts().AnswerMessageBox(platform::IDNO);
+    host.Prompts().AnswerMessageBox(platform::IDNO);
+    t = std::chrono::steady_clock::now();
+    if (!host.OpenProject(project) || !host.OpenCell("top")) return 1;
+    const double reopened = Seconds(t);
+    const double replay = std::max(0.0, reopened - load);
+    const bool identical = host.Document() && DumpCell(*host.Document()->GetEditCell()) == live_dump;
+    std::printf("replay lines=%ld objects=%ld done=%ld make_seconds=%.3f live_seconds=%.3f load_seconds=%.3f "
+                "replay_seconds=%.3f lines_per_s=%.0f live_objects=%ld journal_bytes=%zu errors=%ld identical=%s\n",
+                n, objects, done, made, live, load, replay, replay > 0 ? double(n) / replay : 0.0, live_objects,
+                kept.size(), errors, identical ? "yes" : "no");
+    result = identical ? 0 : 1;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "replay" && argc == 4) {
+    const long n = std::strtol(argv[2], nullptr, 10), objects = std::strtol(argv[3], nullptr, 10);
+    return n > 0 && objects > 0 ? Replay(n, objects) : 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: command_bench dispatch|journal|automation|options N\n");
+    std::fprintf(stderr, "usage: command_bench dispatch|journal|automation|options N | replay N OBJECTS\n");
     return 2;
   }
   long n = std::strtol(argv[2], nullptr, 10);
   if (n <= 0) return 2;
-  std::string mode = argv[1];
   if (mode == "dispatch") return Dispatch(n);
   if (mode == "journal") return Journal(n);
   if (mode == "automation") return Automation(n);

@@ -20,7 +20,7 @@ namespace {
 int RunStructureCommand(int code, CCommand& c) {
   CCommandView* view = GetActiveCellView();
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
-  if (!doc || IsEditGroupGuarded(doc, c)) return 0;
+  if (!doc) return 0;
   int done = 0;
   switch (code) {
     case 0x300: done = doc->Undo(); break;
@@ -74,7 +74,7 @@ int GroupSelection(CCellDoc* doc, int code, const CCommand& c) {
 int RunSelectCommand(int code, CCommand& c) {
   CCommandView* view = GetActiveCellView();
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
-  if (!doc || IsEditGroupGuarded(doc, c)) return 0;
+  if (!doc) return 0;
   return code >= 0x362 ? GroupSelection(doc, code, c) : LabelSelection(doc, code, c);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/database/transform.h"
 #include "editor/document/doc_services.h"
 #include "geometry/geo_types.h"
 
@@ -30,6 +31,10 @@ class CCommandView {
   virtual CCell* GetEditCell() const = 0;
   // The window's document; null until documents exist.
   virtual CCellDoc* GetDocument() const { return nullptr; }
+  // The reference point, in edit-cell coordinates (x == kNoReferencePoint clears it).
+  virtual void SetReferencePoint(const Point& /*edit_point*/) {}
+  // The placement of the edit cell in the top cell (the identity unless editing in place).
+  virtual CTransform EditPlacement() const { return CTransform(); }
 
   // --- view levels and edit in place (the editor's window has them; a view without answers false) ---
   virtual bool HasViewLevels() const { return false; }

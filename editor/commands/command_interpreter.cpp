@@ -141,5 +141,11 @@ int CCommandInterpreter::RunGroup(int group, int code, CCommand& command) {
                          command.GetName().c_str());
     return 0;
   }
+  if (const Guard& guard = guards_[size_t(group >> 8)]; guard && guard(code, command)) return 0;
   return e->handler(*this, code, command) ? 1 : 0;
+}
+
+void CCommandInterpreter::SetGroupGuard(int group, Guard guard) {
+  if (group < 0x100 || group > 0xA00 || (group & 0xFF) != 0) return;
+  guards_[size_t(group >> 8)] = std::move(guard);
 }

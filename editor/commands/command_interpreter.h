@@ -69,6 +69,10 @@ class CCommandInterpreter : public CProjectCommands {
   // Fills the entry of a named code (a command group's handler lands here); false for an unnamed code.
   bool SetHandler(int code, Handler handler);
   bool HasHandler(int code) const;
+  // Runs before every entry of the group (0x100 ... 0xA00) that has a handler, whoever filled it: true
+  // refuses the command with result 0 (the guard has said why) and the entry does not run.
+  using Guard = std::function<bool(int code, const CCommand& command)>;
+  void SetGroupGuard(int group, Guard guard);
 
   // --- group handlers (code & 0xF00) ---
   int RunProjectCommand(int code, CCommand& command) { return RunGroup(0x100, code, command); }
@@ -200,6 +204,7 @@ class CCommandInterpreter : public CProjectCommands {
   Observer observer_;
   // Groups 0x100..0xA00 at indexes 1..10.
   std::array<std::array<Entry, 256>, 11> entries_;
+  std::array<Guard, 11> guards_;
 };
 
 // True for a code in one of the ten groups.

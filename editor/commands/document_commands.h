@@ -22,7 +22,7 @@ void InstallEditCommands(CCommandInterpreter& interpreter);
 int RunEditCommandOn(int code, CCommand& command);
 class CCellDoc;
 // The edit group's stretches (WindowStretch, WindowVerticesStretch, EdgeMove, VertexMove,
-// OrthogonalObjectStretch), run by RunEditCommandOn behind its guard.
+// OrthogonalObjectStretch), run by RunEditCommandOn behind the group's guard.
 int RunStretchCommandOn(CCellDoc* doc, int code, CCommand& command);
 // The operation group's geometry commands on the selection (rotate, reflect, the cuts, path joining,
 // cut and move), behind the group's tool guard; InstallDocumentCommands installs them.
@@ -38,9 +38,9 @@ const std::vector<int>& GeometryCommandCodes();
 void InstallModifyCommands(CCommandInterpreter& interpreter);
 int RunModifyCommandOn(int code, CCommand& command);
 class CCellDoc;
-// The edit group's refusal while a paste floats or vertices are edited (with its message): true when
-// the command must not run.
-bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command);
+// The document the group guards look at: the active view's while a main window exists and a project is
+// open; null otherwise, without a message (the command then says what is missing itself).
+CCellDoc* GuardDocument();
 // One command of the project group (0x100).
 int RunProjectCommandOn(int code, CCommand& command);
 

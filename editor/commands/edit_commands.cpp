@@ -16,6 +16,7 @@
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
 #include "editor/commands/attribute_texts.h"
+#include "editor/commands/box_position.h"
 #include "editor/commands/command_records.h"
 #include "editor/commands/fillet_notice.h"
 #include "editor/database/boundary.h"
@@ -638,6 +639,76 @@ int AlignObjectCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// The move-origin tool's mode.
+constexpr int kModeMoveOriginTool = 11;
+
+const char kMoveOriginUsage[] =
+    "ERROR>  Invalid Command\nUsage>  1. MoveOrigin {pt}\r\n2. MoveOrigin "
+    "{LeftTop|Top|RightTop|Left|Center|Right|LeftBottom|Bottom|RightBottom}\r\n3. MoveOrigin "
+    "{LT|T|RT|L|C|R|LB|B|RB}\r\n4. MoveOrigin ReferencePoint\r\n5. MoveOrigin RP";
+
+// MoveOrigin: the tool without an argument, else a point, a named position of the box of every object
+// of the edit cell, or the reference point. The reference-point form journals the point it resolved, so a
+// replay does not depend on where the reference point was.
+int MoveOriginCommand(CCommandView* active, CCellDoc* doc, CCommand& c) {
+  if (c.GetArgCount() == 0) {
+    CDocView* view = doc->GetCellView();
+    if (view && view->InstallTool(kModeMoveOriginTool)) return 1;
+    Error("ERROR>  MoveOrigin Fail\r\n");
+    return 0;
+  }
+  if (c.GetArgCount() > 1) {
+    Error(kMoveOriginUsage);
+    return 0;
+  }
+  CCell* cell = doc->GetEditCell();
+  if (!cell) return 0;
+  std::string word = c.GetArg(0);
+  for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  Point target{0, 0};
+  bool from_reference = false;
+  if (IsBoxPositionWord(word)) {
+    if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+    Rect box{0, 0, 0, 0};
+    bool any = false;
+    for (int i = 0; i < cell->GetObjectSlots(); ++i)
+      if (const CObj* o = std::as_const(*cell).GetObjectAt(i)) {
+        if (any)
+          RectExpand(box, o->GetBox());
+        else
+          box = o->GetBox();
+        any = true;
+      }
+    if (!any) return 0;
+    BoxPosition(word, box, &target);
+  } else if (word == "REFERENCEPOINT" || word == "RP") {
+    target = active->GetReferencePoint();
+    if (target.x == kNoReferencePoint) {
+      // Nothing moved: the line fails, so a macro does not go on as if it had.
+      Error("ERROR>  You should set the ReferencePoint before this command execution\r\n");
+      return 0;
+    }
+    from_reference = true;
+  } else {
+    std::vector<Point> p;
+    if (!Points(c, 1, &p)) {
+      Error(kMoveOriginUsage);
+      return 0;
+    }
+    target = p[0];
+  }
+  if (target.x == 0 && target.y == 0) return 1;
+  if (!doc->MoveOrigin(target.x, target.y, 0)) return 0;
+  if (from_reference) {
+    doc->RecordCommand(c.GetName(), {FormatMicrons(target.x * 0.001) + "," + FormatMicrons(target.y * 0.001)});
+    // That point is the origin now.
+    active->SetReferencePoint({0, 0});
+  } else {
+    Journal(doc, c);
+  }
+  return 1;
+}
+
 // MoveOriginToCenter: the centre of the selection's box on the grid, or the common centre of circles and
 // ellipses, exactly.
 int MoveOriginToCenterCommand(CCellDoc* doc, CCommand& c) {
@@ -704,14 +775,18 @@ FilletCornerNotice& CurrentFilletCornerNotice() {
   return notice;
 }
 
-bool IsEditGroupGuarded(CCellDoc* doc, const CCommand& command) { return Guarded(doc, command); }
+CCellDoc* GuardDocument() {
+  CCommandHost* host = CommandHost();
+  if (!host || !host->HasMainWindow() || !host->GetProject()) return nullptr;
+  CCommandView* view = host->GetActiveView();
+  return view ? view->GetDocument() : nullptr;
+}
 
 int RunEditCommandOn(int code, CCommand& c) {
   CCommandView* active = GetActiveCellView();
   if (!active) return 0;
   CCellDoc* doc = active->GetDocument();
   if (!doc) return 0;
-  if (Guarded(doc, c)) return 0;
   switch (code) {
     case 0x30B:
       doc->SelectAll();
@@ -820,6 +895,7 @@ int RunEditCommandOn(int code, CCommand& c) {
     case 0x33C: return CopyCommand(doc, c);
     case 0x346: return MoveToAnchorCommand(doc, c);
     case 0x343: return AlignObjectCommand(doc, c);
+    case 0x308: return MoveOriginCommand(active, doc, c);
     case 0x315: return MoveOriginToCenterCommand(doc, c);
     case 0x31E: return MoveToCommand(doc, c, true);
     case 0x31F: return MoveToCommand(doc, c, false);
@@ -850,8 +926,13 @@ int RunEditCommandOn(int code, CCommand& c) {
 }
 
 void InstallEditCommands(CCommandInterpreter& interpreter) {
+  // Every command of the group, whoever installs it, waits while a paste floats or vertices are edited.
+  interpreter.SetGroupGuard(0x300, [](int, const CCommand& c) {
+    CCellDoc* doc = GuardDocument();
+    return doc && Guarded(doc, c);
+  });
   for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x330, 0x331, 0x353, 0x355, 0x356, 0x357, 0x358, 0x302, 0x303,
-                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E, 0x30A, 0x33E, 0x332, 0x333, 0x334, 0x33C, 0x346, 0x343, 0x315})
+                   0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E, 0x30A, 0x33E, 0x332, 0x333, 0x334, 0x33C, 0x346, 0x343, 0x315, 0x308})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunEditCommandOn(c, command);
     });

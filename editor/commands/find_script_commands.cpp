@@ -133,7 +133,7 @@ int MakeFileCommand(CCellDoc* doc, CCommand& c, bool script) {
 int RunFindScriptCommand(int code, CCommand& c) {
   CCommandView* view = GetActiveCellView();
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
-  if (!doc || IsEditGroupGuarded(doc, c)) return 0;
+  if (!doc) return 0;
   switch (code) {
     case 0x30D:
     case 0x320:

@@ -13,6 +13,7 @@
 
 #include "editor/commands/command.h"
 #include "editor/commands/command_dialogs.h"
+#include "editor/commands/document_commands.h"
 #include "editor/commands/command_groups.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
@@ -253,8 +254,6 @@ int RunInstanceCommandOn(int code, CCommand& c) {
   if (view && code <= 0x703) return ViewLevelCommand(view, code, c);
   CCellDoc* doc = view ? view->GetDocument() : nullptr;
   if (!doc) return 0;
-  if (code >= 0x704 && PasteFloats(doc))
-    return Fail("ERROR>  The command related with Instance is not allowed on Paste process.\r\n");
   switch (code) {
     case 0x704:
     case 0x705: return FlattenCommand(doc, c, code);
@@ -273,6 +272,13 @@ int RunInstanceCommandOn(int code, CCommand& c) {
 }  // namespace
 
 void InstallInstanceCommands(CCommandInterpreter& interpreter) {
+  // A floating paste holds objects of the edit cell: flattening and the later words wait for it; the view
+  // levels do not.
+  interpreter.SetGroupGuard(0x700, [](int code, const CCommand&) {
+    if (code < 0x704 || !PasteFloats(GuardDocument())) return false;
+    platform::LogText(platform::kLogError, "ERROR>  The command related with Instance is not allowed on Paste process.\r\n");
+    return true;
+  });
   for (int code : {0x700, 0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x70A, 0x70B, 0x70C, 0x70D,
                    0x70E})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) { return RunInstanceCommandOn(c, command); });

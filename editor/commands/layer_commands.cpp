@@ -3,9 +3,11 @@
 // Messages of the layer words go out at level 1, the others at level 2; the colour commands answer in
 // message boxes. The layer words and CopyTo are journaled as given.
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
+#include "editor/commands/box_position.h"
 #include "editor/commands/command.h"
 #include "editor/commands/command_groups.h"
 #include "editor/commands/command_host.h"
@@ -17,6 +19,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/technology/tech_file.h"
+#include "geometry/geo_text.h"
 #include "platform/base/install.h"
 #include "platform/base/log.h"
 #include "platform/base/profile.h"
@@ -250,6 +253,59 @@ int InstanceNameColour(CCommand& c) {
   return 1;
 }
 
+const char kReferenceUsage[] =
+    "ERROR>  Invalid Command\nUsage>  1. ReferencePoint {pt}\r\n2. ReferencePoint "
+    "{LeftTop|Top|RightTop|Left|Center|Right|LeftBottom|Bottom|RightBottom}\r\n3. ReferencePoint "
+    "{LT|T|RT|L|C|R|LB|B|RB}";
+
+std::string PointText(Point p) { return FormatMicrons(p.x * 0.001) + "," + FormatMicrons(p.y * 0.001); }
+
+// ReferencePoint: a point (a side with "@" relative to the present point), or a named position of the
+// selection's box (the cell's without a selection), which the view then shows at 1.1 times the box.
+int ReferencePoint(CCommand& c) {
+  if (c.GetArgCount() != 1 || c.GetArg(0).empty()) return Fail(platform::kLogError, kReferenceUsage);
+  CCommandView* view = GetActiveCellView();
+  CCellDoc* doc = view ? view->GetDocument() : nullptr;
+  if (!doc) return 0;
+  std::string word = c.GetArg(0);
+  for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  if (CI::IsPointText(word)) {
+    Point base = view->GetReferencePoint();
+    if (base.x == kNoReferencePoint) base = {0, 0};
+    Point at{0, 0};
+    if (!CI::ParsePoint(c.GetArg(0), &at.x, &at.y, base.x, base.y)) return Fail(platform::kLogError, kReferenceUsage);
+    view->SetReferencePoint(at);
+    RecordCommand(c);
+    return 1;
+  }
+  if (!IsBoxPositionWord(word)) return Fail(platform::kLogError, kReferenceUsage);
+  CCell* cell = doc->GetEditCell();
+  if (!cell) return 0;
+  if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
+  Rect box = cell->GetBox();
+  if (std::as_const(*cell).Selection().GetSize() > 0) {
+    CObjArray selected;
+    std::as_const(*cell).Selection().CopyTo(&selected);
+    CCellDoc::SelectionBoundingBox(selected, &box);
+  }
+  Point at{0, 0};
+  BoxPosition(word, box, &at);
+  platform::LogMessage(platform::kLogNormal, "Command>  ReferencePoint %s\r\n", PointText(at).c_str());
+  // A box of the reference box's size about the point, in the top cell's frame, enlarged 1.1 times.
+  const int64_t hw = (int64_t(box.right) - box.left) / 2, hh = (int64_t(box.top) - box.bottom) / 2;
+  const Rect around = NormalizedRect(view->EditPlacement().MapRect(
+      {SaturateToInt32(at.x - hw), SaturateToInt32(at.y - hh), SaturateToInt32(at.x + hw), SaturateToInt32(at.y + hh)}));
+  const int64_t cx = (int64_t(around.left) + around.right) / 2, cy = (int64_t(around.bottom) + around.top) / 2;
+  const int64_t zw = RoundToInt(double(int64_t(around.right) - around.left) * 1.1 * 0.5);
+  const int64_t zh = RoundToInt(double(int64_t(around.top) - around.bottom) * 1.1 * 0.5);
+  const Rect zoom = NormalizedRect({SaturateToInt32(cx - zw), SaturateToInt32(cy - zh), SaturateToInt32(cx + zw),
+                                    SaturateToInt32(cy + zh)});
+  view->SetReferencePoint(at);
+  RecordCommand(c);
+  if (CDocView* window = doc->GetCellView()) window->ZoomToArea(zoom);
+  return 1;
+}
+
 int Help(CCommand& c) {
   if (c.GetArgCount() > 1) return Fail(platform::kLogError, "ERROR>  Invalid Command\nUsage>  Help {name:cmd}\r\n");
   CCommandReference reference;
@@ -285,6 +341,7 @@ void InstallLayerCommands(CCommandInterpreter& interpreter) {
   set(0xA0F, [](CI&, int, CCommand& c) { return SmallInstanceDraw(c); });
   set(0xA10, [](CI&, int, CCommand& c) { return TempTechChange(c); });
   for (int code : {0xA11, 0xA12, 0xA13}) set(code, [code](CI&, int, CCommand& c) { return LayerColour(c, code); });
+  set(0xA06, [](CI&, int, CCommand& c) { return ReferencePoint(c); });
   set(0xA14, [](CI&, int, CCommand& c) { return Help(c); });
   set(0xA20, [](CI&, int, CCommand& c) { return InstanceNameColour(c); });
   set(0xA30, [](CI&, int, CCommand&) { return 0; });

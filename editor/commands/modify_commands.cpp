@@ -271,7 +271,7 @@ int RunModifyCommandOn(int code, CCommand& c) {
   CCommandView* active = GetActiveCellView();
   if (!active) return 0;
   CCellDoc* doc = active->GetDocument();
-  if (!doc || IsEditGroupGuarded(doc, c)) return 0;
+  if (!doc) return 0;
   CCommandHost* host = CommandHost();
   CCommandLayerPane* pane = host ? host->GetLayerPane() : nullptr;
   if (code >= 0x347) {

@@ -24,8 +24,9 @@
 
 using CI = CCommandInterpreter;
 
-// The mode of the cut-and-move tool.
+// The modes of the cut-and-move and break-path tools.
 constexpr int kToolCutAndMove = 42;
+constexpr int kToolBreakPath = 24;
 
 namespace {
 
@@ -347,6 +348,38 @@ int CutAndMoveCommand(CCellDoc* doc, CCommand& c) {
   return 1;
 }
 
+// BreakPath: every selected object a path; the tool without an argument, else the point of the break.
+int BreakPathCommand(CCellDoc* doc, CCommand& c) {
+  CCell* cell = doc->GetEditCell();
+  if (!cell) return 0;
+  const CSelection& selection = std::as_const(*cell).Selection();
+  if (selection.GetSize() == 0) {
+    Error("ERROR>  More than one path must be selected.\r\n");
+    return 0;
+  }
+  for (const CObj* o : selection)
+    if (!o || o->GetKind() != kKindPath) {
+      Error("ERROR>  Selected Object is not paths.\r\n");
+      return 0;
+    }
+  if (c.GetArgCount() == 0) {
+    CDocView* view = doc->GetCellView();
+    if (view && view->InstallTool(kToolBreakPath)) return 1;
+    Error("ERROR>  BreakPath Fail\r\n");
+    return 0;
+  }
+  std::vector<Point> p;
+  if (c.GetArgCount() != 1 || !CI::ParsePointList(c, &p) || p.size() != 1) {
+    Error("ERROR>  Invalid Command\nUsage>  BreakPath {pt}\r\n");
+    return 0;
+  }
+  // The origin is a point like any other: a path through it breaks there.
+  if (!doc->BreakPath(p[0].x, p[0].y)) return 0;
+  Journal(doc, c);
+  Status("Selected path breaked.", platform::StrFormat("%d", SelectionCount(doc)));
+  return 1;
+}
+
 }  // namespace
 
 int RunOperationCommandOn(int code, CCommand& c) {
@@ -354,7 +387,6 @@ int RunOperationCommandOn(int code, CCommand& c) {
   if (!active) return 0;
   CCellDoc* doc = active->GetDocument();
   if (!doc) return 0;
-  if (Guarded(doc, code, c)) return 0;
   if (code >= 0x600 && code <= 0x607) return RunCreateCommandOn(code, c);
   switch (code) {
     case 0x60B:
@@ -368,6 +400,7 @@ int RunOperationCommandOn(int code, CCommand& c) {
     case 0x651: return ConvertCommand(doc, c, code);
     case 0x633: return LayerOperationCommand(doc, c);
     case 0x636: return CutAndMoveCommand(doc, c);
+    case 0x60C: return BreakPathCommand(doc, c);
     case 0x60F: return RotateCommand(doc, c);
     case 0x634: return Shorthand(doc, c, "rotate", "-90", "RotateCW", RotateCommand);
     case 0x635: return Shorthand(doc, c, "rotate", "90", "RotateCCW", RotateCommand);
@@ -382,7 +415,13 @@ int RunOperationCommandOn(int code, CCommand& c) {
 }
 
 void InstallOperationCommands(CCommandInterpreter& interpreter) {
-  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x638, 0x648, 0x651, 0x610, 0x615})
+  // The paste, fillet and vertex-editing tools own the selection while they run: every command of the
+  // group waits for them.
+  interpreter.SetGroupGuard(0x600, [](int code, const CCommand& c) {
+    CCellDoc* doc = GuardDocument();
+    return doc && Guarded(doc, code, c);
+  });
+  for (int code : {0x600, 0x601, 0x602, 0x603, 0x604, 0x605, 0x606, 0x607, 0x60B, 0x60E, 0x60F, 0x620, 0x621, 0x622, 0x634, 0x635, 0x633, 0x636, 0x60C, 0x638, 0x648, 0x651, 0x610, 0x615})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
       return RunOperationCommandOn(c, command);
     });

@@ -13,8 +13,9 @@ const char* PrintWord(int kind) {
   }
 }
 
+// A host without printing and capture (scripts, the console) has no picture to give.
 std::string WindowOnly(const char* word) {
-  return platform::StrFormat("ERROR>  '%s' works in the editor's window only.\r\n", word);
+  return platform::StrFormat("ERROR>  '%s': there is no window picture to print or capture here.\r\n", word);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // (args[0] "1" opens it without the error and ruler choices).
 //
 // The editor's window installs the print and capture functions; where none is installed (scripts, the
-// console) the words say "ERROR>  '%s' works in the editor's window only.\r\n" and answer 0.
+// console) the words say "ERROR>  '%s': there is no window picture to print or capture here.\r\n" and
+// answer 0.
 
 #include <functional>
 #include <string>

@@ -102,20 +102,26 @@ int CCellDoc::Delete() {
   // The removed objects keep their mark in the undo records: undo selects them again.
   cell->Selection().Clear();
   cell->UndoBeginStepWithView(EditViewRect(), 1, doomed.GetSize());
-  Rect area{0, 0, 0, 0};
-  bool any = false, instance = false;
+  Rect area{0, 0, 0, 0}, removed{0, 0, 0, 0};
+  bool any = false, any_removed = false, instance = false;
   for (CObj* o : doomed) {
     const int32_t id = o->GetId();
     Grow(&area, &any, ExtentOf(*o));
     InvalidateCircleCentre(o, &area, 0);
     if (o->GetKind() == kKindInstance) instance = true;
     if (!cell->DetachObject(id)) continue;
+    Grow(&removed, &any_removed, o->GetBox());
     QueueRtDrcObject(id);
     cell->UndoRecord(UNDO_REMOVED, id, o, 0, 0);
   }
   // The cell's children follow the instances that remain.
   if (instance) project->PruneReferences(cell);
-  cell->RecomputeBox();
+  // Only the sides the removed objects held move, found through the trees: a walk over every object of
+  // a large cell for each Delete would make a long edit session quadratic.
+  if (any_removed) cell->UpdateBox(nullptr, &removed);
+  // A cell left without objects keeps the zero box, as every edit leaves it.
+  if (cell->GetBox().left > cell->GetBox().right || cell->GetBox().bottom > cell->GetBox().top)
+    cell->SetBox(Rect{0, 0, 0, 0});
   if (any) {
     InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);
     QueueRtDrcArea(area);

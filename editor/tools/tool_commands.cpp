@@ -14,7 +14,6 @@
 #include "editor/tools/cross_hair_tools.h"
 #include "editor/tools/draw_tools.h"
 #include "editor/tools/pan_tool.h"
-#include "editor/tools/point_commands.h"
 #include "editor/tools/point_tools.h"
 #include "editor/tools/ruler_commands.h"
 #include "editor/tools/tool_factory.h"
@@ -214,7 +213,6 @@ void InstallToolCommands(CCommandInterpreter& interpreter) {
   set("cancel", Cancel);
   set("coordinate", Coordinate);
   set("viewedit", ViewEdit);
-  InstallPointCommands(interpreter);
   InstallRulerCommands(interpreter);
   set("redraw", Redraw);
   set("zoomin2", OnView([](CCellView* v) { return ZoomTwice(v, true); }));

@@ -20,33 +20,6 @@
 
 namespace {
 
-const char kReferenceUsage[] =
-    "ERROR>  Invalid Command\nUsage>  1. ReferencePoint {pt}\r\n2. ReferencePoint "
-    "{LeftTop|Top|RightTop|Left|Center|Right|LeftBottom|Bottom|RightBottom}\r\n3. ReferencePoint "
-    "{LT|T|RT|L|C|R|LB|B|RB}";
-
-std::string PointText(Point p) { return FormatMicrons(p.x * 0.001) + "," + FormatMicrons(p.y * 0.001); }
-
-// The point of a box-position word ("LT", "CENTER", ...); false for another word.
-bool BoxPositionOf(const std::string& word, const Rect& box, Point* out) {
-  const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2), my = int32_t((int64_t(box.bottom) + box.top) / 2);
-  const struct {
-    const char* long_word;
-    const char* short_word;
-    Point at;
-  } words[] = {{"LEFTTOP", "LT", {box.left, box.top}},     {"TOP", "T", {mx, box.top}},
-               {"RIGHTTOP", "RT", {box.right, box.top}},   {"LEFT", "L", {box.left, my}},
-               {"CENTER", "C", {mx, my}},                   {"RIGHT", "R", {box.right, my}},
-               {"LEFTBOTTOM", "LB", {box.left, box.bottom}}, {"BOTTOM", "B", {mx, box.bottom}},
-               {"RIGHTBOTTOM", "RB", {box.right, box.bottom}}};
-  for (const auto& w : words)
-    if (word == w.long_word || word == w.short_word) {
-      *out = w.at;
-      return true;
-    }
-  return false;
-}
-
 void InstallViewRows(CHeadlessHost* host) {
   CCommandInterpreter& interpreter = *host->GetInterpreter();
   const auto set_if_missing = [&interpreter](const char* word, CCommandInterpreter::Handler h) {
@@ -62,50 +35,6 @@ void InstallViewRows(CHeadlessHost* host) {
     if (doc->GetCellView() && doc->GetCellView()->InstallTool(28)) return 1;
     platform::LogText(platform::kLogError, "ERROR>  Coordinate Fail\r\n");
     return 0;
-  });
-  // A point, or a position on the selection's box (the cell's without one), which the view then shows
-  // at 1.1 times the box's size.
-  set_if_missing("referencepoint", [host](CCommandInterpreter&, int, CCommand& c) {
-    if (c.GetArgCount() != 1 || c.GetArg(0).empty()) {
-      platform::LogText(platform::kLogError, kReferenceUsage);
-      return 0;
-    }
-    CCellDoc* doc = GetActiveDocument();
-    CCell* cell = doc ? doc->GetEditCell() : nullptr;
-    if (!cell) return 0;
-    std::string word = c.GetArg(0);
-    for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    Point at{0, 0};
-    if (CCommandInterpreter::IsPointText(word)) {
-      Point base = host->GetActiveView()->GetReferencePoint();
-      if (base.x == kNoReferencePoint) base = {0, 0};
-      if (!CCommandInterpreter::ParsePoint(c.GetArg(0), &at.x, &at.y, base.x, base.y)) {
-        platform::LogText(platform::kLogError, kReferenceUsage);
-        return 0;
-      }
-      host->SetValue("ReferencePoint", PointText(at));
-      RecordCommand(c);
-      return 1;
-    }
-    if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
-    Rect box = cell->GetBox();
-    if (std::as_const(*cell).Selection().GetSize() > 0) {
-      CObjArray selected;
-      std::as_const(*cell).Selection().CopyTo(&selected);
-      CCellDoc::SelectionBoundingBox(selected, &box);
-    }
-    if (!BoxPositionOf(word, box, &at)) {
-      platform::LogText(platform::kLogError, kReferenceUsage);
-      return 0;
-    }
-    platform::LogMessage(platform::kLogNormal, "Command>  ReferencePoint %s\r\n", PointText(at).c_str());
-    host->SetValue("ReferencePoint", PointText(at));
-    RecordCommand(c);
-    const int64_t hw = (int64_t(box.right) - box.left) * 11 / 20, hh = (int64_t(box.top) - box.bottom) * 11 / 20;
-    if (doc->GetCellView())
-      doc->GetCellView()->ZoomToArea(
-          {SaturateToInt32(at.x - hw), SaturateToInt32(at.y - hh), SaturateToInt32(at.x + hw), SaturateToInt32(at.y + hh)});
-    return 1;
   });
 }
 

@@ -1,6 +1,7 @@
 # The headless host, the recording handlers and the command_console driver.
 add_library(editor_commands_headless
   ${CMAKE_CURRENT_LIST_DIR}/headless_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headless_levels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tech_layer_names.cpp)

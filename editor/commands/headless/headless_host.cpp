@@ -95,6 +95,7 @@ CCellDoc* CHeadlessDocFrame::OpenCellWindow(CCell* cell) {
 
 void CHeadlessDocFrame::CloseCellWindow(CCellDoc* doc) {
   const bool active = host_->Document() == doc;
+  host_->ForgetLevels(doc);
   CRecordingDocFrame::CloseCellWindow(doc);
   if (active) host_->Activate(Open().empty() ? nullptr : Open().back());
 }
@@ -109,6 +110,29 @@ bool CHeadlessDocFrame::Layers::IsLayerSelectable(int index) const {
 }
 
 int CHeadlessDocFrame::Layers::GetCurrentLayer() const { return host->GetLayerPane()->GetCurrentLayerIndex(); }
+
+// ---------------------------------------------------------------- view levels
+
+CHeadlessLevels* CHeadlessHost::LevelsOf(CCellDoc* doc) {
+  if (!doc) return nullptr;
+  std::unique_ptr<CHeadlessLevels>& levels = levels_[doc];
+  if (!levels) levels = std::make_unique<CHeadlessLevels>(doc, doc_frame_.ViewOf(doc));
+  return levels.get();
+}
+
+CHeadlessLevels* CHeadlessHost::View::Levels() const { return host->LevelsOf(doc); }
+CTransform CHeadlessHost::View::EditPlacement() const { return doc ? Levels()->Placement() : CTransform(); }
+int CHeadlessHost::View::GetViewLevel() const { return doc ? Levels()->ViewLevel() : 0; }
+bool CHeadlessHost::View::IsAllDetail() const { return doc && Levels()->AllDetailShown(); }
+int CHeadlessHost::View::GetEditInPlaceDepth() const { return doc ? Levels()->Depth() : 0; }
+int CHeadlessHost::View::MoreDetail() { return doc ? Levels()->MoreDetail() : 0; }
+int CHeadlessHost::View::LessDetail() { return doc ? Levels()->LessDetail() : 0; }
+int CHeadlessHost::View::TopLevel() { return doc ? Levels()->TopLevel() : 0; }
+int CHeadlessHost::View::AllDetail() { return doc ? Levels()->AllDetail() : 0; }
+int CHeadlessHost::View::EditPlaceDown() { return doc ? Levels()->EditPlaceDown() : 0; }
+int CHeadlessHost::View::EditPlaceUp() { return doc ? Levels()->EditPlaceUp() : 0; }
+int CHeadlessHost::View::EditPlaceTop() { return doc ? Levels()->EditPlaceTop() : 0; }
+int CHeadlessHost::View::SetEditLevel(int level) { return doc ? Levels()->SetEditLevel(level) : 0; }
 
 // ---------------------------------------------------------------- host
 

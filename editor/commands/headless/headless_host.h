@@ -4,6 +4,7 @@
 // from a queue, and the journal factory. It opens projects as the editor does and answers "LoadTech" and
 // "CloseProject" itself until their command handlers exist.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/command_host.h"
 #include "editor/commands/command_interpreter.h"
+#include "editor/commands/headless/headless_levels.h"
 #include "editor/commands/headless/tech_layer_names.h"
 #include "editor/commands/journal.h"
 #include "editor/database/db_frame_seams.h"
@@ -140,6 +142,8 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   CHeadlessDocFrame& DocFrameOf() { return doc_frame_; }
   // Makes the document the active view's (null: none).
   void Activate(CCellDoc* doc);
+  // The document's window closes: its view levels and edit-in-place levels go with it.
+  void ForgetLevels(CCellDoc* doc) { levels_.erase(doc); }
   // "SDisableJournaling 0", "Layer metal1", "SnapMode 2", "ReferencePoint 1,2", the project pane's
   // "SelectedCell name" and "SelectedLibrary number" (0 and "-" select none): false for an unknown name
   // or a bad value.
@@ -149,13 +153,34 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
 
  private:
   struct View : CCommandView {
+    explicit View(CHeadlessHost* h) : host(h) {}
     Point reference{kNoReferencePoint, 0};
     CCell* cell = nullptr;
     CCellDoc* doc = nullptr;
+    CHeadlessHost* host;
     Point GetReferencePoint() const override { return reference; }
+    void SetReferencePoint(const Point& edit_point) override { reference = edit_point; }
     CCell* GetEditCell() const override { return doc ? doc->GetEditCell() : cell; }
     CCellDoc* GetDocument() const override { return doc; }
+    CTransform EditPlacement() const override;
+    // The window's view levels and edit in place, per document.
+    bool HasViewLevels() const override { return doc != nullptr; }
+    int GetViewLevel() const override;
+    bool IsAllDetail() const override;
+    int MoreDetail() override;
+    int LessDetail() override;
+    int TopLevel() override;
+    int AllDetail() override;
+    int EditPlaceDown() override;
+    int EditPlaceUp() override;
+    int EditPlaceTop() override;
+    int SetEditLevel(int level) override;
+    int GetEditInPlaceDepth() const override;
+    CHeadlessLevels* Levels() const;
   };
+  friend struct View;
+  // The document's view levels, made at its first use.
+  CHeadlessLevels* LevelsOf(CCellDoc* doc);
   bool SetValueOf(const std::string& name, const std::string& value);
   // The document's settings follow the commands' settings.
   void SyncDocSettings() const;
@@ -179,7 +204,8 @@ class CHeadlessHost : public CCommandHost, public CSettingsHost {
   COptionSettings* previous_options_ = nullptr;
   CSettingsHost* previous_settings_host_ = nullptr;
   std::array<bool, 5> frame_parts_{true, true, true, true, true};
-  mutable View view_;
+  mutable View view_{this};
+  std::map<CCellDoc*, std::unique_ptr<CHeadlessLevels>> levels_;
   int snap_mode_ = 0;
   std::string selected_cell_;
   int32_t selected_library_ = 0;

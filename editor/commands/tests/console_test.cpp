@@ -357,6 +357,30 @@ TEST_F(ConsoleTest, InstanceLevelsAndFlatteningJournalWhatTheySetAndReplay) {
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("flattened.dump")));
 }
 
+// MoveOrigin, ReferencePoint and BreakPath without the window: the reference-point form journals the
+// point it took, the origin is a break point like any other, and the group guards refuse under the
+// paste, vertex-editing and fillet tools with their texts; a replay after the crash gives the live cell.
+TEST_F(ConsoleTest, PointCommandsAndGroupGuardsJournalAndReplay) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "points.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "points.out");
+  ExpectGolden(ReadFileBytes(TempPath("points_live.dump")), "points_live.dump");
+  ExpectGolden(Normalize(ReadFileBytes(JournalPath())), "points.pro");
+  EXPECT_EQ(Run({kData + "points_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("points_replayed.dump")), ReadFileBytes(TempPath("points_live.dump")));
+}
+
+// Edit in place and the view levels in the console: down into the one selected instance's cell, an edit
+// there, Set Level through its dialog with the save question, up and to the top; the level words warn
+// at their limits.
+TEST_F(ConsoleTest, EditInPlaceAndViewLevelsRunWithoutTheWindow) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "eip.script"}, &out), 1);  // the refusals fail
+  ExpectGolden(out, "eip.out");
+  ExpectGolden(ReadFileBytes(TempPath("eip_via.dump")), "eip_via.dump");
+  ExpectGolden(ReadFileBytes(TempPath("eip_top.dump")), "eip_top.dump");
+}
+
 // Undo and Redo, grouping, the selection by group and by label text: journaled so that a replay after
 // the crash gives the live cell, a group by its first member's id.
 TEST_F(ConsoleTest, UndoGroupsAndLabelSelectionsJournalAndReplay) {
@@ -642,6 +666,48 @@ TEST_F(ConsoleTest, EveryWordOfTheLastGroupsHasAHandler) {
   Run({TempPath("walk.script")}, &out);
   // Each typed line echoes itself first: the messages after it are its own. (ReferencePoint's usage
   // text ends without a line break, so an echo may follow on its line.)
+  for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
+    if (out[at - 1] != '\n') out.insert(at, "\n");
+  std::string word;
+  size_t walked = 0;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("Command>  ", 0) == 0) {
+      const std::string typed = line.substr(10, line.find(' ', 10) - 10);
+      if (std::find(words.begin(), words.end(), typed) != words.end()) {
+        word = typed;
+        ++walked;
+      }
+      continue;
+    }
+    EXPECT_EQ(line.find("is not available in this version"), std::string::npos) << word << ": " << line;
+    EXPECT_EQ(line.find("works in the editor's window only"), std::string::npos) << word << ": " << line;
+  }
+  EXPECT_GE(walked, 2 * words.size());
+}
+
+// Every key of the keyword table but the view group's, bare and with a bad argument, with a cell open
+// and its objects selected: each prints its own text, does its work, or names what is missing; none
+// says the command is not available, and only the view group's words need the editor's window.
+TEST_F(ConsoleTest, EveryKeyButTheViewGroupsRunsWithoutTheWindow) {
+  CCommandInterpreter interpreter;
+  const std::string reopen = ".project demo.prj\n.open top\nselectall\n";
+  std::string script = reopen;
+  std::vector<std::string> words;
+  for (const std::string& key : interpreter.SortedKeys()) {
+    const int code = interpreter.Resolve(key);
+    if (code < 0x400 || code > 0x4FF) words.push_back(key);
+  }
+  ASSERT_GT(words.size(), 550u);
+  // A word may close the cell or the project, or load another technology: both open again after each.
+  for (const std::string& w : words) script += w + "\n" + w + " ~bad~ 1,x\n" + reopen;
+  ASSERT_TRUE(platform::WriteWholeFile(TempPath("walk_all.script"), script));
+  std::string out;
+  Run({TempPath("walk_all.script")}, &out);
+  // Usage texts without a line end of their own run into the next echo.
   for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
     if (out[at - 1] != '\n') out.insert(at, "\n");
   std::string word;

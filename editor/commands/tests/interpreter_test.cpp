@@ -169,6 +169,42 @@ TEST(Interpreter, HandlersMayRunCommandsThemselves) {
   SetProjectCommands(previous);
 }
 
+// A group's guard runs before every row of its group, whoever filled the row and whenever; a refusal
+// keeps the row from running and fails the command, and other groups never see the guard.
+TEST(Interpreter, AGroupGuardRunsBeforeEveryRowOfItsGroup) {
+  CCommandInterpreter interp;
+  std::vector<std::string> ran, guarded;
+  const auto row = [&](CCommandInterpreter&, int, CCommand& c) {
+    ran.push_back(c.GetName());
+    return 1;
+  };
+  interp.SetHandler(interp.Resolve("selectall"), row);
+  bool refuse = true;
+  interp.SetGroupGuard(0x300, [&](int code, const CCommand& c) {
+    guarded.push_back(c.GetName() + ":" + std::to_string(code));
+    return refuse;
+  });
+  // A row filled after the guard is guarded too; the guard sees the completed word.
+  interp.SetHandler(interp.Resolve("deselectall"), row);
+  interp.SetHandler(interp.Resolve("merge"), row);
+  for (const char* line : {"selectall", "deselectall x", "merge"}) {
+    CCommand c = Make(line);
+    EXPECT_EQ(interp.Execute(c), std::string(line) == "merge" ? 1 : 0) << line;
+  }
+  EXPECT_EQ(ran, std::vector<std::string>{"merge"});
+  EXPECT_EQ(guarded, (std::vector<std::string>{"selectall:" + std::to_string(interp.Resolve("selectall")),
+                                               "deselectall:" + std::to_string(interp.Resolve("deselectall"))}));
+  refuse = false;
+  CCommand again = Make("selectall");
+  EXPECT_EQ(interp.Execute(again), 1);
+  EXPECT_EQ(ran.back(), "selectall");
+  // Codes outside the groups are no group.
+  interp.SetGroupGuard(0x350, [](int, const CCommand&) { return true; });
+  interp.SetGroupGuard(0xB00, [](int, const CCommand&) { return true; });
+  CCommand still = Make("selectall");
+  EXPECT_EQ(interp.Execute(still), 1);
+}
+
 TEST(Interpreter, CodesWithoutCommandFollowTheirGroupsRule) {
   CCommandInterpreter interp;
   CCommand c;

@@ -272,7 +272,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   int ViewEditMode() const { return view_edit_mode_; }
   void SetViewEditMode(bool on);
   // The marker of the reference point moves with it; x == kNoReferencePoint clears it.
-  void SetReferencePoint(const Point& edit_point);
+  void SetReferencePoint(const Point& edit_point) override;
 
   // --- rulers ---
   CRulerList& Rulers() { return *rulers_; }
@@ -305,6 +305,7 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   // The rulers stay on the layout when the origin moves by (dx, dy).
   void ShiftRulers(int32_t dx, int32_t dy) { rulers_->Offset(dx, dy); }
   const CTransform& EditTransform() const { return edit_transform_; }
+  CTransform EditPlacement() const override { return edit_transform_; }
   // The instances this view has descended through to edit a child cell.
   CEditInPlaceStack& EditInPlace() { return edit_in_place_; }
   const CEditInPlaceStack& EditInPlace() const { return edit_in_place_; }

@@ -108,4 +108,33 @@ TEST_F(CommandKeys, EveryWordOfTheLastGroupsHasAHandlerInTheWindow) {
   EXPECT_EQ(failed, "");
 }
 
+// Every key of the keyword table in the window, bare and with a bad argument, with the cell open and
+// its objects selected: none says the command is not available. Exit stays out: it ends the session.
+TEST_F(CommandKeys, EveryKeyHasAHandlerInTheWindow) {
+  H().Prompts().SetFailureCallback([](const std::string&) {});
+  platform::ui::CDialog::ScopedModalHook hook([](platform::ui::CDialog&) {});
+  CMainFrame& f = H().Frame();
+  CCommandInterpreter* interpreter = f.GetInterpreter();
+  std::string failed;
+  size_t walked = 0;
+  for (const std::string& w : interpreter->SortedKeys()) {
+    if (interpreter->Resolve(w) == interpreter->Resolve("exit")) continue;
+    ++walked;
+    for (int bad = 0; bad < 2; ++bad) {
+      if (!f.ActiveCellView()) f.RunWord("OpenCell", {"top"});
+      f.RunWord("Cancel");
+      f.RunWord("SelectAll");
+      H().ClearRecords();
+      if (bad)
+        f.RunWord(w, {"~bad~", "1,x"});
+      else
+        f.RunWord(w);
+      if (Pane().find("is not available in this version") != std::string::npos) failed += " " + w;
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  EXPECT_GT(walked, 680u);
+  EXPECT_EQ(failed, "");
+}
+
 }  // namespace

@@ -42,11 +42,6 @@ TEST_F(ViewCommands, BreakPathChecksTheSelectionAndBreaksAtTheReferenceRelativeP
   ASSERT_EQ(H().Run("Path", {"metal1", "-50,4", "50,4"}, false), 1);
   ASSERT_EQ(SelectedCentres().size(), 1u);
   EXPECT_EQ(RunAndEcho("BreakPath", {"1", "2"}), (Lines{"ERROR>  Invalid Command", "Usage>  BreakPath {pt}"}));
-  int result = 0;
-  EXPECT_TRUE(RunAndEcho("BreakPath", {"0,0"}, &result).empty());
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(SelectedCentres().size(), 1u);
-
   H().Run("ReferencePoint", {"3,4"}, false);
   EXPECT_EQ(H().View().GetReferencePoint(), (Point{3000, 4000}));
   ASSERT_EQ(H().Run("BreakPath", {"@0,@0"}, false), 1);
@@ -57,6 +52,11 @@ TEST_F(ViewCommands, BreakPathChecksTheSelectionAndBreaksAtTheReferenceRelativeP
   // Without a point the tool comes.
   ASSERT_EQ(H().Run("BreakPath", {}, false), 1);
   EXPECT_EQ(H().ToolMode(), 24);
+  // The origin is a point like any other.
+  H().Run("DeselectAll", {}, false);
+  ASSERT_EQ(H().Run("Path", {"metal1", "-50,0", "50,0"}, false), 1);
+  ASSERT_EQ(H().Run("BreakPath", {"0,0"}, false), 1);
+  EXPECT_EQ(SelectedCentres(), (std::vector<std::vector<Point>>{{{-50000, 0}, {0, 0}}, {{0, 0}, {50000, 0}}}));
 }
 
 TEST_F(ViewCommands, BreakPathToolClickBreaksTheSelectedPath) {
@@ -76,7 +76,8 @@ TEST_F(ViewCommands, MoveOriginForms) {
   int result = 0;
   EXPECT_EQ(RunAndEcho("MoveOrigin", {"rp"}, &result),
             Lines{"ERROR>  You should set the ReferencePoint before this command execution"});
-  EXPECT_EQ(result, 1);
+  // Nothing moved: the line fails.
+  EXPECT_EQ(result, 0);
 
   const Rect box = Cell().GetBox();
   const Rect area = H().ViewArea();
