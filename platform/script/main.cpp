@@ -4,12 +4,14 @@
 // one running. Exit status: 0 the script ran to its end (or WScript.Quit's code), 1 a runtime failure (no
 // editor, the connection lost), 2 a script it does not read (nothing of it ran) or a bad command line.
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -58,9 +60,44 @@ bool Connect(int* fd, std::string* error) {
 struct Connection {
   int fd = -1;
   ipc::Bytes out;   // frames not yet written
+  ipc::Bytes in;    // bytes read and not yet taken: answers arrive many to a read
+  size_t in_at = 0;
   long unanswered = 0;
   std::string last;  // the method of the latest call, for the message of a lost connection
 };
+
+// At least `n` unread bytes in the input, reading what the editor has sent so far; false when the
+// connection closed or nothing came in time.
+bool Fill(Connection& c, size_t n, int timeout_ms) {
+  if (c.in_at > 0 && c.in_at == c.in.size()) {
+    c.in.clear();
+    c.in_at = 0;
+  }
+  while (c.in.size() - c.in_at < n) {
+    pollfd p{c.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    uint8_t chunk[64 << 10];
+    const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return false;
+    c.in.insert(c.in.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+// The next frame of the input: its length (checked against the protocol's limit), then its bytes.
+bool NextFrame(Connection& c, int timeout_ms, ipc::Bytes* frame) {
+  if (!Fill(c, 4, timeout_ms)) return false;
+  const uint8_t* head = c.in.data() + c.in_at;
+  const uint32_t size = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+  if (size > ipc::kMaxFrame || !Fill(c, 4 + size_t(size), timeout_ms)) return false;
+  const auto first = c.in.begin() + std::ptrdiff_t(c.in_at + 4);
+  frame->assign(first, first + std::ptrdiff_t(size));
+  c.in_at += 4 + size_t(size);
+  return true;
+}
 
 constexpr size_t kBatchBytes = 64 << 10;
 // At most this many calls go unanswered: their answers (7 bytes each) always fit the socket's buffer,
@@ -84,7 +121,7 @@ bool Flush(Connection& c) {
 bool ReadAnswer(Connection& c, bool* result, std::string* error) {
   ipc::Bytes answer;
   ipc::AutomationOutcome outcome{};
-  if (!ipc::ReadFrame(c.fd, kAnswerTimeoutMs, &answer) || !ipc::DecodeAnswer(answer, &outcome, result)) {
+  if (!NextFrame(c, kAnswerTimeoutMs, &answer) || !ipc::DecodeAnswer(answer, &outcome, result)) {
     *error = "the editor closed the connection during " + c.last;
     return false;
   }
