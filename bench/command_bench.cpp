@@ -397,7 +397,7 @@ int Replay(long n, long objects) {
     platform::ScopedLogReceiver quiet([&](int level, std::string_view) { errors += level == platform::kLogError; });
     CHeadlessHost host;
     const std::string project = platform::JoinPath(scratch, "demo.prj");
-    const std::string journal = platform::JoinPath(scratch, "top._00/Journaling.pro");
+    std::string journal;  // in the cell's folder, known once it is open
     const auto run = [&](const std::string& line) {
       CCommand command;
       command.ParseLine(line);
@@ -433,6 +433,7 @@ int Replay(long n, long objects) {
     t = std::chrono::steady_clock::now();
     for (const std::string& line : lines) done += run(line);
     const double live = Seconds(t);
+    journal = platform::JoinPath(platform::JoinPath(scratch, host.Document()->GetTopCell()->GetFolder()), "Journaling.pro");
     const std::string live_dump = DumpCell(*host.Document()->GetEditCell());
     long live_objects = 0;
     for (int i = 0; i < host.Document()->GetEditCell()->GetObjectSlots(); ++i)
