@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/record_pools.h"
 #include "engine/layers/tests/run_fixture.h"
 
 namespace engine {
@@ -18,8 +19,14 @@ class HcellTreeTest : public testing::RunTest {
   CellRecord* Cell(const std::string& name, bool hcell) {
     CellRecord* c = NewCellRecord(name.c_str(), name.c_str(), 1, 0);
     EXPECT_NE(c, nullptr);
+    if (c) cells_.push_back(c);
     c->hcell = hcell;
     return c;
+  }
+  // The cells are no run's list: their shapes' names go back here, as a run's end frees its cells.
+  void TearDown() override {
+    for (CellRecord* c : cells_) FreeCellRecord(c);
+    RunTest::TearDown();
   }
   // `parent` places `child` (appended at the head, as the reader does with file order reversed).
   void Place(CellRecord* parent, CellRecord* child, int times = 1) {
@@ -37,6 +44,7 @@ class HcellTreeTest : public testing::RunTest {
     for (const HcellTreeNode* c = n->child; c; c = c->sibling) s += Shape(c) + (c->sibling ? "," : "");
     return s + ")";
   }
+  std::vector<CellRecord*> cells_;
 };
 
 TEST_F(HcellTreeTest, ChildrenAreTheNearestHcellsAndAnHcellIsOneNode) {
