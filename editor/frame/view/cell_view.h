@@ -306,6 +306,10 @@ class CCellView : public CDbCellView, public CDocView, public CCommandView, publ
   void ShiftRulers(int32_t dx, int32_t dy) { rulers_->Offset(dx, dy); }
   const CTransform& EditTransform() const { return edit_transform_; }
   CTransform EditPlacement() const override { return edit_transform_; }
+  // The document's side of the level: its repaint areas and the refusals that hold while editing in place.
+  bool IsEditingInPlace() const override { return edit_in_place_.GetLevelCount() > 0; }
+  CTransform EditToTop() const override { return edit_transform_; }
+  CTransform TopToEdit() const override { return inverse_edit_transform_; }
   // The instances this view has descended through to edit a child cell.
   CEditInPlaceStack& EditInPlace() { return edit_in_place_; }
   const CEditInPlaceStack& EditInPlace() const { return edit_in_place_; }

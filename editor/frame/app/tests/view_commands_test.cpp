@@ -460,6 +460,13 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   EXPECT_EQ(view->GetEditCell()->GetName(), "row");
   EXPECT_TRUE(view->GetEditCell()->HasFlags(kCellLoaded));
   EXPECT_EQ(window->Document()->GetTitle(), "top [row]");
+  // The document sees the level through the view: edit-cell areas map into the top cell's for repaints.
+  const CDocView& doc_view = *view;
+  EXPECT_TRUE(doc_view.IsEditingInPlace());
+  for (const Point p : {Point{0, 0}, Point{1500, -700}}) {
+    EXPECT_EQ(doc_view.EditToTop().Map(p), view->EditTransform().Map(p));
+    EXPECT_EQ(doc_view.TopToEdit().Map(doc_view.EditToTop().Map(p)), p);
+  }
   // The rectangle tool's point follows into the new edit cell and shows in the status bar.
   view->SetMouseTool(std::make_unique<PointTool>());
   view->OnMouseMove(0, 300, 200);
@@ -503,6 +510,7 @@ TEST_F(ViewMenusTest, EditInPlaceTitlesTheWindowMovesTheToolsPointAndSetsLevels)
   EXPECT_EQ(frame_->RunWord("SetLevel", {"-1"}), 0);
   EXPECT_NE(Messages().rfind("Usage>  SetLevel {0 or positive integer number}"), std::string::npos);
   ASSERT_EQ(frame_->RunWord("EditPlaceTop"), 1);
+  EXPECT_FALSE(static_cast<const CDocView&>(*view).IsEditingInPlace());
   EXPECT_EQ(window->Document()->GetTitle(), "top");
   EXPECT_EQ(view->GetEditCell()->GetName(), "top");
   names.clear();
