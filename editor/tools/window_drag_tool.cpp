@@ -79,8 +79,12 @@ void CWindowDragTool::RepaintHeld(const std::vector<const CObj*>& objects) {
 }
 
 void CWindowDragTool::ReleaseHeld() {
+  // The held objects are found again by id: a cell closed during the drag has freed the objects the
+  // records still point at, and its emptied slots answer none.
   std::vector<const CObj*> objects;
-  HeldList(&objects);
+  if (const CCell* cell = GetEditCell())
+    for (int32_t id : held_)
+      if (const CObj* o = cell->GetObjectAt(id)) objects.push_back(o);
   held_.clear();
   DropRecords();
   RepaintHeld(objects);
