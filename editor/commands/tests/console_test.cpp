@@ -50,6 +50,35 @@ class ConsoleTest : public platform::testing::TempDirTest {
     }
   }
   std::string JournalPath() const { return platform::JoinPath(TempDir(), "top._00/Journaling.pro"); }
+  // Runs a script that types each of `words` bare and with a bad argument: every word is echoed twice
+  // and none answers that it is not available or needs the editor's window. Each typed line echoes
+  // itself first, so the messages after it are its own; usage texts without a line end of their own
+  // (ReferencePoint's) run into the next echo and are split off.
+  void ExpectEveryWordRan(const std::string& script, const std::vector<std::string>& words) {
+    std::string out;
+    Run({script}, &out);
+    for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
+      if (out[at - 1] != '\n') out.insert(at, "\n");
+    std::string word;
+    size_t walked = 0;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(at, end - at);
+      at = end + 1;
+      if (line.rfind("Command>  ", 0) == 0) {
+        const std::string typed = line.substr(10, line.find(' ', 10) - 10);
+        if (std::find(words.begin(), words.end(), typed) != words.end()) {
+          word = typed;
+          ++walked;
+        }
+        continue;
+      }
+      EXPECT_EQ(line.find("is not available in this version"), std::string::npos) << word << ": " << line;
+      EXPECT_EQ(line.find("works in the editor's window only"), std::string::npos) << word << ": " << line;
+    }
+    EXPECT_GE(walked, 2 * words.size());
+  }
 };
 
 }  // namespace
@@ -662,31 +691,7 @@ TEST_F(ConsoleTest, EveryWordOfTheLastGroupsHasAHandler) {
   // A word may close the cell or load another technology: the cell opens again after each.
   for (const std::string& w : words) script += w + "\n" + w + " ~bad~ 1,x\n.open top\n";
   ASSERT_TRUE(platform::WriteWholeFile(TempPath("walk.script"), script));
-  std::string out;
-  Run({TempPath("walk.script")}, &out);
-  // Each typed line echoes itself first: the messages after it are its own. (ReferencePoint's usage
-  // text ends without a line break, so an echo may follow on its line.)
-  for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
-    if (out[at - 1] != '\n') out.insert(at, "\n");
-  std::string word;
-  size_t walked = 0;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("Command>  ", 0) == 0) {
-      const std::string typed = line.substr(10, line.find(' ', 10) - 10);
-      if (std::find(words.begin(), words.end(), typed) != words.end()) {
-        word = typed;
-        ++walked;
-      }
-      continue;
-    }
-    EXPECT_EQ(line.find("is not available in this version"), std::string::npos) << word << ": " << line;
-    EXPECT_EQ(line.find("works in the editor's window only"), std::string::npos) << word << ": " << line;
-  }
-  EXPECT_GE(walked, 2 * words.size());
+  ExpectEveryWordRan(TempPath("walk.script"), words);
 }
 
 // Every key of the keyword table but the view group's, bare and with a bad argument, with a cell open
@@ -705,28 +710,5 @@ TEST_F(ConsoleTest, EveryKeyButTheViewGroupsRunsWithoutTheWindow) {
   // A word may close the cell or the project, or load another technology: both open again after each.
   for (const std::string& w : words) script += w + "\n" + w + " ~bad~ 1,x\n" + reopen;
   ASSERT_TRUE(platform::WriteWholeFile(TempPath("walk_all.script"), script));
-  std::string out;
-  Run({TempPath("walk_all.script")}, &out);
-  // Usage texts without a line end of their own run into the next echo.
-  for (size_t at = out.find("Command>  ", 1); at != std::string::npos; at = out.find("Command>  ", at + 11))
-    if (out[at - 1] != '\n') out.insert(at, "\n");
-  std::string word;
-  size_t walked = 0;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("Command>  ", 0) == 0) {
-      const std::string typed = line.substr(10, line.find(' ', 10) - 10);
-      if (std::find(words.begin(), words.end(), typed) != words.end()) {
-        word = typed;
-        ++walked;
-      }
-      continue;
-    }
-    EXPECT_EQ(line.find("is not available in this version"), std::string::npos) << word << ": " << line;
-    EXPECT_EQ(line.find("works in the editor's window only"), std::string::npos) << word << ": " << line;
-  }
-  EXPECT_GE(walked, 2 * words.size());
+  ExpectEveryWordRan(TempPath("walk_all.script"), words);
 }
