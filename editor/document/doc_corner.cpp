@@ -2,10 +2,19 @@
 // sizer's corner and octagonal modes. Corner adds the marks beside the shapes (which stay, deselected);
 // Octbias replaces each shape by its biased copy.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <queue>
+#include <tuple>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
+#include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_engines.h"
@@ -20,6 +29,126 @@ bool IsCornerKind(const CObj* o) {
   return k == kKindBox || k == kKindBoundary || k == kKindPath;
 }
 
+// Same-sized rectangles give the same shapes moved: the sizer runs on the first rectangle of each
+// width and height and the later ones take its shapes moved by whole units, which is what the sizer
+// gives them (its offsets do not depend on where the rectangle lies). A rectangle whose shapes could
+// reach an axis is not shared, so that every coordinate keeps the sign, and with it the rounding, of
+// the run it was taken from. `reach` bounds how far the shapes can leave the rectangle.
+class CRectShapeMemo {
+ public:
+  using Build = std::function<void(const CObj& rect, std::vector<CObj*>* out)>;
+  CRectShapeMemo(int64_t reach, Build build) : reach_(reach), build_(std::move(build)) {}
+
+  // The shapes of one rectangle appended to `out` on the rectangle's layer (groups as built).
+  void Shapes(const CObj& rect, std::vector<CObj*>* out) {
+    const Rect& b = rect.GetBox();
+    const int64_t l = int64_t(b.left) - reach_, r = int64_t(b.right) + reach_;
+    const int64_t bo = int64_t(b.bottom) - reach_, t = int64_t(b.top) + reach_;
+    const bool shared = (l > 0 || r < 0) && (bo > 0 || t < 0);
+    if (!shared) {
+      build_(rect, out);
+      return;
+    }
+    const Key key{int64_t(b.right) - b.left, int64_t(b.top) - b.bottom, l > 0, bo > 0};
+    auto it = memo_.find(key);
+    if (it == memo_.end()) {
+      Entry e{b.left, b.bottom, {}};
+      std::vector<CObj*> made;
+      build_(rect, &made);
+      for (CObj* o : made) e.shapes.emplace_back(o);
+      it = memo_.emplace(key, std::move(e)).first;
+    }
+    const int32_t dx = b.left - it->second.x, dy = b.bottom - it->second.y;
+    for (const std::unique_ptr<CObj>& s : it->second.shapes) {
+      CObj* copy = s->Clone();
+      if (!copy) continue;
+      copy->Move(dx, dy);
+      copy->SetId(-1);
+      copy->SetLayer(rect.GetLayer());
+      out->push_back(copy);
+    }
+  }
+
+ private:
+  using Key = std::tuple<int64_t, int64_t, bool, bool>;
+  struct Entry {
+    int32_t x, y;
+    std::vector<std::unique_ptr<CObj>> shapes;
+  };
+  int64_t reach_;
+  Build build_;
+  std::map<Key, Entry> memo_;
+};
+
+// The reach of the sizer's corner and octagonal shapes beyond their rectangle: the size or radius in
+// units, with room for the rounding.
+int64_t ShapeReach(double microns) { return int64_t(std::fabs(microns) * 1000.0) + 2; }
+
+bool AllRectangles(const std::vector<const CObj*>& objects) {
+  return std::all_of(objects.begin(), objects.end(), [](const CObj* o) { return o->GetKind() == kKindBox; });
+}
+
+// Whether the boxes are pairwise apart by at least one unit (touching counts as meeting): a sweep by
+// left edge over the boxes still open, which all cross the sweep line and so lie apart in y.
+bool BoxesApart(std::vector<Rect> boxes) {
+  std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+  std::map<int32_t, int32_t> open;  // bottom -> top of the boxes the sweep line crosses
+  using Closing = std::pair<int32_t, int32_t>;  // right, bottom
+  std::priority_queue<Closing, std::vector<Closing>, std::greater<Closing>> closing;
+  for (const Rect& b : boxes) {
+    while (!closing.empty() && closing.top().first < b.left) {
+      open.erase(closing.top().second);
+      closing.pop();
+    }
+    auto above = open.lower_bound(b.bottom);
+    if (above != open.end() && above->first <= b.top) return false;
+    if (above != open.begin() && std::prev(above)->second >= b.bottom) return false;
+    open.emplace(b.bottom, b.top);
+    closing.emplace(b.right, b.bottom);
+  }
+  return true;
+}
+
+Rect Grown(const Rect& r, int64_t by) {
+  const auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {c(int64_t(r.left) - by), c(int64_t(r.bottom) - by), c(int64_t(r.right) + by), c(int64_t(r.top) + by)};
+}
+
+using CornerRun = std::function<void(const std::vector<const CObj*>&, int, std::vector<CObj*>*)>;
+
+// The corner shapes of rectangles of one layer one rectangle at a time, when that is what the joint
+// run gives: no two rectangles, shapes included, come within a few units of each other, so the union
+// before the corners and the merge after them join nothing across rectangles. False (nothing added)
+// when they come closer. The shapes are listed in the order the joint run's sweep closes them.
+bool CornerMarksApart(const std::vector<const CObj*>& rects, double size, const CornerRun& run, int layer,
+                      std::vector<CObj*>* out) {
+  CRectShapeMemo memo(ShapeReach(size), [&](const CObj& rect, std::vector<CObj*>* made) { run({&rect}, layer, made); });
+  std::vector<CObj*> shapes;
+  std::vector<Rect> reach;
+  reach.reserve(rects.size());
+  for (const CObj* r : rects) {
+    const size_t first = shapes.size();
+    memo.Shapes(*r, &shapes);
+    Rect box = r->GetBox();
+    for (size_t i = first; i < shapes.size(); ++i) {
+      const Rect& s = shapes[i]->GetBox();
+      box = {std::min(box.left, s.left), std::min(box.bottom, s.bottom), std::max(box.right, s.right),
+             std::max(box.top, s.top)};
+    }
+    reach.push_back(Grown(box, 1));
+  }
+  if (!BoxesApart(std::move(reach))) {
+    for (CObj* o : shapes) delete o;
+    return false;
+  }
+  std::stable_sort(shapes.begin(), shapes.end(), [](const CObj* a, const CObj* b) {
+    const Rect &x = a->GetBox(), &y = b->GetBox();
+    return std::make_pair(x.right, x.bottom) < std::make_pair(y.right, y.bottom);
+  });
+  out->insert(out->end(), shapes.begin(), shapes.end());
+  return true;
+}
+
 }  // namespace
 
 int CCellDoc::CornerMarks(int angle, int outside, int outer, double size, std::vector<CObj*>* out) const {
@@ -31,15 +160,20 @@ int CCellDoc::CornerMarks(int angle, int outside, int outer, double size, std::v
   const int relation = (outside ? 2 : 1) | (outer ? 8 : 4);
   PolygonSizer sizer;
   BooleanOperator& engine = ReusedOperator();
-  for (int layer = 0; layer < 256; ++layer) {
-    if (layers[size_t(layer)].empty()) continue;
-    CBoolOutlines outlines(layers[size_t(layer)]);
+  const auto run = [&](const std::vector<const CObj*>& objects, int layer, std::vector<CObj*>* made) {
+    CBoolOutlines outlines(objects);
     BoolEdgeList edges, merged;
     sizer.SizeCorner(outlines.List(), edges, mode, relation, size);
-    if (edges.GetSize() == 0) continue;
+    if (edges.GetSize() == 0) return;
     PostModeScope scope(engine, 0);
     engine.MergeEdges(edges, merged);
-    BuildPieces(merged, layer, 0, 1, out);
+    BuildPieces(merged, layer, 0, 1, made);
+  };
+  for (int layer = 0; layer < 256; ++layer) {
+    const std::vector<const CObj*>& objects = layers[size_t(layer)];
+    if (objects.empty()) continue;
+    if (objects.size() > 1 && AllRectangles(objects) && CornerMarksApart(objects, size, run, layer, out)) continue;
+    run(objects, layer, out);
   }
   return out->empty() ? 0 : 1;
 }
@@ -69,15 +203,25 @@ int CCellDoc::OctbiasShapes(double radius, std::vector<CObj*>* out) const {
   if (!edit_) return 0;
   PolygonSizer sizer;
   BooleanOperator& engine = ReusedOperator();
-  for (const CObj* o : std::as_const(*edit_).Selection()) {
-    if (!o || !IsCornerKind(o)) continue;
-    const BoolOutline outline = ObjectOutline(o);
+  const auto run = [&](const CObj& o, std::vector<CObj*>* made) {
+    const BoolOutline outline = ObjectOutline(&o);
     BoolEdgeList edges, merged;
     sizer.SizeOctagonal(&outline, edges, radius);
-    if (edges.GetSize() == 0) continue;
+    if (edges.GetSize() == 0) return;
     PostModeScope scope(engine, 0);
     engine.MergeEdges(edges, merged);
-    BuildPieces(merged, o->GetLayer(), o->GetGroup(), 1, out);
+    BuildPieces(merged, o.GetLayer(), o.GetGroup(), 1, made);
+  };
+  CRectShapeMemo rectangles(ShapeReach(radius), run);
+  for (const CObj* o : std::as_const(*edit_).Selection()) {
+    if (!o || !IsCornerKind(o)) continue;
+    if (o->GetKind() != kKindBox) {
+      run(*o, out);
+      continue;
+    }
+    const size_t first = out->size();
+    rectangles.Shapes(*o, out);
+    for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetGroup(o->GetGroup());
   }
   return out->empty() ? 0 : 1;
 }

@@ -546,6 +546,66 @@ TEST_F(GeometryCommands, CornerMarksAndOctbias) {
   EXPECT_NEAR(SelectedArea(), 100.0 - 4 * 0.5, 1e-9);
 }
 
+// Rectangles of one size take the shapes of the first one moved; the oracle is the same geometry as
+// four-vertex polygons, which always run through the sizer one by one (Octbias) or jointly (Corner).
+TEST_F(GeometryCommands, CornerAndOctbiasOfRectanglesEqualTheirPolygonForms) {
+  const std::vector<Rect> boxes = {
+      {0, 0, 3000, 2000},          {10000, 0, 13000, 2000},     {-20000, -7000, -17000, -5000},
+      {-500, 9000, 2500, 11000},   {40000, 40000, 41000, 47000}, {50000, 40000, 51000, 47000},
+      // Within reach of each other: the joint run merges their shapes.
+      {80000, 0, 83000, 2000},     {83400, 0, 86400, 2000},     {-30000, 30000, -27000, 32000}};
+  const auto line = [](const CObj* o) {
+    std::string s = std::string(o->GetRuntimeClass()) + " L" + std::to_string(o->GetLayer()) + " G" +
+                    std::to_string(o->GetGroup()) + (o->GetSelected() ? "+" : "-");
+    const Rect& b = o->GetBox();
+    s += " " + std::to_string(b.left) + "," + std::to_string(b.bottom) + "," + std::to_string(b.right) + "," +
+         std::to_string(b.top);
+    if (const auto* p = dynamic_cast<const CBoundary*>(o))
+      for (int i = 0; i < p->GetVertexCount(); ++i)
+        s += " " + std::to_string(p->GetVertices()[i].x) + "," + std::to_string(p->GetVertices()[i].y);
+    return s + "\n";
+  };
+  const auto shapes = [&](bool as_polygons, bool apart_only, const std::function<int(std::vector<CObj*>*)>& run) {
+    for (int i = top_->GetObjectSlots() - 1; i >= 0; --i)
+      if (CObj* o = top_->GetObjectAt(i)) delete top_->DetachObject(i, &o->GetBox());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (apart_only && i >= 6) break;
+      const Rect& r = boxes[i];
+      CObj* o = as_polygons ? Polygon({{r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top}},
+                                      1 + int(i % 2))
+                            : Box(r.left, r.bottom, r.right, r.top, 1 + int(i % 2));
+      o->SetGroup(int32_t(i % 3));
+    }
+    std::vector<CObj*> out;
+    run(&out);
+    std::string text;
+    for (CObj* o : out) {
+      text += line(o);
+      delete o;
+    }
+    return text;
+  };
+  const struct {
+    int angle, outside, outer;
+    double size;
+  } corners[] = {{90, 0, 0, 0.5}, {90, 1, 1, 0.5}, {45, 1, 0, 0.3}, {45, 0, 1, 0.7}, {0, 1, 1, 0.25}};
+  for (const auto& c : corners) {
+    SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.outside) + std::to_string(c.outer));
+    const auto run = [&](std::vector<CObj*>* out) { return doc_->CornerMarks(c.angle, c.outside, c.outer, c.size, out); };
+    for (bool apart_only : {true, false}) {
+      const std::string boxes_text = shapes(false, apart_only, run);
+      // A rectangle has no 45-degree corners.
+      EXPECT_EQ(boxes_text.empty(), c.angle == 45);
+      EXPECT_EQ(boxes_text, shapes(true, apart_only, run));
+    }
+  }
+  for (double radius : {0.3, 0.9, 1.7, -0.4}) {
+    SCOPED_TRACE(radius);
+    const auto run = [&](std::vector<CObj*>* out) { return doc_->OctbiasShapes(radius, out); };
+    EXPECT_EQ(shapes(false, false, run), shapes(true, false, run));
+  }
+}
+
 TEST_F(GeometryCommands, RemoveUnnecessaryVerticesBuildsEveryReplacementFirst) {
   Box(0, 0, 500, 2000);
   Box(1000, 0, 1600, 2000);
