@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -11,6 +12,7 @@
 #include "editor/database/cell_journal.h"
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
+#include "editor/database/undo_chain.h"
 #include "editor/document/doc_engines.h"
 #include "editor/document/verification_errors.h"
 #include "geometry/bool_edge_list.h"
@@ -428,7 +430,7 @@ int CCellDoc::DeselectAllObjects(int record) {
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   platform::WaitCursor wait;
   CObjArray lost;
-  lost.SetGrowBy(std::max(16, std::as_const(*cell).Selection().GetSize() / 2));
+  lost.Reserve(std::as_const(*cell).Selection().GetSize());
   std::as_const(*cell).Selection().CopyTo(&lost);
   const bool any = lost.GetSize() > 0;
   for (CObj* o : lost) o->SetSelected(0);
@@ -441,8 +443,11 @@ int CCellDoc::DeselectAllObjects(int record) {
     cell->RedrawDependents();
     if (cell != top_) cell->SetChangedMark(1);
   }
-  if (record) {
-    if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10)) cell->UndoRecordObjects(UNDO_DESELECTED, &lost);
+  if (record && cell->UndoBeginStepWithView(EditViewRect(), 1, 10)) {
+    auto ids = std::make_unique<CItemArray<int32_t>>();
+    ids->Reserve(lost.GetSize());
+    for (CObj* o : lost) ids->Add(o->GetId());
+    cell->GetUndoChain()->RecordCode(UNDO_DESELECTED, std::move(ids));
   }
   return 1;
 }

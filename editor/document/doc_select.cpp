@@ -25,6 +25,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/path.h"
 #include "editor/database/project.h"
+#include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -327,16 +328,24 @@ int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
 
 namespace {
 
-// The whole-cell pass of SelectAll (reverse 0) and ReverseSelect (reverse 1).
+// The whole-cell pass of SelectAll (reverse 0) and ReverseSelect (reverse 1). One pass over the objects
+// fills the selection, the undo step's id list (sized once) and the instances to repaint; no copy of a
+// million-object selection is made.
 void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
   const CDbSettings* s = ObjectSettings();
-  CObjArray prior;
-  CopyOfSelection(*cell, &prior);
+  auto prior = std::make_unique<CItemArray<int32_t>>();
+  {
+    const CSelection& before = std::as_const(*cell).Selection();
+    prior->Reserve(before.GetSize());
+    for (CObj* o : before) prior->Add(o->GetId());
+  }
   cell->Selection().Clear();
   const CObjArray& objects = cell->Objects();
-  std::vector<uint8_t> was(size_t(objects.GetSize()), 0);
-  for (int i = 0; i < objects.GetSize(); ++i)
-    if (CObj* o = objects.GetAt(i)) was[size_t(i)] = o->GetSelected() ? 1 : 0;
+  // What was selected matters to the reverse pass only.
+  std::vector<uint8_t> was(reverse ? size_t(objects.GetSize()) : 0, 0);
+  if (reverse)
+    for (int i = 0; i < objects.GetSize(); ++i)
+      if (CObj* o = objects.GetAt(i)) was[size_t(i)] = o->GetSelected() ? 1 : 0;
   bool warned = false;
   // The layer pane answered once per layer, not once per object.
   std::array<int8_t, 256> layer_ok;
@@ -363,6 +372,9 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
       }
     return true;
   };
+  auto now = std::make_unique<CItemArray<int32_t>>();
+  now->Reserve(objects.GetSize());
+  CObjArray instances;
   CSelection& sel = cell->Selection();
   for (int i = 0; i < objects.GetSize(); ++i) {
     CObj* o = objects.GetAt(i);
@@ -377,29 +389,26 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
     }
     if (take && reverse) take = !was[size_t(i)];
     o->SetSelected(take ? 1 : 0);
-    if (take) sel.Add(o);
+    if (take && sel.Add(o)) {
+      now->Add(o->GetId());
+      if (o->GetKind() == kKindInstance) instances.Add(o);
+    }
   }
   CDocView* view = doc.GetCellView();
   if (view->IsEditingInPlace()) {
     view->Redraw();
   } else {
-    CObjArray instances;
-    for (CObj* o : std::as_const(*cell).Selection())
-      if (o->GetKind() == kKindInstance) instances.Add(o);
     Rect r = view->EditToTop().MapRect(cell->GetBox());
     doc.InvalidateObjects(r, instances);
-    CObjArray selected;
-    CopyOfSelection(*cell, &selected);
-    doc.InvalidateCircleCentres(selected, &r, 1);
+    if (!RectsApart(r, view->VisibleWorldRect()))
+      for (CObj* o : std::as_const(*cell).Selection()) doc.InvalidateCircleCentre(o, &r, 1);
     doc.InvalidateSelectionRect(r);
     view->SetNeedsRedraw(true);
   }
   doc.ReportSelectionCount();
-  CObjArray now;
-  CopyOfSelection(*cell, &now);
   if (cell->UndoBeginStepWithView(doc.EditViewRect(), 1, 10)) {
-    cell->UndoRecordObjects(UNDO_DESELECTED, &prior);
-    cell->UndoRecordObjects(UNDO_SELECTED, &now);
+    cell->GetUndoChain()->RecordCode(UNDO_DESELECTED, std::move(prior));
+    cell->GetUndoChain()->RecordCode(UNDO_SELECTED, std::move(now));
   }
 }
 

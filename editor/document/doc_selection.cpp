@@ -22,8 +22,10 @@ bool Meets(const Rect& r, const Rect& w) {
   return !(w.right < r.left || r.right < w.left || r.top < w.bottom || w.top < r.bottom);
 }
 
+// The kind is tested before the cast: the repaint of a million-object selection change runs this per object.
 Rect ExtentOf(const CObj& o) {
-  if (const auto* t = dynamic_cast<const CText*>(&o)) return t->GetTextBox();
+  if (o.GetKind() == kKindText)
+    if (const auto* t = dynamic_cast<const CText*>(&o)) return t->GetTextBox();
   return o.GetBox();
 }
 
@@ -55,7 +57,8 @@ bool CCellDoc::ScreenExtentFrom(const CObjArray& objects, Rect* out, int first) 
     const CObj* o = objects.GetAt(i);
     if (!o) continue;
     Rect e = t.MapRect(ExtentOf(*o));
-    if (const auto* inst = dynamic_cast<const CInstance*>(o); inst && inst->GetTransform()) {
+    const auto* inst = o->GetKind() == kKindInstance ? dynamic_cast<const CInstance*>(o) : nullptr;
+    if (inst && inst->GetTransform()) {
       const Point origin = t.Map(Point{inst->GetTransform()->GetDx(), inst->GetTransform()->GetDy()});
       RectExpand(e, MarkerRect(origin));
     }
@@ -131,8 +134,10 @@ bool CCellDoc::InvalidateObjects(const Rect& rect, const CObjArray& instances) {
 }
 
 int CCellDoc::InvalidateCircleCentre(const CObj* object, Rect* rect, int in_view) const {
+  // The kind first: the cast costs more than the whole test on a selection of a million boxes.
+  if (!view_ || !rect || !object || object->GetKind() != kKindCircle) return 0;
   const auto* circle = dynamic_cast<const CCircle*>(object);
-  if (!view_ || !rect || !circle || object->GetKind() != kKindCircle || !circle->IsArc()) return 0;
+  if (!circle || !circle->IsArc()) return 0;
   const CTransform t = view_->EditToTop();
   const Rect marker = MarkerRect(t.Map(circle->GetCentre()));
   if (in_view) {
