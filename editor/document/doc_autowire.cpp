@@ -19,6 +19,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_autowire.h"
+#include "editor/document/moved_shape_memo.h"
 #include "editor/technology/layer_def.h"
 #include "formats/project_file.h"
 #include "geometry/bool_edge_list.h"
@@ -170,6 +171,8 @@ bool CCellDoc::AutoWireHorizontalVertical(const WireRunArgs& run) const {
   const double k_left = straight ? 0 : dy / dx_left, k_right = straight ? 0 : dy / dx_right;
   const double w_left = SlantedWidth(dx_left, dy, wmin), w_right = SlantedWidth(dx_right, dy, wmin);
   const double p1 = t1.Pitch(), p2 = t2.Pitch();
+  // The bands of a bundle are mostly one outline moved along the tracks: its clean-up runs once.
+  CMovedShapeMemo bands(0);
 
   const auto band = [&](int j, int stagger, double left_at_2, double left_at_1, double right_at_1, double right_at_2) {
     const double y1 = a.y + stagger * a.offset, y2 = b.y + stagger * b.offset;
@@ -186,7 +189,18 @@ bool CCellDoc::AutoWireHorizontalVertical(const WireRunArgs& run) const {
     polygon->SetDatatype(uint8_t(def ? def->datatype : 0));
     polygon->SetSelected(1);
     polygon->SetBox(ExtentOf(points));
-    if (CObj* clean = CleanPolygon(polygon)) run.out->Add(clean);
+    std::vector<int64_t> shape;
+    shape.reserve(2 * points.size());
+    for (const Point& p : points) {
+      shape.push_back(int64_t(p.x) - points[0].x);
+      shape.push_back(int64_t(p.y) - points[0].y);
+    }
+    std::vector<CObj*> clean;
+    std::unique_ptr<CBoundary> owned(polygon);
+    bands.Results(std::move(shape), points[0], polygon->GetBox(), [&](std::vector<CObj*>* made) {
+      if (CObj* c = CleanPolygon(owned.release())) made->push_back(c);
+    }, &clean);
+    for (CObj* c : clean) run.out->Add(c);
   };
   int right_count = 0;
   for (int i = 0; i < n; ++i) {

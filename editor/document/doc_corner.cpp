@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <queue>
-#include <tuple>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -19,6 +17,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_engines.h"
 #include "editor/document/geometry_steps.h"
+#include "editor/document/moved_shape_memo.h"
 #include "geometry/polygon_sizer.h"
 #include "platform/base/log.h"
 
@@ -30,55 +29,14 @@ bool IsCornerKind(const CObj* o) {
 }
 
 // Same-sized rectangles give the same shapes moved: the sizer runs on the first rectangle of each
-// width and height and the later ones take its shapes moved by whole units, which is what the sizer
-// gives them (its offsets do not depend on where the rectangle lies). A rectangle whose shapes could
-// reach an axis is not shared, so that every coordinate keeps the sign, and with it the rounding, of
-// the run it was taken from. `reach` bounds how far the shapes can leave the rectangle.
-class CRectShapeMemo {
- public:
-  using Build = std::function<void(const CObj& rect, std::vector<CObj*>* out)>;
-  CRectShapeMemo(int64_t reach, Build build) : reach_(reach), build_(std::move(build)) {}
-
-  // The shapes of one rectangle appended to `out` on the rectangle's layer (groups as built).
-  void Shapes(const CObj& rect, std::vector<CObj*>* out) {
-    const Rect& b = rect.GetBox();
-    const int64_t l = int64_t(b.left) - reach_, r = int64_t(b.right) + reach_;
-    const int64_t bo = int64_t(b.bottom) - reach_, t = int64_t(b.top) + reach_;
-    const bool shared = (l > 0 || r < 0) && (bo > 0 || t < 0);
-    if (!shared) {
-      build_(rect, out);
-      return;
-    }
-    const Key key{int64_t(b.right) - b.left, int64_t(b.top) - b.bottom, l > 0, bo > 0};
-    auto it = memo_.find(key);
-    if (it == memo_.end()) {
-      Entry e{b.left, b.bottom, {}};
-      std::vector<CObj*> made;
-      build_(rect, &made);
-      for (CObj* o : made) e.shapes.emplace_back(o);
-      it = memo_.emplace(key, std::move(e)).first;
-    }
-    const int32_t dx = b.left - it->second.x, dy = b.bottom - it->second.y;
-    for (const std::unique_ptr<CObj>& s : it->second.shapes) {
-      CObj* copy = s->Clone();
-      if (!copy) continue;
-      copy->Move(dx, dy);
-      copy->SetId(-1);
-      copy->SetLayer(rect.GetLayer());
-      out->push_back(copy);
-    }
-  }
-
- private:
-  using Key = std::tuple<int64_t, int64_t, bool, bool>;
-  struct Entry {
-    int32_t x, y;
-    std::vector<std::unique_ptr<CObj>> shapes;
-  };
-  int64_t reach_;
-  Build build_;
-  std::map<Key, Entry> memo_;
-};
+// width and height and the later ones take its shapes moved (on their own layer).
+void RectangleShapes(CMovedShapeMemo& memo, const CObj& rect, const std::function<void(std::vector<CObj*>*)>& build,
+                     std::vector<CObj*>* out) {
+  const Rect& b = rect.GetBox();
+  const size_t first = out->size();
+  memo.Results({int64_t(b.right) - b.left, int64_t(b.top) - b.bottom}, {b.left, b.bottom}, b, build, out);
+  for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetLayer(rect.GetLayer());
+}
 
 // The reach of the sizer's corner and octagonal shapes beyond their rectangle: the size or radius in
 // units, with room for the rounding.
@@ -122,13 +80,13 @@ using CornerRun = std::function<void(const std::vector<const CObj*>&, int, std::
 // when they come closer. The shapes are listed in the order the joint run's sweep closes them.
 bool CornerMarksApart(const std::vector<const CObj*>& rects, double size, const CornerRun& run, int layer,
                       std::vector<CObj*>* out) {
-  CRectShapeMemo memo(ShapeReach(size), [&](const CObj& rect, std::vector<CObj*>* made) { run({&rect}, layer, made); });
+  CMovedShapeMemo memo(ShapeReach(size));
   std::vector<CObj*> shapes;
   std::vector<Rect> reach;
   reach.reserve(rects.size());
   for (const CObj* r : rects) {
     const size_t first = shapes.size();
-    memo.Shapes(*r, &shapes);
+    RectangleShapes(memo, *r, [&](std::vector<CObj*>* made) { run({r}, layer, made); }, &shapes);
     Rect box = r->GetBox();
     for (size_t i = first; i < shapes.size(); ++i) {
       const Rect& s = shapes[i]->GetBox();
@@ -212,7 +170,7 @@ int CCellDoc::OctbiasShapes(double radius, std::vector<CObj*>* out) const {
     engine.MergeEdges(edges, merged);
     BuildPieces(merged, o.GetLayer(), o.GetGroup(), 1, made);
   };
-  CRectShapeMemo rectangles(ShapeReach(radius), run);
+  CMovedShapeMemo rectangles(ShapeReach(radius));
   for (const CObj* o : std::as_const(*edit_).Selection()) {
     if (!o || !IsCornerKind(o)) continue;
     if (o->GetKind() != kKindBox) {
@@ -220,7 +178,7 @@ int CCellDoc::OctbiasShapes(double radius, std::vector<CObj*>* out) const {
       continue;
     }
     const size_t first = out->size();
-    rectangles.Shapes(*o, out);
+    RectangleShapes(rectangles, *o, [&](std::vector<CObj*>* made) { run(*o, made); }, out);
     for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetGroup(o->GetGroup());
   }
   return out->empty() ? 0 : 1;

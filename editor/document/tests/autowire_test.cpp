@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "editor/database/boundary.h"
 #include "editor/database/cell_file.h"
 #include "editor/database/instance.h"
 #include "editor/database/path.h"
+#include "editor/document/doc_autowire.h"
 #include "editor/document/tests/doc_fixture.h"
+#include "platform/base/text.h"
 #include "platform/base/scripted_prompts.h"
 
 namespace {
@@ -126,6 +131,35 @@ TEST_F(AutoWireTest, SameInclinationSharesOneSlope) {
   LogCapture log;
   EXPECT_FALSE(doc_->AutoWiring(Run("V", 2, "s", "C", {0, 10, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0})));
   EXPECT_TRUE(log.Contains("ERROR>  The straight lengths of the two sides leave no room to bend.\r\n"));
+}
+
+// Bands of one outline share one clean-up moved along the bundle. Straddling the x axis no band is
+// shared (each runs its own clean-up through the engine); moved into the first quadrant they are: the
+// outlines must be the same, moved. Unequal pitches mix bands of two outlines.
+TEST_F(AutoWireTest, BandsOfOneOutlineAreCleanedOnceAndMoved) {
+  frame_->settings.allow_invalid_polygon = 0;
+  const auto outlines = [&](double shift, double pitch2) {
+    CObjArray wires;
+    EXPECT_TRUE(BuildAutoWiring(*doc_, Run("V", 6, "same", "C", {shift, 50 + shift, 1, 10, 1, 0},
+                                           {10 + shift, -50 + shift, 1, 10, pitch2, 0}), &wires));
+    const int32_t back = -RoundToInt32(shift * 1000);
+    std::string text;
+    for (CObj* w : wires) {
+      w->Move(back, back);
+      text += w->GetRuntimeClass();
+      if (const auto* p = dynamic_cast<const CBoundary*>(w))
+        for (int i = 0; i < p->GetVertexCount(); ++i)
+          text += " " + std::to_string(p->GetVertices()[i].x) + "," + std::to_string(p->GetVertices()[i].y);
+      text += "\n";
+      delete w;
+    }
+    return text;
+  };
+  for (double pitch2 : {1.0, 2.0}) {
+    const std::string alone = outlines(0, pitch2);
+    EXPECT_EQ(std::count(alone.begin(), alone.end(), '\n'), 6);
+    EXPECT_EQ(outlines(1000, pitch2), alone) << pitch2;
+  }
 }
 
 TEST_F(AutoWireTest, AroundACorner) {
