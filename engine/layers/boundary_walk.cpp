@@ -38,6 +38,8 @@ struct SizeProcess {
   CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
   CEdgeBufDiskQ* result = nullptr; // shrunk rectangles, which need no last sweep
   WalkPoint previous;
+  std::vector<double> rects;  // work buffers, kept from ring to ring
+  std::vector<SectionPiece> bottoms, tops;
 };
 SizeProcess g_size;
 
@@ -234,6 +236,17 @@ bool GrowRingRectangles(EdgeRingRecord* root) {
   return true;
 }
 
+// Shrinking a rectilinear ring: its result lies inside the polygon, apart from every other polygon's,
+// so its sides go straight to the result.
+bool ShrinkRingRectangles(EdgeRingRecord* root) {
+  if (!RectilinearRingRectangles(root, &g_size.rects) ||
+      !ShrinkRectilinearRectangles(g_size.rects, -g_size.amount, &g_size.bottoms, &g_size.tops))
+    return false;
+  for (const SectionPiece& p : g_size.bottoms) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 1);
+  for (const SectionPiece& p : g_size.tops) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 2);
+  return true;
+}
+
 void SizeRingDone(EdgeRingRecord* piece) {
   EdgeRingRecord* root = CompleteEdgeRing(piece);
   if (!root) return;
@@ -241,7 +254,8 @@ void SizeRingDone(EdgeRingRecord* piece) {
   if (g_size.kept && RectilinearRing(root) && RectangleRing(root, box)) {
     SizeRectangle(box);
   } else if (g_size.kept && RectilinearRing(root)) {
-    if (g_size.amount < 0 || !GrowRingRectangles(root)) BandRingSet(root);
+    const bool done = g_size.amount < 0 ? ShrinkRingRectangles(root) : GrowRingRectangles(root);
+    if (!done) BandRingSet(root);
   } else {
     OffsetRingSet(root);
   }
@@ -284,21 +298,14 @@ bool AllEdgesHorizontal(CEdgeBufDiskQ* q) {
   return q->Rewind(1) && all;
 }
 
-// The walk up the ring's pieces keeps the ring's cross-section as x intervals, each with the height
-// where it last changed: a piece takes its stretch out of the cross-section or adds it (the pieces of
-// one height never overlap), and every interval it changes closes the rectangle below it.
-bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects) {
-  struct Piece {
-    double y, x1, x2;
-  };
-  std::vector<Piece> pieces;
-  EdgeRingRecord* r = root;
-  do {
-    pieces.push_back(Piece{r->y1, r->x1, r->x2});
-    r = r->ringNext;
-  } while (r != root);
-  std::sort(pieces.begin(), pieces.end(),
-            [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
+// The walk up the pieces keeps the region's cross-section as x intervals, each with the height where
+// it last changed: a piece takes its stretch out of the cross-section or adds it (pieces of one height
+// are taken one after the other), and every interval it changes closes the rectangle below it. The
+// rectangles of one height range are the cross-section's maximal intervals there.
+bool SectionRectangles(std::vector<SectionPiece>* pieces, std::vector<double>* rects) {
+  std::sort(pieces->begin(), pieces->end(), [](const SectionPiece& a, const SectionPiece& b) {
+    return a.y != b.y ? a.y < b.y : a.x1 < b.x1;
+  });
   struct Open {
     double right, since;
   };
@@ -307,7 +314,7 @@ bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects)
   std::vector<std::pair<double, double>> now;
   std::map<double, Open> kept;
   rects->clear();
-  for (const Piece& p : pieces) {
+  for (const SectionPiece& p : *pieces) {
     // The intervals the piece overlaps or touches.
     auto first = section.upper_bound(p.x1);
     if (first != section.begin() && std::prev(first)->second.right >= p.x1) --first;
@@ -346,6 +353,60 @@ bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects)
   }
   if (!section.empty()) rects->clear();
   return section.empty();
+}
+
+bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects) {
+  std::vector<SectionPiece> pieces;
+  EdgeRingRecord* r = root;
+  do {
+    pieces.push_back(SectionPiece{r->y1, r->x1, r->x2});
+    r = r->ringNext;
+  } while (r != root);
+  return SectionRectangles(&pieces, rects);
+}
+
+// The square's Minkowski difference is the difference by its horizontal side followed by the
+// difference by its vertical side. Narrowing each maximal row interval does the first; the narrowed
+// rectangles' vertical sides, walked as the pieces of the region turned a quarter, give its maximal
+// column intervals, and narrowing those does the second. The result's rectangles share no horizontal
+// side with a rectangle above or below them (their column intervals lie at least twice the amount
+// apart), so its boundary is their bottom and top sides, joined where they meet end to end.
+bool ShrinkRectilinearRectangles(const std::vector<double>& rects, double d, std::vector<SectionPiece>* bottoms,
+                                 std::vector<SectionPiece>* tops) {
+  std::vector<SectionPiece> sides;
+  for (size_t k = 0; k < rects.size(); k += 4) {
+    const double left = rects[k] + d, right = rects[k + 2] - d;
+    if (left >= right) continue;
+    sides.push_back(SectionPiece{left, rects[k + 1], rects[k + 3]});
+    sides.push_back(SectionPiece{right, rects[k + 1], rects[k + 3]});
+  }
+  bottoms->clear();
+  tops->clear();
+  if (sides.empty()) return true;
+  std::vector<double> columns;
+  if (!SectionRectangles(&sides, &columns)) return false;
+  // A column rectangle (bottom, left, top, right) in the turned frame.
+  for (size_t k = 0; k < columns.size(); k += 4) {
+    const double bottom = columns[k] + d, top = columns[k + 2] - d;
+    if (bottom >= top) continue;
+    bottoms->push_back(SectionPiece{bottom, columns[k + 1], columns[k + 3]});
+    tops->push_back(SectionPiece{top, columns[k + 1], columns[k + 3]});
+  }
+  for (std::vector<SectionPiece>* v : {bottoms, tops}) {
+    std::sort(v->begin(), v->end(), [](const SectionPiece& a, const SectionPiece& b) {
+      return a.y != b.y ? a.y < b.y : a.x1 < b.x1;
+    });
+    size_t n = 0;
+    for (size_t k = 0; k < v->size(); ++k) {
+      if (n > 0 && (*v)[n - 1].y == (*v)[k].y && (*v)[n - 1].x2 == (*v)[k].x1) {
+        (*v)[n - 1].x2 = (*v)[k].x2;
+      } else {
+        (*v)[n++] = (*v)[k];
+      }
+    }
+    v->resize(n);
+  }
+  return true;
 }
 
 double EdgeDirectionAngle(double dx, double dy) {
@@ -528,8 +589,9 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   q1.SetLoadTag(0);
   g_size.amount = amount;
   g_size.offsets = &q2;
-  // Rectilinear rings go straight to the last sweep: their pieces with the bands (growing), or their
-  // pieces first and the bands to take away (shrinking).
+  // Rectilinear rings go to the last sweep as their widened rectangles (growing) or straight to the
+  // result (shrinking); the edge bands are left for a ring that cannot be cut into rectangles: its
+  // pieces with the bands (growing), or its pieces first and the bands to take away (shrinking).
   g_size.kept = &q12;
   g_size.bands = amount < 0 ? &q13 : &q12;
   g_size.result = amount < 0 ? &q3 : nullptr;
@@ -538,6 +600,9 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   if (amount < 0) q2.SetSortOnSpill(false);
   const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q2, MergeOneLayerEdge, SizeRingDone);
   g_size.offsets = g_size.kept = g_size.bands = g_size.result = nullptr;
+  std::vector<double>().swap(g_size.rects);
+  std::vector<SectionPiece>().swap(g_size.bottoms);
+  std::vector<SectionPiece>().swap(g_size.tops);
   q1.Reset();
   if (!swept) return FailQueues();
   bool ok = true;

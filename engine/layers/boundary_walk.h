@@ -76,6 +76,21 @@ void EmitCleanGrownRing(EdgeRingRecord* piece);
 // Whether every record of the ended queue is horizontal (the queue is read back to its start). Every
 // merged ring of such a layer is rectilinear.
 bool AllEdgesHorizontal(CEdgeBufDiskQ* q);
+// A horizontal stretch at height y from x1 to x2 (x1 < x2).
+struct SectionPiece {
+  double y, x1, x2;
+};
+// The region the pieces bound, each toggling its stretch (the pieces are sorted in place), as
+// rectangles (left, bottom, right, top) sharing only sides, each a maximal interval of the region's
+// cross-section over its height range. False (no rectangles) when the pieces do not close.
+bool SectionRectangles(std::vector<SectionPiece>* pieces, std::vector<double>* rects);
+// The Minkowski difference of a region with the square of half-width d > 0, from the region's maximal
+// row rectangles as SectionRectangles gives them: the result's bottom and top sides, each a maximal
+// stretch of the boundary (sorted by height, then x). False only when the quarter-turned walk does not
+// close, which sound rectangles never leave.
+bool ShrinkRectilinearRectangles(const std::vector<double>& rects, double d, std::vector<SectionPiece>* bottoms,
+                                 std::vector<SectionPiece>* tops);
+
 // A complete rectilinear ring's region as rectangles (left, bottom, right, top; they share only sides),
 // which is what a growth of the ring by a Minkowski sum can work on alone: the sum distributes over a
 // union. False (no rectangles) when the pieces do not close, which only a damaged ring leaves.

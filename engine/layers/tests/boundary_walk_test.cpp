@@ -148,6 +148,9 @@ TEST_F(BoundaryWalkTest, SizeTable) {
                       Box(9000, 1000, 10000, 5000)}, 0.5, 22e6 + 3 * 8e6, 1, nullptr},
       {"step grows", {Box(0, 0, 3000, 1000), Box(1000, 1000, 4000, 2000)}, 0.5, 13e6, 1,
        "1 -500 -500 3500 -500\n2 -500 1500 500 1500\n2 500 2500 4500 2500\n1 3500 500 4500 500\n"},
+      // A shrunk step: three column rectangles whose sides join end to end into single pieces.
+      {"step shrinks", {Box(0, 0, 3000, 1000), Box(1000, 1000, 4000, 2000)}, -0.25, 3.25e6, 1,
+       "1 250 250 2750 250\n2 250 750 1250 750\n2 1250 1750 3750 1750\n1 2750 1250 3750 1250\n"},
       {"corner touch grows together", {Box(0, 0, 2000, 2000), Box(2000, 2000, 4000, 4000)}, 0.5,
        2 * 9e6 - 1e6, 1, nullptr},
       {"corner touch shrinks apart", {Box(0, 0, 2000, 2000), Box(2000, 2000, 4000, 4000)}, -0.25, 2 * 2.25e6, 2,
