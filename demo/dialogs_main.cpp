@@ -128,8 +128,8 @@ void FillOneSide(CDialog& d, bool vertical) {
   }
 }
 
-// The demo's top cell: 0 and 1 instances, 2 a rectangle, 3 a polygon, 4 a path, 5 a label, 6 an arc,
-// 7 an ellipse.
+// The demo's top cell as it reads back (by layer, not in the order it was made): 0 and 1 instances,
+// 2 a path, 3 a label, 4 a rectangle, 5 an arc, 6 a polygon, 7 an ellipse.
 std::vector<Row> Rows() {
   const auto seam = [](auto call) {
     return [call](std::string* line) { *line = call(CommandDialogs()); };
@@ -151,37 +151,37 @@ std::vector<Row> Rows() {
     };
   };
   return {
-      {"size", {2, 3}, seam([](CCommandDialogs& c) { SizeDialogValues v; c.Size(&v);
+      {"size", {4, 6}, seam([](CCommandDialogs& c) { SizeDialogValues v; c.Size(&v);
          return DialogEchoLine("Size", DialogArgs(v)); }),
        [](CDialog& d) { Type(d, CSizeDlg::kX, "1"); }, CSizeDlg::kPreview},
       {"size_message", {}, [](std::string* line) {
          AnswerSizePrompt(kSizePromptConvert);
          *line = "(the Size command's question)";
        }, [](CDialog&) {}, 0, false},
-      {"rotate", {2, 3}, seam([](CCommandDialogs& c) { RotateDialogValues v; c.Rotate(&v);
+      {"rotate", {4, 6}, seam([](CCommandDialogs& c) { RotateDialogValues v; c.Rotate(&v);
          return DialogEchoLine("Rotate", DialogArgs(v)); }),
        [](CDialog& d) { Type(d, CRotateDlg::kAngle, "30"); }, CRotateDlg::kPreview},
-      {"reflect", {2, 3}, seam([](CCommandDialogs& c) { ReflectDialogValues v; c.Reflect(&v);
+      {"reflect", {4, 6}, seam([](CCommandDialogs& c) { ReflectDialogValues v; c.Reflect(&v);
          return DialogEchoLine("Reflect", DialogArgs(v)); }),
        [](CDialog& d) { d.PressButton(CReflectDlg::kY); }, CReflectDlg::kPreview},
-      {"corner", {2, 3}, seam([](CCommandDialogs& c) { CornerDialogValues v; c.Corner(&v);
+      {"corner", {4, 6}, seam([](CCommandDialogs& c) { CornerDialogValues v; c.Corner(&v);
          return DialogEchoLine("Corner", DialogArgs(v)); }),
        [](CDialog& d) {
          d.ItemAs<QComboBox>(CCornerDlg::kRelation1)->setCurrentIndex(1);
          d.ItemAs<QComboBox>(CCornerDlg::kRelation2)->setCurrentIndex(1);
          Type(d, CCornerDlg::kSize, "1");
        }, CCornerDlg::kPreview},
-      {"octbias", {2, 3}, seam([](CCommandDialogs& c) { OctbiasDialogValues v; c.Octbias(&v);
+      {"octbias", {4, 6}, seam([](CCommandDialogs& c) { OctbiasDialogValues v; c.Octbias(&v);
          return DialogEchoLine("Octbias", DialogArgs(v)); }),
        [](CDialog& d) { Type(d, COctbiasDlg::kRadius, "2"); }, COctbiasDlg::kPreview},
-      {"remove_vertices", {3}, seam([](CCommandDialogs& c) { c.RemoveVertices();
+      {"remove_vertices", {6}, seam([](CCommandDialogs& c) { c.RemoveVertices();
          return DialogEchoLine("RemoveUnnecessaryVertices", {"1", "redundant"}); }),
        [](CDialog& d) {
          Tick(d, CRemoveVerticesDlg::kEdge);
          Tick(d, CRemoveVerticesDlg::kRedundant);
          Type(d, CRemoveVerticesDlg::kLength, "1");
        }, CRemoveVerticesDlg::kPreview, false},
-      {"repeat_array", {2}, seam([](CCommandDialogs& c) { RepeatDialogValues v; c.Repeat(&v);
+      {"repeat_array", {4}, seam([](CCommandDialogs& c) { RepeatDialogValues v; c.Repeat(&v);
          return DialogEchoLine("Repeat", DialogArgs(v)); }),
        [](CDialog& d) {
          auto& r = static_cast<CRepeatDlg&>(d);
@@ -204,7 +204,7 @@ std::vector<Row> Rows() {
          p.PressButton(CRepeatDlg::kCircularTotalMode);
          Type(p, CRepeatDlg::kTotal, "6");
        }, CRepeatDlg::kPreview},
-      {"repeat_object", {7, 4}, seam([](CCommandDialogs& c) { RepeatDialogValues v; c.Repeat(&v);
+      {"repeat_object", {7, 2}, seam([](CCommandDialogs& c) { RepeatDialogValues v; c.Repeat(&v);
          return DialogEchoLine("Repeat", DialogArgs(v)); }),
        [](CDialog& d) {
          auto& r = static_cast<CRepeatDlg&>(d);
@@ -213,19 +213,19 @@ std::vector<Row> Rows() {
          p.PressButton(CRepeatDlg::kCircularTotalMode);
          Type(p, CRepeatDlg::kTotal, "5");
        }, CRepeatDlg::kPreview},
-      {"set_repeat", {7, 6}, seam([](CCommandDialogs& c) { SetRepeatDialogValues v; c.SetRepeat(&v);
+      {"set_repeat", {7, 5}, seam([](CCommandDialogs& c) { SetRepeatDialogValues v; c.SetRepeat(&v);
          return DialogEchoLine("SetObjectRepeat", DialogArgs(v)); }),
        [](CDialog& d) {
          Type(d, CSetRepeatDlg::kXInterval, "1");
          Type(d, CSetRepeatDlg::kYInterval, "1");
        }, CSetRepeatDlg::kPreview},
-      {"path_width", {4}, seam([](CCommandDialogs& c) { PathWidthDialogValues v; c.PathWidth(&v);
+      {"path_width", {2}, seam([](CCommandDialogs& c) { PathWidthDialogValues v; c.PathWidth(&v);
          return DialogEchoLine("FlattenPathWidth", DialogArgs(v)); }),
        [](CDialog& d) {
          Type(d, CPathWidthDlg::kStart, "0.5");
          Type(d, CPathWidthDlg::kEnd, "2");
        }, CPathWidthDlg::kPreview},
-      {"reduce_vertices", {3}, seam([](CCommandDialogs& c) { ReduceVerticesDialogValues v; c.ReduceVertices(&v);
+      {"reduce_vertices", {6}, seam([](CCommandDialogs& c) { ReduceVerticesDialogValues v; c.ReduceVertices(&v);
          return DialogEchoLine("ReduceVertices", {"50.000000"}); }),
        [](CDialog& d) { Type(d, CReduceVerticesDlg::kValue, "50"); }, 0, false},
       // The view's dialogs, opened by their words or, with a record, through the seam.
@@ -248,18 +248,18 @@ std::vector<Row> Rows() {
          CommandDialogs().Open("ViewHierarchy", &v);
          *line = "(the Attribute dialog's View Hierarchy)";
        }, [](CDialog&) {}, 0},
-      {"attribute", {2, 4}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
+      {"attribute", {4, 2}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
        [](CDialog&) {}, 0},
-      {"attribute_old_style", {2}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
+      {"attribute_old_style", {4}, seam([](CCommandDialogs& c) { CDialogValues v; c.Open("Attributes", &v); return std::string("Attribute"); }),
        [](CDialog& d) { Tick(d, CAttributeDlg::kOldStyle); }, 0, false},
-      {"rectangle_shape_change", {2}, [](std::string* line) {
+      {"rectangle_shape_change", {4}, [](std::string* line) {
          CRectangleShapeChangeDlg d;
          d.width = 26;
          d.height = 0.5;
          d.DoModal();
          *line = "Attribute (Width row)";
        }, [](CDialog&) {}, 0, false},
-      {"edit_vertices", {3}, nullptr, [](CDialog& d) { static_cast<CEditVerticesDlg&>(d).SelectRows({1}); }, 0, true,
+      {"edit_vertices", {6}, nullptr, [](CDialog& d) { static_cast<CEditVerticesDlg&>(d).SelectRows({1}); }, 0, true,
        [](CToolHarness& h, std::string* line) -> CDialog* {
          h.Run("EditVertex", {}, false);
          *line = "EditVertex";
@@ -270,18 +270,18 @@ std::vector<Row> Rows() {
          *line = "Label";
          return OpenWindow<CLabelDlg>();
        }},
-      {"align_object", {2, 3}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+      {"align_object", {4, 6}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
          h.Run("AlignObject", {}, false);
          *line = "AlignObject";
          return OpenWindow<CAlignObjectDlg>();
        }},
-      {"measure_point", {2}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+      {"measure_point", {4}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
          h.View().SetReferencePoint({0, 0});
          h.Run("MeasurePoint", {}, false);
          *line = "MeasurePoint";
          return CMeasureDlg::Find(h.View().Document(), CMeasureDlg::kPoint);
        }},
-      {"measure_objects", {2, 3}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
+      {"measure_objects", {4, 6}, nullptr, [](CDialog&) {}, 0, true, [](CToolHarness& h, std::string* line) -> CDialog* {
          h.View().SetReferencePoint({kNoReferencePoint, kNoReferencePoint});
          h.Run("MeasureObjects", {}, false);
          *line = "MeasureObjects";
