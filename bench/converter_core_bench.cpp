@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -121,6 +122,19 @@ int main(int argc, char** argv) {
     size_t pieces = 0;
     for (int i = 0; i < 10000; ++i) pieces += ChopPolygons(Comb(250), 200).size();
     Report("chopping: 10^4 x 1000 vertices", Now() - t);
+    std::printf("  pieces=%zu\n", pieces);
+    // Circles whose slanted edges the cuts cross between integer points.
+    t = Now();
+    pieces = 0;
+    for (int i = 0; i < 1000; ++i) {
+      std::vector<Point> circle;
+      for (int k = 0; k < 1000; ++k) {
+        const double a = (k + 0.37) * 2 * 3.14159265358979323846 / 1000;
+        circle.push_back({int(std::lround((50000 + i) * std::cos(a))), int(std::lround((50000 + i) * std::sin(a)))});
+      }
+      pieces += ChopPolygons(circle, 200).size();
+    }
+    Report("chopping: 10^3 circles of 1000 vertices", Now() - t);
     std::printf("  pieces=%zu\n", pieces);
   }
   return 0;

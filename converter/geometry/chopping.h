@@ -4,6 +4,11 @@
 // the polygon builder closes each slab's edges into polygons. Where the next end position alone already
 // reaches the limit, the slab is cut there anyway, so every step makes progress; such a piece can
 // exceed the limit, as can a piece whose slab many edges cross, and the caller checks every piece.
+//
+// The pieces are the polygon exactly: a cut never makes a point that is not an integer. Where a slanted
+// edge crosses a cut line between integer points, the cut bends round the crossing through integer
+// points inside the polygon, or moves a little to the left where it cannot. Only where neither helps (a
+// polygon narrower than a unit along a long stretch, or crossing itself) is a crossing rounded.
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -150,6 +151,60 @@ TEST(Chopping, PiecesTileThePolygonWithinTheLimit) {
     }
   }
   EXPECT_GT(chopped, 150);
+}
+
+// Twice the area of the union of the polygon and the pieces.
+long double UnionWithArea(const std::vector<Point>& polygon, std::vector<std::vector<Point>> pieces) {
+  pieces.push_back(polygon);
+  return UnionArea(pieces);
+}
+
+// Polygons whose slanted edges cross the cut lines away from integer points: a circle, a star and a
+// random walk round a centre, each of many vertices.
+std::vector<std::vector<Point>> SlantedPolygons() {
+  std::vector<std::vector<Point>> out;
+  std::vector<Point> circle;
+  for (int i = 0; i < 720; ++i) {
+    const double a = i * 3.14159265358979323846 / 360;
+    circle.push_back({RoundToInt32(10007 * std::cos(a + 0.3)), RoundToInt32(10007 * std::sin(a + 0.3))});
+  }
+  out.push_back(circle);
+  std::vector<Point> star;
+  for (int i = 0; i < 600; ++i) {
+    const double a = i * 3.14159265358979323846 / 300, r = i % 2 ? 3001 : 9973;
+    star.push_back({RoundToInt32(r * std::cos(a)), RoundToInt32(r * std::sin(a))});
+  }
+  out.push_back(star);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> radius(2000, 9000);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<Point> walk;
+    const int n = 300 + 150 * k;
+    for (int i = 0; i < n; ++i) {
+      const double a = i * 2 * 3.14159265358979323846 / n, r = radius(rng);
+      walk.push_back({RoundToInt32(r * std::cos(a)), RoundToInt32(r * std::sin(a))});
+    }
+    out.push_back(walk);
+  }
+  return out;
+}
+
+// A chopped polygon is its pieces exactly: they cover the same area, overlap nowhere and stay inside
+// it, also where the cuts cross slanted edges between integer points.
+TEST(Chopping, PiecesOfSlantedPolygonsAreThePolygonExactly) {
+  int case_number = 0;
+  for (const auto& polygon : SlantedPolygons()) {
+    for (int limit : {20, 50, 100, 200}) {
+      auto pieces = ChopPolygons(polygon, limit);
+      ASSERT_FALSE(pieces.empty());
+      long double area = TwiceSignedArea(polygon);
+      if (area < 0) area = -area;
+      EXPECT_EQ(AreaOf(pieces), area) << "case " << case_number << " limit " << limit;
+      EXPECT_EQ(UnionArea(pieces), area) << "case " << case_number << " limit " << limit;
+      EXPECT_EQ(UnionWithArea(polygon, pieces), area) << "case " << case_number << " limit " << limit;
+    }
+    ++case_number;
+  }
 }
 
 // The one-pass cuts are the literal search's cuts.

@@ -323,5 +323,41 @@ TEST_F(Interop, PeerFilesImportExportAndXorEmpty) {
   }
 }
 
+// Polygons of many slanted edges, over the chopping number: a circle, a star and a wobbling ring
+// whose edges the cuts cross between integer points.
+constexpr char kKlayoutSlanted[] = R"(
+import pya, math, random
+ly = pya.Layout()
+ly.dbu = 0.001
+top = ly.create_cell("TOP")
+l1 = ly.layer(1, 0)
+def ring(n, r, cx, cy, phase):
+    points = []
+    for i in range(n):
+        a, d = 2 * math.pi * (i + phase) / n, r(i)
+        points.append(pya.Point(round(cx + d * math.cos(a)), round(cy + d * math.sin(a))))
+    return pya.Polygon(points)
+random.seed(3)
+top.shapes(l1).insert(ring(1000, lambda i: 10007, 0, 0, 0.37))
+top.shapes(l1).insert(ring(600, lambda i: 3001 if i % 2 else 9973, 30000, 0, 0.21))
+top.shapes(l1).insert(ring(900, lambda i: random.uniform(4000, 9000), 0, 30000, 0.0))
+ly.write(outp)
+)";
+
+// An import and an export at the same unit change no coordinate, also where the export chops a
+// polygon of slanted edges into pieces: the pieces' union is the polygon exactly.
+TEST_F(Interop, ChoppedSlantedPolygonsComeBackExactly) {
+  if (!platform::FileExists(kKlayout)) GTEST_SKIP() << "klayout is not installed";
+  ASSERT_EQ(Klayout(kKlayoutSlanted, {"outp=" + TempPath("slanted.gds")}), 0);
+  ASSERT_EQ(Tolvane({"-m", "g2m", "-g", "slanted.gds", "-p", "s/p.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  ASSERT_EQ(Tolvane({"-m", "m2g", "-p", "s/p.prj", "-g", "back.gds", "-ok"}), 0);
+  ASSERT_EQ(Klayout(kKlayoutSummary, {"inp=" + TempPath("back.gds"), "outp=" + TempPath("k.txt")}), 0);
+  EXPECT_NE(ReadFileBytes(TempPath("k.txt")).find("TOP 1/0 polygons"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(TempPath("k.txt")).find("TOP 1/0 polygons 3 "), std::string::npos) << "not chopped";
+  ASSERT_EQ(Klayout(kKlayoutXor, {"fa=" + TempPath("slanted.gds"), "fb=" + TempPath("back.gds"), "outp=" + TempPath("x.txt")}),
+            0);
+  EXPECT_EQ(ReadFileBytes(TempPath("x.txt")), "xor 0 layers 1 texts 0\n");
+}
+
 }  // namespace
 }  // namespace converter
