@@ -472,9 +472,60 @@ void CEdgeBufDiskQ::SortBuffer() {
 }
 
 
+bool CEdgeBufDiskQ::ChainContinues() const {
+  if (runs_ > 1 || (runs_ == 1 && !chain_)) return false;
+  for (size_t i = 0; i < size_; ++i) {
+    if (buffer_[i].seq != 0) return false;
+  }
+  return size_ == 0 || runs_ == 0 || !EdgeRecordLess(sort_mode_, buffer_[0], chain_last_);
+}
+
+bool CEdgeBufDiskQ::AppendToChain() {
+  if (!chain_) {
+    const std::string path = RunPath(0);
+    chain_ = std::fopen(path.c_str(), "wb");
+    if (!chain_) {
+      Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
+      return false;
+    }
+    runs_ = 1;
+    chain_count_ = 0;
+    chain_numbered_ = true;
+    if (!WriteCount(chain_, 0)) {
+      Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+      return false;
+    }
+  }
+  if (size_ == 0) return true;
+  // Written numbered, as the merge would number them: every record came with seq 0, which a merge
+  // without numbering gives back.
+  for (size_t i = 0; i < size_; ++i) buffer_[i].seq = chain_count_ + static_cast<int32_t>(i);
+  if (!WriteAll(chain_, buffer_, size_)) {
+    Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+    return false;
+  }
+  chain_last_ = buffer_[size_ - 1];
+  chain_count_ += static_cast<int32_t>(size_);
+  size_ = 0;
+  return true;
+}
+
+bool CEdgeBufDiskQ::CloseChain() {
+  if (!chain_) return true;
+  bool ok = std::fflush(chain_) == 0 && std::fseek(chain_, 0, SEEK_SET) == 0 && WriteCount(chain_, chain_count_);
+  ok = std::fclose(chain_) == 0 && ok;
+  chain_ = nullptr;
+  if (!ok) Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+  return ok;
+}
+
 bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
   if (!EnsureSpillFolder()) return false;
   if (sort) SortBuffer();
+  // A sorted buffer that starts at or after the end of every record spilled before continues the first
+  // run: the merge of such runs is their concatenation, so it is written once and never merged.
+  if (sort && ChainContinues()) return AppendToChain();
+  if (!CloseChain()) return false;
   const std::string path = RunPath(runs_);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
@@ -638,7 +689,11 @@ bool CEdgeBufDiskQ::MergeRunsInto(const std::string& path, bool number) {
       heap.pop();
       RunReader& r = readers[static_cast<size_t>(i)];
       EdgeRecord rec = r.Current();
-      if (number) rec.seq = k;
+      if (number) {
+        rec.seq = k;
+      } else if (i == 0 && chain_numbered_) {
+        rec.seq = 0;
+      }
       ++k;
       pending.push_back(rec);
       if (pending.size() == share) {
@@ -665,6 +720,7 @@ bool CEdgeBufDiskQ::MergeRunsInto(const std::string& path, bool number) {
 }
 
 bool CEdgeBufDiskQ::ConcatenateInto(const std::string& path) {
+  if (!CloseChain()) return false;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
     Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
@@ -685,7 +741,10 @@ bool CEdgeBufDiskQ::ConcatenateInto(const std::string& path) {
     while (left > 0 && ok) {
       const size_t n = std::min<size_t>(kMaxChunkRecords, static_cast<size_t>(left));
       chunk.resize(n);
-      ok = std::fread(chunk.data(), kRecordSize, n, in) == n && WriteAll(out, chunk.data(), n);
+      ok = std::fread(chunk.data(), kRecordSize, n, in) == n;
+      if (ok && i == 0 && chain_numbered_)
+        for (EdgeRecord& rec : chunk) rec.seq = 0;
+      ok = ok && WriteAll(out, chunk.data(), n);
       left -= static_cast<int32_t>(n);
     }
     std::fclose(in);
@@ -715,7 +774,20 @@ bool CEdgeBufDiskQ::EndWrite(int number) {
     // The write buffer goes before the merge takes its chunks.
     ok = SpillBuffer(true);
     FreeStorage();
-    ok = ok && MergeRunsInto(MergedPath(), number == 1);
+    if (ok && chain_ && number == 1) {
+      // Every run continued the first: it is the merged file already.
+      std::string error;
+      ok = CloseChain();
+      if (ok && !platform::RenameFile(RunPath(0), MergedPath(), &error)) {
+        Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+        ok = false;
+      }
+      if (!ok) platform::RemoveFile(RunPath(0), nullptr);
+      runs_ = ok ? 1 : 0;
+    } else {
+      ok = CloseChain() && ok;
+      ok = ok && MergeRunsInto(MergedPath(), number == 1);
+    }
   }
   FreeStorage();
   state_ = State::kReadFile;
@@ -937,6 +1009,8 @@ bool CEdgeBufDiskQ::OpenFile(const std::string& path) {
 void CEdgeBufDiskQ::DropFiles() {
   map_.reset();
   map_tried_ = false;
+  if (chain_) std::fclose(chain_);
+  chain_ = nullptr;
   if (file_) std::fclose(file_);
   file_ = nullptr;
   if (state_ == State::kWrite) {
@@ -960,6 +1034,8 @@ void CEdgeBufDiskQ::Reset() {
   total_ = 0;
   runs_ = 0;
   capacity_ = 0;
+  chain_count_ = 0;
+  chain_numbered_ = false;
   state_ = State::kWrite;
 }
 

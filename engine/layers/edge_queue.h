@@ -4,8 +4,10 @@
 // the run-wide ceiling that all live queue buffers share (the run's free memory); a full buffer, or one
 // that cannot grow within the ceiling, is sorted and spilled as a run file into the run's spill folder; ending the writing merges the
 // runs into one sorted file (ties to the lower run, so the order equals a stable sort of the whole
-// input). A queue reads back the same records in the same order, and writes the same bytes, whatever its
-// capacity: spill points never show in a result.
+// input). Spilled buffers that follow each other in order (each starting at or after the last record
+// before it) are appended to the first run, which then is the merged file. A queue reads back the same
+// records in the same order, and writes the same bytes, whatever its capacity: spill points never show
+// in a result.
 //
 // Orders are strict weak orders: geometric modes compare x1, y1, the slope by exact cross sign, then the
 // direction (mode 0 direction 1 first, mode 4 direction 2 first); modes 1 to 3 compare polygon, aux or
@@ -120,6 +122,11 @@ class CEdgeBufDiskQ {
   bool ResizeStorage(size_t records);
   void FreeStorage();
   bool SpillBuffer(bool sort);
+  // Whether the sorted buffer may be appended to the first run (see SpillBuffer), and the appending.
+  bool ChainContinues() const;
+  bool AppendToChain();
+  // Writes the first run's count and closes it, when it is still open for appending.
+  bool CloseChain();
   bool MergeRunsInto(const std::string& path, bool number);
   bool ConcatenateInto(const std::string& path);
   bool EnsureSpillFolder();
@@ -162,6 +169,12 @@ class CEdgeBufDiskQ {
   bool file_is_own_ = false;        // the merged file belongs to the queue and goes with it
   EdgeRecord current_{};
   std::unique_ptr<platform::CMappedFile> map_;  // ReadAtPosition's view of file_path_
+
+  // Spills that follow each other in order go into one first run, kept open while they do.
+  std::FILE* chain_ = nullptr;
+  EdgeRecord chain_last_{};
+  int32_t chain_count_ = 0;
+  bool chain_numbered_ = false;  // the first run's records were written numbered (they came with seq 0)
   bool map_tried_ = false;
 };
 

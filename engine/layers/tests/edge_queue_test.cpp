@@ -142,6 +142,69 @@ TEST_F(EdgeQueueTest, SpillsNeverChangeOrderBytesOrNumbering) {
   EXPECT_TRUE(left.empty());
 }
 
+// Buffers spilled in order go into one run that needs no merge; the result must still be the merge's,
+// numbering included, also when the order breaks later or the records carry numbers of their own.
+TEST_F(EdgeQueueTest, SpillsInOrderReadBackAsTheMergeWould) {
+  for (int mode : {0, 1, 2, 3, 4}) {
+    const auto less = [mode](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(mode, x, y); };
+    std::vector<EdgeRecord> sorted = RandomRecords(600, 21);
+    for (EdgeRecord& r : sorted) r.seq = 0;
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    std::vector<EdgeRecord> broken = sorted;  // in order for its first 400 records only
+    std::shuffle(broken.begin() + 400, broken.end(), std::mt19937(5));
+    std::vector<EdgeRecord> own_numbers = sorted;
+    for (size_t i = 0; i < own_numbers.size(); ++i) own_numbers[i].seq = int32_t(i) * 7 + 1;
+    const struct {
+      const char* name;
+      const std::vector<EdgeRecord>* input;
+      bool one_run;  // while written with a capacity of 6
+    } cases[] = {{"in order", &sorted, true}, {"order broken", &broken, false}, {"own numbers", &own_numbers, false}};
+    for (const auto& c : cases) {
+      for (int number : {0, 1}) {
+        std::vector<EdgeRecord> expect = *c.input;
+        std::stable_sort(expect.begin(), expect.end(), less);
+        if (number == 1)
+          for (size_t i = 0; i < expect.size(); ++i) expect[i].seq = static_cast<int32_t>(i);
+        std::string reference;
+        for (uint64_t capacity : {100000u, 6u, 200u}) {
+          SetQueueCapacity(Run(), capacity);
+          Run().queue_ceiling = -1;
+          CEdgeBufDiskQ q(3);
+          q.SetSortMode(mode);
+          for (const EdgeRecord& r : *c.input) ASSERT_TRUE(q.AddRecord(r));
+          if (capacity == 6u) {
+            EXPECT_EQ(q.Runs() == 1, c.one_run) << c.name << " mode " << mode;
+          }
+          ASSERT_TRUE(q.EndWrite(number));
+          const std::vector<EdgeRecord> got = ReadAll(q);
+          ASSERT_EQ(got.size(), expect.size());
+          EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0)
+              << c.name << " mode " << mode << " number " << number << " capacity " << capacity;
+          const std::string path = InVerify("OUT.DAT");
+          ASSERT_TRUE(q.WriteTo(path));
+          const std::string bytes = FileBytes(path);
+          if (reference.empty()) reference = bytes;
+          EXPECT_EQ(bytes, reference) << c.name << " mode " << mode << " capacity " << capacity;
+        }
+      }
+    }
+    // Written in insertion order after spilling in order: the records come back as they were given.
+    SetQueueCapacity(Run(), 6);
+    Run().queue_ceiling = -1;
+    CEdgeBufDiskQ q(4);
+    q.SetSortMode(mode);
+    for (const EdgeRecord& r : sorted) ASSERT_TRUE(q.AddRecord(r));
+    ASSERT_TRUE(q.ConcatenateRuns(1));
+    const std::vector<EdgeRecord> got = ReadAll(q);
+    ASSERT_EQ(got.size(), sorted.size());
+    EXPECT_EQ(std::memcmp(got.data(), sorted.data(), got.size() * sizeof(EdgeRecord)), 0) << "mode " << mode;
+  }
+  EXPECT_FALSE(Run().failed);
+  std::vector<platform::FolderEntry> left;
+  platform::ListFolder(SpillDirectory(), "*", &left);
+  EXPECT_TRUE(left.empty());
+}
+
 TEST_F(EdgeQueueTest, RandomInputsReadBackAsAStableSortWhateverTheCapacity) {
   std::mt19937 rng(12);
   for (int round = 0; round < 40; ++round) {
