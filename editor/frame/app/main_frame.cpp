@@ -1367,6 +1367,18 @@ int32_t CMainFrame::GetSelectedLibrary() const {
 
 bool CMainFrame::ShowFindCellWindow() { return project_pane_ && project_pane_->ShowFindCell(); }
 
+bool CMainFrame::IsTechnologyModified() const {
+  const CTechFile* tech = layer_pane_.Tech();
+  return tech && tech->IsModified();
+}
+
+// Written to the pane's own file in the form it was read in; a refusal (the temporary colour change)
+// or a failed write keeps the flag, so the caller stops.
+bool CMainFrame::SaveTechnology() {
+  CTechFile* tech = layer_pane_.Tech();
+  return tech && tech->WriteOwnForm() == 1 && !tech->IsModified();
+}
+
 void CMainFrame::CellFlagsChanged(CCell* cell) {
   if (project_pane_) project_pane_->UpdateCellItem(cell);
 }

@@ -215,6 +215,8 @@ class CMainFrame : public QMainWindow,
   CCommandLayerPane* GetLayerPane() const override { return &layer_pane_; }
   int32_t GetSelectedLibrary() const override;
   bool ShowFindCellWindow() override;
+  bool IsTechnologyModified() const override;
+  bool SaveTechnology() override;
   CCommandSettings* GetSettings() const override;
   int GetSnapMode() const override { return snap_mode_; }
   void SetSnapMode(int mode) override { snap_mode_ = mode; }

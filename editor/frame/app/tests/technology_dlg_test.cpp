@@ -77,7 +77,9 @@ TEST_F(TechnologyDlgTest, OpensOnACopyOfThePanesTechnologyWithTheCurrentLayerSel
   CTechFile* pane_tech = f.LayerPane().Tech();
   pane_tech->SetLayerCif("metal1", "CMX");
   pane_tech->SetModified(true);
+  prompts_->AnswerMessageBox(platform::IDNO);  // not written first
   RunEditor(f, [&](CTechnologyDlg& dlg) {
+    EXPECT_EQ(prompts_->Calls().at(0).text, "Current technology file has been modified.\nDo you want to update before editing?");
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Technology Editor");
     EXPECT_NE(dlg.State().Tech(), pane_tech);
     EXPECT_EQ(dlg.RowCount(), f.LayerPane().GetLayerCount());
@@ -94,6 +96,46 @@ TEST_F(TechnologyDlgTest, OpensOnACopyOfThePanesTechnologyWithTheCurrentLayerSel
   CTechFile on_disk;
   ASSERT_TRUE(on_disk.ReadTech(TempPath("demo/demo.tec").c_str()));
   EXPECT_NE(on_disk.Layer(on_disk.SearchLayer("metal1"))->cif_name, "CMX");
+}
+
+// A technology changed in memory is offered for saving before either editor opens on it: Yes writes it
+// to its file and goes on, Cancel (and No for the stipple editor) opens nothing.
+TEST_F(TechnologyDlgTest, AModifiedTechnologyIsOfferedForSavingBeforeAnEditorOpens) {
+  const struct {
+    const char* word;
+    int answer;
+    int result;
+    bool opens;
+    bool written;
+  } rows[] = {
+      {"STechnology", platform::IDYES, 1, true, true},
+      {"STechnology", platform::IDCANCEL, 0, false, false},
+      {"SStipple", platform::IDNO, 0, false, false},
+      {"SStipple", platform::IDYES, 1, true, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.word) + " " + std::to_string(r.answer));
+    std::filesystem::copy_file(std::string(SUITE_BUILD_DIR) + "/demo/demo.tec", TempPath("demo/demo.tec"),
+                               std::filesystem::copy_options::overwrite_existing);
+    CMainFrame& f = Start(project_);
+    CTechFile* tech = f.LayerPane().Tech();
+    ASSERT_NE(tech, nullptr);
+    tech->SetLayerCif("metal1", "CMX");
+    tech->SetModified(true);
+    prompts_->AnswerMessageBox(r.answer);
+    bool opened = false;
+    CDialog::ScopedModalHook hook([&](CDialog&) { opened = true; });
+    EXPECT_EQ(f.RunWord(r.word), r.result);
+    EXPECT_EQ(opened, r.opens);
+    ASSERT_FALSE(prompts_->Calls().empty());
+    EXPECT_EQ(prompts_->Calls().front().caption, "Technology editor");
+    EXPECT_EQ(tech->IsModified(), !r.written);
+    CTechFile on_disk;
+    ASSERT_TRUE(on_disk.ReadTech(TempPath("demo/demo.tec").c_str()));
+    EXPECT_EQ(on_disk.Layer(on_disk.SearchLayer("metal1"))->cif_name == "CMX", r.written);
+    tech->SetModified(false);  // the next row starts a window of its own
+    app_.reset();
+  }
 }
 
 TEST_F(TechnologyDlgTest, ASavedColourAndOrderReachTheProjectWhoseFileKeepsItsPath) {
@@ -142,6 +184,7 @@ TEST_F(TechnologyDlgTest, DeleteOfALayerTheTopCellUsesIsRefusedByTheFramesAnswer
   CMainFrame& f = Start(project_);
   ASSERT_EQ(f.RunWord("OpenCell", {"top"}), 1);
   ASSERT_GE(f.LayerPane().GetOrCreateLayer("spare"), 0);
+  prompts_->AnswerMessageBox(platform::IDNO);  // the added layer stays in memory only
   RunEditor(f, [&](CTechnologyDlg& dlg) {
     const int rows = dlg.RowCount();
     dlg.ClickRow(RowOf(dlg, "metal2"), false, false);
