@@ -251,7 +251,7 @@ void SizeRingDone(EdgeRingRecord* piece) {
   EdgeRingRecord* root = CompleteEdgeRing(piece);
   if (!root) return;
   double box[4];
-  if (g_size.kept && RectilinearRing(root) && RectangleRing(root, box)) {
+  if (g_size.kept && RingIsRectangle(root, box)) {
     SizeRectangle(box);
   } else if (g_size.kept && RectilinearRing(root)) {
     const bool done = g_size.amount < 0 ? ShrinkRingRectangles(root) : GrowRingRectangles(root);
@@ -290,6 +290,8 @@ bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDisk
 }
 
 }  // namespace
+
+bool RingIsRectangle(EdgeRingRecord* root, double box[4]) { return RectilinearRing(root) && RectangleRing(root, box); }
 
 bool AllEdgesHorizontal(CEdgeBufDiskQ* q) {
   bool all = true;

@@ -73,6 +73,8 @@ void OffsetRingSet(EdgeRingRecord* root);
 void EmitCleanShrunkRing(EdgeRingRecord* piece);
 void EmitCleanGrownRing(EdgeRingRecord* piece);
 
+// Whether a complete ring is one rectangle, which then goes in *box (left, bottom, right, top).
+bool RingIsRectangle(EdgeRingRecord* root, double box[4]);
 // Whether every record of the ended queue is horizontal (the queue is read back to its start). Every
 // merged ring of such a layer is rectilinear.
 bool AllEdgesHorizontal(CEdgeBufDiskQ* q);

@@ -18,7 +18,9 @@ constexpr double kPi = 3.141592653589793;
 
 struct OctbiasProcess {
   double bias = 0;
-  CEdgeBufDiskQ* out = nullptr;
+  CEdgeBufDiskQ* out = nullptr;     // the current ring's
+  CEdgeBufDiskQ* merge = nullptr;   // the rings whose outlines are merged
+  CEdgeBufDiskQ* result = nullptr;  // the chamfered rectangles
   WalkPoint previous;
 };
 OctbiasProcess g_octbias;
@@ -42,6 +44,10 @@ void OctbiasStep(const EdgeRingRecord& a, const EdgeRingRecord& b) {
 void OctbiasRingDone(EdgeRingRecord* piece) {
   EdgeRingRecord* root = CompleteEdgeRing(piece);
   if (!root) return;
+  // Cutting corners keeps each polygon inside itself, so a chamfered rectangle is a simple outline
+  // apart from every other result: it needs no merge.
+  double box[4];
+  g_octbias.out = g_octbias.bias > 0 && RingIsRectangle(root, box) ? g_octbias.result : g_octbias.merge;
   BoundaryWalkMember member;
   member.begin = OctbiasBegin;
   member.step = OctbiasStep;
@@ -154,9 +160,10 @@ bool OctbiasLayerEdges(const char* source, const char* target, int32_t bias) {
     return WriteEmpty(target);
   }
   g_octbias.bias = bias;
-  g_octbias.out = &q3;
+  g_octbias.merge = &q3;
+  g_octbias.result = &q4;
   const bool swept = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, OctbiasRingDone);
-  g_octbias.out = nullptr;
+  g_octbias.out = g_octbias.merge = g_octbias.result = nullptr;
   q1.Reset();
   if (!swept || !q3.EndWrite(0)) return Fail();
   const bool merged = q3.Total() == 0 || RunLayerMergeSweep(1, &q3, nullptr, &q4, MergeTwoLayerEdge, EmitMergedRing);

@@ -203,22 +203,29 @@ TEST_F(BoundaryWalkTest, OctbiasTable) {
   const Points l_shape = {{0, 0}, {10000, 0}, {10000, 4000}, {4000, 4000}, {4000, 10000}, {0, 10000}};
   struct Case {
     const char* name;
-    Points outline;
+    std::vector<Points> layer;
     double bias;
     double area;
+    int64_t polygons;
   };
   const Case cases[] = {
-      {"chamfered square", Box(0, 0, 10000, 10000), 1, 100e6 - 4 * 0.5e6},
-      {"edges too short", Box(0, 0, 10000, 10000), 6, 100e6},
-      {"no concave corner", Box(0, 0, 10000, 10000), -1, 100e6},
-      {"concave corner filled", l_shape, -1, 64e6 + 0.5e6},
-      {"45-degree corners kept", {{0, 0}, {10000, 0}, {0, 10000}}, 1, 50e6 - 0.5e6},
+      {"chamfered square", {Box(0, 0, 10000, 10000)}, 1, 100e6 - 4 * 0.5e6, 1},
+      {"edges too short", {Box(0, 0, 10000, 10000)}, 6, 100e6, 1},
+      {"no concave corner", {Box(0, 0, 10000, 10000)}, -1, 100e6, 1},
+      {"concave corner filled", {l_shape}, -1, 64e6 + 0.5e6, 1},
+      {"45-degree corners kept", {{{0, 0}, {10000, 0}, {0, 10000}}}, 1, 50e6 - 0.5e6, 1},
+      {"near squares stay apart", {Box(0, 0, 10000, 10000), Box(10100, 0, 20000, 10000)}, 1,
+       100e6 + 99e6 - 8 * 0.5e6, 2},
+      // A filled concave corner swallows the square standing in it.
+      {"filled corner covers a square", {l_shape, Box(4100, 4100, 4300, 4300)}, -1, 64e6 + 0.5e6, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Layer("SRC", {c.outline});
+    Layer("SRC", c.layer);
     ASSERT_TRUE(OctbiasLayer("SRC", "OUT", c.bias));
-    EXPECT_EQ(Measure("OUT").area, c.area);
+    const LayerMeasure m = Measure("OUT");
+    EXPECT_EQ(m.area, c.area);
+    EXPECT_EQ(m.polygons, c.polygons);
   }
   EXPECT_TRUE(Has(">> OCTBIAS 'OUT' FROM 'SRC' BY -1 ..."));
 }
