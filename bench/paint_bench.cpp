@@ -188,25 +188,23 @@ void CaptureLine(CCell* cell, Layers& layers, CProject& project, const std::stri
   host.w = host.h = 4096;
   host.Show(0, 0, kBigCellSpan);
   CCellDrawer drawer(&host);
-  platform::ui::CRasterPainter target(4096, 4096, 0);
+  // The picture is made for each capture, as Create Bitmap makes it.
   auto t0 = Clock::now();
+  platform::ui::CRasterPainter target(4096, 4096, 0);
   {
     CCapturePainter painter(&target, {0, 0, 4096, 4096}, &layers, false, true, true);
     drawer.DrawCell(painter, cell, host.area, 0, CTransform(), false, false);
   }
-  const double paint_ms = Ms(t0, Clock::now());
-  const platform::Bitmap picture = target.GrabBitmap({0, 0, 4096, 4096});
   const double draw_ms = Ms(t0, Clock::now());
+  // The file straight from the painter's picture, as Create Bitmap writes it.
   t0 = Clock::now();
   const std::string path = platform::JoinPath(folder, "capture.bmp");
-  const bool ok = platform::ui::WriteBitmapFile(picture, path);
+  const bool ok = platform::ui::WriteBitmapFile(target, {0, 0, 4096, 4096}, path);
   const double file_ms = Ms(t0, Clock::now());
   platform::FileInfo info;
   platform::GetFileInfo(path, &info);
-  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint, of which %.2f ms taking the picture "
-              "out; %.1f MB file %.2f ms%s)\n",
-              draw_ms + file_ms, draw_ms, draw_ms / fit_ms, draw_ms - paint_ms, info.size / 1e6, file_ms,
-              ok ? "" : " NOT WRITTEN");
+  std::printf("capture      %9.2f ms  (drawing %.2f ms = %.2f x the fit paint; %.1f MB file %.2f ms%s)\n",
+              draw_ms + file_ms, draw_ms, draw_ms / fit_ms, info.size / 1e6, file_ms, ok ? "" : " NOT WRITTEN");
 }
 
 // The Status dialog's counts over the whole big cell: one pass over its objects.

@@ -17,5 +17,10 @@ bool WriteBmp24(const std::string& path, const Bitmap& image, int pixels_per_met
 // left and an old one kept, with "ERROR>  Cannot write the bitmap file '%s'.\r\n" in *message, or at
 // level 2 to the sink without one.
 bool WriteBitmapFile(const Bitmap& image, const std::string& path, std::string* message = nullptr);
+// The same file for the rectangle `rect` of what `picture` shows, written from a raster painter's own
+// image without a copy of the picture (the rectangle must lie inside it; other painters are read
+// through GrabBitmap).
+bool WriteBitmapFile(const Painter& picture, const PixRect& rect, const std::string& path,
+                     std::string* message = nullptr);
 
 }  // namespace platform::ui

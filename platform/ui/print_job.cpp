@@ -36,26 +36,55 @@ void Configure(QPrinter& printer, const PrinterSetup& setup) {
   printer.setColorMode(setup.grey ? QPrinter::GrayScale : QPrinter::Color);
 }
 
+// The band images of a job: made once and drawn on again for every band and page (making tens of
+// megabytes of fresh memory costs more than drawing into it). The last band of a page may be shorter
+// and has an image of its own.
+class CBandImages {
+ public:
+  explicit CBandImages(const PrintPageSize& size) : size_(size), height_(std::min(PrintBandHeight(size.width), size.height)) {}
+  int Height() const { return height_; }
+  // The image for the band from `top`, white; null when its memory is not there.
+  QImage* For(int top) {
+    const int h = std::min(height_, size_.height - top);
+    QImage& image = h == height_ ? full_ : last_;
+    if (image.height() != h) image = NewRasterImage(size_.width, h);
+    if (image.isNull()) return nullptr;
+    image.fill(Qt::white);
+    return &image;
+  }
+  // Draws the band from `top` of `page` and hands it to `place`.
+  bool Draw(int page, int top, const PrintBandFunction& draw, const std::function<void(const QImage&)>& place) {
+    QImage* band = For(top);
+    if (!band) return false;
+    {
+      CRasterPainter raster(*band, DeviceKind::kPrinter, size_.dpi_x);
+      draw(page, raster, top);
+      raster.End();
+    }
+    if (place) place(*band);
+    return true;
+  }
+
+ private:
+  PrintPageSize size_;
+  int height_;
+  QImage full_, last_;
+};
+
 // Draws every page onto the printer's painter, band by band.
 bool PaintPages(QPrinter& printer, const PrinterSetup& setup, int pages, const PrintBandFunction& draw) {
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   painter.setRenderHint(QPainter::LosslessImageRendering);
   const PrintPageSize size = PageSizeOf(setup);
-  const int band_height = PrintBandHeight(size.width);
+  CBandImages bands(size);
   for (int page = 0; page < pages; ++page) {
     if (page > 0 && !printer.newPage()) return false;
-    for (int top = 0; top < size.height; top += band_height) {
-      const int h = std::min(band_height, size.height - top);
-      QImage band(size.width, h, QImage::Format_RGB32);
-      band.fill(Qt::white);
-      {
-        CRasterPainter raster(band, DeviceKind::kPrinter, size.dpi_x);
-        draw(page, raster, top);
-        raster.End();
+    for (int top = 0; top < size.height; top += bands.Height())
+      if (!bands.Draw(page, top, draw, [&](const QImage& band) { painter.drawImage(QPoint(0, top), band); })) {
+        painter.end();
+        return false;
       }
-      painter.drawImage(QPoint(0, top), band);
-    }
   }
   return painter.end();
 }
@@ -176,14 +205,10 @@ void RunPrintPreview(const PrinterSetup& setup, int pages, const PrintBandFuncti
     // The preview's pages are drawn once, as its window would, into a printer nobody reads.
     CurrentPrintPreviewHook()([&] {
       const PrintPageSize size = PageSizeOf(setup);
-      const int band_height = PrintBandHeight(size.width);
+      CBandImages bands(size);
       for (int page = 0; page < pages; ++page)
-        for (int top = 0; top < size.height; top += band_height) {
-          QImage band(size.width, std::min(band_height, size.height - top), QImage::Format_RGB32);
-          band.fill(Qt::white);
-          CRasterPainter raster(band, DeviceKind::kPrinter, size.dpi_x);
-          draw(page, raster, top);
-        }
+        for (int top = 0; top < size.height; top += bands.Height())
+          if (!bands.Draw(page, top, draw, nullptr)) return false;
       return true;
     });
     return;

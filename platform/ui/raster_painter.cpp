@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/large_memory.h"
 #include "platform/base/line_pixels.h"
 
 namespace platform::ui {
@@ -38,7 +39,29 @@ std::vector<int> DashesOf(PenStyle style) {
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
+struct LargePixels {
+  void* data;
+  size_t bytes;
+};
+
+void FreeLargePixels(void* info) {
+  auto* pixels = static_cast<LargePixels*>(info);
+  UnmapLargeBlock(pixels->data, pixels->bytes);
+  delete pixels;
+}
+
 }  // namespace
+
+QImage NewRasterImage(int width, int height) {
+  width = std::max(width, 0), height = std::max(height, 0);
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (bytes < kLargeArrayBytes) return QImage(width, height, QImage::Format_RGB32);
+  void* data = MapLargeBlock(bytes);
+  if (!data) return QImage();
+  // The image frees the block when its last copy goes.
+  return QImage(static_cast<uchar*>(data), width, height, qsizetype(width) * 4, QImage::Format_RGB32, FreeLargePixels,
+                new LargePixels{data, bytes});
+}
 
 QColor ToQColor(Color c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 Color FromQRgb(QRgb rgb) { return Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
@@ -72,7 +95,7 @@ CRasterPainter::CRasterPainter(QImage& image, DeviceKind kind, int pixels_per_in
 }
 
 CRasterPainter::CRasterPainter(int width, int height, Color fill, DeviceKind kind, int pixels_per_inch)
-    : owned_(std::make_unique<QImage>(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32)),
+    : owned_(std::make_unique<QImage>(NewRasterImage(width, height))),
       image_(owned_.get()), kind_(kind), ppi_(pixels_per_inch) {
   image_->fill(ToQColor(fill));
   s_.clip = QRegion(0, 0, image_->width(), image_->height());

@@ -18,6 +18,10 @@ namespace platform::ui {
 
 QColor ToQColor(Color c);
 Color FromQRgb(QRgb rgb);
+// A new Format_RGB32 image, its pixels not set. A picture of megabytes lies in large-block memory, so
+// that filling it costs a few page faults rather than thousands (a printed band or a capture is filled
+// right after it is made); a null image when the memory is not there.
+QImage NewRasterImage(int width, int height);
 // Converts between a QImage (any format) and a Bitmap.
 Bitmap ToBitmap(const QImage& image);
 QImage ToQImage(const Bitmap& bitmap);

@@ -122,13 +122,13 @@ std::string CaptureWord(CCommandView& target, const BitmapCaptureChoices& choice
   if (!view) return "ERROR>  'CreateBitmap' works in the editor's window only.\r\n";
   platform::PixRect pixels;
   std::string error;
-  const platform::Bitmap picture = DrawViewCapture(*view, choices, area_mode, area, &pixels, &error);
-  if (!error.empty()) return error;
+  const std::unique_ptr<platform::Painter> picture = DrawViewCapturePicture(*view, choices, area_mode, area, &pixels, &error);
+  if (!picture) return error;
   if (choices.destination == 1)
-    return platform::ui::WriteBitmapFile(picture, choices.file, &error) ? std::string() : error;
+    return platform::ui::WriteBitmapFile(*picture, pixels, choices.file, &error) ? std::string() : error;
   if (choices.destination == 0) {
     static platform::ui::CClipboard clipboard("VEDUVAVUDA");
-    clipboard.SetImage(picture);
+    clipboard.SetImage(picture->GrabBitmap(pixels));
   }
   return std::string();
 }

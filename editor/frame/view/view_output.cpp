@@ -21,6 +21,13 @@ int HatchCoordinate(int64_t v) { return int(std::clamp<int64_t>(v, -kPixelLimit,
 
 platform::Bitmap DrawViewCapture(CCellView& view, const BitmapCaptureChoices& choices, int area_mode, const Rect& area,
                                  platform::PixRect* pixels, std::string* error) {
+  const std::unique_ptr<platform::Painter> picture = DrawViewCapturePicture(view, choices, area_mode, area, pixels, error);
+  return picture ? picture->GrabBitmap(*pixels) : platform::Bitmap();
+}
+
+std::unique_ptr<platform::Painter> DrawViewCapturePicture(CCellView& view, const BitmapCaptureChoices& choices,
+                                                          int area_mode, const Rect& area, platform::PixRect* pixels,
+                                                          std::string* error) {
   const ViewMapping& map = view.Mapping();
   const platform::PixRect client{0, 0, view.ClientWidthPx(), view.ClientHeightPx()};
   platform::PixRect rect = client;
@@ -34,11 +41,11 @@ platform::Bitmap DrawViewCapture(CCellView& view, const BitmapCaptureChoices& ch
   CCell* cell = view.TopCell();
   if (!cell || !view.LayerServices()) {
     *error = "ERROR>  No cell is opened.\r\n";
-    return {};
+    return nullptr;
   }
   if (rect.IsEmpty()) {
     *error = "ERROR>  The capture area lies outside the window: nothing is captured.\r\n";
-    return {};
+    return nullptr;
   }
   const Point a = map.ToWorld(rect.left, rect.top), b = map.ToWorld(rect.right, rect.bottom);
   const Rect world = NormalizedRect({a.x, a.y, b.x, b.y});
@@ -48,7 +55,7 @@ platform::Bitmap DrawViewCapture(CCellView& view, const BitmapCaptureChoices& ch
       view.BackBuffer() ? view.BackBuffer()->CreateCompatible(rect.right, rect.bottom) : nullptr;
   if (!target) {
     *error = "ERROR>  The window has no picture to capture yet.\r\n";
-    return {};
+    return nullptr;
   }
   {
     CCapturePainter painter(target.get(), rect, view.LayerServices(), choices.background != 0, choices.fill != 0,
@@ -66,7 +73,7 @@ platform::Bitmap DrawViewCapture(CCellView& view, const BitmapCaptureChoices& ch
     view.Rulers().Draw(*target);
     target->ResetClip();
   }
-  return target->GrabBitmap(rect);
+  return target;
 }
 
 // --- a printed page ---

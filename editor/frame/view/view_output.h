@@ -23,6 +23,11 @@ struct PrintPageMetrics;
 // area lies outside the window.
 platform::Bitmap DrawViewCapture(CCellView& view, const BitmapCaptureChoices& choices, int area_mode, const Rect& area,
                                  platform::PixRect* pixels, std::string* error);
+// The same picture left on the painter it was drawn on, *pixels its rectangle there (a file can be
+// written from it without a copy of the picture); null with the message in *error.
+std::unique_ptr<platform::Painter> DrawViewCapturePicture(CCellView& view, const BitmapCaptureChoices& choices,
+                                                          int area_mode, const Rect& area, platform::PixRect* pixels,
+                                                          std::string* error);
 
 // The view seen through one printed page: its cell, level, edit-in-place state and settings, mapped so
 // that `tile` spans the page's width; the page's rows from `band_top` are drawn (a band of the page).

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/base/files.h"
+#include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/print_job.h"
@@ -75,6 +76,39 @@ TEST_F(PrintJobTest, APdfThatCannotBeWrittenLeavesTheOldFileAndNoPart) {
   EXPECT_FALSE(RunPrintJob(PrinterSetup(), {std::string(), TempPath("taken.pdf")}, 1, Recorder(), &error));
   EXPECT_EQ(ReadFileBytes(TempPath("taken.pdf/old")), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"taken.pdf"});
+}
+
+// The band pictures are made once a job and drawn on again: each band must still start white, and a
+// page must keep the pixels of its own bands, not those drawn later on the same picture.
+TEST_F(PrintJobTest, EveryBandStartsWhiteAndEveryPageKeepsItsOwnBands) {
+  PrinterSetup setup;
+  setup.resolution = 600;  // three bands a page, the last one shorter
+  int not_white = 0;
+  const PrintBandFunction draw = [&](int page, Painter& band, int top) {
+    const PixRect b = band.Bounds();
+    for (const PixPoint p : {PixPoint{0, 0}, PixPoint{b.right - 1, b.bottom - 1}, PixPoint{b.right / 2, b.bottom / 2}})
+      if (band.GetPixel(p.x, p.y) != 0xffffff) ++not_white;
+    if ((page == 0 && top == 0) || (page == 1 && top + b.Height() == 7016))
+      band.FillRect(b, Brush{BrushStyle::kSolid, 0, {}});
+  };
+  std::string error;
+  ASSERT_TRUE(RunPrintJob(setup, {std::string(), TempPath("bands.pdf")}, 2, draw, &error)) << error;
+  EXPECT_EQ(not_white, 0);
+  constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
+  if (!FileExists(kPdfToPpm)) GTEST_SKIP() << "no " << kPdfToPpm << ": the pages are not read back";
+  StartOptions options;
+  options.output_file = TempPath("ppm.txt");
+  ASSERT_EQ(RunProcess(kPdfToPpm, {"-r", "20", "-png", TempPath("bands.pdf"), TempPath("page")}, options), 0);
+  const QImage one(QString::fromStdString(TempPath("page-1.png"))), two(QString::fromStdString(TempPath("page-2.png")));
+  ASSERT_FALSE(one.isNull() || two.isNull());
+  const auto dark = [](const QImage& page, double y) { return qGray(page.pixel(page.width() / 2, int(y * (page.height() - 1)))) < 128; };
+  // Page 1: its first band (3381 of 7016 rows) black; page 2: its last 254 rows.
+  EXPECT_TRUE(dark(one, 0.2));
+  EXPECT_FALSE(dark(one, 0.7));
+  EXPECT_FALSE(dark(one, 1.0));
+  EXPECT_FALSE(dark(two, 0.2));
+  EXPECT_FALSE(dark(two, 0.7));
+  EXPECT_TRUE(dark(two, 1.0));
 }
 
 }  // namespace

@@ -165,6 +165,24 @@ TEST_F(BmpTest, ACapturesFileHasNoResolutionAndMatchesTheClipboardPicture) {
   EXPECT_TRUE(testing::TempDirTest::ReadFileBytes(path) == EncodeBmp24(tall, 0));
 }
 
+// A picture written straight from the painter's image gives the bytes of the same rectangle grabbed
+// first, for a picture in large-block memory and a rectangle not at the origin; a rectangle reaching
+// outside the picture is read through the grab (its outside pixels 0).
+TEST_F(BmpTest, APaintersPictureIsWrittenAsItsGrabbedRectangle) {
+  TestApplication();
+  CRasterPainter picture(1203, 1001, Rgb(250, 240, 230));  // over 4 MB of pixels
+  for (int y = 0; y < 1001; y += 7) picture.SetPixel((y * 13) % 1203, y, Rgb(uint8_t(y), 17, uint8_t(y >> 3)));
+  picture.FillRect({600, 20, 700, 90}, Brush{BrushStyle::kSolid, Rgb(10, 200, 30), {}});
+  for (const PixRect r : {PixRect{0, 0, 1203, 1001}, PixRect{101, 33, 1102, 950}, PixRect{1100, 900, 1300, 1100}}) {
+    const std::string path = TempPath("picture.bmp");
+    ASSERT_TRUE(WriteBitmapFile(picture, r, path));
+    EXPECT_TRUE(ReadFileBytes(path) == EncodeBmp24(picture.GrabBitmap(r), 0)) << r.left << "," << r.top;
+  }
+  std::string message;
+  EXPECT_FALSE(WriteBitmapFile(picture, {0, 0, 10, 10}, TempPath("missing/dir/out.bmp"), &message));
+  EXPECT_EQ(message, "ERROR>  Cannot write the bitmap file '" + TempPath("missing/dir/out.bmp") + "'.\r\n");
+}
+
 TEST(OwnerDrawTest, IconsFromAStripDropTheMaskColourAndTreesInsertSorted) {
   TestApplication();
   QImage strip(32, 16, QImage::Format_RGB32);
