@@ -289,6 +289,12 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
     undo_bracket_ = 0;
     return false;
   }
+  if (word == kClearReferenceWord) {
+    CCommandHost* host = CommandHost();
+    if (CCommandView* view = host ? host->GetActiveView() : nullptr)
+      view->SetReferencePoint({kNoReferencePoint, kNoReferencePoint});
+    return false;
+  }
   if (word == "setitemnumber") {
     auto n = tokens.size() > 1 ? platform::ParseInt32(tokens[1]) : std::nullopt;
     // Object ids are never negative; a number outside them would make the translation overflow.

@@ -12,7 +12,9 @@
 // A replay (offered when the cell's window first shows) runs the lines again through the interpreter,
 // only editing commands and the snapshot's option words; it translates the object ids of selectid and
 // deselectid lines to the ids the replay produces, brackets "startnewundo"/"stopnewundo" into one undo
-// step, and afterwards restores the settings it found and appends a fresh snapshot.
+// step, clears the window's reference point at a "clearreferencepoint" line (a click in the window
+// clears the point, and the commands after it turn about another centre), and afterwards restores the
+// settings it found and appends a fresh snapshot.
 
 #include <memory>
 #include <string>
@@ -61,6 +63,8 @@ class CJournal : public CCellJournal {
   static std::string FormatLine(std::string_view word, const std::vector<std::string>& args);
   // Splits a journal line, reading quoted arguments back as one.
   static std::vector<std::string> SplitLine(std::string_view line);
+  // The journal's own line for a reference point cleared by a click (no command word clears it).
+  static constexpr const char* kClearReferenceWord = "clearreferencepoint";
 
  private:
   int WriteLine(std::string_view line);

@@ -362,3 +362,20 @@ TEST_F(JournalTest, ANegativeItemNumberIsSkippedNotTranslatedAround) {
   EXPECT_TRUE(log.Contains("Journal line 2 skipped: '-2147483648' is no object id."));
   EXPECT_TRUE(log.Contains("Journal line 4 skipped"));
 }
+
+TEST_F(JournalTest, AClearedReferencePointIsClearedAgainByTheReplay) {
+  struct ReferenceView : FakeView {
+    void SetReferencePoint(const Point& p) override { reference = p; }
+  } view;
+  view.cell = cell_;
+  view.reference = {5000, 5000};
+  host_.view = &view;
+  WriteJournal("[VERSION=PRO]\nclearreferencepoint\nrotate 90\n");
+  StrictPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDOK);
+  Journal()->Replay();
+  EXPECT_EQ(view.reference.x, kNoReferencePoint);
+  // The journal's own line runs no command.
+  EXPECT_EQ(ran_, (std::vector<std::string>{"rotate 90"}));
+  host_.view = &view_;
+}

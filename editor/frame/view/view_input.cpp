@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editor/commands/journal.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_rt_errors.h"
 #include "editor/frame/settings/editor_settings.h"
@@ -189,6 +190,8 @@ void CCellView::ClearReferencePoint() {
   const platform::PixPoint c = EditToClient(reference_);
   reference_ = {kNoReferencePoint, kNoReferencePoint};
   InvalidatePixels(c.x - 5, c.y - 5, c.x + 6, c.y + 6);
+  // The point was set by a journaled line; a replay must lose it here too.
+  if (doc_) doc_->RecordCommand(CJournal::kClearReferenceWord, {});
 }
 
 void CCellView::OnLButtonDown(int flags, int x, int y) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -348,6 +349,24 @@ namespace {
 // another, whose view is set to the window's (".view") so that typed picks use the same squares: the
 // cells dump alike, selection included, after every row, and the journals hold the same lines. A row
 // whose word has no handler yet is left out, naming it.
+TEST_F(SelectToolsTest, AClickThatClearsTheReferencePointIsJournaled) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  RunLine("Rectangle poly 0,0 10,5");
+  RunLine("ReferencePoint 1,1");
+  ASSERT_EQ(H().View().GetReferencePoint().x, 1000);
+  Do("click 5,2");
+  EXPECT_EQ(H().View().GetReferencePoint().x, kNoReferencePoint);
+  // Only the click that cleared a point writes the line.
+  Do("click 5,2");
+  std::vector<std::string> lines = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+  const auto at = std::find(lines.begin(), lines.end(), "referencepoint 1,1");
+  ASSERT_NE(at, lines.end());
+  lines.erase(lines.begin(), at + 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "clearreferencepoint");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "clearreferencepoint"), 1);
+}
+
 TEST_F(SelectToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
   H().Frame().EditorSettings().SetDisableJournaling(0);
   // The double click's Attribute dialog is cancelled, as in the tables above.
