@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -37,7 +39,9 @@ struct SizeProcess {
   CEdgeBufDiskQ* kept = nullptr;   // rectilinear rings' own pieces
   CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
   CEdgeBufDiskQ* result = nullptr; // shrunk rectangles, which need no last sweep
+  CGrownPolygons* grown = nullptr;  // growing: the grown polygons' boxes
   WalkPoint previous;
+  GrownBox extent;                  // of the offset vertices of the current ring
   std::vector<double> rects;  // work buffers, kept from ring to ring
   std::vector<SectionPiece> bottoms, tops;
 };
@@ -57,7 +61,15 @@ bool MeetsAtVertex(const EdgeRingRecord& a, const EdgeRingRecord& b) {
   return PieceTravelEnd(a).y == PieceTravelStart(b).y;
 }
 
+void ExtendExtent(const WalkPoint& p) {
+  GrownBox& e = g_size.extent;
+  e.left = std::min(e.left, p.x), e.right = std::max(e.right, p.x);
+  e.bottom = std::min(e.bottom, p.y), e.top = std::max(e.top, p.y);
+}
+
 void EmitOffsetEdge(const EdgeRingRecord& a, const WalkPoint& to) {
+  ExtendExtent(g_size.previous);
+  ExtendExtent(to);
   if (g_size.offsets)
     g_size.offsets->AddEdgeTyped(g_size.previous.x, g_size.previous.y, to.x, to.y, a.dir, PolygonCounter());
   g_size.previous = to;
@@ -210,13 +222,17 @@ bool RectangleRing(EdgeRingRecord* root, double box[4]) {
 
 // A rectangle's Minkowski sum with the square is the rectangle widened by the amount on every side, and
 // its difference the rectangle narrowed, or nothing once a side is no longer than twice the amount. The
-// other rings' bands stay out of it (their polygons are disjoint from this one), so the box goes to the
-// kept pieces alone; narrowed, it is disjoint from every other ring's result too and goes straight to
-// the result, as the last sweep would leave it.
+// widened box is held for the growth's meeting test (it is merged only where it meets another grown
+// polygon); narrowed, it is disjoint from every other ring's result and goes straight to the result, as
+// the last sweep would leave it.
 void SizeRectangle(const double box[4]) {
   const double d = g_size.amount;
   const double left = box[0] - d, bottom = box[1] - d, right = box[2] + d, top = box[3] + d;
   if (left >= right || bottom >= top) return;
+  if (g_size.grown) {
+    g_size.grown->AddRectangle(GrownBox{left, bottom, right, top});
+    return;
+  }
   CEdgeBufDiskQ* q = d < 0 && g_size.result ? g_size.result : g_size.kept;
   q->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
   q->AddEdgeRaw(left, top, right, top, 0, 0, 2);
@@ -256,8 +272,20 @@ void SizeRingDone(EdgeRingRecord* piece) {
   } else if (g_size.kept && RectilinearRing(root)) {
     const bool done = g_size.amount < 0 ? ShrinkRingRectangles(root) : GrowRingRectangles(root);
     if (!done) BandRingSet(root);
+    if (g_size.grown) {
+      GrownBox b{root->x1, root->y1, root->x2, root->y1};
+      for (EdgeRingRecord* r = root->ringNext; r != root; r = r->ringNext) {
+        b.left = std::min(b.left, r->x1), b.right = std::max(b.right, r->x2);
+        b.bottom = std::min(b.bottom, r->y1), b.top = std::max(b.top, r->y1);
+      }
+      const double d = g_size.amount;
+      g_size.grown->AddMerged(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
+    }
   } else {
+    const double inf = std::numeric_limits<double>::infinity();
+    g_size.extent = GrownBox{inf, inf, -inf, -inf};
     OffsetRingSet(root);
+    if (g_size.grown && g_size.extent.left <= g_size.extent.right) g_size.grown->AddMerged(g_size.extent);
   }
   FreeEdgeRing(root);
   ++CurrentRun().polygon_counter;
@@ -597,11 +625,15 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   g_size.kept = &q12;
   g_size.bands = amount < 0 ? &q13 : &q12;
   g_size.result = amount < 0 ? &q3 : nullptr;
+  CGrownPolygons grown;
+  g_size.grown = amount > 0 ? &grown : nullptr;
+  if (amount > 0) grown.Reserve(static_cast<size_t>(n) / 2);
   if (amount == 0) g_size.kept = g_size.bands = nullptr;
   CurrentRun().polygon_counter = 1;
   if (amount < 0) q2.SetSortOnSpill(false);
   const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q2, MergeOneLayerEdge, SizeRingDone);
   g_size.offsets = g_size.kept = g_size.bands = g_size.result = nullptr;
+  g_size.grown = nullptr;
   std::vector<double>().swap(g_size.rects);
   std::vector<SectionPiece>().swap(g_size.bottoms);
   std::vector<SectionPiece>().swap(g_size.tops);
@@ -616,8 +648,10 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
     }
   }
   q2.Reset();
+  // Growing: only the grown rectangles that meet another grown polygon are merged with the rest.
+  if (ok && amount > 0) ok = grown.SendMeetingTo(&q12);
   if (!ok || !q12.EndWrite(0) || !q13.EndWrite(0)) return FailQueues();
-  if (q12.Total() == 0 && q3.Total() == 0) {
+  if (q12.Total() == 0 && q3.Total() == 0 && !grown.AnyApart()) {
     q12.Reset();
     q13.Reset();
     return WriteEdgeFile(target, nullptr) && !CurrentRun().failed;
@@ -632,8 +666,16 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   }
   q12.Reset();
   q13.Reset();
-  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(target, &q3)) return FailQueues();
-  *output_count = q3.Total();
+  if (!ok || !q3.EndWrite(0)) return FailQueues();
+  CEdgeBufDiskQ q4(4);
+  CEdgeBufDiskQ* out = &q3;
+  if (grown.AnyApart()) {
+    if (!grown.WriteWith(&q3, &q4)) return FailQueues();
+    q3.Reset();
+    out = &q4;
+  }
+  if (!WriteEdgeFile(target, out)) return FailQueues();
+  *output_count = out->Total();
   return !CurrentRun().failed;
 }
 

@@ -1,10 +1,12 @@
 #include "engine/layers/octbias_grow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -78,25 +80,39 @@ bool WriteOutlines(CEdgeBufDiskQ* from, CEdgeBufDiskQ* to) {
 // GROW of a rectilinear layer by amounts none of which is negative: moving the bottom and top faces
 // out widens every column of the region, moving the left and right faces every row, so the result is
 // the Minkowski sum with the box of the four amounts, which distributes over a union: the merged
-// rings' rectangles each widened by the amounts, merged once.
+// rings' rectangles each widened by the amounts, merged once where grown polygons can meet.
 struct GrowProcess {
   double right = 0, top = 0, left = 0, bottom = 0;
   CEdgeBufDiskQ* out = nullptr;
   bool damaged = false;
   std::vector<double> rects;
+  CGrownPolygons grown;
 };
 GrowProcess g_grow;
 
 void GrowRingDone(EdgeRingRecord* piece) {
   EdgeRingRecord* root = CompleteEdgeRing(piece);
   if (!root) return;
+  double box[4] = {0, 0, 0, 0};
+  if (RingIsRectangle(root, box)) {
+    g_grow.grown.AddRectangle(
+        GrownBox{box[0] - g_grow.left, box[1] - g_grow.bottom, box[2] + g_grow.right, box[3] + g_grow.top});
+    FreeEdgeRing(root);
+    return;
+  }
   if (!RectilinearRingRectangles(root, &g_grow.rects)) g_grow.damaged = true;
   const std::vector<double>& b = g_grow.rects;
+  GrownBox around{};
   for (size_t k = 0; g_grow.out && k < b.size(); k += 4) {
     const double left = b[k] - g_grow.left, right = b[k + 2] + g_grow.right;
-    g_grow.out->AddEdgeRaw(left, b[k + 1] - g_grow.bottom, right, b[k + 1] - g_grow.bottom, 0, 0, 1);
-    g_grow.out->AddEdgeRaw(left, b[k + 3] + g_grow.top, right, b[k + 3] + g_grow.top, 0, 0, 2);
+    const double bottom = b[k + 1] - g_grow.bottom, top = b[k + 3] + g_grow.top;
+    g_grow.out->AddEdgeRaw(left, bottom, right, bottom, 0, 0, 1);
+    g_grow.out->AddEdgeRaw(left, top, right, top, 0, 0, 2);
+    if (k == 0) around = GrownBox{left, bottom, right, top};
+    around.left = std::min(around.left, left), around.bottom = std::min(around.bottom, bottom);
+    around.right = std::max(around.right, right), around.top = std::max(around.top, top);
   }
+  if (!b.empty()) g_grow.grown.AddMerged(around);
   FreeEdgeRing(root);
 }
 
@@ -107,16 +123,19 @@ bool GrowRectilinearRings(CEdgeBufDiskQ* source, CEdgeBufDiskQ* out, double righ
   g_grow.right = right, g_grow.top = top, g_grow.left = left, g_grow.bottom = bottom;
   g_grow.out = out;
   g_grow.damaged = false;
+  g_grow.grown = CGrownPolygons();
+  g_grow.grown.Reserve(static_cast<size_t>(source->Total()) / 2);
   *swept = RunLayerMergeSweep(1, source, nullptr, out, MergeOneLayerEdge, GrowRingDone);
   g_grow.out = nullptr;
-  g_grow.rects.clear();
+  std::vector<double>().swap(g_grow.rects);
   if (!*swept) return false;
   if (g_grow.damaged) {
+    g_grow.grown = CGrownPolygons();
     out->Reset();
     *swept = source->Rewind(1);
     return false;
   }
-  *swept = out->EndWrite(0);
+  *swept = g_grow.grown.SendMeetingTo(out) && out->EndWrite(0);
   return *swept;
 }
 
@@ -225,6 +244,7 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
   }
   CEdgeBufDiskQ* current = &q1;
   bool swept = true;
+  g_grow.grown = CGrownPolygons();
   if (right >= 0 && top >= 0 && left >= 0 && bottom >= 0 && AllEdgesHorizontal(&q1) &&
       GrowRectilinearRings(&q1, &q12, right, top, left, bottom, &swept)) {
     q1.Reset();
@@ -255,8 +275,18 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
   q1.Reset();
   q11.Reset();
   q12.Reset();
-  if (!merged || !q3.EndWrite(0) || !WriteEdgeFile(target, &q3)) return Fail();
-  LogRunMessage("   '%d' TO '%d' EDGES", n, q3.Total());
+  if (!merged || !q3.EndWrite(0)) return Fail();
+  // The grown rectangles apart from every other grown polygon join the merged rest.
+  CEdgeBufDiskQ q4(4);
+  CEdgeBufDiskQ* out = &q3;
+  if (g_grow.grown.AnyApart()) {
+    if (!g_grow.grown.WriteWith(&q3, &q4)) return Fail();
+    q3.Reset();
+    out = &q4;
+  }
+  g_grow.grown = CGrownPolygons();
+  if (!WriteEdgeFile(target, out)) return Fail();
+  LogRunMessage("   '%d' TO '%d' EDGES", n, out->Total());
   return !CurrentRun().failed;
 }
 

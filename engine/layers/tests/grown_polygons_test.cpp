@@ -1,0 +1,72 @@
+#include "engine/layers/grown_polygons.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace engine {
+namespace {
+
+bool Meet(const GrownBox& a, const GrownBox& b) {
+  return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+TEST(GrownPolygonsTest, BoxesMeetingOthersTable) {
+  struct Case {
+    const char* name;
+    std::vector<GrownBox> boxes;
+    std::vector<char> meets;
+  };
+  const Case cases[] = {
+      {"apart", {{0, 0, 10, 10}, {11, 0, 20, 10}, {0, 11, 10, 20}}, {0, 0, 0}},
+      {"sides touch", {{0, 0, 10, 10}, {10, 2, 20, 8}}, {1, 1}},
+      {"corners touch", {{0, 0, 10, 10}, {10, 10, 20, 20}}, {1, 1}},
+      {"nested", {{0, 0, 100, 100}, {40, 40, 60, 60}}, {1, 1}},
+      {"one left end, one above the other", {{0, 0, 10, 10}, {0, 20, 10, 30}, {0, 40, 5, 50}}, {0, 0, 0}},
+      // Once joined, a long box and a short one stand for their whole y range: the third box is reported
+      // though it meets neither (the cheap side).
+      {"a joined long box shadows its y range", {{0, 0, 100, 1}, {10, 1, 20, 5}, {30, 2, 40, 5}, {50, 1, 60, 3}},
+       {1, 1, 1, 1}},
+      {"a box that ended before the next begins", {{0, 0, 10, 10}, {11, 0, 20, 10}, {5, 20, 15, 30}}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> by_left;
+    EXPECT_EQ(BoxesMeetingOthers(c.boxes, &by_left), c.meets);
+    ASSERT_EQ(by_left.size(), c.boxes.size());
+    for (size_t k = 1; k < by_left.size(); ++k) {
+      const GrownBox &a = c.boxes[by_left[k - 1]], &b = c.boxes[by_left[k]];
+      EXPECT_TRUE(a.left < b.left || (a.left == b.left && a.bottom <= b.bottom));
+    }
+  }
+}
+
+// Every box that meets another is reported, on random boxes of a coarse grid where sides and corners
+// often coincide; the boxes reported without a partner stay few.
+TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> at(0, 200), side(1, 6);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<GrownBox> boxes;
+    for (int k = 0; k < 300; ++k) {
+      const double x = at(random), y = at(random);
+      boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
+    }
+    const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
+    size_t extra = 0, meeting = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      bool truly = false;
+      for (size_t j = 0; j < boxes.size() && !truly; ++j) truly = i != j && Meet(boxes[i], boxes[j]);
+      if (truly) {
+        EXPECT_TRUE(meets[i]) << "round " << round << " box " << i;
+        ++meeting;
+      } else {
+        extra += meets[i] ? 1 : 0;
+      }
+    }
+    EXPECT_LE(extra, meeting / 4 + 2) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace engine
