@@ -3,8 +3,9 @@
 // from the merged layer files, its step's boundary and relation edges counted as part of it: WIDTH A LT
 // 0.3, EXT A LT 0.3, EXT[H] A LT 0.3, EXT A B LT 0.3, ENC A B LT 0.1, INT A B LT 0.3 and LENGTH A LT 0.2,
 // each with a message into a counting error writer. Then the whole seven-rule deck from the raw boxes,
-// merges included. One line per operation: op=... seconds=... cpu_seconds=... errors=... output_records=...
-// peak_rss_kb=... (cpu_seconds: the processor time, user and system, for comparisons on a loaded machine)
+// merges included, each layer's boundary edges made once as a compiled DRC step makes them. One line per
+// operation: op=... seconds=... cpu_seconds=... errors=... output_records=... peak_rss_kb=...
+// (cpu_seconds: the processor time, user and system, for comparisons on a loaded machine)
 // Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk]   (default: a new temporary folder, removed;
 // --ops runs only the named checks and no deck; --full-walk hands every active edge to every stop's
 // callback, the reference the touched-stretch sweeps must agree with)
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,14 @@ struct Step {
   bool boundary;
 };
 
-bool Boundary(const char* in, const char* out) { return engine::GenerateBoundaryEdges(in, out); }
+// Set while the deck runs: as in a compiled DRC step, a layer's boundary edges are made once for all of
+// its rules (the relation edges still once per two-layer rule).
+std::set<std::string>* g_prepared = nullptr;
+
+bool Boundary(const char* in, const char* out) {
+  if (g_prepared && !g_prepared->insert(out).second) return true;
+  return engine::GenerateBoundaryEdges(in, out);
+}
 bool Relation() {
   return Boundary("A", "AB") && Boundary("B", "BB") && engine::GenerateRelationEdges("AB", "BB", "RA", "RB", 1);
 }
@@ -187,8 +196,11 @@ int main(int argc, char** argv) {
     }
   }
   if (only.empty()) ok = timed("deck", [] {
+         std::set<std::string> prepared;
+         g_prepared = &prepared;
          bool good = engine::MergeLayer("A_RAW", "A") && engine::MergeLayer("B_RAW", "B");
          for (const Step& s : Checks()) good = s.run() && good;
+         g_prepared = nullptr;
          return good;
        }, nullptr, false) && ok;
   engine::FreePairList(&engine::PairRecords());
