@@ -17,6 +17,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/fresh_groups.h"
+#include "editor/document/new_cell.h"
 #include "geometry/geo_text.h"
 #include "platform/base/atomic_write.h"
 #include "platform/base/files.h"
@@ -113,17 +114,9 @@ void DropNewCell(CProject* project, CCell* cell) {
 
 }  // namespace
 
-// The new cell with copies of the selection moved by (-dx, -dy); null (nothing left behind) when refused
-// or when it cannot be written.
-static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int32_t dx, int32_t dy) {
-  CCell* edit = doc.GetEditCell();
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
-  if (!edit || edit != doc.GetTopCell() || name.empty() || !project) return nullptr;
-  if (doc.GetCellView() && doc.GetCellView()->IsEditingInPlace()) return nullptr;
-  CObjArray selected;
-  std::as_const(*edit).Selection().CopyTo(&selected);
-  if (selected.GetSize() == 0) return nullptr;
+CCell* MakeProjectCell(CProject* project, const std::string& name, const std::vector<const CObj*>& objects,
+                       int32_t dx, int32_t dy) {
+  if (!project || name.empty()) return nullptr;
   if (project->IsReadOnly()) {
     platform::LogText(platform::kLogError, "ERROR>  Project has read-only attribute.\r\n");
     return nullptr;
@@ -138,8 +131,8 @@ static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int3
   cell->SetFolder(cell->MakeFolderName());
   cell->SetFlags(kCellLoaded);
   CFreshGroups groups(cell.get());
-  for (const CObj* o : selected) {
-    std::unique_ptr<CObj> copy(o->Clone());
+  for (const CObj* o : objects) {
+    std::unique_ptr<CObj> copy(o ? o->Clone() : nullptr);
     if (!copy) continue;
     copy->SetId(-1);
     copy->SetSelected(0);
@@ -162,6 +155,40 @@ static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int3
     return nullptr;
   }
   return made;
+}
+
+std::unique_ptr<CInstance> UnitInstanceOf(CCell* cell, const Rect& place) {
+  const Rect& nb = cell->GetBox();
+  auto instance = std::make_unique<CInstance>();
+  instance->SetKind(kKindInstance);
+  instance->SetSelected(1);
+  instance->SetCellName(cell->GetName());
+  instance->SetColumns(1);
+  instance->SetRows(1);
+  instance->SetColumnSpacing(SaturateToInt32(int64_t(nb.right) - nb.left));
+  instance->SetRowSpacing(SaturateToInt32(int64_t(nb.top) - nb.bottom));
+  auto* t = new CTransform();
+  t->Set(0, 1.0, 1, int32_t((int64_t(place.left) + place.right) / 2 - (int64_t(nb.left) + nb.right) / 2),
+         int32_t((int64_t(place.bottom) + place.top) / 2 - (int64_t(nb.bottom) + nb.top) / 2));
+  t->UpdateMatrix();
+  instance->SetTransform(t);
+  instance->SetCell(cell);
+  instance->RecalcBox();
+  return instance;
+}
+
+// The new cell with copies of the selection moved by (-dx, -dy); null (nothing left behind) when refused
+// or when it cannot be written.
+static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int32_t dx, int32_t dy) {
+  CCell* edit = doc.GetEditCell();
+  CDocFrame* frame = DocFrame();
+  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  if (!edit || edit != doc.GetTopCell() || name.empty() || !project) return nullptr;
+  if (doc.GetCellView() && doc.GetCellView()->IsEditingInPlace()) return nullptr;
+  CObjArray selected;
+  std::as_const(*edit).Selection().CopyTo(&selected);
+  if (selected.GetSize() == 0) return nullptr;
+  return MakeProjectCell(project, name, std::vector<const CObj*>(selected.begin(), selected.end()), dx, dy);
 }
 
 int CCellDoc::NewCellFromSelection(const std::string& name) {
@@ -197,22 +224,7 @@ int CCellDoc::SaveSelectionAsCell(const std::string& name, int replace, const st
   }
   platform::WaitCursor wait;
   const Rect box_before = cell->GetBox();
-  const Rect& nb = made->GetBox();
-  auto instance = std::make_unique<CInstance>();
-  instance->SetKind(kKindInstance);
-  instance->SetSelected(1);
-  instance->SetCellName(made->GetName());
-  instance->SetColumns(1);
-  instance->SetRows(1);
-  instance->SetColumnSpacing(SaturateToInt32(int64_t(nb.right) - nb.left));
-  instance->SetRowSpacing(SaturateToInt32(int64_t(nb.top) - nb.bottom));
-  auto* t = new CTransform();
-  t->Set(0, 1.0, 1, int32_t((int64_t(box.left) + box.right) / 2 - (int64_t(nb.left) + nb.right) / 2),
-         int32_t((int64_t(box.bottom) + box.top) / 2 - (int64_t(nb.bottom) + nb.top) / 2));
-  t->UpdateMatrix();
-  instance->SetTransform(t);
-  instance->SetCell(made);
-  instance->RecalcBox();
+  std::unique_ptr<CInstance> instance = UnitInstanceOf(made, box);
   cell->Selection().Clear();
   cell->UndoBeginStepWithView(EditViewRect(), 1, selected.GetSize() + 1);
   Rect area = box;

@@ -12,13 +12,17 @@
 #include "editor/database/circle.h"
 #include "editor/database/ellipse.h"
 #include "editor/database/group_table.h"
+#include "editor/database/instance.h"
 #include "editor/database/obj.h"
 #include "editor/database/path.h"
+#include "editor/database/project.h"
 #include "editor/database/rect_relations.h"
 #include "editor/database/transform.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/doc_services.h"
 #include "editor/document/fresh_groups.h"
+#include "editor/document/new_cell.h"
 #include "editor/document/repeat_question.h"
 #include "geometry/planar.h"
 #include "platform/base/log.h"
@@ -99,6 +103,42 @@ std::vector<bool> DroppedPlaces(int64_t places, int64_t per_place, double densit
   return dropped;
 }
 
+// The array-instance mode's unit: the one source itself when it is a plain 1 x 1 instance (unturned,
+// unscaled, unreflected), else a 1 x 1 instance of a new cell of the project holding the sources with
+// the centre of their box on its origin, placed where the sources are. Null when refused (its message
+// given).
+std::unique_ptr<CInstance> RepeatUnit(CCell& edit, const std::vector<CObj*>& sources) {
+  if (sources.size() == 1 && sources[0]->GetKind() == kKindInstance) {
+    const auto& one = static_cast<const CInstance&>(*sources[0]);
+    const CTransform* t = one.GetTransform();
+    if (one.GetColumns() == 1 && one.GetRows() == 1 &&
+        (!t || (std::fabs(t->GetMagnification() - 1) < 1e-7 && std::fabs(t->GetAngle()) < 1e-7 &&
+                t->GetReflection() == 1)))
+      return std::unique_ptr<CInstance>(static_cast<CInstance*>(one.Clone()));
+  }
+  CDocFrame* frame = DocFrame();
+  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  if (!project) return nullptr;
+  if (project->IsReadOnly()) {
+    platform::LogText(platform::kLogError, "ERROR>  Project has read-only attribute.\r\n");
+    return nullptr;
+  }
+  std::string name;
+  for (int number = 0;; ++number) {
+    name = platform::StrFormat("%s_source_cell%d", edit.GetName().c_str(), number);
+    if (!project->FindCell(name, kFindAnyNoCase)) break;
+  }
+  Rect box = kEmptyBox;
+  for (const CObj* o : sources) {
+    const Rect& b = o->GetBox();
+    GrowBox(box, b.left, b.bottom);
+    GrowBox(box, b.right, b.top);
+  }
+  const int32_t cx = int32_t((int64_t(box.left) + box.right) / 2), cy = int32_t((int64_t(box.bottom) + box.top) / 2);
+  CCell* made = MakeProjectCell(project, name, std::vector<const CObj*>(sources.begin(), sources.end()), cx, cy);
+  return made ? UnitInstanceOf(made, box) : nullptr;
+}
+
 }  // namespace
 
 int64_t BuildSetObjectRepeat(const std::vector<CObj*>& sources, const CObj& target, const CSetRepeatSpec& spec,
@@ -156,6 +196,73 @@ int64_t BuildSetObjectRepeat(const std::vector<CObj*>& sources, const CObj& targ
   return places;
 }
 
+static int64_t BuildSetObjectRepeatByInstance(const CInstance& unit, const CObj& target, const CSetRepeatSpec& spec,
+                                              std::vector<CObj*>* out) {
+  if (!out || !(spec.density >= 1 && spec.density <= 100)) return 0;
+  const Rect& ub = unit.GetBox();
+  const Rect& tb = target.GetBox();
+  const double ix = spec.x_interval * 1000, iy = spec.y_interval * 1000;
+  const int64_t px = std::llround(ix + double(int64_t(ub.right) - ub.left));
+  const int64_t py = std::llround(iy + double(int64_t(ub.top) - ub.bottom));
+  if (px <= 0 || py <= 0) return 0;
+  // The unit pitches that fit, as the flat mode counts them; about a hundred arrays a side cover them,
+  // the last of a row or column holding what is left.
+  const double fx = std::floor((ix + double(int64_t(tb.right) - tb.left)) / double(px));
+  const double fy = std::floor((iy + double(int64_t(tb.top) - tb.bottom)) / double(py));
+  if (!(fx >= 1 && fy >= 1) || fx > INT32_MAX || fy > INT32_MAX) return 0;
+  const int64_t units_x = int64_t(fx), units_y = int64_t(fy);
+  const int64_t per_x = std::max<int64_t>(1, std::llround(fx / 100)), per_y = std::max<int64_t>(1, std::llround(fy / 100));
+  const int64_t grid_x = (units_x + per_x - 1) / per_x, grid_y = (units_y + per_y - 1) / per_y;
+  const InsideTest inside(target);
+  std::vector<CObj*> kept;
+  for (int64_t i = 0; i < grid_x; ++i) {
+    CInstance* above = nullptr;  // the kept array of this grid column at the previous row
+    const int64_t columns = std::min(per_x, units_x - i * per_x);
+    for (int64_t j = 0; j < grid_y; ++j) {
+      const int64_t rows = std::min(per_y, units_y - j * per_y);
+      const int64_t dx = spec.first_x + i * per_x * px, dy = spec.first_y + j * per_y * py;
+      if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX || px > INT32_MAX || py > INT32_MAX) {
+        above = nullptr;
+        continue;
+      }
+      std::unique_ptr<CInstance> copy(static_cast<CInstance*>(unit.Clone()));
+      copy->SetColumns(int32_t(columns));
+      copy->SetRows(int32_t(rows));
+      copy->SetColumnSpacing(int32_t(px));
+      copy->SetRowSpacing(int32_t(py));
+      CTransform shift;
+      shift.Set(0, 1, 1, int32_t(dx), int32_t(dy));
+      CCellDoc::TransformObject(copy.get(), &shift);
+      copy->RecalcBox();
+      if (!inside(*copy)) {
+        above = nullptr;
+        continue;
+      }
+      // A column of arrays becomes one array: the copy adds its rows to the one below it.
+      if (above && int64_t(above->GetRows()) + rows <= INT32_MAX) {
+        above->SetRows(above->GetRows() + int32_t(rows));
+        above->RecalcBox();
+        continue;
+      }
+      above = copy.get();
+      kept.push_back(copy.release());
+    }
+  }
+  const std::vector<bool> dropped = DroppedPlaces(int64_t(kept.size()), 1, spec.density);
+  int64_t placed = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (dropped[k]) {
+      delete kept[k];
+      continue;
+    }
+    kept[k]->SetId(-1);
+    kept[k]->SetSelected(1);
+    out->push_back(kept[k]);
+    ++placed;
+  }
+  return placed;
+}
+
 bool SetObjectRepeatGrid(const std::vector<CObj*>& selection, const int32_t* reference, CSetRepeatSpec* spec,
                          bool quiet) {
   if (selection.size() < 2 || !spec) return false;
@@ -204,18 +311,23 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   if (recording == RepeatRecording::kCancel) return 0;
   bool record = recording == RepeatRecording::kRecord;
   if (n > 10000) {
-    const int by_instance = platform::ShowMessageBox(
+    const int answer = platform::ShowMessageBox(
         "Creating objects more than 10000.\n\nRecording the information for this operation can consume \n"
         "large amount of memory and running time.\n\nDo you want to repeat by array instance? ",
         "", platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNoCancel);
-    if (by_instance != platform::IDYES) return 0;
-    platform::LogText(platform::kLogError, "ERROR>  Repeating by array instance is not built yet.\r\n");
-    return 0;
+    if (answer != platform::IDYES) return 0;
   }
+  const bool by_instance = n > 10000;
   const std::vector<CObj*> all(selection.begin(), selection.end());
   const std::vector<CObj*> sources(all.begin(), all.end() - 1);
   std::vector<CObj*> copies;
-  BuildSetObjectRepeat(sources, *all.back(), spec, &copies);
+  if (by_instance) {
+    const std::unique_ptr<CInstance> unit = RepeatUnit(*cell, sources);
+    if (!unit) return 0;
+    BuildSetObjectRepeatByInstance(*unit, *all.back(), spec, &copies);
+  } else {
+    BuildSetObjectRepeat(sources, *all.back(), spec, &copies);
+  }
   if (copies.empty()) {
     // Every grid position fell outside the target (the reference point, the intervals): say so.
     platform::LogText(platform::kLogWarning, "WARNING>  No copy of the sources fits inside the target object.\r\n");
@@ -232,11 +344,14 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   Rect area = kEmptyBox;
   bool any = false;
   CFreshGroups groups(cell);
+  const size_t per_place = by_instance ? 1 : sources.size();
+  CObjArray added;
   for (size_t i = 0; i < copies.size(); ++i) {
-    if (i % sources.size() == 0) groups.Clear();
+    if (i % per_place == 0) groups.Clear();
     CObj* o = copies[i];
     groups.Regroup(o);
     if (!AddMadeObject(cell, o, record)) continue;
+    added.Add(o);
     if (any)
       RectExpand(area, o->GetBox());
     else
@@ -245,6 +360,11 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   }
   if (record) groups.RecordCounts();
   if (!any) return 0;
+  if (by_instance) {
+    CDocFrame* frame = DocFrame();
+    CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+    if (project) project->LinkInstances(cell, added);
+  }
   cell->SetModified(1);
   doc.SetModifiedMark(1);
   CDocView* view = doc.GetCellView();

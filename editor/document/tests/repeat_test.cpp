@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "editor/database/box.h"
+#include "editor/database/cell_file.h"
 #include "editor/database/group_table.h"
+#include "editor/database/instance.h"
+#include "editor/database/project.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/doc_set_repeat.h"
+#include "editor/document/new_cell.h"
 #include "editor/document/tests/doc_fixture.h"
 #include "platform/base/prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -24,9 +28,15 @@ using platform::testing::LogCapture;
 class Answer : public platform::PromptHandler {
  public:
   int answer = platform::IDNO;
+  std::vector<int> queued;  // answered first, in order
   int asked = 0;
   int MessageBox(const std::string&, const std::string&, platform::MessageIcon, platform::MessageButtons) override {
     ++asked;
+    if (!queued.empty()) {
+      const int a = queued.front();
+      queued.erase(queued.begin());
+      return a;
+    }
     return answer;
   }
   std::optional<std::string> ChooseFile(const platform::FileDialogRequest&, int*) override { return std::nullopt; }
@@ -42,6 +52,7 @@ class RepeatTest : public DocTest {
     DocTest::SetUp();
     previous_ = platform::SetPromptHandler(&answer_);
     View().grid = 0;
+    project_->SetLayerNames(&names_);  // a cell the repeat makes is written
   }
   void TearDown() override {
     platform::SetPromptHandler(previous_);
@@ -74,6 +85,7 @@ class RepeatTest : public DocTest {
   }
   Answer answer_;
   platform::PromptHandler* previous_ = nullptr;
+  CLayerNameList names_{{"L0", "L1"}};
 };
 
 TEST_F(RepeatTest, PlainArrayKeepsTheSourcesAndIsOneStep) {
@@ -184,6 +196,108 @@ TEST_F(RepeatTest, SetObjectRepeatThatFitsNothingSaysSoAndChangesNothing) {
   ASSERT_TRUE(SetObjectRepeatGrid(selection, nullptr, &spec));
   EXPECT_EQ(SetObjectRepeat(*doc_, spec), 1);
   EXPECT_EQ(top_->CountObjects(), 2 + 20 * 20);
+}
+
+// More than 10,000 copies, repeated by array instance: the sources go into a new cell, centred on its
+// origin, and arrays of it fill the target; each column of arrays is one instance, and together they
+// hold as many elements as the flat repeat has copies, also where the unit count is not a multiple of
+// the array size. One plain instance as the source is repeated itself, with no new cell.
+TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
+  const struct {
+    int32_t target_w, target_h;  // um, the source being 1 x 1 um at the target's corner
+    double interval;             // um, both ways
+    size_t instances;
+    int64_t elements;
+  } rows[] = {
+      {200, 200, 1, 100, 100 * 100},  // 100 x 100 units: 100 columns of one 1 x 100 array
+      {1000, 100, 0, 100, 1000 * 100},
+      {149, 120, 0, 149, 149 * 120},  // 149 units: arrays of one column, all of them placed
+      {340, 151, 0, 114, 340 * 151},  // 3 columns an array, the last 1; rows 2 an array, the last 1
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.target_w);
+    for (CObj* o : std::vector<CObj*>(top_->Objects().begin(), top_->Objects().end()))
+      if (o) delete top_->DetachObject(o->GetId());
+    Box(0, 0, 1000, 1000);
+    CObj* target = Box(0, 0, r.target_w * 1000, r.target_h * 1000);
+    CObjArray selected;
+    std::as_const(*top_).Selection().CopyTo(&selected);
+    const std::vector<CObj*> selection(selected.begin(), selected.end());
+    CSetRepeatSpec spec;
+    ASSERT_TRUE(SetObjectRepeatGrid(selection, nullptr, &spec));
+    spec.x_interval = spec.y_interval = r.interval;
+    answer_.answer = platform::IDYES;  // no undo recording, then by array instance
+    ASSERT_EQ(SetObjectRepeat(*doc_, spec), 1);
+    CCell* source = project_->FindCell("TOP_source_cell0", kFindAnyNoCase);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetBox(), (Rect{-500, -500, 500, 500}));
+    size_t instances = 0;
+    int64_t elements = 0;
+    for (const CObj* o : top_->Objects()) {
+      if (!o || o->GetKind() != kKindInstance) continue;
+      const auto* inst = static_cast<const CInstance*>(o);
+      ++instances;
+      elements += int64_t(inst->GetColumns()) * inst->GetRows();
+      EXPECT_EQ(inst->GetCellName(), "TOP_source_cell0");
+      EXPECT_TRUE(RectInsideRect(o->GetBox(), target->GetBox())) << o->GetBox().right;
+    }
+    EXPECT_EQ(instances, r.instances);
+    EXPECT_EQ(elements, r.elements);
+    project_->RemoveCell(source);
+    delete source;
+  }
+  // One plain instance of another cell: arrays of that cell, and no new cell.
+  for (CObj* o : std::vector<CObj*>(top_->Objects().begin(), top_->Objects().end()))
+    if (o) delete top_->DetachObject(o->GetId());
+  CCell* via = AddCell("via");
+  auto* dot = new CBox(Rect{0, 0, 1000, 1000});
+  dot->SetKind(kKindBox);
+  dot->SetLayer(1);
+  ASSERT_EQ(via->AddObject(dot, 1), 1);
+  std::unique_ptr<CInstance> placed = UnitInstanceOf(via, Rect{0, 0, 1000, 1000});
+  ASSERT_EQ(top_->AddObject(placed.release(), 1), 1);
+  Box(0, 0, 200000, 200000);
+  CObjArray selected;
+  std::as_const(*top_).Selection().CopyTo(&selected);
+  CSetRepeatSpec spec;
+  ASSERT_TRUE(SetObjectRepeatGrid(std::vector<CObj*>(selected.begin(), selected.end()), nullptr, &spec));
+  const int cells = project_->Cells().GetSize();
+  ASSERT_EQ(SetObjectRepeat(*doc_, spec), 1);
+  EXPECT_EQ(project_->Cells().GetSize(), cells);
+  int64_t elements = 0;
+  for (const CObj* o : top_->Objects())
+    if (o && o->GetKind() == kKindInstance && static_cast<const CInstance*>(o)->GetCellName() == "via")
+      elements += int64_t(static_cast<const CInstance*>(o)->GetColumns()) * static_cast<const CInstance*>(o)->GetRows();
+  EXPECT_EQ(elements, 1 + 200 * 200);  // the source and its copies
+}
+
+// Refusals of the array-instance mode change nothing: No to its question, a read-only project.
+TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceRefusalsChangeNothing) {
+  project_->SetLibraryNumber(0);
+  ASSERT_TRUE(project_->SaveProjectFile());
+  answer_.answer = platform::IDNO;  // the project's own questions: nothing saved first
+  project_->SetReadOnly(1);
+  ASSERT_TRUE(project_->IsReadOnly());
+  Box(0, 0, 1000, 1000);
+  Box(0, 0, 200000, 200000);
+  CObjArray selected;
+  std::as_const(*top_).Selection().CopyTo(&selected);
+  CSetRepeatSpec spec;
+  ASSERT_TRUE(SetObjectRepeatGrid(std::vector<CObj*>(selected.begin(), selected.end()), nullptr, &spec));
+  const std::string before = State();
+  const int cells = project_->Cells().GetSize();
+  answer_.asked = 0;
+  answer_.queued = {platform::IDNO, platform::IDNO};  // record undo; not by array instance
+  EXPECT_EQ(SetObjectRepeat(*doc_, spec), 0);
+  EXPECT_EQ(answer_.asked, 2);
+  answer_.queued = {platform::IDNO, platform::IDYES};
+  LogCapture log;
+  EXPECT_EQ(SetObjectRepeat(*doc_, spec), 0);
+  EXPECT_TRUE(log.Contains("ERROR>  Project has read-only attribute.\r\n"));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(project_->Cells().GetSize(), cells);
+  EXPECT_TRUE(doc_->IsUndoEmpty());
+  project_->SetReadOnly(0);
 }
 
 }  // namespace
