@@ -99,6 +99,17 @@ platform::Color ErrorColour(const platform::Painter& surface, const CCellDrawer&
 
 }  // namespace
 
+void CVerificationMarkSource::FetchAhead(const CErrorList& list, size_t k) const {
+  // The records found lie far apart in a large list, and the picture's own drawing has pushed them out
+  // of the caches: each is asked for a few turns before it is read, its shapes and their points in
+  // turn once it has come.
+  const size_t count = found_.size();
+  if (k + 12 < count) __builtin_prefetch(&list[found_[k + 12]]);
+  if (k + 6 < count) __builtin_prefetch(list.Shapes(list[found_[k + 6]]).data());
+  if (k + 3 < count)
+    for (const ErrorShape& s : list.Shapes(list[found_[k + 3]])) __builtin_prefetch(list.ShapePoints(s));
+}
+
 void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, const Rect& world_clip) {
   CCellDoc* doc = view_ ? view_->Document() : nullptr;
   const CErrorList* list = doc ? doc->GetErrorList() : nullptr;
@@ -113,8 +124,10 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
   const platform::Pen before = surface->CurrentPen();
   stamps_.clear();
   list->Query(world_clip, &found_);
-  for (uint32_t index : found_) {
-    const ErrorRecord& r = (*list)[index];
+  const size_t count = found_.size();
+  for (size_t k = 0; k < count; ++k) {
+    FetchAhead(*list, k);
+    const ErrorRecord& r = (*list)[found_[k]];
     if (!r.enabled) continue;
     if (platform::PollAbort()) break;
     if (!r.shown) continue;

@@ -14,6 +14,7 @@
 
 class CCellDrawer;
 class CCellView;
+class CErrorList;
 
 class CVerificationMarkSource : public CViewMarkSource {
  public:
@@ -25,6 +26,8 @@ class CVerificationMarkSource : public CViewMarkSource {
   struct ErrorLabel;
   // Draws the label, through the stamp of its text and size when one is made or can be made.
   void DrawErrorLabel(CLayoutPainter& painter, CCellDrawer& drawer, const ErrorLabel& label);
+  // Asks the memory for what the records found after the k-th will read.
+  void FetchAhead(const CErrorList& list, size_t k) const;
 
   CCellView* view_;
   std::vector<uint32_t> found_;
