@@ -5,6 +5,7 @@
 // line.
 
 #include <any>
+#include <optional>
 #include <vector>
 #include <utility>
 
@@ -416,11 +417,24 @@ int InstanceListCommand(CCommand& c) {
     Error("ERROR>  Invalid Command\nUsage>  1.InstanceList\r\n2.InstanceList filepath+filename\r\n");
     return 0;
   }
-  if (c.GetArgCount() == 0) {
-    Fail("InstanceList");  // the file dialog is not built yet
-    return 0;
+  std::string path;
+  if (c.GetArgCount() == 1) {
+    path = c.GetArg(0);
+  } else {
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.filter = "TextFile (*.txt)|*.txt|";
+    request.default_extension = "txt";
+    request.overwrite_prompt = true;
+    const std::optional<std::string> chosen = platform::Prompts().ChooseFile(request);
+    if (chosen && chosen->empty()) {
+      Error("ERROR>  Invalid Command\nUsage>  1.InstanceList\r\n2.InstanceList filepath+filename\r\n");
+      return 0;
+    }
+    // Cancel leaves the path empty, and the writer refuses it.
+    if (chosen) path = *chosen;
   }
-  return GetActiveDocument()->ExportInstanceList(c.GetArg(0));
+  return GetActiveDocument()->ExportInstanceList(path);
 }
 
 int SaveSelectAsCellCommand(CCommand& c) {
