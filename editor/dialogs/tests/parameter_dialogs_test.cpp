@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include "editor/commands/command_dialogs.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
+#include "editor/database/instance.h"
 #include "editor/database/obj.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/parameter_dialogs.h"
@@ -26,11 +30,14 @@
 #include "editor/dialogs/preview/edit_preview_tool.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/size_prompts.h"
+#include "editor/frame/app/main_frame.h"
+#include "editor/frame/settings/editor_settings.h"
 #include "editor/frame/view/cell_view.h"
 #include "editor/dialogs/tests/dialog_fixture.h"
 #include "platform/base/install.h"
 #include "platform/base/profile.h"
 #include "platform/base/scripted_prompts.h"
+#include "platform/base/text.h"
 #include "platform/ui/testing/dialog_layout_check.h"
 
 namespace {
@@ -509,6 +516,199 @@ TEST_F(ParamDialogs, SizeQuestionsRememberATickedAnswer) {
     profile.WriteInt(section, key, 2);
     AnswerSizePrompt(kind);
     EXPECT_EQ(shown, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using OpenCall = std::function<DialogAnswer(CCommandDialogs&)>;
+
+// What the window shows while a preview is up: the cell without the held objects (the back buffer is
+// rebuilt once they leave; Corner holds nothing), and a second Preview leaves no pixel of the first:
+// the window equals the one a single Preview of the second values gives.
+TEST_F(ParamDialogs, PreviewShowsOnlyItsLatestResultOverTheCellWithoutTheHeldObjects) {
+  const struct {
+    const char* name;
+    OpenCall call;
+    int field;
+    const char *first, *second;
+    bool holds;
+  } cases[] = {
+      {"size", [](CCommandDialogs& c) { SizeDialogValues v; return c.Size(&v); }, CSizeDlg::kX, "3", "1", true},
+      {"rotate", [](CCommandDialogs& c) { RotateDialogValues v; return c.Rotate(&v); }, CRotateDlg::kAngle, "30", "60",
+       true},
+      {"corner", [](CCommandDialogs& c) { CornerDialogValues v; return c.Corner(&v); }, CCornerDlg::kSize, "3", "1",
+       false},
+  };
+  H().Run("ZoomFit", {}, false);
+  ASSERT_TRUE(H().Select({8}));
+  H().Paint();
+  const QImage with = H().BackBuffer();
+  ASSERT_EQ(H().Run("Delete", {}, false), 1);
+  H().Paint();
+  const QImage without = H().BackBuffer();
+  ASSERT_EQ(Doc().Undo(), 1);
+  SelectOnly({8});
+  H().Paint();
+  ASSERT_EQ(H().BackBuffer(), with);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage once, twice, held;
+    Open(c.call, [&](CDialog& d) {
+      Type(d, c.field, c.second);
+      d.PressButton(CSizeDlg::kPreview);
+      H().Paint();
+      once = H().WindowImage();
+      held = H().BackBuffer();
+      d.PressButton(platform::IDCANCEL);
+    });
+    H().Paint();
+    EXPECT_EQ(H().BackBuffer(), with);
+    EXPECT_EQ(held, c.holds ? without : with);
+    Open(c.call, [&](CDialog& d) {
+      Type(d, c.field, c.first);
+      d.PressButton(CSizeDlg::kPreview);
+      H().Paint();
+      ASSERT_NE(H().WindowImage(), once);
+      // The second Preview shows its result at once, without a repaint: the window is read before one.
+      Type(d, c.field, c.second);
+      d.PressButton(CSizeDlg::kPreview);
+      twice = H().WindowImage();
+      d.PressButton(platform::IDCANCEL);
+    });
+    EXPECT_TRUE(twice == once);
+  }
+}
+
+// An arc's centre marker lies beyond its box: the area a preview redraws takes it in, for the arc it
+// holds and for an arc it shows, so neither marker can stay behind on the window.
+TEST_F(ParamDialogs, TheRedrawnAreaTakesInArcCentreMarkers) {
+  auto* arc = new CCircle();
+  arc->SetKind(kKindCircle);
+  arc->SetLayer(Obj(8)->GetLayer());
+  arc->BuildFromParameters(70, 20, 8, 10, 30, 60, 32);
+  ASSERT_TRUE(arc->IsArc());
+  ASSERT_TRUE(arc->GetBox().left > 71000 && arc->GetBox().bottom > 21000);
+  ASSERT_EQ(Cell().AddObject(arc, 1), 1);
+  H().Run("ZoomFit", {}, false);
+  SelectOnly({arc->GetId()});
+  // Turned a quarter about (60, 10) the centre goes to (50, 20), again beyond the turned arc's box.
+  H().View().SetReferencePoint({60000, 10000});
+  const int32_t marker = int32_t(std::llround(3 * H().View().UnitsPerPixel()));
+  const auto covers = [&](const Rect& r, const Point& c) {
+    return r.left <= c.x - marker && r.right >= c.x + marker && r.bottom <= c.y - marker && r.top >= c.y + marker;
+  };
+  Rect held{}, first{}, second{};
+  Open([](CCommandDialogs& c) { RotateDialogValues v; return c.Rotate(&v); }, [&](CDialog& d) {
+    Type(d, CRotateDlg::kAngle, "90");
+    d.PressButton(CRotateDlg::kPreview);
+    ASSERT_NE(PreviewTool(), nullptr);
+    held = PreviewTool()->GetSelectionBox();
+    first = PreviewTool()->GetDirtyRect();
+    Type(d, CRotateDlg::kAngle, "180");
+    d.PressButton(CRotateDlg::kPreview);
+    second = PreviewTool()->GetDirtyRect();
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_TRUE(covers(held, {70000, 20000}));
+  EXPECT_TRUE(covers(first, {50000, 20000}));
+  // The second run's area holds the first result (to erase it) and the new one, centred at (50, 0).
+  EXPECT_TRUE(covers(second, {50000, 20000}));
+  EXPECT_TRUE(covers(second, {50000, 0}));
+}
+
+// Under edit in place the preview is drawn where the edited cell shows: through the placement.
+TEST_F(ParamDialogs, UnderEditInPlaceThePreviewIsDrawnAtThePlacedPosition) {
+  int via = -1;
+  for (int id = 0; id < Cell().GetObjectSlots(); ++id) {
+    const CObj* o = Cell().GetObjectAt(id);
+    if (o && o->GetKind() == kKindInstance && static_cast<const CInstance*>(o)->GetCellName() == "via") via = id;
+  }
+  ASSERT_GE(via, 0);
+  SelectOnly({via});
+  H().Prompts().AnswerMessageBox(platform::IDYES);  // the fixture's rectangles are saved before the level changes
+  ASSERT_EQ(H().Run("EditPlaceDown", {}, false), 1);
+  ASSERT_EQ(Cell().GetName(), "via");
+  ASSERT_FALSE(H().View().EditTransform().IsIdentity());
+  int shape = -1;
+  for (int id = 0; id < Cell().GetObjectSlots() && shape < 0; ++id)
+    if (const CObj* o = Cell().GetObjectAt(id); o && o->GetKind() == kKindBox) shape = id;
+  ASSERT_GE(shape, 0);
+  SelectOnly({shape});
+  {
+    // The placed cell with room around it for the grown rectangle.
+    const Rect placed = H().View().EditTransform().MapRect(Cell().GetBox());
+    H().View().ZoomToArea({std::min(placed.left, placed.right) - 3000, std::min(placed.bottom, placed.top) - 3000,
+                           std::max(placed.left, placed.right) + 3000, std::max(placed.bottom, placed.top) + 3000});
+  }
+  H().Paint();
+  Rect previewed{};
+  int at_placed = -1, unplaced = -1;
+  Open([](CCommandDialogs& c) { SizeDialogValues v; return c.Size(&v); }, [&](CDialog& d) {
+    Type(d, CSizeDlg::kX, "0.2");
+    d.PressButton(CSizeDlg::kPreview);
+    H().Paint();
+    ASSERT_NE(PreviewTool(), nullptr);
+    ASSERT_EQ(PreviewTool()->PreviewObjects().size(), 1u);
+    previewed = PreviewTool()->PreviewObjects()[0]->GetBox();
+    // The middle of the previewed rectangle's left side, placed, and moved by the placement without its
+    // quarter turn (which falls inside the turned square).
+    const Point side{previewed.left, int32_t((int64_t(previewed.bottom) + previewed.top) / 2)};
+    const Point shift = H().View().EditTransform().Map({0, 0});
+    at_placed = WindowChangesAround(H().View().WorldToClient(H().View().EditTransform().Map(side)), 1);
+    unplaced = WindowChangesAround(H().View().WorldToClient({side.x + shift.x, side.y + shift.y}), 1);
+    d.PressButton(platform::IDCANCEL);
+  });
+  EXPECT_GT(at_placed, 0);
+  EXPECT_EQ(unplaced, 0);
+}
+
+// OK after a Preview: the command runs once, on the selection as it was before the dialog: one undo
+// step, one journal line (the echoed one), and Undo gives the cell back.
+TEST_F(ParamDialogs, OkAfterPreviewIsOneUndoStepAndOneJournalLine) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  const std::string journal = TempPath("demo/top._00/Journaling.pro");
+  const struct {
+    const char* word;
+    std::function<void(CDialog&)> fill;
+    const char* line;
+  } cases[] = {
+      {"Size", [](CDialog& d) { Type(d, CSizeDlg::kX, "2"); }, "Size 2 micro"},
+      {"Rotate", [](CDialog& d) { Type(d, CRotateDlg::kAngle, "45"); }, "Rotate 45"},
+      {"Reflect", [](CDialog& d) { d.PressButton(CReflectDlg::kZ); }, "Reflect Z"},
+      {"Corner", [](CDialog& d) { Type(d, CCornerDlg::kSize, "1"); }, "Corner 90 inside inner 1"},
+      {"Octbias", [](CDialog& d) { Type(d, COctbiasDlg::kRadius, "0.5"); }, "Octbias 0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    SelectOnly({8, 9});
+    const std::string before = H().Dump();
+    const int depth = Cell().GetUndoChain()->GetStepCount();
+    const size_t lines = JournalCommands(ReadFileBytes(journal)).size();
+    H().ClearRecords();
+    {
+      CDialog::ScopedModalHook ok([&](CDialog& d) {
+        QApplication::processEvents();
+        c.fill(d);
+        d.PressButton(CSizeDlg::kPreview);
+        H().Paint();
+        d.PressButton(platform::IDOK);
+      });
+      ASSERT_EQ(H().Run(c.word, {}, false), 1);
+    }
+    H().Paint();
+    EXPECT_EQ(H().ToolMode(), 10);
+    EXPECT_EQ(Cell().GetUndoChain()->GetStepCount(), depth + 1);
+    const std::vector<std::string> after = JournalCommands(ReadFileBytes(journal));
+    ASSERT_EQ(after.size(), lines + 1);
+    EXPECT_TRUE(platform::EqualsNoCase(after.back(), c.line)) << after.back();
+    const std::vector<std::string> echoes = H().Echoes();
+    EXPECT_EQ(std::count(echoes.begin(), echoes.end(), std::string("Command>  ") + c.line), 1);
+    ASSERT_EQ(Doc().Undo(), 1);
+    EXPECT_EQ(Cell().GetUndoChain()->GetStepCount(), depth);
+    EXPECT_EQ(ObjectLines(H().Dump()), ObjectLines(before));
   }
 }
 
