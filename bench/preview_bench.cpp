@@ -6,10 +6,13 @@
 // The AutoWiring windows: 10^4 wires one-side (same and different inclination) and around a corner, one
 // port field changed 30 times after the first Preview, each change timed with its Preview:
 //   preview=autowiring_hv wires=10000 first_ms=... change_median_ms=... change_p99_ms=...
-// and the Attribute dialog opened on 10^4 selected objects of three kinds:
+// the Attribute dialog opened on 10^4 selected objects of three kinds and over a project of 10^5 cells,
+// and the Edit Vertices window on a polygon of 10^4 vertices with one in-place edit:
 //   dialog=attribute objects=10000 open_ms=...
+//   dialog=attribute_cells cells=100000 open_ms=...
+//   dialog=edit_vertices vertices=10003 open_ms=... edit_ms=...
 // Wall milliseconds of the one thread (the shared machine's load stretches them).
-// Usage: preview_bench [--cases NAME,NAME...]   (names as printed after "preview=")
+// Usage: preview_bench [--cases NAME,NAME...]   (names as printed after "preview=" or "dialog=")
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include "editor/database/project.h"
 #include "editor/dialogs/attribute/attribute_dlg.h"
 #include "editor/dialogs/autowiring/autowiring_dlg.h"
+#include "editor/dialogs/edit_vertices_dlg.h"
 #include "editor/dialogs/parameter/corner_dlgs.h"
 #include "editor/dialogs/parameter/path_width_dlg.h"
 #include "editor/dialogs/parameter/repeat_dlg.h"
@@ -417,6 +421,87 @@ void RunAttribute(CToolHarness& h, const Fixture& f) {
   std::fflush(stdout);
 }
 
+// The Edit Vertices window on one polygon of 10^4 vertices: the word to the filled window, then one
+// in-place edit of a row (its "EditVertex" line of 10^4 points through the interpreter) to the refilled
+// list; the polygon leaves with an Undo.
+void RunEditVertices(CToolHarness& h) {
+  CCell* cell = h.View().GetEditCell();
+  std::vector<Point> ring;
+  // A comb: 5,000 teeth of 1 um along the x axis below the fixture.
+  for (int i = 0; i < kCount / 2; ++i) {
+    const int32_t x = i * 2000, y = -600000;
+    ring.push_back({x, y + ((i % 2) ? 1000 : 0)});
+    ring.push_back({x + 2000, y + ((i % 2) ? 1000 : 0)});
+  }
+  ring.push_back({kCount / 2 * 2000, -610000});
+  ring.push_back({0, -610000});
+  ring.push_back(ring.front());
+  auto* polygon = new CBoundary();
+  polygon->SetKind(kKindBoundary);
+  polygon->SetLayer(0);
+  polygon->SetVertices(ring.data(), int(ring.size()));
+  polygon->RecalcBox();
+  if (!cell->AddObject(polygon, 1)) return;
+  const int id = polygon->GetId();
+  h.DeselectAll();
+  h.Select({id});
+  auto t = Clock::now();
+  h.Run("EditVertex", {}, false);
+  QApplication::processEvents();
+  CEditVerticesDlg* d = CEditVerticesDlg::Find(&h.View());
+  const double open = Ms(t);
+  double edit = 0;
+  size_t rows = 0;
+  if (d) {
+    d->SelectRows({5});
+    t = Clock::now();
+    d->OnCellEdited(5, 2, "-599.5");
+    QApplication::processEvents();
+    edit = Ms(t);
+    rows = d->Vertices().size();
+    d->OnClose();
+    QApplication::processEvents();
+  }
+  h.Run("Cancel", {}, false);
+  std::printf("dialog=edit_vertices vertices=%zu open_ms=%.1f edit_ms=%.1f rows=%zu%s\n", ring.size(), open, edit, rows,
+              d ? "" : " error=no_window");
+  std::fflush(stdout);
+  if (cell->GetObjectAt(id)) {
+    h.DeselectAll();
+    h.Select({id});
+    h.Run("Delete", {}, false);
+  }
+}
+
+// The Attribute dialog's cell list over a project of 10^5 cells (the edit cell and its ancestors left
+// out by one upward walk): the word on one rectangle to the dialog shown. The cells are the project's in
+// memory only; they come last, so that the other cases see the fixture's project.
+void RunAttributeCells(CToolHarness& h, const Fixture& f) {
+  CProject* project = CurrentProject();
+  if (!project) return;
+  for (int i = 0; i < 10 * kCount; ++i) {
+    auto* c = new CCell();
+    c->SetName("c" + std::to_string(i));
+    c->SetProject(project);
+    project->AddCell(c);
+  }
+  h.DeselectAll();
+  h.Select({f.rects[0]});
+  double open = 0;
+  int listed = 0;
+  const auto t = Clock::now();
+  {
+    CDialog::ScopedModalHook hook([&](CDialog& d) {
+      open = Ms(t);
+      if (auto* combo = d.ItemAs<QComboBox>(CAttributeDlg::kCell)) listed = combo->count();
+      d.PressButton(platform::IDCANCEL);
+    });
+    h.Run("Attribute", {}, false);
+  }
+  std::printf("dialog=attribute_cells cells=%d open_ms=%.1f listed=%d\n", 10 * kCount, open, listed);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,6 +542,8 @@ int main(int argc, char** argv) {
       RunAutoWiring(h, b, c);
     }
     if (only.empty() || only.find(",attribute,") != std::string::npos) RunAttribute(h, fixture);
+    if (only.empty() || only.find(",edit_vertices,") != std::string::npos) RunEditVertices(h);
+    if (only.empty() || only.find(",attribute_cells,") != std::string::npos) RunAttributeCells(h, fixture);
     sink = b.sink_;
   }
   std::filesystem::remove_all(root);

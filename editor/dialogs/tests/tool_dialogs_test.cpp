@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -75,8 +76,23 @@ TEST_F(ToolDialogsTest, EditVerticesListsDeletesAndRefuses) {
   ASSERT_NE(d, nullptr);
   platform::ui::testing::ExpectSoundLayout(d, "Edit Vertices");
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"0 0.000 4.000", "1 0.000 0.000", "2 10.000 0.000", "3 10.000 4.000"}));
-  // The selected rows are the view's marks.
+  // The selected rows are the view's marks, drawn on the window at their vertices only.
+  H().Paint();
+  const QImage unmarked = H().WindowImage();
   d->SelectRows({1, 2});
+  H().Paint();
+  const QImage marked = H().WindowImage();
+  const auto changed_at = [&](const Point& p) {
+    const platform::PixPoint c = H().View().WorldToClient(p);
+    int n = 0;
+    for (int y = c.y - 4; y <= c.y + 4; ++y)
+      for (int x = c.x - 4; x <= c.x + 4; ++x) n += marked.valid(x, y) && marked.pixel(x, y) != unmarked.pixel(x, y);
+    return n;
+  };
+  EXPECT_GT(changed_at({0, 0}), 0);
+  EXPECT_GT(changed_at({10000, 0}), 0);
+  EXPECT_EQ(changed_at({0, 4000}), 0);
+  EXPECT_EQ(changed_at({10000, 4000}), 0);
   CDialogMarkSource marks(&H().View());
   std::vector<MarkerPoint> points;
   ASSERT_TRUE(marks.EditVertexPoints(&points));

@@ -220,6 +220,99 @@ TEST_F(AutoWireTest, AroundACorner) {
   }()));
 }
 
+// The frames and words the builders take: a horizontal run is the vertical run of its groups turned by a
+// quarter ((x, y) given as (-y, x)) and turned back; the inclination words in any case; LEFTTOP's corner
+// pieces and RIGHTBOTTOM's corner points; runs of unequal counts build nothing.
+TEST_F(AutoWireTest, FramesWordsCornersAndUnequalRuns) {
+  // Path centres; polygon rings without their closing vertex.
+  const auto points = [](const CObjArray& wires) {
+    std::vector<std::vector<Point>> out;
+    for (const CObj* w : wires) {
+      if (const auto* p = dynamic_cast<const CPath*>(w)) {
+        out.push_back(p->GetCentre());
+      } else if (const auto* b = dynamic_cast<const CBoundary*>(w)) {
+        out.emplace_back(b->GetVertices(), b->GetVertices() + b->GetVertexCount() - 1);
+      }
+    }
+    return out;
+  };
+  const auto build = [&](const AutoWiringParams& params) {
+    CObjArray wires;
+    const bool ok = BuildAutoWiring(*doc_, params, &wires);
+    std::vector<std::vector<Point>> out = points(wires);
+    for (CObj* w : wires) delete w;
+    return ok ? out : std::vector<std::vector<Point>>{};
+  };
+  for (const char* inclination : {"d", "s"}) {
+    SCOPED_TRACE(inclination);
+    // Right port (10, 5) and left port (0, 0) run as the vertical upper port (-5, 10) and lower (0, 0).
+    const auto h = build(Run("H", 2, inclination, "C", {10, 5, 1, 2, 1, 0}, {0, 0, 1, 2, 1, 0}));
+    auto v = build(Run("V", 2, inclination, "C", {-5, 10, 1, 2, 1, 0}, {0, 0, 1, 2, 1, 0}));
+    ASSERT_EQ(h.size(), 2u);
+    for (auto& wire : v)
+      for (Point& q : wire) q = {q.y, -q.x};
+    // The clean-up of a polygon may start its ring anywhere: rings are compared from their least vertex.
+    const auto from_least = [&](std::vector<std::vector<Point>> wires) {
+      if (inclination[0] == 's')
+        for (auto& ring : wires)
+          std::rotate(ring.begin(), std::min_element(ring.begin(), ring.end(), [](const Point& a, const Point& b) {
+                        return std::make_pair(a.x, a.y) < std::make_pair(b.x, b.y);
+                      }), ring.end());
+      return wires;
+    };
+    EXPECT_EQ(from_least(h), from_least(v));
+  }
+  const auto same = build(Run("V", 3, "same", "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0}));
+  ASSERT_EQ(same.size(), 3u);
+  for (const char* word : {"Same", "S", "s"})
+    EXPECT_EQ(build(Run("V", 3, word, "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0})), same) << word;
+  const auto different = build(Run("V", 3, "Different", "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0}));
+  ASSERT_EQ(different.size(), 3u);
+  EXPECT_NE(different, same);
+  EXPECT_EQ(build(Run("V", 3, "d", "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0})), different);
+  EXPECT_TRUE(build(Run("V", 3, "slanted", "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0})).empty());
+
+  const auto corner = [&](const char* type, const char* inclination, WireSide h, WireSide c, WireSide v, int n,
+                          std::vector<CObj*>* out) {
+    AutoWiringHVParams p;
+    p.corner = type;
+    p.wires = n;
+    p.inclination = inclination;
+    p.h = h;
+    p.bend = c;
+    p.v = v;
+    CObjArray wires;
+    const bool ok = BuildAutoWiringHV(*doc_, p, &wires);
+    out->assign(wires.begin(), wires.end());
+    return ok;
+  };
+  std::vector<CObj*> made;
+  // LEFTTOP: H on the left with wire 0 on top, V above with wire 0 leftmost; corner (10, 10), width 1.
+  // Wire 0's piece is the square (10, 9)-(11, 10) and wire 1's the L reaching (12, 8): each wire's union
+  // covers its piece.
+  ASSERT_TRUE(corner("LEFTTOP", "s", {0, 10, 1, 2, 1, 0}, {10, 10, 1, 2, 1, 0}, {10, 20, 1, 2, 1, 0}, 2, &made));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0]->GetBox(), (Rect{0, 9000, 11000, 20000}));
+  EXPECT_EQ(made[1]->GetBox(), (Rect{0, 7000, 13000, 20000}));
+  for (CObj* o : made) delete o;
+  // RIGHTBOTTOM, different inclination: wire 1 turns 0.5 + 2 um short of its horizontal path's end.
+  ASSERT_TRUE(corner("RIGHTBOTTOM", "d", {30, 14, 1, 2, 1, 0}, {10, 10, 1, 2, 1, 0}, {10, -20, 1, 2, 1, 0}, 2, &made));
+  ASSERT_EQ(made.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const auto* path = dynamic_cast<const CPath*>(made[size_t(i)]);
+    ASSERT_NE(path, nullptr);
+    const std::vector<Point>& c = path->GetCentre();
+    ASSERT_GE(c.size(), 5u);
+    EXPECT_EQ(c[3].x - c[4].x, i == 0 ? 500 : 2500) << i;
+    EXPECT_EQ(c[4].y, c[3].y) << i;
+  }
+  for (CObj* o : made) delete o;
+  // A vertical run with no room to bend builds no wire while the horizontal one builds two: nothing.
+  LogCapture log;
+  EXPECT_FALSE(corner("LEFTBOTTOM", "s", {0, 10, 1, 2, 1, 0}, {10, 10, 1, 2, 1, 0}, {10, 5, 1, 8, 1, 0}, 2, &made));
+  EXPECT_TRUE(made.empty());
+}
+
 TEST_F(AutoWireTest, WiresPackedIntoNewCells) {
   AddCell("TOP_1");  // a name taken: the next free number is used
   ASSERT_TRUE(doc_->AutoWiring(Run("V", 5, "d", "C", {0, 100, 1, 10, 1, 0}, {10, 0, 1, 10, 1, 0}, 2)));
