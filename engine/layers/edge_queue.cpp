@@ -386,16 +386,50 @@ void PermuteRecords(EdgeRecord** buffer, size_t room, size_t n, Key* keys) {
   *buffer = sorted;
 }
 
+// Writes the records in key order (keys[i].index: the record that goes to place i) through a chunk:
+// a spilled buffer needs no second block and no walk along the permutation's cycles, and the reads,
+// independent of one another, overlap.
+template <typename Key>
+bool WriteInOrder(std::FILE* out, const EdgeRecord* records, const Key* keys, size_t n) {
+  std::vector<EdgeRecord> chunk;
+  try {
+    chunk.resize(std::min(n, kMaxChunkRecords));
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+    return false;
+  }
+  for (size_t i = 0; i < n;) {
+    const size_t m = std::min(chunk.size(), n - i);
+    for (size_t k = 0; k < m; ++k) chunk[k] = records[keys[i + k].index];
+    if (!WriteAll(out, chunk.data(), m)) return false;
+    i += m;
+  }
+  return true;
+}
+
 int32_t IntegerKey(int mode, const EdgeRecord& r) {
   return mode == kSortByPolygon ? r.polygon : (mode == kSortByAux ? r.aux : r.tag);
 }
 
 }  // namespace
 
-void CEdgeBufDiskQ::SortBuffer() {
+bool CEdgeBufDiskQ::BufferInOrder() const {
+  const int mode = sort_mode_;
+  const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
+  for (size_t i = 1; i < size_; ++i) {
+    if (geometric ? EdgeRecordLess(mode, buffer_[i], buffer_[i - 1])
+                  : IntegerKey(mode, buffer_[i]) < IntegerKey(mode, buffer_[i - 1]))
+      return false;
+  }
+  return true;
+}
+
+bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
   const int mode = sort_mode_;
   const size_t n = size_;
-  if (n < 2) return;
+  // What stays in order: the buffer as it is.
+  auto as_is = [&] { return !out || WriteAll(out, buffer_, n); };
+  if (n < 2) return as_is();
   const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
   if (!geometric) {
     // Integer keys: a stable counting sort when the keys' range is not much wider than the records,
@@ -408,7 +442,7 @@ void CEdgeBufDiskQ::SortBuffer() {
       lo = std::min(lo, k);
       hi = std::max(hi, k);
     }
-    if (sorted) return;
+    if (sorted) return as_is();
     const uint64_t range = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
     if (range <= 4 * uint64_t(n) + 1024) {
       struct Slot {
@@ -422,23 +456,28 @@ void CEdgeBufDiskQ::SortBuffer() {
         FreeBlock(start, count_bytes);
         ReportOutOfMemory();
         failed_ = true;
-        return;
+        return false;
       }
       std::memset(start, 0, count_bytes);
       for (size_t i = 0; i < n; ++i) ++start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo) + 1];
       for (uint64_t k = 1; k <= range; ++k) start[k] += start[k - 1];
       for (size_t i = 0; i < n; ++i) slots[start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo)]++].index = i;
       FreeBlock(start, count_bytes);
-      PermuteRecords(&buffer_, room_, n, slots);
+      bool ok = true;
+      if (out) {
+        ok = WriteInOrder(out, buffer_, slots, n);
+      } else {
+        PermuteRecords(&buffer_, room_, n, slots);
+      }
       FreeBlock(slots, slot_bytes);
-      return;
+      return ok;
     }
   }
   if (geometric) {
     // Sweeps write in sweep order: a buffer already in order stays as it is.
     size_t i = 1;
     while (i < n && !EdgeRecordLess(mode, buffer_[i], buffer_[i - 1])) ++i;
-    if (i == n) return;
+    if (i == n) return as_is();
   }
   // Sort keys holding the first two keys inline (the index breaking full ties so that equal records
   // keep their order): most records differ in x1 or y1 and are never read during the sort.
@@ -451,7 +490,7 @@ void CEdgeBufDiskQ::SortBuffer() {
   if (!keys) {
     ReportOutOfMemory();
     failed_ = true;
-    return;
+    return false;
   }
   for (size_t i = 0; i < n; ++i) {
     const EdgeRecord& r = buffer_[i];
@@ -467,8 +506,14 @@ void CEdgeBufDiskQ::SortBuffer() {
     }
     return p.index < q.index;
   });
-  PermuteRecords(&buffer_, room_, n, keys);
+  bool ok = true;
+  if (out) {
+    ok = WriteInOrder(out, buffer_, keys, n);
+  } else {
+    PermuteRecords(&buffer_, room_, n, keys);
+  }
   FreeBlock(keys, key_bytes);
+  return ok;
 }
 
 
@@ -521,10 +566,10 @@ bool CEdgeBufDiskQ::CloseChain() {
 
 bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
   if (!EnsureSpillFolder()) return false;
-  if (sort) SortBuffer();
-  // A sorted buffer that starts at or after the end of every record spilled before continues the first
-  // run: the merge of such runs is their concatenation, so it is written once and never merged.
-  if (sort && ChainContinues()) return AppendToChain();
+  const bool in_order = !sort || BufferInOrder();
+  // A buffer in order that starts at or after the end of every record spilled before continues the
+  // first run: the merge of such runs is their concatenation, so it is written once and never merged.
+  if (sort && in_order && ChainContinues()) return AppendToChain();
   if (!CloseChain()) return false;
   const std::string path = RunPath(runs_);
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -532,10 +577,12 @@ bool CEdgeBufDiskQ::SpillBuffer(bool sort) {
     Fail("ERROR> CANNOT OPEN '%s' DISK TO WRITE DATA...", path);
     return false;
   }
-  bool ok = WriteCount(file, static_cast<int32_t>(size_)) && WriteAll(file, buffer_, size_);
+  // Out of order, the records are written sorted straight from the buffer.
+  bool ok = WriteCount(file, static_cast<int32_t>(size_)) &&
+            (in_order ? WriteAll(file, buffer_, size_) : SortBuffer(file));
   ok = (std::fclose(file) == 0) && ok;
   if (!ok) {
-    Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
+    if (!failed_) Fail("ERROR> CANNOT WRITE DATA TO DISK...", "");
     return false;
   }
   ++runs_;

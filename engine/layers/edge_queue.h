@@ -132,7 +132,10 @@ class CEdgeBufDiskQ {
   bool EnsureSpillFolder();
   std::string RunPath(int32_t run) const;
   std::string MergedPath() const;
-  void SortBuffer();
+  // Sorts the buffer in place, or with `out` writes its records in sorted order there and leaves the
+  // buffer as it is; false after a logged failure.
+  bool SortBuffer(std::FILE* out = nullptr);
+  bool BufferInOrder() const;
   void TrackId(int32_t polygon);
   bool LoadChunk();
   void Deliver(EdgeRecord* record) const;
