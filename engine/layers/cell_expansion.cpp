@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/layers/cell_layer_files.h"
@@ -60,57 +59,8 @@ class CLayerQueues {
   Set layers_, back_;
 };
 
-// The polygon files of the cells, read once per expansion and replayed per placement. Over the share
-// of memory the whole cache is dropped and cells are read again.
-class CCellGeometryCache {
- public:
-  struct Layer {
-    int index;
-    CellGeoRecords records;
-  };
-  // Null when a file was damaged (logged, run marked failed).
-  const std::vector<Layer>* Get(const CellRecord* cell, bool top) {
-    auto it = cells_.find(cell);
-    if (it != cells_.end()) return &it->second;
-    std::vector<Layer> layers;
-    std::string saved;
-    if (top) ResetToVerifyDir(&saved);
-    else EnterTopCellWorkDir(cell->name, &saved);
-    bool ok = true;
-    int64_t bytes = 0;
-    for (int32_t i = 0; i < cell->layer_list_count && ok; ++i) {
-      const int index = cell->layer_lists[i].layer;
-      if (!IsLayoutLayer(index)) continue;
-      Layer layer{index, {}};
-      const WorkFileRead read = ReadCellGeoFile(LayerName(index), &layer.records);
-      if (read == WorkFileRead::kDamaged) ok = false;
-      if (read != WorkFileRead::kRead || layer.records.count == 0) continue;
-      bytes += int64_t(layer.records.words.size()) * 4;
-      layers.push_back(std::move(layer));
-    }
-    RestoreWorkDir(saved);
-    if (!ok) return nullptr;
-    if (bytes_ + bytes > Ceiling()) {
-      cells_.clear();
-      bytes_ = 0;
-    }
-    bytes_ += bytes;
-    return &(cells_[cell] = std::move(layers));
-  }
-
- private:
-  int64_t Ceiling() {
-    if (ceiling_ < 0) ceiling_ = std::max<int64_t>(int64_t(FreeMemoryRecordCapacity(1, 4)), 64 << 20);
-    return ceiling_;
-  }
-  std::unordered_map<const CellRecord*, std::vector<Layer>> cells_;
-  int64_t bytes_ = 0;
-  int64_t ceiling_ = -1;
-};
-
 struct ExpansionState {
   CLayerQueues queues;
-  CCellGeometryCache cache;
   std::vector<int32_t> x, y;  // a record's points under the placement
   bool failed = false;
 };
@@ -124,9 +74,10 @@ bool Fail(ExpansionState* state) {
 // The cell's polygons into the layer queues under the placement (null: identity).
 bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool top, const PlacementRecord* placement,
                              bool back_annotate) {
-  const std::vector<CCellGeometryCache::Layer>* layers = state->cache.Get(cell, top);
+  // Read once per run and replayed per placement.
+  const std::vector<CellGeoLayer>* layers = CellGeometry(cell, top);
   if (!layers) return Fail(state);
-  for (const CCellGeometryCache::Layer& layer : *layers) {
+  for (const CellGeoLayer& layer : *layers) {
     PumpRunDialogMessages();
     CEdgeBufDiskQ* queue = state->queues.Layer(layer.index);
     CEdgeBufDiskQ* back = back_annotate && IsBackAnnotated(layer.index) ? state->queues.BackAnnotation(layer.index) : nullptr;
@@ -281,23 +232,24 @@ bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t i
   return PutWords(f, head, 2) && PutWords(f, flat->x.data(), size_t(n)) && PutWords(f, flat->y.data(), size_t(n));
 }
 
-bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementRecord* placement, bool top) {
+// `own`: the cell's records when the caller holds them.
+bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementRecord* placement, bool top,
+                       const std::vector<CellGeoLayer>* own = nullptr) {
   if (!cell->read) return true;
-  for (int32_t i = 0; i < cell->layer_list_count; ++i) {
+  // The records the cell reader wrote, in the order of the cell's layer lists and of each list.
+  const std::vector<CellGeoLayer>* layers = own ? own : CellGeometry(cell, false);
+  if (!layers) return false;
+  for (const CellGeoLayer& layer : *layers) {
     PumpRunDialogMessages();
-    const LayerShapeList& list = cell->layer_lists[i];
-    if (!list.head || !IsLayoutLayer(list.layer)) continue;
-    std::FILE* f = size_t(list.layer) < flat->files.size() ? flat->files[size_t(list.layer)] : nullptr;
+    std::FILE* f = size_t(layer.index) < flat->files.size() ? flat->files[size_t(layer.index)] : nullptr;
     if (!f) continue;
-    for (const ShapeRecord* s = list.head; s; s = s->next) {
-      const int32_t id = top ? static_cast<int32_t>(s->id) : -1;
-      bool ok = true;
-      if (s->kind == kShapePolygon)
-        ok = WriteTransformedPolygon(flat, f, s->polygon.count, id, s->polygon.x, s->polygon.y, placement);
-      else if (s->kind == kShapePath)
-        ok = WriteTransformedPolygon(flat, f, s->path.outline_count, id, s->path.outline_x, s->path.outline_y,
-                                     placement);
-      if (!ok) return false;
+    const int32_t* w = layer.records.words.data();
+    for (int32_t r = 0; r < layer.records.count; ++r) {
+      const int32_t id = top ? w[1] : -1, n = w[2];
+      const int32_t* px = w + 3;
+      const int32_t* py = px + n;
+      w = py + n;
+      if (!WriteTransformedPolygon(flat, f, n, id, px, py, placement)) return false;
     }
   }
   for (const ShapeRecord* s = cell->placements; s; s = s->next) {
@@ -373,6 +325,13 @@ bool GenerateFlatEdgeFiles() {
 
 bool ExpandCellsFlat() {
   CRunContext& run = CurrentRun();
+  // The top cell's per-cell polygon files have the flat files' names and folder: its records are taken
+  // before the flat files replace them.
+  std::vector<CellGeoLayer> top_layers;
+  if (run.top_cell && run.top_cell->read) {
+    if (!CellGeometry(run.top_cell, true)) return false;
+    top_layers = KeptCellGeometry().Take(run.top_cell);
+  }
   std::string saved;
   ResetToVerifyDir(&saved);
   FlatFiles flat;
@@ -388,7 +347,8 @@ bool ExpandCellsFlat() {
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     flat.files[size_t(i)] = f;
   }
-  if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true);
+  if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers);
+  top_layers.clear();
   const int32_t end = -1;
   for (int i = 0; i < LayerCount(); ++i) {
     std::FILE* f = flat.files[size_t(i)];
@@ -424,6 +384,7 @@ bool ExpandCells() {
           if (c->hcell && c->read) ok = ExpandCellIntoEdgeFiles(c, 1);
   }
   FreeCoordinateArrays();
+  ReleaseKeptCellGeometry();
   return ok && !run.failed;
 }
 

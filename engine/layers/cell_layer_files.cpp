@@ -4,13 +4,16 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
+#include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
@@ -40,8 +43,58 @@ void GrowBox(int32_t box[4], int32_t count, const int32_t* x, const int32_t* y) 
   }
 }
 
-// Writes one layer's two files; false after logging why.
-bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head) {
+// What every written polygon record tells the run: the cell's box and segments, the largest point count.
+void CountGeoRecord(CellRecord* cell, int32_t count, const int32_t* x, const int32_t* y) {
+  if (cell) {
+    GrowBox(cell->box, count, x, y);
+    const int64_t segments = int64_t(cell->segment_count) + std::max(count - 1, 0);
+    cell->segment_count = static_cast<int32_t>(std::min<int64_t>(segments, std::numeric_limits<int32_t>::max()));
+  }
+  CRunContext& run = CurrentRun();
+  run.largest_point_count = std::max(run.largest_point_count, count);
+}
+
+// The polygon file's bytes, gathered and written a large piece at a time.
+class CGeoFileWriter {
+ public:
+  explicit CGeoFileWriter(std::FILE* file) : file_(file) { bytes_.reserve(kPiece + 4096); }
+  void Add(const void* data, size_t size) {
+    bytes_.append(static_cast<const char*>(data), size);
+    if (bytes_.size() >= kPiece) Flush();
+  }
+  bool Flush() {
+    ok_ = ok_ && Put(file_, bytes_.data(), bytes_.size());
+    bytes_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t(1) << 20;
+  std::FILE* file_;
+  std::string bytes_;
+  bool ok_ = true;
+};
+
+// One polygon record into the file and into the kept words.
+void AddGeoRecord(CGeoFileWriter* file, CellGeoRecords* kept, CellRecord* cell, int16_t kind, uint32_t id,
+                  int32_t count, const int32_t* x, const int32_t* y) {
+  if (count < 0) count = 0;
+  const int32_t head[2] = {static_cast<int32_t>(id), count};
+  file->Add(&kind, 2);
+  file->Add(head, 8);
+  file->Add(x, sizeof(int32_t) * size_t(count));
+  file->Add(y, sizeof(int32_t) * size_t(count));
+  kept->words.push_back(kind);
+  kept->words.push_back(head[0]);
+  kept->words.push_back(count);
+  kept->words.insert(kept->words.end(), x, x + count);
+  kept->words.insert(kept->words.end(), y, y + count);
+  ++kept->count;
+  CountGeoRecord(cell, count, x, y);
+}
+
+// Writes one layer's two files and gives the layer's polygon records in `kept`; false after logging why.
+bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, CellGeoRecords* kept) {
   const char* name = LayerName(layer);
   std::FILE* txt = OpenWorkTxtFile(name, "wb");
   if (!txt) {
@@ -54,24 +107,34 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head) {
     LogRunMessage("ERROR> CANNOT OPEN '%s' BOUNDARY FILE ...", name);
     return false;
   }
+  size_t words = 0;
+  int32_t records = 0;
+  for (const ShapeRecord* s = head; s; s = s->next) {
+    if (s->kind == kShapePolygon) words += 3 + 2 * size_t(std::max(s->polygon.count, 0));
+    else if (s->kind == kShapePath) words += 3 + 2 * size_t(std::max(s->path.outline_count, 0));
+    else continue;
+    ++records;
+  }
+  kept->words.clear();
+  kept->words.reserve(words);
+  kept->count = 0;
+  CGeoFileWriter geo_bytes(geo);
+  geo_bytes.Add(&records, 4);
   const int32_t zero = 0;
-  bool ok = Put(txt, &zero, 4) && Put(geo, &zero, 4);
-  int32_t texts = 0, records = 0;
+  bool ok = Put(txt, &zero, 4);
+  int32_t texts = 0;
   for (ShapeRecord* s = head; s && ok; s = s->next) {
     if (s->kind == kShapePolygon) {
-      ok = WriteGeoRecord(geo, cell, kGeoPolygon, static_cast<int32_t>(s->id), s->polygon.count, s->polygon.x,
-                          s->polygon.y);
-      ++records;
+      AddGeoRecord(&geo_bytes, kept, cell, kGeoPolygon, s->id, s->polygon.count, s->polygon.x, s->polygon.y);
     } else if (s->kind == kShapePath) {
-      ok = WriteGeoRecord(geo, cell, kGeoPathOutline, static_cast<int32_t>(s->id), s->path.outline_count,
-                          s->path.outline_x, s->path.outline_y);
-      ++records;
+      AddGeoRecord(&geo_bytes, kept, cell, kGeoPathOutline, s->id, s->path.outline_count, s->path.outline_x,
+                   s->path.outline_y);
     } else if (s->kind == kShapeText) {
       ok = WriteTextRecord(txt, s);
       ++texts;
     }
   }
-  ok = ok && PatchCount(txt, texts) && PatchCount(geo, records);
+  ok = ok && geo_bytes.Flush() && PatchCount(txt, texts);
   const bool closed = CloseWorkTxtFile(txt, name, 1) == 0;
   const bool closed_geo = CloseWorkGeoFile(geo, name, 1) == 0;
   if (!ok || !closed || !closed_geo) {
@@ -90,13 +153,7 @@ bool WriteGeoRecord(std::FILE* file, CellRecord* cell, int16_t kind, int32_t id,
   if (!Put(file, &kind, 2) || !Put(file, &id, 4) || !Put(file, &count, 4) ||
       !Put(file, x, sizeof(int32_t) * size_t(count)) || !Put(file, y, sizeof(int32_t) * size_t(count)))
     return false;
-  if (cell) {
-    GrowBox(cell->box, count, x, y);
-    const int64_t segments = int64_t(cell->segment_count) + std::max(count - 1, 0);
-    cell->segment_count = static_cast<int32_t>(std::min<int64_t>(segments, std::numeric_limits<int32_t>::max()));
-  }
-  CRunContext& run = CurrentRun();
-  run.largest_point_count = std::max(run.largest_point_count, count);
+  CountGeoRecord(cell, count, x, y);
   return true;
 }
 
@@ -120,23 +177,24 @@ bool WriteCellLayerFiles(CellRecord* cell, int placed) {
     }
     platform::SetReadOnly(CurrentWorkDir(), false);
   }
-  const bool keep_shapes = CurrentRun().settings.check_mode == 0;
   bool ok = true;
+  std::vector<CellGeoLayer> kept;
   for (int32_t i = 0; i < cell->layer_list_count && ok; ++i) {
     PumpRunDialogMessages();
     LayerShapeList& list = cell->layer_lists[i];
     const LayerTableEntry* entry = LayerEntry(list.layer);
     if (!entry || !(entry->flags & kLayerFromTechnology)) continue;
-    ok = WriteLayerFiles(cell, list.layer, list.head);
-    if (!keep_shapes) {
-      for (ShapeRecord* s = list.head; s;) {
-        ShapeRecord* next = s->next;
-        FreeShapeData(s);
-        s = next;
-      }
-      list.head = nullptr;
+    CellGeoLayer layer{list.layer, {}};
+    ok = WriteLayerFiles(cell, list.layer, list.head, &layer.records);
+    if (ok && layer.records.count > 0) kept.push_back(std::move(layer));
+    for (ShapeRecord* s = list.head; s;) {
+      ShapeRecord* next = s->next;
+      FreeShapeData(s);
+      s = next;
     }
+    list.head = nullptr;
   }
+  if (ok) KeptCellGeometry().Keep(cell, std::move(kept), false);
   for (ShapeRecord* s = cell->placements; s && ok; s = s->next) {
     s->placed.child = FindCellByName(s->placed.child_name);
     if (!s->placed.child) {
@@ -201,6 +259,86 @@ WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out) {
   out->words.clear();
   out->count = 0;
   return WorkFileRead::kDamaged;
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+int64_t LayerBytes(const std::vector<CellGeoLayer>& layers) {
+  int64_t bytes = 0;
+  for (const CellGeoLayer& l : layers) bytes += int64_t(l.records.words.size()) * int64_t(sizeof(int32_t));
+  return bytes;
+}
+
+}  // namespace
+
+const std::vector<CellGeoLayer>* CKeptCellGeometry::Find(const CellRecord* cell) const {
+  const auto found = cells_.find(cell);
+  return found != cells_.end() ? &found->second : nullptr;
+}
+
+const std::vector<CellGeoLayer>* CKeptCellGeometry::Keep(const CellRecord* cell, std::vector<CellGeoLayer> layers,
+                                                         bool make_room) {
+  const auto old = cells_.find(cell);
+  if (old != cells_.end()) {
+    bytes_ -= LayerBytes(old->second);
+    cells_.erase(old);
+  }
+  const int64_t bytes = LayerBytes(layers);
+  if (bytes_ + bytes > Ceiling()) {
+    if (!make_room) return nullptr;
+    cells_.clear();
+    bytes_ = 0;
+  }
+  bytes_ += bytes;
+  return &(cells_[cell] = std::move(layers));
+}
+
+std::vector<CellGeoLayer> CKeptCellGeometry::Take(const CellRecord* cell) {
+  std::vector<CellGeoLayer> layers;
+  const auto found = cells_.find(cell);
+  if (found == cells_.end()) return layers;
+  layers = std::move(found->second);
+  cells_.erase(found);
+  bytes_ -= LayerBytes(layers);
+  return layers;
+}
+
+int64_t CKeptCellGeometry::Ceiling() {
+  if (ceiling_ < 0) ceiling_ = std::max<int64_t>(int64_t(FreeMemoryRecordCapacity(1, 4)), 64 << 20);
+  return ceiling_;
+}
+
+CKeptCellGeometry& KeptCellGeometry() {
+  CRunContext& run = CurrentRun();
+  if (!run.kept_geometry) run.kept_geometry = std::make_shared<CKeptCellGeometry>();
+  return *static_cast<CKeptCellGeometry*>(run.kept_geometry.get());
+}
+
+void ReleaseKeptCellGeometry() { CurrentRun().kept_geometry.reset(); }
+
+const std::vector<CellGeoLayer>* CellGeometry(const CellRecord* cell, bool top) {
+  CKeptCellGeometry& kept = KeptCellGeometry();
+  if (const std::vector<CellGeoLayer>* layers = kept.Find(cell)) return layers;
+  std::vector<CellGeoLayer> layers;
+  std::string saved;
+  if (top) ResetToVerifyDir(&saved);
+  else EnterTopCellWorkDir(cell->name, &saved);
+  bool ok = true;
+  for (int32_t i = 0; i < cell->layer_list_count && ok; ++i) {
+    const int index = cell->layer_lists[i].layer;
+    const LayerTableEntry* entry = LayerEntry(index);
+    if (!entry || !(entry->flags & kLayerFromTechnology)) continue;
+    CellGeoLayer layer{index, {}};
+    const WorkFileRead read = ReadCellGeoFile(LayerName(index), &layer.records);
+    if (read == WorkFileRead::kDamaged) ok = false;
+    if (read == WorkFileRead::kRead && layer.records.count > 0) layers.push_back(std::move(layer));
+  }
+  RestoreWorkDir(saved);
+  if (!ok) return nullptr;
+  return kept.Keep(cell, std::move(layers), true);
 }
 
 }  // namespace engine

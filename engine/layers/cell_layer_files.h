@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/layers/layout_records.h"
@@ -29,8 +30,9 @@ inline constexpr int kTextContentBytes = 64;
 
 // Writes the cell's layer files (placed 1: into its own folder, made here), grows the cell's box by every
 // point and its segment count by n - 1 per record, raises the run's largest point count, and resolves
-// the cell's placements to their child cells. Outside FLAT the shapes written are freed (the layers the
-// cell uses stay listed, empty). False after logging why.
+// the cell's placements to their child cells. The shapes written are freed (the layers the cell uses
+// stay listed, empty) and their polygon records kept while they fit (KeptCellGeometry). False after
+// logging why.
 bool WriteCellLayerFiles(CellRecord* cell, int placed);
 // One record each; false when the write failed.
 bool WriteGeoRecord(std::FILE* file, CellRecord* cell, int16_t kind, int32_t id, int32_t count, const int32_t* x,
@@ -44,6 +46,38 @@ struct CellGeoRecords {
   int32_t count = 0;
 };
 
+// One layer of a cell's polygon records.
+struct CellGeoLayer {
+  int index;  // in the layer table
+  CellGeoRecords records;
+};
+
+// The cells' polygon records kept in the run from the moment they are written or read, so that the
+// expansion replays them per placement without reading the cells' files again (the files are still
+// written: the other readers take them). Within a share of free memory: what does not fit is read from
+// the files when it is needed.
+class CKeptCellGeometry {
+ public:
+  // The cell's layers that have records, in the order of its layer lists; null when not kept.
+  const std::vector<CellGeoLayer>* Find(const CellRecord* cell) const;
+  // Keeps the cell's layers and returns the kept copy. When they do not fit: with `make_room` all that
+  // was kept before is dropped for them, without it nothing is kept (null).
+  const std::vector<CellGeoLayer>* Keep(const CellRecord* cell, std::vector<CellGeoLayer> layers, bool make_room);
+  // Moves the cell's kept layers out (empty when none were kept).
+  std::vector<CellGeoLayer> Take(const CellRecord* cell);
+  int64_t Bytes() const { return bytes_; }
+
+ private:
+  int64_t Ceiling();
+  std::unordered_map<const CellRecord*, std::vector<CellGeoLayer>> cells_;
+  int64_t bytes_ = 0;
+  int64_t ceiling_ = -1;
+};
+
+// The current run's kept records (made on first use), and their release.
+CKeptCellGeometry& KeptCellGeometry();
+void ReleaseKeptCellGeometry();
+
 enum class WorkFileRead { kRead, kMissing, kDamaged };
 // The layer's polygon file in the current work folder. A missing file reads as no records; a damaged one
 // (cut short, counts that disagree with its size) is refused with the work files' damaged-file message,
@@ -51,5 +85,9 @@ enum class WorkFileRead { kRead, kMissing, kDamaged };
 WorkFileRead ReadCellGeoFile(const char* layer, CellGeoRecords* out);
 // The decoder of a polygon file's bytes: false with `error` naming the byte offset of the fault.
 bool DecodeCellGeoBytes(std::string_view bytes, CellGeoRecords* out, std::string* error);
+// The cell's polygon records of every technology layer it uses: the kept ones, else read from its files
+// (the top cell's in the run work folder, a placed cell's in its own) and kept. Null when a file was
+// damaged (logged, the run marked failed).
+const std::vector<CellGeoLayer>* CellGeometry(const CellRecord* cell, bool top);
 
 }  // namespace engine

@@ -346,6 +346,7 @@ void NumberCellsAndBoxes() {
 
 bool ReadCellLayouts() {
   CRunContext& run = CurrentRun();
+  ReleaseKeptCellGeometry();  // what a previous read kept
   ListCells();
   CellRecord* top = run.top_cell;
   if (!top) {

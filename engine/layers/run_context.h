@@ -169,6 +169,9 @@ class CRunContext {
   // The extractor's netlist, coordinate and shape files while they are written
   // (engine/netlist/netlist_outputs.h), made when the netlist is opened.
   std::shared_ptr<void> netlist_outputs;
+  // The per-cell polygon records kept for the expansion (engine/layers/cell_layer_files.h), from the
+  // cell reader to the end of the expansion.
+  std::shared_ptr<void> kept_geometry;
   PendingEdgeHeap pending_edges;
   std::unique_ptr<SweepPools> sweep_pools;  // made at the first sweep allocation
   std::unique_ptr<SweepContext> sweep;      // made at the first sweep

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/layers/cell_layer_files.h"
 #include "engine/layers/cell_reader.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
@@ -108,6 +109,33 @@ TEST_F(CellExpansionTest, FlatAndCellWithoutHcellGiveTheSameLayerFiles) {
   EXPECT_EQ(Dat("M2"), flat_m2);
 }
 
+// The records the reader kept and the per-cell files read back give the same layer files, in FLAT and
+// in CELL mode.
+TEST_F(CellExpansionTest, KeptRecordsAndReadBackFilesGiveTheSameLayerFiles) {
+  for (int mode : {0, 1}) {
+    std::string kept[2];
+    for (bool read_back : {false, true}) {
+      cells_.clear();
+      WriteHierarchy();
+      ASSERT_TRUE(Open("TOP", mode));
+      ASSERT_TRUE(ReadCellLayouts()) << Echoed();
+      EXPECT_GT(KeptCellGeometry().Bytes(), 0);
+      if (read_back) ReleaseKeptCellGeometry();
+      ASSERT_TRUE(ExpandCells()) << Echoed();
+      EXPECT_EQ(KeptCellGeometry().Bytes(), 0) << "released with the expansion";
+      if (!read_back) {
+        kept[0] = Dat("M1");
+        kept[1] = Dat("M2");
+      } else {
+        EXPECT_EQ(Dat("M1"), kept[0]) << mode;
+        EXPECT_EQ(Dat("M2"), kept[1]) << mode;
+      }
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 TEST_F(CellExpansionTest, AnHcellIsExpandedOnceInItsOwnFolderAndLeftOutOfTheTop) {
   CellSpec top;
   top.layers = {{"M1", {Box(0, 0, 10, 10)}}};
@@ -204,6 +232,7 @@ TEST_F(CellExpansionTest, DamagedWorkFilesAndCoordinatesBeyondRangeFailTheExpans
   WriteCell("TOP", top);
   ASSERT_TRUE(Open("TOP", 1));
   ASSERT_TRUE(ReadCellLayouts());
+  ReleaseKeptCellGeometry();  // as when the records did not fit in memory: the expansion reads the file
   const std::string geo = VerifyDir() + "/M1.GEO";
   const std::string bytes = ReadFileBytes(geo);
   WriteTempFile(geo.substr(TempDir().size() + 1), bytes.substr(0, bytes.size() - 4));
