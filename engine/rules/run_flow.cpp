@@ -94,16 +94,24 @@ bool RunStepsForCell(const CellRecord* cell) {
   return true;
 }
 
-bool RunHierarchically(const HcellTreeNode* first) {
+// `parent`: the tree cell whose table lists the placements of the cells from `first` on (null for the
+// root).
+bool RunHierarchically(const HcellTreeNode* first, const CellRecord* parent) {
   CRuleState& state = CurrentRuleState();
   CRunOperations& ops = CurrentRunOperations();
   for (const HcellTreeNode* node = first; node; node = node->sibling) {
-    if (node->child && !RunHierarchically(node->child)) return false;
+    if (node->child && !RunHierarchically(node->child, node->cell)) return false;
     const CellRecord* cell = node->cell;
     if (!cell || state.ProcessedCells.count(cell)) continue;
     CurrentDeck().RunCell = cell;
-    // The cell's placement table is in the folder of the cell that places it.
-    if (!ops.ReadCellInstancesOf(cell)) {
+    // The cell's placement table is in the folder of the tree cell that places it: the top cell's for
+    // the HCELLs directly below it, an HCELL's own for the HCELLs below that one.
+    bool read = false;
+    {
+      CCellWorkFolder in_parent(parent);
+      read = ops.ReadCellInstancesOf(cell);
+    }
+    if (!read) {
       LogRunMessage("ERROR> CANNOT OPEN CELL INSTANCE DATA FILE ...");
       MarkRunFailed();
     }
@@ -195,10 +203,10 @@ bool RunFlow() {
       break;
     case 1:  // the top cell itself is not checked, its HCELLs are
       if (run.top_cell) state.ProcessedCells.insert(run.top_cell);
-      if (!RunHierarchically(root)) return false;
+      if (!RunHierarchically(root, nullptr)) return false;
       break;
     case 2:
-      if (!RunHierarchically(root)) return false;
+      if (!RunHierarchically(root, nullptr)) return false;
       break;
     default: break;
   }

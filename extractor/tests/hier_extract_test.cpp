@@ -18,6 +18,7 @@ namespace extractor {
 namespace {
 
 using testing::ExtractTest;
+namespace cf = formats::cell_file;
 
 TEST_F(ExtractTest, AHierarchicalNetlistExpandsToTheFlatRunsConnectivity) {
   const std::vector<FixtureCell> cells = {
@@ -39,6 +40,50 @@ TEST_F(ExtractTest, AHierarchicalNetlistExpandsToTheFlatRunsConnectivity) {
   EXPECT_EQ(testing::GraphSignature(h), testing::GraphSignature(f)) << flat << hier;
   // A, the middle net, Y, VDD and GND, each transistor with its bulk.
   EXPECT_NE(testing::GraphSignature(f).find("4 devices, 5 nets"), std::string::npos) << flat;
+}
+
+// Three levels of HCELLs: TOP places PAIR twice, PAIR places INV twice, so each PAIR's calls of INV come
+// from PAIR's own placement table. PAIR draws its own M1 where its nets reach its frame (the ends and
+// the rails over the whole width, as a cell's pins are its own labelled geometry on its frame).
+TEST_F(ExtractTest, AThreeLevelHierarchyExpandsToTheFlatRunsConnectivity) {
+  using engine::testing::CellBox;
+  using engine::testing::CellText;
+  const auto placed = [](const char* cell, int32_t x, int32_t width) {
+    cf::Element e = testing::InverterAt(x);
+    e.cell_name = cell;
+    e.box = {x, 0, x + width, 20000};
+    return e;
+  };
+  const std::vector<FixtureCell> cells = {
+      {"TOP",
+       {{"M1",
+         {CellBox(-2000, 9000, 500, 10000), CellBox(39500, 9000, 42000, 10000), CellText(-1500, 9500, "A"),
+          CellText(41500, 9500, "Y")}}},
+       {placed("PAIR", 0, 20000), placed("PAIR", 20000, 20000)}},
+      {"PAIR",
+       {{"M1",
+         {CellBox(0, 9000, 1000, 10000), CellBox(19000, 9000, 20000, 10000), CellBox(0, 0, 20000, 1500),
+          CellBox(0, 18500, 20000, 20000), CellText(500, 9500, "PIN"), CellText(19500, 9500, "POUT"),
+          CellText(500, 500, "GND"), CellText(500, 19500, "VDD")}}},
+       {placed("INV", 0, 10000), placed("INV", 10000, 10000)}},
+      {"INV", testing::InverterLayers(), {}}};
+  WriteCells(testing::InverterDeck("FLAT"), cells);
+  ASSERT_EQ(Run(), engine::kRunCompleted) << Log();
+  const std::string flat = Cell("EXTRACT.1");
+  std::string deck = testing::InverterDeck("HIER");
+  deck.replace(deck.find("HCELL = INV"), 11, "HCELL = INV\nHCELL = PAIR");
+  WriteCells(deck, cells);
+  ASSERT_EQ(Run(), engine::kRunCompleted) << Log();
+  const std::string hier = Cell("EXTRACT.1");
+  EXPECT_NE(hier.find(".SUBCKT INV"), std::string::npos) << hier;
+  EXPECT_NE(hier.find(".SUBCKT PAIR"), std::string::npos) << hier;
+
+  const testing::NetlistGraph f = testing::ReadNetlistGraph(flat), h = testing::ReadNetlistGraph(hier);
+  EXPECT_EQ(f.devices.size(), 8u) << flat;
+  EXPECT_EQ(h.subcircuit_calls, 6u) << hier;  // two of PAIR, two of INV in each
+  EXPECT_EQ(testing::GraphSignature(h), testing::GraphSignature(f)) << flat << hier;
+  // A, three middle nets, Y, VDD and GND.
+  EXPECT_NE(testing::GraphSignature(f).find("8 devices, 7 nets"), std::string::npos) << flat;
 }
 
 // The shape file of a hierarchical run with the inverter placed three times: the cell's devices carry

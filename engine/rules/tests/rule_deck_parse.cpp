@@ -177,10 +177,12 @@ DeckFlowResult RunDeckFlow(const DeckParseRequest& request,
     return result;
   }
   auto operations = std::make_shared<CRecordingOperations>();
-  // The steps of a cell run in its work folder: the sort of its placement history shows which.
+  // The steps of a cell run in its work folder: the sort of its placement history shows which. The
+  // read of its placements shows the folder of the table read.
   operations->on_call = [&](const std::string& line) {
     result.transcript += "  " + line;
-    if (line.rfind("SortPlacementHistory", 0) == 0) result.transcript += " @" + platform::PathFileName(run.work_dir);
+    if (line.rfind("SortPlacementHistory", 0) == 0 || line.rfind("ReadCellInstancesOf", 0) == 0)
+      result.transcript += " @" + platform::PathFileName(run.work_dir);
     result.transcript += "\n";
   };
   if (script) script(*operations);

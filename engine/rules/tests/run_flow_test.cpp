@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/rules/step_list.h"
+#include "platform/base/paths.h"
 #include "engine/rules/testing/recording_operations.h"
 #include "engine/rules/tests/rule_reader_support.h"
 
@@ -89,7 +90,10 @@ TEST_F(RunFlowTest, EachCheckModeRunsTheStepsOnItsCells) {
   EXPECT_EQ(r3.status, 0);
   EXPECT_EQ(Sorted(r3), (std::vector<std::string>{"B @B._00", "A @A._00", "D @D._00"}));
   EXPECT_EQ(Lines(r3.transcript, "  GenerateAndLayer").size(), 4u);
-  EXPECT_EQ(Lines(r3.transcript, "  ReadCellInstancesOf").back(), " TOP");
+  // Each cell's placements from the table of the tree cell that places it: B's in A's folder.
+  const std::string run_folder = "@" + platform::PathFileName(r3.verify_dir);
+  EXPECT_EQ(Lines(r3.transcript, "  ReadCellInstancesOf "),
+            (std::vector<std::string>{"B @A._00", "A " + run_folder, "D " + run_folder, "TOP " + run_folder}));
 
   // COMP: the hierarchy is prepared, the steps run once on the top cell.
   const DeckFlowResult r4 = Flow("CHECK-MODE = COMP\nHCELL = A\n", kSteps, tree("TOP(A*(B*))"));
