@@ -1,6 +1,7 @@
 #include "editor/dialogs/attribute/attribute_dlg.h"
 
 #include <QComboBox>
+#include <QStringListModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -326,8 +327,12 @@ void CAttributeDlg::FillCellCombo() {
   add(*project);
   for (CProject* library : project->Libraries())
     if (library) add(*library);
-  const platform::ui::RedrawSuspender suspend(combo);
-  combo->addItems(names);
+  // A list model of plain strings: the combo's default item model makes an item object per cell, which
+  // dominates the opening of a project of many cells.
+  if (auto* model = qobject_cast<QStringListModel*>(combo->model()))
+    model->setStringList(names);
+  else
+    combo->setModel(new QStringListModel(names, combo));
 }
 
 void CAttributeDlg::EnableAll(bool enable) {
