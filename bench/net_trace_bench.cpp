@@ -1,6 +1,6 @@
 // Net tracing and the reads of extraction results.
 //
-//   net_trace_bench [FOLDER]
+//   net_trace_bench [FOLDER [reads]]
 //
 // Trace: a comb of metal1 boxes (spine segments sharing edges, a tooth on each) with a contact and a poly
 // finger on every tenth tooth, of 10^4, 10^5 and 10^6 metal1 boxes, flat and as a 100 x 100 array of a
@@ -8,6 +8,8 @@
 // devices written with the codec, read by the Navigator's Find, by ReadNets and ReadDevices and by the
 // Netlist Viewer's load (with an "EXTRACT.1" of 10^6 cards). The peer (KLayout's NetTracer) runs when
 // /usr/bin/klayout exists.
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,13 @@ namespace {
 
 namespace sf = formats::shape_files;
 enum Layer : int { kMetal1, kPoly, kContact };
+
+// Processor seconds of this process (user and system), steadier than wall time on a loaded machine.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -157,34 +166,39 @@ void ReadCases(const std::string& folder) {
   const double net_mb = nets.size() / 1e6, device_mb = devices.size() / 1e6;
   ShapeFileReader reader;
   auto t0 = std::chrono::steady_clock::now();
+  double c0 = CpuNow();
   CNavigatorModel navigator;
   navigator.Find(folder, "*", NavigatorOptions{}, &reader);
   double s = Seconds(t0);
-  std::printf("read=navigator_find nets=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f\n", navigator.Rows().size(), net_mb, s,
-              net_mb / s);
+  std::printf("read=navigator_find nets=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f cpu=%.3f\n", navigator.Rows().size(),
+              net_mb, s, net_mb / s, CpuNow() - c0);
   t0 = std::chrono::steady_clock::now();
+  c0 = CpuNow();
   auto read_nets = reader.ReadNets(folder);
   s = Seconds(t0);
-  std::printf("read=nets nets=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f\n", read_nets ? read_nets->size() : 0, net_mb, s,
-              net_mb / s);
+  std::printf("read=nets nets=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f cpu=%.3f\n", read_nets ? read_nets->size() : 0,
+              net_mb, s, net_mb / s, CpuNow() - c0);
   t0 = std::chrono::steady_clock::now();
+  c0 = CpuNow();
   auto read_devices = reader.ReadDevices(folder);
   s = Seconds(t0);
-  std::printf("read=devices devices=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f\n",
-              read_devices ? read_devices->size() : 0, device_mb, s, device_mb / s);
+  std::printf("read=devices devices=%zu mb=%.1f seconds=%.3f mb_per_s=%.0f cpu=%.3f\n",
+              read_devices ? read_devices->size() : 0, device_mb, s, device_mb / s, CpuNow() - c0);
   t0 = std::chrono::steady_clock::now();
+  c0 = CpuNow();
   CNetlistModel viewer;
   const bool loaded = viewer.Load(folder, &reader);
   s = Seconds(t0);
-  std::printf("read=viewer_load devices=%zu loaded=%d seconds=%.3f\n", loaded ? viewer.Devices()->size() : 0,
-              int(loaded), s);
+  std::printf("read=viewer_load devices=%zu loaded=%d seconds=%.3f cpu=%.3f\n", loaded ? viewer.Devices()->size() : 0,
+              int(loaded), s, CpuNow() - c0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "net_trace_bench_files";
-  TraceCases();
+  // "reads" after the folder runs the reads alone.
+  if (!(argc > 2 && std::string(argv[2]) == "reads")) TraceCases();
   ReadCases(folder);
   if (!platform::FileExists("/usr/bin/klayout")) std::printf("peer=klayout skipped: /usr/bin/klayout not found\n");
   return 0;

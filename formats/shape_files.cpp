@@ -208,7 +208,10 @@ bool CShapeFileStream::Shapes(std::vector<ShapePolygon>* shapes) {
       continue;
     }
     if (token != kShapeBegin) return Fail("an unknown token in a geometry"), false;
-    if (shapes) {
+    if (shapes && target_) {
+      if (!Shape(&points_)) return false;
+      target_->AddShape(points_.data(), points_.size());
+    } else if (shapes) {
       shapes->emplace_back();
       if (!Shape(&shapes->back())) return false;
     } else if (!Shape(nullptr)) {
@@ -303,6 +306,7 @@ CShapeFileStream::Status CShapeFileStream::NextDevice(DeviceShapeRecord* r, cons
         if (n < 0 || size_t(n) > limits_.max_terminals || !in_->Has(uint64_t(n), 4))
           return Fail("a terminal count past the limit or the end of the file");
         r->terminals.clear();
+        if (kept_) r->terminals.reserve(size_t(n));
         for (int32_t i = 0; i < n; ++i) {
           int32_t node = 0;
           if (!Int(&node)) return Status::kFailed;

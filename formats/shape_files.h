@@ -112,10 +112,21 @@ struct ReadLimits {
 // 0x0900: the reference point twice, geometry blocks, token 0x0A00) and properties up to token 0x0200;
 // a device record its number, kind, name and model, then terminal, parameter and geometry blocks and
 // properties in any order up to token 0x0400. Shapes may carry attached strings, which are skipped.
+// Where the shapes of kept records go when a reader keeps them in its own form: each shape's points in
+// file order, handed over once the whole shape is read.
+class CShapeTarget {
+ public:
+  virtual ~CShapeTarget() = default;
+  virtual void AddShape(const ShapePoint* points, size_t count) = 0;
+};
+
 class CShapeFileStream {
  public:
   enum class Status { kRecord, kEnd, kWrongVersion, kFailed };
   explicit CShapeFileStream(CBigEndianStream* in, const ReadLimits& limits = {}) : in_(in), limits_(limits) {}
+
+  // With a target the shapes of kept records go to it, and the records' `shapes` stay empty.
+  void SetShapeTarget(CShapeTarget* target) { target_ = target; }
 
   // Token 1, token 2, the version, properties, token 42. kWrongVersion (the version in *version) for
   // another version than 2500.
@@ -142,6 +153,8 @@ class CShapeFileStream {
   bool Shape(ShapePolygon* shape);
 
   CBigEndianStream* in_;
+  CShapeTarget* target_ = nullptr;
+  ShapePolygon points_;  // a shape on its way to the target
   ReadLimits limits_;
   std::string error_;
   std::string scratch_;

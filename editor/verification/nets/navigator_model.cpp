@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "editor/verification/nets/shape_file_reader.h"
 #include "platform/base/files.h"
@@ -18,8 +19,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string ShortName(const std::string& name) { return name.substr(0, name.find(':')); }
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-  return platform::ToLowerAscii(a) < platform::ToLowerAscii(b);
+// A key in the order of the number's decimal text: "-" before the digits, then digit by digit with a
+// prefix first ("1" < "10" < "2"). The magnitude is padded to ten digits and the text's length breaks
+// ties between a number and its multiples by ten.
+uint64_t DecimalTextKey(int32_t number) {
+  uint64_t magnitude = number < 0 ? uint64_t(-int64_t(number)) : uint64_t(number);
+  int digits = 1;
+  for (uint64_t m = magnitude; m >= 10; m /= 10) ++digits;
+  for (int d = digits; d < 10; ++d) magnitude *= 10;
+  return (uint64_t(number >= 0) << 40) | (magnitude << 4) | uint64_t(digits);
 }
 
 }  // namespace
@@ -69,19 +77,23 @@ bool CNavigatorModel::Find(const std::string& cell_folder, const std::string& te
     matches = ReadMatchFile(platform::JoinPath(cell_folder, found));
   nets_ = std::move(nets);
   box_ = kEmptyBox;
+  // The list keeps its rows in the order of the Net ID text, equal texts in file order: the order is
+  // found over indices, and each row is made once in its place.
+  std::vector<std::pair<uint64_t, uint32_t>> order(nets_->size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {DecimalTextKey((*nets_)[i].number), uint32_t(i)};
+  std::sort(order.begin(), order.end());
   rows_.clear();
-  rows_.reserve(nets_->size());
-  for (const NetRecord& n : *nets_) {
-    NavigatorRow row;
-    row.id = std::to_string(n.number);
-    row.name = ShortName(n.Name());
-    const auto it = matches.find(row.name);
-    if (it != matches.end()) row.schematic = it->second;
-    rows_.push_back(std::move(row));
+  rows_.resize(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    NavigatorRow& row = rows_[k];
+    const NetRecord& net = (*nets_)[order[k].second];
+    row.id = std::to_string(net.number);
+    row.name = ShortName(net.Name());
+    if (!matches.empty()) {
+      const auto it = matches.find(row.name);
+      if (it != matches.end()) row.schematic = it->second;
+    }
   }
-  // The list keeps its rows in the order of the Net ID text.
-  std::stable_sort(rows_.begin(), rows_.end(),
-                   [](const NavigatorRow& a, const NavigatorRow& b) { return LessNoCase(a.id, b.id); });
   return true;
 }
 
@@ -103,9 +115,15 @@ void CNavigatorModel::SortBy(int column) {
     if (column == 0) return std::atoll(a.id.c_str()) < std::atoll(b.id.c_str());
     return column == 1 ? a.name < b.name : a.schematic < b.schematic;
   };
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const NavigatorRow& a, const NavigatorRow& b) {
-    return descending ? key_less(b, a) : key_less(a, b);
+  // Over indices, then each row moved once: a row is some hundred bytes.
+  std::vector<uint32_t> order(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return descending ? key_less(rows_[b], rows_[a]) : key_less(rows_[a], rows_[b]);
   });
+  platform::LargeVector<NavigatorRow> sorted(rows_.size());
+  for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(rows_[order[k]]);
+  rows_ = std::move(sorted);
 }
 
 bool CNavigatorModel::AnyChecked() const {
@@ -116,16 +134,16 @@ bool CNavigatorModel::View(Rect* box, Rect* previous) {
   if (!nets_ || !AnyChecked()) return false;
   const Rect was = ClearMarks();
   if (previous) *previous = was;
-  for (const NavigatorRow& r : rows_) {
-    if (!r.checked) continue;
-    const int32_t id = int32_t(std::atoll(r.id.c_str()));
-    for (NetRecord& n : *nets_)
-      if (n.number == id && !n.view_mark) {
-        n.view_mark = 1;
-        GrowBox(box_, n.box.left, n.box.bottom);
-        GrowBox(box_, n.box.right, n.box.top);
-      }
-  }
+  // One pass over the nets for all checked rows: a View of every row of a million nets.
+  std::unordered_set<int32_t> ids;
+  for (const NavigatorRow& r : rows_)
+    if (r.checked) ids.insert(int32_t(std::atoll(r.id.c_str())));
+  for (NetRecord& n : *nets_)
+    if (ids.count(n.number)) {
+      n.view_mark = 1;
+      GrowBox(box_, n.box.left, n.box.bottom);
+      GrowBox(box_, n.box.right, n.box.top);
+    }
   if (box) *box = box_;
   return true;
 }

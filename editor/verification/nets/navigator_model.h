@@ -49,7 +49,7 @@ class CNavigatorModel {
   // rows and nets left as they were, when nothing was read (an empty text reads nothing).
   bool Find(const std::string& cell_folder, const std::string& text, const NavigatorOptions& options,
             ShapeFileReader* reader);
-  const std::vector<NavigatorRow>& Rows() const { return rows_; }
+  const platform::LargeVector<NavigatorRow>& Rows() const { return rows_; }
   // A user's change of a row's check: every row of the same Net ID follows.
   void SetChecked(size_t row, bool checked);
   void CheckAll(bool checked);
@@ -68,7 +68,7 @@ class CNavigatorModel {
 
  private:
   std::unique_ptr<NetList> nets_;
-  std::vector<NavigatorRow> rows_;
+  platform::LargeVector<NavigatorRow> rows_;
   Rect box_ = kEmptyBox;
   int sort_direction_ = 1;
 };

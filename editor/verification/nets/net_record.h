@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/geo_types.h"
+#include "platform/base/large_memory.h"
 
 // One outline in file order; the first point is repeated at the end only where the file repeats it.
 using ShapePolygon = std::vector<Point>;
@@ -29,7 +30,8 @@ struct NetRecord {
   void UpdateBox();
   const std::string& Name() const;
 };
-using NetList = std::vector<NetRecord>;
+// Lists of a million records fill huge pages rather than a page at a time.
+using NetList = platform::LargeVector<NetRecord>;
 
 struct DeviceRecord {
   std::string name;
@@ -42,7 +44,7 @@ struct DeviceRecord {
   int32_t found = 0;
   int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
 };
-using DeviceList = std::vector<DeviceRecord>;
+using DeviceList = platform::LargeVector<DeviceRecord>;
 
 // A caller's test of a found name against its search pattern: keep (true) or skip.
 class CNameTest {

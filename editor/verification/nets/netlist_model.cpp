@@ -55,8 +55,8 @@ std::string CellOfName(const std::string& name) {
 void CNetlistModel::Reset() {
   nets_.reset();
   devices_.reset();
-  device_outlines_.clear();
-  nets_by_name_.clear();
+  device_outlines_.Clear();
+  nets_by_name_.Clear();
   loaded_ = false;
 }
 
@@ -68,15 +68,18 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
     platform::ShowMessageBox(kCannotReadExtract);
     return false;
   }
-  // Devices by their lower-cased full name; the first of a name wins.
-  std::unordered_map<std::string, DeviceRecord*> by_name;
-  by_name.reserve(devices->size());
-  std::string key;
-  for (DeviceRecord& d : *devices) {
-    key.clear();
-    AppendLower(&key, d.name);
-    by_name.emplace(key, &d);
+  // Devices by their full name without regard to case; the first of a name wins.
+  const auto holds = [devices](const std::string_view& name) {
+    return [devices, name](uint32_t r) { return platform::EqualsNoCase((*devices)[r].name, name); };
+  };
+  CRecordIndex by_name;
+  by_name.Reset(devices->size());
+  for (size_t i = 0; i < devices->size(); ++i) {
+    const std::string& name = (*devices)[i].name;
+    uint32_t& slot = by_name.Slot(CRecordIndex::HashNoCase(name), holds(name));
+    if (slot == CRecordIndex::kNone) slot = uint32_t(i);
   }
+  std::string key;
   const std::string_view all(text);
   std::string_view cell;
   size_t at = 0;
@@ -105,13 +108,14 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
       key.push_back(':');
       AppendLower(&key, cell);
     }
-    const auto it = by_name.find(key);
-    if (it == by_name.end()) continue;
-    it->second->w = ValueAfter(line, "W=");
-    it->second->l = ValueAfter(line, "L=");
+    const uint32_t found = by_name.Find(CRecordIndex::HashNoCase(key), holds(key));
+    if (found == CRecordIndex::kNone) continue;
+    DeviceRecord& d = (*devices)[found];
+    d.w = ValueAfter(line, "W=");
+    d.l = ValueAfter(line, "L=");
     if (first == 'R' || first == 'r') {
-      it->second->w += "U";
-      it->second->l += "U";
+      d.w += "U";
+      d.l += "U";
     }
   }
   return true;
@@ -127,30 +131,41 @@ bool CNetlistModel::BuildTerminalNames() {
     if (!cell.empty()) index = cells.emplace(cell, uint32_t(cells.size() + 1)).first->second;
     return (uint64_t(index) << 32) | uint32_t(node);
   };
-  std::unordered_map<uint64_t, const std::string*> names;
-  names.reserve(nets_->size());
-  for (const NetRecord& n : *nets_) names.emplace(key(n.Name(), n.number), &n.Name());
+  const NetList& nets = *nets_;
+  std::vector<uint64_t> keys(nets.size());
+  CRecordIndex names;  // the first net of a key names it
+  names.Reset(nets.size());
+  for (size_t i = 0; i < nets.size(); ++i) {
+    const uint64_t k = keys[i] = key(nets[i].Name(), nets[i].number);
+    uint32_t& slot = names.Slot(k, [&](uint32_t r) { return keys[r] == k; });
+    if (slot == CRecordIndex::kNone) slot = uint32_t(i);
+  }
   for (DeviceRecord& d : *devices_) {
-    d.terminal_names.assign(d.terminal_nodes.size(), std::string());
+    d.terminal_names.resize(d.terminal_nodes.size());
     for (size_t t = 0; t < d.terminal_nodes.size(); ++t) {
-      const auto it = names.find(key(d.name, d.terminal_nodes[t]));
-      if (it == names.end() || it->second->empty()) return false;
-      d.terminal_names[t] = *it->second;
+      const uint64_t k = key(d.name, d.terminal_nodes[t]);
+      const uint32_t found = names.Find(k, [&](uint32_t r) { return keys[r] == k; });
+      if (found == CRecordIndex::kNone || nets[found].Name().empty()) return false;
+      d.terminal_names[t] = nets[found].Name();
     }
   }
   return true;
 }
 
 bool CNetlistModel::BuildLookupMaps() {
-  device_outlines_.clear();
-  nets_by_name_.clear();
-  device_outlines_.reserve(devices_->size());
-  nets_by_name_.reserve(nets_->size());
-  for (const DeviceRecord& d : *devices_) {
+  device_outlines_.Reset(devices_->size());
+  nets_by_name_.Reset(nets_->size());
+  // The last record of a name is the one found.
+  for (size_t i = 0; i < devices_->size(); ++i) {
+    const DeviceRecord& d = (*devices_)[i];
     if (d.outline.polygons.empty()) return false;
-    device_outlines_[d.name] = &d.outline;
+    device_outlines_.Slot(CRecordIndex::Hash(d.name), [&](uint32_t r) { return (*devices_)[r].name == d.name; }) =
+        uint32_t(i);
   }
-  for (const NetRecord& n : *nets_) nets_by_name_[n.Name()] = &n;
+  for (size_t i = 0; i < nets_->size(); ++i) {
+    const std::string& name = (*nets_)[i].Name();
+    nets_by_name_.Slot(CRecordIndex::Hash(name), [&](uint32_t r) { return (*nets_)[r].Name() == name; }) = uint32_t(i);
+  }
   return true;
 }
 
@@ -220,7 +235,11 @@ std::vector<std::string> CNetlistModel::RowTexts(size_t device) const {
 
 const NetRecord* CNetlistModel::Lookup(int column, const std::string& text) const {
   if (text.empty() || column < 0 || column > 4) return nullptr;
-  const auto& map = column == 0 ? device_outlines_ : nets_by_name_;
-  const auto it = map.find(text);
-  return it == map.end() ? nullptr : it->second;
+  const uint64_t hash = CRecordIndex::Hash(text);
+  if (column == 0) {
+    const uint32_t d = device_outlines_.Find(hash, [&](uint32_t r) { return (*devices_)[r].name == text; });
+    return d == CRecordIndex::kNone ? nullptr : &(*devices_)[d].outline;
+  }
+  const uint32_t n = nets_by_name_.Find(hash, [&](uint32_t r) { return (*nets_)[r].Name() == text; });
+  return n == CRecordIndex::kNone ? nullptr : &(*nets_)[n];
 }

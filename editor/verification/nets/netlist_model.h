@@ -8,7 +8,6 @@
 // first ":" of its name (none in the top cell), and a card is matched inside its ".SUBCKT" block with
 // the device of that cell.
 
-#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "editor/verification/nets/net_record.h"
+#include "editor/verification/nets/record_index.h"
 
 class ShapeFileReader;
 
@@ -64,9 +64,9 @@ class CNetlistModel {
 
   std::unique_ptr<NetList> nets_;
   std::unique_ptr<DeviceList> devices_;
-  // Keyed by views of the names the loaded lists hold (dropped with them).
-  std::unordered_map<std::string_view, const NetRecord*> device_outlines_;  // by device name
-  std::unordered_map<std::string_view, const NetRecord*> nets_by_name_;
+  // Over the loaded lists (dropped with them).
+  CRecordIndex device_outlines_;  // devices by name
+  CRecordIndex nets_by_name_;
   bool loaded_ = false;
 };
 

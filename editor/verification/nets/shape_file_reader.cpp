@@ -36,17 +36,26 @@ constexpr size_t kBlock = size_t(1) << 20;
 
 void Tell(const char* text) { platform::ShowMessageBox(text); }
 
-ShapePolygon ToPolygon(sf::ShapePolygon&& in) {
-  ShapePolygon out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) out[i] = {in[i].x, in[i].y};
-  return out;
-}
+// The shapes of the record being read, straight from the stream into the editor's polygons.
+class CPolygonTarget : public sf::CShapeTarget {
+ public:
+  explicit CPolygonTarget(sf::CShapeFileStream& s) { s.SetShapeTarget(this); }
+  void AddShape(const sf::ShapePoint* points, size_t count) override {
+    ShapePolygon& out = polygons_.emplace_back(count);
+    for (size_t i = 0; i < count; ++i) out[i] = {points[i].x, points[i].y};
+  }
+  // A record begins: what a failed one left goes.
+  void Start() { polygons_.clear(); }
+  // The record's shapes become the net's polygons.
+  void MoveTo(NetRecord* r) {
+    r->polygons = std::move(polygons_);
+    polygons_.clear();
+    r->UpdateBox();
+  }
 
-void TakeShapes(std::vector<sf::ShapePolygon>& shapes, NetRecord* r) {
-  r->polygons.reserve(r->polygons.size() + shapes.size());
-  for (sf::ShapePolygon& p : shapes) r->polygons.push_back(ToPolygon(std::move(p)));
-  r->UpdateBox();
-}
+ private:
+  std::vector<ShapePolygon> polygons_;
+};
 
 // The parameter's class; false for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
 std::string* ParameterSlot(DeviceRecord* d, const std::string& name) {
@@ -79,8 +88,10 @@ struct ReadProgress {
 bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFileStream::KeepNet& keep,
                     const ReadProgress& progress) {
   sf::NetShapeRecord r;
+  CPolygonTarget shapes(s);
   for (;;) {
     progress.Reserve(list);
+    shapes.Start();
     const auto status = s.NextNet(&r, keep);
     if (status == sf::CShapeFileStream::Status::kEnd) return true;
     if (status != sf::CShapeFileStream::Status::kRecord) return false;
@@ -88,7 +99,7 @@ bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFile
     NetRecord& n = list->emplace_back();
     n.name = r.name.empty() ? std::to_string(r.node) : std::move(r.name);
     n.number = r.node;
-    TakeShapes(r.shapes, &n);
+    shapes.MoveTo(&n);
   }
 }
 
@@ -160,22 +171,24 @@ std::unique_ptr<List> ShapeFileReader::Read(Kind kind, const std::string& cell_f
 std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, const std::string& cell_folder,
                                                        const std::string& pattern, bool devices) {
   if (!test || cell_folder.empty() || pattern.empty()) return nullptr;
-  const auto keep_name = [&](std::string name) { return test->MatchText(name, pattern); };
+  const auto keep_name = [&](const std::string& name) { return test->MatchText(name, pattern); };
   if (!devices)
     return Read<NetList>(
         kNetShapes, cell_folder, [&](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
           return ReadNetRecords(
               s, list,
               [&](const sf::NetShapeRecord& head) {
-                return keep_name(head.name.empty() ? std::to_string(head.node) : head.name);
+                return head.name.empty() ? keep_name(std::to_string(head.node)) : keep_name(head.name);
               },
               progress);
         });
   return Read<NetList>(kDeviceShapes, cell_folder,
                        [&](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
+    CPolygonTarget shapes(s);
     for (;;) {
       progress.Reserve(list);
+      shapes.Start();
       const auto status =
           s.NextDevice(&r, [&](const sf::DeviceShapeRecord& head) { return keep_name(head.name); });
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
@@ -183,7 +196,7 @@ std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, co
       if (!s.Kept()) continue;
       NetRecord& n = list->emplace_back();
       n.name = std::move(r.name);
-      TakeShapes(r.shapes, &n);
+      shapes.MoveTo(&n);
     }
   });
 }
@@ -216,8 +229,10 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
   return Read<DeviceList>(kDevices, cell_folder,
                           [](sf::CShapeFileStream& s, DeviceList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
+    CPolygonTarget shapes(s);
     for (;;) {
       progress.Reserve(list);
+      shapes.Start();
       const auto status = s.NextDevice(&r);
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;
@@ -225,13 +240,13 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
       d.name = std::move(r.name);
       d.model = std::move(r.model);
       d.terminal_nodes = std::move(r.terminals);
-      d.terminal_names.assign(d.terminal_nodes.size(), std::string());
+      d.terminal_names.resize(d.terminal_nodes.size());
       for (auto& [name, value] : r.parameters)
         if (std::string* slot = ParameterSlot(&d, name)) {
           *slot = std::move(value);
           ++d.parameter_count;
         }
-      TakeShapes(r.shapes, &d.outline);
+      shapes.MoveTo(&d.outline);
     }
   });
 }

@@ -144,6 +144,22 @@ TEST_F(NetModelsTest, TheViewerRefusesStaleNetlistsAndTerminalsWithoutNets) {
   EXPECT_EQ(prompts_.Calls().size(), 1u);  // silently
 }
 
+// The rows come in the order of the Net ID texts, whatever the numbers' signs and lengths.
+TEST_F(NetModelsTest, TheNavigatorOrdersRowsByTheTextOfTheirNetIds) {
+  const std::vector<int32_t> nodes = {10, 1, 100, 2, 0, -1, -12, -5, 2147483647, INT32_MIN, 9, 19, 1, 1000000000, 21};
+  std::vector<sf::NetShapeRecord> nets;
+  for (size_t i = 0; i < nodes.size(); ++i) nets.push_back(Net("n" + std::to_string(i), nodes[i], int32_t(i) * 10));
+  Nets(nets);
+  CNavigatorModel model;
+  ASSERT_TRUE(model.Find(folder_, "*", NavigatorOptions{}, &reader_));
+  std::vector<std::pair<std::string, std::string>> expected, got;
+  for (size_t i = 0; i < nodes.size(); ++i) expected.push_back({std::to_string(nodes[i]), "n" + std::to_string(i)});
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const NavigatorRow& r : model.Rows()) got.push_back({r.id, r.name});
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(NetModelsTest, TheNavigatorFindsNetsWithTheirSchematicNames) {
   Nets({Net("VDD", 10, 0), Net("OUT:inv1", 2, 100), Net("vdd2", 7, 200), Net("N7", 7, 300), Net("GND", 3, 400)});
   WriteTempFile("lay/top._00/match.1",
