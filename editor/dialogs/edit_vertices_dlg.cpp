@@ -283,6 +283,7 @@ int CEditVerticesDlg::RunLine(const std::string& word, const std::vector<Point>&
 
 void CEditVerticesDlg::Refresh(int result, std::vector<Point> list) {
   if (!Alive()) return;
+  const std::vector<Point> shown = std::move(vertices_);
   vertices_.clear();
   doc_->StartEditVertices();
   const CObj* o = SingleObject();
@@ -292,7 +293,19 @@ void CEditVerticesDlg::Refresh(int result, std::vector<Point> list) {
   if (o && o->GetKind() == kKindPath) count = static_cast<const CPath*>(o)->GetVertexCount();
   if (result && int(list.size()) == count) {
     vertices_ = std::move(list);
-    ShowRows();
+    // An edit that keeps the count moves a vertex or two: only their rows are written again.
+    platform::ui::CReportList* rows = List();
+    const size_t listed = Ring() && !vertices_.empty() ? vertices_.size() - 1 : vertices_.size();
+    if (shown.size() != vertices_.size() || size_t(rows->topLevelItemCount()) != listed) {
+      ShowRows();
+      return;
+    }
+    for (size_t i = 0; i < listed; ++i) {
+      if (shown[i] == vertices_[i]) continue;
+      QTreeWidgetItem* item = rows->topLevelItem(int(i));
+      item->setText(1, QString::fromStdString(Cell(vertices_[i].x)));
+      item->setText(2, QString::fromStdString(Cell(vertices_[i].y)));
+    }
   } else {
     FillList();
   }

@@ -21,6 +21,7 @@
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
+#include "editor/database/circle.h"
 #include "editor/database/instance.h"
 #include "editor/database/path.h"
 #include "editor/database/undo_chain.h"
@@ -201,6 +202,60 @@ TEST_F(AttributeDialogTest, FillsOnlyWhatTheConcernedObjectsShare) {
     EXPECT_EQ(d.ItemText(D::kEndExt), "0");
     d.PressButton(platform::IDCANCEL);
   });
+}
+
+// An arc and a donut fill the Circle / Arc / Donut group with what they share (a centre coordinate on
+// its own); labels with an instance fill the position only when both coordinates agree.
+TEST_F(AttributeDialogTest, CircleGroupAndMixedPlacementsFillWhatTheyShare) {
+  using D = CAttributeDlg;
+  const int rect = Add("Rectangle", {"poly", "40,0", "50,4"});
+  const auto circle = [&](double cx, double cy, double start, double end) {
+    auto* c = new CCircle();
+    c->SetKind(kKindCircle);
+    c->SetLayer(Cell()->GetObjectAt(rect)->GetLayer());
+    c->BuildFromParameters(cx, cy, 1, 2, start, end, 32);
+    EXPECT_EQ(Cell()->AddObject(c, 1), 1);
+    return c->GetId();
+  };
+  const int arc = circle(5, 5, 0, 90), donut = circle(5, 8, 0, 360);
+  SelectOnly({arc, donut});
+  OpenDialog([&](CDialog& d) {
+    EXPECT_EQ(Combo(d, D::kLayer), "poly");
+    EXPECT_EQ(d.ItemText(D::kCircleX), "5");
+    EXPECT_EQ(d.ItemText(D::kCircleY), "");
+    EXPECT_EQ(d.ItemText(D::kInner), "1");
+    EXPECT_EQ(d.ItemText(D::kOuter), "2");
+    EXPECT_EQ(d.ItemText(D::kStartAngle), "0.000000");
+    EXPECT_EQ(d.ItemText(D::kEndAngle), "");
+    for (int id : {int(D::kCircleX), int(D::kEndAngle), int(D::kCircleSize)}) EXPECT_TRUE(d.Item(id)->isEnabled()) << id;
+    for (int id : {int(D::kEllipseX), int(D::kWidth), int(D::kX), int(D::kCell), int(D::kEditVertices)})
+      EXPECT_FALSE(d.Item(id)->isEnabled()) << id;
+    d.PressButton(platform::IDCANCEL);
+  });
+  int via = -1;
+  for (int id = 0; id < Cell()->GetObjectSlots(); ++id) {
+    const CObj* o = Cell()->GetObjectAt(id);
+    if (o && o->GetKind() == kKindInstance && static_cast<const CInstance*>(o)->GetCellName() == "via") via = id;
+  }
+  ASSERT_GE(via, 0);  // placed at (20, 5), turned by 90 degrees
+  const int at = Add("Label", {"A", "poly", "20,5"});
+  const int beside = Add("Label", {"B", "poly", "20,6"});
+  const struct {
+    std::vector<int> ids;
+    const char *x, *y, *rotation, *scale;
+  } rows[] = {{{via, at}, "20", "5", "", "1.000000"}, {{via, beside}, "", "", "", "1.000000"},
+              {{at, beside}, "", "", "0.000000", "1.000000"}};
+  for (const auto& r : rows) {
+    SelectOnly(r.ids);
+    OpenDialog([&](CDialog& d) {
+      EXPECT_EQ(d.ItemText(D::kX), r.x);
+      EXPECT_EQ(d.ItemText(D::kY), r.y);
+      EXPECT_EQ(d.ItemText(D::kRotation), r.rotation);
+      EXPECT_EQ(d.ItemText(D::kScale), r.scale);
+      EXPECT_TRUE(d.Item(D::kX)->isEnabled());
+      d.PressButton(platform::IDCANCEL);
+    });
+  }
 }
 
 // View Hierarchy opens the window's hierarchy dialog, which seeks the one selected instance's cell.
