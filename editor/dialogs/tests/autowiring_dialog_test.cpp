@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QComboBox>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,86 @@ TEST_F(AutoWiringDialogTest, CornerPreviewEqualsTheBuilderForEveryType) {
       EXPECT_EQ(Shapes(d->PreviewTool()->PreviewObjects()), Shapes(list)) << type << " " << inclination;
       for (CObj* o : expected) delete o;
     }
+  d->OnClose();
+}
+
+// The label lists hold the edit cell's labels in its order; "label pos" puts the chosen label's origin
+// (micrometres) into the port's x and y and disables them; a label deleted since leaves them as they
+// are; a cell without labels disables the box and the list.
+TEST_F(AutoWiringDialogTest, LabelListsAndTheLabelPosition) {
+  const int label = Add("Label", {"PORT_A", "metal1", "12.5,-3"});
+  ASSERT_EQ(H().Run("AutoWiring", {"v"}, false), 1);
+  QApplication::processEvents();
+  CAutoWiringBaseDlg* d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
+  ASSERT_NE(d, nullptr);
+  auto* list = d->ItemAs<QComboBox>(1083);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->itemText(i).toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"demo top\ncell", "PORT_A"}));
+  EXPECT_EQ(d->ItemAs<QComboBox>(1084)->count(), 2);
+  EXPECT_TRUE(d->Item(1433)->isEnabled());
+  EXPECT_FALSE(list->isEnabled());
+  const auto value = [&](int id) { return std::stod(d->ItemText(id)); };
+  list->setCurrentIndex(1);
+  Tick(*d, 1433, true);
+  EXPECT_DOUBLE_EQ(value(1000), 12.5);
+  EXPECT_DOUBLE_EQ(value(1001), -3);
+  EXPECT_FALSE(d->Item(1000)->isEnabled());
+  EXPECT_FALSE(d->Item(1001)->isEnabled());
+  EXPECT_TRUE(list->isEnabled());
+  Tick(*d, 1433, false);
+  EXPECT_TRUE(d->Item(1000)->isEnabled());
+  EXPECT_FALSE(list->isEnabled());
+  Type(*d, 1000, "7");
+  SelectOnly({label});
+  ASSERT_EQ(H().Run("Delete", {}, false), 1);
+  Tick(*d, 1433, true);
+  EXPECT_DOUBLE_EQ(value(1000), 7);
+  Tick(*d, 1433, false);
+  d->OnClose();
+  QApplication::processEvents();
+  // Without labels.
+  for (int id = 0; id < Cell()->GetObjectSlots(); ++id)
+    if (const CObj* o = Cell()->GetObjectAt(id); o && o->GetKind() == kKindText) {
+      SelectOnly({id});
+      ASSERT_EQ(H().Run("Delete", {}, false), 1);
+    }
+  ASSERT_EQ(H().Run("AutoWiring", {"v"}, false), 1);
+  QApplication::processEvents();
+  d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
+  ASSERT_NE(d, nullptr);
+  for (int id : {1433, 1083, 1434, 1084}) EXPECT_FALSE(d->Item(id)->isEnabled()) << id;
+  d->OnClose();
+}
+
+// "Zoom Wires" off leaves the view where it is; on, the view shows the wires' box grown by 0.5 um.
+TEST_F(AutoWiringDialogTest, ZoomWiresShowsTheWiresBoxGrownByHalfAMicrometre) {
+  ASSERT_EQ(H().Run("AutoWiring", {"v"}, false), 1);
+  QApplication::processEvents();
+  CAutoWiringBaseDlg* d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
+  ASSERT_NE(d, nullptr);
+  FillVertical(*d);
+  Tick(*d, CAutoWiringBaseDlg::kZoom, false);
+  const Rect before = H().View().ViewArea();
+  ASSERT_EQ(d->OnPreview(), 1);
+  EXPECT_EQ(H().View().ViewArea(), before);
+  Rect wires = kEmptyBox;
+  for (const CObj* o : d->PreviewTool()->PreviewObjects()) {
+    const Rect& b = o->GetBox();
+    wires = {std::min(wires.left, b.left), std::min(wires.bottom, b.bottom), std::max(wires.right, b.right),
+             std::max(wires.top, b.top)};
+  }
+  Tick(*d, CAutoWiringBaseDlg::kZoom, true);
+  ASSERT_EQ(d->OnPreview(), 1);
+  const Rect shown = H().View().ViewArea();
+  EXPECT_NE(shown, before);
+  const Rect grown{wires.left - 500, wires.bottom - 500, wires.right + 500, wires.top + 500};
+  EXPECT_TRUE(shown.left <= grown.left && shown.bottom <= grown.bottom && shown.right >= grown.right &&
+              shown.top >= grown.top);
+  // The grown box fills the view in one direction (the window's shape decides which).
+  const double fill = std::max(double(int64_t(grown.right) - grown.left) / (int64_t(shown.right) - shown.left),
+                               double(int64_t(grown.top) - grown.bottom) / (int64_t(shown.top) - shown.bottom));
+  EXPECT_GT(fill, 0.8);
   d->OnClose();
 }
 
