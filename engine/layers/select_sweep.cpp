@@ -408,7 +408,9 @@ bool RingMeetsRelation(EdgeRingRecord* root, int32_t code) {
   switch (code) {
     case 1: return !(e_any & (1 | 4 | 32)) && !(v_any & (1 | 4));
     case 2: return !(e_any & (2 | 8 | 16)) && !(v_any & (2 | 8));
-    case 4: return (both & 4) && !(both & (2 | 8));
+    // TOUCH is OUTSIDE with a shared side: a polygon that also holds a second-layer polygon (bit 16)
+    // overlaps it and does not only touch.
+    case 4: return (both & 4) && !(e_any & (2 | 8 | 16)) && !(v_any & (2 | 8));
     case 8: return ((e_any & (2 | 8 | 16)) || (v_any & (2 | 8))) && ((e_any & (1 | 4 | 32)) || (v_any & (1 | 4)));
     case 16: return hole;
     case 32: return (e_any & 16) && !(both & 2);

@@ -74,7 +74,9 @@ class SelectOperationsTest : public testing::RunTest {
 
 TEST_F(SelectOperationsTest, RelationTable) {
   Layer("RAWB", {Box(0, 0, 10, 10), Box(30, 0, 40, 10), Box(50, 0, 60, 2), Box(50, 8, 60, 10), Box(50, 0, 52, 10),
-                 Box(58, 0, 60, 10), Box(75, 5, 80, 10), Box(105, 5, 115, 15), Box(135, -5, 155, 15)});
+                 Box(58, 0, 60, 10), Box(75, 5, 80, 10), Box(105, 5, 115, 15), Box(135, -5, 155, 15),
+                 Box(170, 0, 175, 10), Box(163, 3, 166, 6), Box(185, 10, 190, 15), Box(210, 5, 215, 10),
+                 Box(220, 10, 230, 15), Box(238, 10, 252, 12), Box(260, 0, 265, 5), Box(280, 10, 285, 15)});
   ASSERT_TRUE(MergeLayer("RAWB", "B"));
   struct Case {
     const char* name;
@@ -91,6 +93,15 @@ TEST_F(SelectOperationsTest, RelationTable) {
       {"inside", Box(140, 0, 150, 10), {1, 0, 0, 0, 0, 0, 1}},
       {"hole and more", {{52000, 2000}, {58000, 2000}, {58000, 8000}, {56000, 8000}, {56000, 12000},
                          {54000, 12000}, {54000, 8000}, {52000, 8000}}, {0, 0, 0, 1, 0, 0, 1}},
+      // Touching one polygon from outside while holding another is not touching only.
+      {"abutting and enclosing", Box(160, 0, 170, 10), {0, 0, 0, 1, 0, 1, 1}},
+      // Sides touching where vertical ends of both layers meet on one stop line.
+      {"on top, right ends aligned", Box(180, 0, 190, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"beside, top ends aligned", Box(200, 0, 210, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"on top, both ends aligned", Box(220, 0, 230, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"under a wider one", Box(240, 0, 250, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"above, left ends aligned", Box(260, 5, 270, 10), {0, 1, 1, 0, 0, 0, 1}},
+      {"corner only", Box(270, 0, 280, 10), {0, 1, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     Layer("A", {c.a});
