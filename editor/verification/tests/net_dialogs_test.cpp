@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 #include <filesystem>
 
 #include "editor/database/cell.h"
 #include "editor/database/edit_in_place.h"
+#include "editor/database/instance.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/drawing/layer_services.h"
@@ -96,6 +98,67 @@ TEST_F(NetDialogs, MarkNetTracesThroughTheArraysAndDrawsTheNet) {
   dialog->CloseDialog();
   EXPECT_EQ(CMarkNetDlg::OpenFor(Doc()), nullptr);
   EXPECT_EQ(TempDirTest::ReadFileBytes(TempPath("demo/demo.con")), "metal1\tpoly\tcontact\n");
+}
+
+// Inside a cell edited in place the traced shapes are the edit cell's, in its own coordinates, and
+// drawn where the top cell places it.
+TEST_F(NetDialogs, MarkNetInACellEditedInPlaceDrawsAtThePlacedPosition) {
+  // A "row" placed turned and far from its own place.
+  auto* placement = new CInstance();
+  placement->SetKind(kKindInstance);
+  placement->SetId(-1);
+  placement->SetCellName("row");
+  auto* turn = new CTransform();
+  turn->Set(90, 1, 1, 40000, 30000);
+  placement->SetTransform(turn);
+  placement->RecalcBox();
+  ASSERT_TRUE(Top()->AddObject(placement, 1));
+  const int row_id = placement->GetId();
+  h_->Run("ZoomFit");
+  h_->DeselectAll();
+  ASSERT_TRUE(h_->Select({row_id}));
+  ASSERT_EQ(h_->Run("EditPlaceDown"), 1);
+  CCell* row = Doc()->GetEditCell();
+  ASSERT_EQ(row->GetName(), "row");
+  const int before = ErrorPixels();
+  const int metal1 = h_->Frame().LayerPane().SearchLayer("metal1");
+  int start = -1;
+  for (CObj* o : row->Objects())
+    if (o && o->GetLayer() == metal1 && o->GetKind() != kKindText && o->GetKind() != kKindInstance && start < 0)
+      start = o->GetId();
+  ASSERT_GE(start, 0);
+  h_->DeselectAll();
+  ASSERT_TRUE(h_->Select({start}));
+  ASSERT_EQ(h_->Run("mnf"), 1);
+  CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(Doc());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->MarkedNet(), nullptr);
+  const Rect box = row->GetBox();
+  const Rect net = dialog->MarkedNet()->box;
+  EXPECT_TRUE(net.left >= box.left && net.right <= box.right && net.bottom >= box.bottom && net.top <= box.top);
+  // The window's pixels of the net's box at the placed position, and where it would be unplaced.
+  const auto pixel_box = [](platform::PixPoint a, platform::PixPoint b) {
+    return QRect(QPoint(std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2), QPoint(std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2));
+  };
+  const CCellView& view = h_->View();
+  const QRect placed = pixel_box(view.EditToClient({net.left, net.bottom}), view.EditToClient({net.right, net.top}));
+  const QRect unplaced = pixel_box(view.WorldToClient({net.left, net.bottom}), view.WorldToClient({net.right, net.top}));
+  ASSERT_FALSE(placed.intersects(unplaced)) << "the fixture's row must be placed away from its own origin";
+  EXPECT_GT(ErrorPixels(), before + 20);
+  Save("marknet_in_place");
+  const QImage image = h_->BackBuffer();
+  const platform::Color error = h_->Frame().LayerPane().GetSystemColor(kSysError);
+  const QRgb want = qRgb(platform::RedOf(error), platform::GreenOf(error), platform::BlueOf(error)) & 0xffffff;
+  int in_placed = 0, in_unplaced = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xffffff) == want) {
+        in_placed += placed.contains(x, y);
+        in_unplaced += unplaced.contains(x, y);
+      }
+  EXPECT_GT(in_placed, 20);
+  EXPECT_EQ(in_unplaced, 0);
+  dialog->CloseDialog();
 }
 
 TEST_F(NetDialogs, MarkNetWordsAndTheirRefusals) {
@@ -188,6 +251,48 @@ TEST_F(NetDialogs, TheNavigatorDrawsTheCheckedNets) {
   Save("navigator");
   dialog->Clear();
   EXPECT_EQ(ErrorPixels(), before);
+  dialog->CloseDialog();
+}
+
+// View with "Minimize dialog" on shrinks the window to its restore button only when it draws something;
+// the restore button gives back the full size.
+TEST_F(NetDialogs, TheNavigatorShrinksWhenItDrawsAndRestores) {
+  std::string bytes;
+  sf::PutFileHeader(&bytes);
+  for (int node = 1; node <= 2; ++node) {
+    sf::NetShapeRecord r;
+    r.number = std::to_string(node);
+    r.name = "n" + std::to_string(node);
+    r.node = node;
+    r.shapes = {{{node * 5000, 0}, {node * 5000 + 3000, 0}, {node * 5000 + 3000, 3000}, {node * 5000, 3000}}};
+    sf::PutNetRecord(&bytes, r);
+  }
+  sf::PutFileEnd(&bytes);
+  platform::WriteWholeFile(platform::JoinPath(Folder(), "netshape.1"), bytes);
+  ASSERT_EQ(h_->Run("nn"), 1);
+  CNetNavigatorDlg* dialog = CNetNavigatorDlg::OpenFor(Doc());
+  ASSERT_NE(dialog, nullptr);
+  dialog->ItemAs<QAbstractButton>(CNetNavigatorDlg::kIdMinimize)->setChecked(true);
+  dialog->SetSearchText("*");
+  dialog->Find();
+  ASSERT_EQ(dialog->Model().Rows().size(), 2u);
+  const QSize full = dialog->size();
+  QWidget* restore = dialog->Item(CNetNavigatorDlg::kIdRestore);
+  dialog->View();  // nothing checked: the window keeps its size
+  EXPECT_FALSE(dialog->Minimized());
+  EXPECT_EQ(dialog->size(), full);
+  EXPECT_FALSE(restore->isVisibleTo(dialog));
+  dialog->CheckRow(1, true);
+  dialog->View();
+  EXPECT_TRUE(dialog->Minimized());
+  EXPECT_EQ(dialog->size(), QSize(29, 25));
+  EXPECT_TRUE(restore->isVisibleTo(dialog));
+  EXPECT_EQ(dialog->Drawn().size(), 1u);  // drawn while small
+  static_cast<platform::ui::CDialog*>(dialog)->PressButton(CNetNavigatorDlg::kIdRestore);
+  EXPECT_FALSE(dialog->Minimized());
+  EXPECT_EQ(dialog->size(), full);
+  EXPECT_FALSE(restore->isVisibleTo(dialog));
+  EXPECT_EQ(dialog->Drawn().size(), 1u);
   dialog->CloseDialog();
 }
 
