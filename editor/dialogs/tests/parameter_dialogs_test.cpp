@@ -712,4 +712,37 @@ TEST_F(ParamDialogs, OkAfterPreviewIsOneUndoStepAndOneJournalLine) {
   }
 }
 
+// A previewed label is drawn by the label's own drawing: its origin mark only while label origins are
+// visible ("TO"). Octbias shows a label unchanged.
+TEST_F(ParamDialogs, PreviewedLabelsFollowTheOriginAndTextVisibility) {
+  H().Run("ZoomFit", {}, false);
+  const Rect label = Obj(3)->GetBox();
+  ASSERT_EQ(Obj(3)->GetKind(), kKindText);
+  const auto overlay = [&](const char* origins, const char* texts) {
+    H().Run("VKind", {origins, "TO"}, false);
+    H().Run("VKind", {texts, "TX"}, false);
+    SelectOnly({3, 8});
+    H().Paint();
+    int n = -1;
+    Open([](CCommandDialogs& c) { OctbiasDialogValues v; return c.Octbias(&v); }, [&](CDialog& d) {
+      Type(d, COctbiasDlg::kRadius, "1");
+      d.PressButton(COctbiasDlg::kPreview);
+      H().Paint();
+      const platform::PixPoint a = H().View().WorldToClient({label.left, label.top});
+      const platform::PixPoint b = H().View().WorldToClient({label.right, label.bottom});
+      const QImage w = H().WindowImage(), back = H().BackBuffer();
+      n = 0;
+      for (int y = std::min(a.y, b.y) - 4; y <= std::max(a.y, b.y) + 4; ++y)
+        for (int x = std::min(a.x, b.x) - 4; x <= std::max(a.x, b.x) + 4; ++x)
+          n += w.valid(x, y) && w.pixel(x, y) != back.pixel(x, y);
+      d.PressButton(platform::IDCANCEL);
+    });
+    return n;
+  };
+  // (Hidden texts make labels unselectable, so a previewed label always shows its text.)
+  const int both = overlay("ON", "ON"), text = overlay("OFF", "ON");
+  EXPECT_GT(text, 0);
+  EXPECT_GT(both, text);
+}
+
 }  // namespace
