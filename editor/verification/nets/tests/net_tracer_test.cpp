@@ -183,6 +183,122 @@ with open(out, "w") as f:
   EXPECT_GT(total, 0);
 }
 
+// The same through a hierarchy: random boxes in a leaf cell placed as a 4 x 3 array of abutting
+// elements and once turned by 90 degrees, with wires in the top cell across them. KLayout traces the
+// same stream, so the net leaves and re-enters the placements on both sides. Skipped without klayout.
+TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracerThroughArraysAndTurns) {
+  constexpr char kKlayout[] = "/usr/bin/klayout";
+  if (!platform::FileExists(kKlayout)) GTEST_SKIP() << "klayout is missing";
+  const int gds[] = {1, 4, 2, 3, 5};  // metal1, metal2, poly, contact, via
+  std::string text;
+  std::mt19937 random(777);
+  const auto next = [&random](uint32_t range) { return int32_t(random() % range); };
+  auto add = [&](CCell* cell, int layer, Rect r) {
+    CObj* o = Box(cell, layer, r);
+    text += "b " + std::to_string(gds[layer]) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+            std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+    return o;
+  };
+  CCell* leaf = NewCell("leaf");
+  text += "cell leaf\n";
+  for (int i = 0; i < 160; ++i) {
+    const int layer = i % 5;
+    const bool cut = layer == kContact || layer == kVia;
+    const int32_t x = next(100) * 10, y = next(100) * 10;
+    const int32_t w = cut ? 20 : 20 + next(40) * 10, h = cut ? 20 : 20 + next(40) * 10;
+    add(leaf, layer, next(2) ? Rect{x, y, x + w, y + (cut ? h : 30)} : Rect{x, y, x + (cut ? w : 30), y + h});
+  }
+  add(leaf, kMetal1, {0, 480, 1000, 520});  // joins each element to its neighbours
+  text += "cell TOP\n";
+  Place(top_, "leaf", 0, 0, 0, 4, 3, 1000, 1000);
+  text += "i leaf 0 0 0 4 3 1000 1000\n";
+  const CInstance* turned = Place(top_, "leaf", 6000, 0, 90);
+  text += "i leaf 6000 0 1 1 1 0 0\n";
+  CObj* start = add(top_, kMetal1, {-500, 1480, 6500, 1520});
+  add(top_, kMetal1, {5480, 300, 5520, 1500});  // down into the turned placement's middle bar
+  NetTracer t(&layers_);
+  Rules(t);
+  ASSERT_EQ(t.Start(top_, start), NetTracer::Outcome::kTraced);
+  ASSERT_GT(t.ShapeCount(), 100u);
+  size_t in_turned = 0;
+  const std::string prefix = std::to_string(turned->GetId()) + ":";
+  for (size_t i = 0; i < t.ShapeCount(); ++i) in_turned += t.PathKey(t.Shapes()[i]).rfind(prefix, 0) == 0;
+  EXPECT_GT(in_turned, 3u);
+  for (size_t i = 0; i < t.ShapeCount(); ++i) {
+    const Rect& r = t.Shapes()[i].box;
+    text += "b " + std::to_string(100 + gds[t.LayerOfShape(i)]) + " " + std::to_string(r.left) + " " +
+            std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+  }
+  WriteTempFile("layout.txt", text);
+  const std::string script = WriteTempFile("trace.py", R"(import pya
+ly = pya.Layout()
+ly.dbu = 0.001
+cells = {}
+def cell(name):
+    if name not in cells:
+        cells[name] = ly.create_cell(name)
+    return cells[name]
+index = {}
+def layer(n):
+    if n not in index:
+        index[n] = ly.layer(n, 0)
+    return index[n]
+current = None
+with open(layout) as f:
+    for line in f:
+        w = line.split()
+        if w[0] == "cell":
+            current = cell(w[1])
+        elif w[0] == "b":
+            current.shapes(layer(int(w[1]))).insert(pya.Box(int(w[2]), int(w[3]), int(w[4]), int(w[5])))
+        else:
+            dx, dy, rot, na, nb, sa, sb = [int(v) for v in w[2:9]]
+            trans = pya.Trans(rot, False, dx, dy)
+            if na * nb > 1:
+                current.insert(pya.CellInstArray(cell(w[1]).cell_index(), trans, pya.Vector(sa, 0), pya.Vector(0, sb), na, nb))
+            else:
+                current.insert(pya.CellInstArray(cell(w[1]).cell_index(), trans))
+top = cell("TOP")
+conn = pya.NetTracerConnectivity()
+conn.connection("1/0", "3/0", "2/0")
+conn.connection("1/0", "5/0", "4/0")
+tracer = pya.NetTracer()
+tracer.trace(conn, ly, top, pya.Point(0, 1500), layer(1))
+theirs = {}
+for e in tracer.each_element():
+    n = ly.get_info(e.layer()).layer
+    theirs.setdefault(n, pya.Region()).insert(e.shape().polygon.transformed(e.trans()))
+with open(out, "w") as f:
+    for n in (1, 2, 3, 4, 5):
+        ours = pya.Region(top.shapes(layer(100 + n)))
+        kl = theirs.get(n, pya.Region())
+        f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
+)");
+  platform::StartOptions options;
+  options.output_file = TempPath("klayout.log");
+  ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", script, "-rd", "layout=" + TempPath("layout.txt"), "-rd",
+                                            "out=" + TempPath("areas.txt")},
+                                 options),
+            0)
+      << ReadFileBytes(TempPath("klayout.log"));
+  std::ifstream in(TempPath("areas.txt"));
+  std::string line;
+  int layers = 0;
+  int64_t total = 0;
+  while (std::getline(in, line)) {
+    int n = 0;
+    long long ours = 0, theirs = 0, difference = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "layer=%d ours=%lld theirs=%lld xor=%lld", &n, &ours, &theirs, &difference), 4)
+        << line;
+    EXPECT_EQ(difference, 0) << line;
+    EXPECT_EQ(ours, theirs) << line;
+    total += theirs;
+    ++layers;
+  }
+  EXPECT_EQ(layers, 5);
+  EXPECT_GT(total, 0);
+}
+
 TEST(ConnectionTableTest, TheInvariantsRefuseRules) {
   ConnectionTable t;
   EXPECT_EQ(t.AddRule("metal1", "metal2", "via"), 0);
