@@ -405,8 +405,9 @@ int CCellDoc::RotateSelectionAt(const Point& at, double angle) {
   if (floating.GetSize() == 0) return 0;
   CObjArray turned;
   for (CObj* o : floating) turned.Add(o);
-  RotateFloatingAt(*this, &turned, at, angle);
+  // The selection lets go of the originals before the turn frees them: clearing it reads each one.
   cell->Selection().Clear();
+  RotateFloatingAt(*this, &turned, at, angle);
   int k = 0;
   for (CObj* o : held) {
     if (k < floating.GetSize() && o == floating.GetAt(k))

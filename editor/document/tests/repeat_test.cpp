@@ -214,8 +214,10 @@ TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
       {149, 120, 0, 149, 149 * 120},  // 149 units: arrays of one column, all of them placed
       {340, 151, 0, 114, 340 * 151},  // 3 columns an array, the last 1; rows 2 an array, the last 1
   };
+  int made = 0;  // each run makes a source cell of its own
   for (const auto& r : rows) {
     SCOPED_TRACE(r.target_w);
+    const std::string source_name = "TOP_source_cell" + std::to_string(made++);
     for (CObj* o : std::vector<CObj*>(top_->Objects().begin(), top_->Objects().end()))
       if (o) delete top_->DetachObject(o->GetId());
     Box(0, 0, 1000, 1000);
@@ -228,7 +230,7 @@ TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
     spec.x_interval = spec.y_interval = r.interval;
     answer_.answer = platform::IDYES;  // no undo recording, then by array instance
     ASSERT_EQ(SetObjectRepeat(*doc_, spec), 1);
-    CCell* source = project_->FindCell("TOP_source_cell0", kFindAnyNoCase);
+    CCell* source = project_->FindCell(source_name, kFindAnyNoCase);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetBox(), (Rect{-500, -500, 500, 500}));
     size_t instances = 0;
@@ -238,13 +240,11 @@ TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
       const auto* inst = static_cast<const CInstance*>(o);
       ++instances;
       elements += int64_t(inst->GetColumns()) * inst->GetRows();
-      EXPECT_EQ(inst->GetCellName(), "TOP_source_cell0");
+      EXPECT_EQ(inst->GetCellName(), source_name);
       EXPECT_TRUE(RectInsideRect(o->GetBox(), target->GetBox())) << o->GetBox().right;
     }
     EXPECT_EQ(instances, r.instances);
     EXPECT_EQ(elements, r.elements);
-    project_->RemoveCell(source);
-    delete source;
   }
   // One plain instance of another cell: arrays of that cell, and no new cell.
   for (CObj* o : std::vector<CObj*>(top_->Objects().begin(), top_->Objects().end()))

@@ -274,8 +274,8 @@ TEST_F(Transforms, QuickRotateTurnsFloatingObjectsInPlace) {
   EXPECT_EQ(turned->GetBox(), (Rect{-1000, 0, 0, 2000}));
   EXPECT_EQ(top_->CountObjects(), 0);
   EXPECT_EQ(doc_->IsUndoEmpty(), 1);
-  delete top_->Selection().GetAt(0);
   top_->Selection().Clear();
+  delete turned;
   EXPECT_EQ(doc_->RotateSelectionAt(Point{0, 0}, 90), 0);
   // A selected object of the cell is the cell's: it is neither turned nor freed.
   CObj* own = Box(0, 0, 2000, 1000);
