@@ -130,6 +130,48 @@ TEST(AutoWiringValues, ReaderMatchesKeysByBeginningAndKeepsWhatTheFileLeavesOut)
   EXPECT_EQ(s.ports[1].x, 2.5);
 }
 
+// A label value of any length, blanks included, comes back whole: lines are read to their end, at
+// 2,048 characters and past it.
+TEST(AutoWiringValues, LongLabelLinesReadBackWhole) {
+  for (size_t n : {size_t(2040), size_t(2048), size_t(5000)}) {
+    std::string text(n, 'a');
+    text[n / 2] = ' ';
+    const std::vector<CWireLabel> labels = {{1, "other", {5000, 5000}}, {2, text, {0, 0}}};
+    CAutoWiringSetup s = OneSide(0);
+    s.ports[0].use_label_pos = 1;
+    s.ports[0].label = 1;
+    s.ports[0].x = 0, s.ports[0].y = 0;
+    const std::string file = FormatAutoWiringFile(s, labels);
+    CAutoWiringSetup back = OneSide(0);
+    ReadAutoWiringFile(file, labels, &back);
+    EXPECT_EQ(back.ports[0].label, 1) << n;
+    EXPECT_EQ(back.ports[0].use_label_pos, 1) << n;
+  }
+}
+
+// A parameter file that cannot be written or read says so; a written one reads back.
+class AutoWiringFiles : public platform::testing::TempDirTest {};
+
+TEST_F(AutoWiringFiles, ExportAndImportSayWhenTheFileFails) {
+  const std::vector<CWireLabel> labels;
+  const CAutoWiringSetup s = OneSide(1);
+  std::vector<std::string> lines;
+  platform::ScopedLogReceiver capture([&](int, std::string_view text) { lines.emplace_back(text); });
+  const std::string missing = TempPath("no/such/folder/wires.awp");
+  EXPECT_FALSE(ExportAutoWiringFile(missing, s, labels));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "ERROR>  Cannot write the parameter file '" + missing + "'.\r\n");
+  CAutoWiringSetup back = OneSide(1);
+  EXPECT_FALSE(ImportAutoWiringFile(missing, labels, &back));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "WARNING>  Failed to open file '" + missing + "'.\r\n");
+  const std::string file = TempPath("wires.awp");
+  ASSERT_TRUE(ExportAutoWiringFile(file, s, labels));
+  back.wires = 9;
+  ASSERT_TRUE(ImportAutoWiringFile(file, labels, &back));
+  EXPECT_EQ(FormatAutoWiringFile(back, labels), FormatAutoWiringFile(s, labels));
+}
+
 TEST(AutoWiringValues, LabelsOfOneTextAreToldApartByTheirCoordinates) {
   const std::vector<CWireLabel> labels = {{4, "clk", {0, 0}}, {9, "clk", {2000, 3000}}};
   CAutoWiringSetup s;
