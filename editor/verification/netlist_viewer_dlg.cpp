@@ -176,9 +176,11 @@ bool CNetlistViewerDlg::BoxUnderDialog(const Rect& box) const {
   const platform::PixPoint a = view_->Drawer().ToPixel({box.left, box.top});
   const platform::PixPoint b = view_->Drawer().ToPixel({box.right, box.bottom});
   QPoint origin(0, 0);
+  // The view widget has no meta-object of its own: a search by its type would give every widget.
   if (CMainFrame* frame = GetMainFrame())
-    for (CCellViewWidget* w : frame->findChildren<CCellViewWidget*>())
-      if (w->View() == view_ && w->Canvas()) origin = w->Canvas()->mapToGlobal(QPoint(0, 0));
+    for (QWidget* child : frame->findChildren<QWidget*>())
+      if (auto* w = dynamic_cast<CCellViewWidget*>(child); w && w->View() == view_ && w->Canvas())
+        origin = w->Canvas()->mapToGlobal(QPoint(0, 0));
   const QRect on_screen(QPoint(std::min(a.x, b.x) - 5, std::min(a.y, b.y) - 5) + origin,
                         QPoint(std::max(a.x, b.x) + 5, std::max(a.y, b.y) + 5) + origin);
   return on_screen.intersects(frameGeometry());

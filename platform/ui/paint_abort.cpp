@@ -6,9 +6,23 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <algorithm>
+#include <mutex>
 
 namespace platform::ui {
 namespace {
+
+// Qt's event queue orders everything the posting thread did, the queued call's own making included,
+// before the task runs; its locks are invisible to the thread sanitizer. A sanitized build therefore
+// posts under a lock of its own and passes through the same lock before a task starts, which orders
+// the same things where the sanitizer sees it.
+#if defined(__SANITIZE_THREAD__)
+std::mutex g_post_order;
+std::unique_lock<std::mutex> PostOrder() { return std::unique_lock<std::mutex>(g_post_order); }
+void AfterPost() { std::lock_guard<std::mutex> pass(g_post_order); }
+#else
+int PostOrder() { return 0; }
+void AfterPost() {}
+#endif
 
 // Read and written on the user-interface thread only.
 int g_hold_depth = 0;
@@ -28,9 +42,11 @@ CTaskHold::~CTaskHold() {
 
 void PostTask(QObject* context, std::function<void()> task) {
   if (!context || !task) return;
+  [[maybe_unused]] const auto posting = PostOrder();
   QMetaObject::invokeMethod(
       context,
       [guard = QPointer<QObject>(context), task = std::move(task)]() mutable {
+        AfterPost();
         if (g_hold_depth > 0) {
           g_held_tasks.emplace_back(guard, std::move(task));
           return;
