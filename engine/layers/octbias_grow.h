@@ -10,7 +10,9 @@
 namespace engine {
 
 // OCTBIAS by `bias` user units: a positive bias cuts convex right angles, a negative one fills concave
-// ones; an edge shorter than twice the bias keeps its corners. Logs the header and the count line.
+// ones; an edge shorter than twice the bias keeps its corners. The source is merged first, so polygons
+// touching at a corner are one ring and the shared point counts as two concave corners. Logs the header
+// and the count line.
 bool OctbiasLayer(const char* source, const char* target, double bias);
 bool OctbiasLayerEdges(const char* source, const char* target, int32_t bias);
 // The OCTBIAS vertex kernel: appends previous-to-C (or the chamfer previous-to-A, A-to-B) when `emit`,

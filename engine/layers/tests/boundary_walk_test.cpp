@@ -218,6 +218,12 @@ TEST_F(BoundaryWalkTest, OctbiasTable) {
        100e6 + 99e6 - 8 * 0.5e6, 2},
       // A filled concave corner swallows the square standing in it.
       {"filled corner covers a square", {l_shape, Box(4100, 4100, 4300, 4300)}, -1, 64e6 + 0.5e6, 1},
+      // Squares touching at a corner merge into one ring that passes the shared point twice: there its
+      // chains turn as at two concave corners, which a positive bias keeps and a negative one fills.
+      {"corner touch keeps the shared corners", {Box(0, 0, 10000, 10000), Box(10000, 10000, 20000, 20000)}, 1,
+       200e6 - 6 * 0.5e6, 1},
+      {"corner touch fills the shared corners", {Box(0, 0, 10000, 10000), Box(10000, 10000, 20000, 20000)}, -1,
+       200e6 + 2 * 0.5e6, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
