@@ -49,5 +49,7 @@ timed("select_outside", lambda: ma.outside(mb))
 timed("select_touch", lambda: ma.interacting(mb).not_overlapping(mb))
 timed("select_overlap", lambda: ma.interacting(mb))
 timed("select_enclose", lambda: ma.covering(mb))
+# OVERLAP [2:3]: interacting with two or three distinct polygons of the second layer.
+timed("select_overlap_2_3", lambda: ma.interacting(mb, 2, 3))
 timed("window_edge", lambda: ma & w)
 timed("window_trapezoid", lambda: ma.dup().select_interacting(w))

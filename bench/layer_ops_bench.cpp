@@ -1,11 +1,11 @@
 // The checker's derived-layer operations on box files ("left bottom right top" lines, database units,
 // as geom_boxes writes them): both written as raw layer files, then SIZE +-0.1 over the merged and the
 // raw first layer, GROW (0.1, 0.2, 0, 0.1), OCTBIAS 0.1, CORNER INSIDE 0.05, SELECT INSIDE, OUTSIDE,
-// TOUCH, OVERLAP and ENCLOSE of A against B, WINDOW with 49 rectangles in EDGE and TRAPEZOID, PLENGTH
-// LT 2 and RELOCATE, each from layer files to the output layer file with its I/O, as `edgetool` child
-// processes (wall time and peak RSS; polygons and area from `edgetool stats`). In the same run
-// `klayout -b -r bench/klayout_layer_ops.py` times each Region counterpart alone when klayout is
-// installed.
+// TOUCH, OVERLAP and ENCLOSE of A against B, OVERLAP [2:3], WINDOW with 49 rectangles in EDGE and
+// TRAPEZOID, PLENGTH LT 2 and RELOCATE, each from layer files to the output layer file with its I/O, as
+// `edgetool` child processes (wall time and peak RSS; polygons and area from `edgetool stats`). In the
+// same run `klayout -b -r bench/klayout_layer_ops.py` times each Region counterpart alone when klayout
+// is installed.
 // Usage: layer_ops_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
 #include <algorithm>
 #include <cmath>
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   const char* const selects[][2] = {{"1", "inside"}, {"2", "outside"}, {"3", "touch"}, {"7", "overlap"},
                                     {"6", "enclose"}};
   for (const auto& s : selects) timed(std::string("select_") + s[1], {"select", s[0], "MA", "MB", "SEL"}, "SEL");
+  timed("select_overlap_2_3", {"select", "7", "MA", "MB", "SEL", "2", "3"}, "SEL");
   std::vector<std::string> windows;
   for (const auto& r : WindowRectangles(a_txt)) {
     windows.push_back("--window");
