@@ -310,6 +310,39 @@ class FlattenTest : public testing::RunTest {
   CellRecord *top_, *block_;
 };
 
+// An HCELL inside BLOCK, listed in BLOCK's own table, lands at each of BLOCK's placements: once as
+// placed, once mirrored with BLOCK.
+TEST_F(FlattenTest, HcellsNestedInHcellsArePlacedThroughTheirParentsTable) {
+  CellRecord* inner = NewCellRecord("INNER", "inner._00", 1, 0);
+  AppendCellToLibrary(library_, inner);
+  AssignCellIds();
+  inner->hcell = 1;
+  ASSERT_TRUE(platform::CreateFolders(VerifyDir() + "/INNER._00"));
+  std::string saved;
+  EnterCellWorkDir("INNER", &saved);
+  WriteBoxes("SRC", {{0, 0, 10, 10}});
+  RestoreWorkDir(saved);
+  EnterCellWorkDir("BLOCK", &saved);
+  InstanceRecord record{};
+  record.child_id = inner->id;
+  PlacementRecord p{};
+  p.magnification = 1;
+  p.mirror = 1;
+  p.offset_x = 1000;
+  BuildPlacementMatrix(&p);
+  StorePlacementInRecord(p, &record);
+  ASSERT_TRUE(WriteCellInstanceTable("9INST", &record, 1));
+  RestoreWorkDir(saved);
+  Run().settings.check_mode = 2;
+  CurrentDeck().RunCell = top_;
+  ASSERT_TRUE(FlattenLayer("SRC", "OUT")) << Echoed();
+  EXPECT_EQ(Area("OUT"), "900/5") << "the top's box, two bars, two nested boxes";
+  // The mirrored nested copy: x from 1100 to 1110, y from 90 to 100.
+  WriteBoxes("PROBE", {{1100, 90, 1110, 100}});
+  ASSERT_TRUE(GenerateAndLayer("OUT", "PROBE", "HIT"));
+  EXPECT_EQ(Area("HIT"), "100/1");
+}
+
 TEST_F(FlattenTest, ByCheckModeAndCell) {
   struct Case {
     const char* name;
