@@ -519,7 +519,64 @@ long double AbsoluteArea(const std::vector<Point>& polygon) {
 
 }  // namespace
 
+namespace {
+
+// The polygons of the region one orientation of the outline winds round positively: the outline as it
+// stands for `forward`, turned round otherwise. False when a hole could not be joined.
+bool PositiveRegion(const std::vector<Point>& polygon, bool forward, std::vector<std::vector<Point>>* out) {
+  BoolEdgeList list;
+  const size_t n = polygon.size();
+  list.Reserve(int(n));
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = polygon[i];
+    const Point& b = polygon[(i + 1) % n];
+    if (a == b) continue;
+    if (forward) list.AddEdge(a.x, a.y, b.x, b.y);
+    else list.AddEdge(b.x, b.y, a.x, a.y);
+  }
+  return BuildPolygonsFromEdges(list, out);
+}
+
+// A boundary means the area its outline winds round any number of times other than zero (a bow-tie or a
+// figure eight fills both lobes). Slabs are built by positive winding after the outline is turned
+// counter-clockwise, which keeps what it winds round twice but would drop what it winds round the other
+// way: such an outline is first split into the simple polygons of its positive and of its negative
+// winding. True with `simple` filled when that was needed; false when the outline winds round nothing
+// the other way (or the split failed), and it is chopped as it stands.
+bool SplitWindings(const std::vector<Point>& polygon, std::vector<std::vector<Point>>* simple) {
+  std::vector<Point> open = polygon;
+  if (open.size() > 1 && open.front() == open.back()) open.pop_back();
+  if (open.size() < 3) return false;
+  if (TwiceSignedArea(open) < 0) std::reverse(open.begin(), open.end());
+  std::vector<std::vector<Point>> positive, negative;
+  if (!PositiveRegion(open, false, &negative) || negative.empty()) return false;
+  if (!PositiveRegion(open, true, &positive)) return false;
+  *simple = std::move(positive);
+  for (auto& p : negative) simple->push_back(std::move(p));
+  return true;
+}
+
+std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit);
+
+}  // namespace
+
 std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, int limit) {
+  std::vector<std::vector<Point>> simple;
+  if (!SplitWindings(polygon, &simple)) return ChopSimple(polygon, limit);
+  std::vector<std::vector<Point>> pieces;
+  std::vector<double> cuts;
+  for (const auto& p : simple) {
+    auto more = ChopSimple(p, limit);
+    cuts.insert(cuts.end(), t_last_cuts.begin(), t_last_cuts.end());
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  t_last_cuts = std::move(cuts);
+  return pieces;
+}
+
+namespace {
+
+std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit) {
   t_last_cuts.clear();
   std::vector<BoolEdge> edges = PolygonEdges(polygon);
   if (edges.empty()) return {};
@@ -533,6 +590,8 @@ std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, 
   if (area == AbsoluteArea(polygon)) return pieces;
   return Chop(PolygonEdges(polygon), limit, false, &inexact);
 }
+
+}  // namespace
 
 double SelectChopSlab(std::vector<BoolEdge>* remaining, std::vector<BoolEdge>* slab, int limit, double* scan) {
   std::vector<BoolEdge>& r = *remaining;

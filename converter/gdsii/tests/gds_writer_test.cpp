@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "converter/gdsii/gds_reader.h"
 #include "formats/gdsii_stream.h"
 #include "platform/base/files.h"
@@ -156,6 +159,41 @@ TEST_F(GdsWrite, ChoppedPiecesKeepTheirBoundarysDatatypePlexAndProperties) {
     EXPECT_GT(pieces, 1) << chop;
     if (chop == 200) { EXPECT_LE(most, 200u); }
   }
+}
+
+// A figure eight over the chopping number, two mirrored combs meeting at (0, -50) whose lobes wind
+// opposite ways: every piece is written, within the number, and together they cover both lobes.
+TEST_F(GdsWrite, ChoppedFigureEightKeepsBothLobes) {
+  run.Values().chopping_number = 60;
+  std::vector<CPoint> lobe = Comb(20);  // 83 points, closed
+  lobe.pop_back();
+  std::rotate(lobe.begin(), lobe.end() - 1, lobe.end());  // starts at (0, -50)
+  std::vector<CPoint> eight = lobe;
+  for (const CPoint& q : lobe) eight.push_back({-q.x, q.y});
+  eight.push_back(eight.front());
+  int64_t lobe_area = 0;
+  for (size_t i = 0; i < lobe.size(); ++i) {
+    const CPoint& a = lobe[i];
+    const CPoint& b = lobe[(i + 1) % lobe.size()];
+    lobe_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  }
+  db.AddBoundary(cell, db.MakeBoundary(eight.data(), int32_t(eight.size())), 0);
+  const auto r = Records(Write());
+  int64_t area = 0;
+  int pieces = 0;
+  for (const Rec& rec : r) {
+    if (rec.type != g::kXy) continue;
+    const size_t n = rec.data.size() / 8;
+    EXPECT_LE(n, 60u);
+    ++pieces;
+    int64_t twice = 0;
+    for (size_t i = 0; i + 1 < n; ++i)
+      twice += int64_t(rec.I32(2 * i)) * rec.I32(2 * i + 3) - int64_t(rec.I32(2 * i + 2)) * rec.I32(2 * i + 1);
+    area += twice < 0 ? -twice : twice;
+  }
+  EXPECT_GT(pieces, 2);
+  EXPECT_EQ(area, 2 * std::abs(lobe_area));
+  EXPECT_EQ(Log().find("[Error]"), std::string::npos) << Log();
 }
 
 TEST_F(GdsWrite, ReferenceLibraryNamesOf44And45Characters) {

@@ -241,3 +241,65 @@ TEST(Chopping, OnePassCutsMatchTheLiteralSearch) {
 
 }  // namespace
 }  // namespace converter
+
+namespace converter {
+namespace {
+
+// Outlines that wind round some of their area the other way, over the limit: a figure eight of two
+// mirrored combs meeting at a vertex, and a bow-tie with zigzag sides crossing at an integer point.
+// Each is given with its lobes as simple polygons; the pieces cover both lobes, once.
+struct CrossingCase {
+  const char* name;
+  std::vector<Point> outline;
+  std::vector<std::vector<Point>> lobes;
+};
+
+std::vector<CrossingCase> CrossingCases() {
+  std::vector<CrossingCase> out;
+  // The comb, started at its right end (200, 0), and its mirror image about x = 200.
+  std::vector<Point> comb = Comb(10);
+  comb.pop_back();
+  std::rotate(comb.begin(), comb.end() - 1, comb.end());
+  std::vector<Point> mirrored;
+  for (const Point& p : comb) mirrored.push_back({400 - p.x, p.y});
+  CrossingCase eight{"figure eight", comb, {comb, mirrored}};
+  eight.outline.insert(eight.outline.end(), mirrored.begin(), mirrored.end());
+  eight.outline.push_back(eight.outline.front());
+  out.push_back(eight);
+  // Bow-tie (0,0), (10000,10000), zigzag down to (10000,0), (0,10000), zigzag down to the start.
+  std::vector<Point> right{{5000, 5000}}, left{{5000, 5000}};
+  for (int i = 0; i <= 100; ++i) right.push_back({10000 + (i % 2) * 100, 10000 - i * 100});
+  for (int i = 0; i <= 100; ++i) left.push_back({-(i % 2) * 100, 10000 - i * 100});
+  CrossingCase bow{"bow-tie", {}, {right, left}};
+  bow.outline.push_back({0, 0});
+  bow.outline.insert(bow.outline.end(), right.begin() + 1, right.end());
+  bow.outline.insert(bow.outline.end(), left.begin() + 1, left.end());
+  bow.outline.push_back({0, 0});
+  out.push_back(bow);
+  return out;
+}
+
+long double AbsoluteAreaOf(const std::vector<std::vector<Point>>& polygons) {
+  long double a = 0;
+  for (const auto& p : polygons) a += std::fabs(TwiceSignedArea(p));
+  return a;
+}
+
+TEST(Chopping, OutlinesCrossingThemselvesKeepEveryLobe) {
+  for (const CrossingCase& c : CrossingCases()) {
+    const long double lobes = AbsoluteAreaOf(c.lobes);
+    for (int limit : {20, 50}) {
+      ASSERT_GT(int(c.outline.size()), limit) << c.name;
+      auto pieces = ChopPolygons(c.outline, limit);
+      ASSERT_FALSE(pieces.empty()) << c.name;
+      EXPECT_EQ(AbsoluteAreaOf(pieces), lobes) << c.name << " limit " << limit;
+      EXPECT_EQ(UnionArea(pieces), lobes) << c.name << " limit " << limit << ": pieces overlap";
+      auto with_lobes = pieces;
+      for (const auto& l : c.lobes) with_lobes.push_back(l);
+      EXPECT_EQ(UnionArea(with_lobes), lobes) << c.name << " limit " << limit << ": a piece leaves the lobes";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace converter
