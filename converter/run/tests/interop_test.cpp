@@ -359,5 +359,30 @@ TEST_F(Interop, ChoppedSlantedPolygonsComeBackExactly) {
   EXPECT_EQ(ReadFileBytes(TempPath("x.txt")), "xor 0 layers 1 texts 0\n");
 }
 
+// A bow-tie over the chopping number: zigzag sides of 301 points, the two crossing edges meeting at
+// (5000, 15000). Its lobes wind opposite ways; KLayout fills both, and so must the chopped export.
+constexpr char kKlayoutBowTie[] = R"(
+import pya
+ly = pya.Layout()
+ly.dbu = 0.001
+top = ly.create_cell("TOP")
+l1 = ly.layer(1, 0)
+pts = [pya.Point(0, 0)]
+for i in range(301): pts.append(pya.Point(10000 + (i % 2) * 100, 30000 - i * 100))
+for i in range(300): pts.append(pya.Point(-(i % 2) * 100, 30000 - i * 100))
+top.shapes(l1).insert(pya.SimplePolygon(pts, True))
+ly.write(outp)
+)";
+
+TEST_F(Interop, ChoppedBowTieKeepsBothLobes) {
+  if (!platform::FileExists(kKlayout)) GTEST_SKIP() << "klayout is not installed";
+  ASSERT_EQ(Klayout(kKlayoutBowTie, {"outp=" + TempPath("bow.gds")}), 0);
+  ASSERT_EQ(Tolvane({"-m", "g2m", "-g", "bow.gds", "-p", "b/p.prj", "-t", "demo/demo.tec", "-ok"}), 0);
+  ASSERT_EQ(Tolvane({"-m", "m2g", "-p", "b/p.prj", "-g", "back.gds", "-ok"}), 0);
+  ASSERT_EQ(Klayout(kKlayoutXor, {"fa=" + TempPath("bow.gds"), "fb=" + TempPath("back.gds"), "outp=" + TempPath("x.txt")}),
+            0);
+  EXPECT_EQ(ReadFileBytes(TempPath("x.txt")), "xor 0 layers 1 texts 0\n");
+}
+
 }  // namespace
 }  // namespace converter
