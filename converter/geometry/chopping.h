@@ -9,6 +9,10 @@
 // edge crosses a cut line between integer points, the cut bends round the crossing through integer
 // points inside the polygon, or moves a little to the left where it cannot. Only where neither helps (a
 // polygon narrower than a unit along a long stretch, or crossing itself) is a crossing rounded.
+//
+// A polygon covers what its outline winds round any number of times other than zero: an outline that
+// winds round some area the other way (a figure eight, a bow-tie) is split into simple polygons first,
+// each chopped on its own, so no lobe is lost; the points where its edges cross are rounded.
 
 #include <vector>
 
