@@ -261,7 +261,8 @@ int CMarkNetDlg::DeleteConnection(const std::string& layer1, const std::string& 
 void CMarkNetDlg::RedrawBox(const Rect& box) {
   if (!Alive()) return;
   view_->SetNeedsRedraw(true);
-  if (!Degenerate(box)) doc_->InvalidateWorldRect(box);
+  // The net lies in the edit cell; under edit in place it is drawn where the cell is placed.
+  if (!Degenerate(box)) doc_->InvalidateWorldRect(view_->EditToTop().MapRect(box));
 }
 
 void CMarkNetDlg::DropMark() { marked_.reset(); }
@@ -320,8 +321,7 @@ void CMarkNetDlg::Find() {
   marked_ = std::move(result);
   highlight_.box = marked_->box;
   highlight_.shapes = marked_->polygons;
-  view_->SetNeedsRedraw(true);
-  doc_->InvalidateWorldRect(marked_->box);
+  RedrawBox(marked_->box);
 }
 
 void CMarkNetDlg::SortByColumn(int column) {

@@ -189,7 +189,8 @@ bool CNetlistViewerDlg::BoxUnderDialog(const Rect& box) const {
 void CNetlistViewerDlg::RedrawBox(const Rect& box) {
   if (!Alive() || box.left > box.right) return;
   view_->SetNeedsRedraw(true);
-  doc_->InvalidateWorldRect(box);
+  // The boxes are the edit cell's; under edit in place the shapes are drawn where the cell is placed.
+  doc_->InvalidateWorldRect(view_->EditToTop().MapRect(box));
 }
 
 void CNetlistViewerDlg::OnDoubleClick(int row, int column) {
