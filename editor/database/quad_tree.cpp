@@ -156,7 +156,7 @@ void CQuadTree::Place(CObj* object) {
     slots_.push_back(object);
     first_free_ = int(slots_.size());
   }
-  ExtendOwn(object->GetBox());
+  ExtendOwn(object);
   ++count_;
   if (slot_of_)
     slot_of_->Put(object, at);
@@ -225,7 +225,8 @@ int CQuadTree::Split(int depth) {
   }
   slots_.swap(keep);
   own_extent_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (CObj* o : slots_) ExtendOwn(o->GetBox());
+  own_markers_ = false;
+  for (CObj* o : slots_) ExtendOwn(o);
   count_ = int(slots_.size());
   first_free_ = count_;
   IndexSlots();
@@ -471,7 +472,7 @@ void CQuadTree::VisitTransformed(const CDbCellView* view, platform::Painter* /*d
 void CQuadTree::SelectInRect(const Rect& rect, CObjArray* collect, CCell* cell, int state) const {
   const CDbSettings* settings = MainSettings();
   if (!settings) return;
-  ForEachInNodes(rect, [&](CObj* o) {
+  ForEachNearRect(rect, [&](CObj* o) {
     if ((o->GetSelected() != 0) == (state != 0)) return;
     int mode = 1;
     int distance = kNoDistance;

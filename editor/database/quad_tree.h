@@ -114,6 +114,10 @@ class CQuadTree {
   void ForEach(F&& f) const;
   // Every object of every node whose region overlaps `rect` (objects are not filtered by their boxes:
   // a label's or an instance's origin marker may reach outside the box).
+  // Every object that may answer a pick of `rect`: those whose boxes meet it, and the labels and
+  // instances of the nodes meeting it (their origin markers may reach outside their boxes).
+  template <typename F>
+  void ForEachNearRect(const Rect& rect, F&& f) const;
   template <typename F>
   void ForEachInNodes(const Rect& rect, F&& f) const {
     Walk([&](const Rect& node) { return !RectsApart(node, rect); }, f);
@@ -199,10 +203,10 @@ class CQuadTree {
   mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
   Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  void ExtendOwn(const Rect& box) {
-    own_extent_ = {std::min(own_extent_.left, box.left), std::min(own_extent_.bottom, box.bottom),
-                   std::max(own_extent_.right, box.right), std::max(own_extent_.top, box.top)};
-  }
+  // Set once a label or an instance was placed here (never cleared): their origin markers reach
+  // outside their boxes, so a node with none answers a window pick by its own extent alone.
+  bool own_markers_ = false;
+  void ExtendOwn(const CObj* o);
   CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
@@ -223,6 +227,27 @@ void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
   if (!IsSplit()) return;
   for (CQuadTree* c : children_)
     if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
+}
+
+inline void CQuadTree::ExtendOwn(const CObj* o) {
+  const Rect& box = o->GetBox();
+  own_extent_ = {std::min(own_extent_.left, box.left), std::min(own_extent_.bottom, box.bottom),
+                 std::max(own_extent_.right, box.right), std::max(own_extent_.top, box.top)};
+  if (o->GetKind() & (kKindText | kKindInstance)) own_markers_ = true;
+}
+
+template <typename F>
+void CQuadTree::ForEachNearRect(const Rect& rect, F&& f) const {
+  if (RectsApart(box_, rect)) return;
+  if (own_markers_) {
+    for (CObj* o : slots_)
+      if (o && ((o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect))) f(o);
+  } else if (!RectsApart(own_extent_, rect)) {
+    for (CObj* o : slots_)
+      if (o && !RectsApart(o->GetBox(), rect)) f(o);
+  }
+  if (!IsSplit()) return;
+  for (CQuadTree* c : children_) c->ForEachNearRect(rect, f);
 }
 
 template <typename P, typename F>
@@ -278,7 +303,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
     (*placed)[size_t(id)] = 1;
     slots_.push_back(o);
     Extend(b);
-    ExtendOwn(b);
+    ExtendOwn(o);
     ++count_;
   }
   if (*at >= words.size()) return false;

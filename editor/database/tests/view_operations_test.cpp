@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "editor/database/boundary.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/db_cell_view.h"
 #include "editor/database/instance.h"
+#include "editor/database/label.h"
 #include "editor/database/project.h"
 #include "editor/database/tests/db_fakes.h"
 #include "platform/base/profile.h"
@@ -362,6 +365,70 @@ TEST_F(TreeWalkTest, SelectInRectTakesWholeGroupsAndDeselectsBack) {
   platform::testing::LogCapture log;
   EXPECT_EQ(top_->SelectGroup(4, &collected, 0), 0);
   EXPECT_TRUE(log.Contains("Unselectable object(s) within group"));
+}
+
+// A window selects what the pick tests of the objects in the nodes it meets say, however the tree
+// stores them: a row and a column on the root's midlines stay in the root, a dense grid splits, and
+// instances answer by origin markers outside their boxes.
+TEST_F(TreeWalkTest, WindowSelectionAgreesWithEveryObjectsOwnPickTest) {
+  CCell cell;
+  cell.SetName("grid");
+  cell.SetProject(&project_);
+  const auto add = [&](CObj* o) {
+    o->SetLayer(2);
+    cell.AddObject(o, 1);
+  };
+  for (int i = 0; i < 300; ++i) {
+    add(new CBox(Rect{i * 20, 0, i * 20 + 10, 10}));   // on the x axis
+    add(new CBox(Rect{0, i * 20 + 15, 10, i * 20 + 25}));  // on the y axis
+  }
+  // Placed far from their origins: an origin marker answers where the instance's box is not.
+  AddCell("far", {30, 30, 40, 40});
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t x = int32_t(rng() % 6000), y = int32_t(rng() % 6000);
+    if (i % 10 == 5) {
+      add(Place("far", 0, {x, y}).release());
+    } else if (i % 10 == 0) {
+      auto* label = new CText();
+      label->SetKind(kKindText);
+      label->SetOrigin({x, y});
+      CTransform t;
+      t.Set(0, 1, 1, x, y);
+      label->SetPlacement(&t);
+      label->SetText(i % 20 ? "ab" : "a long label text");
+      label->RecalcBox();
+      add(label);
+    } else {
+      add(new CBox(Rect{x, y, x + 1 + int32_t(rng() % 40), y + 1 + int32_t(rng() % 40)}));
+    }
+  }
+  ASSERT_NE(cell.GetLayerTree(2), nullptr);
+  ASSERT_NE(cell.GetInstanceTree(), nullptr);
+  for (int pass = 0; pass < 4; ++pass) {
+    CQuadTree* tree = pass < 2 ? cell.GetLayerTree(2) : cell.GetInstanceTree();
+    const int include_all = pass % 2;
+    settings_.include_all = include_all != 0;
+    for (int q = 0; q < 200; ++q) {
+      const int32_t x = int32_t(rng() % 6200) - 100, y = int32_t(rng() % 6200) - 100;
+      const Rect window{x, y, x + 1 + int32_t(rng() % 300), y + 1 + int32_t(rng() % 300)};
+      // Every object of the nodes meeting the window, asked one by one in walk order (the order in
+      // which a window adds to the selection).
+      std::vector<CObj*> expected;
+      tree->ForEachInNodes(window, [&](CObj* o) {
+        int mode = 1, distance = 0;
+        if (o->PickTest(nullptr, window, &settings_, &mode, &distance, -1)) expected.push_back(o);
+      });
+      CObjArray got;
+      tree->SelectInRect(window, &got, nullptr, 1);
+      std::vector<CObj*> found;
+      for (int i = 0; i < got.GetSize(); ++i) found.push_back(got[i]);
+      for (CObj* o : found) o->SetSelected(0);
+      ASSERT_EQ(found, expected) << "window " << window.left << "," << window.bottom << " " << window.right << ","
+                                 << window.top << " include_all " << include_all;
+    }
+  }
+  settings_.include_all = false;
 }
 
 TEST_F(TreeWalkTest, SelectTouchingAndQueryTouchingFollowTheSelector) {
