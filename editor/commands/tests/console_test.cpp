@@ -435,6 +435,18 @@ TEST_F(ConsoleTest, BareWordsCompleteTheirLinesFromTheirDialogsAndReplay) {
   EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("dialogs.dump")));
 }
 
+// A session that crashes after a mix of edits comes back whole: selections by point, window, label,
+// group and id, copy, move, align, stretch, flatten, the Repeat dialog's array and polar pages, a
+// 33.3333 degree rotation from the Rotate dialog, a two-word label and edits of a 300-vertex polygon.
+// The reopened cell replays its journal to the live cell, ids, groups and selection included.
+TEST_F(ConsoleTest, ACrashAfterMixedEditsReplaysToTheLiveCell) {
+  std::string out;
+  EXPECT_EQ(Run({kData + "recovery.script"}, &out), 0) << out;
+  ExpectGolden(ReadFileBytes(TempPath("recovery.dump")), "recovery.dump");
+  EXPECT_EQ(Run({kData + "dialogs_replay.script"}, &out), 0) << out;
+  EXPECT_EQ(ReadFileBytes(TempPath("replayed.dump")), ReadFileBytes(TempPath("recovery.dump")));
+}
+
 // Copy by its three forms, MoveTo by each kind of anchor, AlignObject's words and its spacing forms,
 // MoveOriginToCenter on the grid and on the exact common centre of circles; the refusals' texts; the
 // journal replays to the live cell.
