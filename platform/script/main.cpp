@@ -72,6 +72,9 @@ bool Fill(Connection& c, size_t n, int timeout_ms) {
   if (c.in_at > 0 && c.in_at == c.in.size()) {
     c.in.clear();
     c.in_at = 0;
+  } else if (c.in_at >= (64u << 10)) {
+    c.in.erase(c.in.begin(), c.in.begin() + std::ptrdiff_t(c.in_at));
+    c.in_at = 0;
   }
   while (c.in.size() - c.in_at < n) {
     pollfd p{c.fd, POLLIN, 0};
@@ -104,15 +107,32 @@ constexpr size_t kBatchBytes = 64 << 10;
 // so the editor never waits on this host to read them.
 constexpr long kUnansweredLimit = 4096;
 
+// Writes the batch, taking in the answers that arrive meanwhile: the editor answers while it reads, and
+// a host that only wrote would leave it waiting on a full socket while the host waits on it.
 bool Flush(Connection& c) {
   if (c.out.empty()) return true;
   // One frame with the batch inside would change the protocol: the frames go out back to back.
   size_t at = 0;
   while (at < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + at, c.out.size() - at, MSG_NOSIGNAL);
+    const ssize_t n = ::send(c.fd, c.out.data() + at, c.out.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      at += size_t(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += size_t(n);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    pollfd p{c.fd, POLLOUT | POLLIN, 0};
+    const int ready = ::poll(&p, 1, kAnswerTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & (POLLERR | POLLNVAL))) return false;
+    if (p.revents & POLLIN) {
+      uint8_t chunk[64 << 10];
+      const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (got == 0) return false;
+      if (got > 0) c.in.insert(c.in.end(), chunk, chunk + got);
+    } else if (p.revents & POLLHUP) {
+      return false;
+    }
   }
   c.out.clear();
   return true;

@@ -206,5 +206,40 @@ TEST_F(WscriptProgram, TwoEditorsNeedTheNameOfOne) {
   EXPECT_EQ(served, 1);
 }
 
+// An editor that answers each call on its own as it reads it never waits long on a host writing a long
+// batch: the host takes the answers in while it writes, so neither waits on the other's full socket.
+TEST_F(WscriptProgram, AHostWritingALongBatchTakesItsAnswersInMeanwhile) {
+  ipc::CLocalEndpoint endpoint;
+  ASSERT_TRUE(endpoint.Open(ipc::AutomationEndpointName(platform::CurrentProcessId())));
+  std::atomic<int> answered{0};
+  std::atomic<bool> lost{false};
+  std::thread editor([&] {
+    int fd = -1;
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
+      pollfd p{endpoint.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) fd = endpoint.Accept();
+    }
+    if (fd < 0) return;
+    ipc::Bytes request;
+    while (ipc::ReadFrame(fd, 10000, &request)) {
+      if (!ipc::WriteFrame(fd, ipc::EncodeAnswer(ipc::kAnswered, true), 2000)) {
+        lost = true;
+        break;
+      }
+      ++answered;
+    }
+    ipc::CloseFd(fd);
+  });
+  const int calls = 6000;
+  std::string script = "Set k = CreateObject(\"KelvorPro.Application\")\n";
+  const std::string text(300, 'x');
+  for (int i = 0; i < calls; ++i) script += "k.Execute(\"" + text + "\")\n";
+  std::string out;
+  EXPECT_EQ(Run(script, &out), 0) << out;
+  editor.join();
+  EXPECT_FALSE(lost);
+  EXPECT_GE(answered, calls);
+}
+
 }  // namespace
 }  // namespace platform::script
