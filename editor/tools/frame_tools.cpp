@@ -10,6 +10,7 @@
 #include "editor/dialogs/fillet_dlg.h"
 #include "editor/dialogs/invalid_polygon_dlg.h"
 #include "editor/dialogs/layer/layer_dialogs.h"
+#include "editor/dialogs/macro_dlgs.h"
 #include "editor/dialogs/orth_stretch_dlg.h"
 #include "editor/dialogs/find/find_dlg.h"
 #include "editor/dialogs/select/enhanced_select_dlg.h"
@@ -78,6 +79,7 @@ CFrameTools::CFrameTools(CMainFrame& frame) : services_(std::make_unique<CMainFr
   parameter_dialogs_ = std::make_unique<CParameterDialogs>(&frame);
   frame.InstallFrameDialogs(*parameter_dialogs_);
   InstallVertexTextDialog(*parameter_dialogs_, &frame);
+  InstallMacroDialogs(*parameter_dialogs_, &frame);
   InstallNetDialogs(*parameter_dialogs_, &frame);
   InstallCrossSectionDialog(*parameter_dialogs_, &frame);
   InstallReportDialogs(*parameter_dialogs_, &frame);
@@ -111,6 +113,7 @@ CFrameTools::~CFrameTools() {
   CurrentFilletPanelFactory() = nullptr;
   CurrentOrthStretchPanelFactory() = nullptr;
   InstallInvalidPolygonWarning(nullptr);
+  SetMacroProgressFactory(nullptr);
   parameter_dialogs_.reset();
   CurrentCaptureFunction() = nullptr;
   UninstallViewOutput();
