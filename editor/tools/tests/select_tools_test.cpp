@@ -411,8 +411,6 @@ TEST_F(SelectToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
       {"DeleteVertex", rect, true, {"tool 15", "click 10.1,5.1"}, {"DeleteVertex 10.000,5.000"}},
       {"Move", rect, true, {"tool 13", "click 1,1", "move 2,1", "move 3,1", "click 3,1"}, {"Move 2,0"}},
   };
-  // The turned edit-in-place row has no console form: command_console keeps no edit-in-place level.
-  std::printf("[ skipped ] band under a turned level: command_console has no edit-in-place level\n");
   const std::string console_dir = TempPath("console");
   std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
   const Rect area = H().View().VisibleWorldRect();
@@ -459,6 +457,45 @@ TEST_F(SelectToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
   EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0) << ReadFileBytes(options.output_file);
   for (size_t k = 0; k < dumps.size(); ++k)
     EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump")) << "row " << k;
+  EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+}
+
+// A band inside a level turned by 30 degrees (edit in place in an instance placed so) and its echoed
+// SelectPolygon typed at the same level in command_console select alike and journal alike.
+TEST_F(SelectToolsTest, ABandUnderATurnedLevelAndItsTypedLineSelectAlike) {
+  H().Frame().EditorSettings().SetDisableJournaling(0);
+  const std::string console_dir = TempPath("console");
+  std::filesystem::copy(std::string(SUITE_BUILD_DIR) + "/demo", console_dir, std::filesystem::copy_options::recursive);
+  const char* place = "Instance via 5,5 30 5 NO 1 1";
+  RunLine(place);
+  const int instance = Cell()->GetObjectSlots() - 1;
+  RunLine("select");
+  // The changed top is saved before its instance is entered (both sides answer Yes).
+  H().Prompts().AnswerMessageBox(platform::IDYES);
+  ASSERT_EQ(H().Run("EditPlaceDown", {}, false), 1);
+  H().Paint();
+  ASSERT_EQ(Cell()->GetName(), "via");
+  H().ClearRecords();
+  // Corners along 15 degrees in the cell: on the screen the band is about square and holds the circle
+  // wholly (the window selects what lies wholly inside, as SIncludeAll says by default).
+  for (const char* step : {"press -0.4,0.2", "move 0.5,0.45", "move 1.4,0.7", "release 1.4,0.7"}) Do(step);
+  const std::vector<std::string> lines = ToolLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("SelectPolygon ", 0), 0u) << lines[0];
+  const std::string dump = DumpCell(*Cell());
+  EXPECT_NE(dump.find(" sel "), std::string::npos) << dump;  // the band caught something
+  ASSERT_EQ(H().Run("EditPlaceTop", {}, false), 1);
+  const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
+
+  // The window's SIncludeAll default (ON) given to the console, which starts with it OFF.
+  const std::string script = ".set SDisableJournaling 0\n.set SIncludeAll 1\n.project demo.prj\n.open top\n" + std::string(place) + "\n.select " +
+                             std::to_string(instance) + "\n.answer yes\nEditPlaceDown\n" + lines[0] + "\n.dump turned.dump\nEditPlaceTop\n.crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/turned.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"turned.script"}, options), 0) << ReadFileBytes(options.output_file);
+  EXPECT_EQ(dump, ReadFileBytes(console_dir + "/turned.dump"));
   EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
 }
 
