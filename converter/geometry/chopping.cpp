@@ -556,17 +556,23 @@ bool SplitWindings(const std::vector<Point>& polygon, std::vector<std::vector<Po
   return true;
 }
 
-std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit);
+// The pieces of the polygon as it stands; `whole` tells whether they were cut at integer points only
+// and cover the polygon's signed area exactly. An outline winding round some area the other way does
+// not, unless what it winds round twice has the very same area.
+std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit, bool* whole);
 
 }  // namespace
 
 std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, int limit) {
+  bool whole = false;
+  std::vector<std::vector<Point>> first = ChopSimple(polygon, limit, &whole);
+  // The split costs a sweep of its own: it is looked for only where the pieces do not add up.
   std::vector<std::vector<Point>> simple;
-  if (!SplitWindings(polygon, &simple)) return ChopSimple(polygon, limit);
+  if (whole || !SplitWindings(polygon, &simple)) return first;
   std::vector<std::vector<Point>> pieces;
   std::vector<double> cuts;
   for (const auto& p : simple) {
-    auto more = ChopSimple(p, limit);
+    auto more = ChopSimple(p, limit, &whole);
     cuts.insert(cuts.end(), t_last_cuts.begin(), t_last_cuts.end());
     pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
@@ -576,8 +582,9 @@ std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, 
 
 namespace {
 
-std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit) {
+std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, int limit, bool* whole) {
   t_last_cuts.clear();
+  *whole = false;
   std::vector<BoolEdge> edges = PolygonEdges(polygon);
   if (edges.empty()) return {};
   int inexact = 0;
@@ -587,7 +594,10 @@ std::vector<std::vector<Point>> ChopSimple(const std::vector<Point>& polygon, in
   // of a bend missed something, and the plain cuts are taken.
   long double area = 0;
   for (const auto& p : pieces) area += AbsoluteArea(p);
-  if (area == AbsoluteArea(polygon)) return pieces;
+  if (area == AbsoluteArea(polygon)) {
+    *whole = true;
+    return pieces;
+  }
   return Chop(PolygonEdges(polygon), limit, false, &inexact);
 }
 
