@@ -10,6 +10,7 @@
 #include "editor/database/path.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "editor/document/new_cell.h"
 #include "editor/document/geometry_steps.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
@@ -106,7 +107,6 @@ int CCellDoc::ObjectToInstance(const std::string& name) {
   CEditStep step(*this);
   if (!step.Cell()) return 0;
   const std::vector<CObj*> selection = SelectionObjects(*cell);
-  const Rect& cb = placed->GetBox();
   CReplaceCommit commit;
   commit.selection = selection;
   commit.leaves.assign(selection.size(), kLeaveStay);
@@ -114,20 +114,9 @@ int CCellDoc::ObjectToInstance(const std::string& name) {
     const CObj* o = selection[i];
     const int k = o->GetKind();
     if (k != kKindBox && k != kKindBoundary && k != kKindPath && k != kKindCircle && k != kKindEllipse) continue;
-    const Rect& b = o->GetBox();
-    auto* instance = new CInstance();
-    instance->SetKind(kKindInstance);
+    CInstance* instance = UnitInstanceOf(placed, o->GetBox()).release();
     instance->SetCellName(name);
-    instance->SetColumns(1);
-    instance->SetRows(1);
-    instance->SetColumnSpacing(SaturateToInt32(int64_t(cb.right) - cb.left));
-    instance->SetRowSpacing(SaturateToInt32(int64_t(cb.top) - cb.bottom));
-    auto* t = new CTransform();
-    t->Set(0, 1, 1, int32_t((int64_t(b.left) + b.right) / 2 - (int64_t(cb.left) + cb.right) / 2),
-           int32_t((int64_t(b.bottom) + b.top) / 2 - (int64_t(cb.bottom) + cb.top) / 2));
-    instance->SetTransform(t);
-    instance->SetCell(placed);
-    instance->RecalcBox();
+    instance->SetSelected(0);
     commit.leaves[i] = kLeaveReplace;
     commit.results.push_back(instance);
   }

@@ -42,6 +42,33 @@ class NetTracerTest : public platform::testing::TempDirTest {
     SetCurrentProject(previous_);
     TempDirTest::TearDown();
   }
+  // Runs KLayout's tracer on `script` with `input` ("name=path") and checks its "layer=N ours=A theirs=B
+  // xor=C" lines: five layers, equal areas, an empty difference, something traced.
+  void ExpectKlayoutTracesTheSame(const char* klayout, const std::string& script, const std::string& input) {
+    platform::StartOptions options;
+    options.output_file = TempPath("klayout.log");
+    ASSERT_EQ(platform::RunProcess(klayout, {"-b", "-r", script, "-rd", input, "-rd", "out=" + TempPath("areas.txt")},
+                                   options),
+              0)
+        << ReadFileBytes(TempPath("klayout.log"));
+    std::ifstream in(TempPath("areas.txt"));
+    std::string line;
+    int layers = 0;
+    int64_t total = 0;
+    while (std::getline(in, line)) {
+      int n = 0;
+      long long ours = 0, theirs = 0, difference = -1;
+      ASSERT_EQ(std::sscanf(line.c_str(), "layer=%d ours=%lld theirs=%lld xor=%lld", &n, &ours, &theirs, &difference),
+                4)
+          << line;
+      EXPECT_EQ(difference, 0) << line;
+      EXPECT_EQ(ours, theirs) << line;
+      total += theirs;
+      ++layers;
+    }
+    EXPECT_EQ(layers, 5);
+    EXPECT_GT(total, 0);
+  }
   CCell* NewCell(const std::string& name) {
     auto* c = new CCell();
     c->SetName(name);
@@ -158,29 +185,7 @@ with open(out, "w") as f:
         kl = theirs.get(n, pya.Region())
         f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
 )");
-  platform::StartOptions options;
-  options.output_file = TempPath("klayout.log");
-  ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", script, "-rd", "boxes=" + TempPath("boxes.txt"), "-rd",
-                                            "out=" + TempPath("areas.txt")},
-                                 options),
-            0)
-      << ReadFileBytes(TempPath("klayout.log"));
-  std::ifstream in(TempPath("areas.txt"));
-  std::string line;
-  int layers = 0;
-  int64_t total = 0;
-  while (std::getline(in, line)) {
-    int n = 0;
-    long long ours = 0, theirs = 0, difference = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "layer=%d ours=%lld theirs=%lld xor=%lld", &n, &ours, &theirs, &difference), 4)
-        << line;
-    EXPECT_EQ(difference, 0) << line;
-    EXPECT_EQ(ours, theirs) << line;
-    total += theirs;
-    ++layers;
-  }
-  EXPECT_EQ(layers, 5);
-  EXPECT_GT(total, 0);
+  ExpectKlayoutTracesTheSame(kKlayout, script, "boxes=" + TempPath("boxes.txt"));
 }
 
 // The same through a hierarchy: random boxes in a leaf cell placed as a 4 x 3 array of abutting
@@ -274,29 +279,7 @@ with open(out, "w") as f:
         kl = theirs.get(n, pya.Region())
         f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
 )");
-  platform::StartOptions options;
-  options.output_file = TempPath("klayout.log");
-  ASSERT_EQ(platform::RunProcess(kKlayout, {"-b", "-r", script, "-rd", "layout=" + TempPath("layout.txt"), "-rd",
-                                            "out=" + TempPath("areas.txt")},
-                                 options),
-            0)
-      << ReadFileBytes(TempPath("klayout.log"));
-  std::ifstream in(TempPath("areas.txt"));
-  std::string line;
-  int layers = 0;
-  int64_t total = 0;
-  while (std::getline(in, line)) {
-    int n = 0;
-    long long ours = 0, theirs = 0, difference = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "layer=%d ours=%lld theirs=%lld xor=%lld", &n, &ours, &theirs, &difference), 4)
-        << line;
-    EXPECT_EQ(difference, 0) << line;
-    EXPECT_EQ(ours, theirs) << line;
-    total += theirs;
-    ++layers;
-  }
-  EXPECT_EQ(layers, 5);
-  EXPECT_GT(total, 0);
+  ExpectKlayoutTracesTheSame(kKlayout, script, "layout=" + TempPath("layout.txt"));
 }
 
 TEST(ConnectionTableTest, TheInvariantsRefuseRules) {
