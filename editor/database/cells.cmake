@@ -17,6 +17,7 @@ list(APPEND DATABASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cell_side_readers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hierarchy_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit_in_place.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view_detail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/swap_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/old_cells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_seams.cpp

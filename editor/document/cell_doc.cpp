@@ -80,6 +80,7 @@ std::vector<CCellDoc*>& DocList() {
 
 CDocFrame* DocFrame() { return g_frame; }
 CDocFrame* SetDocFrame(CDocFrame* frame) { return std::exchange(g_frame, frame); }
+CProject* DocProject() { return g_frame && g_frame->GetProject() ? g_frame->GetProject() : CurrentProject(); }
 
 void RectExpand(Rect& r, const Rect& s) {
   r = {std::min(r.left, s.left), std::min(r.bottom, s.bottom), std::max(r.right, s.right), std::max(r.top, s.top)};

@@ -158,7 +158,7 @@ CObj* CCellDoc::BuildObjectFromCoordinates(const CObj* o, int n, const Point* po
 int CCellDoc::ApplyAttributes(const CAttributeChange& a) {
   CCell* cell = edit_;
   CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (!cell || !project) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   CObjArray work;

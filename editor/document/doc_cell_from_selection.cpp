@@ -181,8 +181,7 @@ std::unique_ptr<CInstance> UnitInstanceOf(CCell* cell, const Rect& place) {
 // or when it cannot be written.
 static CCell* MakeCellFromSelection(CCellDoc& doc, const std::string& name, int32_t dx, int32_t dy) {
   CCell* edit = doc.GetEditCell();
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (!edit || edit != doc.GetTopCell() || name.empty() || !project) return nullptr;
   if (doc.GetCellView() && doc.GetCellView()->IsEditingInPlace()) return nullptr;
   CObjArray selected;
@@ -207,7 +206,7 @@ int CCellDoc::SaveSelectionAsCell(const std::string& name, int replace, const st
   Point ref{0, 0};
   if (!ReferencePoint(keyword, box, selected, x, y, &ref)) return 0;
   CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (replace && project && !project->FindCell(name, kFindAnyNoCase)) {
     // The placement is checked before the cell is made: a refusal leaves nothing behind.
     if (IsSelfOrParentReference(name)) {

@@ -134,7 +134,7 @@ int CCellDoc::CopyClipboard() {
   std::as_const(*cell).Selection().CopyTo(&selected);
   if (selected.GetSize() == 0) return 0;
   CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   const uint64_t serial = platform::RandomSerial64();
   const std::string block =
       WriteClipboardBlock(project ? project->GetFullPath() : std::string(), serial, cell->GetName(), selected);
@@ -256,8 +256,7 @@ int CCellDoc::PasteAtOffset(int32_t dx, int32_t dy, int as_command, CObjArray* f
     return 0;
   };
   CCell* cell = edit_;
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (!view_ || !cell || !project || !floating) return drop();
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return drop();
   if (!cell->GetUndoChain()) return drop();
@@ -352,8 +351,7 @@ int CCellDoc::PasteCoordClipboard(int* as_command) {
   auto previous = std::make_unique<CObjArray>();
   std::as_const(*cell).Selection().CopyTo(previous.get());
   // Instances that would make the cell contain itself are dropped; the rest goes in.
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   auto floating = std::make_unique<CObjArray>();
   for (CObj* o : block.objects) {
     auto* inst = dynamic_cast<CInstance*>(o);

@@ -89,8 +89,7 @@ std::vector<std::unique_ptr<CObj>> TaperedPathPolygons(const CPath& path, double
 
 int CCellDoc::Delete() {
   CCell* cell = edit_;
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (!cell || !project) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   if (!cell->GetUndoChain()) return 0;

@@ -31,11 +31,6 @@
 
 namespace {
 
-CProject* Project() {
-  CDocFrame* frame = DocFrame();
-  return frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
-}
-
 int64_t SaturatingAdd(int64_t a, int64_t b) {
   return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max() : a + b;
 }
@@ -45,7 +40,7 @@ int64_t SaturatingMul(int64_t a, int64_t b) {
 }
 
 CCell* PlacedCell(const CInstance& instance) {
-  CProject* project = Project();
+  CProject* project = DocProject();
   CCell* cell = project ? project->FindCell(instance.GetCellName(), kFindPlain) : nullptr;
   if (cell && !cell->HasFlags(kCellLoaded) && !cell->Load()) return nullptr;
   if (cell && cell->HasFlags(kCellSwapped) && !cell->Load()) return nullptr;
@@ -200,7 +195,7 @@ int CCellDoc::ExplodeInstance(CInstance* instance, int record, CObjArray* out) {
 
 int CCellDoc::RunFlatten(int mode, int top, int level) {
   static const char* const kNoInstance = "ERROR>  You must select at least one instance.\r\n";
-  CProject* project = Project();
+  CProject* project = DocProject();
   CCell* cell = edit_;
   if (!cell || !project) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;

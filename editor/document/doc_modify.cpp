@@ -29,11 +29,6 @@ namespace {
 bool Given(double v) { return v != kNotGivenReal; }
 int32_t Units(double microns) { return SaturateToInt32(RoundToInt(microns * 1000)); }
 
-CProject* Project() {
-  CDocFrame* frame = DocFrame();
-  return frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
-}
-
 // The placement of a label or an instance as a value (the default when it has none).
 CTransform PlacementOf(const CObj& o) {
   if (o.GetKind() == kKindText) return static_cast<const CText&>(o).PlacementAtOrigin();
@@ -98,7 +93,7 @@ int CCellDoc::RunModify(int kinds, const ModifyChange& change) {
     cell->Selection().Add(o);
   }
   if (relink)
-    if (CProject* project = Project()) project->RelinkChildren(cell);
+    if (CProject* project = DocProject()) project->RelinkChildren(cell);
   return step.Finish();
 }
 
@@ -170,7 +165,7 @@ int CCellDoc::MWidth(double width) {
 
 int CCellDoc::MInstance(const std::string& cell_name, int columns, double column_spacing, int rows,
                         double row_spacing, double magnification, double angle) {
-  CProject* project = Project();
+  CProject* project = DocProject();
   if (!edit_ || !project) return 0;
   const bool rename = cell_name != "$$";
   if (rename && edit_->Selection().GetSize() > 0) {

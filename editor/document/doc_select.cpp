@@ -916,7 +916,7 @@ int CCellDoc::EnhancedSelect(const CEnhancedSelectCriteria& f) {
   const int n = std::as_const(*cell).Selection().GetSize();
   CDocFrame* frame = DocFrame();
   const CDocLayerPane* pane = frame ? frame->GetLayerPane() : nullptr;
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   const CLayerNames* names = pane && pane->Names() ? pane->Names() : project ? project->GetLayerNames() : nullptr;
   bool warned = false;
   std::unordered_set<int32_t> refused_groups;

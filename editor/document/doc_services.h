@@ -213,3 +213,5 @@ enum InvalidPolygonAnswer : int { kInvalidPolygonIgnore = 1, kInvalidPolygonCanc
 // The frame in force (not owned), or null; the setter returns the previous one.
 CDocFrame* DocFrame();
 CDocFrame* SetDocFrame(CDocFrame* frame);
+// The frame's project, or the current project when the frame has none (or there is no frame).
+CProject* DocProject();

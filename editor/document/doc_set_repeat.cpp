@@ -116,8 +116,7 @@ std::unique_ptr<CInstance> RepeatUnit(CCell& edit, const std::vector<CObj*>& sou
                 t->GetReflection() == 1)))
       return std::unique_ptr<CInstance>(static_cast<CInstance*>(one.Clone()));
   }
-  CDocFrame* frame = DocFrame();
-  CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+  CProject* project = DocProject();
   if (!project) return nullptr;
   if (project->IsReadOnly()) {
     platform::LogText(platform::kLogError, "ERROR>  Project has read-only attribute.\r\n");
@@ -204,7 +203,7 @@ static int64_t BuildSetObjectRepeatByInstance(const CInstance& unit, const CObj&
   const double ix = spec.x_interval * 1000, iy = spec.y_interval * 1000;
   const int64_t px = std::llround(ix + double(int64_t(ub.right) - ub.left));
   const int64_t py = std::llround(iy + double(int64_t(ub.top) - ub.bottom));
-  if (px <= 0 || py <= 0) return 0;
+  if (px <= 0 || py <= 0 || px > INT32_MAX || py > INT32_MAX) return 0;
   // The unit pitches that fit, as the flat mode counts them; about a hundred arrays a side cover them,
   // the last of a row or column holding what is left.
   const double fx = std::floor((ix + double(int64_t(tb.right) - tb.left)) / double(px));
@@ -221,7 +220,7 @@ static int64_t BuildSetObjectRepeatByInstance(const CInstance& unit, const CObj&
     for (int64_t j = 0; j < grid_y; ++j) {
       const int64_t rows = std::min(per_y, units_y - j * per_y);
       const int64_t dx = spec.first_x + i * per_x * px, dy = spec.first_y + j * per_y * py;
-      if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX || px > INT32_MAX || py > INT32_MAX) {
+      if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) {
         above = nullptr;
         continue;
       }
@@ -361,8 +360,7 @@ int SetObjectRepeat(CCellDoc& doc, const CSetRepeatSpec& spec) {
   if (record) groups.RecordCounts();
   if (!any) return 0;
   if (by_instance) {
-    CDocFrame* frame = DocFrame();
-    CProject* project = frame && frame->GetProject() ? frame->GetProject() : CurrentProject();
+    CProject* project = DocProject();
     if (project) project->LinkInstances(cell, added);
   }
   cell->SetModified(1);

@@ -1,25 +1,13 @@
 #include "editor/commands/headless/headless_levels.h"
 
-#include <algorithm>
-
 #include "editor/commands/command_dialogs.h"
 #include "editor/database/cell.h"
 #include "editor/database/instance.h"
+#include "editor/database/view_detail.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/testing/recording_doc_services.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
-
-namespace {
-
-void WarnAllDetail() {
-  platform::LogText(platform::kLogWarning, "Warning>  The current viewLevel is already all detail\r\n");
-}
-void WarnTopLevel() {
-  platform::LogText(platform::kLogWarning, "Warning>  The current viewLevel is already top level\r\n");
-}
-
-}  // namespace
 
 CHeadlessLevels::CHeadlessLevels(CCellDoc* doc, CRecordingDocView* view) : doc_(doc), view_(view) {}
 
@@ -63,45 +51,24 @@ int CHeadlessLevels::TopCellLevel() {
 
 int CHeadlessLevels::MoreDetail() {
   if (!doc_->GetTopCell()) return 0;
-  if (view_level_ < TopCellLevel())
-    ++view_level_;
-  else
-    WarnAllDetail();
+  StepMoreDetail(&view_level_, TopCellLevel());
   return 1;
 }
 
 int CHeadlessLevels::LessDetail() {
   if (!doc_->GetTopCell()) return 0;
-  // A hierarchy that shrank below the level is met first, then stepped down from.
-  view_level_ = std::min(view_level_, TopCellLevel());
-  all_detail_ = false;
-  if (view_level_ < 1) {
-    WarnTopLevel();
-    return 1;
-  }
-  --view_level_;
+  StepLessDetail(&view_level_, &all_detail_, TopCellLevel());
   return 1;
 }
 
 int CHeadlessLevels::TopLevel() {
-  all_detail_ = false;
-  if (view_level_ < 1) {
-    WarnTopLevel();
-    return 1;
-  }
-  view_level_ = 0;
+  StepTopLevel(&view_level_, &all_detail_);
   return 1;
 }
 
 int CHeadlessLevels::AllDetail() {
   if (!doc_->GetTopCell()) return 0;
-  const int level = TopCellLevel();
-  if (view_level_ < level) {
-    view_level_ = level;
-    all_detail_ = true;
-  } else {
-    WarnAllDetail();
-  }
+  StepAllDetail(&view_level_, &all_detail_, TopCellLevel());
   return 1;
 }
 

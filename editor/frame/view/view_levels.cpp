@@ -2,9 +2,8 @@
 // of the edit level through the view's edit-in-place stack with what follows each move (the dependent
 // lists, the window title, the tool's point, the rulers of the new edit cell).
 
-#include <algorithm>
-
 #include "editor/database/cell.h"
+#include "editor/database/view_detail.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/log.h"
@@ -14,13 +13,6 @@ namespace {
 
 // AllDetail's registration reaches every level.
 constexpr int kAllLevels = 10000;
-
-void WarnAllDetail() {
-  platform::LogText(platform::kLogWarning, "Warning>  The current viewLevel is already all detail\r\n");
-}
-void WarnTopLevel() {
-  platform::LogText(platform::kLogWarning, "Warning>  The current viewLevel is already top level\r\n");
-}
 
 }  // namespace
 
@@ -48,39 +40,21 @@ void CCellView::RegisterDependents(int depth) {
 
 int CCellView::MoreDetail() {
   if (!TopCell()) return 0;
-  const int level = TopCellLevel();
-  if (view_level_ < level) {
-    ++view_level_;
-    Redraw(false);
-  } else {
-    WarnAllDetail();
-  }
+  if (StepMoreDetail(&view_level_, TopCellLevel())) Redraw(false);
   RegisterDependents(view_level_);
   return 1;
 }
 
 int CCellView::LessDetail() {
   if (!TopCell()) return 0;
-  // A hierarchy that shrank below the level is met first, then stepped down from.
-  view_level_ = std::min(view_level_, TopCellLevel());
-  all_detail_ = false;
-  if (view_level_ < 1) {
-    WarnTopLevel();
-    return 1;
-  }
-  --view_level_;
+  if (!StepLessDetail(&view_level_, &all_detail_, TopCellLevel())) return 1;
   Redraw(false);
   RegisterDependents(view_level_);
   return 1;
 }
 
 int CCellView::TopLevel() {
-  all_detail_ = false;
-  if (view_level_ < 1) {
-    WarnTopLevel();
-    return 1;
-  }
-  view_level_ = 0;
+  if (!StepTopLevel(&view_level_, &all_detail_)) return 1;
   Redraw(false);
   if (doc_) RegisterDependents(view_level_);
   return 1;
@@ -88,14 +62,7 @@ int CCellView::TopLevel() {
 
 int CCellView::AllDetail() {
   if (!TopCell()) return 0;
-  const int level = TopCellLevel();
-  if (view_level_ < level) {
-    view_level_ = level;
-    all_detail_ = true;
-    Redraw(false);
-  } else {
-    WarnAllDetail();
-  }
+  if (StepAllDetail(&view_level_, &all_detail_, TopCellLevel())) Redraw(false);
   RegisterDependents(kAllLevels);
   return 1;
 }
