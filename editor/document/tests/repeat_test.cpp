@@ -206,13 +206,15 @@ TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
   const struct {
     int32_t target_w, target_h;  // um, the source being 1 x 1 um at the target's corner
     double interval;             // um, both ways
+    double density;              // percent
     size_t instances;
     int64_t elements;
   } rows[] = {
-      {200, 200, 1, 100, 100 * 100},  // 100 x 100 units: 100 columns of one 1 x 100 array
-      {1000, 100, 0, 100, 1000 * 100},
-      {149, 120, 0, 149, 149 * 120},  // 149 units: arrays of one column, all of them placed
-      {340, 151, 0, 114, 340 * 151},  // 3 columns an array, the last 1; rows 2 an array, the last 1
+      {200, 200, 1, 100, 100, 100 * 100},  // 100 x 100 units: 100 columns of one 1 x 100 array
+      {1000, 100, 0, 100, 100, 1000 * 100},
+      {149, 120, 0, 100, 149, 149 * 120},  // 149 units: arrays of one column, all of them placed
+      {340, 151, 0, 100, 114, 340 * 151},  // 3 columns an array, the last 1; rows 2 an array, the last 1
+      {200, 200, 1, 50, 50, 50 * 100},     // half the density: every second column's array goes
   };
   int made = 0;  // each run makes a source cell of its own
   for (const auto& r : rows) {
@@ -228,6 +230,7 @@ TEST_F(RepeatTest, SetObjectRepeatByArrayInstanceFillsTheTargetWithArrays) {
     CSetRepeatSpec spec;
     ASSERT_TRUE(SetObjectRepeatGrid(selection, nullptr, &spec));
     spec.x_interval = spec.y_interval = r.interval;
+    spec.density = r.density;
     answer_.answer = platform::IDYES;  // no undo recording, then by array instance
     ASSERT_EQ(SetObjectRepeat(*doc_, spec), 1);
     CCell* source = project_->FindCell(source_name, kFindAnyNoCase);

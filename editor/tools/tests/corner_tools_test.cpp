@@ -271,15 +271,7 @@ TEST_F(CornerToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
   }
   EXPECT_EQ(dumps.size(), rows.size());
   const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
-  script += ".crash\n";
-  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
-  platform::StartOptions options;
-  options.working_folder = console_dir;
-  options.output_file = console_dir + "/console.out";
-  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0) << ReadFileBytes(options.output_file);
-  for (size_t k = 0; k < dumps.size(); ++k)
-    EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump")) << "row " << k;
-  EXPECT_EQ(gesture_journal, JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+  ExpectConsoleReplaysAlike(console_dir, script, dumps, gesture_journal);
 }
 
 }  // namespace

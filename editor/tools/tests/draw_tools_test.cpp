@@ -405,18 +405,9 @@ TEST_F(DrawToolsTest, GesturesAndTypedLinesGiveTheSameCellAndJournal) {
     script += line + "\n.dump row" + std::to_string(k) + ".dump plain\n";
   }
   const std::vector<std::string> gesture_journal = JournalCommands(ReadFileBytes(TempPath("demo/top._00/Journaling.pro")));
-  script += ".crash\n";
-  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
-  platform::StartOptions options;
-  options.working_folder = console_dir;
-  options.output_file = console_dir + "/console.out";
-  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0)
-      << ReadFileBytes(options.output_file);
-  for (size_t k = 0; k < rows.size(); ++k)
-    EXPECT_EQ(dumps[k], ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump"))
-        << rows[k].name;
-  const std::vector<std::string> typed_journal = JournalCommands(ReadFileBytes(console_dir + "/top._00/Journaling.pro"));
-  EXPECT_EQ(gesture_journal, typed_journal);
+  ASSERT_EQ(dumps.size(), rows.size());
+  ExpectConsoleReplaysAlike(console_dir, script, dumps, gesture_journal,
+                            [&](size_t k) { return std::string(rows[k].name); });
   EXPECT_GE(gesture_journal.size(), rows.size());
 }
 #endif

@@ -5,12 +5,15 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/tools/testing/tool_harness.h"
+#include "platform/base/files.h"
 #include "platform/base/painter.h"
+#include "platform/base/process.h"
 #include "platform/base/testing/test_fixture.h"
 
 // The command lines of a journal (the settings snapshots, written as option words in their own
@@ -28,6 +31,29 @@ inline std::vector<std::string> JournalCommands(const std::string& text) {
   }
   return lines;
 }
+
+#ifdef COMMAND_CONSOLE
+// The round trip's console side: `script` (the typed lines, each row's ".dump rowK.dump" after it) runs in
+// command_console in `console_dir` and ends with ".crash"; every row's dump must equal dumps[K] (named by
+// `label`, else "row K") and the console's journal the window's `gesture_journal`.
+inline void ExpectConsoleReplaysAlike(const std::string& console_dir, std::string script,
+                                      const std::vector<std::string>& dumps,
+                                      const std::vector<std::string>& gesture_journal,
+                                      const std::function<std::string(size_t)>& label = {}) {
+  using platform::testing::TempDirTest;
+  script += ".crash\n";
+  ASSERT_TRUE(platform::WriteWholeFile(console_dir + "/round_trip.script", script));
+  platform::StartOptions options;
+  options.working_folder = console_dir;
+  options.output_file = console_dir + "/console.out";
+  EXPECT_EQ(platform::RunProcess(COMMAND_CONSOLE, {"round_trip.script"}, options), 0)
+      << TempDirTest::ReadFileBytes(options.output_file);
+  for (size_t k = 0; k < dumps.size(); ++k)
+    EXPECT_EQ(dumps[k], TempDirTest::ReadFileBytes(console_dir + "/row" + std::to_string(k) + ".dump"))
+        << (label ? label(k) : "row " + std::to_string(k));
+  EXPECT_EQ(gesture_journal, JournalCommands(TempDirTest::ReadFileBytes(console_dir + "/top._00/Journaling.pro")));
+}
+#endif
 
 class ToolFixture : public platform::testing::TempDirTest {
  protected:

@@ -42,9 +42,26 @@ class NetTracerTest : public platform::testing::TempDirTest {
     SetCurrentProject(previous_);
     TempDirTest::TearDown();
   }
-  // Runs KLayout's tracer on `script` with `input` ("name=path") and checks its "layer=N ours=A theirs=B
-  // xor=C" lines: five layers, equal areas, an empty difference, something traced.
-  void ExpectKlayoutTracesTheSame(const char* klayout, const std::string& script, const std::string& input) {
+  // Runs KLayout's tracer from `start` ("x, y" on layer 1) over the layout `head` builds (its `ly`, `top`
+  // and `layer(n)`) from `input` ("name=path"), and checks the "layer=N ours=A theirs=B xor=C" lines it
+  // writes: five layers, equal areas, an empty difference, something traced.
+  void ExpectKlayoutTracesTheSame(const char* klayout, const std::string& head, const std::string& start,
+                                  const std::string& input) {
+    const std::string script = WriteTempFile("trace.py", head + R"(conn = pya.NetTracerConnectivity()
+conn.connection("1/0", "3/0", "2/0")
+conn.connection("1/0", "5/0", "4/0")
+tracer = pya.NetTracer()
+tracer.trace(conn, ly, top, pya.Point()" + start + R"(), layer(1))
+theirs = {}
+for e in tracer.each_element():
+    n = ly.get_info(e.layer()).layer
+    theirs.setdefault(n, pya.Region()).insert(e.shape().polygon.transformed(e.trans()))
+with open(out, "w") as f:
+    for n in (1, 2, 3, 4, 5):
+        ours = pya.Region(top.shapes(layer(100 + n)))
+        kl = theirs.get(n, pya.Region())
+        f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
+)");
     platform::StartOptions options;
     options.output_file = TempPath("klayout.log");
     ASSERT_EQ(platform::RunProcess(klayout, {"-b", "-r", script, "-rd", input, "-rd", "out=" + TempPath("areas.txt")},
@@ -157,7 +174,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracer) {
              std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
   }
   WriteTempFile("boxes.txt", boxes);
-  const std::string script = WriteTempFile("trace.py", R"(import pya
+  const std::string head = R"(import pya
 ly = pya.Layout()
 ly.dbu = 0.001
 top = ly.create_cell("TOP")
@@ -170,22 +187,8 @@ with open(boxes) as f:
     for line in f:
         w = line.split()
         top.shapes(layer(int(w[1]))).insert(pya.Box(int(w[2]), int(w[3]), int(w[4]), int(w[5])))
-conn = pya.NetTracerConnectivity()
-conn.connection("1/0", "3/0", "2/0")
-conn.connection("1/0", "5/0", "4/0")
-tracer = pya.NetTracer()
-tracer.trace(conn, ly, top, pya.Point(1600, 1420), layer(1))
-theirs = {}
-for e in tracer.each_element():
-    n = ly.get_info(e.layer()).layer
-    theirs.setdefault(n, pya.Region()).insert(e.shape().polygon.transformed(e.trans()))
-with open(out, "w") as f:
-    for n in (1, 2, 3, 4, 5):
-        ours = pya.Region(top.shapes(layer(100 + n)))
-        kl = theirs.get(n, pya.Region())
-        f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
-)");
-  ExpectKlayoutTracesTheSame(kKlayout, script, "boxes=" + TempPath("boxes.txt"));
+)";
+  ExpectKlayoutTracesTheSame(kKlayout, head, "1600, 1420", "boxes=" + TempPath("boxes.txt"));
 }
 
 // The same through a hierarchy: random boxes in a leaf cell placed as a 4 x 3 array of abutting
@@ -235,7 +238,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracerThroughArraysAndTurn
             std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
   }
   WriteTempFile("layout.txt", text);
-  const std::string script = WriteTempFile("trace.py", R"(import pya
+  const std::string head = R"(import pya
 ly = pya.Layout()
 ly.dbu = 0.001
 cells = {}
@@ -264,22 +267,8 @@ with open(layout) as f:
             else:
                 current.insert(pya.CellInstArray(cell(w[1]).cell_index(), trans))
 top = cell("TOP")
-conn = pya.NetTracerConnectivity()
-conn.connection("1/0", "3/0", "2/0")
-conn.connection("1/0", "5/0", "4/0")
-tracer = pya.NetTracer()
-tracer.trace(conn, ly, top, pya.Point(0, 1500), layer(1))
-theirs = {}
-for e in tracer.each_element():
-    n = ly.get_info(e.layer()).layer
-    theirs.setdefault(n, pya.Region()).insert(e.shape().polygon.transformed(e.trans()))
-with open(out, "w") as f:
-    for n in (1, 2, 3, 4, 5):
-        ours = pya.Region(top.shapes(layer(100 + n)))
-        kl = theirs.get(n, pya.Region())
-        f.write("layer=%d ours=%d theirs=%d xor=%d\n" % (n, ours.area(), kl.area(), (ours ^ kl).area()))
-)");
-  ExpectKlayoutTracesTheSame(kKlayout, script, "layout=" + TempPath("layout.txt"));
+)";
+  ExpectKlayoutTracesTheSame(kKlayout, head, "0, 1500", "layout=" + TempPath("layout.txt"));
 }
 
 TEST(ConnectionTableTest, TheInvariantsRefuseRules) {
