@@ -3,7 +3,10 @@
 // raw first layer, GROW (0.1, 0.2, 0, 0.1), OCTBIAS 0.1, CORNER INSIDE 0.05, SELECT INSIDE, OUTSIDE,
 // TOUCH, OVERLAP and ENCLOSE of A against B, OVERLAP [2:3], WINDOW with 49 rectangles in EDGE and
 // TRAPEZOID, PLENGTH LT 2 and RELOCATE, each from layer files to the output layer file with its I/O, as
-// `edgetool` child processes (wall time and peak RSS; polygons and area from `edgetool stats`). In the
+// `edgetool` child processes (wall time and peak RSS; polygons and area from `edgetool stats`). Each
+// operation's child but merge's also prints its output's stats line, whose polygon count is a merge
+// sweep of the output; the `stats` child's time is taken off, as KLayout's side counts its polygons
+// outside the time (`stats_seconds` gives what was taken off). In the
 // same run `klayout -b -r bench/klayout_layer_ops.py` times each Region counterpart alone when klayout
 // is installed.
 // Usage: layer_ops_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
@@ -24,9 +27,11 @@ namespace {
 using namespace box_bench;
 
 void Line(const char* engine, const std::string& op, double seconds, const std::string& polygons,
-          const std::string& area, long peak_kb) {
-  std::printf("engine=%s op=%s seconds=%.3f polygons=%s area=%s peak_rss_kb=%ld\n", engine, op.c_str(), seconds,
+          const std::string& area, long peak_kb, double stats_seconds = -1) {
+  std::printf("engine=%s op=%s seconds=%.3f polygons=%s area=%s peak_rss_kb=%ld", engine, op.c_str(), seconds,
               polygons.c_str(), area.c_str(), peak_kb);
+  if (stats_seconds >= 0) std::printf(" stats_seconds=%.3f", stats_seconds);
+  std::printf("\n");
 }
 
 // 7 x 7 rectangles over the boxes' extent, each a third of its cell, as "x1 y1 x2 y2" in user units.
@@ -75,7 +80,9 @@ int main(int argc, char** argv) {
     return RunChild(tool, args, log);
   };
   int failures = 0;
-  auto timed = [&](const std::string& name, const std::vector<std::string>& args, const std::string& output) {
+  // `prints_stats`: the command ends with its output's stats line (every one here but merge).
+  auto timed = [&](const std::string& name, const std::vector<std::string>& args, const std::string& output,
+                   bool prints_stats = true) {
     const ChildRun r = edgetool(args);
     const ChildRun s = edgetool({"stats", folder + "/" + output + ".DAT"});
     if (r.status != 0 || s.status != 0) {
@@ -83,7 +90,9 @@ int main(int argc, char** argv) {
       ++failures;
       return;
     }
-    Line("edge", name, r.seconds, Value(s.output, "polygons"), Value(s.output, "area"), r.peak_kb);
+    const double taken_off = prints_stats ? s.seconds : 0;
+    Line("edge", name, std::max(0.0, r.seconds - taken_off), Value(s.output, "polygons"), Value(s.output, "area"),
+         r.peak_kb, taken_off);
   };
   for (const auto& [file, layer] : {std::pair{a_txt, "A"}, std::pair{b_txt, "B"}}) {
     const ChildRun w = edgetool({"boxes", file, layer});
@@ -92,8 +101,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  timed("merge_A", {"merge", "A", "MA"}, "MA");
-  timed("merge_B", {"merge", "B", "MB"}, "MB");
+  timed("merge_A", {"merge", "A", "MA"}, "MA", false);
+  timed("merge_B", {"merge", "B", "MB"}, "MB", false);
   timed("size+0.1_merged", {"size", "MA", "SGM", "0.1"}, "SGM");
   timed("size-0.1_merged", {"size", "MA", "SSM", "-0.1"}, "SSM");
   timed("size+0.1_raw", {"size", "A", "SGR", "0.1"}, "SGR");

@@ -1,6 +1,7 @@
 #include "engine/layers/grown_polygons.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -9,24 +10,27 @@
 
 namespace engine {
 
-// A sweep along x over the boxes by their left ends keeps the y intervals of the boxes still open at
-// the current x, pairwise apart: a box that meets open intervals joins them into one (their members all
-// meet something) that stays open until the furthest of their right ends.
-std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left) {
+namespace {
+
+struct Start {
+  double left, bottom;
+  uint32_t box;
+};
+
+// The boxes' indices by left end, then bottom.
+std::vector<Start> ByLeftEnd(const std::vector<GrownBox>& boxes) {
   const size_t n = boxes.size();
-  std::vector<char> meets(n, 0);
-  struct Start {
-    double left, bottom;
-    uint32_t box;
-  };
   std::vector<Start> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = Start{boxes[k].left, boxes[k].bottom, static_cast<uint32_t>(k)};
   std::sort(order.begin(), order.end(),
             [](const Start& a, const Start& b) { return a.left != b.left ? a.left < b.left : a.bottom < b.bottom; });
-  if (by_left) {
-    by_left->resize(n);
-    for (size_t k = 0; k < n; ++k) (*by_left)[k] = order[k].box;
-  }
+  return order;
+}
+
+// A sweep along x over the boxes by their left ends keeps the y intervals of the boxes still open at
+// the current x, pairwise apart: a box that meets open intervals joins them into one (their members all
+// meet something) that stays open until the furthest of their right ends.
+void MeetingBySweep(const std::vector<GrownBox>& boxes, const std::vector<Start>& order, std::vector<char>* meets) {
   struct Open {
     double top, right;
     int64_t member;  // the one box of an interval nothing has met yet, else -1
@@ -50,17 +54,91 @@ std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::ve
     if (it != open.begin() && std::prev(it)->second.top >= bottom) --it;
     while (it != open.end() && it->first <= top) {
       met = true;
-      if (it->second.member >= 0) meets[it->second.member] = 1;
+      if (it->second.member >= 0) (*meets)[it->second.member] = 1;
       bottom = std::min(bottom, it->first);
       top = std::max(top, it->second.top);
       right = std::max(right, it->second.right);
       it = open.erase(it);
     }
-    if (met) meets[s.box] = 1;
+    if (met) (*meets)[s.box] = 1;
     const uint64_t id = next_id++;
     open.emplace(bottom, Open{top, right, met ? -1 : static_cast<int64_t>(s.box), id});
     endings.emplace(right, id, bottom);
   }
+}
+
+bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
+  return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+// Exact meetings through a uniform grid: each box is filed under every cell it covers, and two boxes
+// that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
+// only boxes of one cell are compared. False, with nothing marked, when the boxes are too large or too
+// crowded for the grid to pay (more than a few cells a box, or more than a few comparisons a box).
+bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets) {
+  const size_t n = boxes.size();
+  if (n < 2 || n > (size_t{1} << 28)) return false;
+  double x0 = boxes[0].left, y0 = boxes[0].bottom, x1 = boxes[0].right, y1 = boxes[0].top, sides = 0;
+  for (const GrownBox& b : boxes) {
+    if (!(b.left <= b.right && b.bottom <= b.top)) return false;
+    x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
+    sides += std::max(b.right - b.left, b.top - b.bottom);
+  }
+  const double width = x1 - x0, height = y1 - y0;
+  if (!std::isfinite(width) || !std::isfinite(height)) return false;
+  // About one cell a box, and cells no smaller than the boxes' mean side: most boxes cover 1 to 4.
+  double cell = std::max(sides / double(n), std::sqrt(width * height / double(n)));
+  if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
+  const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
+  if (columns_d * rows_d > 4.0 * double(n) + 16) return false;
+  const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
+  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) / cell), columns - 1); };
+  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) / cell), rows - 1); };
+  std::vector<uint32_t> first(size_t{columns} * rows + 1, 0);
+  size_t filed = 0;
+  for (const GrownBox& b : boxes) {
+    const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
+    filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
+    if (filed > 8 * n) return false;
+    for (uint32_t r = r0; r <= r1; ++r)
+      for (uint32_t c = c0; c <= c1; ++c) ++first[size_t{r} * columns + c + 1];
+  }
+  size_t comparisons = 0;
+  for (size_t k = 1; k < first.size(); ++k) {
+    const size_t m = first[k];
+    comparisons += m * (m - 1) / 2;
+    first[k] += first[k - 1];
+  }
+  if (comparisons > 16 * n) return false;
+  std::vector<uint32_t> filed_boxes(filed);
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  for (uint32_t k = 0; k < n; ++k) {
+    const GrownBox& b = boxes[k];
+    const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
+    for (uint32_t r = r0; r <= r1; ++r)
+      for (uint32_t c = c0; c <= c1; ++c) filed_boxes[fill[size_t{r} * columns + c]++] = k;
+  }
+  for (size_t cell_index = 0; cell_index + 1 < first.size(); ++cell_index) {
+    const uint32_t* begin = filed_boxes.data() + first[cell_index];
+    const uint32_t* end = filed_boxes.data() + first[cell_index + 1];
+    for (const uint32_t* i = begin; i < end; ++i)
+      for (const uint32_t* j = i + 1; j < end; ++j)
+        if (BoxesMeet(boxes[*i], boxes[*j])) (*meets)[*i] = (*meets)[*j] = 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left) {
+  const size_t n = boxes.size();
+  std::vector<char> meets(n, 0);
+  const std::vector<Start> order = ByLeftEnd(boxes);
+  if (by_left) {
+    by_left->resize(n);
+    for (size_t k = 0; k < n; ++k) (*by_left)[k] = order[k].box;
+  }
+  if (!MeetingByGrid(boxes, &meets)) MeetingBySweep(boxes, order, &meets);
   return meets;
 }
 

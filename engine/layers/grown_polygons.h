@@ -18,8 +18,9 @@ struct GrownBox {
   double left, bottom, right, top;
 };
 
-// For every box, whether it meets (shares a point with) another box. A box may be reported as meeting
-// one whose x range it shares with a box that has already ended: meeting boxes are merged, so that errs
+// For every box, whether it meets (shares a point with) another box. Boxes that a uniform grid files
+// under a few cells each are tested exactly; otherwise a sweep may also report a box as meeting one
+// whose x range it shares with a box that has already ended: meeting boxes are merged, so that errs
 // only on the cheap side. O(n log n). `by_left` (may be null) receives the boxes' indices by left end,
 // then bottom.
 std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left);

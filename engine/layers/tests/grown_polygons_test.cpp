@@ -23,10 +23,11 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersTable) {
       {"corners touch", {{0, 0, 10, 10}, {10, 10, 20, 20}}, {1, 1}},
       {"nested", {{0, 0, 100, 100}, {40, 40, 60, 60}}, {1, 1}},
       {"one left end, one above the other", {{0, 0, 10, 10}, {0, 20, 10, 30}, {0, 40, 5, 50}}, {0, 0, 0}},
-      // Once joined, a long box and a short one stand for their whole y range: the third box is reported
-      // though it meets neither (the cheap side).
-      {"a joined long box shadows its y range", {{0, 0, 100, 1}, {10, 1, 20, 5}, {30, 2, 40, 5}, {50, 1, 60, 3}},
-       {1, 1, 1, 1}},
+      // A sweep joining the long box and the short one would stand them for their whole y range and
+      // report the third box too; the grid tests the pairs exactly.
+      {"a third box in the y range of two joined ones",
+       {{0, 0, 100, 1}, {10, 1, 20, 5}, {30, 2, 40, 5}, {50, 1, 60, 3}},
+       {1, 1, 0, 1}},
       {"a box that ended before the next begins", {{0, 0, 10, 10}, {11, 0, 20, 10}, {5, 20, 15, 30}}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -42,11 +43,14 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersTable) {
 }
 
 // Every box that meets another is reported, on random boxes of a coarse grid where sides and corners
-// often coincide; the boxes reported without a partner stay few.
+// often coincide: exactly while the boxes are spread, with few boxes reported without a partner when
+// they crowd so that most boxes meet many (the rounds from 10 on).
 TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> at(0, 200), side(1, 6);
+  std::uniform_int_distribution<int> side(1, 6);
   for (int round = 0; round < 20; ++round) {
+    const bool crowded = round >= 10;
+    std::uniform_int_distribution<int> at(0, crowded ? 12 : 200);
     std::vector<GrownBox> boxes;
     for (int k = 0; k < 300; ++k) {
       const double x = at(random), y = at(random);
@@ -64,7 +68,7 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
         extra += meets[i] ? 1 : 0;
       }
     }
-    EXPECT_LE(extra, meeting / 4 + 2) << "round " << round;
+    EXPECT_LE(extra, crowded ? meeting / 4 + 2 : 0) << "round " << round;
   }
 }
 
