@@ -22,7 +22,11 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/doc_autowire.h"
 #include "editor/frame/view/cell_view.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/files.h"
+#include "platform/base/install.h"
 #include "platform/base/log.h"
+#include "platform/base/profile.h"
 #include "platform/base/testing/test_fixture.h"
 
 namespace {
@@ -170,6 +174,19 @@ TEST_F(AutoWiringFiles, ExportAndImportSayWhenTheFileFails) {
   back.wires = 9;
   ASSERT_TRUE(ImportAutoWiringFile(file, labels, &back));
   EXPECT_EQ(FormatAutoWiringFile(back, labels), FormatAutoWiringFile(s, labels));
+
+  // A disk that fills part-way through the export keeps the file as it was, and says so.
+  CAutoWiringSetup other = s;
+  other.wires = 7;
+  const std::string before = ReadFileBytes(file);
+  platform::SetWriteFaultHook(
+      [](uint64_t offset, size_t size) -> size_t { return offset >= 40 ? 0 : std::min<size_t>(size, 40 - offset); });
+  const bool written = ExportAutoWiringFile(file, other, labels);
+  platform::SetWriteFaultHook(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFileBytes(file), before);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "ERROR>  Cannot write the parameter file '" + file + "'.\r\n");
 }
 
 TEST(AutoWiringValues, LabelsOfOneTextAreToldApartByTheirCoordinates) {
@@ -340,6 +357,86 @@ TEST_F(AutoWiringDialogTest, LabelListsAndTheLabelPosition) {
   d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
   ASSERT_NE(d, nullptr);
   for (int id : {1433, 1083, 1434, 1084}) EXPECT_FALSE(d->Item(id)->isEnabled()) << id;
+  d->OnClose();
+}
+
+// Export and Import go through the file dialog ("*.awp"; cancelled: nothing happens; an empty answer:
+// "autowiring.awp" in the data folder); the registry section is written by Run only and read when the
+// window is made again.
+TEST_F(AutoWiringDialogTest, FileButtonsAndTheRegistrySection) {
+  ASSERT_EQ(H().Run("AutoWiring", {"v"}, false), 1);
+  QApplication::processEvents();
+  CAutoWiringBaseDlg* d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
+  ASSERT_NE(d, nullptr);
+  FillVertical(*d);
+  Tick(*d, CAutoWiringBaseDlg::kZoom, true);
+  const std::string file = TempPath("set.awp");
+  size_t mark = H().Prompts().Calls().size();
+  H().Prompts().AnswerFile(file);
+  d->PressButton(CAutoWiringBaseDlg::kExport);
+  std::vector<platform::PromptCall> asked = BoxesSince(mark);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, platform::PromptKind::kChooseFile);
+  EXPECT_TRUE(asked[0].file.save);
+  EXPECT_TRUE(asked[0].file.overwrite_prompt);
+  EXPECT_EQ(asked[0].file.filter, "AutoWiring Files (*.awp)|*.awp||");
+  EXPECT_EQ(asked[0].file.default_extension, "awp");
+  const std::string exported = ReadFileBytes(file);
+  EXPECT_EQ(exported, FormatAutoWiringFile(d->Setup(), d->Labels()));
+  EXPECT_NE(exported.find("\nNumWires 3\n"), std::string::npos);
+  EXPECT_NE(exported.find("\nZoomWires ON\n"), std::string::npos);
+
+  // A cancelled chooser writes nothing; an empty answer writes into the data folder.
+  Type(*d, CAutoWiringBaseDlg::kWires, "5");
+  H().Prompts().AnswerFile(std::nullopt);
+  d->PressButton(CAutoWiringBaseDlg::kExport);
+  EXPECT_EQ(ReadFileBytes(file), exported);
+  const std::string home = platform::GetHomeOverride();
+  platform::SetHomeOverride(TempPath("home"));
+  ASSERT_TRUE(platform::CreateFolders(platform::GetDataDirectory(TempPath("home"))));
+  H().Prompts().AnswerFile(std::string());
+  d->PressButton(CAutoWiringBaseDlg::kExport);
+  platform::SetHomeOverride(home);
+  EXPECT_NE(ReadFileBytes(TempPath("home/data/vantrix/autowiring.awp")).find("\nNumWires 5\n"), std::string::npos);
+
+  // Import puts the file's values into the fields; a cancelled or unreadable file leaves them.
+  Type(*d, 1000, "42");
+  mark = H().Prompts().Calls().size();
+  H().Prompts().AnswerFile(file);
+  d->PressButton(CAutoWiringBaseDlg::kImport);
+  asked = BoxesSince(mark);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].file.save);
+  EXPECT_TRUE(asked[0].file.must_exist);
+  EXPECT_EQ(d->ItemText(CAutoWiringBaseDlg::kWires), "3");
+  EXPECT_DOUBLE_EQ(std::stod(d->ItemText(1000)), 0);
+  Type(*d, CAutoWiringBaseDlg::kWires, "6");
+  H().Prompts().AnswerFile(std::nullopt);
+  d->PressButton(CAutoWiringBaseDlg::kImport);
+  platform::testing::LogCapture log;
+  H().Prompts().AnswerFile(TempPath("none.awp"));
+  d->PressButton(CAutoWiringBaseDlg::kImport);
+  EXPECT_TRUE(log.Contains("WARNING>  Failed to open file '" + TempPath("none.awp") + "'."));
+  EXPECT_EQ(d->ItemText(CAutoWiringBaseDlg::kWires), "6");
+
+  // Nothing above wrote the registry; Run does, and a new window starts from it.
+  const platform::CProfile profile(platform::ProfileRoot::kCurrentUser, platform::kEditorProfileKey);
+  EXPECT_EQ(profile.GetString("AutoWiringV", "NumWires", "none"), "none");
+  Type(*d, 1001, "25");
+  ASSERT_EQ(d->OnRun(), 1);
+  EXPECT_EQ(profile.GetInt("AutoWiringV", "NumWires", 0), 6);
+  EXPECT_EQ(profile.GetString("AutoWiringV", "RY", ""), "25.000000");
+  EXPECT_EQ(profile.GetString("AutoWiringV", "LOffset", ""), "0.000000");
+  EXPECT_EQ(profile.GetInt("AutoWiringV", "ZoomWires", 0), 1);
+  EXPECT_EQ(profile.GetString("AutoWiringH", "NumWires", "none"), "none");
+  d->OnClose();
+  QApplication::processEvents();
+  ASSERT_EQ(H().Run("AutoWiring", {"v"}, false), 1);
+  QApplication::processEvents();
+  d = CAutoWiringBaseDlg::Find(H().View().Document(), false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->ItemText(CAutoWiringBaseDlg::kWires), "6");
+  EXPECT_DOUBLE_EQ(std::stod(d->ItemText(1001)), 25);
   d->OnClose();
 }
 
