@@ -1,5 +1,8 @@
 #include "engine/checks/relation_edges.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
@@ -9,6 +12,9 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
+#include "engine/layers/work_files.h"
+#include "platform/base/large_memory.h"
+#include "platform/base/mapped_file.h"
 
 namespace engine {
 namespace {
@@ -116,32 +122,109 @@ bool RelationSweep(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, int32_t mode) {
                                 b_full ? ClassifyContactAbove : ClassifyContactAboveNoSide, nullptr);
 }
 
-// A layer's boundary edges into the two sweep queues.
-bool LoadLayer(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
-  CEdgeBufDiskQ in(1);
-  ReadEdgeFileDbe(layer, &in);
-  const bool ok = SplitEdgesForRotatedSweep(&in, as_is, rotated);
-  in.Reset();
-  return ok && as_is->EndWrite(0) && rotated->EndWrite(0);
+// (x, y) -> (-y, x), the record left end first with its travel kept.
+EdgeRecord Turned(const EdgeRecord& r) {
+  const double sx = r.dir == 1 ? r.x1 : r.x2, sy = r.dir == 1 ? r.y1 : r.y2;
+  const double ex = r.dir == 1 ? r.x2 : r.x1, ey = r.dir == 1 ? r.y2 : r.y1;
+  const double rsx = -sy, rsy = sx, rex = -ey, rey = ex;
+  EdgeRecord t = r;
+  if (rsx < rex) {
+    t.dir = 1, t.x1 = rsx, t.y1 = rsy, t.x2 = rex, t.y2 = rey;
+  } else {
+    t.dir = 2, t.x1 = rex, t.y1 = rey, t.x2 = rsx, t.y2 = rsy;
+  }
+  return t;
 }
 
+// A sweep queue's record by its sort key: the start point inline, the index into the boundary file
+// (which also keeps equal records in file order, as the queue's own sort does).
+struct LoadKey {
+  double x, y;
+  uint64_t index;
+};
+
+// The keys of one sweep queue, sorted as the queue sorts its records, then the records appended in that
+// order: the queue ends its writing with nothing to sort. Reading each record once from the file's
+// mapping costs far less than the queue permuting a buffer of millions of records along its cycles.
+class CSortedLoad {
+ public:
+  explicit CSortedLoad(size_t room) : room_(room) {}
+  ~CSortedLoad() {
+    if (keys_) platform::FreeLargeArray(keys_, room_ * sizeof(LoadKey));
+  }
+  CSortedLoad(const CSortedLoad&) = delete;
+  CSortedLoad& operator=(const CSortedLoad&) = delete;
+
+  bool Reserve() {
+    keys_ = room_ ? static_cast<LoadKey*>(platform::AllocateLargeArray(room_ * sizeof(LoadKey))) : nullptr;
+    return keys_ || !room_;
+  }
+  void Add(const EdgeRecord& r, uint64_t index) { keys_[count_++] = LoadKey{r.x1, r.y1, index}; }
+
+  // `Record(index)` gives the record as the queue holds it.
+  template <typename Record>
+  bool AppendSorted(CEdgeBufDiskQ* queue, const Record& record) {
+    std::sort(keys_, keys_ + count_, [&](const LoadKey& p, const LoadKey& q) {
+      if (p.x != q.x) return p.x < q.x;
+      if (p.y != q.y) return p.y < q.y;
+      const EdgeRecord a = record(p.index), b = record(q.index);
+      if (EdgeRecordLess(kSortGeometric, a, b)) return true;
+      if (EdgeRecordLess(kSortGeometric, b, a)) return false;
+      return p.index < q.index;
+    });
+    for (size_t i = 0; i < count_; ++i) {
+      if (!queue->AddRecord(record(keys_[i].index))) return false;
+    }
+    return true;
+  }
+
+ private:
+  size_t room_;
+  LoadKey* keys_ = nullptr;
+  size_t count_ = 0;
+};
+
 }  // namespace
+
+bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
+  CEdgeBufDiskQ in(1);
+  const int32_t n = ReadEdgeFileDbe(layer, &in);
+  // The file is read through once as a queue, which checks it record by record.
+  CSortedLoad own(size_t(std::max(n, 0))), turned(size_t(std::max(n, 0)));
+  platform::CMappedFile map;
+  const bool mapped = n > 0 && map.Open(WorkDbeFilePath(layer)) &&
+                      map.Size() == 4 + sizeof(EdgeRecord) * size_t(n);
+  if (!mapped || !own.Reserve() || !turned.Reserve()) {
+    // No mapping (or no memory for the keys): the queues sort what they are given.
+    const bool ok = SplitEdgesForRotatedSweep(&in, as_is, rotated);
+    in.Reset();
+    return ok && as_is->EndWrite(0) && rotated->EndWrite(0);
+  }
+  EdgeRecord r;
+  uint64_t index = 0;
+  for (; index < uint64_t(n) && in.ReadNext(&r); ++index) {
+    if (r.x1 != r.x2) own.Add(r, index);
+    if (r.y1 != r.y2) turned.Add(Turned(r), index);
+  }
+  const bool read = !in.Failed() && index == uint64_t(n);
+  in.Reset();
+  if (!read) return false;
+  const unsigned char* records = map.Data() + 4;
+  auto at = [records](uint64_t i) {
+    EdgeRecord e;
+    std::memcpy(&e, records + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
+    return e;
+  };
+  auto turned_at = [&at](uint64_t i) { return Turned(at(i)); };
+  return own.AppendSorted(as_is, at) && turned.AppendSorted(rotated, turned_at) && as_is->EndWrite(0) &&
+         rotated->EndWrite(0);
+}
 
 bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
   EdgeRecord r;
   while (input->ReadNext(&r)) {
     if (r.x1 != r.x2 && !as_is->AddRecord(r)) return false;
-    if (r.y1 == r.y2) continue;
-    const double sx = r.dir == 1 ? r.x1 : r.x2, sy = r.dir == 1 ? r.y1 : r.y2;
-    const double ex = r.dir == 1 ? r.x2 : r.x1, ey = r.dir == 1 ? r.y2 : r.y1;
-    const double rsx = -sy, rsy = sx, rex = -ey, rey = ex;
-    EdgeRecord t = r;
-    if (rsx < rex) {
-      t.dir = 1, t.x1 = rsx, t.y1 = rsy, t.x2 = rex, t.y2 = rey;
-    } else {
-      t.dir = 2, t.x1 = rex, t.y1 = rey, t.x2 = rsx, t.y2 = rsy;
-    }
-    if (!rotated->AddRecord(t)) return false;
+    if (r.y1 != r.y2 && !rotated->AddRecord(Turned(r))) return false;
   }
   return !input->Failed();
 }
@@ -184,7 +267,7 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
   CEdgeBufDiskQ result_a(12), result_b(13);
   result_a.SetSortMode(kSortByPolygon);
   result_b.SetSortMode(kSortByPolygon);
-  bool ok = LoadLayer(a, &a_as_is, &a_turned) && LoadLayer(b, &b_as_is, &b_turned);
+  bool ok = LoadRotatedSweepQueues(a, &a_as_is, &a_turned) && LoadRotatedSweepQueues(b, &b_as_is, &b_turned);
   g_out = RelationOutput{&result_a, &result_b, false, true};
   ok = ok && RelationSweep(&a_as_is, &b_as_is, mode) && g_out.ok;
   a_as_is.Reset();

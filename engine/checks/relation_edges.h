@@ -27,5 +27,10 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
 // Every non-vertical record to `as_is`; every non-horizontal one turned by (x, y) -> (-y, x), keeping
 // its travel, to `rotated`.
 bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated);
+// A layer's boundary edge file split as above into the two sweep queues, which end their writing: the
+// records and order of SplitEdgesForRotatedSweep and each queue's EndWrite(0), the sorting done on keys
+// with the records then read once from the file's mapping. False after a logged failure (a missing or
+// damaged file).
+bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated);
 
 }  // namespace engine

@@ -224,6 +224,51 @@ TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
   }
 }
 
+// The sweep queues loaded through sorted keys hold what splitting the file and letting each queue sort
+// gives, record for record: edges sharing their start point (ordered by slope, then direction), equal
+// edges of different polygons (kept in file order), every direction and slant.
+TEST_F(ChecksTest, SweepQueuesLoadedInOrderEqualTheQueuesOwnSort) {
+  std::mt19937 rng(20261217);
+  auto records = [](CEdgeBufDiskQ* q) {
+    std::vector<EdgeRecord> out;
+    EdgeRecord e;
+    while (q->ReadNext(&e)) out.push_back(e);
+    return out;
+  };
+  auto same = [](const std::vector<EdgeRecord>& x, const std::vector<EdgeRecord>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(EdgeRecord)) == 0;
+  };
+  for (int n = 0; n < 40; ++n) {
+    CEdgeBufDiskQ file(5);
+    file.SetSortMode(kSortByPolygon);
+    const int count = n == 0 ? 0 : 1 + int(rng() % 300);
+    for (int i = 0; i < count; ++i) {
+      // Ends on a 5-unit grid of 4 x 4 points: many shared starts, coincident and reversed edges.
+      const double x1 = double(rng() % 4) * 5, y1 = double(rng() % 4) * 5;
+      double x2 = double(rng() % 4) * 5, y2 = double(rng() % 4) * 5;
+      if (x1 == x2 && y1 == y2) x2 += 5;
+      const bool left_first = x1 < x2 || (x1 == x2 && y1 < y2);
+      EdgeRecord e = left_first ? Edge(x1, y1, x2, y2, 1 + int(rng() % 2), 1 + int(rng() % 7))
+                                : Edge(x2, y2, x1, y1, 1 + int(rng() % 2), 1 + int(rng() % 7));
+      e.tag = i;
+      ASSERT_TRUE(file.AddRecord(e));
+    }
+    ASSERT_TRUE(file.EndWrite(1));
+    ASSERT_TRUE(WriteEdgeFileDbe("L", &file));
+    CEdgeBufDiskQ in(1), want_own(1), want_turned(3), own(1), turned(3);
+    ReadEdgeFileDbe("L", &in);
+    ASSERT_TRUE(SplitEdgesForRotatedSweep(&in, &want_own, &want_turned));
+    ASSERT_TRUE(want_own.EndWrite(0) && want_turned.EndWrite(0));
+    ASSERT_TRUE(LoadRotatedSweepQueues("L", &own, &turned));
+    EXPECT_TRUE(same(records(&own), records(&want_own))) << "case " << n;
+    EXPECT_TRUE(same(records(&turned), records(&want_turned))) << "case " << n;
+  }
+  // A missing file fails as reading it does.
+  CEdgeBufDiskQ own(1), turned(3);
+  EXPECT_FALSE(LoadRotatedSweepQueues("NONE", &own, &turned));
+  EXPECT_TRUE(CurrentRun().failed);
+}
+
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
   // ENCLOSE: A inside B with 50 on the left; INTERSECT: A crossing B by 80; spacing: C 120 from B.
   WriteBoundary("A", {{50, 50, 200, 200}});
