@@ -28,23 +28,32 @@ bool IsCornerKind(const CObj* o) {
   return k == kKindBox || k == kKindBoundary || k == kKindPath;
 }
 
-// Same-sized rectangles give the same shapes moved: the sizer runs on the first rectangle of each
-// width and height and the later ones take its shapes moved (on their own layer).
-void RectangleShapes(CMovedShapeMemo& memo, const CObj& rect, const std::function<void(std::vector<CObj*>*)>& build,
-                     std::vector<CObj*>* out) {
-  const Rect& b = rect.GetBox();
+// Objects of one form give the same shapes moved: the sizer runs on the first object of each form and
+// the later ones take its shapes moved (on their own layer). A rectangle's form is its width and height,
+// any other outline's its vertices relative to the lower left corner of its box.
+void SharedShapes(CMovedShapeMemo& memo, const CObj& object, const std::function<void(std::vector<CObj*>*)>& build,
+                  std::vector<CObj*>* out) {
+  const BoolOutline outline = ObjectOutline(&object);
+  const Rect& b = outline.box;
+  std::vector<int64_t> form;
+  if (outline.kind == kOutlineRectangle) {
+    form = {outline.kind, int64_t(b.right) - b.left, int64_t(b.top) - b.bottom};
+  } else {
+    form.reserve(2 * size_t(outline.count) + 4);
+    form.push_back(outline.kind);
+    for (int32_t i = 0; i < outline.count; ++i) {
+      form.push_back(int64_t(outline.points[i].x) - b.left);
+      form.push_back(int64_t(outline.points[i].y) - b.bottom);
+    }
+  }
   const size_t first = out->size();
-  memo.Results({int64_t(b.right) - b.left, int64_t(b.top) - b.bottom}, {b.left, b.bottom}, b, build, out);
-  for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetLayer(rect.GetLayer());
+  memo.Results(std::move(form), {b.left, b.bottom}, b, build, out);
+  for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetLayer(object.GetLayer());
 }
 
 // The reach of the sizer's corner and octagonal shapes beyond their rectangle: the size or radius in
 // units, with room for the rounding.
 int64_t ShapeReach(double microns) { return int64_t(std::fabs(microns) * 1000.0) + 2; }
-
-bool AllRectangles(const std::vector<const CObj*>& objects) {
-  return std::all_of(objects.begin(), objects.end(), [](const CObj* o) { return o->GetKind() == kKindBox; });
-}
 
 // Whether the boxes are pairwise apart by at least one unit (touching counts as meeting): a sweep by
 // left edge over the boxes still open, which all cross the sweep line and so lie apart in y.
@@ -74,26 +83,30 @@ Rect Grown(const Rect& r, int64_t by) {
 
 using CornerRun = std::function<void(const std::vector<const CObj*>&, int, std::vector<CObj*>*)>;
 
-// The corner shapes of rectangles of one layer one rectangle at a time, when that is what the joint
-// run gives: no two rectangles, shapes included, come within a few units of each other, so the union
-// before the corners and the merge after them join nothing across rectangles. False (nothing added)
-// when they come closer. The shapes are listed in the order the joint run's sweep closes them.
-bool CornerMarksApart(const std::vector<const CObj*>& rects, double size, const CornerRun& run, int layer,
+// The corner shapes of the shapes of one layer one shape at a time, when that is what the joint run
+// gives: no two shapes, corner shapes included, come within a unit of each other, so the union before
+// the corners and the merge after them join nothing across shapes. False (nothing added) when they come
+// closer. The shapes are listed in the order the joint run's sweep closes them.
+bool CornerMarksApart(const std::vector<const CObj*>& objects, double size, const CornerRun& run, int layer,
                       std::vector<CObj*>* out) {
+  std::vector<Rect> reach;
+  reach.reserve(objects.size());
+  for (const CObj* o : objects) reach.push_back(Grown(o->GetBox(), 1));
+  // Shapes that already meet need not have their corners built to know.
+  if (!BoxesApart(reach)) return false;
   CMovedShapeMemo memo(ShapeReach(size));
   std::vector<CObj*> shapes;
-  std::vector<Rect> reach;
-  reach.reserve(rects.size());
-  for (const CObj* r : rects) {
+  for (size_t k = 0; k < objects.size(); ++k) {
+    const CObj* o = objects[k];
     const size_t first = shapes.size();
-    RectangleShapes(memo, *r, [&](std::vector<CObj*>* made) { run({r}, layer, made); }, &shapes);
-    Rect box = r->GetBox();
+    SharedShapes(memo, *o, [&](std::vector<CObj*>* made) { run({o}, layer, made); }, &shapes);
+    Rect box = o->GetBox();
     for (size_t i = first; i < shapes.size(); ++i) {
       const Rect& s = shapes[i]->GetBox();
       box = {std::min(box.left, s.left), std::min(box.bottom, s.bottom), std::max(box.right, s.right),
              std::max(box.top, s.top)};
     }
-    reach.push_back(Grown(box, 1));
+    reach[k] = Grown(box, 1);
   }
   if (!BoxesApart(std::move(reach))) {
     for (CObj* o : shapes) delete o;
@@ -130,7 +143,7 @@ int CCellDoc::CornerMarks(int angle, int outside, int outer, double size, std::v
   for (int layer = 0; layer < 256; ++layer) {
     const std::vector<const CObj*>& objects = layers[size_t(layer)];
     if (objects.empty()) continue;
-    if (objects.size() > 1 && AllRectangles(objects) && CornerMarksApart(objects, size, run, layer, out)) continue;
+    if (objects.size() > 1 && CornerMarksApart(objects, size, run, layer, out)) continue;
     run(objects, layer, out);
   }
   return out->empty() ? 0 : 1;
@@ -170,15 +183,11 @@ int CCellDoc::OctbiasShapes(double radius, std::vector<CObj*>* out) const {
     engine.MergeEdges(edges, merged);
     BuildPieces(merged, o.GetLayer(), o.GetGroup(), 1, made);
   };
-  CMovedShapeMemo rectangles(ShapeReach(radius));
+  CMovedShapeMemo forms(ShapeReach(radius));
   for (const CObj* o : std::as_const(*edit_).Selection()) {
     if (!o || !IsCornerKind(o)) continue;
-    if (o->GetKind() != kKindBox) {
-      run(*o, out);
-      continue;
-    }
     const size_t first = out->size();
-    RectangleShapes(rectangles, *o, [&](std::vector<CObj*>* made) { run(*o, made); }, out);
+    SharedShapes(forms, *o, [&](std::vector<CObj*>* made) { run(*o, made); }, out);
     for (size_t i = first; i < out->size(); ++i) (*out)[i]->SetGroup(o->GetGroup());
   }
   return out->empty() ? 0 : 1;

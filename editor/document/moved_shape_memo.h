@@ -2,9 +2,12 @@
 // CMovedShapeMemo: the results of a geometry step over shapes that are one shape moved. A build step
 // whose result does not depend on where its input lies (the polygon sizer's offsets, the engine's
 // clean-up of a simple outline) runs once per shape; every later input of that shape takes the first
-// result moved by whole units. An input whose box could reach an axis is never shared, so that every
-// coordinate of a shared result keeps the sign, and with it the rounding, of the run it was taken from.
+// result moved by whole units. Nothing is shared across an axis: an input whose box, grown by the reach,
+// meets one builds its own results, and so does an input whose moved results would meet one (a result
+// may reach farther than the caller's reach says, at a sharp corner). So every coordinate of a shared
+// result keeps the sign, and with it the rounding, of the run it was taken from.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,19 +38,33 @@ class CMovedShapeMemo {
       build(out);
       return;
     }
-    shape.push_back(l > 0);
-    shape.push_back(b > 0);
+    const bool right = l > 0, above = b > 0;
+    shape.push_back(right);
+    shape.push_back(above);
     auto it = memo_.find(shape);
     if (it == memo_.end()) {
       // A shape that builds nothing is not kept: its build may have something to say each time.
       std::vector<CObj*> made;
       build(&made);
       if (made.empty()) return;
-      Entry e{anchor, {}};
+      Entry e{anchor, kEmptyBox, {}};
+      for (CObj* o : made) {
+        const Rect& at = o->GetBox();
+        e.extent = {std::min(e.extent.left, at.left), std::min(e.extent.bottom, at.bottom),
+                    std::max(e.extent.right, at.right), std::max(e.extent.top, at.top)};
+      }
+      if (!InQuadrant(e.extent, 0, 0, right, above)) {
+        out->insert(out->end(), made.begin(), made.end());
+        return;
+      }
       for (CObj* o : made) e.results.emplace_back(o);
       it = memo_.emplace(std::move(shape), std::move(e)).first;
     }
     const int32_t dx = anchor.x - it->second.anchor.x, dy = anchor.y - it->second.anchor.y;
+    if (!InQuadrant(it->second.extent, dx, dy, right, above)) {
+      build(out);
+      return;
+    }
     for (const std::unique_ptr<CObj>& result : it->second.results) {
       CObj* copy = result->Clone();
       if (!copy) continue;
@@ -60,8 +77,15 @@ class CMovedShapeMemo {
  private:
   struct Entry {
     Point anchor;
+    Rect extent;  // of the results
     std::vector<std::unique_ptr<CObj>> results;
   };
+  // Whether the box moved by (dx, dy) lies off both axes on the given sides.
+  static bool InQuadrant(const Rect& box, int64_t dx, int64_t dy, bool right, bool above) {
+    const bool x = right ? int64_t(box.left) + dx > 0 : int64_t(box.right) + dx < 0;
+    const bool y = above ? int64_t(box.bottom) + dy > 0 : int64_t(box.top) + dy < 0;
+    return x && y;
+  }
   int64_t reach_;
   std::map<std::vector<int64_t>, Entry> memo_;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -546,15 +547,13 @@ TEST_F(GeometryCommands, CornerMarksAndOctbias) {
   EXPECT_NEAR(SelectedArea(), 100.0 - 4 * 0.5, 1e-9);
 }
 
-// Rectangles of one size take the shapes of the first one moved; the oracle is the same geometry as
-// four-vertex polygons, which always run through the sizer one by one (Octbias) or jointly (Corner).
-TEST_F(GeometryCommands, CornerAndOctbiasOfRectanglesEqualTheirPolygonForms) {
-  const std::vector<Rect> boxes = {
-      {0, 0, 3000, 2000},          {10000, 0, 13000, 2000},     {-20000, -7000, -17000, -5000},
-      {-500, 9000, 2500, 11000},   {40000, 40000, 41000, 47000}, {50000, 40000, 51000, 47000},
-      // Within reach of each other: the joint run merges their shapes.
-      {80000, 0, 83000, 2000},     {83400, 0, 86400, 2000},     {-30000, 30000, -27000, 32000}};
-  const auto line = [](const CObj* o) {
+// Shapes of one form take the shapes of the first one moved. The oracle is the engine's run over all of
+// them: Corner runs a layer jointly once two of its shapes meet (a pair of touching boxes far to the
+// right forces it; its own shapes are left out of the text), Octbias runs each shape alone.
+class SharedCornerShapes : public GeometryCommands {
+ protected:
+  static constexpr int32_t kSpoiler = 1000000;
+  static std::string Line(const CObj* o) {
     std::string s = std::string(o->GetRuntimeClass()) + " L" + std::to_string(o->GetLayer()) + " G" +
                     std::to_string(o->GetGroup()) + (o->GetSelected() ? "+" : "-");
     const Rect& b = o->GetBox();
@@ -564,10 +563,39 @@ TEST_F(GeometryCommands, CornerAndOctbiasOfRectanglesEqualTheirPolygonForms) {
       for (int i = 0; i < p->GetVertexCount(); ++i)
         s += " " + std::to_string(p->GetVertices()[i].x) + "," + std::to_string(p->GetVertices()[i].y);
     return s + "\n";
-  };
-  const auto shapes = [&](bool as_polygons, bool apart_only, const std::function<int(std::vector<CObj*>*)>& run) {
+  }
+  void Clear() {
     for (int i = top_->GetObjectSlots() - 1; i >= 0; --i)
       if (CObj* o = top_->GetObjectAt(i)) delete top_->DetachObject(i, &o->GetBox());
+  }
+  // Touching boxes on the layers, right of everything else.
+  void Spoil(std::initializer_list<int> layers) {
+    for (int layer : layers) {
+      Box(kSpoiler, 0, kSpoiler + 3000, 2000, layer);
+      Box(kSpoiler + 3000, 0, kSpoiler + 6000, 2000, layer);
+    }
+  }
+  // The text of what `run` builds, the spoiler's shapes left out.
+  static std::string Text(const std::function<int(std::vector<CObj*>*)>& run) {
+    std::vector<CObj*> out;
+    run(&out);
+    std::string text;
+    for (CObj* o : out) {
+      if (o->GetBox().left < kSpoiler - 10000) text += Line(o);
+      delete o;
+    }
+    return text;
+  }
+};
+
+TEST_F(SharedCornerShapes, RectanglesEqualTheirPolygonFormsRunJointly) {
+  const std::vector<Rect> boxes = {
+      {0, 0, 3000, 2000},          {10000, 0, 13000, 2000},     {-20000, -7000, -17000, -5000},
+      {-500, 9000, 2500, 11000},   {40000, 40000, 41000, 47000}, {50000, 40000, 51000, 47000},
+      // Within reach of each other: the joint run merges their shapes.
+      {80000, 0, 83000, 2000},     {83400, 0, 86400, 2000},     {-30000, 30000, -27000, 32000}};
+  const auto shapes = [&](bool as_polygons, bool apart_only, const std::function<int(std::vector<CObj*>*)>& run) {
+    Clear();
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (apart_only && i >= 6) break;
       const Rect& r = boxes[i];
@@ -576,14 +604,8 @@ TEST_F(GeometryCommands, CornerAndOctbiasOfRectanglesEqualTheirPolygonForms) {
                             : Box(r.left, r.bottom, r.right, r.top, 1 + int(i % 2));
       o->SetGroup(int32_t(i % 3));
     }
-    std::vector<CObj*> out;
-    run(&out);
-    std::string text;
-    for (CObj* o : out) {
-      text += line(o);
-      delete o;
-    }
-    return text;
+    if (as_polygons) Spoil({1, 2});
+    return Text(run);
   };
   const struct {
     int angle, outside, outer;
@@ -603,6 +625,60 @@ TEST_F(GeometryCommands, CornerAndOctbiasOfRectanglesEqualTheirPolygonForms) {
     SCOPED_TRACE(radius);
     const auto run = [&](std::vector<CObj*>* out) { return doc_->OctbiasShapes(radius, out); };
     EXPECT_EQ(shapes(false, false, run), shapes(true, false, run));
+  }
+}
+
+// Polygons and paths of a few forms, each at places in every quadrant, far out and astride an axis.
+TEST_F(SharedCornerShapes, RepeatedPolygonsAndPathsEqualTheEngineRun) {
+  const std::vector<std::vector<Point>> forms = {
+      {{300, 0}, {700, 0}, {1000, 300}, {1000, 700}, {700, 1000}, {300, 1000}, {0, 700}, {0, 300}, {300, 0}},
+      {{0, 0}, {3000, 0}, {3000, 1000}, {1000, 1000}, {1000, 2500}, {0, 2500}, {0, 0}},
+      {{0, 0}, {2000, 0}, {0, 2000}, {0, 0}},
+      {{0, 0}, {1700, 300}, {2100, 1900}, {800, 2600}, {-300, 1200}, {0, 0}}};
+  const std::vector<Point> places = {{5000, 5000},     {35000, 5000},     {-40000, 7000}, {-90000, -80000},
+                                     {30000, -70000}, {123457, 398765}, {-700, 60000},  {70000, -1200}};
+  const auto fill = [&] {
+    Clear();
+    std::vector<int> ids;
+    for (size_t p = 0; p < places.size(); ++p) {
+      const Point at = places[p];
+      for (size_t f = 0; f < forms.size(); ++f) {
+        std::vector<Point> pts;
+        for (const Point& v : forms[f]) pts.push_back({at.x + v.x, at.y + v.y + int32_t(f) * 6000});
+        Polygon(pts, 1 + int(f % 2))->SetGroup(int32_t(f));
+        ids.push_back(top_->GetObjectSlots() - 1);
+      }
+      Path({{at.x, at.y + 30000}, {at.x + 3000, at.y + 30000}, {at.x + 5000, at.y + 32000}}, 600)->SetLayer(2);
+      ids.push_back(top_->GetObjectSlots() - 1);
+    }
+    return ids;
+  };
+  const struct {
+    int angle, outside, outer;
+    double size;
+  } corners[] = {{90, 0, 0, 0.3}, {45, 1, 0, 0.3}, {45, 0, 1, 0.2}, {0, 0, 1, 0.25}, {0, 1, 1, 0.4}, {0, 0, 0, 0.15}};
+  for (const auto& c : corners) {
+    SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.outside) + std::to_string(c.outer));
+    const auto run = [&](std::vector<CObj*>* out) { return doc_->CornerMarks(c.angle, c.outside, c.outer, c.size, out); };
+    fill();
+    const std::string shared = Text(run);
+    EXPECT_FALSE(shared.empty());
+    fill();
+    Spoil({1, 2});
+    EXPECT_EQ(shared, Text(run));
+  }
+  for (double radius : {0.2, -0.3}) {
+    SCOPED_TRACE(radius);
+    const auto run = [&](std::vector<CObj*>* out) { return doc_->OctbiasShapes(radius, out); };
+    const std::vector<int> ids = fill();
+    Reselect(ids);
+    const std::string shared = Text(run);
+    std::string alone;
+    for (int id : ids) {
+      Reselect({id});
+      alone += Text(run);
+    }
+    EXPECT_EQ(shared, alone);
   }
 }
 
