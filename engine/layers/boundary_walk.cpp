@@ -666,16 +666,17 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   }
   q12.Reset();
   q13.Reset();
-  if (!ok || !q3.EndWrite(0)) return FailQueues();
-  CEdgeBufDiskQ q4(4);
-  CEdgeBufDiskQ* out = &q3;
-  if (grown.AnyApart()) {
-    if (!grown.WriteWith(&q3, &q4)) return FailQueues();
-    q3.Reset();
-    out = &q4;
+  if (!ok) return FailQueues();
+  if (!grown.AnyApart()) {
+    if (!EndWriteEdgeFile(target, &q3)) return FailQueues();
+    *output_count = q3.Total();
+    return !CurrentRun().failed;
   }
-  if (!WriteEdgeFile(target, out)) return FailQueues();
-  *output_count = out->Total();
+  CEdgeBufDiskQ q4(4);
+  if (!q3.EndWrite(0) || !grown.WriteWith(&q3, &q4)) return FailQueues();
+  q3.Reset();
+  if (!WriteEdgeFile(target, &q4)) return FailQueues();
+  *output_count = q4.Total();
   return !CurrentRun().failed;
 }
 

@@ -34,6 +34,15 @@ bool WriteTo(const std::string& path, CEdgeBufDiskQ* queue) {
   return queue->WriteTo(path);
 }
 
+bool EndWriteTo(const std::string& path, CEdgeBufDiskQ* queue) {
+  if (path.empty()) {
+    LogRunMessage("ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path.c_str());
+    MarkRunFailed();
+    return false;
+  }
+  return queue->EndWriteTo(path);
+}
+
 int32_t ReadFrom(const std::string& path, CEdgeBufDiskQ* queue) {
   if (!queue || !queue->OpenFile(path)) return 0;
   return queue->Total();
@@ -72,6 +81,7 @@ bool DoublesBack(const Segment& p, const Segment& q) {
 
 bool WriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue) { return WriteTo(WorkDatFilePath(layer), queue); }
 bool WriteEdgeFileDbe(const char* layer, CEdgeBufDiskQ* queue) { return WriteTo(WorkDbeFilePath(layer), queue); }
+bool EndWriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue) { return EndWriteTo(WorkDatFilePath(layer), queue); }
 int32_t ReadEdgeFile(const char* layer, CEdgeBufDiskQ* queue) { return ReadFrom(WorkDatFilePath(layer), queue); }
 int32_t ReadEdgeFileDbe(const char* layer, CEdgeBufDiskQ* queue) { return ReadFrom(WorkDbeFilePath(layer), queue); }
 

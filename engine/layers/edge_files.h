@@ -18,6 +18,8 @@ struct IdRangeEntry {
 
 // Stores the queue (writing ended) as the layer's file; no queue writes the empty file.
 bool WriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue);
+// Ends the queue's writing (sorted, as EndWrite(0)) and stores it as the layer's file.
+bool EndWriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue);
 bool WriteEdgeFileDbe(const char* layer, CEdgeBufDiskQ* queue);
 // Opens the layer's file as the queue's source; its record count. A missing or damaged file gives 0 after
 // "ERROR> CANNOT READ EDGES FROM DISK..." with the run marked failed.

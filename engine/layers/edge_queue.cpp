@@ -1028,6 +1028,31 @@ bool CEdgeBufDiskQ::WriteTo(const std::string& path) {
   return true;
 }
 
+bool CEdgeBufDiskQ::EndWriteTo(const std::string& path) {
+  if (state_ != State::kWrite || runs_ > 0 || failed_) return EndWrite(0) && WriteTo(path);
+  const std::string temp = path + ".tmp" + std::to_string(unique_);
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) {
+    Fail("ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);
+    return false;
+  }
+  bool ok = WriteCount(out, total_) && (sort_on_spill_ ? SortBuffer(out) : WriteAll(out, buffer_, size_));
+  if (std::fclose(out) != 0) ok = false;
+  std::string error;
+  if (!ok || !platform::RenameFile(temp, path, &error)) {
+    platform::RemoveFile(temp, nullptr);
+    if (!failed_)
+      Fail(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);
+    return false;
+  }
+  FreeStorage();
+  state_ = State::kReadFile;
+  file_path_ = path;
+  file_is_own_ = false;
+  remaining_ = 0;
+  return Rewind(1);
+}
+
 bool CEdgeBufDiskQ::OpenFile(const std::string& path) {
   Reset();
   std::FILE* file = std::fopen(path.c_str(), "rb");

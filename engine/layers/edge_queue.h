@@ -95,6 +95,9 @@ class CEdgeBufDiskQ {
 
   // Stores the queue as a named file (a spilled queue's merged file is renamed there).
   bool WriteTo(const std::string& path);
+  // EndWrite(0) and WriteTo(path) in one: a queue still held in memory is written in its sorted order
+  // straight from the sort, without its buffer being put in order first. The queue then reads the file.
+  bool EndWriteTo(const std::string& path);
   // Makes a named file the source. A missing file, a size other than 4 + 56 x count, and later a record
   // with a direction other than 1 or 2 or a non-finite coordinate are refused with the read message and
   // the run's failure mark.

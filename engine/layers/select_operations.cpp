@@ -188,25 +188,20 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
     return !CurrentRun().failed;
   };
   if (ns == 0 || nb == 0) return nothing_met();
-  // The candidates of the second layer: all of it for TOUCH and OVERLAP, the polygons that cut the source
-  // for CUT, those inside it for ENCLOSE.
+  // The candidates of the second layer: all of it for TOUCH and OVERLAP (read as it is), the polygons
+  // that cut the source for CUT, those inside it for ENCLOSE.
+  CEdgeBufDiskQ* candidates = &q2;
   if (code == 8 || code == 32) {
     const bool ok = RunSelectionSweep(code == 8 ? 8 : 1, &q2, &q1, &q3);
     q1.Reset();
     q2.Reset();
     if (!ok || !q3.EndWrite(0)) return Fail();
-  } else {
-    q1.Reset();
-    EdgeRecord r;
-    while (q2.ReadNext(&r))
-      if (!q3.AddRecord(r)) return Fail();
-    q2.Reset();
-    if (!q3.EndWrite(0)) return Fail();
+    candidates = &q3;
   }
   int32_t min = 0, max = -1, min2 = 0, max2 = -1;
-  ReadEdgeFile(source, &q1);
+  if (candidates == &q3) ReadEdgeFile(source, &q1);
   if (CurrentRun().failed || !RenumberLayer(&q1, "6TEMP1", &min, &max)) return Fail();
-  if (!RenumberLayer(&q3, "6TEMP2", &min2, &max2)) return Fail();
+  if (!RenumberLayer(candidates, "6TEMP2", &min2, &max2)) return Fail();
   if (max < min || max2 < min2) return nothing_met();
   CRelationPairTable pairs;
   if (!pairs.Allocate(min, max)) return false;

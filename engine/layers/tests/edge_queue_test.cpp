@@ -142,6 +142,45 @@ TEST_F(EdgeQueueTest, SpillsNeverChangeOrderBytesOrNumbering) {
   EXPECT_TRUE(left.empty());
 }
 
+// Ending the writing straight into the file stores the bytes EndWrite(0) and WriteTo store, in memory
+// and spilled, sorted or kept in insertion order, and the queue then reads the stored records.
+TEST_F(EdgeQueueTest, EndWriteToStoresWhatEndingAndWritingStore) {
+  std::vector<EdgeRecord> ordered = RandomRecords(600, 11);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(0, x, y); });
+  for (const bool in_order : {false, true}) {
+    const std::vector<EdgeRecord> input = in_order ? ordered : RandomRecords(600, 11);
+    for (int mode : {0, 1, 4}) {
+      for (const bool sort : {true, false}) {
+        for (uint64_t capacity : {100000u, 200u}) {
+          SCOPED_TRACE(::testing::Message() << "in order " << in_order << " mode " << mode << " sort " << sort
+                                          << " capacity " << capacity);
+          SetQueueCapacity(Run(), capacity);
+          auto fill = [&](CEdgeBufDiskQ& q) {
+            q.SetSortMode(mode);
+            q.SetSortOnSpill(sort);
+            for (const EdgeRecord& r : input) ASSERT_TRUE(q.AddRecord(r));
+          };
+          CEdgeBufDiskQ a(3), b(4);
+          fill(a);
+          fill(b);
+          const std::string ended = InVerify("ENDED.DAT"), direct = InVerify("DIRECT.DAT");
+          ASSERT_TRUE(a.EndWrite(0));
+          const std::vector<EdgeRecord> expect = ReadAll(a);
+          ASSERT_TRUE(a.WriteTo(ended));
+          ASSERT_TRUE(b.EndWriteTo(direct));
+          EXPECT_EQ(FileBytes(direct), FileBytes(ended));
+          EXPECT_EQ(b.Total(), static_cast<int32_t>(input.size()));
+          const std::vector<EdgeRecord> got = ReadAll(b);
+          ASSERT_EQ(got.size(), expect.size());
+          EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
 // Buffers spilled in order go into one run that needs no merge; the result must still be the merge's,
 // numbering included, also when the order breaks later or the records carry numbers of their own.
 TEST_F(EdgeQueueTest, SpillsInOrderReadBackAsTheMergeWould) {
