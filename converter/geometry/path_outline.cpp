@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "converter/geometry/scan_boolean.h"
+#include "geometry/exact_math.h"
 #include "geometry/path_edge_loop.h"
 #include "geometry/polygon_builder.h"
 
@@ -116,6 +118,416 @@ void NormalizePolygon(std::vector<Point>* polygon) {
   if (closed) p.push_back(p.front());
 }
 
+// ---- outlines without the sweep --------------------------------------------------------------------
+
+namespace {
+
+struct Vec {
+  double x = 0, y = 0;
+  bool operator==(const Vec& o) const { return x == o.x && y == o.y; }
+};
+
+// RoundToInt32 (half away from zero, saturating) without the library call: the same value.
+int32_t RoundCoordinate(double v) {
+  if (!(std::fabs(v) < 2147483647.0)) return RoundToInt32(v);
+  const double t = double(int64_t(v));  // toward zero, exact
+  const double rest = v - t;            // exact
+  if (rest >= 0.5) return int32_t(t) + 1;
+  if (rest <= -0.5) return int32_t(t) - 1;
+  return int32_t(t);
+}
+
+double Cross(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double Dot(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
+
+// Squared distance of p from the segment a-b.
+double SegmentDistance2(Vec p, Vec a, Vec b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return ex * ex + ey * ey;
+}
+double Length2(Vec a, Vec b) { return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y); }
+
+// Closer than this (in database units) counts as touching: the builder then decides.
+constexpr double kClear = 1e-6;
+constexpr double kClear2 = kClear * kClear;
+
+// A loop edge as the sweep stores it: left end first.
+struct Source {
+  double x1, y1, x2, y2;
+};
+Source SourceOf(Vec a, Vec b) {
+  if (a.x < b.x) return {a.x, a.y, b.x, b.y};
+  return {b.x, b.y, a.x, a.y};
+}
+
+// Where the builder cuts two crossing source lines, p being the one it tests from (its TestCrossing).
+// False when the cut would not fall clear inside both edges.
+bool BuilderCut(const Source& p, const Source& q, double* cx, double* cy) {
+  const double pdx = p.x2 - p.x1, pdy = p.y2 - p.y1, qdx = q.x2 - q.x1, qdy = q.y2 - q.y1;
+  if (pdy == 0) {
+    *cy = p.y1;
+    *cx = q.x1 + (*cy - q.y1) * qdx / qdy;
+  } else if (qdy == 0) {
+    *cy = q.y1;
+    *cx = p.x1 + (*cy - p.y1) * pdx / pdy;
+  } else {
+    LineCrossing(p.x1, p.y1, p.x2, p.y2, q.x1, q.y1, q.x2, q.y2, cx, cy);
+  }
+  return *cx > std::max(p.x1, q.x1) + kClear && *cx < std::min(p.x2, q.x2) - kClear;
+}
+
+}  // namespace
+
+// The direct outline of a loop of many points (see the header): the loop's vertices in order, its inner
+// corners' kites, the outline without them, and the test that nothing else meets.
+struct CPathOutliner::Trace {
+  struct Run {
+    size_t first, last;  // loop indices
+  };
+  std::vector<Run> runs;
+  struct Slot {
+    uint32_t stamp = 0, run = 0;
+  };
+  std::vector<Slot> table;
+  uint32_t stamp = 0;
+  std::vector<Vec> cycle;    // the loop's vertices in order
+  struct Kite {
+    size_t at;               // the cycle index of its middle vertex (the path's vertex)
+    Vec cut;                 // where the two sides cross, as the builder cuts them
+  };
+  std::vector<Kite> kites;
+  std::vector<int> kiteAt;   // per cycle index: the kite centred there, or -1
+  std::vector<char> removed;
+  std::vector<Vec> ring;     // the outline without the kites
+  std::vector<int> ringKite;
+  // The pieces tested: their ends index `pts`, and pieces sharing an index meet there by construction.
+  std::vector<Vec> pts;
+  struct Seg {
+    int ia, ib;
+  };
+  std::vector<Seg> segs;
+  std::vector<int> order, bucketStart, fill;
+  struct Reach {
+    double hi, wlo, whi;  // a tested piece's extent, kept together for the scan
+    int seg;
+  };
+  std::vector<Reach> reach;
+  std::vector<char> drop;
+
+  bool Order(const std::vector<PathEdge>& loop);
+  bool FindKites();
+  bool Clear();
+  bool Vertices(std::vector<Point>* outline);
+};
+
+// The loop's edges come in runs, each edge of a run starting where the one before it ends, and the left
+// side's runs come backwards; a table of the runs' starts chains them into the loop's order. A start
+// shared by two runs declines.
+bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
+  runs.clear();
+  size_t edges = 0;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const PathEdge& e = loop[i];
+    if (e.x1 == e.x2 && e.y1 == e.y2) continue;
+    ++edges;
+    if (!runs.empty()) {
+      const PathEdge& last = loop[runs.back().last];
+      if (e.x1 == last.x2 && e.y1 == last.y2) {
+        runs.back().last = i;
+        continue;
+      }
+    }
+    runs.push_back({i, i});
+  }
+  if (edges < 3) return false;
+  const size_t r = runs.size();
+  size_t size = 16;
+  while (size < 4 * r) size *= 2;
+  if (table.size() < size) table.resize(size);
+  if (++stamp == 0) {
+    for (Slot& t : table) t.stamp = 0;
+    stamp = 1;
+  }
+  const auto slot = [&](double x, double y) {
+    uint64_t bx, by;
+    std::memcpy(&bx, &x, 8);
+    std::memcpy(&by, &y, 8);
+    uint64_t h = (bx ^ (by * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h >> 40) & (size - 1);
+  };
+  for (size_t i = 0; i < r; ++i) {
+    const PathEdge& e = loop[runs[i].first];
+    for (size_t h = slot(e.x1, e.y1);; h = (h + 1) & (size - 1)) {
+      Slot& t = table[h];
+      if (t.stamp != stamp) {
+        t = {stamp, uint32_t(i)};
+        break;
+      }
+      const PathEdge& o = loop[runs[t.run].first];
+      if (o.x1 == e.x1 && o.y1 == e.y1) return false;
+    }
+  }
+  cycle.clear();
+  size_t at = 0, seen = 0;
+  do {
+    const Run& run = runs[at];
+    for (size_t i = run.first; i <= run.last; ++i) {
+      const PathEdge& e = loop[i];
+      if (!(e.x1 == e.x2 && e.y1 == e.y2)) cycle.push_back({e.x1, e.y1});
+    }
+    if (++seen > r) return false;
+    const PathEdge& e = loop[run.last];
+    size_t next = r;
+    for (size_t h = slot(e.x2, e.y2);; h = (h + 1) & (size - 1)) {
+      const Slot& t = table[h];
+      if (t.stamp != stamp) break;
+      const PathEdge& o = loop[runs[t.run].first];
+      if (o.x1 == e.x2 && o.y1 == e.y2) {
+        next = t.run;
+        break;
+      }
+    }
+    if (next == r) return false;
+    at = next;
+  } while (at != 0);
+  return seen == r && cycle.size() == edges;
+}
+
+// An inner corner runs P -> v -> N between the two sides, which cross at a point X before P and after
+// N: the edges before and after the three vertices cross. Each such crossing becomes a vertex at the
+// point the builder would cut, and the three vertices form a kite X, P, v, N apart from the outline.
+bool CPathOutliner::Trace::FindKites() {
+  const size_t m = cycle.size();
+  kites.clear();
+  if (m < 6) return true;
+  for (size_t k = 0; k < m; ++k) {
+    const Vec v = cycle[k];
+    if (v.x != std::trunc(v.x) || v.y != std::trunc(v.y)) continue;  // the path's own vertices are integral
+    const Vec a1 = cycle[(k + m - 2) % m], a2 = cycle[(k + m - 1) % m], b1 = cycle[(k + 1) % m],
+              b2 = cycle[(k + 2) % m];
+    // Cross products: the other edge's ends at distances d / |edge| from each line.
+    const double d1 = Cross(a1, a2, b1), d2 = Cross(a1, a2, b2);
+    const double d3 = Cross(b1, b2, a1), d4 = Cross(b1, b2, a2);
+    const bool crossing = ((d1 < 0) != (d2 < 0)) && ((d3 < 0) != (d4 < 0)) && d1 != 0 && d2 != 0 && d3 != 0 &&
+                          d4 != 0;
+    if (!crossing) continue;
+    const double la2 = Length2(a1, a2) * kClear2, lb2 = Length2(b1, b2) * kClear2;
+    if (d1 * d1 < la2 || d2 * d2 < la2 || d3 * d3 < lb2 || d4 * d4 < lb2) return false;
+    if (!kites.empty() && k - kites.back().at < 4) return false;
+    Kite kite{k, {}};
+    const Source sa = SourceOf(a1, a2), sb = SourceOf(b1, b2);
+    if (a1.x == a2.x || b1.x == b2.x) {
+      // A vertical side never enters the sweep: the other side is cut at its column, at its own height
+      // there.
+      if (a1.x == a2.x && b1.x == b2.x) return false;
+      const Source& s = a1.x == a2.x ? sb : sa;
+      const double c = a1.x == a2.x ? a1.x : b1.x;
+      kite.cut = {c, s.y1 == s.y2 ? s.y1 : LineHeightAt(s.x1, s.y1, s.x2, s.y2, c)};
+    } else {
+      // The builder tests the pair from whichever it meets first; both must round alike.
+      double x1, y1, x2, y2;
+      if (!BuilderCut(sa, sb, &x1, &y1) || !BuilderCut(sb, sa, &x2, &y2)) return false;
+      if (RoundToInt32(x1) != RoundToInt32(x2) || RoundToInt32(y1) != RoundToInt32(y2)) return false;
+      kite.cut = {x1, y1};
+    }
+    kites.push_back(kite);
+  }
+  if (kites.size() > 1 && kites.front().at + m - kites.back().at < 4) return false;
+  // The outline without the kites.
+  kiteAt.assign(m, -1);
+  removed.assign(m, 0);
+  for (size_t i = 0; i < kites.size(); ++i) {
+    const size_t k = kites[i].at;
+    kiteAt[k] = int(i);
+    removed[(k + m - 1) % m] = removed[k] = removed[(k + 1) % m] = 1;
+  }
+  ring.clear();
+  ringKite.clear();
+  for (size_t i = 0; i < m; ++i) {
+    if (kiteAt[i] >= 0) {
+      ring.push_back(kites[size_t(kiteAt[i])].cut);
+      ringKite.push_back(kiteAt[i]);
+    } else if (!removed[i]) {
+      ring.push_back(cycle[i]);
+      ringKite.push_back(-1);
+    }
+  }
+  return ring.size() >= 3;
+}
+
+// True when the outline without the kites is a simple counter-clockwise polygon, each kite is a convex
+// quadrilateral that the union fills or drops as a whole (inside the outline and counter-clockwise at a
+// reflex cut, or outside and clockwise at a convex one), and no two pieces that do not meet by
+// construction come closer than kClear. The builder's union of the loop is then exactly the outline.
+bool CPathOutliner::Trace::Clear() {
+  const size_t n = ring.size(), m = cycle.size();
+  double area = 0;
+  double lox = ring[0].x, hix = lox, loy = ring[0].y, hiy = loy;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec& a = ring[i];
+    const Vec& b = ring[(i + 1) % n];
+    area += a.x * b.y - b.x * a.y;
+    lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
+  }
+  if (!(area > 1.0)) return false;
+  const bool alongX = hix - lox >= hiy - loy;
+  // Along the longer axis (u) and across it (w).
+  pts.clear();
+  for (const Vec& v : ring) pts.push_back(alongX ? v : Vec{v.y, v.x});
+  segs.clear();
+  for (size_t i = 0; i + 1 < n; ++i) segs.push_back({int(i), int(i + 1)});
+  segs.push_back({int(n - 1), 0});
+  for (size_t i = 0; i < n; ++i) {
+    if (ringKite[i] < 0) continue;
+    const Kite& k = kites[size_t(ringKite[i])];
+    const Vec x = ring[i], p = cycle[(k.at + m - 1) % m], v = cycle[k.at], q = cycle[(k.at + 1) % m];
+    // Convex, and on the side the union leaves it whole.
+    const double s = Cross(x, p, v) + Cross(x, v, q);  // twice its area
+    const Vec corner[4] = {x, p, v, q};
+    for (int c = 0; c < 4; ++c) {
+      const Vec& o = corner[c];
+      const Vec& a = corner[(c + 3) % 4];
+      const Vec& b = corner[(c + 1) % 4];
+      const double t = (o.x - a.x) * (b.y - o.y) - (o.y - a.y) * (b.x - o.x);
+      if (!(t * t > 1e-18 * Length2(a, o) * Length2(o, b)) || (t > 0) != (s > 0)) return false;
+    }
+    const Vec& before = ring[(i + n - 1) % n];
+    const Vec& after = ring[(i + 1) % n];
+    const double turn = (x.x - before.x) * (after.y - x.y) - (x.y - before.y) * (after.x - x.x);
+    if (!(turn * turn > 1e-18 * Length2(before, x) * Length2(x, after))) return false;
+    if ((turn < 0) != (s > 0)) return false;
+    const int id = int(pts.size());
+    for (const Vec& c : {p, v, q}) pts.push_back(alongX ? c : Vec{c.y, c.x});
+    segs.push_back({int(i), id});
+    segs.push_back({id, id + 1});
+    segs.push_back({id + 1, id + 2});
+    segs.push_back({id + 2, int(i)});
+  }
+  // Pieces in buckets by their low end along u; each is tested against the earlier ones still reaching
+  // its bucket.
+  const size_t count = segs.size();
+  const double lo = alongX ? lox : loy, span = (alongX ? hix - lox : hiy - loy);
+  const size_t buckets = std::max<size_t>(1, count);
+  const double scale = span > 0 ? double(buckets) / span : 0;
+  const auto bucketOf = [&](const Seg& g) {
+    const double u = std::min(pts[size_t(g.ia)].x, pts[size_t(g.ib)].x);
+    return std::min(buckets - 1, size_t(std::max(0.0, (u - lo) * scale)));
+  };
+  bucketStart.assign(buckets + 1, 0);
+  fill.resize(count);
+  for (size_t i = 0; i < count; ++i) ++bucketStart[(fill[i] = int(bucketOf(segs[i]))) + 1];
+  for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+  order.resize(count);
+  for (size_t i = 0; i < count; ++i) order[size_t(bucketStart[size_t(fill[i])]++)] = int(i);
+  // The starts moved one bucket on while filling.
+  for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
+  bucketStart[0] = 0;
+  reach.clear();
+  size_t tests = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    const double floor = lo + double(b) / (scale > 0 ? scale : 1) - kClear;
+    size_t keep = 0;
+    for (const Reach& r : reach)
+      if (r.hi >= floor) reach[keep++] = r;
+    reach.resize(keep);
+    for (int k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
+      const Seg& g = segs[size_t(order[size_t(k)])];
+      const Vec sa = pts[size_t(g.ia)], sb = pts[size_t(g.ib)];
+      const double slo = std::min(sa.x, sb.x) - kClear, swlo = std::min(sa.y, sb.y) - kClear,
+                   swhi = std::max(sa.y, sb.y) + kClear;
+      for (const Reach& r : reach) {
+        if (r.hi < slo || r.whi < swlo || swhi < r.wlo) continue;
+        if (++tests > 64 * count) return false;  // crowded: the sweep is as quick
+        const Seg& h = segs[size_t(r.seg)];
+        const Vec ta = pts[size_t(h.ia)], tb = pts[size_t(h.ib)];
+        // Pieces meeting at a shared vertex must not fold onto each other there.
+        const bool atA = g.ia == h.ia || g.ia == h.ib;
+        if (atA || g.ib == h.ia || g.ib == h.ib) {
+          const Vec o = atA ? sa : sb, so = atA ? sb : sa;
+          const Vec to = (h.ia == g.ia || h.ia == g.ib) ? tb : ta;
+          if (Dot(o, so, to) > 0) {
+            const double c = Cross(o, so, to);
+            if (!(c * c > 1e-18 * Length2(o, so) * Length2(o, to))) return false;
+          }
+          continue;
+        }
+        const double d1 = Cross(sa, sb, ta), d2 = Cross(sa, sb, tb);
+        const double d3 = Cross(ta, tb, sa), d4 = Cross(ta, tb, sb);
+        if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0))) return false;
+        // Apart unless an end comes within kClear of the other piece's line: only then measure.
+        const double ls2 = Length2(sa, sb) * kClear2, lt2 = Length2(ta, tb) * kClear2;
+        if (d1 * d1 > ls2 && d2 * d2 > ls2 && d3 * d3 > lt2 && d4 * d4 > lt2) continue;
+        if (SegmentDistance2(ta, sa, sb) < kClear2 || SegmentDistance2(tb, sa, sb) < kClear2 ||
+            SegmentDistance2(sa, ta, tb) < kClear2 || SegmentDistance2(sb, ta, tb) < kClear2)
+          return false;
+      }
+      reach.push_back({std::max(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.y, sb.y), order[size_t(k)]});
+    }
+  }
+  return true;
+}
+
+// The outline's vertices rounded as the builder rounds them, then cleaned and normalized as a built
+// polygon is. False where the cleaning could depend on where the builder starts its ring: a step
+// counted collinear by tolerance or a turn back, or a lowest-left vertex visited twice.
+bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
+  std::vector<Point>& p = *outline;
+  p.clear();
+  for (const Vec& v : ring) {
+    const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
+    if (p.empty() || !(p.back() == q)) p.push_back(q);
+  }
+  while (p.size() > 1 && p.back() == p.front()) p.pop_back();
+  const size_t n = p.size();
+  if (n < 3) return false;
+  __int128 twice = 0;
+  bool collinear = false;
+  drop.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = p[i];
+    const Point& b = p[i + 1 < n ? i + 1 : 0];
+    const Point& c = p[i + 2 < n ? i + 2 : i + 2 - n];
+    twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
+    const size_t middle = i + 1 < n ? i + 1 : 0;
+    drop[middle] = 0;
+    if (Collinear(a, b, c)) {
+      const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+      const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
+      if (__int128(ux) * vy != __int128(uy) * vx || __int128(ux) * vx + __int128(uy) * vy <= 0) return false;
+      drop[middle] = 1;
+      collinear = true;
+    }
+  }
+  if (twice <= 0) return false;
+  // Only straight steps are dropped, each decided by its own neighbours: what the cleaning leaves from
+  // any start.
+  if (collinear) {
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (!drop[i]) p[kept++] = p[i];
+    p.resize(kept);
+  }
+  if (p.size() < 3) return false;
+  p.push_back(p.front());
+  size_t lowest = 0;
+  int ties = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    const Point& q = p[i];
+    if (q.y < p[lowest].y || (q.y == p[lowest].y && q.x < p[lowest].x)) lowest = i, ties = 0;
+    else if (q == p[lowest]) ++ties;
+  }
+  if (ties > 0) return false;
+  // Counter-clockwise already (its area is positive, and cleaning keeps that): start at the lowest-left.
+  p.pop_back();
+  std::rotate(p.begin(), p.begin() + long(lowest), p.end());
+  p.push_back(p.front());
+  return true;
+}
+
 struct CPathOutliner::Work {
   PathArcCache arcs;
   std::vector<PathEdge> loop;
@@ -125,7 +537,7 @@ struct CPathOutliner::Work {
   PolygonBuilder builder;
 };
 
-CPathOutliner::CPathOutliner() : work_(std::make_unique<Work>()) {}
+CPathOutliner::CPathOutliner() : work_(std::make_unique<Work>()), trace_(std::make_unique<Trace>()) {}
 CPathOutliner::~CPathOutliner() = default;
 
 // A two-point loop never overlaps itself: it is the convex outline of its own points.
@@ -147,16 +559,31 @@ bool CPathOutliner::TwoPoint(const PathShape& path, std::vector<Point>* outline)
   return true;
 }
 
-bool CPathOutliner::BuildBySweep(const PathShape& path, std::vector<Point>* outline) {
-  if (path.width == 0) {
-    if (path.count < 1 || !path.centre) return false;
-    TraceCentre(path, outline);
-    return true;
-  }
-  if (!ValidEndType(path.end_type) || path.count < 2 || !path.centre) return false;
+// Coordinates within 1e-9 of an integer are taken as that integer. The loop's sines, cosines and mitre
+// crossings leave values such as -502.00000000000006 where the geometry is exact, and an edge one unit
+// in the last place wide is one the sweep cannot cut where it crosses another edge (there is no column
+// between its ends), which left the sweep's order broken. Every output vertex is rounded to an integer
+// anyway, so the outline is unchanged.
+bool CPathOutliner::BuildLoop(const PathShape& path) {
   std::vector<PathEdge>& loop = work_->loop;
   loop.clear();
   if (!BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &loop, &work_->arcs)) return false;
+  const auto snap = [](double& v) {
+    if (!(std::fabs(v) < 4.0e15)) return;
+    const double r = double(int64_t(v + (v < 0 ? -0.5 : 0.5)));  // an integer next to v
+    if (std::fabs(v - r) < 1e-9) v = r;
+  };
+  for (PathEdge& e : loop) {
+    snap(e.x1);
+    snap(e.y1);
+    snap(e.x2);
+    snap(e.y2);
+  }
+  return true;
+}
+
+bool CPathOutliner::SweepLoop(std::vector<Point>* outline) {
+  const std::vector<PathEdge>& loop = work_->loop;
   BoolEdgeList& edges = work_->edges;
   edges.Clear(0);
   edges.Reserve(int(loop.size()));
@@ -168,10 +595,25 @@ bool CPathOutliner::BuildBySweep(const PathShape& path, std::vector<Point>* outl
   return true;
 }
 
+bool CPathOutliner::BuildBySweep(const PathShape& path, std::vector<Point>* outline) {
+  if (path.width == 0) {
+    if (path.count < 1 || !path.centre) return false;
+    TraceCentre(path, outline);
+    return true;
+  }
+  if (!ValidEndType(path.end_type) || path.count < 2 || !path.centre) return false;
+  return BuildLoop(path) && SweepLoop(outline);
+}
+
 bool CPathOutliner::Build(const PathShape& path, std::vector<Point>* outline) {
-  if (path.width != 0 && ValidEndType(path.end_type) && path.count == 2 && path.centre)
-    return TwoPoint(path, outline);
-  return BuildBySweep(path, outline);
+  if (path.width == 0 || !ValidEndType(path.end_type) || path.count < 2 || !path.centre)
+    return BuildBySweep(path, outline);
+  if (path.count == 2) return TwoPoint(path, outline);
+  if (!BuildLoop(path)) return false;
+  Trace& t = *trace_;
+  if (t.Order(work_->loop) && t.FindKites() && t.Clear() && t.Vertices(outline)) return true;
+  return SweepLoop(outline);
+  return SweepLoop(outline);
 }
 
 bool PathToBoundaryBySweep(const PathShape& path, std::vector<Point>* outline) {

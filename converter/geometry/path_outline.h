@@ -1,7 +1,11 @@
 #pragma once
 // The area a path covers, as one closed polygon: the edge loop of the suite's geometry with the
 // converter's options, merged by the polygon builder, then cleaned. Two-point paths are computed
-// directly (the same polygon, without the sweep).
+// directly (the same polygon, without the sweep). So are longer ones whose loop, once each inner corner's
+// overlap is cut off where the builder would cut it, is a simple polygon well clear of those pieces; any
+// doubt (pieces closer than a millionth of a unit, a cut the two crossing edges would round apart, a
+// straight step the cleaning decides by tolerance) leaves the loop to the builder, so the outline is
+// the builder's either way.
 
 #include <cstdint>
 #include <memory>
@@ -44,8 +48,12 @@ class CPathOutliner {
 
  private:
   struct Work;
+  struct Trace;
   bool TwoPoint(const PathShape& path, std::vector<Point>* outline);
+  bool BuildLoop(const PathShape& path);
+  bool SweepLoop(std::vector<Point>* outline);
   std::unique_ptr<Work> work_;
+  std::unique_ptr<Trace> trace_;
 };
 
 // Appends `p` to `list` and drops what became redundant at the tail: a repeat of the point before, or a

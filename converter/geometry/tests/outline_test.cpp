@@ -177,6 +177,55 @@ TEST(PathOutline, TwoPointPathsMatchTheSweep) {
   }
 }
 
+// Paths of many points take the traced outline where it is safe and the sweep elsewhere; either way the
+// polygon is the sweep's, over random paths with every end type, sharp and shallow turns, short and
+// long segments, Manhattan and 45-degree runs, U-turns whose sides touch, and narrow and wide widths.
+TEST(PathOutline, ManyPointPathsMatchTheSweep) {
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> coord(-1000000, 1000000), step(-3000, 3000), small(-40, 40), count(3, 12),
+      pick(0, 3), style(0, 5);
+  const int types[] = {0, 1, 2, 4};
+  CPathOutliner outliner;
+  for (int i = 0; i < 30000; ++i) {
+    std::vector<Point> c{{coord(rng), coord(rng)}};
+    const int n = count(rng), form = style(rng);
+    for (int k = 1; k < n; ++k) {
+      Point d{step(rng), step(rng)};
+      if (form == 1) (k % 2 ? d.y : d.x) = 0;  // Manhattan
+      if (form == 2) d.y = (k % 2 ? d.x : -d.x);  // 45 degrees
+      if (form == 3) d = {small(rng), small(rng)};  // short against the width
+      if (form == 4 && k % 2 == 0) d = {0, 2 * std::abs(d.y) / 3 + 1};  // U-turns of a meander
+      if (form == 4 && k % 2 == 1) d = {(k % 4 == 1 ? 1 : -1) * (1 + std::abs(d.x)), 0};
+      c.push_back({c.back().x + d.x, c.back().y + d.y});
+    }
+    const int32_t width = 1 + int32_t(rng() % (i % 3 == 0 ? 60 : i % 3 == 1 ? 900 : 3000));
+    PathShape s{c.data(), int32_t(c.size()), width, types[pick(rng)], small(rng) * 10, small(rng) * 10,
+                8 + 4 * (i % 25)};
+    std::vector<Point> traced, swept;
+    const bool t = outliner.Build(s, &traced);
+    const bool w = outliner.BuildBySweep(s, &swept);
+    ASSERT_EQ(t, w) << Text(c) << " width " << s.width << " type " << s.end_type;
+    if (t) {
+      ASSERT_EQ(Text(traced), Text(swept)) << Text(c) << " width " << s.width << " type " << s.end_type;
+    }
+  }
+}
+
+// A Manhattan path whose mitre corner comes out of the loop at -502.00000000000006: the edge one unit in
+// the last place wide used to break the sweep's order (a crash) where another edge ends on it.
+TEST(PathOutline, LoopEdgesOffTheGridByRoundingKeepTheSweepWhole) {
+  std::vector<Point> c{{520, 116757},    {-132, 116757},  {-132, 116442},  {-1772, 116442},
+                       {-1772, 118069},  {-4056, 118069}, {-4056, 118753}, {-6048, 118753},
+                       {-6048, 116811},  {-4720, 116811}, {-4720, 116712}, {-7337, 116712}};
+  PathShape s{c.data(), int32_t(c.size()), 740, 2, 0, 0, 40};
+  std::vector<Point> out;
+  ASSERT_TRUE(PathToBoundaryBySweep(s, &out));
+  EXPECT_EQ(out.front(), out.back());
+  // The outline keeps the path's far ends, each extended by half the width.
+  EXPECT_TRUE(Has(out, {890, 116387}) || Has(out, {890, 117127})) << Text(out);
+  EXPECT_TRUE(Has(out, {-7707, 116342}) || Has(out, {-7707, 117082})) << Text(out);
+}
+
 // A reused arc cache and the vertex form of the loop give the loop computed afresh, bit for bit, over
 // paths of many directions, joints and step counts (the cache evicts along the way).
 TEST(PathEdgeLoop, CachedArcsAndVertexFormMatchTheFreshLoop) {
