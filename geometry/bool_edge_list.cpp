@@ -7,6 +7,7 @@
 
 #include "geometry/bool_event_heap.h"
 #include "geometry/exact_math.h"
+#include "platform/base/large_memory.h"
 
 char* CopyEdgeName(const char* text) {
   if (!text) return nullptr;
@@ -121,12 +122,14 @@ int AcuteTurn(const BoolEdge& self, const BoolEdge& other, int wantSign) {
 int BoolEdge::IsAcuteLeftTurn(const BoolEdge& other) const { return AcuteTurn(*this, other, 1); }
 int BoolEdge::IsAcuteRightTurn(const BoolEdge& other) const { return AcuteTurn(*this, other, -1); }
 
-BoolEdgeList::~BoolEdgeList() { delete[] data_; }
+BoolEdgeList::~BoolEdgeList() { Reset(); }
 
 void BoolEdgeList::Reset() {
-  delete[] data_;
+  for (int i = 0; i < constructed_; ++i) data_[i].~BoolEdge();
+  // Lists of many records live in large blocks: millions of edges fill a huge page at a time.
+  platform::FreeLargeArray(data_, size_t(capacity_) * sizeof(BoolEdge));
   data_ = nullptr;
-  count_ = capacity_ = 0;
+  count_ = capacity_ = constructed_ = 0;
   growStep_ = 10;
 }
 
@@ -148,13 +151,21 @@ void BoolEdgeList::ReserveHint(int n) {
 }
 
 bool BoolEdgeList::Grow(int newCapacity) {
-  BoolEdge* fresh = new (std::nothrow) BoolEdge[newCapacity];
+  if (newCapacity <= capacity_) return true;
+  auto* fresh = static_cast<BoolEdge*>(platform::AllocateLargeArray(size_t(newCapacity) * sizeof(BoolEdge)));
   if (!fresh) return false;
-  for (int i = 0; i < capacity_; ++i) fresh[i] = std::move(data_[i]);
-  delete[] data_;
+  for (int i = 0; i < constructed_; ++i) {
+    new (&fresh[i]) BoolEdge(std::move(data_[i]));
+    data_[i].~BoolEdge();
+  }
+  platform::FreeLargeArray(data_, size_t(capacity_) * sizeof(BoolEdge));
   data_ = fresh;
   capacity_ = newCapacity;
   return true;
+}
+
+void BoolEdgeList::ConstructUpTo(int n) {
+  for (; constructed_ < n; ++constructed_) new (&data_[constructed_]) BoolEdge();
 }
 
 bool BoolEdgeList::Reserve(int n) {
@@ -170,6 +181,7 @@ BoolEdge* BoolEdgeList::Slot() {
     if (!Grow(capacity_ + step)) return nullptr;
     growStep_ = 10;
   }
+  if (count_ == constructed_) ConstructUpTo(count_ + 1);
   return &data_[count_++];
 }
 
@@ -242,6 +254,7 @@ void BoolEdgeList::AddCopy(const BoolEdge& edge) {
 void BoolEdgeList::CopyFrom(const BoolEdgeList& other) {
   Clear(1);
   if (!Reserve(other.count_)) return;
+  ConstructUpTo(count_ + other.count_);
   for (int i = 0; i < other.count_; ++i) {
     BoolEdge& e = data_[count_++];
     CopyFields(e, other.data_[i]);
@@ -259,6 +272,7 @@ void BoolEdgeList::TakeFrom(BoolEdgeList& other) {
 
 void BoolEdgeList::AppendTake(BoolEdgeList& other) {
   if (!Reserve(other.count_)) return;
+  ConstructUpTo(count_ + other.count_);
   for (int i = 0; i < other.count_; ++i) data_[count_++] = std::move(other.data_[i]);
 }
 

@@ -99,10 +99,13 @@ class BoolEdgeList {
  private:
   BoolEdge* Slot();  // next free slot (grows); null when allocation fails
   bool Grow(int newCapacity);
+  // Records [constructed_, capacity_) are raw memory: a generous reserve costs no page until used.
+  void ConstructUpTo(int n);
 
   BoolEdge* data_ = nullptr;
   int count_ = 0;
   int capacity_ = 0;
+  int constructed_ = 0;
   int growStep_ = 10;
 };
 

@@ -9,7 +9,7 @@ int BoolEventHeap::Precedes(const SweepEdge* a, const SweepEdge* b) const {
   if (a->slope != b->slope) return a->slope < b->slope;
   if (code_ == 16 && a->operand != b->operand) return a->operand == 2;
   if (a->direction == b->direction) return 0;
-  if (code_ == 1 || code_ == 2 || code_ == 16) return a->direction == 1;
+  if (code_ == 1 || code_ == 2 || code_ == 3 || code_ == 16) return a->direction == 1;
   return a->direction == 2;
 }
 

@@ -35,6 +35,9 @@ struct SweepEdge {
   uint8_t startsHere = 0;
   uint8_t classCode = 0;
   uint8_t parity = 0;  // 1 when an odd number of output pieces lies at or below this record
+  // Symmetric difference: the side the result lies on (1 above, 2 below) while the piece is output. The
+  // piece's own direction keeps its operand's winding until it leaves the sweep.
+  uint8_t outDirection = 0;
 };
 
 // Binary min-heap of pieces ordered by x1, y1, slope and the operation's tie rules. Does not own the

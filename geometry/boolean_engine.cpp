@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "geometry/exact_math.h"
 
@@ -15,17 +16,17 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-// Pool blocks start small (a sizer per box must not pay for a large block) and double up to 16384.
-int PoolBlockSize(size_t block) { return 64 << std::min<size_t>(block, 8); }
-
 // Takes a free element of a pool, first adding a block (chained through `link`) when none is free.
+// Throws std::bad_alloc when no block can be had (the run is then abandoned).
 template <class T>
-T* TakePooled(std::vector<std::unique_ptr<T[]>>& blocks, T*& free_list, T* T::*link) {
+T* TakePooled(platform::CPoolBlocks& blocks, T*& free_list, T* T::*link) {
+  static_assert(std::is_trivially_destructible_v<T>, "pool blocks are released without destructors");
   if (!free_list) {
-    int n = PoolBlockSize(blocks.size());
-    blocks.emplace_back(new T[n]);
-    T* block = blocks.back().get();
-    for (int i = n - 1; i >= 0; --i) {
+    size_t n = 0;
+    T* block = static_cast<T*>(blocks.Add(sizeof(T), &n));
+    if (!block) throw std::bad_alloc();
+    for (size_t i = n; i-- > 0;) {
+      new (&block[i]) T();
       block[i].*link = free_list;
       free_list = &block[i];
     }
@@ -96,10 +97,7 @@ BooleanEngine::BooleanEngine() = default;
 
 BooleanEngine::~BooleanEngine() {
   // Records still held (pieces of unjoined holes, an abandoned run) may own names.
-  for (size_t b = 0; b < recordBlocks_.size(); ++b) {
-    int n = PoolBlockSize(b);
-    for (int i = 0; i < n; ++i) std::free(recordBlocks_[b][i].name);
-  }
+  FreeRecordNames();
 }
 
 void BooleanEngine::SetOperation(int code) {
@@ -121,6 +119,16 @@ void BooleanEngine::AppendName(char** target, const char* other) {
 }
 
 // ---- pools ----------------------------------------------------------------------------------------
+
+void BooleanEngine::FreeRecordNames() {
+  for (size_t b = 0; b < recordBlocks_.Count(); ++b) {
+    auto* records = static_cast<SweepEdge*>(recordBlocks_.Data(b));
+    for (size_t i = 0; i < recordBlocks_.Items(b); ++i) {
+      std::free(records[i].name);
+      records[i].name = nullptr;
+    }
+  }
+}
 
 SweepEdge* BooleanEngine::NewRecord() {
   SweepEdge* e = TakePooled(recordBlocks_, recordFree_, &SweepEdge::chainNext);
@@ -464,6 +472,74 @@ void BooleanEngine::ClassifyLinked(SweepNode* node, double x, int target) {
   }
 }
 
+void BooleanEngine::ClassifyXor(SweepNode* node, double x) {
+  SweepEdge* e = node->edge;
+  if (!e->startsHere && EndsAtOrBefore(e, x)) {
+    node->edge = nullptr;
+    e->node = nullptr;
+    if (e->inOutput) {
+      Link(e, 1, 0);
+      ClosePiece(e);
+    } else {
+      FreeRecord(e);
+    }
+    return;
+  }
+  auto inside = [&] { return Sign(w1_) != Sign(w2_); };
+  if (!groupOpen_) groupInside_ = inside();
+  (e->operand == 2 ? w2_ : w1_) += e->direction == 1 ? 1 : -1;
+  groupOpen_ = CoincidentAbove(node, x);
+  const bool now = !groupOpen_ && groupInside_ != inside();
+  const uint8_t side = inside() ? 1 : 2;
+  if (e->startsHere) {
+    e->inOutput = now;
+    if (now) {
+      e->outDirection = side;
+      Link(e, 0, 1);
+    }
+    return;
+  }
+  const bool was = e->inOutput;
+  if (was && now && e->outDirection == side) {
+    Link(e, 1, 1);
+    return;
+  }
+  if (was) {
+    // Leaves the result here, or stays on its boundary with the result turned to its other side (an
+    // edge of the other operand crosses at this column): the piece so far is closed.
+    SweepEdge* rest = SplitOff(e, x, ColumnY(e));
+    node->edge = rest;
+    rest->node = node;
+    e->node = nullptr;
+    PushEnd(rest);
+    Link(e, 1, 0);
+    ClosePiece(e);
+    e = rest;
+  }
+  if (now) {
+    RestartPiece(e, x, ColumnY(e));
+    e->outDirection = side;
+    Link(e, 0, 1);
+  }
+}
+
+bool BooleanEngine::SameHeight(SweepEdge* a, SweepEdge* b) {
+  const double ay = ColumnY(a), by = ColumnY(b);
+  return ay == by || (code_ == 3 && HeightSign(a, b, curX_, ay, by) == 0);
+}
+
+bool BooleanEngine::CoincidentAbove(SweepNode* node, double x) {
+  SweepEdge* e = node->edge;
+  for (SweepNode* m = node->next; m; m = m->next) {
+    SweepEdge* q = m->edge;
+    if (!q) continue;
+    if (HeightSign(e, q, x, ColumnY(e), ColumnY(q)) != 0) return false;
+    if (!q->startsHere && EndsAtOrBefore(q, x)) continue;  // takes no part right of the column
+    return SlopeSign(e, q) == 0;
+  }
+  return false;
+}
+
 // ---- the sweep --------------------------------------------------------------------------------------
 
 void BooleanEngine::SetOperands(BoolEdgeList* first, BoolEdgeList* second) {
@@ -476,15 +552,9 @@ void BooleanEngine::SetOperands(BoolEdgeList* first, BoolEdgeList* second) {
 
 void BooleanEngine::AbandonRun() {
   // Out of memory: forget every record and node of the run and start the pools afresh.
-  for (size_t b = 0; b < recordBlocks_.size(); ++b) {
-    int n = PoolBlockSize(b);
-    for (int i = 0; i < n; ++i) {
-      std::free(recordBlocks_[b][i].name);
-      recordBlocks_[b][i].name = nullptr;
-    }
-  }
-  recordBlocks_.clear();
-  nodeBlocks_.clear();
+  FreeRecordNames();
+  recordBlocks_.Release();
+  nodeBlocks_.Release();
   recordFree_ = nullptr;
   nodeFree_ = nullptr;
   root_ = bottom_ = top_ = nullptr;
@@ -499,6 +569,7 @@ void BooleanEngine::Run() {
   heap_.Clear();
   pending_ = pendingStart_ = nullptr;
   w1_ = w2_ = 0;
+  groupOpen_ = false;
   endParity_ = startParity_ = 1;
   unlimitUndersize_ = 0;
   if (postMode_ == 1 && settings_) {
@@ -666,15 +737,20 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
   for (SweepNode* t : touched_) {
     if (processed(t)) continue;
     SweepNode* lo = fullScan_ ? bottom_ : t;
-    while (lo->prev && !processed(lo->prev) && ColumnY(lo->prev->edge) == ColumnY(lo->edge)) lo = lo->prev;
+    while (lo->prev && !processed(lo->prev) && SameHeight(lo->prev->edge, lo->edge)) lo = lo->prev;
     if (lo->prev && !processed(lo->prev) && lo->prev->edge->parity) {
       lo = lo->prev;
       while (lo->prev && !processed(lo->prev) && !lo->edge->inOutput) lo = lo->prev;
+      // The symmetric difference outputs the top of a coincident run: start below the whole run.
+      if (code_ == 3) {
+        while (lo->prev && !processed(lo->prev) && SameHeight(lo->prev->edge, lo->edge)) lo = lo->prev;
+      }
     }
     if (!lo->prev || !processed(lo->prev)) {
       SweepNode* below = lo->prev;
       w1_ = below ? below->edge->winding1 : 0;
       w2_ = below ? below->edge->winding2 : 0;
+      groupOpen_ = false;
       endParity_ = startParity_ = 1;
       pending_ = pendingStart_ = nullptr;
       acc1 = acc2 = 0;
@@ -695,7 +771,7 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
       }
       ranges_.back().last = n;
       if (!fullScan_ && passedTouched && acc1 == 0 && acc2 == 0 && startParity_ == 1 &&
-          (!next || ColumnY(next->edge) != y)) {
+          (!next || ColumnY(next->edge) != y) && !(code_ == 3 && groupOpen_)) {
         break;
       }
       n = next;

@@ -4,7 +4,8 @@
 // decide which pieces belong to the result and links the chosen pieces into closed loops (one loop set
 // per connected region: its root's chain is the outer boundary, every other chain a hole).
 //
-// Operation codes: 0 intersection, 1 difference, 2 union, 4 none, 16 edge classification.
+// Operation codes: 0 intersection, 1 difference, 2 union, 3 symmetric difference, 4 none, 16 edge
+// classification.
 // Post modes: 0 and 4 collinear merge, 1 undersize clean-up, 2 drop inverted holes, 3 hole detection.
 //
 // Engines are made per operation, share no state with each other and keep nothing between runs that
@@ -17,6 +18,7 @@
 #include "geometry/bool_edge_list.h"
 #include "geometry/bool_event_heap.h"
 #include "geometry/bool_outline.h"
+#include "platform/base/large_memory.h"
 
 // Active-list node: a treap ordered bottom to top, threaded by prev/next.
 struct SweepNode {
@@ -87,6 +89,10 @@ class BooleanEngine {
   int SubtractLast(const BoolOutlineList& objects, BoolEdgeList& output);
   int SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output);
   int Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  // p XOR q in one sweep: where exactly one of sign(w1) and sign(w2) is set, so the negatively wound
+  // part of a self-crossing operand counts as inside (as the union of p - q and q - p gives). 0 when the
+  // result is empty.
+  int XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
 
   // "%s&%s" of the two names into *target (either may be null).
   static void AppendName(char** target, const char* other);
@@ -104,6 +110,10 @@ class BooleanEngine {
   // Shared classification of the linking engines: a piece is output where the combined state
   // sign(w1) + sign(w2) crosses between target - 1 and target.
   void ClassifyLinked(SweepNode* node, double x, int target);
+  // The same for the symmetric difference. Pieces of the two operands on one line would each bound a
+  // region of no width, so a run of such coincident pieces is decided as one: only its topmost piece
+  // can be output, by the windings below and above the whole run.
+  void ClassifyXor(SweepNode* node, double x);
   void Link(SweepEdge* record, int endsHere, int startsHere);
   SweepEdge* FindRoot(SweepEdge* e);
   void Union(SweepEdge* a, SweepEdge* b);
@@ -138,6 +148,8 @@ class BooleanEngine {
   int postMode_ = 4;
   int holeFound_ = 0;
   int w1_ = 0, w2_ = 0;
+  bool groupOpen_ = false;    // ClassifyXor: inside a run of coincident pieces
+  bool groupInside_ = false;  // ClassifyXor: the result's state below that run
   int endParity_ = 1, startParity_ = 1;  // 1 even, 2 odd
   SweepEdge* pending_ = nullptr;
   SweepEdge* pendingStart_ = nullptr;
@@ -166,6 +178,11 @@ class BooleanEngine {
   bool ListEdgeFirst(const BoolEdge& l, const SweepEdge& h) const;
   SweepEdge* MakeFromList(const BoolEdge& e, int operand);
   int Order(SweepEdge* p, SweepEdge* q, double x);  // 1 p above q, 2 below
+  // Whether two active pieces are at one height in the current column; for the symmetric difference
+  // also pieces whose rounded heights differ but whose lines meet there exactly.
+  bool SameHeight(SweepEdge* a, SweepEdge* b);
+  // Whether the next piece above that goes on right of column x lies on the same line as the node's.
+  bool CoincidentAbove(SweepNode* node, double x);
   void InsertGathered(SweepNode* node, SweepNode* afterNode);
   void TestCrossing(SweepEdge* p, SweepEdge* q, double x);
   void SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy);
@@ -183,15 +200,15 @@ class BooleanEngine {
 
   SweepEdge* recordFree_ = nullptr;
   SweepNode* nodeFree_ = nullptr;
-  std::vector<std::unique_ptr<SweepEdge[]>> recordBlocks_;
-  std::vector<std::unique_ptr<SweepNode[]>> nodeBlocks_;
-  int nextRecordBlock_ = 64;
-  int nextNodeBlock_ = 64;
+  // Small first blocks (a sizer per box must not pay for a large one), doubling up to whole huge pages.
+  platform::CPoolBlocks recordBlocks_;
+  platform::CPoolBlocks nodeBlocks_;
   uint32_t serialCounter_ = 0;
   uint32_t random_ = 1;
   uint32_t columnCounter_ = 0;
   std::vector<SweepEdge*> gathered_;
   void AbandonRun();
+  void FreeRecordNames();  // of every pooled record, in use or free
 
   const BoolEdge* firstRecords_ = nullptr;
   const BoolEdge* secondRecords_ = nullptr;

@@ -265,6 +265,25 @@ int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, B
   return 1;
 }
 
+int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+  first_.Clear(0);
+  second_.Clear(0);
+  AddAreaEdges(first_, p);
+  AddAreaEdges(second_, q);
+  const int before = output.GetSize();
+  if (first_.GetSize() + second_.GetSize() > 0) {
+    postMode_ = 0;
+    SetOperation(3);
+    SortEdges(first_, 0);
+    SortEdges(second_, 0);
+    output.ReserveHint(before + first_.GetSize() + second_.GetSize());
+    RunDefaultPostMode(&first_, &second_, output);
+  }
+  first_.Reset();
+  second_.Reset();
+  return output.GetSize() > before ? 1 : 0;
+}
+
 namespace {
 
 BoolOutlineList Slice(const BoolOutlineList& all, size_t from, size_t to) {
@@ -489,10 +508,16 @@ void BooleanEngine::OutputRing(SweepEdge* root) {
 // ---- the two-operand booleans -----------------------------------------------------------------------
 
 void BooleanOperator::Classify(SweepNode* node, double x) {
+  if (code_ == 3) {
+    ClassifyXor(node, x);
+    return;
+  }
   ClassifyLinked(node, x, code_ == 1 || code_ == 2 ? 1 : 2);
 }
 
 void BooleanOperator::ClosePiece(SweepEdge* piece) {
+  // Out of the sweep now: the piece takes the direction of the result it bounds.
+  if (code_ == 3) piece->direction = piece->outDirection;
   SweepEdge* root = CountClosed(piece);
   if (!root) return;
   switch (postMode_) {

@@ -325,19 +325,20 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
 
 void PolygonBuilder::ClosePolygon(SweepEdge* root) {
   JoinHoles(root);
-  BuiltObject obj;
-  obj.layer = layer_;
-  obj.group = group_;
-  obj.box = kEmptyBox;
+  // The vertices go to a scratch list first: most regions are rectangles, which need none, and a
+  // polygon's list is then allocated once at its size.
+  std::vector<Point>& v = vertices_;
+  v.clear();
+  Rect box = kEmptyBox;
   bool havePrevious = false;
   double px = 0, py = 0;
   auto addVertex = [&](double x, double y) {
     if (havePrevious && x == px && y == py) return;
     havePrevious = true;
     px = x, py = y;
-    Point v{RoundToInt32(x), RoundToInt32(y)};
-    obj.points.push_back(v);
-    GrowBox(obj.box, v.x, v.y);
+    Point p{RoundToInt32(x), RoundToInt32(y)};
+    v.push_back(p);
+    GrowBox(box, p.x, p.y);
   };
   SweepEdge* p = root;
   do {
@@ -349,18 +350,18 @@ void PolygonBuilder::ClosePolygon(SweepEdge* root) {
   Ends first = TraversalOf(root);
   addVertex(first.sx, first.sy);
   // A region of no area (a sliver between coincident opposite edges) is no object.
-  if (obj.points.size() < 4 || ShoelaceSum(obj.points.data(), static_cast<int>(obj.points.size())) == 0) return;
-  const std::vector<Point>& v = obj.points;
+  if (v.size() < 4 || ShoelaceSum(v.data(), static_cast<int>(v.size())) == 0) return;
+  BuiltObject& obj = objects_->emplace_back();
+  obj.layer = layer_;
+  obj.group = group_;
+  obj.box = box;
   if (v.size() == 5 && ((v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[4].y) ||
                         (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[4].x))) {
     obj.kind = kOutlineRectangle;
-    obj.points.clear();
-    obj.points.shrink_to_fit();
   } else {
     obj.kind = kOutlinePolygon;
-    obj.points.shrink_to_fit();
+    obj.points.assign(v.begin(), v.end());
   }
-  objects_->push_back(std::move(obj));
 }
 
 void PolygonBuilder::AddLoopEdge(SweepEdge* piece) {

@@ -57,6 +57,7 @@ class PolygonBuilder : public BooleanEngine {
   std::vector<double> queryXs_;
   // Scratch of the hole joining and the loop output.
   std::vector<int> chainParent_;
+  std::vector<Point> vertices_;  // of the region being closed
   bool hasPrevious_ = false;
   double prevX_ = 0, prevY_ = 0;
 };

@@ -31,23 +31,6 @@ int CCellOperation::GatherLayer(std::vector<const CObj*>* list, const CQuadTree*
   return 1;
 }
 
-int CCellOperation::XorEdges(BooleanEngine& engine, const BoolOutlineList& a, const BoolOutlineList& b,
-                             BoolEdgeList* out) {
-  BoolEdgeList d1, d2;
-  engine.Subtract(a, b, d1);
-  engine.Subtract(b, a, d2);
-  if (d1.GetSize() == 0 && d2.GetSize() == 0) return 0;
-  if (d1.GetSize() == 0 || d2.GetSize() == 0) {
-    out->TakeFrom(d1.GetSize() == 0 ? d2 : d1);
-    return 1;
-  }
-  // The differences share only boundary stretches, whose opposite edges cancel in the merge: building
-  // them into objects first and uniting their outlines gives the same edges at twice the work.
-  d1.AppendTake(d2);
-  engine.MergeEdges(d1, *out);
-  return 1;
-}
-
 namespace {
 
 void Error(const char* text) { platform::LogText(platform::kLogError, text); }
@@ -162,7 +145,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
       engine.Subtract(oa.List(), ob.List(), edges);
     } else {
       // The union of the two differences; equal layers give nothing.
-      if (!XorEdges(engine, oa.List(), ob.List(), &edges)) continue;
+      if (!engine.XorLists(oa.List(), ob.List(), edges)) continue;
     }
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
     if (edges.GetSize() == 0) continue;

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-class BoolEdgeList;
-class BooleanEngine;
 class CCell;
 class CObj;
-struct BoolOutline;
 class CProject;
 class CQuadTree;
 
@@ -22,10 +19,6 @@ class CCellOperation {
   // Appends to `list` every object of the tree whose kind is not label or instance and whose id bit in
   // `taken` is clear, setting the bit (the bitset grows as ids need). 0 for a null list or tree.
   static int GatherLayer(std::vector<const CObj*>* list, const CQuadTree* tree, std::vector<uint8_t>* taken);
-  // The edges of `a` XOR `b` into `out`: the two differences, interior-disjoint, merged in one sweep
-  // (one alone when the other is empty). 0 when both are empty: equal areas give nothing.
-  static int XorEdges(BooleanEngine& engine, const std::vector<const BoolOutline*>& a,
-                      const std::vector<const BoolOutline*>& b, BoolEdgeList* out);
 
   // Checks the four texts and prints the first error found (level 2); the operation word is upper-cased
   // in place. 1 when the run may go ahead; 0 silently without a project.

@@ -45,7 +45,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   } else if (op == "MINUS") {
     engine.Subtract(la.List(), lb.List(), edges);
   } else if (op == "XOR") {
-    result = CCellOperation::XorEdges(engine, la.List(), lb.List(), &edges) != 0;
+    result = engine.XorLists(la.List(), lb.List(), edges) != 0;
   } else {
     result = false;
   }

@@ -95,18 +95,24 @@ int ResultWinding(const BoolEdgeList& list, double px, double py) {
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-enum Op { kUnion, kAnd, kSubtract };
+enum Op { kUnion, kAnd, kSubtract, kXor };
+
+// The engine's rule: the combined state sign(w1) + sign(w2) (the subtrahend counted negative) at or
+// above 1 (union, difference) or 2 (intersection); so negatively wound parts of a self-crossing
+// operand count as outside, except in a subtrahend, where they add. The symmetric difference is the
+// union of both differences: the two signs differ.
+bool InsideBy(Op op, int w1, int w2) {
+  if (op == kUnion) return w1 + w2 > 0;
+  if (op == kAnd) return Sign(w1) + Sign(w2) >= 2;
+  if (op == kXor) return Sign(w1) != Sign(w2);
+  return Sign(w1) + Sign(-w2) >= 1;
+}
 
 bool OracleInside(Op op, const Shapes& a, const Shapes& b, double px, double py) {
   int w1 = 0, w2 = 0;
   for (const Shape& s : a) w1 += Winding(s.points, px, py);
   for (const Shape& s : b) w2 += Winding(s.points, px, py);
-  // The engine's rule: the combined state sign(w1) + sign(w2) (the subtrahend counted negative) at or
-  // above 1 (union, difference) or 2 (intersection); so negatively wound parts of a self-crossing
-  // operand count as outside, except in a subtrahend, where they add.
-  if (op == kUnion) return w1 + w2 > 0;
-  if (op == kAnd) return Sign(w1) + Sign(w2) >= 2;
-  return Sign(w1) + Sign(-w2) >= 1;
+  return InsideBy(op, w1, w2);
 }
 
 BoolOutlineList Outlines(const Shapes& s) {
@@ -122,6 +128,8 @@ void RunOp(Op op, const Shapes& a, const Shapes& b, bool fullScan, BoolEdgeList&
     engine.OrLists(Outlines(a), Outlines(b), out);
   } else if (op == kAnd) {
     engine.AndLists(Outlines(a), Outlines(b), out);
+  } else if (op == kXor) {
+    engine.XorLists(Outlines(a), Outlines(b), out);
   } else {
     engine.Subtract(Outlines(a), Outlines(b), out);
   }
@@ -157,13 +165,13 @@ std::string Describe(const Shapes& a, const Shapes& b) {
 
 TEST(BooleanRandomTest, RectilinearAgainstPixelWindings) {
   std::mt19937 rng(12345);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     Shapes a(1 + rng() % 3), b(1 + rng() % 2);
     for (Shape& s : a) s = RandomRectilinear(rng);
     for (Shape& s : b) s = RandomRectilinear(rng);
     for (Shape& s : a) Finish(s);
     for (Shape& s : b) Finish(s);
-    Op op = static_cast<Op>(round % 3);
+    Op op = static_cast<Op>(round % 4);
     // Built polygons of proper boxes must be valid, also beside outlines on one line (boxes of no
     // width or height among them), which enclose nothing and so must leave no bridge or spike behind;
     // other degenerate inputs may leave spikes.
@@ -229,10 +237,11 @@ TEST(BooleanRandomTest, SlantedAreaIdentities) {
     Finish(b[0]);
     PolygonChecker checker;
     if (checker.Check({&a[0].outline}, 0) || checker.Check({&b[0].outline}, 0)) continue;
-    BoolEdgeList u, n, d, ua, ub;
+    BoolEdgeList u, n, d, x, ua, ub;
     RunOp(kUnion, a, b, false, u);
     RunOp(kAnd, a, b, false, n);
     RunOp(kSubtract, a, b, false, d);
+    RunOp(kXor, a, b, false, x);
     RunOp(kUnion, a, {}, false, ua);
     RunOp(kUnion, b, {}, false, ub);
     double areaA = ResultArea(ua), areaB = ResultArea(ub);
@@ -240,6 +249,7 @@ TEST(BooleanRandomTest, SlantedAreaIdentities) {
     EXPECT_NEAR(areaA, shoelace, 1e-6) << Describe(a, b);
     EXPECT_NEAR(ResultArea(u) + ResultArea(n), areaA + areaB, 1e-6) << Describe(a, b);
     EXPECT_NEAR(ResultArea(d) + ResultArea(n), areaA, 1e-6) << Describe(a, b);
+    EXPECT_NEAR(ResultArea(x) + ResultArea(n), ResultArea(u), 1e-6) << Describe(a, b);
     BoolEdgeList reference;
     RunOp(kUnion, a, b, true, reference);
     EXPECT_EQ(Texts(u), Texts(reference)) << Describe(a, b);
@@ -250,17 +260,18 @@ TEST(BooleanRandomTest, ReusedEngineMatchesFreshEngine) {
   std::mt19937 rng(99);
   BooleanOperator reused;
   PolygonBuilder reusedBuilder;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     Shapes a(2), b(1);
     for (Shape& s : a) s = RandomRectilinear(rng);
     b[0] = RandomSlanted(rng);
     for (Shape& s : a) Finish(s);
     Finish(b[0]);
     BoolEdgeList fresh, again;
-    RunOp(static_cast<Op>(round % 3), a, b, false, fresh);
-    Op op = static_cast<Op>(round % 3);
+    Op op = static_cast<Op>(round % 4);
+    RunOp(op, a, b, false, fresh);
     if (op == kUnion) reused.OrLists(Outlines(a), Outlines(b), again);
     else if (op == kAnd) reused.AndLists(Outlines(a), Outlines(b), again);
+    else if (op == kXor) reused.XorLists(Outlines(a), Outlines(b), again);
     else reused.Subtract(Outlines(a), Outlines(b), again);
     ASSERT_EQ(Texts(again), Texts(fresh));
     std::vector<BuiltObject> one, two;
@@ -357,8 +368,7 @@ long double SlabArea(Op op, bool merge, const Shapes& a, const Shapes& b) {
     int w1 = 0, w2 = 0;
     for (size_t i = 0; i + 1 < span.size(); ++i) {
       (span[i]->operand == 1 ? w1 : w2) += span[i]->sign;
-      bool inside = merge ? w1 > 0 : op == kUnion ? w1 + w2 > 0
-                  : op == kAnd ? Sign(w1) + Sign(w2) >= 2 : Sign(w1) + Sign(-w2) >= 1;
+      bool inside = merge ? w1 > 0 : InsideBy(op, w1, w2);
       if (!inside) continue;
       Q h = (HeightAt(*span[i + 1], xa) - HeightAt(*span[i], xa)) + (HeightAt(*span[i + 1], xb) - HeightAt(*span[i], xb));
       area += ToLong((xb - xa) * h * Q{1, 2});
@@ -373,7 +383,7 @@ long double SlabArea(Op op, bool merge, const Shapes& a, const Shapes& b) {
 TEST(BooleanRandomTest, SlantedAgainstExactSlabs) {
   std::mt19937 rng(2718);
   int checked = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 3750; ++round) {
     Shapes a(1 + rng() % 3), b(1 + rng() % 2);
     bool simple = true;
     for (Shapes* list : {&a, &b}) {
@@ -386,13 +396,14 @@ TEST(BooleanRandomTest, SlantedAgainstExactSlabs) {
     }
     if (!simple) continue;
     ++checked;
-    int kind = round % 4;  // AND, OR, NOT, merge of all outlines as one operand
+    int kind = round % 5;  // AND, OR, NOT, merge of all outlines as one operand, XOR
     if (kind == 3) {
       a.insert(a.end(), b.begin(), b.end());
       b.clear();
       for (Shape& s : a) Finish(s);
     }
-    Op op = kind == 0 ? kAnd : kind == 1 ? kUnion : kSubtract;
+    const Op ops[] = {kAnd, kUnion, kSubtract, kSubtract, kXor};
+    Op op = ops[kind];
     BoolEdgeList out;
     if (kind == 3) {
       BooleanOperator engine;
@@ -420,8 +431,7 @@ TEST(BooleanRandomTest, SlantedAgainstExactSlabs) {
         }
       }
       if (nearEdge) continue;
-      bool inside = kind == 3 ? w1 > 0 : op == kUnion ? w1 + w2 > 0
-                  : op == kAnd ? Sign(w1) + Sign(w2) >= 2 : Sign(w1) + Sign(-w2) >= 1;
+      bool inside = kind == 3 ? w1 > 0 : InsideBy(op, w1, w2);
       ASSERT_EQ(ResultWinding(out, px, py), inside ? 1 : 0)
           << "kind " << kind << " at " << px << "," << py << " " << Describe(a, b);
     }
