@@ -133,7 +133,7 @@ bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, const char* name, const char* count_
     return false;
   }
   raw->Reset();
-  if (!merged.EndWrite(0) || !WriteEdgeFile(name, &merged)) {
+  if (!EndWriteEdgeFile(name, &merged)) {
     MarkRunFailed();
     return false;
   }
@@ -145,7 +145,7 @@ bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, const char* name, const char* count_
 bool StoreBackAnnotation(CEdgeBufDiskQ* queue, const char* name) {
   const std::string file = std::string("9BAK") + name;
   if (!queue || queue->Total() == 0) return WriteEdgeFile(file.c_str(), nullptr);
-  if (!queue->EndWrite(0) || !WriteEdgeFile(file.c_str(), queue)) {
+  if (!EndWriteEdgeFile(file.c_str(), queue)) {
     MarkRunFailed();
     return false;
   }

@@ -191,7 +191,7 @@ bool CornerLayerEdges(int32_t mode, int32_t relations, const char* source, const
   if (!swept || !q3.EndWrite(0)) return Fail();
   const bool merged = q3.Total() == 0 || RunLayerMergeSweep(1, &q3, nullptr, &q4, MergeTwoLayerEdge, EmitMergedRing);
   q3.Reset();
-  if (!merged || !q4.EndWrite(0) || !WriteEdgeFile(target, &q4)) return Fail();
+  if (!merged || !EndWriteEdgeFile(target, &q4)) return Fail();
   LogRunMessage("   '%d' TO '%d' EDGES", n, q4.Total());
   return !CurrentRun().failed;
 }
@@ -269,7 +269,7 @@ bool CheckAngle(const char* input, const char* output, int32_t mode, const char*
   g_angle.out = nullptr;
   g_angle.message = nullptr;
   q1.Reset();
-  if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (!swept || !EndWriteEdgeFile(output, &q3)) return Fail();
   LogRunMessage("   '%d' TO '%d' EDGES", n, q3.Total());
   if (reported) {
     LogRunMessage(">> NUMBER OF ERROR(S) : %d", g_angle.error_count);

@@ -166,7 +166,7 @@ bool FlattenAtTop(const char* source, const char* target) {
   if (ok && q2.Total() == 0) return WriteEdgeFile(target, nullptr);
   ok = ok && q2.EndWrite(0) && RunLayerMergeSweep(1, &q2, nullptr, &q3, MergeTwoLayerEdge, EmitMergedRing);
   q2.Reset();
-  ok = ok && q3.EndWrite(0) && WriteEdgeFile(target, &q3);
+  ok = ok && EndWriteEdgeFile(target, &q3);
   if (!ok) MarkRunFailed();
   return ok;
 }

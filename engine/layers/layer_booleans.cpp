@@ -279,7 +279,7 @@ bool RunBooleanLayerSweep(int mode, const char* first, const char* second, const
   const bool swept = RunLayerMergeSweep(mode, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
-  if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
+  if (!swept || !EndWriteEdgeFile(output, &q3)) {
     MarkRunFailed();
     return false;
   }
@@ -323,7 +323,7 @@ bool GenerateXorLayer(const char* first, const char* second, const char* output)
   const bool swept = RunLayerMergeSweep(4, &q1, &q2, &q3, MergeXorEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
-  if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
+  if (!swept || !EndWriteEdgeFile(output, &q3)) {
     MarkRunFailed();
     return false;
   }
@@ -342,7 +342,7 @@ bool MergeLayer(const char* layer, const char* output) {
   }
   const bool swept = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, EmitMergedRing);
   q1.Reset();
-  if (!swept || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) {
+  if (!swept || !EndWriteEdgeFile(output, &q3)) {
     MarkRunFailed();
     return false;
   }
@@ -402,7 +402,7 @@ bool SelectLayerByArea(const char* layer, const char* output, int code, double l
     c.kind = 5;
     ok = SweepScanLines(MergeTwoLayerEdge, IgnoreSpan, IgnoreSpan, FilterRingByArea);
     q1.Reset();
-    ok = ok && q3.EndWrite(0) && WriteEdgeFile(output, &q3);
+    ok = ok && EndWriteEdgeFile(output, &q3);
     if (!ok) {
       MarkRunFailed();
       return false;

@@ -38,7 +38,7 @@ bool GenerateLayerPinsOfWidth(const char* source, const char* pins, double width
   const bool ok = n == 0 || RunLayerMergeSweep(3, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);
   q1.Reset();
   q2.Reset();
-  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(pins, &q3)) {
+  if (!ok || !EndWriteEdgeFile(pins, &q3)) {
     MarkRunFailed();
     return false;
   }

@@ -31,7 +31,7 @@ bool WriteRectangles(const char* title, const std::vector<WindowArea>& table, co
   if (q1.Total() == 0) return WriteEdgeFile(file, nullptr);
   const bool ok = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeTwoLayerEdge, EmitMergedRing);
   q1.Reset();
-  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(file, &q3)) return Fail();
+  if (!ok || !EndWriteEdgeFile(file, &q3)) return Fail();
   return true;
 }
 
@@ -54,7 +54,7 @@ bool Restrict(const char* layer, const char* rectangles, bool inside, int32_t* i
   }
   q1.Reset();
   q2.Reset();
-  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(layer, &q3)) return Fail();
+  if (!ok || !EndWriteEdgeFile(layer, &q3)) return Fail();
   *output_count = q3.Total();
   return true;
 }

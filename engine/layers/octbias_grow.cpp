@@ -187,7 +187,7 @@ bool OctbiasLayerEdges(const char* source, const char* target, int32_t bias) {
   if (!swept || !q3.EndWrite(0)) return Fail();
   const bool merged = q3.Total() == 0 || RunLayerMergeSweep(1, &q3, nullptr, &q4, MergeTwoLayerEdge, EmitMergedRing);
   q3.Reset();
-  if (!merged || !q4.EndWrite(0) || !WriteEdgeFile(target, &q4)) return Fail();
+  if (!merged || !EndWriteEdgeFile(target, &q4)) return Fail();
   LogRunMessage("   '%d' TO '%d' EDGES", n, q4.Total());
   return !CurrentRun().failed;
 }

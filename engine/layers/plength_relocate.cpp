@@ -99,7 +99,7 @@ bool PlengthLayer(const char* source, const char* target, int32_t code, double l
     ResetPolygonCounter();
     const bool swept = RunLayerMergeSweep(1, &q1, nullptr, &q3, MergeOneLayerEdge, EmitRingOutline);
     q1.Reset();
-    if (!swept || !q3.EndWrite(0) || !WriteEdgeFile("6TEMP10", &q3)) return Fail();
+    if (!swept || !EndWriteEdgeFile("6TEMP10", &q3)) return Fail();
     q3.Reset();
     q3.SetSortMode(kSortGeometric);
     ReadEdgeFile("6TEMP10", &q1);
@@ -108,7 +108,7 @@ bool PlengthLayer(const char* source, const char* target, int32_t code, double l
     if (!SelectPolygonsByPerimeter(&q1, &q2, &q3, code, low, high, &errors, message)) return Fail();
     q1.Reset();
     q2.Reset();
-    if (!q3.EndWrite(0) || !WriteEdgeFile(target, &q3)) return Fail();
+    if (!EndWriteEdgeFile(target, &q3)) return Fail();
     out_count = q3.Total();
   }
   LogRunMessage("   '%d' TO '%d' EDGES", n, out_count);
@@ -152,7 +152,7 @@ bool RelocateLayer(const char* source, const char* target, double dx, double dy,
   }
   if (q1.Failed()) return Fail();
   q1.Reset();
-  if (!q3.EndWrite(0) || !WriteEdgeFile(target, &q3)) return Fail();
+  if (!EndWriteEdgeFile(target, &q3)) return Fail();
   LogRunMessage("   '%d' TO '%d' EDGES", n, q3.Total());
   return !CurrentRun().failed;
 }

@@ -92,10 +92,10 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
   ResetPolygonCounter();
   const bool ok = source->Total() == 0 || RunLayerMergeSweep(1, source, nullptr, &q3, MergeOneLayerEdge, EmitNumberedRing);
   source->Reset();
-  if (!ok || !q3.EndWrite(0)) return false;
+  if (!ok || !EndWriteEdgeFile(name, &q3)) return false;
   *min = q3.Total() ? q3.IdMin() : 1;
   *max = q3.Total() ? q3.IdMax() : 0;
-  return WriteEdgeFile(name, &q3);
+  return true;
 }
 
 double RecordLength(const EdgeRecord& r) {
@@ -273,7 +273,7 @@ bool SelectByHeldTexts(const char* source, const char* output, std::vector<TextR
     if (marked == keep_marked && !q3.AddRecord(r)) return Fail();
   }
   q1.Reset();
-  if (q1.Failed() || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (q1.Failed() || !EndWriteEdgeFile(output, &q3)) return Fail();
   LogCounts1(n, q3.Total());
   return !CurrentRun().failed;
 }
@@ -312,7 +312,7 @@ bool SelectByLabel(const char* source, const char* label, const char* output, co
     if (match != complemented && !q3.AddRecord(r)) return Fail();
   }
   q1.Reset();
-  if (q1.Failed() || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (q1.Failed() || !EndWriteEdgeFile(output, &q3)) return Fail();
   LogCounts1(n, q3.Total());
   return !CurrentRun().failed;
 }
@@ -331,7 +331,7 @@ bool SelectByVertexCount(const char* source, const char* output, int32_t lower, 
   if (CurrentRun().failed) return false;
   const bool ok = n == 0 || RunSelectionSweep(128, &q1, nullptr, &q3, complemented, lower, upper);
   q1.Reset();
-  if (!ok || !q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (!ok || !EndWriteEdgeFile(output, &q3)) return Fail();
   LogCounts1(n, q3.Total());
   return !CurrentRun().failed;
 }
@@ -363,7 +363,7 @@ bool SelectAnyIsland(const char* source, const char* output, bool complemented) 
       if (r.x1 != r.x2 && (r.polygon == main) == complemented && !q3.AddRecord(r)) return Fail();
     q1.Reset();
   }
-  if (!q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (!EndWriteEdgeFile(output, &q3)) return Fail();
   LogCounts1(n, q3.Total());
   return !CurrentRun().failed;
 }
@@ -411,7 +411,7 @@ bool SelectByAngle(const char* source, const char* output, int32_t angle, bool c
     q1.Reset();
     q2.Reset();
   }
-  if (!q3.EndWrite(0) || !WriteEdgeFile(output, &q3)) return Fail();
+  if (!EndWriteEdgeFile(output, &q3)) return Fail();
   LogCounts1(n, q3.Total());
   return !CurrentRun().failed;
 }
