@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "converter/geometry/scan_boolean.h"
 #include "geometry/exact_math.h"
@@ -61,6 +62,17 @@ PathLoopInput LoopInput(const PathShape& path) {
 }
 
 bool ValidEndType(int t) { return t == 0 || t == 1 || t == 2 || t == 4; }
+
+// A loop coordinate within 1e-9 of an integer, as that integer. The loop's sines, cosines and mitre
+// crossings leave values such as -502.00000000000006 where the geometry is exact, and an edge one unit
+// in the last place wide is one the sweep cannot cut where it crosses another edge (there is no column
+// between its ends), which left the sweep's order broken. Every output vertex is rounded to an integer
+// anyway, so the outline is unchanged. Both the sweep and the traced outline see the snapped loop.
+double OnGrid(double v) {
+  if (!(std::fabs(v) < 4.0e15)) return v;
+  const double r = double(int64_t(v + (v < 0 ? -0.5 : 0.5)));  // an integer next to v
+  return std::fabs(v - r) < 1e-9 ? r : v;
+}
 
 // Width 0: the centre line there and back.
 void TraceCentre(const PathShape& path, std::vector<Point>* outline) {
@@ -208,11 +220,17 @@ struct CPathOutliner::Trace {
   std::vector<Vec> pts;
   struct Seg {
     int ia, ib;
+    double ulo = 0, uhi = 0, wlo = 0, whi = 0;  // extents widened by half of kClear each side
   };
   std::vector<Seg> segs;
+  struct Chain {
+    int first, count, sign;  // pieces segs[first, first + count), advancing along u by sign (0: alone)
+    double ulo, uhi, wlo, whi;
+  };
+  std::vector<Chain> chains;
   std::vector<int> order, bucketStart, fill;
   struct Reach {
-    double hi, wlo, whi;  // a tested piece's extent, kept together for the scan
+    double hi, wlo, whi;  // a tested chain's extent, kept together for the scan
     int seg;
   };
   std::vector<Reach> reach;
@@ -272,12 +290,15 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
     }
   }
   cycle.clear();
-  size_t at = 0, seen = 0;
+  size_t at = 0, seen = 0, pushed = 0;
   do {
     const Run& run = runs[at];
     for (size_t i = run.first; i <= run.last; ++i) {
       const PathEdge& e = loop[i];
-      if (!(e.x1 == e.x2 && e.y1 == e.y2)) cycle.push_back({e.x1, e.y1});
+      if (e.x1 == e.x2 && e.y1 == e.y2) continue;
+      const Vec v{OnGrid(e.x1), OnGrid(e.y1)};
+      if (cycle.empty() || !(cycle.back() == v)) cycle.push_back(v);  // the sweep drops what snapping closed up
+      ++pushed;
     }
     if (++seen > r) return false;
     const PathEdge& e = loop[run.last];
@@ -294,7 +315,8 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
     if (next == r) return false;
     at = next;
   } while (at != 0);
-  return seen == r && cycle.size() == edges;
+  while (cycle.size() > 1 && cycle.back() == cycle.front()) cycle.pop_back();
+  return seen == r && pushed == edges && cycle.size() >= 3;
 }
 
 // An inner corner runs P -> v -> N between the two sides, which cross at a point X before P and after
@@ -369,18 +391,38 @@ bool CPathOutliner::Trace::Clear() {
   double lox = ring[0].x, hix = lox, loy = ring[0].y, hiy = loy;
   for (size_t i = 0; i < n; ++i) {
     const Vec& a = ring[i];
-    const Vec& b = ring[(i + 1) % n];
+    const Vec& b = ring[i + 1 < n ? i + 1 : 0];
     area += a.x * b.y - b.x * a.y;
     lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
   }
   if (!(area > 1.0)) return false;
   const bool alongX = hix - lox >= hiy - loy;
+  // Start the ring where its u direction turns, so that no run of pieces monotone in u wraps round.
+  {
+    const auto u = [&](size_t i) { return alongX ? ring[i % n].x : ring[i % n].y; };
+    const auto sign = [&](size_t i) {
+      const double d = u(i + 1) - u(i);
+      return d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int a = sign(i + n - 1), b = sign(i);
+      if (a != b || a == 0) {
+        start = i;
+        break;
+      }
+    }
+    if (start != 0) {
+      std::rotate(ring.begin(), ring.begin() + long(start), ring.end());
+      std::rotate(ringKite.begin(), ringKite.begin() + long(start), ringKite.end());
+    }
+  }
   // Along the longer axis (u) and across it (w).
   pts.clear();
   for (const Vec& v : ring) pts.push_back(alongX ? v : Vec{v.y, v.x});
-  segs.clear();
-  for (size_t i = 0; i + 1 < n; ++i) segs.push_back({int(i), int(i + 1)});
-  segs.push_back({int(n - 1), 0});
+  segs.resize(n);
+  for (size_t i = 0; i + 1 < n; ++i) segs[i].ia = int(i), segs[i].ib = int(i + 1);
+  segs[n - 1].ia = int(n - 1), segs[n - 1].ib = 0;
   for (size_t i = 0; i < n; ++i) {
     if (ringKite[i] < 0) continue;
     const Kite& k = kites[size_t(ringKite[i])];
@@ -407,27 +449,115 @@ bool CPathOutliner::Trace::Clear() {
     segs.push_back({id + 1, id + 2});
     segs.push_back({id + 2, int(i)});
   }
-  // Pieces in buckets by their low end along u; each is tested against the earlier ones still reaching
-  // its bucket.
+  // The pieces in chains: runs of ring pieces each advancing at least kClear along u the same way, and
+  // every other piece alone. Pieces of one chain cannot meet but at their shared ends, and those do not
+  // fold; chains whose boxes come near are tested piece by piece over the stretch of u they share.
   const size_t count = segs.size();
+  for (Seg& g : segs) {
+    const Vec& a = pts[size_t(g.ia)];
+    const Vec& b = pts[size_t(g.ib)];
+    g.ulo = std::min(a.x, b.x) - kClear / 2, g.uhi = std::max(a.x, b.x) + kClear / 2;
+    g.wlo = std::min(a.y, b.y) - kClear / 2, g.whi = std::max(a.y, b.y) + kClear / 2;
+  }
+  chains.clear();
+  const auto uOf = [&](int id) { return pts[size_t(id)].x; };
+  for (size_t i = 0; i < count;) {
+    size_t j = i + 1;
+    int sign = 0;
+    if (i < n) {
+      const double d = uOf(segs[i].ib) - uOf(segs[i].ia);
+      sign = d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
+      if (sign != 0) {
+        while (j < n) {
+          const double e = uOf(segs[j].ib) - uOf(segs[j].ia);
+          if (!(sign > 0 ? e >= kClear : e <= -kClear)) break;
+          ++j;
+        }
+      }
+    }
+    Chain c{int(i), int(j - i), sign, 0, 0, 0, 0};  // extents widened as its pieces' are
+    c.ulo = c.wlo = std::numeric_limits<double>::infinity();
+    c.uhi = c.whi = -c.ulo;
+    for (size_t k = i; k < j; ++k) {
+      const Seg& g = segs[k];
+      c.ulo = std::min(c.ulo, g.ulo), c.uhi = std::max(c.uhi, g.uhi);
+      c.wlo = std::min(c.wlo, g.wlo), c.whi = std::max(c.whi, g.whi);
+    }
+    chains.push_back(c);
+    i = j;
+  }
+  const size_t nc = chains.size();
+  // Chains in buckets by their low end along u; each is tested against the earlier ones still reaching
+  // its bucket.
   const double lo = alongX ? lox : loy, span = (alongX ? hix - lox : hiy - loy);
-  const size_t buckets = std::max<size_t>(1, count);
+  const size_t buckets = std::max<size_t>(1, nc);
   const double scale = span > 0 ? double(buckets) / span : 0;
-  const auto bucketOf = [&](const Seg& g) {
-    const double u = std::min(pts[size_t(g.ia)].x, pts[size_t(g.ib)].x);
-    return std::min(buckets - 1, size_t(std::max(0.0, (u - lo) * scale)));
-  };
+  const auto bucketOf = [&](double u) { return std::min(buckets - 1, size_t(std::max(0.0, (u - lo) * scale))); };
   bucketStart.assign(buckets + 1, 0);
-  fill.resize(count);
-  for (size_t i = 0; i < count; ++i) ++bucketStart[(fill[i] = int(bucketOf(segs[i]))) + 1];
+  fill.resize(nc);
+  for (size_t i = 0; i < nc; ++i) ++bucketStart[(fill[i] = int(bucketOf(chains[i].ulo))) + 1];
   for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
-  order.resize(count);
-  for (size_t i = 0; i < count; ++i) order[size_t(bucketStart[size_t(fill[i])]++)] = int(i);
-  // The starts moved one bucket on while filling.
-  for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];
+  order.resize(nc);
+  for (size_t i = 0; i < nc; ++i) order[size_t(bucketStart[size_t(fill[i])]++)] = int(i);
+  for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];  // the starts moved on a bucket
   bucketStart[0] = 0;
-  reach.clear();
   size_t tests = 0;
+  // Two pieces that do not meet by construction are clear of each other; two that share an end do not
+  // fold onto each other there.
+  const auto pair = [&](const Seg& g, const Seg& h) {
+    if (h.whi < g.wlo || g.whi < h.wlo) return true;
+    const Vec sa = pts[size_t(g.ia)], sb = pts[size_t(g.ib)];
+    const Vec ta = pts[size_t(h.ia)], tb = pts[size_t(h.ib)];
+    ++tests;
+    const bool atA = g.ia == h.ia || g.ia == h.ib;
+    if (atA || g.ib == h.ia || g.ib == h.ib) {
+      const Vec o = atA ? sa : sb, so = atA ? sb : sa;
+      const Vec to = (h.ia == g.ia || h.ia == g.ib) ? tb : ta;
+      if (Dot(o, so, to) > 0) {
+        const double c = Cross(o, so, to);
+        if (!(c * c > 1e-18 * Length2(o, so) * Length2(o, to))) return false;
+      }
+      return true;
+    }
+    const double d1 = Cross(sa, sb, ta), d2 = Cross(sa, sb, tb);
+    const double d3 = Cross(ta, tb, sa), d4 = Cross(ta, tb, sb);
+    if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0))) return false;
+    // Apart unless an end comes within kClear of the other piece's line: only then measure.
+    const double ls2 = Length2(sa, sb) * kClear2, lt2 = Length2(ta, tb) * kClear2;
+    if (d1 * d1 > ls2 && d2 * d2 > ls2 && d3 * d3 > lt2 && d4 * d4 > lt2) return true;
+    return !(SegmentDistance2(ta, sa, sb) < kClear2 || SegmentDistance2(tb, sa, sb) < kClear2 ||
+             SegmentDistance2(sa, ta, tb) < kClear2 || SegmentDistance2(sb, ta, tb) < kClear2);
+  };
+  // The k-th piece of a chain in ascending u, and its u extent widened by half of kClear each side.
+  const auto piece = [&](const Chain& c, int k) -> const Seg& {
+    return segs[size_t(c.sign < 0 ? c.first + c.count - 1 - k : c.first + k)];
+  };
+  const auto pieceLo = [&](const Seg& g) { return g.ulo; };
+  const auto pieceHi = [&](const Seg& g) { return g.uhi; };
+  const auto firstReaching = [&](const Chain& c, double u) {
+    int a = 0, b = c.count;
+    while (a < b) {
+      const int mid = (a + b) / 2;
+      if (pieceHi(piece(c, mid)) < u) a = mid + 1;
+      else b = mid;
+    }
+    return a;
+  };
+  const auto chainPair = [&](const Chain& c, const Chain& d) {
+    const double from = std::max(c.ulo, d.ulo);
+    int i = firstReaching(c, from), j = firstReaching(d, from);
+    const double to = std::min(c.uhi, d.uhi);
+    while (i < c.count && j < d.count) {
+      const Seg& g = piece(c, i);
+      const Seg& h = piece(d, j);
+      if (pieceLo(g) > to || pieceLo(h) > to) break;
+      if (pieceLo(g) <= pieceHi(h) && pieceLo(h) <= pieceHi(g) && !pair(g, h)) return false;
+      if (pieceHi(g) < pieceHi(h)) ++i;
+      else ++j;
+    }
+    return true;
+  };
+  reach.clear();
   for (size_t b = 0; b < buckets; ++b) {
     const double floor = lo + double(b) / (scale > 0 ? scale : 1) - kClear;
     size_t keep = 0;
@@ -435,37 +565,13 @@ bool CPathOutliner::Trace::Clear() {
       if (r.hi >= floor) reach[keep++] = r;
     reach.resize(keep);
     for (int k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
-      const Seg& g = segs[size_t(order[size_t(k)])];
-      const Vec sa = pts[size_t(g.ia)], sb = pts[size_t(g.ib)];
-      const double slo = std::min(sa.x, sb.x) - kClear, swlo = std::min(sa.y, sb.y) - kClear,
-                   swhi = std::max(sa.y, sb.y) + kClear;
+      const Chain& c = chains[size_t(order[size_t(k)])];
       for (const Reach& r : reach) {
-        if (r.hi < slo || r.whi < swlo || swhi < r.wlo) continue;
-        if (++tests > 64 * count) return false;  // crowded: the sweep is as quick
-        const Seg& h = segs[size_t(r.seg)];
-        const Vec ta = pts[size_t(h.ia)], tb = pts[size_t(h.ib)];
-        // Pieces meeting at a shared vertex must not fold onto each other there.
-        const bool atA = g.ia == h.ia || g.ia == h.ib;
-        if (atA || g.ib == h.ia || g.ib == h.ib) {
-          const Vec o = atA ? sa : sb, so = atA ? sb : sa;
-          const Vec to = (h.ia == g.ia || h.ia == g.ib) ? tb : ta;
-          if (Dot(o, so, to) > 0) {
-            const double c = Cross(o, so, to);
-            if (!(c * c > 1e-18 * Length2(o, so) * Length2(o, to))) return false;
-          }
-          continue;
-        }
-        const double d1 = Cross(sa, sb, ta), d2 = Cross(sa, sb, tb);
-        const double d3 = Cross(ta, tb, sa), d4 = Cross(ta, tb, sb);
-        if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0))) return false;
-        // Apart unless an end comes within kClear of the other piece's line: only then measure.
-        const double ls2 = Length2(sa, sb) * kClear2, lt2 = Length2(ta, tb) * kClear2;
-        if (d1 * d1 > ls2 && d2 * d2 > ls2 && d3 * d3 > lt2 && d4 * d4 > lt2) continue;
-        if (SegmentDistance2(ta, sa, sb) < kClear2 || SegmentDistance2(tb, sa, sb) < kClear2 ||
-            SegmentDistance2(sa, ta, tb) < kClear2 || SegmentDistance2(sb, ta, tb) < kClear2)
-          return false;
+        if (r.hi < c.ulo || r.whi < c.wlo || c.whi < r.wlo) continue;
+        if (!chainPair(chains[size_t(r.seg)], c)) return false;
       }
-      reach.push_back({std::max(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.y, sb.y), order[size_t(k)]});
+      if (tests > 64 * count) return false;  // crowded: the sweep is as quick
+      reach.push_back({c.uhi, c.wlo, c.whi, order[size_t(k)]});
     }
   }
   return true;
@@ -559,27 +665,10 @@ bool CPathOutliner::TwoPoint(const PathShape& path, std::vector<Point>* outline)
   return true;
 }
 
-// Coordinates within 1e-9 of an integer are taken as that integer. The loop's sines, cosines and mitre
-// crossings leave values such as -502.00000000000006 where the geometry is exact, and an edge one unit
-// in the last place wide is one the sweep cannot cut where it crosses another edge (there is no column
-// between its ends), which left the sweep's order broken. Every output vertex is rounded to an integer
-// anyway, so the outline is unchanged.
 bool CPathOutliner::BuildLoop(const PathShape& path) {
   std::vector<PathEdge>& loop = work_->loop;
   loop.clear();
-  if (!BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &loop, &work_->arcs)) return false;
-  const auto snap = [](double& v) {
-    if (!(std::fabs(v) < 4.0e15)) return;
-    const double r = double(int64_t(v + (v < 0 ? -0.5 : 0.5)));  // an integer next to v
-    if (std::fabs(v - r) < 1e-9) v = r;
-  };
-  for (PathEdge& e : loop) {
-    snap(e.x1);
-    snap(e.y1);
-    snap(e.x2);
-    snap(e.y2);
-  }
-  return true;
+  return BuildPathEdgeLoop(LoopInput(path), PathLoopOptions::Converter(), &loop, &work_->arcs);
 }
 
 bool CPathOutliner::SweepLoop(std::vector<Point>* outline) {
@@ -587,7 +676,7 @@ bool CPathOutliner::SweepLoop(std::vector<Point>* outline) {
   BoolEdgeList& edges = work_->edges;
   edges.Clear(0);
   edges.Reserve(int(loop.size()));
-  for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
+  for (const PathEdge& e : loop) edges.AddEdge(OnGrid(e.x1), OnGrid(e.y1), OnGrid(e.x2), OnGrid(e.y2));
   std::vector<std::vector<Point>>& polygons = work_->polygons;
   if (!BuildPolygonsFromEdges(edges, &polygons, work_->builder) || polygons.size() != 1) return false;
   outline->swap(polygons[0]);
