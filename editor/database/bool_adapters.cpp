@@ -7,6 +7,7 @@
 #include "editor/database/box.h"
 #include "editor/database/path.h"
 #include "platform/base/install.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/profile.h"
 
 
@@ -36,11 +37,13 @@ BoolOutline ObjectOutline(const CObj* object) {
 
 CBoolOutlines::CBoolOutlines(const CObjArray& objects) {
   views_.reserve(static_cast<size_t>(objects.GetSize()));
+  platform::AdviseHugePages(views_.data(), views_.capacity() * sizeof(BoolOutline));
   for (int i = 0; i < objects.GetSize(); ++i) Add(objects.GetAt(i));
 }
 
 CBoolOutlines::CBoolOutlines(const std::vector<const CObj*>& objects) {
   views_.reserve(objects.size());
+  platform::AdviseHugePages(views_.data(), views_.capacity() * sizeof(BoolOutline));
   for (const CObj* o : objects) Add(o);
 }
 

@@ -150,8 +150,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
     if (edges.GetSize() == 0) continue;
     built.clear();
-    // Half the edge count bounds the regions (see BuildPieces).
-    built.reserve(size_t(edges.GetSize()) / 2 + 1);
+    ReserveBuilt(built, edges);
     builder.Build(edges, built, layer, 0);
     for (const BuiltObject& bo : built) {
       CObj* o = NewObjectFromBuilt(bo);

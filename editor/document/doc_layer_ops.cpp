@@ -51,8 +51,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   }
   if (!result) return false;
   std::vector<BuiltObject> built;
-  // Half the edge count bounds the regions (see BuildPieces).
-  built.reserve(size_t(edges.GetSize()) / 2 + 1);
+  ReserveBuilt(built, edges);
   ReusedBuilder().Build(edges, built, args.output, 0);
 
   cell->UndoBeginStepWithView(EditViewRect(), 1, cell->CountObjects());

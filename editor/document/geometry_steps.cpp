@@ -94,9 +94,7 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
 void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out) {
   if (edges.GetSize() == 0) return;
   std::vector<BuiltObject> built;
-  // A region closes at least two of the edges, the vertical sides aside: half the count bounds the
-  // objects, so a merge of a million boxes never moves its result list.
-  built.reserve(size_t(edges.GetSize()) / 2 + 1);
+  ReserveBuilt(built, edges);
   ReusedBuilder().Build(edges, built, layer, group);
   // No exact reserve: the callers append object by object, and growing to the exact size each time
   // would copy the whole list per object.
