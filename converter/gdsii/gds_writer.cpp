@@ -166,14 +166,14 @@ bool CGdsExport::WriteProperties(const ElementBase& e) {
   return true;
 }
 
-bool CGdsExport::WriteBoundaryPoints(const std::vector<CPoint>& points, int16_t layer_number, const ElementBase& e,
+bool CGdsExport::WriteBoundaryPoints(const CPoint* points, size_t count, int16_t layer_number, const ElementBase& e,
                                      bool pin_props, const PinElement* pin) {
   writer_->NoData(g::kBoundary);
   Plex(e.group);
   writer_->Int16(g::kLayer, layer_number);
   writer_->Int16(g::kDatatype, e.datatype);
   static_assert(sizeof(CPoint) == 2 * sizeof(int32_t));
-  writer_->Points(reinterpret_cast<const int32_t*>(points.data()), points.size());
+  writer_->Points(reinterpret_cast<const int32_t*>(points), count);
   if (pin_props && pin) {
     std::string value = "termName=" + pin->terminal, item;
     if (FormatDirectionProperty(pin->direction, &item)) value += " " + item;
@@ -188,12 +188,19 @@ bool CGdsExport::WriteBoundaryPoints(const std::vector<CPoint>& points, int16_t 
 
 bool CGdsExport::WritePointsAsBoundary(const CPointList& list, const ElementBase& e, int layer) {
   const int chop = run_.Values().chopping_number;
-  std::vector<CPoint> points(list.begin(), list.end());
-  if (!points.empty() && !(points.front() == points.back())) points.push_back(points.front());
   const int16_t number = LayerNumber(layer);
+  const int32_t n = list.Count();
+  // A closed list within the limit (nearly every boundary) goes out as it is held.
+  if (n > 0 && n <= chop && list[0] == list[n - 1]) {
+    ++counters_.boundaries;
+    return WriteBoundaryPoints(list.Data(), size_t(n), number, e, false, nullptr);
+  }
+  std::vector<CPoint>& points = closed_;
+  points.assign(list.begin(), list.end());
+  if (!points.empty() && !(points.front() == points.back())) points.push_back(points.front());
   if (int(points.size()) <= chop) {
     ++counters_.boundaries;
-    return WriteBoundaryPoints(points, number, e, false, nullptr);
+    return WriteBoundaryPoints(points.data(), points.size(), number, e, false, nullptr);
   }
   auto cut = [&](int limit) { return ChopPolygons(points, limit); };
   auto fits = [&](const std::vector<std::vector<Point>>& pieces) {
@@ -220,7 +227,7 @@ bool CGdsExport::WritePointsAsBoundary(const CPointList& list, const ElementBase
     if (int(points.size()) > kMaxXyPoints)
       return Fail(platform::StrFormat("a boundary of %zu points cannot be written in GDSII", points.size()));
     ++counters_.boundaries;
-    return WriteBoundaryPoints(points, number, e, false, nullptr);
+    return WriteBoundaryPoints(points.data(), points.size(), number, e, false, nullptr);
   }
   for (auto& piece : pieces) {
     if (!piece.empty() && !(piece.front() == piece.back())) piece.push_back(piece.front());
@@ -228,7 +235,7 @@ bool CGdsExport::WritePointsAsBoundary(const CPointList& list, const ElementBase
     if (int(piece.size()) > kMaxXyPoints)
       return Fail(platform::StrFormat("a piece of %zu points cannot be written in GDSII", piece.size()));
     ++counters_.boundaries;
-    if (!WriteBoundaryPoints(piece, number, e, false, nullptr)) return false;
+    if (!WriteBoundaryPoints(piece.data(), piece.size(), number, e, false, nullptr)) return false;
   }
   return true;
 }
@@ -305,7 +312,7 @@ bool CGdsExport::WritePin(const PinElement& p, int layer) {
   if (!points.empty() && !(points.front() == points.back())) points.push_back(points.front());
   if (int(points.size()) > kMaxXyPoints)
     return Fail(platform::StrFormat("a pin of %zu points cannot be written in GDSII", points.size()));
-  return WriteBoundaryPoints(points, LayerNumber(layer), p, true, &p);
+  return WriteBoundaryPoints(points.data(), points.size(), LayerNumber(layer), p, true, &p);
 }
 
 std::string CGdsExport::ReferenceName(const std::string& name, const LibraryRecord* owner) const {

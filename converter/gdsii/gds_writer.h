@@ -53,8 +53,8 @@ class CGdsExport {
  private:
   bool Fail(const std::string& text);
   bool Check();
-  bool WriteBoundaryPoints(const std::vector<CPoint>& points, int16_t layer_number, const ElementBase& e, bool pin_props,
-                           const PinElement* pin);
+  bool WriteBoundaryPoints(const CPoint* points, size_t count, int16_t layer_number, const ElementBase& e,
+                           bool pin_props, const PinElement* pin);
   bool WriteBoundary(const BoundaryElement& b, int layer);
   bool WritePointsAsBoundary(const CPointList& points, const ElementBase& e, int layer);
   bool WritePath(const PathElement& p, int layer);
@@ -73,6 +73,7 @@ class CGdsExport {
   bool MarkCellSelected(const std::string& name, bool library_only);
   bool StreamPasses(const std::vector<LibraryRecord*>& libraries, bool library_only);
 
+  std::vector<CPoint> closed_;  // a boundary's points closed up, when its list is not
   CRunContext& run_;
   CCellDatabase& db_;
   CLayerTable& table_;
