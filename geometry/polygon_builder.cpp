@@ -43,6 +43,85 @@ int PolygonBuilder::Build(BoolEdgeList& edges, std::vector<BuiltObject>& objects
   return 1;
 }
 
+namespace {
+
+// Sign of the turn p -> q -> r: +1 left, -1 right, 0 straight (exact for int32 points).
+int Turn(const Point& p, const Point& q, const Point& r) {
+  const __int128 a = __int128(int64_t(q.x) - p.x) * (int64_t(r.y) - p.y);
+  const __int128 b = __int128(int64_t(q.y) - p.y) * (int64_t(r.x) - p.x);
+  return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+bool Within(const Point& a, const Point& b, const Point& p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+// Whether the segments ab and cd share any point.
+bool SegmentsMeet(const Point& a, const Point& b, const Point& c, const Point& d) {
+  const int t1 = Turn(a, b, c), t2 = Turn(a, b, d), t3 = Turn(c, d, a), t4 = Turn(c, d, b);
+  if (t1 * t2 < 0 && t3 * t4 < 0) return true;
+  return (t1 == 0 && Within(a, b, c)) || (t2 == 0 && Within(a, b, d)) || (t3 == 0 && Within(c, d, a)) ||
+         (t4 == 0 && Within(c, d, b));
+}
+
+}  // namespace
+
+bool PolygonBuilder::BuildSimple(const Point* points, int count, int layer, int group, BuiltObject* object) {
+  if (!points || count < 3) return false;
+  std::vector<Point> v(points, points + count);
+  if (v.size() > 3 && v.back() == v.front()) v.pop_back();
+  const size_t n = v.size();
+  if (n < 3 || n > size_t(kMaxSimpleVertices)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (v[i] == v[(i + 1) % n] || Turn(v[(i + n - 1) % n], v[i], v[(i + 1) % n]) == 0) return false;
+  // Edges that are not neighbours share no point; neighbours share only their vertex (no turn back, as
+  // no three consecutive vertices lie on one line).
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (SegmentsMeet(v[i], v[(i + 1) % n], v[j], v[(j + 1) % n])) return false;
+    }
+  __int128 twice_area = 0;
+  for (size_t i = 0; i < n; ++i) twice_area += __int128(v[i].x) * v[(i + 1) % n].y - __int128(v[(i + 1) % n].x) * v[i].y;
+  if (twice_area == 0) return false;
+  if (twice_area < 0) std::reverse(v.begin(), v.end());
+  size_t low = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (v[i].x < v[low].x || (v[i].x == v[low].x && v[i].y < v[low].y)) low = i;
+  size_t on_left = 0;
+  for (const Point& p : v) on_left += p.x == v[low].x;
+  const size_t before = (low + n - 1) % n;
+  size_t start;
+  if (on_left == 1)
+    start = before;
+  else if (on_left == 2 && v[before].x == v[low].x)
+    start = low;
+  else
+    return false;
+  BuiltObject built;
+  built.layer = layer;
+  built.group = group;
+  built.box = kEmptyBox;
+  built.points.reserve(n + 1);
+  for (size_t k = 0; k <= n; ++k) {
+    const Point& p = v[(start + k) % n];
+    built.points.push_back(p);
+    GrowBox(built.box, p.x, p.y);
+  }
+  const std::vector<Point>& w = built.points;
+  if (w.size() == 5 && ((w[0].x == w[1].x && w[1].y == w[2].y && w[2].x == w[3].x && w[3].y == w[4].y) ||
+                        (w[0].y == w[1].y && w[1].x == w[2].x && w[2].y == w[3].y && w[3].x == w[4].x))) {
+    built.kind = kOutlineRectangle;
+    built.points.clear();
+    built.points.shrink_to_fit();
+  } else {
+    built.kind = kOutlinePolygon;
+  }
+  *object = std::move(built);
+  return true;
+}
+
 int PolygonBuilder::BuildEdgeLoops(BoolEdgeList& edges, BoolEdgeList& output) {
   if (edges.GetSize() == 0) return 1;
   SetOperation(4);

@@ -18,6 +18,15 @@ class PolygonBuilder : public BooleanEngine {
   // rightmost end). Vertices are rounded half away from zero. The edge list is sorted in place and not
   // cleared. Returns 1 (also for an empty list: callers test the object list).
   int Build(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group);
+  // The object Build makes of one simple outline, without the sweep: its vertices counter-clockwise
+  // from the one before the leftmost (lowest on a tie) vertex, or from the lower end of a vertical
+  // leftmost side; a rectangle as a rectangle; layer and group as given. `points` may end with a repeat
+  // of the first. False, with `object` untouched, for every outline whose object is not known without the
+  // sweep: one that touches or crosses itself, with repeated or collinear consecutive vertices, without
+  // area, of more than kMaxSimpleVertices vertices, or whose leftmost side is neither one vertex nor one
+  // vertical edge; Build on its edges gives the object then.
+  static constexpr int kMaxSimpleVertices = 64;
+  static bool BuildSimple(const Point* points, int count, int layer, int group, BuiltObject* object);
   // Closed loops of edges, vertical sides included, each stored left (or lower) end first with the
   // direction of its traversal; outer boundary first, then its holes, all with the region's loop number
   // (from 0) as source id and the names of the pieces. Returns 1.

@@ -103,11 +103,14 @@ void CPath::BuildOutline() {
   }
   const std::vector<PathEdge> loop = OutlineEdges();
   if (loop.empty()) return;
-  BoolEdgeList edges;
+  // One builder and edge list per thread: a run of paths (a bundle of wires, a cell read) keeps their
+  // storage from one outline to the next.
+  thread_local BoolEdgeList edges;
+  thread_local PolygonBuilder builder;
+  edges.Clear(0);
   edges.Reserve(static_cast<int>(loop.size()));
   for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
   std::vector<BuiltObject> built;
-  PolygonBuilder builder;
   builder.Build(edges, built, layer_, group_);
   edges.Clear(1);
   if (built.size() != 1) return;

@@ -368,11 +368,17 @@ void CCellDoc::ReportSelectionCount() const {
 CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
   const auto* polygon = dynamic_cast<const CBoundary*>(object);
   if (!polygon || polygon->GetVertexCount() <= 2) return nullptr;
-  if (HasReversedLobe(*polygon)) return nullptr;
   const int datatype = object->GetDatatype();
   const int32_t group = object->GetGroup();
-  BoolEdgeList edges;
-  {
+  std::vector<BuiltObject> built(1);
+  // A simple outline is its own clean form: the builder's vertex order without the four sweeps (the
+  // lobe test, the AND, the build and the check), which would only confirm it.
+  const BoolOutline outline = ObjectOutline(object);
+  const bool simple = PolygonBuilder::BuildSimple(outline.points, outline.count, object->GetLayer(), group, &built[0]);
+  if (!simple) {
+    built.clear();
+    if (HasReversedLobe(*polygon)) return nullptr;
+    BoolEdgeList edges;
     std::unique_ptr<CObj> copy(object->Clone());
     if (!copy) return nullptr;
     CBoolOutlines outlines;
@@ -382,13 +388,12 @@ CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {
       platform::LogText(platform::kLogError, "ERROR>  Boolean AND operation failed.\r\n");
       return nullptr;
     }
+    ReusedBuilder().Build(edges, built, object->GetLayer(), group);
   }
-  std::vector<BuiltObject> built;
-  ReusedBuilder().Build(edges, built, object->GetLayer(), group);
   if (built.size() != 1) return nullptr;
   std::unique_ptr<CObj> result(NewObjectFromBuilt(built[0]));
   if (!result) return nullptr;
-  {
+  if (!simple) {
     const CDocSettings* settings = DocFrame() ? DocFrame()->GetSettings() : nullptr;
     CBoolOutlines check;
     check.Add(result.get());

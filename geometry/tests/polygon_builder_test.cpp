@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +141,91 @@ TEST(PolygonBuilderTest, EdgeLoopsRunOuterCounterClockwiseThenHolesClockwise) {
   EXPECT_EQ(area(4, 8), -2 * 100.0);
   EXPECT_EQ(area(8, 12), 2 * 100.0);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(loops.GetAt(i)->sourceId, i < 8 ? 0 : 1) << i;
+}
+
+// One simple outline without the sweep gives what the sweep gives: the edges built as they are, and
+// (as the editor cleans a new polygon) the outline ANDed with itself and built. Random star-shaped
+// outlines (any angles), rectilinear bands whose sides jog (vertical leftmost sides, ties) and outlines
+// in every quadrant; the refused forms fall to the sweep.
+TEST(PolygonBuilderTest, SimpleOutlinesBuildAsTheSweepBuildsThem) {
+  uint32_t seed = 20261217;
+  const auto next = [&](uint32_t n) { return seed = seed * 1664525u + 1013904223u, int32_t((seed >> 8) % n); };
+  const auto swept = [](const std::vector<Point>& pts, bool self_and) {
+    BoolOutline o;
+    o.kind = kOutlinePolygon;
+    o.points = pts.data();
+    o.count = int32_t(pts.size());
+    o.box = kEmptyBox;
+    for (const Point& p : pts) GrowBox(o.box, p.x, p.y);
+    BoolEdgeList edges;
+    if (self_and) {
+      const BoolOutline copy = o;
+      BooleanOperator op;
+      EXPECT_EQ(op.AndAll({&o, &copy}, edges), 1);
+    } else {
+      BooleanEngine::AddObjectEdges(edges, o);
+    }
+    PolygonBuilder builder;
+    std::vector<BuiltObject> objects;
+    builder.Build(edges, objects, 7, 3);
+    return objects.size() == 1 ? Vertices(objects[0]) : std::string("none");
+  };
+  int built = 0, rectangles = 0;
+  for (int t = 0; t < 3000; ++t) {
+    std::vector<Point> pts;
+    const int32_t cx = next(400000) - 200000, cy = next(400000) - 200000;
+    if (t % 2 == 0) {
+      const int n = 3 + next(9);
+      std::vector<int32_t> turns;
+      for (int i = 0; i < n; ++i) turns.push_back(next(36000));
+      std::sort(turns.begin(), turns.end());
+      for (int32_t a : turns) {
+        const double r = 500 + next(5000), u = a * 3.14159265358979 / 18000;
+        pts.push_back({cx + int32_t(std::lround(r * std::cos(u))), cy + int32_t(std::lround(r * std::sin(u)))});
+      }
+    } else {
+      // Up the left side in jogs, back down the right side one width over.
+      std::vector<Point> left;
+      int32_t y = cy;
+      const int32_t width = 200 + next(2000);
+      for (int i = 0, n = 1 + next(4); i < n; ++i) {
+        const int32_t x = cx + (next(3) == 0 ? 0 : next(3000) - 1500), top = y + 500 + next(3000);
+        left.push_back({x, y});
+        left.push_back({next(2) ? x : x + next(1000) - 500, top});
+        y = top;
+      }
+      pts = left;
+      for (auto it = left.rbegin(); it != left.rend(); ++it) pts.push_back({it->x + width, it->y});
+    }
+    if (next(2)) std::reverse(pts.begin(), pts.end());
+    pts.push_back(pts.front());
+    BuiltObject object;
+    if (!PolygonBuilder::BuildSimple(pts.data(), int(pts.size()), 7, 3, &object)) continue;
+    ++built;
+    rectangles += object.kind == kOutlineRectangle;
+    EXPECT_EQ(object.layer, 7);
+    EXPECT_EQ(object.group, 3);
+    const std::string simple = Vertices(object);
+    EXPECT_EQ(simple, swept(pts, false)) << ToText(pts.data(), int(pts.size()));
+    EXPECT_EQ(simple, swept(pts, true)) << ToText(pts.data(), int(pts.size()));
+  }
+  EXPECT_GT(built, 1500);
+  EXPECT_GT(rectangles, 20);
+
+  const std::vector<std::vector<Point>> refused = {
+      {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}},                          // crosses itself
+      {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}, {0, 0}},                  // touches itself at a vertex
+      {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},                  // collinear vertices
+      {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}},                // a repeated vertex
+      {{0, 0}, {10, 0}, {20, 0}, {0, 0}},                                    // no area
+      // A C opening to the left: two leftmost sides.
+      {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 7}, {5, 7}, {5, 3}, {0, 3}, {0, 0}}};
+  for (const std::vector<Point>& pts : refused) {
+    BuiltObject object;
+    object.layer = 99;
+    EXPECT_FALSE(PolygonBuilder::BuildSimple(pts.data(), int(pts.size()), 7, 3, &object)) << ToText(pts.data(), int(pts.size()));
+    EXPECT_EQ(object.layer, 99);
+  }
 }
 
 }  // namespace
