@@ -69,8 +69,9 @@ bool ValidEndType(int t) { return t == 0 || t == 1 || t == 2 || t == 4; }
 // between its ends), which left the sweep's order broken. Every output vertex is rounded to an integer
 // anyway, so the outline is unchanged. Both the sweep and the traced outline see the snapped loop.
 double OnGrid(double v) {
-  if (!(std::fabs(v) < 4.0e15)) return v;
-  const double r = double(int64_t(v + (v < 0 ? -0.5 : 0.5)));  // an integer next to v
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+  if (!(std::fabs(v) < 1e15)) return v;
+  const double r = (v + kShift) - kShift;  // the integer nearest v
   return std::fabs(v - r) < 1e-9 ? r : v;
 }
 
@@ -289,16 +290,16 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
       if (o.x1 == e.x1 && o.y1 == e.y1) return false;
     }
   }
-  cycle.clear();
-  size_t at = 0, seen = 0, pushed = 0;
+  cycle.resize(edges);
+  size_t at = 0, seen = 0, pushed = 0, filled = 0;
   do {
     const Run& run = runs[at];
     for (size_t i = run.first; i <= run.last; ++i) {
       const PathEdge& e = loop[i];
       if (e.x1 == e.x2 && e.y1 == e.y2) continue;
+      if (++pushed > edges) return false;
       const Vec v{OnGrid(e.x1), OnGrid(e.y1)};
-      if (cycle.empty() || !(cycle.back() == v)) cycle.push_back(v);  // the sweep drops what snapping closed up
-      ++pushed;
+      if (filled == 0 || !(cycle[filled - 1] == v)) cycle[filled++] = v;  // the sweep drops what snapping closed up
     }
     if (++seen > r) return false;
     const PathEdge& e = loop[run.last];
@@ -315,6 +316,7 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
     if (next == r) return false;
     at = next;
   } while (at != 0);
+  cycle.resize(filled);
   while (cycle.size() > 1 && cycle.back() == cycle.front()) cycle.pop_back();
   return seen == r && pushed == edges && cycle.size() >= 3;
 }
@@ -367,18 +369,21 @@ bool CPathOutliner::Trace::FindKites() {
     kiteAt[k] = int(i);
     removed[(k + m - 1) % m] = removed[k] = removed[(k + 1) % m] = 1;
   }
-  ring.clear();
-  ringKite.clear();
+  ring.resize(m);
+  ringKite.resize(m);
+  size_t n = 0;
   for (size_t i = 0; i < m; ++i) {
     if (kiteAt[i] >= 0) {
-      ring.push_back(kites[size_t(kiteAt[i])].cut);
-      ringKite.push_back(kiteAt[i]);
+      ring[n] = kites[size_t(kiteAt[i])].cut;
+      ringKite[n++] = kiteAt[i];
     } else if (!removed[i]) {
-      ring.push_back(cycle[i]);
-      ringKite.push_back(-1);
+      ring[n] = cycle[i];
+      ringKite[n++] = -1;
     }
   }
-  return ring.size() >= 3;
+  ring.resize(n);
+  ringKite.resize(n);
+  return n >= 3;
 }
 
 // True when the outline without the kites is a simple counter-clockwise polygon, each kite is a convex
@@ -418,8 +423,8 @@ bool CPathOutliner::Trace::Clear() {
     }
   }
   // Along the longer axis (u) and across it (w).
-  pts.clear();
-  for (const Vec& v : ring) pts.push_back(alongX ? v : Vec{v.y, v.x});
+  pts.resize(n);
+  for (size_t i = 0; i < n; ++i) pts[i] = alongX ? ring[i] : Vec{ring[i].y, ring[i].x};
   segs.resize(n);
   for (size_t i = 0; i + 1 < n; ++i) segs[i].ia = int(i), segs[i].ib = int(i + 1);
   segs[n - 1].ia = int(n - 1), segs[n - 1].ib = 0;
@@ -582,11 +587,13 @@ bool CPathOutliner::Trace::Clear() {
 // counted collinear by tolerance or a turn back, or a lowest-left vertex visited twice.
 bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
   std::vector<Point>& p = *outline;
-  p.clear();
+  p.resize(ring.size() + 1);
+  size_t filled = 0;
   for (const Vec& v : ring) {
     const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
-    if (p.empty() || !(p.back() == q)) p.push_back(q);
+    if (filled == 0 || !(p[filled - 1] == q)) p[filled++] = q;
   }
+  p.resize(filled);
   while (p.size() > 1 && p.back() == p.front()) p.pop_back();
   const size_t n = p.size();
   if (n < 3) return false;
