@@ -28,11 +28,10 @@ static_assert(std::endian::native == std::endian::little, "work files are images
 
 bool Put(std::FILE* file, const void* data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
 
-// Rewrites the record count at the start of a file written so far.
-bool PatchCount(std::FILE* file, int32_t count) {
-  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-  return Put(file, &count, 4) && std::fseek(file, 0, SEEK_END) == 0;
-}
+// A per-cell file is gathered in memory and written in large pieces, so its stream needs no buffer of
+// its own: thousands of cells each open a file per layer, and a buffer per open would cost an
+// allocation and a copy each.
+void WriteUnbuffered(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
 
 void GrowBox(int32_t box[4], int32_t count, const int32_t* x, const int32_t* y) {
   for (int32_t i = 0; i < count; ++i) {
@@ -54,10 +53,20 @@ void CountGeoRecord(CellRecord* cell, int32_t count, const int32_t* x, const int
   run.largest_point_count = std::max(run.largest_point_count, count);
 }
 
-// The polygon file's bytes, gathered and written a large piece at a time.
-class CGeoFileWriter {
+// A text record as the text file holds it: four zero bytes, the position, the content cut to its field.
+void FillTextRecord(const ShapeRecord* text, uint8_t record[kTextRecordBytes]) {
+  std::memset(record, 0, kTextRecordBytes);
+  std::memcpy(record + 4, &text->text.x, 4);
+  std::memcpy(record + 8, &text->text.y, 4);
+  if (text->text.content) StrCopyN(reinterpret_cast<char*>(record + 12), text->text.content, kTextContentBytes - 1);
+}
+
+// A file's bytes, gathered and written a large piece at a time. The piece is the thread's, kept from one
+// file to the next.
+class CPieceWriter {
  public:
-  explicit CGeoFileWriter(std::FILE* file) : file_(file) { bytes_.reserve(kPiece + 4096); }
+  explicit CPieceWriter(std::FILE* file) : file_(file), bytes_(Piece()) { bytes_.clear(); }
+  ~CPieceWriter() { bytes_.clear(); }
   void Add(const void* data, size_t size) {
     bytes_.append(static_cast<const char*>(data), size);
     if (bytes_.size() >= kPiece) Flush();
@@ -70,13 +79,18 @@ class CGeoFileWriter {
 
  private:
   static constexpr size_t kPiece = size_t(1) << 20;
+  static std::string& Piece() {
+    thread_local std::string piece;
+    if (piece.capacity() < kPiece + 4096) piece.reserve(kPiece + 4096);
+    return piece;
+  }
   std::FILE* file_;
-  std::string bytes_;
+  std::string& bytes_;
   bool ok_ = true;
 };
 
 // One polygon record into the file and into the kept words.
-void AddGeoRecord(CGeoFileWriter* file, CellGeoRecords* kept, CellRecord* cell, int16_t kind, uint32_t id,
+void AddGeoRecord(CPieceWriter* file, CellGeoRecords* kept, CellRecord* cell, int16_t kind, uint32_t id,
                   int32_t count, const int32_t* x, const int32_t* y) {
   if (count < 0) count = 0;
   const int32_t head[2] = {static_cast<int32_t>(id), count};
@@ -107,34 +121,50 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, CellGeoReco
     LogRunMessage("ERROR> CANNOT OPEN '%s' BOUNDARY FILE ...", name);
     return false;
   }
+  WriteUnbuffered(txt);
+  WriteUnbuffered(geo);
   size_t words = 0;
-  int32_t records = 0;
+  int32_t records = 0, texts = 0;
   for (const ShapeRecord* s = head; s; s = s->next) {
-    if (s->kind == kShapePolygon) words += 3 + 2 * size_t(std::max(s->polygon.count, 0));
-    else if (s->kind == kShapePath) words += 3 + 2 * size_t(std::max(s->path.outline_count, 0));
-    else continue;
-    ++records;
+    if (s->kind == kShapePolygon) {
+      words += 3 + 2 * size_t(std::max(s->polygon.count, 0));
+      ++records;
+    } else if (s->kind == kShapePath) {
+      words += 3 + 2 * size_t(std::max(s->path.outline_count, 0));
+      ++records;
+    } else if (s->kind == kShapeText) {
+      ++texts;
+    }
   }
   kept->words.clear();
   kept->words.reserve(words);
   kept->count = 0;
-  CGeoFileWriter geo_bytes(geo);
-  geo_bytes.Add(&records, 4);
-  const int32_t zero = 0;
-  bool ok = Put(txt, &zero, 4);
-  int32_t texts = 0;
-  for (ShapeRecord* s = head; s && ok; s = s->next) {
-    if (s->kind == kShapePolygon) {
-      AddGeoRecord(&geo_bytes, kept, cell, kGeoPolygon, s->id, s->polygon.count, s->polygon.x, s->polygon.y);
-    } else if (s->kind == kShapePath) {
-      AddGeoRecord(&geo_bytes, kept, cell, kGeoPathOutline, s->id, s->path.outline_count, s->path.outline_x,
-                   s->path.outline_y);
-    } else if (s->kind == kShapeText) {
-      ok = WriteTextRecord(txt, s);
-      ++texts;
+  bool ok = true;
+  {
+    // Both counts are known before the records, so neither file is patched afterwards. One piece serves
+    // both files in turn.
+    CPieceWriter geo_bytes(geo);
+    geo_bytes.Add(&records, 4);
+    for (ShapeRecord* s = head; s; s = s->next) {
+      if (s->kind == kShapePolygon)
+        AddGeoRecord(&geo_bytes, kept, cell, kGeoPolygon, s->id, s->polygon.count, s->polygon.x, s->polygon.y);
+      else if (s->kind == kShapePath)
+        AddGeoRecord(&geo_bytes, kept, cell, kGeoPathOutline, s->id, s->path.outline_count, s->path.outline_x,
+                     s->path.outline_y);
     }
+    ok = geo_bytes.Flush();
   }
-  ok = ok && geo_bytes.Flush() && PatchCount(txt, texts);
+  if (ok) {
+    CPieceWriter txt_bytes(txt);
+    txt_bytes.Add(&texts, 4);
+    uint8_t record[kTextRecordBytes];
+    for (const ShapeRecord* s = head; s; s = s->next)
+      if (s->kind == kShapeText) {
+        FillTextRecord(s, record);
+        txt_bytes.Add(record, sizeof record);
+      }
+    ok = txt_bytes.Flush();
+  }
   const bool closed = CloseWorkTxtFile(txt, name, 1) == 0;
   const bool closed_geo = CloseWorkGeoFile(geo, name, 1) == 0;
   if (!ok || !closed || !closed_geo) {
@@ -158,10 +188,8 @@ bool WriteGeoRecord(std::FILE* file, CellRecord* cell, int16_t kind, int32_t id,
 }
 
 bool WriteTextRecord(std::FILE* file, const ShapeRecord* text) {
-  uint8_t record[kTextRecordBytes] = {};
-  std::memcpy(record + 4, &text->text.x, 4);
-  std::memcpy(record + 8, &text->text.y, 4);
-  if (text->text.content) StrCopyN(reinterpret_cast<char*>(record + 12), text->text.content, kTextContentBytes - 1);
+  uint8_t record[kTextRecordBytes];
+  FillTextRecord(text, record);
   return Put(file, record, sizeof record);
 }
 

@@ -13,13 +13,10 @@ namespace engine {
 
 template <class T>
 T* CBlockPool<T>::NewBlock() {
+  // Not threaded here: records are handed out from the block in order, so a pool that is created for
+  // every run or sweep and uses a few records touches a few pages, not the whole block.
   auto* block = static_cast<T*>(std::malloc(sizeof(T) * size_t(per_block_)));
-  if (!block) {
-    ReportOutOfMemory();
-    return nullptr;
-  }
-  for (int i = 0; i + 1 < per_block_; ++i) block[i].next = &block[i + 1];
-  block[per_block_ - 1].next = nullptr;
+  if (!block) ReportOutOfMemory();
   return block;
 }
 
@@ -38,15 +35,23 @@ bool CBlockPool<T>::Create() {
   }
   directory_[0] = block;
   count_ = 1;
-  free_ = block;
+  free_ = nullptr;
+  fresh_ = block;
+  fresh_end_ = block + per_block_;
   full_reported_ = false;
   return true;
 }
 
 template <class T>
 T* CBlockPool<T>::Take() {
-  if (!free_) return nullptr;
-  if (!free_->next) {
+  if (free_) {
+    T* record = free_;
+    free_ = record->next;
+    return record;
+  }
+  if (fresh_ == fresh_end_) return nullptr;  // no pool
+  if (fresh_ + 1 == fresh_end_) {
+    // The last free record: the next block comes first.
     if (count_ >= max_blocks_) {
       if (!full_reported_) {
         // A full directory would otherwise surface later as an unexplained read failure.
@@ -59,12 +64,13 @@ T* CBlockPool<T>::Take() {
     }
     T* block = NewBlock();
     if (!block) return nullptr;
-    free_->next = block;
     directory_[count_++] = block;
+    T* record = fresh_;
+    fresh_ = block;
+    fresh_end_ = block + per_block_;
+    return record;
   }
-  T* record = free_;
-  free_ = record->next;
-  return record;
+  return fresh_++;
 }
 
 template <class T>
@@ -81,6 +87,7 @@ void CBlockPool<T>::Release() {
   directory_.reset();
   count_ = 0;
   free_ = nullptr;
+  fresh_ = fresh_end_ = nullptr;
 }
 
 template class CBlockPool<ShapeRecord>;

@@ -21,9 +21,9 @@ struct RuleOperation;    // a parsed statement of the rule deck (rule_records.h)
 struct RuleCheckRecord;  // one check of a check group (rule_records.h)
 struct EdgeRingRecord;  // an edge of a polygon ring of the sweep
 
-// A block pool of fixed-size plain records threaded through their own `next` link while free.
-// Invariant while the pool exists: the free list is never empty; the last free record is handed out only
-// after a fresh block has been linked behind it.
+// A block pool of fixed-size plain records. Records given back are threaded through their own `next`
+// link and handed out first; the others come from the newest block in order. Invariant while the pool
+// exists: a free record is always there; the last one is handed out only after a fresh block is made.
 template <class T>
 class CBlockPool {
  public:
@@ -53,7 +53,8 @@ class CBlockPool {
   int max_blocks_;
   std::unique_ptr<T*[]> directory_;
   int count_ = 0;
-  T* free_ = nullptr;
+  T* free_ = nullptr;                          // records given back
+  T* fresh_ = nullptr, *fresh_end_ = nullptr;  // the newest block's records never handed out
   bool full_reported_ = false;
 };
 
