@@ -541,19 +541,22 @@ bool PositiveRegion(const std::vector<Point>& polygon, bool forward, std::vector
 // figure eight fills both lobes). Slabs are built by positive winding after the outline is turned
 // counter-clockwise, which keeps what it winds round twice but would drop what it winds round the other
 // way: such an outline is first split into the simple polygons of its positive and of its negative
-// winding. True with `simple` filled when that was needed; false when the outline winds round nothing
-// the other way (or the split failed), and it is chopped as it stands.
-bool SplitWindings(const std::vector<Point>& polygon, std::vector<std::vector<Point>>* simple) {
+// winding: kSplit with `simple` filled; kNotNeeded when the outline winds round nothing the other way,
+// and it is chopped as it stands; kFailed when a region could not be built (a hole the builder could not
+// join), as the pieces of the outline as it stands would lose what it winds round the other way.
+enum class Split { kNotNeeded, kSplit, kFailed };
+Split SplitWindings(const std::vector<Point>& polygon, std::vector<std::vector<Point>>* simple) {
   std::vector<Point> open = polygon;
   if (open.size() > 1 && open.front() == open.back()) open.pop_back();
-  if (open.size() < 3) return false;
+  if (open.size() < 3) return Split::kNotNeeded;
   if (TwiceSignedArea(open) < 0) std::reverse(open.begin(), open.end());
   std::vector<std::vector<Point>> positive, negative;
-  if (!PositiveRegion(open, false, &negative) || negative.empty()) return false;
-  if (!PositiveRegion(open, true, &positive)) return false;
+  if (!PositiveRegion(open, false, &negative)) return Split::kFailed;
+  if (negative.empty()) return Split::kNotNeeded;
+  if (!PositiveRegion(open, true, &positive)) return Split::kFailed;
   *simple = std::move(positive);
   for (auto& p : negative) simple->push_back(std::move(p));
-  return true;
+  return Split::kSplit;
 }
 
 // The pieces of the polygon as it stands; `whole` tells whether they were cut at integer points only
@@ -568,7 +571,12 @@ std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, 
   std::vector<std::vector<Point>> first = ChopSimple(polygon, limit, &whole);
   // The split costs a sweep of its own: it is looked for only where the pieces do not add up.
   std::vector<std::vector<Point>> simple;
-  if (whole || !SplitWindings(polygon, &simple)) return first;
+  if (whole) return first;
+  switch (SplitWindings(polygon, &simple)) {
+    case Split::kNotNeeded: return first;
+    case Split::kFailed: t_last_cuts.clear(); return {};  // no pieces rather than pieces short of a lobe
+    case Split::kSplit: break;
+  }
   std::vector<std::vector<Point>> pieces;
   std::vector<double> cuts;
   for (const auto& p : simple) {

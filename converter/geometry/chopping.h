@@ -24,7 +24,8 @@ namespace converter {
 inline constexpr double kNoScanPosition = 2147483646.0;
 
 // The pieces of `polygon` (closed or open vertex list), the pieces of the rightmost slab first. Empty
-// when the polygon gives no edge or no slab could be built.
+// when the polygon gives no edge or no slab could be built, or when it winds round some area the other
+// way and the builder cannot split it into simple polygons (the caller then keeps the boundary whole).
 std::vector<std::vector<Point>> ChopPolygons(const std::vector<Point>& polygon, int limit);
 
 // One slab by the literal search: `remaining` (sorted by x1) loses the edges ending at or before the cut
