@@ -7,6 +7,7 @@
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/record_pools.h"
 #include "engine/layers/region_states.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -162,8 +163,8 @@ class CSortedLoad {
   void Add(const EdgeRecord& r, uint64_t index) { keys_[count_++] = LoadKey{r.x1, r.y1, index}; }
 
   // `Record(index)` gives the record as the queue holds it.
-  template <typename Record>
-  bool AppendSorted(CEdgeBufDiskQ* queue, const Record& record) {
+  template <typename Record, typename Prefetch>
+  bool AppendSorted(CEdgeBufDiskQ* queue, const Record& record, const Prefetch& prefetch) {
     std::sort(keys_, keys_ + count_, [&](const LoadKey& p, const LoadKey& q) {
       if (p.x != q.x) return p.x < q.x;
       if (p.y != q.y) return p.y < q.y;
@@ -173,12 +174,15 @@ class CSortedLoad {
       return p.index < q.index;
     });
     for (size_t i = 0; i < count_; ++i) {
+      if (i + kAhead < count_) prefetch(keys_[i + kAhead].index);
       if (!queue->AddRecord(record(keys_[i].index))) return false;
     }
     return true;
   }
 
  private:
+  // The records are read in key order, scattered over the file: fetched this many keys ahead.
+  static constexpr size_t kAhead = 16;
   size_t room_;
   LoadKey* keys_ = nullptr;
   size_t count_ = 0;
@@ -216,8 +220,16 @@ bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDis
     return e;
   };
   auto turned_at = [&at](uint64_t i) { return Turned(at(i)); };
-  return own.AppendSorted(as_is, at) && turned.AppendSorted(rotated, turned_at) && as_is->EndWrite(0) &&
-         rotated->EndWrite(0);
+  auto prefetch = [records](uint64_t i) {
+    const unsigned char* p = records + i * sizeof(EdgeRecord);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof(EdgeRecord) - 1);
+  };
+  // The mapping's pages are made present in file order first (a fetch ahead does not wait for a page).
+  volatile unsigned char touched = 0;
+  for (size_t b = 0; b < map.Size(); b += 4096) touched = touched + map.Data()[b];
+  return own.AppendSorted(as_is, at, prefetch) && turned.AppendSorted(rotated, turned_at, prefetch) &&
+         as_is->EndWrite(0) && rotated->EndWrite(0);
 }
 
 bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
@@ -262,23 +274,110 @@ bool GenerateBoundaryEdges(const char* input, const char* output) {
   return ok && !CurrentRun().failed;
 }
 
+namespace {
+
+// One layer's relation pieces as the two sweeps write them, each sweep's in its own queue kept in
+// writing order. Split in two, each holds about as many pieces as the layer has edges, so a layer of a
+// few million edges stays in memory where one queue would spill most of its pieces and merge them back.
+struct LayerPieces {
+  CEdgeBufDiskQ own, turned;
+  LayerPieces(uint32_t own_number, uint32_t turned_number) : own(own_number), turned(turned_number) {
+    own.SetSortOnSpill(false);
+    turned.SetSortOnSpill(false);
+  }
+};
+
+// A large array of `count` items, freed with the scope.
+template <typename T>
+class CScratch {
+ public:
+  explicit CScratch(size_t count) : bytes_(count * sizeof(T)) {
+    data_ = bytes_ ? static_cast<T*>(platform::AllocateLargeArray(bytes_)) : nullptr;
+  }
+  ~CScratch() {
+    if (data_) platform::FreeLargeArray(data_, bytes_);
+  }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+  bool Ok() const { return data_ || !bytes_; }
+  T& operator[](size_t i) { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + bytes_ / sizeof(T); }
+
+ private:
+  size_t bytes_;
+  T* data_ = nullptr;
+};
+
+// The layer's relation edge file: its pieces grouped by polygon, within a polygon in writing order (the
+// own-frame sweep's first), numbered; what one queue sorting by polygon would have written. The queue
+// that writes it still sorts by polygon; handed its records in that order, it only checks them.
+bool WriteByPolygon(LayerPieces* p, const char* out) {
+  CEdgeBufDiskQ result(12);
+  result.SetSortMode(kSortByPolygon);
+  if (!p->own.ConcatenateRuns(0) || !p->turned.ConcatenateRuns(0)) return false;
+  const size_t first = size_t(p->own.Total()), n = first + size_t(p->turned.Total());
+  CScratch<int32_t> polygons(n);
+  CScratch<uint32_t> order(n);
+  if (!polygons.Ok() || !order.Ok()) {
+    ReportOutOfMemory();
+    return false;
+  }
+  EdgeRecord r;
+  size_t i = 0;
+  int32_t lo = 0, hi = 0;
+  for (CEdgeBufDiskQ* q : {&p->own, &p->turned}) {
+    while (i < n && q->ReadNext(&r)) {
+      polygons[i++] = r.polygon;
+      lo = i == 1 ? r.polygon : std::min(lo, r.polygon);
+      hi = i == 1 ? r.polygon : std::max(hi, r.polygon);
+    }
+    if (q->Failed()) return false;
+  }
+  if (i != n) return false;
+  const uint64_t range = n ? uint64_t(int64_t(hi) - int64_t(lo)) + 1 : 0;
+  if (range <= 4 * uint64_t(n) + 1024) {
+    // Polygon numbers run densely: a stable counting sort.
+    CScratch<uint32_t> start(size_t(range) + 1);
+    if (!start.Ok()) {
+      ReportOutOfMemory();
+      return false;
+    }
+    std::fill(start.begin(), start.end(), 0u);
+    for (size_t k = 0; k < n; ++k) ++start[size_t(int64_t(polygons[k]) - lo) + 1];
+    for (size_t k = 1; k <= range; ++k) start[k] += start[k - 1];
+    for (size_t k = 0; k < n; ++k) order[start[size_t(int64_t(polygons[k]) - lo)]++] = uint32_t(k);
+  } else {
+    // Numbers far apart: written as they came, for the queue to sort.
+    for (size_t k = 0; k < n; ++k) order[k] = uint32_t(k);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = order[k];
+    CEdgeBufDiskQ* q = from < first ? &p->own : &p->turned;
+    const int64_t index = int64_t(from < first ? from : from - first);
+    if (!q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) || !result.AddRecord(r)) return false;
+  }
+  p->own.Reset();
+  p->turned.Reset();
+  return result.EndWrite(1) && WriteEdgeFileDbe(out, &result);
+}
+
+}  // namespace
+
 bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode) {
   CEdgeBufDiskQ a_as_is(1), a_turned(3), b_as_is(2), b_turned(4);
-  CEdgeBufDiskQ result_a(12), result_b(13);
-  result_a.SetSortMode(kSortByPolygon);
-  result_b.SetSortMode(kSortByPolygon);
+  LayerPieces pieces_a(12, 14), pieces_b(13, 15);
   bool ok = LoadRotatedSweepQueues(a, &a_as_is, &a_turned) && LoadRotatedSweepQueues(b, &b_as_is, &b_turned);
-  g_out = RelationOutput{&result_a, &result_b, false, true};
+  g_out = RelationOutput{&pieces_a.own, &pieces_b.own, false, true};
   ok = ok && RelationSweep(&a_as_is, &b_as_is, mode) && g_out.ok;
   a_as_is.Reset();
   b_as_is.Reset();
-  g_out.turned = true;
+  g_out = RelationOutput{&pieces_a.turned, &pieces_b.turned, true, true};
   ok = ok && RelationSweep(&a_turned, &b_turned, mode) && g_out.ok;
   a_turned.Reset();
   b_turned.Reset();
   g_out = RelationOutput{};
-  ok = ok && result_a.EndWrite(1) && WriteEdgeFileDbe(out_a, &result_a) && result_b.EndWrite(1) &&
-       WriteEdgeFileDbe(out_b, &result_b);
+  ok = ok && WriteByPolygon(&pieces_a, out_a) && WriteByPolygon(&pieces_b, out_b);
   if (!ok) {
     LogRunMessage("ERROR> CANNOT GENERATE '%s' AND '%s' EDGES...", out_a, out_b);
     MarkRunFailed();

@@ -269,6 +269,52 @@ TEST_F(ChecksTest, SweepQueuesLoadedInOrderEqualTheQueuesOwnSort) {
   EXPECT_TRUE(CurrentRun().failed);
 }
 
+// A relation edge file lists its pieces by polygon and numbered; within a polygon the own-frame sweep's
+// pieces (in sweep order) come before the turned sweep's vertical ones. Polygon numbers far apart order
+// the pieces as close ones do.
+TEST_F(ChecksTest, RelationEdgesAreGroupedByPolygonInWritingOrder) {
+  WriteBoundary("A", {{0, 0, 100, 100}, {200, 0, 300, 100}, {50, 150, 250, 250}, {400, 0, 500, 300}});
+  WriteBoundary("B", {{50, 50, 450, 200}, {120, 260, 180, 400}});
+  // The same layers with polygon numbers 1, 2, 3 made 7, 5,000,000 and 2,000,000,000.
+  auto renumbered = [this](const char* from, const char* to) {
+    const int32_t numbers[] = {0, 7, 5000000, 2000000000, 2000000001};
+    CEdgeBufDiskQ q(5);
+    q.SetSortMode(kSortByPolygon);
+    for (EdgeRecord e : ReadDbe(from)) {
+      e.polygon = numbers[e.polygon];
+      ASSERT_TRUE(q.AddRecord(e));
+    }
+    ASSERT_TRUE(q.EndWrite(1));
+    ASSERT_TRUE(WriteEdgeFileDbe(to, &q));
+  };
+  renumbered("A", "SA");
+  renumbered("B", "SB");
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  ASSERT_TRUE(GenerateRelationEdges("SA", "SB", "QA", "QB", 1));
+  for (const auto& [dense, sparse] : {std::pair{"RA", "QA"}, std::pair{"RB", "QB"}}) {
+    const std::vector<EdgeRecord> d = ReadDbe(dense), s = ReadDbe(sparse);
+    ASSERT_EQ(d.size(), s.size());
+    ASSERT_FALSE(d.empty());
+    for (size_t i = 0; i < d.size(); ++i) {
+      EXPECT_EQ(d[i].seq, int32_t(i));
+      EXPECT_EQ(s[i].seq, int32_t(i));
+      EXPECT_EQ(Seg(int(d[i].x1), int(d[i].y1), int(d[i].x2), int(d[i].y2)),
+                Seg(int(s[i].x1), int(s[i].y1), int(s[i].x2), int(s[i].y2))) << dense << " " << i;
+      EXPECT_EQ(d[i].flags, s[i].flags);
+      if (i == 0) continue;
+      EXPECT_LE(d[i - 1].polygon, d[i].polygon) << dense << " " << i;
+      if (d[i - 1].polygon != d[i].polygon) continue;
+      // Within a polygon: no non-vertical piece after a vertical one; the non-vertical ones as the sweep
+      // finished them, by their right ends.
+      const bool prev_vertical = d[i - 1].x1 == d[i - 1].x2, vertical = d[i].x1 == d[i].x2;
+      EXPECT_FALSE(prev_vertical && !vertical) << dense << " " << i;
+      if (!prev_vertical && !vertical) {
+        EXPECT_LE(d[i - 1].x2, d[i].x2) << dense << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
   // ENCLOSE: A inside B with 50 on the left; INTERSECT: A crossing B by 80; spacing: C 120 from B.
   WriteBoundary("A", {{50, 50, 200, 200}});
