@@ -146,6 +146,17 @@ PolygonNode* LowerBound(const SweepLoop& loop, double x, double y) {
   return found;
 }
 
+// LowerBound for a point above `from`, whose line at x lies below y (as every node before it does): the
+// pieces entering at one stop come bottom to top, and the next one mostly starts a few nodes higher.
+// Null when it is not found within a few steps (or lies at the top), for the search from the root.
+PolygonNode* LowerBoundAbove(const PolygonNode* from, double x, double y) {
+  PolygonNode* n = from->next;
+  for (int steps = 0; n && steps < 8; ++steps, n = n->next) {
+    if (PointSide(*n->record, x, y) <= 0) return n;
+  }
+  return nullptr;
+}
+
 // ---- events --------------------------------------------------------------------------------------------
 
 void QueueEnd(SweepLoop& loop, PolygonNode* n) {
@@ -275,7 +286,8 @@ void InsertFresh(SweepContext& ctx, SweepLoop& loop) {
   PolygonNode* previous = nullptr;
   for (PolygonNode* n : loop.fresh) {
     EdgeRingRecord* r = n->record;
-    PolygonNode* pos = LowerBound(loop, stop, r->y1);
+    PolygonNode* pos = previous && previous->record->y1 < r->y1 ? LowerBoundAbove(previous, stop, r->y1) : nullptr;
+    if (!pos) pos = LowerBound(loop, stop, r->y1);
     if (previous && previous->record->y1 == r->y1) {
       // Entering pieces at one point keep their order: start after the previous one.
       if (!pos || AtOrBefore(pos, previous, stop, r->y1)) pos = previous->next;
