@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <vector>
 
 #include "editor/database/bool_adapters.h"
 #include "editor/database/boundary.h"
@@ -27,6 +28,7 @@
 #include "geometry/polygon_builder.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -76,6 +78,10 @@ Rect ExtentOf(const std::vector<Point>& points) {
   return r;
 }
 
+// Bundles of at least this many path wires build their outlines on up to kOutlineThreads threads.
+constexpr size_t kWiresPerThread = 512;
+constexpr size_t kOutlineThreads = 4;
+
 // Track edges of one side.
 struct Tracks {
   const WireSide& s;
@@ -120,6 +126,8 @@ bool CCellDoc::AutoWirePorts(const WireRunArgs& run) const {
     datatype = def->datatype;
   }
   if (CDocFrame* frame = DocFrame()) frame->PathOverrides().Apply(&width, &type, &begin_ext, &end_ext);
+  std::vector<std::unique_ptr<CPath>> paths;
+  paths.reserve(size_t(std::max(0, run.wires)));
   for (int i = 0; i < run.wires; ++i) {
     // The side of the larger pitch places its end by the alignment; the other centres it on its track.
     const double u1 = a.x + i * p1 + (p1 >= p2 ? align : a.width / 2);
@@ -137,7 +145,13 @@ bool CCellDoc::AutoWirePorts(const WireRunArgs& run) const {
     path->SetExtensions(std::make_pair(begin_ext, end_ext));
     path->SetWidth(width);
     path->SetCentre(centre);
-    path->Rebuild();
+    paths.push_back(std::move(path));
+  }
+  // Each wire's outline is its own union run and touches nothing shared, so a long bundle builds its
+  // outlines on a few threads; the wires keep their order.
+  platform::ParallelFor(paths.size(), [&](size_t i) { paths[i]->Rebuild(); },
+                        paths.size() >= kWiresPerThread ? kOutlineThreads : 1);
+  for (std::unique_ptr<CPath>& path : paths) {
     if (path->GetVertexCount() < 2) {
       platform::LogText(platform::kLogWarning, "Warning>  Length of path must be more than zero.\r\n");
       continue;

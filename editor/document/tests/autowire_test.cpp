@@ -162,6 +162,31 @@ TEST_F(AutoWireTest, BandsOfOneOutlineAreCleanedOnceAndMoved) {
   }
 }
 
+// A long bundle of paths builds its outlines on several threads: each outline is the one the path
+// builds alone, and the wires come in track order.
+TEST_F(AutoWireTest, LongPathBundlesGiveEachPathItsOwnOutline) {
+  CObjArray wires;
+  ASSERT_TRUE(BuildAutoWiring(*doc_, Run("V", 1500, "different", "C", {0, 100, 1, 10, 1, 0}, {40, 0, 0.5, 10, 1.2, 0}),
+                              &wires));
+  ASSERT_EQ(wires.GetSize(), 1500);
+  int32_t last_x = INT32_MIN;
+  for (CObj* w : wires) {
+    auto* path = dynamic_cast<CPath*>(w);
+    ASSERT_NE(path, nullptr);
+    EXPECT_GT(path->GetCentre().front().x, last_x);
+    last_x = path->GetCentre().front().x;
+    CPath alone;
+    alone.SetWidth(path->GetWidth());
+    alone.SetPathType(path->GetPathType());
+    alone.SetExtensions(path->GetExtensions());
+    alone.SetCentre(path->GetCentre());
+    alone.Rebuild();
+    EXPECT_EQ(alone.GetOutlinePoints(), path->GetOutlinePoints());
+    EXPECT_EQ(alone.GetBox(), path->GetBox());
+    delete w;
+  }
+}
+
 TEST_F(AutoWireTest, AroundACorner) {
   AutoWiringHVParams p;
   p.corner = "LEFTBOTTOM";
