@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
       points += out.size();
     }
     Report("outlines: 10^5 twenty-point round", Now() - t);
-    std::printf("  points=%zu\n", points);
+    std::printf("  points=%zu traced=%lld\n", points, (long long)outliner.TracedCount());
   }
   if (wanted("chopping")) {
     for (int teeth : {50000, 100000}) {

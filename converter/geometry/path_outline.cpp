@@ -707,7 +707,10 @@ bool CPathOutliner::Build(const PathShape& path, std::vector<Point>* outline) {
   if (path.count == 2) return TwoPoint(path, outline);
   if (!BuildLoop(path)) return false;
   Trace& t = *trace_;
-  if (t.Order(work_->loop) && t.FindKites() && t.Clear() && t.Vertices(outline)) return true;
+  if (t.Order(work_->loop) && t.FindKites() && t.Clear() && t.Vertices(outline)) {
+    ++traced_;
+    return true;
+  }
   return SweepLoop(outline);
   return SweepLoop(outline);
 }

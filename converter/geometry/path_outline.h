@@ -45,6 +45,8 @@ class CPathOutliner {
 
   bool Build(const PathShape& path, std::vector<Point>* outline);
   bool BuildBySweep(const PathShape& path, std::vector<Point>* outline);
+  // Outlines Build traced without the sweep so far (tests and benches watch the share).
+  int64_t TracedCount() const { return traced_; }
 
  private:
   struct Work;
@@ -54,6 +56,7 @@ class CPathOutliner {
   bool SweepLoop(std::vector<Point>* outline);
   std::unique_ptr<Work> work_;
   std::unique_ptr<Trace> trace_;
+  int64_t traced_ = 0;
 };
 
 // Appends `p` to `list` and drops what became redundant at the tail: a repeat of the point before, or a

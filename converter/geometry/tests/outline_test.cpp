@@ -186,6 +186,7 @@ TEST(PathOutline, ManyPointPathsMatchTheSweep) {
       pick(0, 3), style(0, 5);
   const int types[] = {0, 1, 2, 4};
   CPathOutliner outliner;
+  int64_t built = 0;
   for (int i = 0; i < 30000; ++i) {
     std::vector<Point> c{{coord(rng), coord(rng)}};
     const int n = count(rng), form = style(rng);
@@ -206,9 +207,23 @@ TEST(PathOutline, ManyPointPathsMatchTheSweep) {
     const bool w = outliner.BuildBySweep(s, &swept);
     ASSERT_EQ(t, w) << Text(c) << " width " << s.width << " type " << s.end_type;
     if (t) {
+      ++built;
       ASSERT_EQ(Text(traced), Text(swept)) << Text(c) << " width " << s.width << " type " << s.end_type;
     }
   }
+  // The comparison is worth something only if many of them were traced (28% with this seed: the wide
+  // paths overlap themselves and go to the sweep).
+  EXPECT_GT(outliner.TracedCount(), built / 5) << built;
+  // A twenty-point round zigzag, each of its 18 inner corners cut where the sides cross, is traced.
+  std::vector<Point> zigzag;
+  for (int k = 0; k < 20; ++k) zigzag.push_back({k * 1000, (k % 2) * 1000});
+  const int64_t before = outliner.TracedCount();
+  std::vector<Point> traced, swept;
+  PathShape s{zigzag.data(), 20, 200, 1, 0, 0, 100};
+  ASSERT_TRUE(outliner.Build(s, &traced));
+  EXPECT_EQ(outliner.TracedCount(), before + 1);
+  ASSERT_TRUE(outliner.BuildBySweep(s, &swept));
+  EXPECT_EQ(Text(traced), Text(swept));
 }
 
 // A Manhattan path whose mitre corner comes out of the loop at -502.00000000000006: the edge one unit in
