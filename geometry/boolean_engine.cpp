@@ -229,6 +229,12 @@ void BooleanEngine::RemoveNode(SweepNode* n) {
 // Places a gathered node before the first active node that lies above it, never before the node
 // gathered just before it in this column.
 void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
+  // Most often (the top of a box after its bottom) the node belongs right after the one gathered
+  // before it: the next active node lies above it. That is where the search below ends too.
+  if (afterNode && (!afterNode->next || Order(afterNode->next->edge, node->edge, curX_) == 1)) {
+    InsertAfter(node, afterNode);
+    return;
+  }
   int afterRank = afterNode ? Rank(afterNode) : -1;
   SweepNode* cur = root_;
   SweepNode* parent = nullptr;
@@ -265,14 +271,33 @@ void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
   while (node->parent && node->priority > node->parent->priority) RotateUp(node);
 }
 
+void BooleanEngine::InsertAfter(SweepNode* node, SweepNode* after) {
+  SweepNode* parent = after;
+  bool left = false;
+  if (after->right) {
+    parent = after->right;
+    while (parent->left) parent = parent->left;
+    left = true;
+  }
+  node->parent = parent;
+  if (left) {
+    parent->left = node;
+  } else {
+    parent->right = node;
+  }
+  for (SweepNode* a = parent; a; a = a->parent) ++a->size;
+  node->prev = after;
+  node->next = after->next;
+  if (after->next) after->next->prev = node; else top_ = node;
+  after->next = node;
+  while (node->parent && node->priority > node->parent->priority) RotateUp(node);
+}
+
 // ---- records ----------------------------------------------------------------------------------------
 
-double BooleanEngine::ColumnY(SweepEdge* e) {
-  if (e->columnStamp != columnCounter_) {
-    e->columnStamp = columnCounter_;
-    e->columnY = e->sy1 == e->sy2 ? e->sy1 : SlantedHeight(e, curX_);
-  }
-  return e->columnY;
+void BooleanEngine::FillColumnY(SweepEdge* e) {
+  e->columnStamp = columnCounter_;
+  e->columnY = e->sy1 == e->sy2 ? e->sy1 : SlantedHeight(e, curX_);
 }
 
 void BooleanEngine::PushEnd(SweepEdge* e) {

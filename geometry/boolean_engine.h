@@ -126,7 +126,12 @@ class BooleanEngine {
   // The rest of `e` from (x, y) on, as a new record outside the output, with its own loop set.
   SweepEdge* SplitOff(SweepEdge* e, double x, double y);
   void RestartPiece(SweepEdge* e, double x, double y);
-  double ColumnY(SweepEdge* e);  // height at the current column
+  // Height at the current column, worked out once per column and piece.
+  double ColumnY(SweepEdge* e) {
+    if (e->columnStamp != columnCounter_) FillColumnY(e);
+    return e->columnY;
+  }
+  void FillColumnY(SweepEdge* e);
   void PushEnd(SweepEdge* e);
 
   // Post-processing of complete loop sets.
@@ -184,6 +189,7 @@ class BooleanEngine {
   // Whether the next piece above that goes on right of column x lies on the same line as the node's.
   bool CoincidentAbove(SweepNode* node, double x);
   void InsertGathered(SweepNode* node, SweepNode* afterNode);
+  void InsertAfter(SweepNode* node, SweepNode* after);  // as the next node after `after`
   void TestCrossing(SweepEdge* p, SweepEdge* q, double x);
   void SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy);
   double NextEndX();
