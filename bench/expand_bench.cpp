@@ -22,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -282,6 +283,14 @@ struct Result {
   bool ok = false;
 };
 
+// The process's processor time (user and system): on a busy machine wall time also counts the waits
+// for a core and for the disk.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // In a child: one engine run; the result line goes into `out`.
 void RunEngine(const std::string& folder, int mode, const std::string& out) {
   engine::CRunSetup setup;
@@ -294,6 +303,7 @@ void RunEngine(const std::string& folder, int mode, const std::string& out) {
     platform::CreateFolders(work);
     const long opens_before = g_opens.load();
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     double hcell_seconds = -1;
     bool ok = engine::OpenRunInputs((folder + "/bench.prj").c_str(), "TOP", nullptr, nullptr, nullptr);
     run.verify_dir = run.work_dir = work;
@@ -305,9 +315,10 @@ void RunEngine(const std::string& folder, int mode, const std::string& out) {
     }
     ok = ok && engine::ExpandCells();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = CpuSeconds() - cpu0;
     const long opens = g_opens.load() - opens_before;
     std::ostringstream s;
-    s << "ok=" << (ok ? 1 : 0) << " seconds=" << seconds << " hcell=" << hcell_seconds << " opens=" << opens;
+    s << "ok=" << (ok ? 1 : 0) << " seconds=" << seconds << " cpu=" << cpu << " hcell=" << hcell_seconds << " opens=" << opens;
     for (int l = 0; l < kLayers && ok; ++l) {
       engine::LayerMeasure m;
       ok = engine::MeasureLayerEdgeFile(work + "/L" + std::to_string(l + 1) + ".DAT", &m);
@@ -408,9 +419,10 @@ int main(int argc, char** argv) {
         engine_lines[mode] = line;
         long long polygons = 0;
         const std::string area = Totals(line, &polygons);
-        std::printf("case=%s n=%lld flattened=%lld mode=%s seconds=%s polygons=%lld area=%s files_opened=%s "
+        std::printf("case=%s n=%lld flattened=%lld mode=%s seconds=%s cpu=%s polygons=%lld area=%s files_opened=%s "
                     "peak_rss_kb=%ld%s%s\n",
-                    kind.c_str(), n, flattened, mode ? "cell" : "flat", Field(line, "seconds").c_str(), polygons,
+                    kind.c_str(), n, flattened, mode ? "cell" : "flat", Field(line, "seconds").c_str(),
+                    Field(line, "cpu").c_str(), polygons,
                     area.c_str(), Field(line, "opens").c_str(), peak, mode ? " hcell_seconds=" : "",
                     mode ? Field(line, "hcell").c_str() : "");
         if (Field(line, "ok") != "1") status = 1;
@@ -434,9 +446,9 @@ int main(int argc, char** argv) {
         const std::string theirs = Field(text, key);  // KLayout lists only the layers the stream holds
         same = same && (theirs.empty() ? "0:0" : theirs) == Field(engine_lines[0], key);
       }
-      std::printf("case=%s n=%lld flattened=%lld mode=klayout seconds=%s polygons=%lld area=%s wall_seconds=%.3f "
+      std::printf("case=%s n=%lld flattened=%lld mode=klayout seconds=%s cpu=%s polygons=%lld area=%s wall_seconds=%.3f "
                   "peak_rss_kb=%s same_layers=%s\n",
-                  kind.c_str(), n, flattened, Field(text, "seconds").c_str(), polygons, area.c_str(), wall,
+                  kind.c_str(), n, flattened, Field(text, "seconds").c_str(), Field(text, "cpu").c_str(), polygons, area.c_str(), wall,
                   Field(text, "peak_rss_kb").c_str(), same ? "yes" : "no");
     }
   }
