@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 struct ChildRun {
   int status = -1;
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time
   long peak_kb = 0;
   std::string output;
 };
@@ -51,6 +52,8 @@ inline ChildRun RunChild(const std::string& program, const std::vector<std::stri
   r.seconds = std::chrono::duration<double>(Clock::now() - t).count();
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.peak_kb = usage.ru_maxrss;
+  r.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   platform::ReadWholeFile(log, &r.output);
   return r;
 }

@@ -20,17 +20,17 @@ for r in windows.split(";"):
 
 
 def timed(name, op, merge_count=False):
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     r = op()
-    seconds = time.perf_counter() - t0
+    seconds, cpu = time.perf_counter() - t0, time.process_time() - c0
     # sized() and minkowski_sum() leave overlapping polygons apart: their polygons are counted merged,
     # outside the time, as the checker writes them.
     counted = r
     if merge_count:
         r.min_coherence = False
         counted = r.merged()
-    print("op=%s seconds=%.3f polygons=%d area=%d peak_rss_kb=%d" %
-          (name, seconds, counted.count(), r.area(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+    print("op=%s seconds=%.3f cpu_seconds=%.3f polygons=%d area=%d peak_rss_kb=%d" %
+          (name, seconds, cpu, counted.count(), r.area(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
     return r
 
 

@@ -3,12 +3,12 @@
 // raw first layer, GROW (0.1, 0.2, 0, 0.1), OCTBIAS 0.1, CORNER INSIDE 0.05, SELECT INSIDE, OUTSIDE,
 // TOUCH, OVERLAP and ENCLOSE of A against B, OVERLAP [2:3], WINDOW with 49 rectangles in EDGE and
 // TRAPEZOID, PLENGTH LT 2 and RELOCATE, each from layer files to the output layer file with its I/O, as
-// `edgetool` child processes (wall time and peak RSS; polygons and area from `edgetool stats`). Each
-// operation's child but merge's also prints its output's stats line, whose polygon count is a merge
-// sweep of the output; the `stats` child's time is taken off, as KLayout's side counts its polygons
-// outside the time (`stats_seconds` gives what was taken off). In the
+// `edgetool` child processes (wall time, processor time and peak RSS; polygons and area from
+// `edgetool stats`). Each operation's child but merge's also prints its output's stats line, whose
+// polygon count is a merge sweep of the output; the `stats` child's times are taken off, as KLayout's
+// side counts its polygons outside the time (`stats_seconds` gives the wall time taken off). In the
 // same run `klayout -b -r bench/klayout_layer_ops.py` times each Region counterpart alone when klayout
-// is installed.
+// is installed. On a loaded machine `cpu_seconds` is the steadier figure.
 // Usage: layer_ops_bench A.txt B.txt [folder]   (default: a new temporary folder, removed)
 #include <algorithm>
 #include <cmath>
@@ -26,10 +26,10 @@ namespace {
 
 using namespace box_bench;
 
-void Line(const char* engine, const std::string& op, double seconds, const std::string& polygons,
+void Line(const char* engine, const std::string& op, double seconds, double cpu_seconds, const std::string& polygons,
           const std::string& area, long peak_kb, double stats_seconds = -1) {
-  std::printf("engine=%s op=%s seconds=%.3f polygons=%s area=%s peak_rss_kb=%ld", engine, op.c_str(), seconds,
-              polygons.c_str(), area.c_str(), peak_kb);
+  std::printf("engine=%s op=%s seconds=%.3f cpu_seconds=%.3f polygons=%s area=%s peak_rss_kb=%ld", engine,
+              op.c_str(), seconds, cpu_seconds, polygons.c_str(), area.c_str(), peak_kb);
   if (stats_seconds >= 0) std::printf(" stats_seconds=%.3f", stats_seconds);
   std::printf("\n");
 }
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
       ++failures;
       return;
     }
-    const double taken_off = prints_stats ? s.seconds : 0;
-    Line("edge", name, std::max(0.0, r.seconds - taken_off), Value(s.output, "polygons"), Value(s.output, "area"),
-         r.peak_kb, taken_off);
+    const double taken_off = prints_stats ? s.seconds : 0, cpu_taken_off = prints_stats ? s.cpu_seconds : 0;
+    Line("edge", name, std::max(0.0, r.seconds - taken_off), std::max(0.0, r.cpu_seconds - cpu_taken_off),
+         Value(s.output, "polygons"), Value(s.output, "area"), r.peak_kb, taken_off);
   };
   for (const auto& [file, layer] : {std::pair{a_txt, "A"}, std::pair{b_txt, "B"}}) {
     const ChildRun w = edgetool({"boxes", file, layer});
@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
                                   log);
       for (size_t at = k.output.find("op="); at != std::string::npos; at = k.output.find("op=", at + 1))
         Line("klayout", Value(k.output, "op", at), std::atof(Value(k.output, "seconds", at).c_str()),
+             std::atof(Value(k.output, "cpu_seconds", at).c_str()),
              Value(k.output, "polygons", at), Value(k.output, "area", at),
              std::atol(Value(k.output, "peak_rss_kb", at).c_str()));
       if (k.status != 0) std::fprintf(stderr, "klayout failed:\n%s", k.output.c_str());
