@@ -22,6 +22,10 @@ namespace {
 // strokes run long, and a stamp would hold every pixel of them).
 constexpr int64_t kStampSide = 512;
 
+// The errors' lines wait for one call of this many. Lines and labels are all drawn in the error colour
+// and the same raster op, so the order they reach the picture in leaves its pixels as they are.
+constexpr size_t kLineBatch = 4096;
+
 }  // namespace
 
 struct CVerificationMarkSource::ErrorLabel {
@@ -99,6 +103,13 @@ platform::Color ErrorColour(const platform::Painter& surface, const CCellDrawer&
 
 }  // namespace
 
+void CVerificationMarkSource::DrawLines(CLayoutPainter& painter, const platform::Pen& wide) {
+  if (lines_.empty()) return;
+  painter.Surface()->SetPen(wide);
+  painter.Segments(lines_);
+  lines_.clear();
+}
+
 void CVerificationMarkSource::FetchAhead(const CErrorList& list, size_t k) const {
   // The records found lie far apart in a large list, and the picture's own drawing has pushed them out
   // of the caches: each is asked for a few turns before it is read, its shapes and their points in
@@ -134,15 +145,19 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
     const int64_t w = std::llabs(int64_t(drawer.PixelX(r.box.right)) - drawer.PixelX(r.box.left));
     const int64_t h = std::llabs(int64_t(drawer.PixelY(r.box.top)) - drawer.PixelY(r.box.bottom));
     if (w <= threshold && h <= threshold) continue;
-    surface->SetPen(wide);
     // Open lists first, then the closed ones, each in file order.
     for (int pass = 0; pass < 2; ++pass)
       for (const ErrorShape& s : list->Shapes(r)) {
         if (s.closed != (pass == 1) || s.count == 0) continue;
         const Point* pts = list->ShapePoints(s);
-        painter.MoveTo(drawer.ToPixel(pts[0]));
-        for (uint32_t i = 1; i < s.count; ++i) painter.LineTo(drawer.ToPixel(pts[i]));
+        platform::PixPoint from = drawer.ToPixel(pts[0]);
+        for (uint32_t i = 1; i < s.count; ++i) {
+          const platform::PixPoint to = drawer.ToPixel(pts[i]);
+          lines_.push_back({from, to});
+          from = to;
+        }
       }
+    if (lines_.size() >= kLineBatch) DrawLines(painter, wide);
     if (messages && r.has_message) {
       surface->SetPen(thin);
       // The label exists only while it is drawn.
@@ -155,6 +170,7 @@ void CVerificationMarkSource::DrawVerificationErrors(CLayoutPainter& painter, co
       DrawErrorLabel(painter, drawer, label);
     }
   }
+  DrawLines(painter, wide);
   surface->SetPen(before);
 }
 
@@ -181,11 +197,9 @@ void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, con
     const int64_t w = std::llabs(int64_t(drawer.PixelX(e.box.right)) - drawer.PixelX(e.box.left));
     const int64_t h = std::llabs(int64_t(drawer.PixelY(e.box.top)) - drawer.PixelY(e.box.bottom));
     if (w <= threshold && h <= threshold) continue;
-    surface->SetPen(wide);
-    for (const RtDrcSegment& s : e.segments) {
-      painter.MoveTo(drawer.ToPixel(placement.Map(s.a)));
-      painter.LineTo(drawer.ToPixel(placement.Map(s.b)));
-    }
+    for (const RtDrcSegment& s : e.segments)
+      lines_.push_back({drawer.ToPixel(placement.Map(s.a)), drawer.ToPixel(placement.Map(s.b))});
+    if (lines_.size() >= kLineBatch) DrawLines(painter, wide);
     if (options.show_messages && e.has_message) {
       surface->SetPen(thin);
       CText label;
@@ -198,6 +212,7 @@ void CVerificationMarkSource::DrawRealTimeDrcErrors(CLayoutPainter& painter, con
       drawer.DrawOverlayLabel(painter, label);
     }
   }
+  DrawLines(painter, wide);
   surface->SetPen(before);
 }
 

@@ -28,6 +28,8 @@ class CVerificationMarkSource : public CViewMarkSource {
   void DrawErrorLabel(CLayoutPainter& painter, CCellDrawer& drawer, const ErrorLabel& label);
   // Asks the memory for what the records found after the k-th will read.
   void FetchAhead(const CErrorList& list, size_t k) const;
+  // Draws the lines gathered so far in the wide pen, in one call, and empties the list.
+  void DrawLines(CLayoutPainter& painter, const platform::Pen& wide);
 
   CCellView* view_;
   std::vector<uint32_t> found_;
@@ -35,6 +37,7 @@ class CVerificationMarkSource : public CViewMarkSource {
   // Most errors share a few messages, and stamping a label's pixels costs far less than stroking it.
   std::map<std::pair<int32_t, double>, std::vector<platform::PixPoint>> stamps_;
   std::vector<platform::PixPoint> stamped_;
+  std::vector<platform::PixSegment> lines_;
 };
 
 // Makes every cell view draw its document's verification errors.

@@ -31,6 +31,13 @@ struct PixPoint {
   bool operator==(const PixPoint&) const = default;
 };
 
+// A line from `a` towards `b`.
+struct PixSegment {
+  PixPoint a;
+  PixPoint b;
+  bool operator==(const PixSegment&) const = default;
+};
+
 // left/top inclusive, right/bottom exclusive when drawn.
 struct PixRect {
   int32_t left = 0;
@@ -156,6 +163,17 @@ class Painter {
   virtual void LineTo(int x, int y) = 0;
   virtual PixPoint CurrentPosition() const = 0;
   virtual void Polyline(const std::vector<PixPoint>& pts) = 0;
+  // Separate lines, each drawn as MoveTo(a) then LineTo(b) would draw it (b left out, a styled pen's
+  // pattern starting at a), in list order; the current position is left as it was. Many short lines in
+  // one call: a surface may set up its pen once for all of them.
+  virtual void Segments(const std::vector<PixSegment>& segments) {
+    const PixPoint at = CurrentPosition();
+    for (const PixSegment& s : segments) {
+      MoveTo(s.a.x, s.a.y);
+      LineTo(s.b.x, s.b.y);
+    }
+    MoveTo(at.x, at.y);
+  }
 
   // Filled shapes: interior in the brush, outline in the pen.
   virtual void Rectangle(const PixRect& r) = 0;

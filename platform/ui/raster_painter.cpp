@@ -4,6 +4,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/base/large_memory.h"
 #include "platform/base/line_pixels.h"
@@ -284,6 +285,35 @@ void CRasterPainter::LineTo(int x, int y) {
 void CRasterPainter::Polyline(const std::vector<PixPoint>& pts) {
   int phase = 0;
   for (size_t i = 1; i < pts.size(); ++i) StrokeSegment(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, phase);
+}
+
+void CRasterPainter::Segments(const std::vector<PixSegment>& segments) {
+  const Pen& pen = s_.pen;
+  if (segments.empty() || pen.style == PenStyle::kNull || ClippedAway()) return;
+  if (pen.width <= 1 || pen.style != PenStyle::kSolid) {
+    for (const PixSegment& g : segments) {
+      int phase = 0;
+      StrokeSegment(g.a.x, g.a.y, g.b.x, g.b.y, phase);
+    }
+    return;
+  }
+  // Wide solid lines: the pen is set once and QPainter's raster engine still fills each line on its
+  // own, so the pixels and their raster-op combination are those of one call per line.
+  Color colour = pen.color;
+  if (!Prepare(s_.op, colour)) return;
+  QPainter& p = P();
+  p.setPen(QPen(ToQColor(colour), pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  p.setBrush(Qt::NoBrush);
+  QLineF lines[256];
+  for (size_t done = 0; done < segments.size();) {
+    const size_t n = std::min(segments.size() - done, std::size(lines));
+    for (size_t i = 0; i < n; ++i) {
+      const PixSegment& g = segments[done + i];
+      lines[i] = QLineF(g.a.x + 0.5, g.a.y + 0.5, g.b.x + 0.5, g.b.y + 0.5);
+    }
+    p.drawLines(lines, int(n));
+    done += n;
+  }
 }
 
 void CRasterPainter::StrokeClosed(const std::vector<PixPoint>& pts) {

@@ -70,6 +70,7 @@ class CRasterPainter : public Painter {
   void LineTo(int x, int y) override;
   PixPoint CurrentPosition() const override { return s_.position; }
   void Polyline(const std::vector<PixPoint>& pts) override;
+  void Segments(const std::vector<PixSegment>& segments) override;
 
   void Rectangle(const PixRect& r) override;
   void Polygon(const std::vector<PixPoint>& pts) override;

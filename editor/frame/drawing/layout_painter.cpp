@@ -14,6 +14,7 @@ using platform::Pen;
 using platform::PenStyle;
 using platform::PixPoint;
 using platform::PixRect;
+using platform::PixSegment;
 using platform::RasterOp;
 
 constexpr Pen kNullPen{PenStyle::kNull, 0, 0, false};
@@ -218,6 +219,20 @@ void CLayoutPainter::LineTo(int x, int y) {
   ++items_;
   const PixPoint p = Shifted(x, y);
   WithLinePen(*s, [&] { s->LineTo(p.x, p.y); });
+}
+
+void CLayoutPainter::Segments(const std::vector<PixSegment>& segments) {
+  platform::Painter* s = Surface();
+  if (!s || segments.empty()) return;
+  items_ += int64_t(segments.size());
+  const std::vector<PixSegment>* on = &segments;
+  if (shift_x_ != 0 || shift_y_ != 0) {
+    segments_.resize(segments.size());
+    for (size_t i = 0; i < segments.size(); ++i)
+      segments_[i] = {Shifted(segments[i].a.x, segments[i].a.y), Shifted(segments[i].b.x, segments[i].b.y)};
+    on = &segments_;
+  }
+  WithLinePen(*s, [&] { s->Segments(*on); });
 }
 
 Pen CLayoutPainter::NamePen() { return Pen{PenStyle::kSolid, 1, InstanceNameColor().color, false}; }
@@ -510,6 +525,15 @@ void CImagePainter::NameLineTo(const PixPoint& at) {
   CLayoutPainter::NameLineTo(at);
   const PixPoint p = Shifted(at.x, at.y);
   mask_->LineTo(p.x, p.y);
+}
+
+void CImagePainter::Segments(const std::vector<PixSegment>& segments) {
+  if (!colour_) return;
+  CLayoutPainter::Segments(segments);
+  shifted_.resize(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i)
+    shifted_[i] = {Shifted(segments[i].a.x, segments[i].a.y), Shifted(segments[i].b.x, segments[i].b.y)};
+  mask_->Segments(shifted_);
 }
 
 void CImagePainter::SetPixel(int x, int y) {

@@ -42,6 +42,9 @@ class CLayoutPainter {
   void LineTo(const platform::PixPoint& p) { LineTo(p.x, p.y); }
   virtual void LineTo(int x, int y);
   virtual void NameLineTo(const platform::PixPoint& p);
+  // Separate lines in view pixels, as MoveTo and LineTo per line would draw them, handed to the
+  // surface in one call.
+  virtual void Segments(const std::vector<platform::PixSegment>& segments);
   virtual void SetPixel(int x, int y);
   void SetMaskPass(bool on);
 
@@ -84,6 +87,7 @@ class CLayoutPainter {
   bool path_flag_ = false;
   int hatch_x_ = 0, hatch_y_ = 0;
   int64_t items_ = 0;
+  std::vector<platform::PixSegment> segments_;  // Segments' lines in surface pixels
   platform::Brush brush_{platform::BrushStyle::kNull, 0, {}};
   platform::Color text_ = 0xffffff;
   platform::Color background_ = 0;
@@ -153,6 +157,7 @@ class CImagePainter : public CLayoutPainter {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void NameLineTo(const platform::PixPoint& p) override;
+  void Segments(const std::vector<platform::PixSegment>& segments) override;
   void SetPixel(int x, int y) override;
   void StrokeOnSurfaces(bool names, const std::function<void(platform::Painter*, int dx, int dy)>& draw) override;
   platform::Painter* Surface() const override { return colour_.get(); }
@@ -166,4 +171,5 @@ class CImagePainter : public CLayoutPainter {
   std::unique_ptr<platform::Painter> colour_;
   std::unique_ptr<platform::Painter> mask_;
   int width_, height_;
+  std::vector<platform::PixSegment> shifted_;
 };

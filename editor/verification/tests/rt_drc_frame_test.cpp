@@ -137,7 +137,8 @@ class RtDrcFrame : public platform::testing::TempDirTest {
     CCell* cell = Doc().GetEditCell();
     return cell->GetObjectSlots() - 1;
   }
-  // The markers the view's mark source draws over its whole area now: each sets the wide pen once.
+  // The markers the view's mark source draws over its whole area now: the lines drawn in the wide pen
+  // (the tests' errors have one segment each).
   int DrawnMarkers() {
     h_->Paint();
     platform::RecordingPainter record({0, 0, 800, 500});
@@ -145,7 +146,11 @@ class RtDrcFrame : public platform::testing::TempDirTest {
     CVerificationMarkSource source(&h_->View());
     source.DrawRealTimeDrcErrors(painter, h_->View().ViewArea());
     int n = 0;
-    for (const std::string& line : record.Lines()) n += line.rfind("SetPen solid 3 ", 0) == 0;
+    bool wide = false;
+    for (const std::string& line : record.Lines()) {
+      if (line.rfind("SetPen ", 0) == 0) wide = line.rfind("SetPen solid 3 ", 0) == 0;
+      n += wide && line.rfind("LineTo ", 0) == 0;
+    }
     return n;
   }
   int TreeErrorItems() const {

@@ -145,6 +145,47 @@ TEST_F(RasterPainterTest, LinesFarPastTheImageDrawOnlyWhatShowsWithTheirDashesIn
   for (int y = 0; y < 10; ++y) EXPECT_EQ(p.GetPixel(5, y), 0u) << y;
 }
 
+TEST_F(RasterPainterTest, SegmentsDrawWhatOneLinePerCallDraws) {
+  // Crossing, overlapping, zero-length and off-picture lines, more than one inner block of them, in
+  // pens of every kind and raster ops that do and do not repeat to the same pixels.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-20, 100);
+  std::vector<PixSegment> segments;
+  for (int i = 0; i < 600; ++i) {
+    const PixPoint a{coordinate(random), coordinate(random)};
+    const int kind = i % 4;  // horizontal, vertical, diagonal, any
+    const PixPoint b = kind == 0 ? PixPoint{coordinate(random), a.y}
+                       : kind == 1 ? PixPoint{a.x, coordinate(random)}
+                       : kind == 2 ? PixPoint{a.x + (i % 13) - 6, a.y + (i % 13) - 6}
+                                   : PixPoint{coordinate(random), coordinate(random)};
+    segments.push_back({a, b});
+  }
+  segments.push_back({{40, 40}, {40, 40}});
+  const Pen pens[] = {{PenStyle::kSolid, 1, kLayer, false}, {PenStyle::kSolid, 3, kLayer, false},
+                      {PenStyle::kDash, 1, kLayer, false}, {PenStyle::kDashDot, 3, kLayer, true}};
+  for (const Pen& pen : pens)
+    for (RasterOp op : {RasterOp::kCopy, RasterOp::kXor, RasterOp::kNot}) {
+      CRasterPainter each(80, 80, kBack), batch(80, 80, kBack);
+      for (CRasterPainter* p : {&each, &batch}) {
+        p->SetPen(pen);
+        p->SetRasterOp(op);
+        p->ClipRect({5, 3, 77, 70}, ClipMode::kReplace);
+        p->MoveTo(11, 12);
+      }
+      for (const PixSegment& s : segments) {
+        each.MoveTo(s.a.x, s.a.y);
+        each.LineTo(s.b.x, s.b.y);
+      }
+      batch.Segments(segments);
+      EXPECT_EQ(batch.CurrentPosition(), (PixPoint{11, 12}));
+      int differing = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) differing += each.GetPixel(x, y) != batch.GetPixel(x, y);
+      EXPECT_EQ(differing, 0) << "pen width " << pen.width << " style " << int(pen.style) << " op " << int(op);
+      EXPECT_GT(CountNot(batch, kBack), 500);
+    }
+}
+
 TEST_F(RasterPainterTest, RectangleExcludesRightAndBottomWithCornersInAnyOrder) {
   for (PixRect r : {PixRect{2, 2, 6, 5}, PixRect{6, 5, 2, 2}}) {
     CRasterPainter p(10, 10, 0xffffff);
