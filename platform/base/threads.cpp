@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <latch>
+#include <system_error>
 
 namespace platform {
 
@@ -60,6 +61,37 @@ bool CWorkerThread::Start(std::function<void(CWorkerThread&)> body) {
 
 void CWorkerThread::Join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+CBackgroundJob::CBackgroundJob(std::function<void()> body) {
+  try {
+    thread_ = std::thread([this, body] { Run(body); });
+  } catch (const std::system_error&) {
+    Run(body);
+  }
+}
+
+CBackgroundJob::~CBackgroundJob() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void CBackgroundJob::Run(const std::function<void()>& body) {
+  std::exception_ptr failure;
+  try {
+    body();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  failure_ = failure;
+  done_ = true;
+  cv_.notify_all();
+}
+
+void CBackgroundJob::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait(lock, [this] { return done_; });
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 struct CMessageQueue::State {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,29 @@ class CWorkerThread {
   // Shared with the thread, which clears it after the function returns, even when the function has
   // destroyed this object.
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// One function started on a thread of its own at construction, for work that can go on beside the
+// caller's until the caller needs its result. Wait returns once the function has returned, from any
+// number of threads, and throws again what the function threw. Without a thread to be had the
+// constructor runs the function itself. The destructor waits and drops an exception nobody collected.
+class CBackgroundJob {
+ public:
+  explicit CBackgroundJob(std::function<void()> body);
+  ~CBackgroundJob();
+  CBackgroundJob(const CBackgroundJob&) = delete;
+  CBackgroundJob& operator=(const CBackgroundJob&) = delete;
+
+  void Wait();
+
+ private:
+  void Run(const std::function<void()>& body);
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
 };
 
 // What a worker hands over: an id and plain values, never pointers to objects the owner may have freed.

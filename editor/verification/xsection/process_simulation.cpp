@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
 #include "platform/base/parallel_for.h"
 #include "platform/base/text.h"
+#include "platform/base/threads.h"
 
 namespace {
 
@@ -243,18 +245,18 @@ void EtchOpening(const std::vector<Point>& p, int64_t t, int64_t u, int32_t d, i
   wall(u, zu, wr, -1);
 }
 
-// The etch's removed material into step.regions and, with `surface`, the new surface into step.profile
-// (an implant keeps the surface and needs only the material).
-void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index, bool surface) {
+// The material an etch of `step` takes from below prev's surface, into `removed` (its pieces, not yet
+// merged), and the material it leaves attached to the bulk, into `rest`. False when it takes nothing.
+bool EtchMaterial(const ProcessStep& prev, const ProcessStep& step, std::vector<BuiltObject>& removed,
+                  std::vector<BuiltObject>& rest) {
   const std::vector<Point> p = RemoveShadowedProfile(prev.profile);
   const int32_t d = int32_t(std::min<double>(step.depth * 1000.0 + 0.5, 2147483647.0));
   const double angle = step.angle;
-  step.regions.clear();
-  if (p.size() < 2 || d <= 0 || !(angle >= 0.0001) || !(angle < 180)) return EndWithoutChange(prev, step);
+  if (p.size() < 2 || d <= 0 || !(angle >= 0.0001) || !(angle < 180)) return false;
   int64_t w = 0;
   if (std::fabs(angle - 90) >= 0.0001) {
     const double offset = d / std::tan(angle * 0.017453292519943295);
-    if (!(std::fabs(offset) < 2147483647.0)) return EndWithoutChange(prev, step);
+    if (!(std::fabs(offset) < 2147483647.0)) return false;
     w = RoundSigned(offset);
   }
   const int64_t uc = RoundSigned(double(step.undercut) * 1000.0);
@@ -267,12 +269,12 @@ void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList&
     // An inward wall's wedge belongs to its own opening only.
     Append(pieces, kept.empty() || own.empty() ? std::move(own) : Minus(own, kept));
   }
-  if (pieces.empty()) return EndWithoutChange(prev, step);
+  if (pieces.empty()) return false;
   std::vector<BuiltObject> e = pieces.size() > 1 ? Union(pieces) : pieces;
   const BuiltObject m = BelowProfileRegion(prev.profile);
   // The pieces of E are apart, so one intersection gives each piece's part under the surface.
-  std::vector<BuiltObject> removed = AndWith(e, m);
-  std::vector<BuiltObject> rest = Minus({m}, removed);
+  removed = AndWith(e, m);
+  rest = Minus({m}, removed);
   // Material cut off from the bulk goes with the etched material.
   for (auto it = rest.begin(); it != rest.end();) {
     if (!IsAttached(*it)) {
@@ -282,15 +284,68 @@ void EtchInto(const ProcessStep& prev, ProcessStep& step, const ProcessStepList&
       ++it;
     }
   }
-  if (removed.size() > 1) removed = Union(removed);
-  step.regions = std::move(removed);
-  if (!surface) return;
+  return true;
+}
+
+std::vector<BuiltObject> Merged(std::vector<BuiltObject> removed) {
+  return removed.size() > 1 ? Union(removed) : removed;
+}
+
+// The etched surface: what the etch leaves, less the cavities of the releases before it, loose pieces
+// with the material under them.
+void SetEtchedSurface(ProcessStep& step, std::vector<BuiltObject> rest, const ProcessStepList& steps, size_t index) {
   std::vector<BuiltObject> cavities;
   for (size_t k = 0; k < index && k < steps.size(); ++k)
     if (steps[k]->operation == kProcessRelease) cavities.insert(cavities.end(), steps[k]->regions.begin(), steps[k]->regions.end());
   rest = Minus(rest, cavities);
   AddCompanions(rest);
   step.profile = UpperChains(rest);
+}
+
+// Whether the film deposited by steps[k] keeps an implant of `terms` out.
+bool BlocksImplant(const ProcessStep& s, const std::vector<MaskTerm>& terms) {
+  if (s.operation != kProcessDeposit) return false;
+  bool blocks = platform::EqualsNoCase(s.layer, "oxidation") || platform::EqualsNoCase(s.layer, "CVD") || s.layer == "~";
+  for (const MaskTerm& t : terms) blocks = blocks || platform::EqualsNoCase(s.layer, t.layer);
+  return blocks;
+}
+
+// The implant's material: what an etch of its depth would take, less the films before it that block it.
+// `ready(k)` returns once steps[k]'s regions are complete.
+std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessStep& step, const ProcessStepList& steps,
+                                        size_t index, const LayerLookup& is_layer, const std::function<void(size_t)>& ready) {
+  std::vector<BuiltObject> removed, rest;
+  if (!EtchMaterial(prev, step, removed, rest)) return {};
+  rest.clear();
+  std::vector<BuiltObject> regions = Merged(std::move(removed));
+  const std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
+  std::vector<BuiltObject> blocking;
+  for (size_t k = 1; k < index && k < steps.size(); ++k) {
+    const ProcessStep& s = *steps[k];
+    if (!BlocksImplant(s, terms)) continue;
+    if (ready) ready(k);
+    blocking.insert(blocking.end(), s.regions.begin(), s.regions.end());
+  }
+  if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking);
+  return regions;
+}
+
+// The deposit's new surface into step.profile; `objects` and `below` are what its regions are made of.
+void DepositSurface(const ProcessStep& prev, ProcessStep& step, std::vector<BuiltObject>& objects, BuiltObject& below) {
+  const int32_t d = TruncToInt32(double(step.depth) * 1000 + 0.5);
+  const std::vector<Point> free = RemoveShadowedProfile(prev.profile);
+  objects.clear();
+  for (size_t i = 0; i + 1 < free.size(); ++i) {
+    const Point &a = free[i], &b = free[i + 1];
+    if (IsVertical(a, b) || a == b) continue;
+    objects.push_back(MakePolygon({a, b, {b.x, SaturateToInt32(int64_t(b.y) - d)}, {a.x, SaturateToInt32(int64_t(a.y) - d)}}));
+  }
+  below = BelowProfileRegion(prev.profile);
+  objects.push_back(below);
+  if (objects.size() > 1) objects = Union(objects);
+  SplitAndMergeRegions(objects);
+  step.profile.clear();
+  if (const BuiltObject* main = MainRegion(objects)) AppendUpperChain(*main, step.profile);
 }
 
 }  // namespace
@@ -400,41 +455,24 @@ void SplitAndMergeRegions(std::vector<BuiltObject>& regions) {
 }
 
 void Deposit(const ProcessStep& prev, ProcessStep& step) {
-  const int32_t d = TruncToInt32(double(step.depth) * 1000 + 0.5);
-  const std::vector<Point> free = RemoveShadowedProfile(prev.profile);
   std::vector<BuiltObject> objects;
-  for (size_t i = 0; i + 1 < free.size(); ++i) {
-    const Point &a = free[i], &b = free[i + 1];
-    if (IsVertical(a, b) || a == b) continue;
-    objects.push_back(MakePolygon({a, b, {b.x, SaturateToInt32(int64_t(b.y) - d)}, {a.x, SaturateToInt32(int64_t(a.y) - d)}}));
-  }
-  const BuiltObject below = BelowProfileRegion(prev.profile);
-  objects.push_back(below);
-  if (objects.size() > 1) objects = Union(objects);
-  SplitAndMergeRegions(objects);
-  step.profile.clear();
-  if (const BuiltObject* main = MainRegion(objects)) AppendUpperChain(*main, step.profile);
+  BuiltObject below;
+  DepositSurface(prev, step, objects, below);
   step.regions = Minus(objects, {below});
 }
 
 void Etch(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index) {
-  EtchInto(prev, step, steps, index, true);
+  step.regions.clear();
+  std::vector<BuiltObject> removed, rest;
+  if (!EtchMaterial(prev, step, removed, rest)) return EndWithoutChange(prev, step);
+  step.regions = Merged(std::move(removed));
+  SetEtchedSurface(step, std::move(rest), steps, index);
 }
 
 void ImplantDiffuse(const ProcessStep& prev, ProcessStep& step, const ProcessStepList& steps, size_t index,
                     const LayerLookup& is_layer) {
-  EtchInto(prev, step, steps, index, false);
+  step.regions = ImplantRegions(prev, step, steps, index, is_layer, nullptr);
   step.profile = prev.profile;
-  std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
-  std::vector<BuiltObject> blocking;
-  for (size_t k = 1; k < index && k < steps.size(); ++k) {
-    const ProcessStep& s = *steps[k];
-    if (s.operation != kProcessDeposit) continue;
-    bool blocks = platform::EqualsNoCase(s.layer, "oxidation") || platform::EqualsNoCase(s.layer, "CVD") || s.layer == "~";
-    for (const MaskTerm& t : terms) blocks = blocks || platform::EqualsNoCase(s.layer, t.layer);
-    if (blocks) blocking.insert(blocking.end(), s.regions.begin(), s.regions.end());
-  }
-  if (!step.regions.empty() && !blocking.empty()) step.regions = Minus(step.regions, blocking);
 }
 
 void Release(ProcessStepList& steps, size_t index) {
@@ -528,16 +566,61 @@ void Simulate(ProcessStepList& steps, const SectionPlane& plane, const CutLine& 
   first.regions.push_back(MakeRect(plane.s0, plane.T - plane.S, plane.s1, plane.T));
   first.profile = {{plane.s0, plane.T - plane.S}, {plane.s1, plane.T - plane.S}};
   const double r0 = plane.s0 * 0.001, r1 = plane.s1 * 0.001;
+  // A step's regions are read only by the implants after it (their blocking films), by a release and
+  // by the pages, never by the next surface: each is finished on a thread of its own while the next
+  // steps go on, with exactly the operands it would get in turn. A job is waited for before its
+  // regions are read; later jobs go first at the end, as they may be waiting for earlier ones.
+  std::vector<std::unique_ptr<platform::CBackgroundJob>> filling(steps.size());
+  const auto ready = [&filling](size_t k) {
+    if (filling[k]) filling[k]->Wait();
+  };
+  struct Joined {
+    std::vector<std::unique_ptr<platform::CBackgroundJob>>& jobs;
+    ~Joined() {
+      for (size_t k = jobs.size(); k-- > 0;) jobs[k].reset();
+    }
+  } joined{filling};
+  const auto ready_all = [&] {
+    for (size_t k = 0; k < filling.size(); ++k) ready(k);
+  };
   for (size_t i = 1; i < steps.size(); ++i) {
     ProcessStep& step = *steps[i];
     const ProcessStep& prev = *steps[i - 1];
     if (step.operation != kProcessDeposit) step.openings = MaskOpenings(step.mask, shapes, line, r0, r1, is_layer);
     switch (step.operation) {
-      case kProcessDeposit: Deposit(prev, step); break;
-      case kProcessEtch: Etch(prev, step, steps, i); break;
-      case kProcessImplant: ImplantDiffuse(prev, step, steps, i, is_layer); break;
-      case kProcessRelease: Release(steps, i); break;
+      case kProcessDeposit: {
+        auto objects = std::make_shared<std::vector<BuiltObject>>();
+        auto below = std::make_shared<BuiltObject>();
+        DepositSurface(prev, step, *objects, *below);
+        filling[i] = std::make_unique<platform::CBackgroundJob>([&step, objects, below] {
+          step.regions = Minus(*objects, {*below});
+        });
+        break;
+      }
+      case kProcessEtch: {
+        step.regions.clear();
+        auto removed = std::make_shared<std::vector<BuiltObject>>();
+        std::vector<BuiltObject> rest;
+        if (!EtchMaterial(prev, step, *removed, rest)) {
+          EndWithoutChange(prev, step);
+          break;
+        }
+        filling[i] = std::make_unique<platform::CBackgroundJob>([&step, removed] { step.regions = Merged(std::move(*removed)); });
+        SetEtchedSurface(step, std::move(rest), steps, i);
+        break;
+      }
+      case kProcessImplant:
+        step.profile = prev.profile;
+        filling[i] = std::make_unique<platform::CBackgroundJob>([&steps, &step, &prev, &is_layer, &ready, i] {
+          step.regions = ImplantRegions(prev, step, steps, i, is_layer, ready);
+        });
+        break;
+      case kProcessRelease:
+        ready_all();
+        Release(steps, i);
+        break;
       default: step.profile = prev.profile; break;
     }
   }
+  ready_all();
 }

@@ -125,6 +125,31 @@ TEST(MessageQueue, AfterShutdownNothingIsAccepted) {
   EXPECT_EQ(queue.ProcessPending(), 0);
 }
 
+TEST(BackgroundJob, RunsBesideTheCallerAndEveryWaiterSeesItsEndOrItsFailure) {
+  CEvent release(true);
+  std::atomic<int> value{0};
+  CBackgroundJob job([&] {
+    release.Wait();
+    value.store(7);
+  });
+  // The caller goes on while the job waits for it; three waiters return only once the job has run.
+  std::vector<int> seen(3, -1);
+  std::vector<std::thread> waiters;
+  for (int& s : seen) waiters.emplace_back([&] {
+    job.Wait();
+    s = value.load();
+  });
+  release.Set();
+  job.Wait();
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(seen, (std::vector<int>{7, 7, 7}));
+
+  CBackgroundJob failing([] { throw std::runtime_error("job"); });
+  EXPECT_THROW(failing.Wait(), std::runtime_error);
+  EXPECT_THROW(failing.Wait(), std::runtime_error);
+  { CBackgroundJob dropped([] { throw std::runtime_error("never collected"); }); }
+}
+
 TEST(ParallelFor, RunsEveryJobOnceAndPassesTheFirstFailureOn) {
   for (size_t threads : {size_t(0), size_t(1), size_t(3), size_t(64)}) {
     std::vector<std::atomic<int>> runs(1000);
