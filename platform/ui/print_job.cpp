@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -71,6 +72,45 @@ class CBandImages {
   QImage full_, last_;
 };
 
+constexpr QRgb kWhite = 0xffffff;
+bool Inked(QRgb p) { return (p & 0xffffff) != kWhite; }
+
+// Cuts `r` of `band` at white runs of rows (`rows`) or columns at least kMinGap long into the inked
+// spans between them, trimmed of white; none for an all-white `r`.
+constexpr int kMinGap = 16;
+std::vector<QRect> CutAtWhite(const QImage& band, const QRect& r, bool rows) {
+  const int n = rows ? r.height() : r.width();
+  std::vector<char> inked(size_t(n), 0);
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+    if (rows) {
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (Inked(line[x])) {
+          inked[size_t(y - r.top())] = 1;
+          break;
+        }
+    } else {
+      for (int x = r.left(); x <= r.right(); ++x) inked[size_t(x - r.left())] |= char(Inked(line[x]));
+    }
+  }
+  std::vector<QRect> spans;
+  int start = -1, last = -1;
+  const auto close = [&] {
+    if (start < 0) return;
+    spans.push_back(rows ? QRect(r.left(), r.top() + start, r.width(), last - start + 1)
+                         : QRect(r.left() + start, r.top(), last - start + 1, r.height()));
+    start = -1;
+  };
+  for (int i = 0; i < n; ++i) {
+    if (!inked[size_t(i)]) continue;
+    if (start >= 0 && i - last - 1 >= kMinGap) close();
+    if (start < 0) start = i;
+    last = i;
+  }
+  close();
+  return spans;
+}
+
 // Draws every page onto the printer's painter, band by band.
 bool PaintPages(QPrinter& printer, const PrinterSetup& setup, int pages, const PrintBandFunction& draw) {
   QPainter painter;
@@ -81,7 +121,9 @@ bool PaintPages(QPrinter& printer, const PrinterSetup& setup, int pages, const P
   for (int page = 0; page < pages; ++page) {
     if (page > 0 && !printer.newPage()) return false;
     for (int top = 0; top < size.height; top += bands.Height())
-      if (!bands.Draw(page, top, draw, [&](const QImage& band) { painter.drawImage(QPoint(0, top), band); })) {
+      if (!bands.Draw(page, top, draw, [&](const QImage& band) {
+            for (const QRect& part : InkedBandParts(band)) painter.drawImage(QPoint(part.left(), top + part.top()), band, part);
+          })) {
         painter.end();
         return false;
       }
@@ -115,6 +157,25 @@ PrintPageSize PageSizeOf(const PrinterSetup& setup) {
   int h = int(std::lround(mm.height() / 25.4 * setup.resolution));
   if (setup.landscape) std::swap(w, h);
   return {w, h, setup.resolution, setup.resolution, setup.grey ? 2 : 256};
+}
+
+std::vector<QRect> InkedBandParts(const QImage& band) {
+  // Cut at white rows, each strip at white columns, and so on while a cut divides something: the frame
+  // of a page, its title block and the drawing inside come apart, and the white between them is left
+  // to the paper. A few levels are enough; a busy drawing stays in one piece.
+  if (band.isNull() || band.format() != QImage::Format_RGB32) return {band.rect()};
+  std::vector<QRect> parts = CutAtWhite(band, band.rect(), true);
+  bool rows = false;
+  for (int level = 0; level < 4 && parts.size() < 64; ++level, rows = !rows) {
+    std::vector<QRect> next;
+    for (const QRect& part : parts)
+      for (const QRect& piece : CutAtWhite(band, part, rows)) next.push_back(piece);
+    // Trimmed pieces that did not come apart cannot come apart the other way either.
+    const bool divided = next.size() != parts.size();
+    parts = std::move(next);
+    if (!divided) break;
+  }
+  return parts;
 }
 
 int PrintBandHeight(int width) { return int(std::max<int64_t>(1, kBandPixels / std::max(width, 1))); }

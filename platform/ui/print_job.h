@@ -7,12 +7,15 @@
 // leaves no partial file and keeps an old one.
 
 #include <QPageSize>
+#include <QRect>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/painter.h"
 
+class QImage;
 class QPrinter;
 class QWidget;
 
@@ -48,6 +51,10 @@ PrintPageSize PageSizeOf(const PrinterSetup& setup);
 using PrintBandFunction = std::function<void(int page, Painter& band, int band_top)>;
 // The band height for a page `width` pixels wide.
 int PrintBandHeight(int width);
+// The parts of a band that hold its non-white pixels, apart from one another by white rows or columns:
+// only they are placed on the page, the paper shows through elsewhere (a page's margins and the white
+// around its drawing take no room or time in the file). None for an all-white band.
+std::vector<QRect> InkedBandParts(const QImage& band);
 
 // Prints `pages` pages; false with the reason in *error (a PDF that cannot be written, a printer that
 // cannot start).
