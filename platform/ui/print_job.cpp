@@ -75,39 +75,51 @@ class CBandImages {
 constexpr QRgb kWhite = 0xffffff;
 bool Inked(QRgb p) { return (p & 0xffffff) != kWhite; }
 
-// Cuts `r` of `band` at white runs of rows (`rows`) or columns at least kMinGap long into the inked
-// spans between them, trimmed of white; none for an all-white `r`.
+// Cuts `r` of `band` across its rows (`rows`) or its columns into the inked spans between white runs
+// of at least kMinGap lines, each trimmed of white; none for an all-white `r`. A span with no such gap
+// has its through lines (inked from end to end, as the sides of a page's frame) at either end split
+// off, at most kMaxEdge of them, so that what they enclose can be cut the other way.
 constexpr int kMinGap = 16;
+constexpr int kMaxEdge = 8;
 std::vector<QRect> CutAtWhite(const QImage& band, const QRect& r, bool rows) {
   const int n = rows ? r.height() : r.width();
-  std::vector<char> inked(size_t(n), 0);
+  const int across = rows ? r.width() : r.height();
+  std::vector<int> inked(size_t(n), 0);
   for (int y = r.top(); y <= r.bottom(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
     if (rows) {
-      for (int x = r.left(); x <= r.right(); ++x)
-        if (Inked(line[x])) {
-          inked[size_t(y - r.top())] = 1;
-          break;
-        }
+      int count = 0;
+      for (int x = r.left(); x <= r.right(); ++x) count += Inked(line[x]);
+      inked[size_t(y - r.top())] = count;
     } else {
-      for (int x = r.left(); x <= r.right(); ++x) inked[size_t(x - r.left())] |= char(Inked(line[x]));
+      for (int x = r.left(); x <= r.right(); ++x) inked[size_t(x - r.left())] += Inked(line[x]);
     }
   }
-  std::vector<QRect> spans;
-  int start = -1, last = -1;
-  const auto close = [&] {
-    if (start < 0) return;
-    spans.push_back(rows ? QRect(r.left(), r.top() + start, r.width(), last - start + 1)
-                         : QRect(r.left() + start, r.top(), last - start + 1, r.height()));
-    start = -1;
+  const auto span = [&](int from, int to) {  // lines from .. to, inclusive
+    return rows ? QRect(r.left(), r.top() + from, r.width(), to - from + 1)
+                : QRect(r.left() + from, r.top(), to - from + 1, r.height());
   };
+  std::vector<std::pair<int, int>> runs;
   for (int i = 0; i < n; ++i) {
     if (!inked[size_t(i)]) continue;
-    if (start >= 0 && i - last - 1 >= kMinGap) close();
-    if (start < 0) start = i;
-    last = i;
+    if (runs.empty() || i - runs.back().second - 1 >= kMinGap)
+      runs.push_back({i, i});
+    else
+      runs.back().second = i;
   }
-  close();
+  std::vector<QRect> spans;
+  if (runs.size() == 1) {
+    auto [from, to] = runs.front();
+    int head = from, tail = to;
+    while (head <= to && head - from < kMaxEdge && inked[size_t(head)] == across) ++head;
+    while (tail >= head && to - tail < kMaxEdge && inked[size_t(tail)] == across) --tail;
+    if (head > from && head <= tail) spans.push_back(span(from, head - 1));
+    if (head <= tail) spans.push_back(span(head, tail));
+    if (tail < to && head <= tail) spans.push_back(span(tail + 1, to));
+    if (spans.empty()) spans.push_back(span(from, to));
+    return spans;
+  }
+  for (const auto& [from, to] : runs) spans.push_back(span(from, to));
   return spans;
 }
 

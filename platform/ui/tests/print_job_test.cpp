@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <set>
 
 #include "platform/base/files.h"
@@ -7,6 +8,7 @@
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
 #include "platform/ui/print_job.h"
+#include "platform/ui/raster_painter.h"
 
 namespace platform::ui {
 namespace {
@@ -109,6 +111,72 @@ TEST_F(PrintJobTest, EveryBandStartsWhiteAndEveryPageKeepsItsOwnBands) {
   EXPECT_FALSE(dark(two, 0.2));
   EXPECT_FALSE(dark(two, 0.7));
   EXPECT_TRUE(dark(two, 1.0));
+}
+
+// Only the inked parts of a band go into the file: they must hold every pixel that is not white, none
+// twice, and the page read back must show the band as drawn.
+TEST_F(PrintJobTest, OnlyTheInkedPartsOfABandArePlacedAndThePageShowsItAsDrawn) {
+  const auto picture = [](Painter& band) {
+    const PixRect b = band.Bounds();
+    const Brush black{BrushStyle::kSolid, 0, {}}, red{BrushStyle::kSolid, Rgb(255, 0, 0), {}};
+    // A frame five pixels in, a block, a dotted row in a gap narrower than a cut, a lone corner mark.
+    for (const PixRect& side : {PixRect{5, 5, b.right - 5, 6}, PixRect{5, b.bottom - 6, b.right - 5, b.bottom - 5},
+                                PixRect{5, 5, 6, b.bottom - 5}, PixRect{b.right - 6, 5, b.right - 5, b.bottom - 5}})
+      band.FillRect(side, black);
+    band.FillRect({300, 400, 1900, 1700}, red);
+    for (int x = 300; x < 1900; x += 9) band.FillRect({x, 1710, x + 3, 1713}, black);
+    band.FillRect({2300, 3300, 2310, 3310}, black);
+  };
+  QImage band(2480, 3508, QImage::Format_RGB32);
+  band.fill(Qt::white);
+  EXPECT_TRUE(InkedBandParts(band).empty());
+  {
+    CRasterPainter painter(band, DeviceKind::kPrinter, 300);
+    picture(painter);
+  }
+  const std::vector<QRect> parts = InkedBandParts(band);
+  EXPECT_GT(parts.size(), 4u);
+  int64_t placed = 0;
+  for (const QRect& p : parts) placed += int64_t(p.width()) * p.height();
+  EXPECT_LT(placed, int64_t(band.width()) * band.height() / 3);
+  for (int y = 0; y < band.height(); ++y)
+    for (int x = 0; x < band.width(); ++x) {
+      int holders = 0;
+      for (const QRect& p : parts) holders += p.contains(x, y);
+      ASSERT_LE(holders, 1) << x << "," << y;
+      if ((band.pixel(x, y) & 0xffffff) != 0xffffff) {
+        ASSERT_EQ(holders, 1) << x << "," << y;
+      }
+    }
+
+  std::string error;
+  ASSERT_TRUE(RunPrintJob(PrinterSetup(), {std::string(), TempPath("parts.pdf")}, 1,
+                          [&](int, Painter& painter, int) { picture(painter); }, &error))
+      << error;
+  constexpr const char* kPdfToPpm = "/usr/bin/pdftoppm";
+  if (!FileExists(kPdfToPpm)) GTEST_SKIP() << "no " << kPdfToPpm << ": the page is not read back";
+  StartOptions options;
+  options.output_file = TempPath("ppm.txt");
+  ASSERT_EQ(RunProcess(kPdfToPpm, {"-r", "300", "-png", TempPath("parts.pdf"), TempPath("page")}, options), 0);
+  QImage page(QString::fromStdString(TempPath("page-1.png")));
+  // The reader rounds 297 mm at 300 dots per inch up to one row more; that row is paper.
+  ASSERT_EQ(page.width(), band.width());
+  ASSERT_GE(page.height(), band.height());
+  page = page.convertToFormat(QImage::Format_RGB32);
+  // The reader blends colours along their boundaries; everywhere else, and where two parts meet, the
+  // page is the band.
+  const auto drawn = [&](int x, int y) {
+    return x < 0 || y < 0 || x >= band.width() || y >= band.height() ? 0xffffffu : band.pixel(x, y) & 0xffffff;
+  };
+  int differing = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      bool boundary = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) boundary = boundary || drawn(x + dx, y + dy) != drawn(x, y);
+      differing += !boundary && (page.pixel(x, y) & 0xffffff) != drawn(x, y);
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
