@@ -195,6 +195,56 @@ TEST_F(SimulationTest, ReleaseLeavesTheFilmOverTheCavity) {
   EXPECT_TRUE(At(3).visible_loops.empty());
 }
 
+// Simulate finishes regions beside the next steps: every step must come out as the operations run one
+// after the other give it, whatever the order the threads end in.
+TEST_F(SimulationTest, SimulateGivesWhatTheOperationsGiveOneAfterTheOther) {
+  Add("substrate", kProcessDeposit, "/", 2);
+  Add("oxidation", kProcessDeposit, "/", 0.1f);
+  Add("poly", kProcessEtch, "Notpoly", 0.15f, 60);
+  Add("diff", kProcessImplant, "diff", 0.2f);
+  Add("poly", kProcessDeposit, "/", 0.2f);
+  Add("poly", kProcessEtch, "poly|Notdiff", 0.1f, 90, 0.02f);
+  Add("diff", kProcessImplant, "Notpoly", 0.3f);
+  Add("oxidation", kProcessRelease, "/", 0);
+  Add("CVD", kProcessDeposit, "/", 0.1f);
+  Add("metal1", kProcessEtch, "diff", 0.2f, 45);
+  Add("diff", kProcessImplant, "poly", 0.25f);
+  for (int i = 0; i < 40; ++i) {
+    Shape("poly", i * 250, i * 250 + 120);
+    if (i % 3 == 0) Shape("diff", i * 250 + 60, i * 250 + 300);
+  }
+  for (int round = 0; round < 3; ++round) {
+    Run();
+    ProcessStepList alone;
+    for (const auto& s : steps_) {
+      alone.push_back(std::make_unique<ProcessStep>(*s));
+      alone.back()->ClearWorkingLists();
+      alone.back()->openings = s->openings;
+    }
+    alone[0]->regions = At(0).regions;
+    alone[0]->profile = At(0).profile;
+    for (size_t i = 1; i < alone.size(); ++i) {
+      ProcessStep& step = *alone[i];
+      const ProcessStep& prev = *alone[i - 1];
+      switch (step.operation) {
+        case kProcessDeposit: Deposit(prev, step); break;
+        case kProcessEtch: Etch(prev, step, alone, i); break;
+        case kProcessImplant: ImplantDiffuse(prev, step, alone, i, kTech); break;
+        case kProcessRelease: Release(alone, i); break;
+      }
+    }
+    for (size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(Text(At(i).profile), Text(alone[i]->profile)) << "step " << i;
+      ASSERT_EQ(At(i).regions.size(), alone[i]->regions.size()) << "step " << i;
+      for (size_t r = 0; r < alone[i]->regions.size(); ++r) {
+        EXPECT_EQ(At(i).regions[r].kind, alone[i]->regions[r].kind) << "step " << i;
+        EXPECT_EQ(Text(At(i).regions[r].points), Text(alone[i]->regions[r].points)) << "step " << i << " region " << r;
+      }
+    }
+    EXPECT_FALSE(At(10).regions.empty());
+  }
+}
+
 TEST(ShadowTest, OverhangsFromEitherSideAreHidden) {
   // A mushroom: ground at 100, stem 4..6 up to 50, cap 2..8 from 50 up to 40.
   const std::vector<Point> mushroom{{0, 100}, {4, 100}, {4, 50}, {2, 50}, {2, 40}, {8, 40},
