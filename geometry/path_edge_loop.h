@@ -58,9 +58,10 @@ class PathArcCache {
   size_t next_ = 0;  // the entry replaced next once all are in use
 };
 
-// Appends the loop's directed edges to `edges`. False when there are fewer than two centre points, or
-// (with fail_on_reversal) at an exact reversal; `edges` then holds what was added before. A cache, when
-// given, is kept by the caller from one path to the next.
+// Appends the loop's directed edges to `edges`, each coordinate within 1e-9 of an integer taken as that
+// integer (what rounding leaves where the geometry is exact). False when there are fewer than two
+// centre points, or (with fail_on_reversal) at an exact reversal; `edges` then holds what was added
+// before. A cache, when given, is kept by the caller from one path to the next.
 bool BuildPathEdgeLoop(const PathLoopInput& input, const PathLoopOptions& options, std::vector<PathEdge>* edges,
                        PathArcCache* cache = nullptr);
 // The same loop as its vertices: the start of every edge rounded half away from zero (saturating), a

@@ -63,17 +63,6 @@ PathLoopInput LoopInput(const PathShape& path) {
 
 bool ValidEndType(int t) { return t == 0 || t == 1 || t == 2 || t == 4; }
 
-// A loop coordinate within 1e-9 of an integer, as that integer. The loop's sines, cosines and mitre
-// crossings leave values such as -502.00000000000006 where the geometry is exact, and an edge one unit
-// in the last place wide is one the sweep cannot cut where it crosses another edge (there is no column
-// between its ends), which left the sweep's order broken. Every output vertex is rounded to an integer
-// anyway, so the outline is unchanged. Both the sweep and the traced outline see the snapped loop.
-double OnGrid(double v) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-  if (!(std::fabs(v) < 1e15)) return v;
-  const double r = (v + kShift) - kShift;  // the integer nearest v
-  return std::fabs(v - r) < 1e-9 ? r : v;
-}
 
 // Width 0: the centre line there and back.
 void TraceCentre(const PathShape& path, std::vector<Point>* outline) {
@@ -298,8 +287,8 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
       const PathEdge& e = loop[i];
       if (e.x1 == e.x2 && e.y1 == e.y2) continue;
       if (++pushed > edges) return false;
-      const Vec v{OnGrid(e.x1), OnGrid(e.y1)};
-      if (filled == 0 || !(cycle[filled - 1] == v)) cycle[filled++] = v;  // the sweep drops what snapping closed up
+      const Vec v{e.x1, e.y1};
+      if (filled == 0 || !(cycle[filled - 1] == v)) cycle[filled++] = v;
     }
     if (++seen > r) return false;
     const PathEdge& e = loop[run.last];
@@ -683,7 +672,7 @@ bool CPathOutliner::SweepLoop(std::vector<Point>* outline) {
   BoolEdgeList& edges = work_->edges;
   edges.Clear(0);
   edges.Reserve(int(loop.size()));
-  for (const PathEdge& e : loop) edges.AddEdge(OnGrid(e.x1), OnGrid(e.y1), OnGrid(e.x2), OnGrid(e.y2));
+  for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
   std::vector<std::vector<Point>>& polygons = work_->polygons;
   if (!BuildPolygonsFromEdges(edges, &polygons, work_->builder) || polygons.size() != 1) return false;
   outline->swap(polygons[0]);

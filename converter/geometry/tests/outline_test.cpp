@@ -226,8 +226,9 @@ TEST(PathOutline, ManyPointPathsMatchTheSweep) {
   EXPECT_EQ(Text(traced), Text(swept));
 }
 
-// A Manhattan path whose mitre corner comes out of the loop at -502.00000000000006: the edge one unit in
-// the last place wide used to break the sweep's order (a crash) where another edge ends on it.
+// A Manhattan path whose mitre corners came out of the loop at -502.00000000000006: the edge one unit in
+// the last place wide broke the sweep's order (a crash) where another edge ends on it, in the
+// converter's outline and in the editor's alike.
 TEST(PathOutline, LoopEdgesOffTheGridByRoundingKeepTheSweepWhole) {
   std::vector<Point> c{{520, 116757},    {-132, 116757},  {-132, 116442},  {-1772, 116442},
                        {-1772, 118069},  {-4056, 118069}, {-4056, 118753}, {-6048, 118753},
@@ -239,6 +240,22 @@ TEST(PathOutline, LoopEdgesOffTheGridByRoundingKeepTheSweepWhole) {
   // The outline keeps the path's far ends, each extended by half the width.
   EXPECT_TRUE(Has(out, {890, 116387}) || Has(out, {890, 117127})) << Text(out);
   EXPECT_TRUE(Has(out, {-7707, 116342}) || Has(out, {-7707, 117082})) << Text(out);
+  for (int type : {0, 2, 4}) {
+    PathLoopInput in;
+    in.centre = c.data();
+    in.count = c.size();
+    in.half_width = 370;
+    in.end_type = type;
+    in.arc_steps = 40;
+    std::vector<PathEdge> loop;
+    ASSERT_TRUE(BuildPathEdgeLoop(in, PathLoopOptions::Editor(), &loop));
+    BoolEdgeList edges;
+    for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
+    std::vector<BuiltObject> built;
+    PolygonBuilder builder;
+    builder.Build(edges, built, 0, 0);
+    EXPECT_EQ(built.size(), 1u) << "end type " << type;
+  }
 }
 
 // A reused arc cache and the vertex form of the loop give the loop computed afresh, bit for bit, over
