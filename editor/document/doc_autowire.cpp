@@ -185,8 +185,10 @@ bool CCellDoc::AutoWireHorizontalVertical(const WireRunArgs& run) const {
   const double k_left = straight ? 0 : dy / dx_left, k_right = straight ? 0 : dy / dx_right;
   const double w_left = SlantedWidth(dx_left, dy, wmin), w_right = SlantedWidth(dx_right, dy, wmin);
   const double p1 = t1.Pitch(), p2 = t2.Pitch();
-  // The bands of a bundle are mostly one outline moved along the tracks: its clean-up runs once.
+  // The bands of a bundle whose sides advance alike are mostly one outline moved along the tracks: its
+  // clean-up runs once. Otherwise every band has a form of its own and is cleaned as it is.
   CMovedShapeMemo bands(0);
+  const bool alike = p1 == p2 && a.offset == b.offset;
 
   const auto band = [&](int j, int stagger, double left_at_2, double left_at_1, double right_at_1, double right_at_2) {
     const double y1 = a.y + stagger * a.offset, y2 = b.y + stagger * b.offset;
@@ -203,17 +205,22 @@ bool CCellDoc::AutoWireHorizontalVertical(const WireRunArgs& run) const {
     polygon->SetDatatype(uint8_t(def ? def->datatype : 0));
     polygon->SetSelected(1);
     polygon->SetBox(ExtentOf(points));
-    std::vector<int64_t> shape;
-    shape.reserve(2 * points.size());
-    for (const Point& p : points) {
-      shape.push_back(int64_t(p.x) - points[0].x);
-      shape.push_back(int64_t(p.y) - points[0].y);
-    }
     std::vector<CObj*> clean;
     std::unique_ptr<CBoundary> owned(polygon);
-    bands.Results(std::move(shape), points[0], polygon->GetBox(), [&](std::vector<CObj*>* made) {
+    const auto build = [&](std::vector<CObj*>* made) {
       if (CObj* c = CleanPolygon(owned.release())) made->push_back(c);
-    }, &clean);
+    };
+    if (alike) {
+      std::vector<int64_t> shape;
+      shape.reserve(2 * points.size());
+      for (const Point& p : points) {
+        shape.push_back(int64_t(p.x) - points[0].x);
+        shape.push_back(int64_t(p.y) - points[0].y);
+      }
+      bands.Results(std::move(shape), points[0], polygon->GetBox(), build, &clean);
+    } else {
+      build(&clean);
+    }
     for (CObj* c : clean) run.out->Add(c);
   };
   int right_count = 0;
