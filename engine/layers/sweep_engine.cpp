@@ -47,7 +47,11 @@ struct SweepLoop {
 
 thread_local SweepLoop* g_loop = nullptr;
 
-int PointSide(const EdgeRingRecord& r, double x, double y) { return PieceSide(r, x, y); }
+// PieceSide, its first answer (every piece of a Manhattan layer) without the call.
+int PointSide(const EdgeRingRecord& r, double x, double y) {
+  if (r.y1 == r.y2 && (!r.lineExact || r.lineB == 0)) return (y > r.y1) - (y < r.y1);
+  return PieceSide(r, x, y);
+}
 
 double SlopeOf(double x1, double y1, double x2, double y2) { return y2 == y1 ? 0.0 : (y2 - y1) / (x2 - x1); }
 
