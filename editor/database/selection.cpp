@@ -52,6 +52,11 @@ void CSelection::Clear() {
   Bump();
 }
 
+void CSelection::Reserve(int count, int id_bound) {
+  if (count > 0) order_.reserve(size_t(count));
+  if (id_bound > 0 && size_t(id_bound) > where_.size()) where_.resize(size_t(id_bound), -1);
+}
+
 void CSelection::Bump() {
   static std::atomic<uint64_t> last{0};
   generation_ = ++last;

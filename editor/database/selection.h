@@ -26,6 +26,9 @@ class CSelection {
   int Remove(const CObj* object);
   // Empties the selection (linear in its size); the objects' selected bytes are the caller's.
   void Clear();
+  // Makes room for `count` objects with ids below `id_bound` at once, so a whole-cell selection fills
+  // its storage in one allocation instead of growing step by step. Changes no membership.
+  void Reserve(int count, int id_bound);
   // Appends every object in selection order.
   void CopyTo(CObjArray* out) const;
   // Changes with every Add, Remove and Clear that changed something, and is never the same for two

@@ -376,6 +376,7 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
   now->Reserve(objects.GetSize());
   CObjArray instances;
   CSelection& sel = cell->Selection();
+  sel.Reserve(objects.GetSize(), objects.GetSize());
   for (int i = 0; i < objects.GetSize(); ++i) {
     CObj* o = objects.GetAt(i);
     if (!o) continue;

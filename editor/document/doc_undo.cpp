@@ -242,6 +242,8 @@ int CCellDoc::ReplayStep(bool undo) {
         case UNDO_DESELECTED:
         case UNDO_SELECTED: {
           const bool select = a.code == UNDO_DESELECTED;
+          if (with_selection && a.ids && select)
+            cell->Selection().Reserve(cell->Selection().GetSize() + a.ids->GetSize(), cell->Objects().GetSize());
           if (with_selection && a.ids)
             for (int32_t id : *a.ids) {
               CObj* o = cell->GetObjectAt(id);
