@@ -100,6 +100,66 @@ TEST_F(FrameServerTest, TwoClientsAtOnceAndAFalseLengthClosesOnlyItsConnection) 
   for (int fd : {a, b, bad, refused}) CloseFd(fd);
 }
 
+// A client that sends its calls and reads nothing for a while: each Serve returns at once, the answers
+// wait in the server's queue (the requests past its limit in the socket), the connection stays, and once
+// the client reads, every answer arrives whole and in order. One thread plays both sides, so a Serve
+// that waited for the client to read would never see it read.
+TEST_F(FrameServerTest, AClientThatDoesNotReadNeverHoldsTheServerAndLosesNoAnswer) {
+  CFrameServer server;
+  ASSERT_TRUE(server.Open("frames-slow"));
+  const int client = ConnectLocal("frames-slow", 1000);
+  ASSERT_GE(client, 0);
+  // Small calls, large answers: 200 answers of 64 KiB are far more than a socket holds.
+  constexpr int kCalls = 200;
+  constexpr size_t kAnswer = 64 << 10;
+  Bytes calls;
+  for (int i = 0; i < kCalls; ++i) calls.insert(calls.end(), {2, 0, 0, 0, uint8_t(i), uint8_t(i >> 8)});
+  ASSERT_EQ(::send(client, calls.data(), calls.size(), MSG_NOSIGNAL), ssize_t(calls.size()));
+  const CFrameServer::Handler big = [&](const Bytes& in, Bytes* out) {
+    out->assign(kAnswer, in[0]);
+    (*out)[1] = in[1];
+    return true;
+  };
+  int answered = 0;
+  for (int round = 0; round < 20; ++round) answered += server.Serve(big);
+  EXPECT_GT(answered, 0);
+  EXPECT_LT(answered, kCalls);  // the queue's limit holds the rest back
+  EXPECT_EQ(server.ConnectionCount(), 1u);
+
+  // The client reads what has arrived, a piece at a time, and the server serves in between.
+  Bytes received;
+  int got = 0;
+  while (got < kCalls) {
+    uint8_t chunk[65536];
+    const ssize_t n = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      received.insert(received.end(), chunk, chunk + n);
+      const size_t frame = 4 + kAnswer;
+      while (received.size() >= frame) {
+        const size_t size = size_t(received[0]) | size_t(received[1]) << 8 | size_t(received[2]) << 16;
+        ASSERT_EQ(size, kAnswer) << "answer " << got;
+        EXPECT_EQ(int(received[4]) | int(received[5]) << 8, got);
+        received.erase(received.begin(), received.begin() + long(frame));
+        ++got;
+      }
+      continue;
+    }
+    pollfd s{server.Fd(), POLLIN, 0};
+    ASSERT_GT(::poll(&s, 1, 2000), 0) << "the server has nothing left to send after " << got << " answers";
+    answered += server.Serve(big);
+  }
+  EXPECT_EQ(answered, kCalls);
+  // The same connection goes on answering.
+  ASSERT_TRUE(WriteFrame(client, Bytes{7, 0}, 1000));
+  pollfd s{server.Fd(), POLLIN, 0};
+  ASSERT_GT(::poll(&s, 1, 2000), 0);
+  EXPECT_EQ(server.Serve(big), 1);
+  Bytes reply;
+  ASSERT_TRUE(ReadFrame(client, 1000, &reply));
+  EXPECT_EQ(reply[0], 7);
+  CloseFd(client);
+}
+
 TEST(AutomationProtocol, CallsRoundTripAndOnlyCallsOfTheTableDecode) {
   ASSERT_EQ(AutomationMethodAt(70).name, std::string("Rectangle"));
   ASSERT_EQ(AutomationMethodAt(102).name, std::string("Punch"));
