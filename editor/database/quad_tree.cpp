@@ -145,6 +145,80 @@ void CQuadTree::IndexSlots() {
     if (slots_[i]) slot_of_->Put(slots_[i], int32_t(i));
 }
 
+bool CQuadTree::IndexedByBottom(const CObj* o) const {
+  const Rect& b = o->GetBox();
+  const int64_t height = int64_t(b.top) - b.bottom;
+  return !(o->GetKind() & (kKindText | kKindInstance)) && height >= 0 && height <= (int64_t(box_.top) - box_.bottom) / 64;
+}
+
+const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
+  if (count_ < kCrowdedNode) return nullptr;
+  if (!own_index_) {
+    own_index_.reset(new (std::nothrow) COwnIndex);
+    if (!own_index_) return nullptr;
+  }
+  COwnIndex& index = *own_index_;
+  if (index.valid) return &index;
+  try {
+    index.by_bottom.clear();
+    index.loose.clear();
+    index.max_height = 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      const CObj* o = slots_[i];
+      if (!o) continue;
+      if (IndexedByBottom(o)) {
+        const Rect& b = o->GetBox();
+        index.by_bottom.push_back({b.bottom, int32_t(i)});
+        index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
+      } else {
+        index.loose.push_back(int32_t(i));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  std::sort(index.by_bottom.begin(), index.by_bottom.end());
+  index.valid = true;
+  return &index;
+}
+
+void CQuadTree::IndexPlaced(const CObj* o, int32_t slot) {
+  if (!own_index_ || !own_index_->valid) return;
+  COwnIndex& index = *own_index_;
+  try {
+    if (IndexedByBottom(o)) {
+      const Rect& b = o->GetBox();
+      const COwnIndex::Entry e{b.bottom, slot};
+      index.by_bottom.insert(std::upper_bound(index.by_bottom.begin(), index.by_bottom.end(), e), e);
+      index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
+    } else {
+      index.loose.insert(std::upper_bound(index.loose.begin(), index.loose.end(), slot), slot);
+    }
+  } catch (const std::bad_alloc&) {
+    index.valid = false;
+  }
+}
+
+void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
+  if (!own_index_ || !own_index_->valid) return;
+  COwnIndex& index = *own_index_;
+  auto& rows = index.by_bottom;
+  // Found by the box it has now; an object whose box changed in place is looked for slot by slot.
+  const COwnIndex::Entry e{o->GetBox().bottom, slot};
+  auto at = std::lower_bound(rows.begin(), rows.end(), e);
+  if (at == rows.end() || at->slot != slot || at->bottom != e.bottom)
+    at = std::find_if(rows.begin(), rows.end(), [&](const COwnIndex::Entry& r) { return r.slot == slot; });
+  if (at != rows.end()) {
+    rows.erase(at);
+    return;
+  }
+  auto loose = std::lower_bound(index.loose.begin(), index.loose.end(), slot);
+  if (loose != index.loose.end() && *loose == slot)
+    index.loose.erase(loose);
+  else
+    index.valid = false;
+}
+
 void CQuadTree::Place(CObj* object) {
   while (first_free_ < int(slots_.size()) && slots_[size_t(first_free_)]) ++first_free_;
   int at;
@@ -158,6 +232,7 @@ void CQuadTree::Place(CObj* object) {
   }
   ExtendOwn(object);
   ++count_;
+  IndexPlaced(object, at);
   if (slot_of_)
     slot_of_->Put(object, at);
   else if (slots_.size() > kIndexedNode)
@@ -224,6 +299,7 @@ int CQuadTree::Split(int depth) {
     if (c < 0 || !children_[c]->Insert(o, depth + 1)) keep.push_back(o);
   }
   slots_.swap(keep);
+  OwnChanged();
   own_extent_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   own_markers_ = false;
   for (CObj* o : slots_) ExtendOwn(o);
@@ -240,6 +316,7 @@ bool CQuadTree::RemoveHere(CObj* object) {
       if (slots_[size_t(i)] == object) {
         slots_[size_t(i)] = nullptr;
         --count_;
+        IndexRemoved(object, i);
         if (i < first_free_) first_free_ = i;
         return true;
       }
@@ -250,6 +327,7 @@ bool CQuadTree::RemoveHere(CObj* object) {
     if (slots_[i] == object) {
       slots_[i] = nullptr;
       --count_;
+      IndexRemoved(object, int32_t(i));
       if (int(i) < first_free_) first_free_ = int(i);
       return true;
     }

@@ -215,15 +215,87 @@ class CQuadTree {
   // thousands), so that removing them one by one stays linear overall.
   void IndexSlots();
   std::unique_ptr<CSlotIndex> slot_of_;
+
+  // A node left with many objects of its own (a row or column along its midlines, which no child can
+  // hold) answers window queries through their bottoms, so a query near one end of the row does not
+  // test every object of it. Built by the first query of a crowded node and kept up by every insert and
+  // removal there (a shift of a few hundred entries, far cheaper than the scan it saves); a split drops it.
+  struct COwnIndex {
+    struct Entry {
+      int32_t bottom;
+      int32_t slot;
+      bool operator<(const Entry& o) const { return bottom != o.bottom ? bottom < o.bottom : slot < o.slot; }
+    };
+    std::vector<Entry> by_bottom;  // objects of at most a 64th of the node's height, by bottom, then slot
+    std::vector<int32_t> loose;    // the other slots (tall objects, labels, instances), ascending
+    int64_t max_height = 0;        // of the by_bottom objects, at least: it only grows
+    bool valid = false;
+  };
+  static constexpr int kCrowdedNode = 32;
+  void OwnChanged() {
+    if (own_index_) own_index_->valid = false;
+  }
+  // Whether the object goes to the index's rows (else to its loose list).
+  bool IndexedByBottom(const CObj* o) const;
+  void IndexPlaced(const CObj* o, int32_t slot);
+  void IndexRemoved(const CObj* o, int32_t slot);
+  // The index of a crowded node, built when due; null when the node is to be scanned.
+  const COwnIndex* CrowdedIndex() const;
+  // This node's own objects that pass `test` (which must reject every object whose box misses `rect`,
+  // unless it is a label or an instance), handed to `f` in slot order.
+  template <typename Test, typename F>
+  void ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const;
+  mutable std::unique_ptr<COwnIndex> own_index_;
 };
 
 #include "editor/database/obj.h"
 
+// The objects of a node lie scattered in memory: a scan of many asks for each one's box a few slots
+// ahead, so the box tests do not wait on one memory read after another.
+template <typename F>
+void ForEachSlotPrefetched(const std::vector<CObj*>& slots, F&& f) {
+  constexpr size_t kAhead = 8;
+  const size_t n = slots.size();
+  CObj* const* s = slots.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && s[i + kAhead]) __builtin_prefetch(&s[i + kAhead]->GetBox());
+    if (s[i]) f(s[i]);
+  }
+}
+
+template <typename Test, typename F>
+void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
+  const COwnIndex* index = CrowdedIndex();
+  const auto scan = [&] {
+    ForEachSlotPrefetched(slots_, [&](CObj* o) {
+      if (test(o)) f(o);
+    });
+  };
+  if (!index) return scan();
+  // An object meets the rectangle's rows only if its bottom lies within max_height below its top.
+  const auto& rows = index->by_bottom;
+  const int64_t low = int64_t(rect.bottom) - index->max_height;
+  auto first = std::lower_bound(rows.begin(), rows.end(), low,
+                                [](const COwnIndex::Entry& e, int64_t v) { return e.bottom < v; });
+  auto last = std::upper_bound(first, rows.end(), rect.top,
+                               [](int32_t v, const COwnIndex::Entry& e) { return v < e.bottom; });
+  // A window over most of the node gains nothing from the index.
+  if (size_t(last - first) * 2 > size_t(count_)) return scan();
+  std::vector<int32_t> hits;
+  for (auto it = first; it != last; ++it)
+    if (test(slots_[size_t(it->slot)])) hits.push_back(it->slot);
+  for (int32_t slot : index->loose)
+    if (test(slots_[size_t(slot)])) hits.push_back(slot);
+  if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());
+  // `f` may empty a slot of this node (a grouped member deselected along): the scan skipped those too.
+  for (int32_t slot : hits)
+    if (size_t(slot) < slots_.size() && slots_[size_t(slot)]) f(slots_[size_t(slot)]);
+}
+
 template <typename F>
 void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
   if (!RectsApart(own_extent_, rect))
-    for (CObj* o : slots_)
-      if (o && !RectsApart(o->GetBox(), rect)) f(o);
+    ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
   if (!IsSplit()) return;
   for (CQuadTree* c : children_)
     if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
@@ -240,11 +312,11 @@ template <typename F>
 void CQuadTree::ForEachNearRect(const Rect& rect, F&& f) const {
   if (RectsApart(box_, rect)) return;
   if (own_markers_) {
-    for (CObj* o : slots_)
-      if (o && ((o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect))) f(o);
+    ForEachOwnMeeting(
+        rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
+        f);
   } else if (!RectsApart(own_extent_, rect)) {
-    for (CObj* o : slots_)
-      if (o && !RectsApart(o->GetBox(), rect)) f(o);
+    ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
   }
   if (!IsSplit()) return;
   for (CQuadTree* c : children_) c->ForEachNearRect(rect, f);

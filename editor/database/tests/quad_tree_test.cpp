@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "editor/database/box.h"
@@ -123,6 +124,51 @@ TEST(QuadTree, ShapeReadBackWalksTheSameAndDamageIsRefused) {
     std::vector<uint8_t> marks(objects.size(), 0);
     size_t pos = 0;
     EXPECT_FALSE(CQuadTree::FromShape(kQuadTreeRootBox, d.words, &pos, objects, &marks, d.belongs));
+  }
+}
+
+// A row and a column on the root's midlines keep hundreds of objects in the root, which a window then
+// answers through an index of their bottoms. Whatever the index, the objects handed out and their order
+// are those of a plain test of every box of the nodes met, also between removals and inserts, with tall
+// objects, objects stacked on one box and windows over most of the plane among them.
+TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
+  Boxes b;
+  CQuadTree tree(kQuadTreeRootBox);
+  std::mt19937 rng(7);
+  std::vector<CBox*> in;
+  const auto insert = [&](CBox* o) {
+    ASSERT_EQ(tree.Insert(o), 1);
+    in.push_back(o);
+  };
+  for (int i = 0; i < 400; ++i) {
+    insert(b.Add({-5, i * 30, 5, i * 30 + 20}));         // on the y axis
+    insert(b.Add({i * 30 - 2000, -3, i * 30 - 1980, 3}));  // on the x axis
+  }
+  for (int i = 0; i < 20; ++i) insert(b.Add({-1, -9000 + i, 1, 9000}));  // tall, across both midlines
+  for (int i = 0; i < 150; ++i) insert(b.Add({-4, 600, 4, 610}));         // stacked
+  const auto expect_scan = [&](const Rect& w, const char* what) {
+    std::vector<CObj*> expected, got, near;
+    tree.ForEachInNodes(w, [&](CObj* o) {
+      if (!RectsApart(o->GetBox(), w)) expected.push_back(o);
+    });
+    tree.ForEachInRect(w, [&](CObj* o) { got.push_back(o); });
+    tree.ForEachNearRect(w, [&](CObj* o) { near.push_back(o); });
+    ASSERT_EQ(got, expected) << what << " window " << w.left << "," << w.bottom << " " << w.right << "," << w.top;
+    ASSERT_EQ(near, expected) << what;
+  };
+  for (int round = 0; round < 60; ++round) {
+    // Several windows in a row (the index is built), then a change (it is dropped).
+    for (int q = 0; q < 5; ++q) {
+      const int32_t x = int32_t(rng() % 16000) - 8000, y = int32_t(rng() % 16000) - 8000;
+      const int32_t w = round % 7 == 0 ? 40000 : 1 + int32_t(rng() % 200), h = 1 + int32_t(rng() % 200);
+      expect_scan({x - w / 2, y, x + w / 2, y + h}, "random");
+    }
+    expect_scan({-10, 595, 10, 615}, "stack");
+    const size_t k = rng() % in.size();
+    tree.Remove(in[k]);
+    in.erase(in.begin() + long(k));
+    const int32_t y = int32_t(rng() % 12000);
+    if (round % 2) insert(b.Add({-3, y, 3, y + 25}));
   }
 }
 
