@@ -1,11 +1,13 @@
 #include "platform/script/vbs_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "platform/base/text.h"
 
@@ -222,6 +224,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
     std::string text;
   };
   std::vector<Logical> lines;
+  lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string pending;
   int pending_line = 0;
   int number = 0;
@@ -245,8 +248,8 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       pending += ' ';
       continue;
     }
-    pending += std::string(body);
-    lines.push_back({pending_line, pending});
+    pending += body;
+    lines.push_back({pending_line, std::move(pending)});
     pending.clear();
     if (end == text.size()) break;
   }
@@ -256,8 +259,15 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
   std::set<std::string> declared;
   // Which variables hold the object at each point: names are checked in the order the script runs.
   std::set<std::string> objects;
-  std::vector<std::pair<int, std::string>> used;  // (line, variable) for Option Explicit
+  // The first use of each variable, (line, name), for Option Explicit: a script names its object on
+  // every call, and one entry per name gives the same first undefined line.
+  std::vector<std::pair<int, std::string>> used;
+  std::unordered_set<std::string> seen;
+  const auto use = [&](int line, const std::string& name) {
+    if (seen.insert(name).second) used.emplace_back(line, name);
+  };
   std::vector<Token> tokens;
+  statements_.reserve(lines.size());
   for (const Logical& logical : lines) {
     for (const std::string& part : SplitStatements(logical.text)) {
       const std::string_view s = TrimBlanks(part);
@@ -319,7 +329,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
           objects.insert(st.target);
         }
         if (!p.AtEnd()) return p.Unsupported();
-        used.emplace_back(line, st.target);
+        use(line, st.target);
         statements_.push_back(std::move(st));
         continue;
       }
@@ -333,14 +343,14 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       if (!called && p.IsName() && p.IsSymbol('=', 1) && !StatementParser::Reserved(tokens[0].text)) {
         st.target = p.Take().text;
         p.Take();
-        used.emplace_back(line, st.target);
+        use(line, st.target);
         if (!(p.IsName() && p.IsSymbol('.', 1))) {
           st.kind = Statement::kAssign;
           Expression e;
           if (!p.ParseExpression(&e)) return false;
           if (!p.AtEnd()) return p.Unsupported();
           for (const Term& t : e.terms)
-            if (t.kind == Term::kVariable) used.emplace_back(line, t.variable);
+            if (t.kind == Term::kVariable) use(line, t.variable);
           st.args.push_back(std::move(e));
           objects.erase(st.target);
           statements_.push_back(std::move(st));
@@ -357,7 +367,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       if (!p.AtEnd()) return p.Unsupported();
       for (const Expression& e : st.args)
         for (const Term& t : e.terms)
-          if (t.kind == Term::kVariable) used.emplace_back(line, t.variable);
+          if (t.kind == Term::kVariable) use(line, t.variable);
       if (object == "wscript") {
         if (!st.target.empty()) return p.Unsupported();
         if (method == "echo") {
@@ -383,7 +393,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       st.kind = Statement::kCall;
       st.object = object;
       st.method = m->id;
-      used.emplace_back(line, object);
+      use(line, object);
       if (!st.target.empty()) objects.erase(st.target);
       statements_.push_back(std::move(st));
     }
