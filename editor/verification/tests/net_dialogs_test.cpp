@@ -1,6 +1,7 @@
 // The net dialogs in the real main frame offscreen, on a copy of the demo project: Mark Net through its
 // words (rules from "demo.con", the trace through the row and via arrays, refusals, the file at
-// closing), the Net Navigator and the Netlist Viewer over shape files written here.
+// closing), the Net Navigator and the Netlist Viewer over shape files written here, and a traced net of
+// the demo against the extractor's net of the same shapes.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "editor/database/cell.h"
 #include "editor/database/edit_in_place.h"
 #include "editor/database/instance.h"
+#include "editor/database/pin.h"
+#include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/frame/app/main_frame.h"
 #include "editor/frame/drawing/layer_services.h"
@@ -19,7 +22,11 @@
 #include "editor/verification/mark_net_dlg.h"
 #include "editor/verification/net_navigator_dlg.h"
 #include "editor/verification/netlist_viewer_dlg.h"
+#include "editor/verification/nets/shape_file_reader.h"
+#include "editor/verification/nets/tests/polygon_difference.h"
+#include "extractor/batch_extract.h"
 #include "formats/shape_files.h"
+#include "geometry/planar.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/scripted_prompts.h"
@@ -98,6 +105,107 @@ TEST_F(NetDialogs, MarkNetTracesThroughTheArraysAndDrawsTheNet) {
   dialog->CloseDialog();
   EXPECT_EQ(CMarkNetDlg::OpenFor(Doc()), nullptr);
   EXPECT_EQ(TempDirTest::ReadFileBytes(TempPath("demo/demo.con")), "metal1\tpoly\tcontact\n");
+}
+
+// The demo extracted with shapes: a click on a shape selects it, Mark Net traces it with the demo's own
+// "demo.con", and the traced shapes cover exactly the polygons of the extractor's net that holds the
+// click point; the Navigator's View of that net draws the same outline. Two starts: a metal1 box added
+// on the second row's path (the net of four vias and the path, which meets no diffusion), and the demo's
+// poly bar. The row's pin is taken out first: the extractor reads pins as names only, while a trace takes
+// a pin's outline as a polygon of its layer.
+TEST_F(NetDialogs, MarkNetTracesTheExtractorsNetOfTheDemo) {
+  CCell* row = CurrentProject()->FindCell("row", kFindPlain);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE((row->GetFlags() & kCellLoaded) || row->Load());
+  int pins = 0;
+  for (int i = 0; i < row->GetObjectSlots(); ++i)
+    if (dynamic_cast<CPin*>(row->GetObjectAt(i))) {
+      delete row->DetachObject(i);
+      ++pins;
+    }
+  ASSERT_EQ(pins, 1);
+  ASSERT_EQ(row->Save(), kSaveOk);
+  ASSERT_EQ(h_->Run("Rectangle", {"metal1", "-2,8.3", "-0.8,8.7"}), 1);
+  const int added = Top()->GetObjectSlots() - 1;
+  ASSERT_EQ(Top()->Save(), kSaveOk);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = extractor::RunExtractorWithoutWindow(
+      {"-ok", "-p", TempPath("demo/demo.prj"), "-s", "top", "-r", TempPath("demo/demo_extract.rul"), "-shape"},
+      TempDir(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  ASSERT_EQ(status, 0) << TempDirTest::ReadFileBytes(TempPath("demo/brenmo.log"));
+  ShapeFileReader reader;
+  const auto nets = reader.ReadNets(Folder());
+  ASSERT_NE(nets, nullptr);
+
+  const int poly = h_->Frame().LayerPane().SearchLayer("poly");
+  int bar = -1;
+  for (int i = 0; i < Top()->GetObjectSlots(); ++i)
+    if (CObj* o = Top()->GetObjectAt(i))
+      if (o->GetLayer() == poly && o->GetKind() != kKindCircle && o->GetKind() != kKindText) bar = i;
+  ASSERT_GE(bar, 0);
+  const struct {
+    const char* name;
+    Point click;
+    int object;
+    size_t shapes;
+  } cases[] = {{"row", {-1500, 8500}, added, 10}, {"poly", {5000, -2750}, bar, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h_->DeselectAll();
+    const platform::PixPoint at = h_->View().WorldToClient(c.click);
+    h_->Press(at.x, at.y);
+    h_->Release(at.x, at.y);
+    for (int i = 0; i < Top()->GetObjectSlots(); ++i)
+      if (CObj* o = Top()->GetObjectAt(i)) {
+        EXPECT_EQ(o->GetSelected() != 0, i == c.object) << i;
+      }
+    const int before = ErrorPixels();
+    ASSERT_EQ(h_->Run("MarkNetFind"), 1);
+    CMarkNetDlg* dialog = CMarkNetDlg::OpenFor(Doc());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->RowTexts(), std::vector<std::string>{"metal1 poly contact"});
+    ASSERT_NE(dialog->MarkedNet(), nullptr);
+    const NetRecord traced_net = *dialog->MarkedNet();  // the dialog goes at its closing
+    const NetRecord* traced = &traced_net;
+    EXPECT_EQ(traced->polygons.size(), c.shapes);
+    EXPECT_GT(ErrorPixels(), before + 20);
+    Save(std::string("extracted_marknet_") + c.name);
+
+    const NetRecord* extracted = nullptr;
+    for (const NetRecord& n : *nets)
+      for (const ShapePolygon& p : n.polygons)
+        if (PointInPolygon(p.data(), int(p.size()), c.click.x, c.click.y)) extracted = &n;
+    ASSERT_NE(extracted, nullptr);
+    const auto [traced_only, extracted_only] = net_testing::Differences(traced->polygons, extracted->polygons);
+    EXPECT_EQ(traced_only, 0.0);
+    EXPECT_EQ(extracted_only, 0.0);
+    EXPECT_EQ(traced->box, extracted->box);
+    dialog->CloseDialog();
+
+    ASSERT_EQ(h_->Run("nn"), 1);
+    CNetNavigatorDlg* navigator = CNetNavigatorDlg::OpenFor(Doc());
+    ASSERT_NE(navigator, nullptr);
+    navigator->SetSearchText("*");
+    navigator->Find();
+    const auto& rows = navigator->Model().Rows();
+    size_t row = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].id == std::to_string(extracted->number)) row = i;
+    ASSERT_LT(row, rows.size());
+    const int unmarked = ErrorPixels();
+    navigator->CheckRow(int(row), true);
+    navigator->View();
+    ASSERT_EQ(navigator->Drawn().size(), 1u);
+    EXPECT_GT(ErrorPixels(), unmarked + 20);
+    const auto [drawn_only, traced_only_too] = net_testing::Differences(navigator->Drawn()[0].shapes, traced->polygons);
+    EXPECT_EQ(drawn_only, 0.0);
+    EXPECT_EQ(traced_only_too, 0.0);
+    Save(std::string("extracted_navigator_") + c.name);
+    navigator->CloseDialog();
+  }
 }
 
 // Inside a cell edited in place the traced shapes are the edit cell's, in its own coordinates, and

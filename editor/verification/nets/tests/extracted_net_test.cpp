@@ -12,11 +12,10 @@
 #include "editor/database/project.h"
 #include "editor/verification/nets/net_tracer.h"
 #include "editor/verification/nets/shape_file_reader.h"
+#include "editor/verification/nets/tests/polygon_difference.h"
 #include "engine/netlist/tests/mos_layout.h"
 #include "extractor/batch_extract.h"
 #include "formats/cell_file_codec.h"
-#include "geometry/bool_outline.h"
-#include "geometry/boolean_engine.h"
 #include "geometry/planar.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
@@ -25,46 +24,7 @@ namespace {
 
 namespace cf = formats::cell_file;
 using engine::testing::CellBox;
-
-// The area inside result edges: below a direction-2 edge and above a direction-1 edge.
-double EdgeArea(const BoolEdgeList& edges) {
-  double area = 0;
-  for (int i = 0; i < edges.GetSize(); ++i) {
-    const BoolEdge& e = *edges.GetAt(i);
-    const double strip = (e.x2 - e.x1) * (e.y1 + e.y2) / 2;
-    area += e.direction == 2 ? strip : -strip;
-  }
-  return area;
-}
-
-BoolOutlineList Outlines(const std::vector<ShapePolygon>& polygons, std::vector<BoolOutline>* store) {
-  store->clear();
-  store->reserve(polygons.size());
-  BoolOutlineList list;
-  for (const ShapePolygon& p : polygons) {
-    BoolOutline o;
-    o.kind = kOutlinePolygon;
-    o.points = p.data();
-    o.count = int32_t(p.size());
-    o.box = kEmptyBox;
-    for (const Point& q : p) GrowBox(o.box, q.x, q.y);
-    store->push_back(o);
-  }
-  for (const BoolOutline& o : *store) list.push_back(&o);
-  return list;
-}
-
-// The areas of a - b and b - a.
-std::pair<double, double> Differences(const std::vector<ShapePolygon>& a, const std::vector<ShapePolygon>& b) {
-  std::vector<BoolOutline> sa, sb;
-  const BoolOutlineList la = Outlines(a, &sa), lb = Outlines(b, &sb);
-  BooleanOperator engine;
-  BoolEdgeList ab, ba;
-  engine.Subtract(la, lb, ab);
-  BooleanOperator other;
-  other.Subtract(lb, la, ba);
-  return {EdgeArea(ab), EdgeArea(ba)};
-}
+using net_testing::Differences;
 
 class ExtractedNetTest : public platform::testing::TempDirTest {};
 
