@@ -253,10 +253,10 @@ class CQuadTree {
 // The objects of a node lie scattered in memory: a scan of many asks for each one's box a few slots
 // ahead, so the box tests do not wait on one memory read after another.
 template <typename F>
-void ForEachSlotPrefetched(const std::vector<CObj*>& slots, F&& f) {
+void ForEachSlotPrefetched(const std::vector<CObj*>& held, F&& f) {
   constexpr size_t kAhead = 8;
-  const size_t n = slots.size();
-  CObj* const* s = slots.data();
+  const size_t n = held.size();
+  CObj* const* s = held.data();
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n && s[i + kAhead]) __builtin_prefetch(&s[i + kAhead]->GetBox());
     if (s[i]) f(s[i]);
