@@ -7,6 +7,7 @@
 
 #include "geometry/bool_event_heap.h"
 #include "geometry/exact_math.h"
+#include "geometry/grid_round.h"
 #include "platform/base/large_memory.h"
 
 char* CopyEdgeName(const char* text) {
@@ -186,6 +187,8 @@ BoolEdge* BoolEdgeList::Slot() {
 }
 
 void BoolEdgeList::AddEdge(double x1, double y1, double x2, double y2) {
+  // Computed ends a few ulps off an integer would make slivers no column of the sweep can hold.
+  x1 = OnGrid(x1), y1 = OnGrid(y1), x2 = OnGrid(x2), y2 = OnGrid(y2);
   if (x1 == x2) return;
   BoolEdge* e = Slot();
   if (!e) return;

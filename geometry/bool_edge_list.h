@@ -72,7 +72,8 @@ class BoolEdgeList {
   // Makes room for n more records at once.
   bool Reserve(int n);
 
-  // Skips x1 == x2 (vertical or a point); stores left end first, direction 1 when kept as given.
+  // Takes each coordinate within 1e-9 of an integer as that integer (OnGrid), then skips x1 == x2
+  // (vertical or a point); stores left end first, direction 1 when kept as given.
   // Mark 0, no name; a reused slot keeps its source id and class code.
   void AddEdge(double x1, double y1, double x2, double y2);
   void AddNamedEdge(double x1, double y1, double x2, double y2, const char* name);

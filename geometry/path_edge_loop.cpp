@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/grid_round.h"
 #include "geometry/path_segment.h"
 
 namespace {
@@ -23,18 +24,6 @@ void ArcSteps(double s, double t, int arc_steps, F f) {
   }
 }
 
-// A coordinate within 1e-9 of an integer, as that integer. The loop's sines, cosines and mitre
-// crossings leave values such as -502.00000000000006 where the geometry is exact, and an edge one unit
-// in the last place wide is one the polygon builder's sweep cannot cut where it crosses another edge
-// (there is no column between its ends): its order broke and it crashed. Outlines are rounded to
-// integers, so nothing else changes.
-double OnGrid(double v) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-  if (!(std::fabs(v) < 1e15)) return v;
-  const double r = (v + kShift) - kShift;  // the integer nearest v
-  return std::fabs(v - r) < 1e-9 ? r : v;
-}
-
 // Where the loop's edges go: the edges themselves, or the rounded start of each.
 struct EdgeSink {
   std::vector<PathEdge>* edges;
@@ -42,16 +31,6 @@ struct EdgeSink {
     edges->push_back({OnGrid(a.x), OnGrid(a.y), OnGrid(b.x), OnGrid(b.y)});
   }
 };
-
-// RoundToInt32 without the library call (the same value).
-int32_t RoundCoordinate(double v) {
-  if (!(std::fabs(v) < 2147483647.0)) return RoundToInt32(v);
-  const double t = double(int64_t(v));  // toward zero, exact
-  const double rest = v - t;            // exact
-  if (rest >= 0.5) return int32_t(t) + 1;
-  if (rest <= -0.5) return int32_t(t) - 1;
-  return int32_t(t);
-}
 
 struct PointSink {
   std::vector<Point>* points;

@@ -7,6 +7,7 @@
 
 #include "converter/geometry/scan_boolean.h"
 #include "geometry/exact_math.h"
+#include "geometry/grid_round.h"
 #include "geometry/path_edge_loop.h"
 #include "geometry/polygon_builder.h"
 
@@ -129,15 +130,6 @@ struct Vec {
   bool operator==(const Vec& o) const { return x == o.x && y == o.y; }
 };
 
-// RoundToInt32 (half away from zero, saturating) without the library call: the same value.
-int32_t RoundCoordinate(double v) {
-  if (!(std::fabs(v) < 2147483647.0)) return RoundToInt32(v);
-  const double t = double(int64_t(v));  // toward zero, exact
-  const double rest = v - t;            // exact
-  if (rest >= 0.5) return int32_t(t) + 1;
-  if (rest <= -0.5) return int32_t(t) - 1;
-  return int32_t(t);
-}
 
 double Cross(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }

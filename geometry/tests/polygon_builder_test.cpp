@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/grid_round.h"
 #include "geometry/polygon_builder.h"
 
 namespace {
@@ -225,6 +226,27 @@ TEST(PolygonBuilderTest, SimpleOutlinesBuildAsTheSweepBuildsThem) {
     object.layer = 99;
     EXPECT_FALSE(PolygonBuilder::BuildSimple(pts.data(), int(pts.size()), 7, 3, &object)) << ToText(pts.data(), int(pts.size()));
     EXPECT_EQ(object.layer, 99);
+  }
+}
+
+// Computed ends a few ulps off an integer: the near-vertical edge had no column of the sweep between its
+// ends, the horizontal edge ending on it broke the sweep's order and the build crashed. Snapped, both
+// lists build alike.
+TEST(PolygonBuilderTest, EndsAFewUlpsOffAnIntegerBuildAsTheIntegers) {
+  const double off = -502.00000000000006;
+  ASSERT_NE(off, -502.0);
+  auto build = [](double x) {
+    BoolEdgeList edges;
+    edges.AddEdge(x, 117127, -502, 116757);
+    edges.AddEdge(-502, 116812, -1402, 116812);
+    edges.AddEdge(-1402, 116812, x, 117127);
+    return BuildFrom(edges);
+  };
+  EXPECT_EQ(build(off), build(-502));
+  struct Case { double in, out; };
+  for (const Case& c : {Case{off, -502}, Case{1e-10, 0}, Case{-3.0000000001, -3}, Case{2.000000002, 2.000000002},
+                        Case{0.5, 0.5}, Case{1e16 + 2, 1e16 + 2}}) {
+    EXPECT_EQ(OnGrid(c.in), c.out) << c.in;
   }
 }
 
