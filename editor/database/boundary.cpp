@@ -456,6 +456,18 @@ int CBoundary::RemoveRedundantVertices() {
   int n = count_;
   bool closed = n > 2 && vertices_[n - 1] == vertices_[0];
   int m = closed ? n - 1 : n;
+  // Most outlines (every one the polygon builder makes) have nothing to remove: a read-only pass over
+  // the ring's neighbours settles that without building the work list.
+  if (m >= 3) {
+    bool clean = true;
+    for (int i = 0; clean && i < m; ++i) {
+      const Point& a = vertices_[i == 0 ? m - 1 : i - 1];
+      const Point& b = vertices_[i];
+      const Point& c = vertices_[i + 1 == m ? 0 : i + 1];
+      clean = !(a == b) && !Collinear(a, b, c);
+    }
+    if (clean) return 0;
+  }
   std::vector<Point> w;
   w.reserve(static_cast<size_t>(n) + 1);
   for (int i = 0; i < m; ++i) {
