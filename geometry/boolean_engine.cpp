@@ -467,14 +467,7 @@ void BooleanEngine::ClassifyLinked(SweepNode* node, double x, int target) {
     return;
   }
   if (EndsAtOrBefore(e, x)) {
-    node->edge = nullptr;
-    e->node = nullptr;
-    if (e->inOutput) {
-      Link(e, 1, 0);
-      ClosePiece(e);
-    } else {
-      FreeRecord(e);
-    }
+    RetireLinked(node, e);
     return;
   }
   bool was = e->inOutput;
@@ -497,17 +490,21 @@ void BooleanEngine::ClassifyLinked(SweepNode* node, double x, int target) {
   }
 }
 
+void BooleanEngine::RetireLinked(SweepNode* node, SweepEdge* e) {
+  node->edge = nullptr;
+  e->node = nullptr;
+  if (e->inOutput) {
+    Link(e, 1, 0);
+    ClosePiece(e);
+  } else {
+    FreeRecord(e);
+  }
+}
+
 void BooleanEngine::ClassifyXor(SweepNode* node, double x) {
   SweepEdge* e = node->edge;
   if (!e->startsHere && EndsAtOrBefore(e, x)) {
-    node->edge = nullptr;
-    e->node = nullptr;
-    if (e->inOutput) {
-      Link(e, 1, 0);
-      ClosePiece(e);
-    } else {
-      FreeRecord(e);
-    }
+    RetireLinked(node, e);
     return;
   }
   auto inside = [&] { return Sign(w1_) != Sign(w2_); };

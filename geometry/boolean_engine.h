@@ -114,6 +114,9 @@ class BooleanEngine {
   // region of no width, so a run of such coincident pieces is decided as one: only its topmost piece
   // can be output, by the windings below and above the whole run.
   void ClassifyXor(SweepNode* node, double x);
+  // A piece that has reached its end leaves the sweep: closed into its loop when it is output, else
+  // freed.
+  void RetireLinked(SweepNode* node, SweepEdge* e);
   void Link(SweepEdge* record, int endsHere, int startsHere);
   SweepEdge* FindRoot(SweepEdge* e);
   void Union(SweepEdge* a, SweepEdge* b);
