@@ -177,7 +177,9 @@ int BooleanEngine::MergeEdges(BoolEdgeList& list, BoolEdgeList& output) {
   if (list.GetSize() == 0) return 0;
   SetOperation(2);
   SortEdges(list, 0);
-  output.ReserveHint(output.GetSize() + list.GetSize());
+  // Crossings split pieces, so a result can hold more edges than its operands; the reserve is only
+  // address space until written, while a growth copies every record made so far.
+  output.ReserveHint(output.GetSize() + 2 * list.GetSize());
   RunDefaultPostMode(&list, nullptr, output);
   return 1;
 }
@@ -336,7 +338,8 @@ int BooleanEngine::SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output) 
   SortEdges(first_, 0);
   SortEdges(second_, 0);
   ReverseDirections(reversed);
-  output.ReserveHint(output.GetSize() + first_.GetSize() + second_.GetSize());
+  // Generous for the same reason as MergeEdges'.
+  output.ReserveHint(output.GetSize() + 2 * (first_.GetSize() + second_.GetSize()));
   SetOperands(&first_, &second_);
   output_ = &output;
   Run();
