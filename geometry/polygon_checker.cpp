@@ -12,6 +12,9 @@ int PolygonChecker::Check(const BoolOutlineList& objects, int allowTouch) {
   // An unclosed list is checked as closed, as the engine reads it.
   const bool closed = o.points[o.count - 1] == o.points[0];
   const int edges = closed ? o.count - 1 : o.count;
+  // Each side gives at most one edge to each list: room for all at once spares the growth copies.
+  first_.ReserveHint(edges);
+  second_.ReserveHint(edges);
   for (int i = 0; i < edges; ++i) {
     Point a = o.points[i], b = o.points[(i + 1) % o.count];
     if (!ccw) std::swap(a, b);
