@@ -30,19 +30,15 @@ bool IsPatternShape(int kind) {
 // A placed cell nests at most this deep; deeper (a damaged file's cycle) contributes nothing.
 constexpr int kMaxDepth = 64;
 
-// The operand of one shape: a path as the polygon of its outline, the rest as they are.
-std::unique_ptr<CObj> Operand(const CObj& shape) {
-  if (shape.GetKind() == kKindPath) {
-    const auto& path = static_cast<const CPath&>(shape);
-    auto polygon = std::make_unique<CBoundary>();
-    polygon->SetVertices(path.GetOutline(), path.GetOutlineCount());
-    polygon->SetKind(kKindBoundary);
-    polygon->SetLayer(shape.GetLayer());
-    polygon->SetDatatype(shape.GetDatatype());
-    polygon->SetGroup(shape.GetGroup());
-    return polygon;
-  }
-  return std::unique_ptr<CObj>(shape.Clone());
+// A path takes part as the polygon of its outline; the other shapes take part as they are.
+std::unique_ptr<CObj> PathOperand(const CPath& path) {
+  auto polygon = std::make_unique<CBoundary>();
+  polygon->SetVertices(path.GetOutline(), path.GetOutlineCount());
+  polygon->SetKind(kKindBoundary);
+  polygon->SetLayer(path.GetLayer());
+  polygon->SetDatatype(path.GetDatatype());
+  polygon->SetGroup(path.GetGroup());
+  return polygon;
 }
 
 // The copies of the shapes an instance places, in edit-cell coordinates, appended to `shapes`; false
@@ -162,13 +158,19 @@ int CCellDoc::ReversePatternGeneration(int respective, int hole) {
     PostModeScope scope(engine, settings.allow_hole ? engine.PostMode() : 3);
     CBox frame_box(box);
     frame_box.SetKind(kKindBox);
-    std::vector<std::unique_ptr<CObj>> operands;
-    CBoolOutlines outlines;
-    outlines.Add(&frame_box);
+    std::vector<std::unique_ptr<CObj>> path_polygons;
+    std::vector<const CObj*> operands;
+    operands.reserve(shapes_in.size() + 1);
+    operands.push_back(&frame_box);
     for (const CObj* s : shapes_in) {
-      operands.push_back(Operand(*s));
-      outlines.Add(operands.back().get());
+      if (s->GetKind() == kKindPath) {
+        path_polygons.push_back(PathOperand(static_cast<const CPath&>(*s)));
+        operands.push_back(path_polygons.back().get());
+      } else {
+        operands.push_back(s);
+      }
     }
+    CBoolOutlines outlines(operands);
     BoolEdgeList edges;
     if (!engine.SubtractRest(outlines.List(), edges)) return true;
     if (!settings.allow_hole && engine.HoleFound()) return false;
