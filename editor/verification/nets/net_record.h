@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "geometry/geo_types.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/large_pool.h"
 
 // One outline in file order; the first point is repeated at the end only where the file repeats it.
 using ShapePolygon = std::vector<Point>;
@@ -34,17 +36,26 @@ struct NetRecord {
 using NetList = platform::LargeVector<NetRecord>;
 
 struct DeviceRecord {
+  DeviceRecord() = default;
+  // The terminal lists taken from `pool` (a device list's own, see DeviceList).
+  explicit DeviceRecord(std::pmr::memory_resource* pool) : terminal_nodes(pool), terminal_names(pool) {}
   std::string name;
   std::string model;
   std::string w, l, area, perimeter, value;
-  std::vector<int32_t> terminal_nodes;
-  std::vector<std::string> terminal_names;  // filled by the Netlist Viewer
+  std::pmr::vector<int32_t> terminal_nodes;
+  std::pmr::vector<std::string> terminal_names;  // filled by the Netlist Viewer
   int32_t parameter_count = 0;
   NetRecord outline;
   int32_t found = 0;
   int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
 };
-using DeviceList = platform::LargeVector<DeviceRecord>;
+// A list of devices whose records made with `Pool()` take their terminal lists from the list's pool,
+// handed out in order and freed as a whole with the list rather than a small heap block per device.
+// The pool is the first base, so it outlives the records.
+class DeviceList : private platform::CListPool, public platform::LargeVector<DeviceRecord> {
+ public:
+  std::pmr::memory_resource* Pool() { return Resource(); }
+};
 
 // A caller's test of a found name against its search pattern: keep (true) or skip.
 class CNameTest {

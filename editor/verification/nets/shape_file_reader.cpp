@@ -236,10 +236,11 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
       const auto status = s.NextDevice(&r);
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;
-      DeviceRecord& d = list->emplace_back();
+      DeviceRecord& d = list->emplace_back(list->Pool());
       d.name = std::move(r.name);
       d.model = std::move(r.model);
-      d.terminal_nodes = std::move(r.terminals);
+      // Copied into the pool: the record's own vector stays for the next device.
+      d.terminal_nodes.assign(r.terminals.begin(), r.terminals.end());
       d.terminal_names.resize(d.terminal_nodes.size());
       for (auto& [name, value] : r.parameters)
         if (std::string* slot = ParameterSlot(&d, name)) {

@@ -89,7 +89,8 @@ TEST_F(NetModelsTest, TheViewerJoinsNetsDevicesAndCardsWithinEachCell) {
   EXPECT_EQ(d[2].l, "U");
   EXPECT_EQ(d[3].w, "3U");
   // Node 1 of cell inv is A, not VDD; its card is the one inside ".SUBCKT inv".
-  EXPECT_EQ(d[4].terminal_names, (std::vector<std::string>{"Z:inv", "A:inv", "Z:inv"}));
+  EXPECT_EQ(std::vector<std::string>(d[4].terminal_names.begin(), d[4].terminal_names.end()),
+            (std::vector<std::string>{"Z:inv", "A:inv", "Z:inv"}));
   EXPECT_EQ(d[4].w, "9U");
   EXPECT_NE(model.Lookup(0, "M2"), nullptr);
   EXPECT_EQ(model.Lookup(1, "GND"), &(*model.Nets())[1]);

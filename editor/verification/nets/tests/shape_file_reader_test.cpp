@@ -187,7 +187,7 @@ TEST_F(ShapeFileReaderTest, DeviceParametersByClass) {
   EXPECT_EQ(m.w, "2U");
   EXPECT_EQ(m.l, "0.5U");
   EXPECT_EQ(m.parameter_count, 3);
-  EXPECT_EQ(m.terminal_nodes, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<int32_t>(m.terminal_nodes.begin(), m.terminal_nodes.end()), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(m.terminal_names.size(), 3u);
   EXPECT_EQ(m.model, "NMOS");
   EXPECT_FALSE(m.outline.name.has_value());
