@@ -297,18 +297,40 @@ void CRasterPainter::Segments(const std::vector<PixSegment>& segments) {
     }
     return;
   }
-  // Wide solid lines: the pen is set once and QPainter's raster engine still fills each line on its
-  // own, so the pixels and their raster-op combination are those of one call per line.
+  // Wide solid lines. The stroker gives a horizontal or vertical line with both ends on the picture
+  // the box from just past its lower end to its upper end, (width - 1) / 2 pixels to one side of the
+  // line and width / 2 to the other: those are filled as boxes. The others (a line it cuts at the
+  // picture's edge may lose or gain its end pixels) go to QPainter with the pen set once, whose raster
+  // engine still fills each line on its own. Each line is drawn once either way, and lines of one
+  // colour and raster op give the same pixels in any order.
+  const Brush ink{BrushStyle::kSolid, pen.color, {}};
+  const int below = (pen.width - 1) / 2;
+  const QRect picture = image_->rect();
+  std::vector<const PixSegment*> slanted;
+  for (const PixSegment& g : segments) {
+    if (g.a == g.b) continue;
+    const bool inside = picture.contains(g.a.x, g.a.y) && picture.contains(g.b.x, g.b.y);
+    if (inside && g.a.y == g.b.y) {
+      const int lo = std::min(g.a.x, g.b.x), hi = std::max(g.a.x, g.b.x);
+      FillBox({lo + 1, g.a.y - below, hi + 1, g.a.y - below + pen.width}, ink);
+    } else if (inside && g.a.x == g.b.x) {
+      const int lo = std::min(g.a.y, g.b.y), hi = std::max(g.a.y, g.b.y);
+      FillBox({g.a.x - below, lo + 1, g.a.x - below + pen.width, hi + 1}, ink);
+    } else {
+      slanted.push_back(&g);
+    }
+  }
+  if (slanted.empty()) return;
   Color colour = pen.color;
   if (!Prepare(s_.op, colour)) return;
   QPainter& p = P();
   p.setPen(QPen(ToQColor(colour), pen.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   p.setBrush(Qt::NoBrush);
   QLineF lines[256];
-  for (size_t done = 0; done < segments.size();) {
-    const size_t n = std::min(segments.size() - done, std::size(lines));
+  for (size_t done = 0; done < slanted.size();) {
+    const size_t n = std::min(slanted.size() - done, std::size(lines));
     for (size_t i = 0; i < n; ++i) {
-      const PixSegment& g = segments[done + i];
+      const PixSegment& g = *slanted[done + i];
       lines[i] = QLineF(g.a.x + 0.5, g.a.y + 0.5, g.b.x + 0.5, g.b.y + 0.5);
     }
     p.drawLines(lines, int(n));

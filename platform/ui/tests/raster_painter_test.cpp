@@ -161,6 +161,8 @@ TEST_F(RasterPainterTest, SegmentsDrawWhatOneLinePerCallDraws) {
     segments.push_back({a, b});
   }
   segments.push_back({{40, 40}, {40, 40}});
+  segments.push_back({{-2000000000, 33}, {2000000000, 33}});
+  segments.push_back({{47, 2000000000}, {47, -2000000000}});
   const Pen pens[] = {{PenStyle::kSolid, 1, kLayer, false}, {PenStyle::kSolid, 3, kLayer, false},
                       {PenStyle::kDash, 1, kLayer, false}, {PenStyle::kDashDot, 3, kLayer, true}};
   for (const Pen& pen : pens)
