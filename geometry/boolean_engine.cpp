@@ -478,16 +478,21 @@ void BooleanEngine::ClassifyLinked(SweepNode* node, double x, int target) {
     RestartPiece(e, x, ColumnY(e));
     Link(e, 0, 1);
   } else if (was && !now) {
-    SweepEdge* rest = SplitOff(e, x, ColumnY(e));
-    node->edge = rest;
-    rest->node = node;
-    e->node = nullptr;
-    PushEnd(rest);
-    Link(e, 1, 0);
-    ClosePiece(e);
+    CloseAtColumn(node, e, x);
   } else if (was && now) {
     Link(e, 1, 1);
   }
+}
+
+SweepEdge* BooleanEngine::CloseAtColumn(SweepNode* node, SweepEdge* e, double x) {
+  SweepEdge* rest = SplitOff(e, x, ColumnY(e));
+  node->edge = rest;
+  rest->node = node;
+  e->node = nullptr;
+  PushEnd(rest);
+  Link(e, 1, 0);
+  ClosePiece(e);
+  return rest;
 }
 
 void BooleanEngine::RetireLinked(SweepNode* node, SweepEdge* e) {
@@ -529,14 +534,7 @@ void BooleanEngine::ClassifyXor(SweepNode* node, double x) {
   if (was) {
     // Leaves the result here, or stays on its boundary with the result turned to its other side (an
     // edge of the other operand crosses at this column): the piece so far is closed.
-    SweepEdge* rest = SplitOff(e, x, ColumnY(e));
-    node->edge = rest;
-    rest->node = node;
-    e->node = nullptr;
-    PushEnd(rest);
-    Link(e, 1, 0);
-    ClosePiece(e);
-    e = rest;
+    e = CloseAtColumn(node, e, x);
   }
   if (now) {
     RestartPiece(e, x, ColumnY(e));

@@ -117,6 +117,9 @@ class BooleanEngine {
   // A piece that has reached its end leaves the sweep: closed into its loop when it is output, else
   // freed.
   void RetireLinked(SweepNode* node, SweepEdge* e);
+  // An output piece that leaves the result at column x: the part so far is closed into its loop and
+  // the rest, split off at x, takes its place in the sweep (returned).
+  SweepEdge* CloseAtColumn(SweepNode* node, SweepEdge* e, double x);
   void Link(SweepEdge* record, int endsHere, int startsHere);
   SweepEdge* FindRoot(SweepEdge* e);
   void Union(SweepEdge* a, SweepEdge* b);
