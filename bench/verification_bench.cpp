@@ -11,7 +11,7 @@
 // follow. When klayout is installed, bench/kl_rdb_load.py writes the same errors as a .lyrdb and times
 // pya.ReportDatabase().load in the same run.
 //
-// Usage: verification_bench [folder]   (a fresh temporary folder without one)
+// Usage: verification_bench [folder]   (a fresh temporary folder without one, removed at the end)
 
 #include <sys/resource.h>
 
@@ -119,6 +119,15 @@ int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "verification_bench_XXXXXX").string();
   const char* temp = mkdtemp(pattern.data());
   if (!temp) return 1;
+  // The temporary folder (profile, and the project when no folder is given) goes on every way out,
+  // after the frame and the application, declared below it, are gone.
+  struct RemoveOnExit {
+    std::string path;
+    ~RemoveOnExit() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } remove_temp{temp};
   folder = argc > 1 ? argv[1] : std::string(temp);
   setenv(platform::kProfileDirEnv, temp, 1);
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
