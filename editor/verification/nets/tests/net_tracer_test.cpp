@@ -31,6 +31,17 @@ namespace {
 
 enum Layer : int { kMetal1, kMetal2, kPoly, kContact, kVia };
 
+// The box lines the KLayout scripts read: "b LAYER LEFT BOTTOM RIGHT TOP".
+std::string BoxLine(int gds_layer, const Rect& r) {
+  return "b " + std::to_string(gds_layer) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+         std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+}
+
+// The traced shapes' boxes, each on its layer's GDS number plus 100 (the scripts' "ours" layers).
+void AppendTracedBoxes(const NetTracer& t, const int* gds, std::string* out) {
+  for (size_t i = 0; i < t.ShapeCount(); ++i) *out += BoxLine(100 + gds[t.LayerOfShape(i)], t.Shapes()[i].box);
+}
+
 class NetTracerTest : public platform::testing::TempDirTest {
  protected:
   void SetUp() override {
@@ -150,8 +161,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracer) {
   const auto next = [&random](uint32_t range) { return int32_t(random() % range); };
   auto add = [&](int layer, Rect r) {
     CObj* o = Box(top_, layer, r);
-    boxes += "b " + std::to_string(gds[layer]) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) +
-             " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+    boxes += BoxLine(gds[layer], r);
     return o;
   };
   CObj* start = add(kMetal1, {1400, 1400, 1800, 1440});
@@ -168,11 +178,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracer) {
   ASSERT_EQ(t.Start(top_, start), NetTracer::Outcome::kTraced);
   ASSERT_GT(t.ShapeCount(), 200u);
   ASSERT_LT(t.ShapeCount(), 1500u);  // and shapes left out
-  for (size_t i = 0; i < t.ShapeCount(); ++i) {
-    const Rect& r = t.Shapes()[i].box;
-    boxes += "b " + std::to_string(100 + gds[t.LayerOfShape(i)]) + " " + std::to_string(r.left) + " " +
-             std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
-  }
+  AppendTracedBoxes(t, gds, &boxes);
   WriteTempFile("boxes.txt", boxes);
   const std::string head = R"(import pya
 ly = pya.Layout()
@@ -203,8 +209,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracerThroughArraysAndTurn
   const auto next = [&random](uint32_t range) { return int32_t(random() % range); };
   auto add = [&](CCell* cell, int layer, Rect r) {
     CObj* o = Box(cell, layer, r);
-    text += "b " + std::to_string(gds[layer]) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
-            std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
+    text += BoxLine(gds[layer], r);
     return o;
   };
   CCell* leaf = NewCell("leaf");
@@ -232,11 +237,7 @@ TEST_F(NetTracerTest, TracesTheSameShapesAsKlayoutsNetTracerThroughArraysAndTurn
   const std::string prefix = std::to_string(turned->GetId()) + ":";
   for (size_t i = 0; i < t.ShapeCount(); ++i) in_turned += t.PathKey(t.Shapes()[i]).rfind(prefix, 0) == 0;
   EXPECT_GT(in_turned, 3u);
-  for (size_t i = 0; i < t.ShapeCount(); ++i) {
-    const Rect& r = t.Shapes()[i].box;
-    text += "b " + std::to_string(100 + gds[t.LayerOfShape(i)]) + " " + std::to_string(r.left) + " " +
-            std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + "\n";
-  }
+  AppendTracedBoxes(t, gds, &text);
   WriteTempFile("layout.txt", text);
   const std::string head = R"(import pya
 ly = pya.Layout()
