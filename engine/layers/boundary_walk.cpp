@@ -11,6 +11,7 @@
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
+#include "engine/layers/rectilinear_rings.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/transforms.h"
@@ -46,6 +47,10 @@ struct SizeProcess {
   std::vector<SectionPiece> bottoms, tops;
 };
 SizeProcess g_size;
+
+// The largest layer whose pieces are held in memory to find its polygons without the sweep (32 bytes
+// each, about three times that while they are paired).
+constexpr size_t kCertainRingsLimit = size_t{1} << 24;
 
 const char kSizeWarning[] = "WARNING> THE RESIZNG PROCESS HAVE AN ERROR. ONE BOUNDARY MAYBE NOT GENERATED.";
 
@@ -238,28 +243,73 @@ void SizeRectangle(const double box[4]) {
   q->AddEdgeRaw(left, top, right, top, 0, 0, 2);
 }
 
-// Growing a rectilinear ring: the square's Minkowski sum distributes over a union, so the ring's
-// rectangles widened by the amount on every side make up the same region as the ring with its edge
+// Growing a rectilinear region: the square's Minkowski sum distributes over a union, so the region's
+// rectangles widened by the amount on every side make up the same region as its outline with the edge
 // bands, in far fewer records.
-bool GrowRingRectangles(EdgeRingRecord* root) {
-  std::vector<double> rects;
-  if (!RectilinearRingRectangles(root, &rects)) return false;
+void GrowRectangles(const std::vector<double>& rects) {
   const double d = g_size.amount;
   for (size_t k = 0; k < rects.size(); k += 4) {
     g_size.kept->AddEdgeRaw(rects[k] - d, rects[k + 1] - d, rects[k + 2] + d, rects[k + 1] - d, 0, 0, 1);
     g_size.kept->AddEdgeRaw(rects[k] - d, rects[k + 3] + d, rects[k + 2] + d, rects[k + 3] + d, 0, 0, 2);
   }
+}
+
+// Shrinking a rectilinear region: its result lies inside the polygon, apart from every other polygon's,
+// so its sides go straight to the result.
+bool ShrinkRectangles(const std::vector<double>& rects) {
+  if (!ShrinkRectilinearRectangles(rects, -g_size.amount, &g_size.bottoms, &g_size.tops)) return false;
+  for (const SectionPiece& p : g_size.bottoms) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 1);
+  for (const SectionPiece& p : g_size.tops) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 2);
   return true;
 }
 
-// Shrinking a rectilinear ring: its result lies inside the polygon, apart from every other polygon's,
-// so its sides go straight to the result.
+bool GrowRingRectangles(EdgeRingRecord* root) {
+  if (!RectilinearRingRectangles(root, &g_size.rects)) return false;
+  GrowRectangles(g_size.rects);
+  return true;
+}
+
 bool ShrinkRingRectangles(EdgeRingRecord* root) {
-  if (!RectilinearRingRectangles(root, &g_size.rects) ||
-      !ShrinkRectilinearRectangles(g_size.rects, -g_size.amount, &g_size.bottoms, &g_size.tops))
+  return RectilinearRingRectangles(root, &g_size.rects) && ShrinkRectangles(g_size.rects);
+}
+
+// The growth's meeting test holds the box around a grown polygon that went to the merge.
+void AddGrownBox(const double box[4]) {
+  const double d = g_size.amount;
+  g_size.grown->AddMerged(GrownBox{box[0] - d, box[1] - d, box[2] + d, box[3] + d});
+}
+
+// Whether the pieces (every one on the lowest or the highest line of the box, each line covered once
+// from end to end) make the rectangle `box`, as RectangleRing tells of a ring.
+bool PiecesMakeRectangle(const std::vector<SectionPiece>& pieces, const double box[4]) {
+  if (box[1] == box[3]) return false;
+  double low = 0, high = 0;
+  for (const SectionPiece& p : pieces) {
+    if (p.y == box[1]) {
+      low += p.x2 - p.x1;
+    } else if (p.y == box[3]) {
+      high += p.x2 - p.x1;
+    } else {
+      return false;
+    }
+  }
+  return low == box[2] - box[0] && high == box[2] - box[0];
+}
+
+// A merged polygon found without the sweep, sized as SizeRingDone sizes its ring. False when its pieces
+// do not close, for the sweep to take it.
+bool SizeCertainPolygon(std::vector<SectionPiece>* pieces, const double box[4]) {
+  if (PiecesMakeRectangle(*pieces, box)) {
+    SizeRectangle(box);
+  } else if (!SectionRectangles(pieces, &g_size.rects)) {
     return false;
-  for (const SectionPiece& p : g_size.bottoms) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 1);
-  for (const SectionPiece& p : g_size.tops) g_size.result->AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, 2);
+  } else if (g_size.amount < 0) {
+    if (!ShrinkRectangles(g_size.rects)) return false;
+  } else {
+    GrowRectangles(g_size.rects);
+    AddGrownBox(box);
+  }
+  ++CurrentRun().polygon_counter;
   return true;
 }
 
@@ -273,13 +323,12 @@ void SizeRingDone(EdgeRingRecord* piece) {
     const bool done = g_size.amount < 0 ? ShrinkRingRectangles(root) : GrowRingRectangles(root);
     if (!done) BandRingSet(root);
     if (g_size.grown) {
-      GrownBox b{root->x1, root->y1, root->x2, root->y1};
+      double b[4] = {root->x1, root->y1, root->x2, root->y1};
       for (EdgeRingRecord* r = root->ringNext; r != root; r = r->ringNext) {
-        b.left = std::min(b.left, r->x1), b.right = std::max(b.right, r->x2);
-        b.bottom = std::min(b.bottom, r->y1), b.top = std::max(b.top, r->y1);
+        b[0] = std::min(b[0], r->x1), b[2] = std::max(b[2], r->x2);
+        b[1] = std::min(b[1], r->y1), b[3] = std::max(b[3], r->y1);
       }
-      const double d = g_size.amount;
-      g_size.grown->AddMerged(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
+      AddGrownBox(b);
     }
   } else {
     const double inf = std::numeric_limits<double>::infinity();
@@ -315,6 +364,42 @@ bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDisk
   }
   work->Reset();
   return !CurrentRun().failed;
+}
+
+// The source's merged polygons through SizeRingDone, or as SizeRingDone sizes them: a rectilinear
+// layer's polygons that are certain without the sweep are sized at once, and only the rest is swept.
+bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufDiskQ* offsets) {
+  if (g_size.kept) {
+    CRectilinearRings rings;
+    if (rings.Load(q1, kCertainRingsLimit, static_cast<size_t>(records))) {
+      q1->Reset();
+      rings.Build();
+      std::vector<SectionPiece> pieces;
+      std::vector<uint8_t> bottom;
+      double box[4];
+      for (size_t k = 0; k < rings.PolygonCount(); ++k) {
+        rings.Polygon(k, &pieces, &bottom, box);
+        if (!SizeCertainPolygon(&pieces, box)) rings.SendToSweep(k);
+      }
+      if (!rings.AnySwept()) return !CurrentRun().failed;
+      CEdgeBufDiskQ all(1), rest(14);
+      ReadEdgeFile(source, &all);
+      if (CurrentRun().failed) return false;
+      all.SetLoadTag(0);
+      EdgeRecord r;
+      for (size_t k = 0; all.ReadNext(&r); ++k)
+        if (k >= rings.Records() || (rings.Swept(k) && !rest.AddRecord(r))) return false;
+      all.Reset();
+      return rest.EndWrite(0) &&
+             RunLayerMergeSweep(1, &rest, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
+    }
+    // Not a rectilinear layer in the layer order: the whole of it is swept.
+    q1->Reset();
+    ReadEdgeFile(source, q1);
+    if (CurrentRun().failed) return false;
+    q1->SetLoadTag(0);
+  }
+  return RunLayerMergeSweep(1, q1, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
 }
 
 }  // namespace
@@ -631,7 +716,7 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   if (amount == 0) g_size.kept = g_size.bands = nullptr;
   CurrentRun().polygon_counter = 1;
   if (amount < 0) q2.SetSortOnSpill(false);
-  const bool swept = n == 0 || RunLayerMergeSweep(1, &q1, nullptr, &q2, MergeOneLayerEdge, SizeRingDone);
+  const bool swept = n == 0 || SizeRings(source, &q1, n, &q2);
   g_size.offsets = g_size.kept = g_size.bands = g_size.result = nullptr;
   g_size.grown = nullptr;
   std::vector<double>().swap(g_size.rects);

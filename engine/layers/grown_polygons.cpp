@@ -133,12 +133,14 @@ bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets)
 std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left) {
   const size_t n = boxes.size();
   std::vector<char> meets(n, 0);
+  const bool by_grid = MeetingByGrid(boxes, &meets);
+  if (by_grid && !by_left) return meets;
   const std::vector<Start> order = ByLeftEnd(boxes);
   if (by_left) {
     by_left->resize(n);
     for (size_t k = 0; k < n; ++k) (*by_left)[k] = order[k].box;
   }
-  if (!MeetingByGrid(boxes, &meets)) MeetingBySweep(boxes, order, &meets);
+  if (!by_grid) MeetingBySweep(boxes, order, &meets);
   return meets;
 }
 

@@ -1,0 +1,124 @@
+#include "engine/layers/rectilinear_rings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/tests/run_fixture.h"
+
+namespace engine {
+namespace {
+
+// A horizontal piece: y, x1, x2, direction (1 bottom side, 2 top side).
+struct P {
+  double y, x1, x2;
+  int dir;
+};
+
+std::vector<P> Box(double l, double b, double r, double t) { return {{b, l, r, 1}, {t, l, r, 2}}; }
+
+std::vector<P> Join(std::initializer_list<std::vector<P>> parts) {
+  std::vector<P> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct Found {
+  size_t certain = 0;
+  size_t swept = 0;  // records left to the sweep
+};
+
+bool FindRings(const std::vector<P>& pieces, Found* found) {
+  CEdgeBufDiskQ q(1);
+  for (const P& p : pieces) q.AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, p.dir);
+  if (!q.EndWrite(0)) return false;
+  CRectilinearRings rings;
+  if (!rings.Load(&q, 1000)) return false;
+  rings.Build();
+  found->certain = rings.PolygonCount();
+  for (size_t k = 0; k < rings.Records(); ++k) found->swept += rings.Swept(k) ? 1 : 0;
+  return true;
+}
+
+class RectilinearRingsTest : public testing::RunTest {};
+
+TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
+  struct Case {
+    const char* name;
+    std::vector<P> pieces;
+    size_t certain, swept;
+  };
+  // An L: bottom 0..20 at 0, top 0..10 at 20, step 10..20 at 10.
+  const std::vector<P> ell = {{0, 0, 20, 1}, {10, 10, 20, 2}, {20, 0, 10, 2}};
+  const Case cases[] = {
+      {"one rectangle", Box(0, 0, 10, 5), 1, 0},
+      {"rectangles apart", Join({Box(0, 0, 10, 5), Box(20, 0, 30, 5), Box(0, 10, 10, 15)}), 3, 0},
+      {"an L", ell, 1, 0},
+      {"a bottom side in two pieces", {{0, 0, 5, 1}, {0, 5, 10, 1}, {4, 0, 10, 2}}, 1, 0},
+      // Which ends pair where two corners meet is the sweep's to decide (it rings both squares as one).
+      {"squares touching at a corner", Join({Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), 0, 4},
+      {"a box in the notch of an L", Join({ell, Box(12, 12, 18, 18)}), 0, 5},
+      {"square with a hole", Join({Box(0, 0, 30, 30), {{10, 10, 20, 2}, {20, 10, 20, 1}}}), 0, 4},
+      {"square with an island in its hole",
+       Join({Box(0, 0, 50, 50), {{10, 10, 40, 2}, {40, 10, 40, 1}}, Box(20, 20, 30, 30)}), 0, 6},
+      {"overlapping raw boxes", Join({Box(0, 0, 10, 10), Box(5, 5, 15, 15)}), 0, 4},
+      // Two bottom sides paired on one vertical line: a raw layer, not an outline.
+      {"raw boxes on one left line", Join({Box(0, 0, 10, 10), Box(0, 5, 10, 15)}), 0, 4},
+      {"a clockwise rectangle", {{0, 0, 10, 2}, {5, 0, 10, 1}}, 0, 2},
+      {"two opposite pieces on one line", {{0, 0, 10, 1}, {0, 0, 10, 2}}, 0, 2},
+      // A closed outline whose edge at x 5 runs from -10 to 5 across the piece at 0 (winding +1 and -1).
+      {"an outline crossing itself", {{0, 0, 10, 2}, {-10, 5, 10, 1}, {5, -5, 5, 1}, {-5, -5, 0, 2}}, 0, 4},
+      {"an odd piece out", Join({Box(0, 0, 10, 5), {{20, 0, 10, 1}}}), 0, 3},
+      {"far rectangle beside a touching pair",
+       Join({Box(100, 100, 110, 110), Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Found f;
+    ASSERT_TRUE(FindRings(c.pieces, &f));
+    EXPECT_EQ(f.certain, c.certain);
+    EXPECT_EQ(f.swept, c.swept);
+  }
+}
+
+TEST_F(RectilinearRingsTest, LoadRefusesWhatIsNotARectilinearLayer) {
+  CRectilinearRings rings;
+  {
+    CEdgeBufDiskQ q(1);
+    q.AddEdgeRaw(0, 0, 10, 0, 0, 0, 1);
+    q.AddEdgeRaw(0, 0, 10, 10, 0, 0, 2);
+    ASSERT_TRUE(q.EndWrite(0));
+    EXPECT_FALSE(rings.Load(&q, 100));
+  }
+  {
+    CEdgeBufDiskQ q(1);
+    for (int k = 0; k < 4; ++k) q.AddEdgeRaw(0, k, 10, k, 0, 0, 1 + k % 2);
+    ASSERT_TRUE(q.EndWrite(0));
+    EXPECT_FALSE(rings.Load(&q, 3));
+  }
+  {
+    CEdgeBufDiskQ q(1);
+    q.AddEdgeRaw(0, 0, 10, 0, 0, 0, 1);
+    q.AddEdgeRaw(0, 5, 10, 5, 0, 0, 2);
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(rings.Load(&q, 100));
+    rings.Build();
+    EXPECT_EQ(rings.PolygonCount(), 1u);
+    std::vector<SectionPiece> pieces;
+    std::vector<uint8_t> bottom;
+    double box[4];
+    rings.Polygon(0, &pieces, &bottom, box);
+    EXPECT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], 10);
+    EXPECT_EQ(box[3], 5);
+    rings.SendToSweep(0);
+    EXPECT_TRUE(rings.AnySwept());
+    EXPECT_TRUE(rings.Swept(0) && rings.Swept(1));
+  }
+}
+
+}  // namespace
+}  // namespace engine
