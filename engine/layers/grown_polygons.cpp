@@ -12,13 +12,23 @@ namespace engine {
 
 namespace {
 
+// The boxes as the meeting tests read them.
+struct Boxes {
+  const GrownBox* data;
+  size_t count;
+  size_t size() const { return count; }
+  const GrownBox& operator[](size_t k) const { return data[k]; }
+  const GrownBox* begin() const { return data; }
+  const GrownBox* end() const { return data + count; }
+};
+
 struct Start {
   double left, bottom;
   uint32_t box;
 };
 
 // The boxes' indices by left end, then bottom.
-std::vector<Start> ByLeftEnd(const std::vector<GrownBox>& boxes) {
+std::vector<Start> ByLeftEnd(const Boxes& boxes) {
   const size_t n = boxes.size();
   std::vector<Start> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = Start{boxes[k].left, boxes[k].bottom, static_cast<uint32_t>(k)};
@@ -30,7 +40,7 @@ std::vector<Start> ByLeftEnd(const std::vector<GrownBox>& boxes) {
 // A sweep along x over the boxes by their left ends keeps the y intervals of the boxes still open at
 // the current x, pairwise apart: a box that meets open intervals joins them into one (their members all
 // meet something) that stays open until the furthest of their right ends.
-void MeetingBySweep(const std::vector<GrownBox>& boxes, const std::vector<Start>& order, std::vector<char>* meets) {
+void MeetingBySweep(const Boxes& boxes, const std::vector<Start>& order, std::vector<char>* meets) {
   struct Open {
     double top, right;
     int64_t member;  // the one box of an interval nothing has met yet, else -1
@@ -75,7 +85,7 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
 // that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
 // only boxes of one cell are compared. False, with nothing marked, when the boxes are too large or too
 // crowded for the grid to pay (more than a few cells a box, or more than a few comparisons a box).
-bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets) {
+bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   const size_t n = boxes.size();
   if (n < 2 || n > (size_t{1} << 28)) return false;
   double x0 = boxes[0].left, y0 = boxes[0].bottom, x1 = boxes[0].right, y1 = boxes[0].top, sides = 0;
@@ -94,7 +104,7 @@ bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets)
   const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
   auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) / cell), columns - 1); };
   auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) / cell), rows - 1); };
-  std::vector<uint32_t> first(size_t{columns} * rows + 1, 0);
+  platform::LargeVector<uint32_t> first(size_t{columns} * rows + 1, 0);
   size_t filed = 0;
   for (const GrownBox& b : boxes) {
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
@@ -110,8 +120,8 @@ bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets)
     first[k] += first[k - 1];
   }
   if (comparisons > 16 * n) return false;
-  std::vector<uint32_t> filed_boxes(filed);
-  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  platform::LargeVector<uint32_t> filed_boxes(filed);
+  platform::LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
   for (uint32_t k = 0; k < n; ++k) {
     const GrownBox& b = boxes[k];
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
@@ -130,8 +140,9 @@ bool MeetingByGrid(const std::vector<GrownBox>& boxes, std::vector<char>* meets)
 
 }  // namespace
 
-std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left) {
-  const size_t n = boxes.size();
+std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::vector<uint32_t>* by_left) {
+  const Boxes boxes{data, count};
+  const size_t n = count;
   std::vector<char> meets(n, 0);
   const bool by_grid = MeetingByGrid(boxes, &meets);
   if (by_grid && !by_left) return meets;
@@ -160,7 +171,7 @@ void CGrownPolygons::AddMerged(const GrownBox& box) {
 }
 
 bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
-  meets_ = BoxesMeetingOthers(boxes_, &by_left_);
+  meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
   apart_ = 0;
   for (size_t k = 0; k < boxes_.size(); ++k) {
     if (!rectangle_[k]) continue;
@@ -214,8 +225,8 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeBufDiskQ* out) {
     }
   }
   ok = ok && (!swept || !swept->Failed()) && out->EndWrite(0);
-  std::vector<GrownBox>().swap(boxes_);
-  std::vector<char>().swap(rectangle_);
+  platform::LargeVector<GrownBox>().swap(boxes_);
+  platform::LargeVector<char>().swap(rectangle_);
   std::vector<char>().swap(meets_);
   std::vector<uint32_t>().swap(by_left_);
   apart_ = 0;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/large_memory.h"
+
 namespace engine {
 
 class CEdgeBufDiskQ;
@@ -23,7 +25,10 @@ struct GrownBox {
 // whose x range it shares with a box that has already ended: meeting boxes are merged, so that errs
 // only on the cheap side. O(n log n). `by_left` (may be null) receives the boxes' indices by left end,
 // then bottom.
-std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left);
+std::vector<char> BoxesMeetingOthers(const GrownBox* boxes, size_t count, std::vector<uint32_t>* by_left);
+inline std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, std::vector<uint32_t>* by_left) {
+  return BoxesMeetingOthers(boxes.data(), boxes.size(), by_left);
+}
 
 class CGrownPolygons {
  public:
@@ -43,8 +48,9 @@ class CGrownPolygons {
   bool AnyApart() const { return apart_ > 0; }
 
  private:
-  std::vector<GrownBox> boxes_;
-  std::vector<char> rectangle_;
+  // Millions of boxes: filled a huge page at a time.
+  platform::LargeVector<GrownBox> boxes_;
+  platform::LargeVector<char> rectangle_;
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
   size_t apart_ = 0;

@@ -122,7 +122,7 @@ void CRectilinearRings::Build() {
     for (uint32_t k = 0; k < n; ++k) order[fill[parent_[k]]++] = k;
   }
   platform::LargeVector<uint32_t> roots;
-  std::vector<GrownBox> boxes;
+  platform::LargeVector<GrownBox> boxes;
   platform::LargeVector<uint8_t> doubtful;
   roots.reserve(n / 2), boxes.reserve(n / 2), doubtful.reserve(n / 2);
   for (uint32_t root = 0; root < n; ++root) {
@@ -140,7 +140,7 @@ void CRectilinearRings::Build() {
     doubtful.push_back(odd);
   }
   platform::LargeVector<uint8_t>().swap(odd_);
-  const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
+  const std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
   size_t work = 0;
   for (size_t c = 0; c < roots.size(); ++c) {
     const uint32_t* members = order.data() + first[roots[c]];
