@@ -5,9 +5,10 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollBar>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QThread>
+
+#include "platform/ui/command_output.h"
 
 namespace platform::ui {
 
@@ -42,9 +43,7 @@ class CNewestFirstCombo : public QComboBox {
 
 }  // namespace
 
-CCommandPane::CCommandPane(QWidget* parent) : QWidget(parent), output_(new QTextEdit(this)), input_(new CNewestFirstCombo(this)) {
-  output_->setReadOnly(true);
-  output_->setLineWrapMode(QTextEdit::NoWrap);
+CCommandPane::CCommandPane(QWidget* parent) : QWidget(parent), output_(new CCommandOutput(this)), input_(new CNewestFirstCombo(this)) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(10);
   output_->setFont(font);
@@ -115,14 +114,7 @@ void CCommandPane::AppendNow(const std::string& text, Color color) {
   lines.reserve(text.size());
   for (char ch : text)
     if (ch != '\r') lines += ch;
-  QTextCursor cursor(output_->document());
-  cursor.movePosition(QTextCursor::End);
-  QTextCharFormat format;
-  format.setForeground(QColor(RedOf(color), GreenOf(color), BlueOf(color)));
-  format.setFontWeight(QFont::Normal);
-  format.setFontUnderline(false);
-  cursor.insertText(ToQt(lines), format);
-  output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
+  output_->Append(ToQt(lines), QColor(RedOf(color), GreenOf(color), BlueOf(color)));
 }
 
 void CCommandPane::RemoveFirstOutputLines(int count) {
@@ -134,12 +126,7 @@ void CCommandPane::RemoveFirstOutputLines(int count) {
 }
 
 void CCommandPane::RemoveNow(int count) {
-  if (count <= 0) return;
-  QTextCursor cursor(output_->document());
-  cursor.movePosition(QTextCursor::Start);
-  if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count))
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  cursor.removeSelectedText();
+  output_->RemoveFirstLines(count);
 }
 
 std::string CCommandPane::InputText() const { return input_->lineEdit()->text().toStdString(); }

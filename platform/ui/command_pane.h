@@ -1,5 +1,5 @@
 #pragma once
-// The command window's widgets: a read-only coloured output pane (system font, 10 points) above an
+// The command window's widgets: a read-only coloured output pane (system font, 10 points; command_output.h) above an
 // editable, unsorted combo box whose keys Up, Down, Esc, Backspace, Delete and Enter go to the window's
 // logic before the line edits itself, whether the focus is on the combo box (as a click or the keyboard
 // leaves it) or on its line edit. The list shows the last 11 entries when it drops; a right-click
@@ -11,9 +11,10 @@
 #include "platform/base/command_display.h"
 
 class QComboBox;
-class QTextEdit;
 
 namespace platform::ui {
+
+class CCommandOutput;
 
 using platform::CCommandDisplay;
 using platform::CCommandDisplayEvents;
@@ -40,7 +41,7 @@ class CCommandPane : public QWidget, public CCommandDisplay {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
-  QTextEdit* Output() const { return output_; }
+  CCommandOutput* Output() const { return output_; }
   QComboBox* Input() const { return input_; }
 
   static constexpr int kInputBand = 24;
@@ -55,7 +56,7 @@ class CCommandPane : public QWidget, public CCommandDisplay {
   void AppendNow(const std::string& text, Color color);
   void RemoveNow(int count);
 
-  QTextEdit* output_;
+  CCommandOutput* output_;
   QComboBox* input_;
   CCommandDisplayEvents* events_ = nullptr;
 };

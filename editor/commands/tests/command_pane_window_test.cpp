@@ -12,9 +12,10 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QTextDocument>
 
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
 #include "platform/ui/command_pane.h"
 
 TEST(CommandPaneWindow, TypedLinesRunAndTheHistoryWalksWithTheArrows) {

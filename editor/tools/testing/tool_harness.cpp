@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <sstream>
 
 #include "editor/commands/command.h"
@@ -20,6 +20,7 @@
 #include "editor/tools/tool_factory.h"
 #include "platform/base/scripted_prompts.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
 #include "platform/ui/command_pane.h"
 #include "platform/ui/raster_painter.h"
 

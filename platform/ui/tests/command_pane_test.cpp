@@ -5,13 +5,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QTextDocument>
 
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
+#include "platform/ui/keys.h"
 
+using platform::ui::CCommandOutput;
 using platform::ui::CCommandPane;
 using platform::CommandKey;
 
@@ -30,6 +36,22 @@ struct Events : platform::CCommandDisplayEvents {
   void OnEntryChosen(int index) override { chosen = index; }
   void OnListRightClick() override { ++right_clicks; }
 };
+
+// The first and last columns of `image` holding a pixel of `ink` (pure channels of 0 and 255; a smoothed
+// edge on white keeps the full channels and lightens the empty ones) in rows [top, top + height); -1, -1
+// when none.
+std::pair<int, int> InkColumns(const QImage& image, int top, int height, QColor ink) {
+  int first = -1, last = -1;
+  for (int y = std::max(0, top); y < std::min(image.height(), top + height); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (const QColor c(image.pixel(x, y)); (c.red() >= 200) == (ink.red() == 255) &&
+                                              (c.green() >= 200) == (ink.green() == 255) &&
+                                              (c.blue() >= 200) == (ink.blue() == 255)) {
+        if (first < 0 || x < first) first = x;
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
 
 }  // namespace
 
@@ -167,4 +189,77 @@ TEST(CommandPane, ARightClickInTheDroppedListIsReported) {
   EXPECT_EQ(events.right_clicks, 1);
   pane.SetDropped(false);
   EXPECT_FALSE(pane.IsDropped());
+}
+
+// The pane draws only the part of a line in view: a line of 150,000 characters must still show at its
+// start, middle and end as it is scrolled, and its text stays whole for reading and copying.
+TEST(CommandPane, ALongLineShowsWhereverItIsScrolledAndCopiesWhole) {
+  platform::ui::TestApplication();
+  CCommandPane pane;
+  pane.resize(400, 200);
+  pane.show();
+  std::string line = "Command>  EditVertex";
+  while (line.size() < 150000) line += " 12.5,-3";
+  line += " END";
+  pane.AppendOutput("short\r\n", platform::Rgb(0, 0, 0));
+  pane.AppendOutput(line + "\r\n", platform::Rgb(255, 0, 0));
+  pane.AppendOutput("ERROR>\tx\r\n", platform::Rgb(0, 0, 255));
+  CCommandOutput* out = pane.Output();
+  ASSERT_EQ(out->toPlainText().toStdString(), "short\n" + line + "\nERROR>\tx\n");
+  const int margin = int(out->document()->documentMargin()), row = out->fontMetrics().lineSpacing();
+  const QFontMetricsF metrics(out->font());
+  // A tab advances to the next stop of 80 pixels.
+  EXPECT_EQ(out->LineWidth(out->document()->findBlockByNumber(2)),
+            int(std::ceil(CCommandOutput::kTabStop + metrics.horizontalAdvance(QLatin1Char('x')))));
+  QScrollBar* bar = out->horizontalScrollBar();
+  const int width = out->LineWidth(out->document()->findBlockByNumber(1));
+  EXPECT_GT(width, 100 * out->viewport()->width());
+  EXPECT_EQ(bar->maximum(), width + 2 * margin - out->viewport()->width());
+  const int view = out->viewport()->width();
+  for (int at : {0, bar->maximum() / 2, bar->maximum()}) {
+    bar->setValue(at);
+    const QImage image = out->viewport()->grab().toImage();
+    const auto [first, last] = InkColumns(image, margin + row, row, QColor(255, 0, 0));
+    ASSERT_GE(first, 0) << at;
+    if (at == 0) {
+      EXPECT_LE(first, margin + 2);
+      EXPECT_GE(last, view - 12);
+      // The short line's ink ends where its measured width says.
+      const auto [s_first, s_last] = InkColumns(image, margin, row, QColor(0, 0, 0));
+      const int short_width = out->LineWidth(out->document()->firstBlock());
+      EXPECT_GE(s_last, margin + short_width / 2);
+      EXPECT_LE(s_last, margin + short_width + 1);
+    } else if (at == bar->maximum()) {
+      // The line's end sits one margin inside the right edge.
+      EXPECT_LE(last, view - margin + 1);
+      EXPECT_GE(last, view - margin - int(metrics.horizontalAdvance(QLatin1Char('D'))) - 2);
+      EXPECT_LE(first, 12);
+    } else {
+      EXPECT_LE(first, 12);
+      EXPECT_GE(last, view - 12);
+    }
+  }
+  // A drag from the first line's start into the long line selects across the lines; Ctrl+C is the
+  // pane's while it has the keyboard, not a window-wide binding's.
+  bar->setValue(0);
+  const QPoint from(margin + 1, margin + row / 2);
+  const QPoint to(margin + int(metrics.horizontalAdvance(QStringLiteral("Command>  Edit"))) + 1, margin + row + row / 2);
+  QTest::mousePress(out->viewport(), Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), out->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(out->viewport(), &move);
+  QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(out->SelectedText().toStdString(), "short\nCommand>  Edit");
+  out->setFocus();
+  EXPECT_TRUE(platform::ui::FocusClaimsKey(out, Qt::Key_C, Qt::ControlModifier));
+  EXPECT_FALSE(platform::ui::FocusClaimsKey(out, Qt::Key_F7, Qt::NoModifier));
+  QTest::keyClick(out, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "short\n" + line + "\nERROR>\tx\n");
+  // Losing the first lines keeps what is left selected and the widest line's extent.
+  out->RemoveFirstLines(1);
+  EXPECT_EQ(out->SelectedText().toStdString(), line + "\nERROR>\tx\n");
+  EXPECT_EQ(bar->maximum(), width + 2 * margin - out->viewport()->width());
+  out->RemoveFirstLines(1);
+  EXPECT_EQ(bar->maximum(), 0);
 }

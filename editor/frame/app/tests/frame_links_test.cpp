@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -36,6 +36,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
 #include "platform/ui/command_pane.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QTest>
 #include <filesystem>
 #include <poll.h>
@@ -32,6 +32,7 @@
 #include "platform/base/scripted_prompts.h"
 #include "platform/base/testing/test_fixture.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
 #include "platform/ui/command_pane.h"
 #include "platform/ui/raster_painter.h"
 #include "platform/ui/toolbar_set.h"
