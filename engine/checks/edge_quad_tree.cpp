@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/checks/check_faults.h"
 #include "engine/checks/error_writers.h"
@@ -32,6 +35,10 @@ QuadBox Outward(double minX, double minY, double maxX, double maxY) { return {Do
 
 bool Meets(const QuadBox& a, const QuadBox& b) {
   return a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY;
+}
+
+bool StrictlyInside(const QuadBox& inner, const QuadBox& outer) {
+  return inner.minX > outer.minX && inner.maxX < outer.maxX && inner.minY > outer.minY && inner.maxY < outer.maxY;
 }
 
 bool ReportCornerPair(bool reversed, CEdgeBufDiskQ* p, CEdgeBufDiskQ* q, const EdgeRecord& a, const EdgeRecord& b,
@@ -93,10 +100,12 @@ void CExtQLQT::Clear() {
   items_bytes_ = 0;
   count_ = 0;
   root_ = -1;
+  path_depth_ = 0;
   free_entry_ = -1;
   nodes_.clear();
   entries_.clear();
   platform::LargeVector<ExtentItem>().swap(packed_);
+  platform::LargeVector<PackedBox>().swap(packed_boxes_);
   bounds_ = {2147483648.0f, 2147483648.0f, -2147483648.0f, -2147483648.0f};
 }
 
@@ -248,6 +257,8 @@ bool CExtQLQT::PackLeaves() {
   try {
     packed_.clear();
     packed_.reserve(total);
+    packed_boxes_.clear();
+    packed_boxes_.reserve(total);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -256,11 +267,19 @@ bool CExtQLQT::PackLeaves() {
     for (int l = 0; l < 4; ++l) {
       const int32_t head = node.slot[l];
       node.slot[l] = int32_t(packed_.size());
-      for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) packed_.push_back(items_[entries_[size_t(e)].item]);
+      for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) {
+        const ExtentItem& it = items_[entries_[size_t(e)].item];
+        packed_.push_back(it);
+        packed_boxes_.push_back(PackedBox{it.minX, it.minY, -it.maxX, -it.maxY});
+      }
     }
   }
   platform::LargeVector<Entry>().swap(entries_);
   free_entry_ = -1;
+  // Queries read only the packed lists.
+  platform::FreeLargeArray(items_, items_bytes_);
+  items_ = nullptr;
+  items_bytes_ = 0;
   return true;
 }
 
@@ -273,9 +292,28 @@ int32_t CExtQLQT::Leaves() const {
 template <typename Visit>
 bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
   if (root_ < 0) return true;
+  // An item is filed under every child whose box it reaches, with ties on a split line going to one side
+  // only; a box strictly inside a node's box cannot reach that side's item without the item reaching
+  // into the node itself. So every item meeting the box lies in the subtree of the deepest node holding
+  // the box strictly inside, and that subtree's leaves are the only ones the box meets: the search
+  // starts there and visits the same leaves, in the same order, as from the root.
+  if (path_depth_ == 0 || path_[0] != root_) path_[0] = root_, path_depth_ = 1;
+  while (path_depth_ > 1 && !StrictlyInside(box, nodes_[size_t(path_[path_depth_ - 1])].box)) --path_depth_;
+  for (bool deeper = true; deeper && path_depth_ < kPathRoom;) {
+    const Node& n = nodes_[size_t(path_[path_depth_ - 1])];
+    deeper = false;
+    if (n.count >= 0) break;
+    for (int c = 0; c < 4; ++c) {
+      if (StrictlyInside(box, nodes_[size_t(n.slot[c])].box)) {
+        path_[path_depth_++] = n.slot[c];
+        deeper = true;
+        break;
+      }
+    }
+  }
   int32_t stack[256];
   int depth = 0;
-  stack[depth++] = root_;
+  stack[depth++] = path_[path_depth_ - 1];
   while (depth > 0) {
     const Node& n = nodes_[size_t(stack[--depth])];
     if (n.count < 0) {
@@ -287,14 +325,27 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
     }
     const bool past_left = box.minX > n.box.minX, past_bottom = box.minY > n.box.minY;
     const ExtentItem* packed = packed_.data();
+    const PackedBox* boxes = packed_boxes_.data();
     for (int l = 0; l < 4; ++l) {
       if ((l & 1) && !past_left) continue;
       if ((l & 2) && !past_bottom) continue;
       const int32_t end = l < 3 ? n.slot[l + 1] : n.slot[0] + n.count;
-      for (int32_t i = n.slot[l]; i < end; ++i) {
-        const ExtentItem& it = packed[i];
-        if (it.minX <= box.maxX && it.maxX >= box.minX && it.minY <= box.maxY && it.maxY >= box.minY) {
-          if (!visit(it)) return false;
+      int32_t i = n.slot[l];
+#if defined(__SSE2__)
+      const __m128 limit = _mm_setr_ps(box.maxX, box.maxY, -box.minX, -box.minY);
+      auto meets = [&](int32_t k) { return _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(&boxes[k].minX), limit)) == 0xF; };
+      for (; i + 4 <= end; i += 4) {
+        const unsigned hits = (meets(i) ? 1u : 0u) | (meets(i + 1) ? 2u : 0u) | (meets(i + 2) ? 4u : 0u) |
+                              (meets(i + 3) ? 8u : 0u);
+        for (unsigned left = hits; left != 0; left &= left - 1) {
+          if (!visit(packed[i + __builtin_ctz(left)])) return false;
+        }
+      }
+#endif
+      for (; i < end; ++i) {
+        const PackedBox& b = boxes[i];
+        if (b.minX <= box.maxX && b.minY <= box.maxY && b.negMaxX <= -box.minX && b.negMaxY <= -box.minY) {
+          if (!visit(packed[i])) return false;
         }
       }
     }

@@ -10,7 +10,9 @@
 // Leaves hold up to 100 items and split beyond that, never below the build's smallest cell (10000
 // database units and 1/500 of the layer's extent). The build links each leaf's four lists entry by
 // entry; once it is done, the lists are copied in their order into one array of items, so that a
-// query meets the same items in the same order from memory read in sequence.
+// query meets the same items in the same order from memory read in sequence. A query starts from the
+// deepest node of the previous query's path that still holds its box (same items, same order), so one
+// tree answers one query at a time.
 
 #include <cstdint>
 
@@ -100,6 +102,11 @@ class CExtQLQT {
     int32_t item;
     int32_t next;
   };
+  // A packed item's box as one 16-byte row, its maxima negated: the box meets a query's when each of
+  // the four values is at most the query's (max x, max y, -min x, -min y), four tests in one compare.
+  struct alignas(16) PackedBox {
+    float minX, minY, negMaxX, negMaxY;
+  };
 
   bool BuildTree(CEdgeBufDiskQ* queue, int mode);
   bool NewNode(const QuadBox& box, int32_t* index);
@@ -124,6 +131,12 @@ class CExtQLQT {
   platform::LargeVector<Entry> entries_;
   int32_t free_entry_ = -1;
   platform::LargeVector<ExtentItem> packed_;  // the leaves' lists once the build is done
+  platform::LargeVector<PackedBox> packed_boxes_;  // packed_'s boxes, in the same order
+  // The last search's path from the root down to the deepest node whose box held its box strictly
+  // inside: the next search, most often nearby, starts from the deepest node on it that still does.
+  static constexpr int kPathRoom = 64;
+  mutable int32_t path_[kPathRoom];
+  mutable int path_depth_ = 0;
 };
 
 // The candidate filter of `kind` for candidate c against record r. *corner is set when the pair is a

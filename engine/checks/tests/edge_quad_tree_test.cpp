@@ -239,6 +239,64 @@ TEST_F(QuadTreeTest, TreeCandidatesGiveThePairsOfTheBruteForceSearch) {
   }
 }
 
+TEST_F(QuadTreeTest, SearchesStartedNearThePreviousOneMeetTheRootSearchesItems) {
+  // Slanted edges and queries on a grid of the split lines (bounds 0 to 2^17, so every split falls on a
+  // multiple of 512), many boxes exactly touching one from either side. Each query in a run of nearby,
+  // repeated and far ones must give the candidates, in their order, that a tree never queried before
+  // gives, and every edge whose box it meets.
+  std::mt19937 rng(11);
+  std::vector<EdgeRecord> edges;
+  int32_t seq = 0;
+  auto grid = [&](int cells) { return double(512 * int(rng() % uint32_t(cells + 1))); };
+  edges.push_back(Edge(0, 0, 512, 512, 1, 0, seq++));
+  edges.push_back(Edge(130560, 130560, 131072, 131072, 1, 0, seq++));
+  for (int i = 0; i < 6000; ++i) {
+    // Dense in the lower left quarter, so that its leaves split several levels deep.
+    const int cells = i % 4 == 0 ? 254 : 63;
+    const double x = grid(cells), y = grid(cells), w = 512.0 * double(1 + rng() % 2), h = 512.0 * double(1 + rng() % 2);
+    edges.push_back(i % 2 ? Edge(x, y, x + w, y + h, 1, i, seq++) : Edge(x, y + h, x + w, y, 2, i, seq++));
+  }
+  Load(edges);
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  ASSERT_GT(t.Leaves(), 40);
+  ASSERT_TRUE(InitCandidateEdges());
+  auto candidates = [&](const CExtQLQT& tree, const EdgeRecord& r) {
+    EXPECT_TRUE(ResetCandidateEdges());
+    int32_t errors = 0;
+    EXPECT_TRUE(tree.Query(&q_, r, 0, 1, 0, 0, nullptr, nullptr, nullptr, &errors, nullptr));
+    std::vector<int32_t> seqs;
+    for (int32_t i = 0; i < CandidateEdges().count; ++i) seqs.push_back(CandidateEdges().storage[i].seq);
+    return seqs;
+  };
+  EdgeRecord r = Edge(1024, 1024, 1536, 2048, 1, 9, -1);
+  for (int k = 0; k < 400; ++k) {
+    const int step = int(rng() % 10);
+    if (step < 6) {
+      const double dx = 512.0 * (double(rng() % 3) - 1), dy = 512.0 * (double(rng() % 3) - 1);
+      r = Edge(std::max(0.0, r.x1 + dx), std::max(0.0, r.y1 + dy), std::max(0.0, r.x1 + dx) + 512.0 * double(1 + rng() % 2),
+               std::max(0.0, r.y1 + dy) + 512.0 * double(1 + rng() % 2), 1, 9, -1);
+    } else if (step < 9) {
+      const double x = grid(63), y = grid(63);
+      r = Edge(x, y, x + 512.0 * double(1 + rng() % 3), y + 512, 1, 9, -1);
+    }
+    const std::vector<int32_t> got = candidates(t, r);
+    CExtQLQT fresh;
+    ASSERT_TRUE(q_.Rewind(1));
+    ASSERT_TRUE(fresh.Build(&q_, 3));
+    EXPECT_EQ(got, candidates(fresh, r)) << "query " << k;
+    std::vector<int32_t> met;
+    const QuadBox b = CExtQLQT::QueryExtent(r, 0, 1);
+    for (const EdgeRecord& e : edges) {
+      const QuadBox a = CExtQLQT::ItemExtent(e);
+      if (a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY) met.push_back(e.seq);
+    }
+    std::vector<int32_t> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, met) << "query " << k;
+  }
+}
+
 TEST_F(QuadTreeTest, BuildModesIndexRecordsByClass) {
   Load({Edge(0, 0, 10, 0, 1, 1, 0, 0), Edge(0, 5, 10, 5, 1, 1, 1, 1), Edge(0, 9, 10, 9, 1, 1, 2, 2),
         Edge(0, 7, 10, 7, 1, 1, 3, 4)});
