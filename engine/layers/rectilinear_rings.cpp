@@ -1,6 +1,7 @@
 #include "engine/layers/rectilinear_rings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -24,6 +25,44 @@ struct End {
 };
 
 bool EndBefore(const End& a, const End& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+
+// An end with integral coordinates in the 32-bit range (every layer read from a layout) as one key in
+// the order of (x, y).
+struct KeyedEnd {
+  uint64_t key;
+  uint32_t piece;
+  int32_t travel;
+};
+
+constexpr double kKeyOffset = 2147483648.0;
+
+bool EndKey(double x, double y, uint64_t* key) {
+  if (!(x >= -kKeyOffset && x < kKeyOffset && y >= -kKeyOffset && y < kKeyOffset) || x != std::trunc(x) ||
+      y != std::trunc(y))
+    return false;
+  *key = (static_cast<uint64_t>(x + kKeyOffset) << 32) | static_cast<uint64_t>(y + kKeyOffset);
+  return true;
+}
+
+End EndOfKey(const KeyedEnd& e) {
+  return End{static_cast<double>(e.key >> 32) - kKeyOffset, static_cast<double>(e.key & 0xFFFFFFFFu) - kKeyOffset,
+             e.piece, static_cast<int8_t>(e.travel)};
+}
+
+// Least significant digit first, 16 bits a pass; a pass whose digit is the same for all is skipped.
+void RadixSort(platform::LargeVector<KeyedEnd>* ends) {
+  const size_t n = ends->size();
+  platform::LargeVector<KeyedEnd> other(n);
+  std::vector<size_t> count(65537);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const KeyedEnd& e : *ends) ++count[((e.key >> shift) & 0xFFFFu) + 1];
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+    for (size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+    for (const KeyedEnd& e : *ends) other[count[(e.key >> shift) & 0xFFFFu]++] = e;
+    ends->swap(other);
+  }
+}
 
 }  // namespace
 
@@ -66,27 +105,42 @@ void CRectilinearRings::Build() {
   members_.clear();
   polygon_first_.assign(1, 0);
   any_swept_ = false;
-  platform::LargeVector<End> rights(n);
-  for (uint32_t k = 0; k < n; ++k)
-    rights[k] = End{pieces_[k].x2, pieces_[k].y, k, static_cast<int8_t>(pieces_[k].dir == 2 ? 1 : -1)};
-  std::sort(rights.begin(), rights.end(), [](const End& a, const End& b) { return EndBefore(a, b); });
+  // The right ends by (x, y): by radix on integral coordinates, else by comparison.
+  platform::LargeVector<KeyedEnd> keyed(n);
+  platform::LargeVector<End> rights;
+  bool integral = true;
+  for (uint32_t k = 0; k < n && integral; ++k)
+    integral = EndKey(pieces_[k].x2, pieces_[k].y, &keyed[k].key);
+  if (integral) {
+    for (uint32_t k = 0; k < n; ++k) keyed[k].piece = k, keyed[k].travel = pieces_[k].dir == 2 ? 1 : -1;
+    RadixSort(&keyed);
+  } else {
+    platform::LargeVector<KeyedEnd>().swap(keyed);
+    rights.resize(n);
+    for (uint32_t k = 0; k < n; ++k)
+      rights[k] = End{pieces_[k].x2, pieces_[k].y, k, static_cast<int8_t>(pieces_[k].dir == 2 ? 1 : -1)};
+    std::sort(rights.begin(), rights.end(), [](const End& a, const End& b) { return EndBefore(a, b); });
+  }
+  const auto right_end = [&](size_t i) { return integral ? EndOfKey(keyed[i]) : rights[i]; };
   // The ends at one x, bottom to top (left ends come in the layer order, right ends sorted alike).
   std::vector<End> at;
   size_t li = 0, ri = 0;
   const double none = std::numeric_limits<double>::infinity();
   while (li < n || ri < n) {
-    const double x = std::min(li < n ? pieces_[li].x1 : none, ri < n ? rights[ri].x : none);
+    End next_right = ri < n ? right_end(ri) : End{none, none, 0, 0};
+    const double x = std::min(li < n ? pieces_[li].x1 : none, next_right.x);
     at.clear();
     for (;;) {
       const bool left = li < n && pieces_[li].x1 == x;
-      const bool right = ri < n && rights[ri].x == x;
+      const bool right = ri < n && next_right.x == x;
       if (!left && !right) break;
-      if (left && (!right || pieces_[li].y <= rights[ri].y)) {
+      if (left && (!right || pieces_[li].y <= next_right.y)) {
         const Piece& p = pieces_[li];
         at.push_back(End{x, p.y, static_cast<uint32_t>(li), static_cast<int8_t>(p.dir == 1 ? 1 : -1)});
         ++li;
       } else {
-        at.push_back(rights[ri++]);
+        at.push_back(next_right);
+        if (++ri < n) next_right = right_end(ri);
       }
     }
     const size_t m = at.size();
@@ -107,6 +161,7 @@ void CRectilinearRings::Build() {
       }
     }
   }
+  platform::LargeVector<KeyedEnd>().swap(keyed);
   platform::LargeVector<End>().swap(rights);
   std::vector<End>().swap(at);
 

@@ -54,6 +54,9 @@ TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
   const Case cases[] = {
       {"one rectangle", Box(0, 0, 10, 5), 1, 0},
       {"rectangles apart", Join({Box(0, 0, 10, 5), Box(20, 0, 30, 5), Box(0, 10, 10, 15)}), 3, 0},
+      // Ends that are not whole units are sorted by comparison rather than by key.
+      {"off-grid squares, one pair touching",
+       Join({Box(0.5, 0, 10, 5), Box(20, 0.25, 30, 5), Box(30, 5, 40.5, 9)}), 1, 4},
       {"an L", ell, 1, 0},
       {"a bottom side in two pieces", {{0, 0, 5, 1}, {0, 5, 10, 1}, {4, 0, 10, 2}}, 1, 0},
       // Which ends pair where two corners meet is the sweep's to decide (it rings both squares as one).
