@@ -320,7 +320,7 @@ void CMarkNetDlg::Find() {
   if (result->polygons.empty()) return;
   marked_ = std::move(result);
   highlight_.box = marked_->box;
-  highlight_.shapes = marked_->polygons;
+  highlight_.shapes = marked_->CopyPolygons();
   RedrawBox(marked_->box);
 }
 

@@ -185,7 +185,7 @@ void CNetNavigatorDlg::View() {
   RedrawBox(previous);
   drawn_.clear();
   for (const NetRecord& n : *model_.Nets())
-    if (n.view_mark) drawn_.push_back({n.box, n.polygons});
+    if (n.view_mark) drawn_.push_back({n.box, n.CopyPolygons()});
   if (options_.scroll_to) {
     CentreViewOn(view_, box);
   } else {

@@ -204,7 +204,7 @@ void CNetlistViewerDlg::OnDoubleClick(int row, int column) {
   }
   if (highlighted_) RedrawBox(highlighted_->box);
   highlighted_ = record;
-  highlight_ = {record->box, record->polygons};
+  highlight_ = {record->box, record->CopyPolygons()};
   if (ItemAs<QAbstractButton>(kIdScroll)->isChecked()) {
     CentreViewOn(view_, record->box);
   } else {

@@ -404,7 +404,7 @@ void CFindDlg::FindRecord(int direction) {
 void CFindDlg::ShowFoundRecord(const NetRecord& record) {
   marked_box_ = record.box;
   highlight_.box = record.box;
-  highlight_.shapes.assign(record.polygons.begin(), record.polygons.end());
+  highlight_.shapes = record.CopyPolygons();
   if (options_.scroll_to && !IsEmptyBox(record.box)) {
     CentreView(int32_t((int64_t(record.box.left) + record.box.right) / 2),
                int32_t((int64_t(record.box.bottom) + record.box.top) / 2));

@@ -17,3 +17,10 @@ const std::string& NetRecord::Name() const {
   static const std::string kNone;
   return name ? *name : kNone;
 }
+
+std::vector<std::vector<Point>> NetRecord::CopyPolygons() const {
+  std::vector<std::vector<Point>> copy;
+  copy.reserve(polygons.size());
+  for (const ShapePolygon& p : polygons) copy.emplace_back(p.begin(), p.end());
+  return copy;
+}

@@ -8,6 +8,7 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/geo_types.h"
@@ -15,14 +16,19 @@
 #include "platform/base/large_pool.h"
 
 // One outline in file order; the first point is repeated at the end only where the file repeats it.
-using ShapePolygon = std::vector<Point>;
+// The points of a read list's records come from the list's pool (see NetList); a copy of a record takes
+// the heap's.
+using ShapePolygon = std::pmr::vector<Point>;
 
 struct NetRecord {
+  NetRecord() = default;
+  // The polygons and their points taken from `pool`.
+  explicit NetRecord(std::pmr::memory_resource* pool) : polygons(pool) {}
   // Of every polygon point; empty (kEmptyBox) while there is none.
   Rect box = kEmptyBox;
   // The net's or device's name; none for a device's outline and a traced net.
   std::optional<std::string> name;
-  std::vector<ShapePolygon> polygons;
+  std::pmr::vector<ShapePolygon> polygons;
   int32_t number = 0;  // the net's node number (not set for outlines)
   int32_t view_mark = 0;
 
@@ -31,27 +37,38 @@ struct NetRecord {
   // The box of every polygon point.
   void UpdateBox();
   const std::string& Name() const;
+  // The polygons as plain vectors (for a highlight, which outlives the list).
+  std::vector<std::vector<Point>> CopyPolygons() const;
 };
-// Lists of a million records fill huge pages rather than a page at a time.
-using NetList = platform::LargeVector<NetRecord>;
+// Lists of a million records fill huge pages rather than a page at a time. Records made with `Pool()`
+// take their polygons from the list's pool, handed out in order and freed as a whole with the list
+// rather than two small heap blocks per record. The pool is the first base, so it outlives the records.
+class NetList : private platform::CListPool, public platform::LargeVector<NetRecord> {
+ public:
+  // Records given whole (copies) keep the heap's memory.
+  using platform::LargeVector<NetRecord>::operator=;
+  std::pmr::memory_resource* Pool() { return Resource(); }
+};
 
 struct DeviceRecord {
   DeviceRecord() = default;
   // The terminal lists taken from `pool` (a device list's own, see DeviceList).
-  explicit DeviceRecord(std::pmr::memory_resource* pool) : terminal_nodes(pool), terminal_names(pool) {}
+  explicit DeviceRecord(std::pmr::memory_resource* pool)
+      : terminal_nodes(pool), terminal_names(pool), outline(pool) {}
   std::string name;
   std::string model;
   std::string w, l, area, perimeter, value;
   std::pmr::vector<int32_t> terminal_nodes;
-  std::pmr::vector<std::string> terminal_names;  // filled by the Netlist Viewer
+  // Filled by the Netlist Viewer: views of the names of its nets, valid while it holds them.
+  std::pmr::vector<std::string_view> terminal_names;
   int32_t parameter_count = 0;
   NetRecord outline;
   int32_t found = 0;
   int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
 };
-// A list of devices whose records made with `Pool()` take their terminal lists from the list's pool,
-// handed out in order and freed as a whole with the list rather than a small heap block per device.
-// The pool is the first base, so it outlives the records.
+// A list of devices whose records made with `Pool()` take their terminal lists and outlines from the
+// list's pool, handed out in order and freed as a whole with the list rather than small heap blocks per
+// device. The pool is the first base, so it outlives the records.
 class DeviceList : private platform::CListPool, public platform::LargeVector<DeviceRecord> {
  public:
   std::pmr::memory_resource* Pool() { return Resource(); }

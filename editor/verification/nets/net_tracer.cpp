@@ -288,7 +288,7 @@ void NetTracer::BuildResult(NetRecord* record) const {
     for (uint32_t index : list) {
       const MarkedShape& s = shapes_[index];
       if (s.polygon) {
-        record->polygons.push_back(s.points);
+        record->polygons.emplace_back(s.points.begin(), s.points.end());
       } else {
         const Rect& r = s.box;
         record->polygons.push_back({{r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top},

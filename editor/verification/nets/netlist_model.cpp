@@ -5,6 +5,7 @@
 #include "editor/verification/nets/shape_file_reader.h"
 #include "formats/shape_files.h"
 #include "platform/base/files.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 #include "platform/base/wildcard.h"
@@ -62,9 +63,9 @@ void CNetlistModel::Reset() {
 
 bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* devices) {
   const std::string path = ShapeFileReader::FindResultFile(cell_folder, formats::shape_files::kNetlistFileName);
-  std::string text;
+  platform::CLargeFileText text;
   if (path.empty() || ShapeFileReader::IsOutOfDate(cell_folder, formats::shape_files::kNetlistFileName) ||
-      !platform::ReadWholeFile(path, &text)) {
+      !text.Read(path, nullptr)) {
     platform::ShowMessageBox(kCannotReadExtract);
     return false;
   }
@@ -80,7 +81,7 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
     if (slot == CRecordIndex::kNone) slot = uint32_t(i);
   }
   std::string key;
-  const std::string_view all(text);
+  const std::string_view all = text.View();
   std::string_view cell;
   size_t at = 0;
   while (at < all.size()) {
@@ -88,7 +89,11 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = TrimTail(all.substr(at, end - at));
     at = end + 1;
-    if (line.empty() || line.find("$LDD") != std::string_view::npos) continue;
+    // Only block lines and M and R cards are read (the "$LDD" search is the dearer test).
+    if (line.empty()) continue;
+    const char first = line[0];
+    if (first != '.' && first != 'M' && first != 'm' && first != 'R' && first != 'r') continue;
+    if (line.find("$LDD") != std::string_view::npos) continue;
     const std::string_view word = FirstWord(line);
     if (platform::EqualsNoCase(word, ".SUBCKT")) {
       size_t from = word.size();
@@ -100,8 +105,7 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
       cell = {};
       continue;
     }
-    const char first = line[0];
-    if (first != 'M' && first != 'm' && first != 'R' && first != 'r') continue;
+    if (first == '.') continue;
     key.clear();
     AppendLower(&key, word);
     if (!cell.empty()) {
@@ -201,7 +205,7 @@ int CNetlistModel::Find(const std::string& text, const NetlistViewerOptions& opt
     bool match = false;
     switch (options.select_mode) {
       case 1:
-        for (const std::string& net : d.terminal_names) match = match || MatchText(net, text, options);
+        for (std::string_view net : d.terminal_names) match = match || MatchText(std::string(net), text, options);
         break;
       case 2: match = MatchText(d.model, text, options); break;
       case 3: match = MatchText(d.value, text, options); break;
@@ -228,7 +232,8 @@ std::vector<size_t> CNetlistModel::FoundDevices() const {
 std::vector<std::string> CNetlistModel::RowTexts(size_t device) const {
   const DeviceRecord& d = (*devices_)[device];
   std::vector<std::string> row = {d.name};
-  for (size_t t = 0; t < 4; ++t) row.push_back(t < d.terminal_names.size() ? d.terminal_names[t] : std::string());
+  for (size_t t = 0; t < 4; ++t)
+    row.emplace_back(t < d.terminal_names.size() ? d.terminal_names[t] : std::string_view());
   for (const std::string* s : {&d.model, &d.value, &d.w, &d.l, &d.area, &d.perimeter}) row.push_back(*s);
   return row;
 }

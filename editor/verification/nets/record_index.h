@@ -1,13 +1,17 @@
 #pragma once
 // An index of the records of a list by a key each record holds: open addressing over record numbers,
 // one table for the whole list, so a million records cost no allocation each (as the nodes of a hash
-// map would) and a lookup touches a few adjacent slots. The caller gives the key's hash and says
-// whether a record holds the key; the records must stay where they are while the index is used.
+// map would) and a lookup touches a few adjacent slots. Each slot also keeps some bits of its key's hash,
+// so a lookup reads only records whose hash agrees (a record is far away in a big list, a slot is near).
+// The caller gives the key's hash and says whether a record holds the key; the records must stay where
+// they are while the index is used.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/large_memory.h"
 
 class CRecordIndex {
  public:
@@ -17,7 +21,7 @@ class CRecordIndex {
   void Reset(size_t count) {
     size_t capacity = 16;
     while (capacity < count * 2) capacity *= 2;
-    slots_.assign(capacity, kNone);
+    slots_.assign(capacity, Entry{0, kNone});
     mask_ = capacity - 1;
   }
   void Clear() {
@@ -28,18 +32,26 @@ class CRecordIndex {
   // The slot of the record holding the key, or the free slot where it would go (kNone in it).
   template <typename Holds>
   uint32_t& Slot(uint64_t hash, Holds holds) {
-    for (size_t i = size_t(Mix(hash)) & mask_;; i = (i + 1) & mask_) {
-      uint32_t& slot = slots_[i];
-      if (slot == kNone || holds(slot)) return slot;
+    const uint64_t mixed = Mix(hash);
+    const uint32_t tag = uint32_t(mixed >> 32);
+    for (size_t i = size_t(mixed) & mask_;; i = (i + 1) & mask_) {
+      Entry& slot = slots_[i];
+      if (slot.record == kNone) {
+        slot.tag = tag;
+        return slot.record;
+      }
+      if (slot.tag == tag && holds(slot.record)) return slot.record;
     }
   }
   // The record holding the key, or kNone.
   template <typename Holds>
   uint32_t Find(uint64_t hash, Holds holds) const {
     if (slots_.empty()) return kNone;
-    for (size_t i = size_t(Mix(hash)) & mask_;; i = (i + 1) & mask_) {
-      const uint32_t slot = slots_[i];
-      if (slot == kNone || holds(slot)) return slot;
+    const uint64_t mixed = Mix(hash);
+    const uint32_t tag = uint32_t(mixed >> 32);
+    for (size_t i = size_t(mixed) & mask_;; i = (i + 1) & mask_) {
+      const Entry& slot = slots_[i];
+      if (slot.record == kNone || (slot.tag == tag && holds(slot.record))) return slot.record;
     }
   }
 
@@ -64,6 +76,10 @@ class CRecordIndex {
     return h;
   }
 
-  std::vector<uint32_t> slots_;
+  struct Entry {
+    uint32_t tag;     // the high half of the mixed hash of the slot's key
+    uint32_t record;  // kNone: free
+  };
+  platform::LargeVector<Entry> slots_;
   size_t mask_ = 0;
 };

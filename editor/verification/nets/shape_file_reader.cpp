@@ -36,25 +36,36 @@ constexpr size_t kBlock = size_t(1) << 20;
 
 void Tell(const char* text) { platform::ShowMessageBox(text); }
 
-// The shapes of the record being read, straight from the stream into the editor's polygons.
+// The shapes of the record being read, gathered from the stream and then copied at their exact sizes
+// into the record, whose list's pool then holds them one after another.
 class CPolygonTarget : public sf::CShapeTarget {
  public:
   explicit CPolygonTarget(sf::CShapeFileStream& s) { s.SetShapeTarget(this); }
   void AddShape(const sf::ShapePoint* points, size_t count) override {
-    ShapePolygon& out = polygons_.emplace_back(count);
-    for (size_t i = 0; i < count; ++i) out[i] = {points[i].x, points[i].y};
+    for (size_t i = 0; i < count; ++i) points_.push_back({points[i].x, points[i].y});
+    ends_.push_back(points_.size());
   }
   // A record begins: what a failed one left goes.
-  void Start() { polygons_.clear(); }
+  void Start() {
+    points_.clear();
+    ends_.clear();
+  }
   // The record's shapes become the net's polygons.
   void MoveTo(NetRecord* r) {
-    r->polygons = std::move(polygons_);
-    polygons_.clear();
+    r->polygons.clear();
+    r->polygons.reserve(ends_.size());
+    size_t from = 0;
+    for (size_t end : ends_) {
+      r->polygons.emplace_back(points_.begin() + std::ptrdiff_t(from), points_.begin() + std::ptrdiff_t(end));
+      from = end;
+    }
+    Start();
     r->UpdateBox();
   }
 
  private:
-  std::vector<ShapePolygon> polygons_;
+  std::vector<Point> points_;  // every shape's, one after another
+  std::vector<size_t> ends_;   // where each shape's points end
 };
 
 // The parameter's class; false for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
@@ -96,7 +107,7 @@ bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFile
     if (status == sf::CShapeFileStream::Status::kEnd) return true;
     if (status != sf::CShapeFileStream::Status::kRecord) return false;
     if (!s.Kept()) continue;
-    NetRecord& n = list->emplace_back();
+    NetRecord& n = list->emplace_back(list->Pool());
     n.name = r.name.empty() ? std::to_string(r.node) : std::move(r.name);
     n.number = r.node;
     shapes.MoveTo(&n);
@@ -194,7 +205,7 @@ std::unique_ptr<NetList> ShapeFileReader::ReadFiltered(const CNameTest* test, co
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;
       if (!s.Kept()) continue;
-      NetRecord& n = list->emplace_back();
+      NetRecord& n = list->emplace_back(list->Pool());
       n.name = std::move(r.name);
       shapes.MoveTo(&n);
     }
