@@ -172,6 +172,15 @@ TEST_F(ShapeFileReaderTest, ANetOfManyPolygonsAmongManyNets) {
   EXPECT_EQ((*all)[3000].box, (Rect{0, -99999, 100000, 1}));
   EXPECT_EQ((*all)[6000].Name(), "n5999");
   EXPECT_EQ((*all)[6000].box, (Rect{119980, 0, 119990, 20}));
+  // The list's records share its pool; a copy takes the heap's memory and outlives the list.
+  EXPECT_EQ((*all)[3000].polygons.get_allocator().resource(), (*all)[6000].polygons.get_allocator().resource());
+  const NetRecord copy = (*all)[3000];
+  all.reset();
+  EXPECT_EQ(copy.polygons.get_allocator().resource(), std::pmr::get_default_resource());
+  ASSERT_EQ(copy.polygons.size(), 100000u);
+  EXPECT_EQ(copy.polygons[99999].get_allocator().resource(), std::pmr::get_default_resource());
+  EXPECT_EQ(std::vector<Point>(copy.polygons[99999].begin(), copy.polygons[99999].end()),
+            (std::vector<Point>{{99999, -99999}, {100000, -99999}, {100000, -99998}, {99999, -99999}}));
   auto some = reader_.ReadNetShapes(&test_, folder_, "n59??");
   ASSERT_NE(some, nullptr);
   ASSERT_EQ(some->size(), 100u);
