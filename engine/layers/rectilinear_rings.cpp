@@ -49,17 +49,20 @@ End EndOfKey(const KeyedEnd& e) {
              e.piece, static_cast<int8_t>(e.travel)};
 }
 
-// Least significant digit first, 16 bits a pass; a pass whose digit is the same for all is skipped.
+// Least significant byte first (256 streams a pass stay in the cache); a pass whose byte is the same
+// for all is skipped.
 void RadixSort(platform::LargeVector<KeyedEnd>* ends) {
   const size_t n = ends->size();
-  platform::LargeVector<KeyedEnd> other(n);
-  std::vector<size_t> count(65537);
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const KeyedEnd& e : *ends) ++count[((e.key >> shift) & 0xFFFFu) + 1];
-    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    for (size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
-    for (const KeyedEnd& e : *ends) other[count[(e.key >> shift) & 0xFFFFu]++] = e;
+  size_t count[8][257] = {};
+  for (const KeyedEnd& e : *ends)
+    for (int d = 0; d < 8; ++d) ++count[d][((e.key >> (8 * d)) & 0xFFu) + 1];
+  platform::LargeVector<KeyedEnd> other;
+  for (int d = 0; d < 8; ++d) {
+    size_t* c = count[d];
+    if (std::find(c, c + 257, n) != c + 257) continue;
+    if (other.empty()) other.resize(n);
+    for (size_t k = 1; k < 257; ++k) c[k] += c[k - 1];
+    for (const KeyedEnd& e : *ends) other[c[(e.key >> (8 * d)) & 0xFFu]++] = e;
     ends->swap(other);
   }
 }
