@@ -75,6 +75,7 @@
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
 #include "platform/ui/app_start.h"
+#include "platform/ui/command_output.h"
 #include "platform/ui/command_pane.h"
 
 namespace {
