@@ -1,6 +1,8 @@
 #include "geometry/path_edge_loop.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "geometry/grid_round.h"
 #include "geometry/path_segment.h"
@@ -27,8 +29,19 @@ void ArcSteps(double s, double t, int arc_steps, F f) {
 // Where the loop's edges go: the edges themselves, or the rounded start of each.
 struct EdgeSink {
   std::vector<PathEdge>* edges;
-  void operator()(PathVec a, PathVec b) const {
-    edges->push_back({OnGrid(a.x), OnGrid(a.y), OnGrid(b.x), OnGrid(b.y)});
+  // Most edges start where the one before ended: its snapped end serves again (the same bits, so -0
+  // stays apart from 0).
+  PathVec last_raw{std::numeric_limits<double>::quiet_NaN(), 0}, last{};
+  void operator()(PathVec a, PathVec b) {
+    PathVec sa;
+    if (std::memcmp(&a, &last_raw, sizeof a) == 0) {
+      sa = last;
+    } else {
+      sa = {OnGrid(a.x), OnGrid(a.y)};
+    }
+    last_raw = b;
+    last = {OnGrid(b.x), OnGrid(b.y)};
+    edges->push_back({sa.x, sa.y, last.x, last.y});
   }
 };
 

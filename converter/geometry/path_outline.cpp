@@ -32,6 +32,15 @@ bool Collinear(const Point& a, const Point& b, const Point& z) {
   return std::fabs(s1 - s2) < 5e-9;
 }
 
+// True when the turn a-b-z is clearly more than Collinear's tolerance: its first test, inline (most
+// turns of an outline end there).
+inline bool ClearlyTurns(const Point& a, const Point& b, const Point& z) {
+  const double ux = double(int64_t(b.x) - a.x), uy = double(int64_t(b.y) - a.y);
+  const double vx = double(int64_t(z.x) - b.x), vy = double(int64_t(z.y) - b.y);
+  const double c = ux * vy - uy * vx;
+  return c * c > 1e-13 * (ux * ux + uy * uy) * (vx * vx + vy * vy);
+}
+
 // PushPolygonPoint over the first n entries of an array with room for one more; returns the new count.
 size_t PushPoint(Point* l, size_t n, Point p) {
   l[n++] = p;
@@ -131,6 +140,9 @@ struct Vec {
 };
 
 
+// std::trunc(v) == v for a coordinate (the plane's values are far inside the range of int64).
+bool Integral(double v) { return std::fabs(v) < 1e15 && double(int64_t(v)) == v; }
+
 double Cross(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
 
@@ -148,6 +160,9 @@ double Length2(Vec a, Vec b) { return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * 
 // Closer than this (in database units) counts as touching: the builder then decides.
 constexpr double kClear = 1e-6;
 constexpr double kClear2 = kClear * kClear;
+// Ring pieces in one chain at most: a long run's short chains each have a box of their own.
+constexpr size_t kChainPieces = 16;
+constexpr int kLoose = 2;
 
 // A loop edge as the sweep stores it: left end first.
 struct Source {
@@ -192,12 +207,11 @@ struct CPathOutliner::Trace {
   struct Kite {
     size_t at;               // the cycle index of its middle vertex (the path's vertex)
     Vec cut;                 // where the two sides cross, as the builder cuts them
+    size_t pos = 0;          // the cut's index in the ring
   };
   std::vector<Kite> kites;
-  std::vector<int> kiteAt;   // per cycle index: the kite centred there, or -1
-  std::vector<char> removed;
   std::vector<Vec> ring;     // the outline without the kites
-  std::vector<int> ringKite;
+  double area = 0, lox = 0, hix = 0, loy = 0, hiy = 0;  // twice its area, its box
   // The pieces tested: their ends index `pts`, and pieces sharing an index meet there by construction.
   std::vector<Vec> pts;
   struct Seg {
@@ -206,14 +220,16 @@ struct CPathOutliner::Trace {
   };
   std::vector<Seg> segs;
   struct Chain {
-    int first, count, sign;  // pieces segs[first, first + count), advancing along u by sign (0: alone)
+    int first, count, sign;  // pieces segs[first, first + count), advancing along u by sign (0: alone,
+                             // kLoose: a kite's four in no order)
+    int run;                 // chains of one run share it; their pieces are never tested together
     double ulo, uhi, wlo, whi;
   };
   std::vector<Chain> chains;
   std::vector<int> order, bucketStart, fill;
   struct Reach {
     double hi, wlo, whi;  // a tested chain's extent, kept together for the scan
-    int seg;
+    int chain, run;
   };
   std::vector<Reach> reach;
   std::vector<char> drop;
@@ -308,10 +324,11 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
 bool CPathOutliner::Trace::FindKites() {
   const size_t m = cycle.size();
   kites.clear();
-  if (m < 6) return true;
-  for (size_t k = 0; k < m; ++k) {
+  // Fewer than six vertices hold no inner corner; the ring is still the cycle's own (never the last
+  // path's).
+  for (size_t k = 0; m >= 6 && k < m; ++k) {
     const Vec v = cycle[k];
-    if (v.x != std::trunc(v.x) || v.y != std::trunc(v.y)) continue;  // the path's own vertices are integral
+    if (!Integral(v.x) || !Integral(v.y)) continue;  // the path's own vertices are integral
     const Vec a1 = cycle[(k + m - 2) % m], a2 = cycle[(k + m - 1) % m], b1 = cycle[(k + 1) % m],
               b2 = cycle[(k + 2) % m];
     // Cross products: the other edge's ends at distances d / |edge| from each line.
@@ -323,7 +340,7 @@ bool CPathOutliner::Trace::FindKites() {
     const double la2 = Length2(a1, a2) * kClear2, lb2 = Length2(b1, b2) * kClear2;
     if (d1 * d1 < la2 || d2 * d2 < la2 || d3 * d3 < lb2 || d4 * d4 < lb2) return false;
     if (!kites.empty() && k - kites.back().at < 4) return false;
-    Kite kite{k, {}};
+    Kite kite{k, {}, 0};
     const Source sa = SourceOf(a1, a2), sb = SourceOf(b1, b2);
     if (a1.x == a2.x || b1.x == b2.x) {
       // A vertical side never enters the sweep: the other side is cut at its column, at its own height
@@ -342,29 +359,45 @@ bool CPathOutliner::Trace::FindKites() {
     kites.push_back(kite);
   }
   if (kites.size() > 1 && kites.front().at + m - kites.back().at < 4) return false;
-  // The outline without the kites.
-  kiteAt.assign(m, -1);
-  removed.assign(m, 0);
-  for (size_t i = 0; i < kites.size(); ++i) {
-    const size_t k = kites[i].at;
-    kiteAt[k] = int(i);
-    removed[(k + m - 1) % m] = removed[k] = removed[(k + 1) % m] = 1;
-  }
+  // The outline without the kites: each kite's three vertices give way to its cut. Kites lie at least
+  // four vertices apart, so a kite at either end removes one vertex across the wrap and no other.
   ring.resize(m);
-  ringKite.resize(m);
-  size_t n = 0;
-  for (size_t i = 0; i < m; ++i) {
-    if (kiteAt[i] >= 0) {
-      ring[n] = kites[size_t(kiteAt[i])].cut;
-      ringKite[n++] = kiteAt[i];
-    } else if (!removed[i]) {
-      ring[n] = cycle[i];
-      ringKite[n++] = -1;
+  const bool dropFirst = !kites.empty() && kites.back().at == m - 1;
+  const bool dropLast = !kites.empty() && kites.front().at == 0;
+  // Twice its area and its box on the way, for the test.
+  area = 0;
+  lox = loy = std::numeric_limits<double>::infinity();
+  hix = hiy = -lox;
+  size_t n = 0, next = 0;
+  const auto put = [&](const Vec& a) {
+    if (n > 0) {
+      const Vec& b = ring[n - 1];
+      area += b.x * a.y - a.x * b.y;
     }
+    lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
+    ring[n++] = a;
+  };
+  for (size_t i = 0; i < m; ++i) {
+    if (next < kites.size()) {
+      Kite& k = kites[next];
+      if (i + 1 == k.at) continue;
+      if (i == k.at) {
+        k.pos = n;
+        put(k.cut);
+        continue;
+      }
+      if (i == k.at + 1) {
+        ++next;
+        continue;
+      }
+    }
+    if ((i == 0 && dropFirst) || (i + 1 == m && dropLast)) continue;
+    put(cycle[i]);
   }
   ring.resize(n);
-  ringKite.resize(n);
-  return n >= 3;
+  if (n < 3) return false;
+  area += ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y;
+  return true;
 }
 
 // True when the outline without the kites is a simple counter-clockwise polygon, each kite is a convex
@@ -373,24 +406,16 @@ bool CPathOutliner::Trace::FindKites() {
 // construction come closer than kClear. The builder's union of the loop is then exactly the outline.
 bool CPathOutliner::Trace::Clear() {
   const size_t n = ring.size(), m = cycle.size();
-  double area = 0;
-  double lox = ring[0].x, hix = lox, loy = ring[0].y, hiy = loy;
-  for (size_t i = 0; i < n; ++i) {
-    const Vec& a = ring[i];
-    const Vec& b = ring[i + 1 < n ? i + 1 : 0];
-    area += a.x * b.y - b.x * a.y;
-    lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
-  }
   if (!(area > 1.0)) return false;
   const bool alongX = hix - lox >= hiy - loy;
   // Start the ring where its u direction turns, so that no run of pieces monotone in u wraps round.
+  size_t start = 0;
   {
     const auto u = [&](size_t i) { return alongX ? ring[i % n].x : ring[i % n].y; };
     const auto sign = [&](size_t i) {
       const double d = u(i + 1) - u(i);
       return d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
     };
-    size_t start = 0;
     for (size_t i = 0; i < n; ++i) {
       const int a = sign(i + n - 1), b = sign(i);
       if (a != b || a == 0) {
@@ -398,95 +423,27 @@ bool CPathOutliner::Trace::Clear() {
         break;
       }
     }
-    if (start != 0) {
-      std::rotate(ring.begin(), ring.begin() + long(start), ring.end());
-      std::rotate(ringKite.begin(), ringKite.begin() + long(start), ringKite.end());
-    }
   }
-  // Along the longer axis (u) and across it (w).
+  // Along the longer axis (u) and across it (w), from the start.
   pts.resize(n);
-  for (size_t i = 0; i < n; ++i) pts[i] = alongX ? ring[i] : Vec{ring[i].y, ring[i].x};
+  for (size_t i = 0, j = start; i < n; ++i) {
+    const Vec& r = ring[j];
+    pts[i] = alongX ? r : Vec{r.y, r.x};
+    if (++j == n) j = 0;
+  }
+  // Each piece with its extents widened by half of kClear each side.
+  const auto extend = [&](Seg* g) {
+    const Vec& a = pts[size_t(g->ia)];
+    const Vec& b = pts[size_t(g->ib)];
+    g->ulo = std::min(a.x, b.x) - kClear / 2, g->uhi = std::max(a.x, b.x) + kClear / 2;
+    g->wlo = std::min(a.y, b.y) - kClear / 2, g->whi = std::max(a.y, b.y) + kClear / 2;
+  };
   segs.resize(n);
-  for (size_t i = 0; i + 1 < n; ++i) segs[i].ia = int(i), segs[i].ib = int(i + 1);
-  segs[n - 1].ia = int(n - 1), segs[n - 1].ib = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (ringKite[i] < 0) continue;
-    const Kite& k = kites[size_t(ringKite[i])];
-    const Vec x = ring[i], p = cycle[(k.at + m - 1) % m], v = cycle[k.at], q = cycle[(k.at + 1) % m];
-    // Convex, and on the side the union leaves it whole.
-    const double s = Cross(x, p, v) + Cross(x, v, q);  // twice its area
-    const Vec corner[4] = {x, p, v, q};
-    for (int c = 0; c < 4; ++c) {
-      const Vec& o = corner[c];
-      const Vec& a = corner[(c + 3) % 4];
-      const Vec& b = corner[(c + 1) % 4];
-      const double t = (o.x - a.x) * (b.y - o.y) - (o.y - a.y) * (b.x - o.x);
-      if (!(t * t > 1e-18 * Length2(a, o) * Length2(o, b)) || (t > 0) != (s > 0)) return false;
-    }
-    const Vec& before = ring[(i + n - 1) % n];
-    const Vec& after = ring[(i + 1) % n];
-    const double turn = (x.x - before.x) * (after.y - x.y) - (x.y - before.y) * (after.x - x.x);
-    if (!(turn * turn > 1e-18 * Length2(before, x) * Length2(x, after))) return false;
-    if ((turn < 0) != (s > 0)) return false;
-    const int id = int(pts.size());
-    for (const Vec& c : {p, v, q}) pts.push_back(alongX ? c : Vec{c.y, c.x});
-    segs.push_back({int(i), id});
-    segs.push_back({id, id + 1});
-    segs.push_back({id + 1, id + 2});
-    segs.push_back({id + 2, int(i)});
+    Seg& g = segs[i];
+    g.ia = int(i), g.ib = i + 1 < n ? int(i + 1) : 0;
+    extend(&g);
   }
-  // The pieces in chains: runs of ring pieces each advancing at least kClear along u the same way, and
-  // every other piece alone. Pieces of one chain cannot meet but at their shared ends, and those do not
-  // fold; chains whose boxes come near are tested piece by piece over the stretch of u they share.
-  const size_t count = segs.size();
-  for (Seg& g : segs) {
-    const Vec& a = pts[size_t(g.ia)];
-    const Vec& b = pts[size_t(g.ib)];
-    g.ulo = std::min(a.x, b.x) - kClear / 2, g.uhi = std::max(a.x, b.x) + kClear / 2;
-    g.wlo = std::min(a.y, b.y) - kClear / 2, g.whi = std::max(a.y, b.y) + kClear / 2;
-  }
-  chains.clear();
-  const auto uOf = [&](int id) { return pts[size_t(id)].x; };
-  for (size_t i = 0; i < count;) {
-    size_t j = i + 1;
-    int sign = 0;
-    if (i < n) {
-      const double d = uOf(segs[i].ib) - uOf(segs[i].ia);
-      sign = d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
-      if (sign != 0) {
-        while (j < n) {
-          const double e = uOf(segs[j].ib) - uOf(segs[j].ia);
-          if (!(sign > 0 ? e >= kClear : e <= -kClear)) break;
-          ++j;
-        }
-      }
-    }
-    Chain c{int(i), int(j - i), sign, 0, 0, 0, 0};  // extents widened as its pieces' are
-    c.ulo = c.wlo = std::numeric_limits<double>::infinity();
-    c.uhi = c.whi = -c.ulo;
-    for (size_t k = i; k < j; ++k) {
-      const Seg& g = segs[k];
-      c.ulo = std::min(c.ulo, g.ulo), c.uhi = std::max(c.uhi, g.uhi);
-      c.wlo = std::min(c.wlo, g.wlo), c.whi = std::max(c.whi, g.whi);
-    }
-    chains.push_back(c);
-    i = j;
-  }
-  const size_t nc = chains.size();
-  // Chains in buckets by their low end along u; each is tested against the earlier ones still reaching
-  // its bucket.
-  const double lo = alongX ? lox : loy, span = (alongX ? hix - lox : hiy - loy);
-  const size_t buckets = std::max<size_t>(1, nc);
-  const double scale = span > 0 ? double(buckets) / span : 0;
-  const auto bucketOf = [&](double u) { return std::min(buckets - 1, size_t(std::max(0.0, (u - lo) * scale))); };
-  bucketStart.assign(buckets + 1, 0);
-  fill.resize(nc);
-  for (size_t i = 0; i < nc; ++i) ++bucketStart[(fill[i] = int(bucketOf(chains[i].ulo))) + 1];
-  for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
-  order.resize(nc);
-  for (size_t i = 0; i < nc; ++i) order[size_t(bucketStart[size_t(fill[i])]++)] = int(i);
-  for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];  // the starts moved on a bucket
-  bucketStart[0] = 0;
   size_t tests = 0;
   // Two pieces that do not meet by construction are clear of each other; two that share an end do not
   // fold onto each other there.
@@ -514,31 +471,136 @@ bool CPathOutliner::Trace::Clear() {
     return !(SegmentDistance2(ta, sa, sb) < kClear2 || SegmentDistance2(tb, sa, sb) < kClear2 ||
              SegmentDistance2(sa, ta, tb) < kClear2 || SegmentDistance2(sb, ta, tb) < kClear2);
   };
-  // The k-th piece of a chain in ascending u, and its u extent widened by half of kClear each side.
+  for (const Kite& k : kites) {
+    const size_t i = (k.pos + n - start) % n;  // the cut's index from the start
+    const Vec x = ring[k.pos], p = cycle[(k.at + m - 1) % m], v = cycle[k.at], q = cycle[(k.at + 1) % m];
+    // Convex, and on the side the union leaves it whole.
+    const double s = Cross(x, p, v) + Cross(x, v, q);  // twice its area
+    const Vec corner[4] = {x, p, v, q};
+    for (int c = 0; c < 4; ++c) {
+      const Vec& o = corner[c];
+      const Vec& a = corner[(c + 3) % 4];
+      const Vec& b = corner[(c + 1) % 4];
+      const double t = (o.x - a.x) * (b.y - o.y) - (o.y - a.y) * (b.x - o.x);
+      if (!(t * t > 1e-18 * Length2(a, o) * Length2(o, b)) || (t > 0) != (s > 0)) return false;
+    }
+    const Vec& before = ring[(k.pos + n - 1) % n];
+    const Vec& after = ring[(k.pos + 1) % n];
+    const double turn = (x.x - before.x) * (after.y - x.y) - (x.y - before.y) * (after.x - x.x);
+    if (!(turn * turn > 1e-18 * Length2(before, x) * Length2(x, after))) return false;
+    if ((turn < 0) != (s > 0)) return false;
+    const int id = int(pts.size());
+    for (const Vec& c : {p, v, q}) pts.push_back(alongX ? c : Vec{c.y, c.x});
+    const size_t first = segs.size();
+    segs.push_back({int(i), id});
+    segs.push_back({id, id + 1});
+    segs.push_back({id + 1, id + 2});
+    segs.push_back({id + 2, int(i)});
+    for (size_t g = first; g < first + 4; ++g) extend(&segs[g]);
+    // Its own sides, tested here once: the walk below passes over pieces of one kite.
+    const Seg* side = &segs[first];
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b)
+        if (!pair(side[a], side[b])) return false;
+  }
+  // The pieces in chains: runs of ring pieces each advancing at least kClear along u the same way, cut
+  // into chains of at most kChainPieces with boxes of their own, and each kite's pieces in one run.
+  // Pieces of one run cannot meet but at their shared ends, and those do not fold; chains of other runs
+  // whose boxes come near are tested piece by piece over the stretch of u they share.
+  const size_t count = segs.size();
+  chains.clear();
+  const auto uOf = [&](int id) { return pts[size_t(id)].x; };
+  int runs = 0;
+  const auto add = [&](size_t at, size_t end, int sign) {
+    Chain c{int(at), int(end - at), sign, runs, 0, 0, 0, 0};  // extents widened as its pieces' are
+    c.ulo = c.wlo = std::numeric_limits<double>::infinity();
+    c.uhi = c.whi = -c.ulo;
+    for (size_t k = at; k < end; ++k) {
+      const Seg& g = segs[k];
+      c.ulo = std::min(c.ulo, g.ulo), c.uhi = std::max(c.uhi, g.uhi);
+      c.wlo = std::min(c.wlo, g.wlo), c.whi = std::max(c.whi, g.whi);
+    }
+    chains.push_back(c);
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    const double d = uOf(segs[i].ib) - uOf(segs[i].ia);
+    const int sign = d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
+    if (sign != 0) {
+      while (j < n) {
+        const double e = uOf(segs[j].ib) - uOf(segs[j].ia);
+        if (!(sign > 0 ? e >= kClear : e <= -kClear)) break;
+        ++j;
+      }
+    }
+    ++runs;
+    for (size_t at = i; at < j; at += kChainPieces) add(at, std::min(j, at + kChainPieces), sign);
+    i = j;
+  }
+  // A kite's four pieces: one chain in no order (its box stands for them).
+  for (size_t i = n; i < count; i += 4) {
+    ++runs;
+    add(i, i + 4, kLoose);
+  }
+  const size_t nc = chains.size();
+  // Chains in buckets by their low end along u; each is tested against the earlier ones still reaching
+  // its bucket.
+  const double lo = alongX ? lox : loy, span = (alongX ? hix - lox : hiy - loy);
+  const size_t buckets = std::max<size_t>(1, nc);
+  const double scale = span > 0 ? double(buckets) / span : 0;
+  const auto bucketOf = [&](double u) { return std::min(buckets - 1, size_t(std::max(0.0, (u - lo) * scale))); };
+  bucketStart.assign(buckets + 1, 0);
+  fill.resize(nc);
+  for (size_t i = 0; i < nc; ++i) ++bucketStart[(fill[i] = int(bucketOf(chains[i].ulo))) + 1];
+  for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+  order.resize(nc);
+  for (size_t i = 0; i < nc; ++i) order[size_t(bucketStart[size_t(fill[i])]++)] = int(i);
+  for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];  // the starts moved on a bucket
+  bucketStart[0] = 0;
+  // The k-th piece of a chain in ascending u.
   const auto piece = [&](const Chain& c, int k) -> const Seg& {
     return segs[size_t(c.sign < 0 ? c.first + c.count - 1 - k : c.first + k)];
   };
-  const auto pieceLo = [&](const Seg& g) { return g.ulo; };
-  const auto pieceHi = [&](const Seg& g) { return g.uhi; };
   const auto firstReaching = [&](const Chain& c, double u) {
     int a = 0, b = c.count;
     while (a < b) {
       const int mid = (a + b) / 2;
-      if (pieceHi(piece(c, mid)) < u) a = mid + 1;
+      if (piece(c, mid).uhi < u) a = mid + 1;
       else b = mid;
     }
     return a;
   };
+  const auto overlap = [](const Seg& g, const Seg& h) { return g.ulo <= h.uhi && h.ulo <= g.uhi; };
   const auto chainPair = [&](const Chain& c, const Chain& d) {
+    if (c.sign == kLoose || d.sign == kLoose) {
+      const Chain& l = c.sign == kLoose ? c : d;
+      const Chain& o = c.sign == kLoose ? d : c;
+      const Seg* side = &segs[size_t(l.first)];
+      if (o.sign == kLoose) {
+        const Seg* other = &segs[size_t(o.first)];
+        for (int a = 0; a < 4; ++a)
+          for (int b = 0; b < 4; ++b)
+            if (overlap(side[a], other[b]) && !pair(side[a], other[b])) return false;
+        return true;
+      }
+      // The other chain's pieces over the loose one's stretch of u, each against its four.
+      for (int i = firstReaching(o, l.ulo); i < o.count; ++i) {
+        const Seg& g = piece(o, i);
+        if (g.ulo > l.uhi) break;
+        for (int a = 0; a < 4; ++a)
+          if (overlap(g, side[a]) && !pair(g, side[a])) return false;
+      }
+      return true;
+    }
     const double from = std::max(c.ulo, d.ulo);
     int i = firstReaching(c, from), j = firstReaching(d, from);
     const double to = std::min(c.uhi, d.uhi);
     while (i < c.count && j < d.count) {
       const Seg& g = piece(c, i);
       const Seg& h = piece(d, j);
-      if (pieceLo(g) > to || pieceLo(h) > to) break;
-      if (pieceLo(g) <= pieceHi(h) && pieceLo(h) <= pieceHi(g) && !pair(g, h)) return false;
-      if (pieceHi(g) < pieceHi(h)) ++i;
+      if (g.ulo > to || h.ulo > to) break;
+      if (overlap(g, h) && !pair(g, h)) return false;
+      if (g.uhi < h.uhi) ++i;
       else ++j;
     }
     return true;
@@ -553,11 +615,11 @@ bool CPathOutliner::Trace::Clear() {
     for (int k = bucketStart[b]; k < bucketStart[b + 1]; ++k) {
       const Chain& c = chains[size_t(order[size_t(k)])];
       for (const Reach& r : reach) {
-        if (r.hi < c.ulo || r.whi < c.wlo || c.whi < r.wlo) continue;
-        if (!chainPair(chains[size_t(r.seg)], c)) return false;
+        if (r.hi < c.ulo || r.whi < c.wlo || c.whi < r.wlo || r.run == c.run) continue;
+        if (!chainPair(chains[size_t(r.chain)], c)) return false;
       }
       if (tests > 64 * count) return false;  // crowded: the sweep is as quick
-      reach.push_back({c.uhi, c.wlo, c.whi, order[size_t(k)]});
+      reach.push_back({c.uhi, c.wlo, c.whi, order[size_t(k)], c.run});
     }
   }
   return true;
@@ -569,54 +631,68 @@ bool CPathOutliner::Trace::Clear() {
 bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
   std::vector<Point>& p = *outline;
   p.resize(ring.size() + 1);
+  drop.resize(ring.size() + 1);
+  // One pass: rounding, repeats left out, twice the area (a repeat adds nothing to it) and each middle
+  // vertex's step decided as soon as the vertex after it is in.
   size_t filled = 0;
-  for (const Vec& v : ring) {
-    const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
-    if (filled == 0 || !(p[filled - 1] == q)) p[filled++] = q;
-  }
-  p.resize(filled);
-  while (p.size() > 1 && p.back() == p.front()) p.pop_back();
-  const size_t n = p.size();
-  if (n < 3) return false;
   __int128 twice = 0;
   bool collinear = false;
-  drop.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Point& a = p[i];
-    const Point& b = p[i + 1 < n ? i + 1 : 0];
-    const Point& c = p[i + 2 < n ? i + 2 : i + 2 - n];
-    twice += __int128(a.x) * b.y - __int128(b.x) * a.y;
-    const size_t middle = i + 1 < n ? i + 1 : 0;
-    drop[middle] = 0;
-    if (Collinear(a, b, c)) {
-      const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
-      const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
-      if (__int128(ux) * vy != __int128(uy) * vx || __int128(ux) * vx + __int128(uy) * vy <= 0) return false;
-      drop[middle] = 1;
+  // Whether b drops as the middle of a straight step; false from the caller where the step is counted
+  // collinear by tolerance or turns back.
+  bool decided = true;
+  const auto middle = [&](const Point& a, const Point& b, const Point& c) -> char {
+    const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+    const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
+    // Exactly in line (Collinear says so too: the steps are not zero); rounded arcs have many.
+    if (__int128(ux) * vy == __int128(uy) * vx) {
+      if (__int128(ux) * vx + __int128(uy) * vy <= 0) decided = false;
       collinear = true;
+      return 1;
     }
+    if (ClearlyTurns(a, b, c) || !Collinear(a, b, c)) return 0;
+    decided = false;
+    collinear = true;
+    return 1;
+  };
+  for (const Vec& v : ring) {
+    const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
+    if (filled > 0) {
+      const Point& b = p[filled - 1];
+      if (b == q) continue;
+      twice += __int128(b.x) * q.y - __int128(q.x) * b.y;
+      if (filled >= 2) drop[filled - 1] = middle(p[filled - 2], b, q);
+    }
+    p[filled++] = q;
   }
-  if (twice <= 0) return false;
+  if (filled > 1 && p[filled - 1] == p[0]) {
+    --filled;  // its step to the first was the last one counted, and the vertex before it decided
+  } else if (filled >= 3) {
+    const Point& b = p[filled - 1];
+    twice += __int128(b.x) * p[0].y - __int128(p[0].x) * b.y;
+    drop[filled - 1] = middle(p[filled - 2], b, p[0]);
+  }
+  const size_t n = filled;
+  if (n < 3) return false;
+  drop[0] = middle(p[n - 1], p[0], p[1]);
+  if (!decided || twice <= 0) return false;
   // Only straight steps are dropped, each decided by its own neighbours: what the cleaning leaves from
-  // any start.
-  if (collinear) {
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (!drop[i]) p[kept++] = p[i];
-    p.resize(kept);
-  }
-  if (p.size() < 3) return false;
-  p.push_back(p.front());
-  size_t lowest = 0;
+  // any start. The lowest-left vertex of what stays must be unique.
+  size_t kept = 0, lowest = 0;
   int ties = 0;
-  for (size_t i = 1; i + 1 < p.size(); ++i) {
-    const Point& q = p[i];
-    if (q.y < p[lowest].y || (q.y == p[lowest].y && q.x < p[lowest].x)) lowest = i, ties = 0;
-    else if (q == p[lowest]) ++ties;
+  for (size_t i = 0; i < n; ++i) {
+    if (collinear && drop[i]) continue;
+    const Point q = p[i];
+    p[kept] = q;
+    if (kept > 0) {
+      const Point& l = p[lowest];
+      if (q.y < l.y || (q.y == l.y && q.x < l.x)) lowest = kept, ties = 0;
+      else if (q == l) ++ties;
+    }
+    ++kept;
   }
-  if (ties > 0) return false;
+  p.resize(kept);
+  if (kept < 3 || ties > 0) return false;
   // Counter-clockwise already (its area is positive, and cleaning keeps that): start at the lowest-left.
-  p.pop_back();
   std::rotate(p.begin(), p.begin() + long(lowest), p.end());
   p.push_back(p.front());
   return true;

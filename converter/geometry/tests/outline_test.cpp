@@ -226,6 +226,37 @@ TEST(PathOutline, ManyPointPathsMatchTheSweep) {
   EXPECT_EQ(Text(traced), Text(swept));
 }
 
+// Three-point paths whose loop has fewer than six vertices (a repeated or a straight-on centre point),
+// built by an outliner that has just traced another path: the outline is their own, never the one before.
+TEST(PathOutline, ShortLoopsAfterATracedPathAreTheirOwn) {
+  struct Case {
+    std::vector<Point> centre;
+    int32_t width;
+    int type;
+  } cases[] = {
+      {{{0, 0}, {0, 0}, {0, -1}}, 2, 4},
+      {{{0, 0}, {0, 0}, {0, -3}}, 4, 0},
+      {{{0, 0}, {3, 0}, {5, 0}}, 2, 4},
+      {{{0, 0}, {0, -1}, {0, -3}}, 4, 4},
+      {{{0, 0}, {-3, 0}, {-5, 0}}, 7, 4},
+  };
+  // Square corners: traced without kites.
+  std::vector<Point> hook{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (const Case& c : cases) {
+    CPathOutliner outliner;
+    std::vector<Point> traced, swept;
+    PathShape first{hook.data(), int32_t(hook.size()), 10, 0, 0, 0, 8};
+    ASSERT_TRUE(outliner.Build(first, &traced));
+    ASSERT_EQ(outliner.TracedCount(), 1);
+    PathShape s{c.centre.data(), int32_t(c.centre.size()), c.width, c.type, 0, 0, 8};
+    const bool t = outliner.Build(s, &traced);
+    ASSERT_EQ(t, outliner.BuildBySweep(s, &swept)) << Text(c.centre);
+    if (t) {
+      EXPECT_EQ(Text(traced), Text(swept)) << Text(c.centre);
+    }
+  }
+}
+
 // A Manhattan path whose mitre corners came out of the loop at -502.00000000000006: the edge one unit in
 // the last place wide broke the sweep's order (a crash) where another edge ends on it, in the
 // converter's outline and in the editor's alike.
