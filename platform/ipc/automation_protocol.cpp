@@ -148,7 +148,11 @@ const AutomationMethod* FindAutomationMethod(std::string_view name) {
 }
 
 Bytes EncodeCall(int id, const std::vector<AutomationValue>& args) {
-  Bytes b{'C'};
+  size_t size = 4;
+  for (const AutomationValue& a : args) size += 1 + (a.type == 's' ? 4 + a.text.size() : 8);
+  Bytes b;
+  b.reserve(size);
+  b.push_back('C');
   Put16(&b, uint32_t(id));
   b.push_back(uint8_t(args.size()));
   for (const AutomationValue& a : args) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -20,20 +21,22 @@ struct Token {
   double number = 0;
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool Fail(int line, const std::string& what, std::string* error) {
   *error = "line " + std::to_string(line) + ": " + what;
   return false;
 }
 
-// Cuts one statement's text into tokens; false on a character the host does not read.
-bool Tokenize(std::string_view s, std::vector<Token>* tokens, std::string* what) {
-  tokens->clear();
+// Cuts one statement's text into tokens, the first `*count` of `tokens`; false on a character the host
+// does not read. The list is kept from one statement to the next, so its texts keep their storage.
+bool Tokenize(std::string_view s, std::vector<Token>* tokens, size_t* count, std::string* what) {
+  size_t n = 0;
+  const auto next = [&](Token::Kind kind) -> Token& {
+    if (n == tokens->size()) tokens->emplace_back();
+    Token& t = (*tokens)[n++];
+    t.kind = kind;
+    t.number = 0;
+    return t;
+  };
   size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
@@ -42,27 +45,30 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, std::string* what)
     } else if (std::isalpha(static_cast<unsigned char>(c))) {
       size_t j = i;
       while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-      tokens->push_back({Token::kWord, Lower(s.substr(i, j - i)), 0});
+      Token& t = next(Token::kWord);
+      t.text.assign(s.data() + i, j - i);
+      for (char& ch : t.text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
       i = j;
     } else if (c == '"') {
-      std::string text;
+      Token& t = next(Token::kString);
+      t.text.clear();
+      // Runs between quotes are taken whole; "" inside the literal is one quote.
       size_t j = i + 1;
-      for (;; ++j) {
-        if (j >= s.size()) {
+      for (;;) {
+        const size_t close = s.find('"', j);
+        if (close == std::string_view::npos) {
           *what = "unterminated string constant";
           return false;
         }
-        if (s[j] == '"') {
-          if (j + 1 < s.size() && s[j + 1] == '"') {
-            text += '"';
-            ++j;
-            continue;
-          }
-          break;
+        t.text.append(s.data() + j, close - j);
+        if (close + 1 < s.size() && s[close + 1] == '"') {
+          t.text += '"';
+          j = close + 2;
+          continue;
         }
-        text += s[j];
+        j = close;
+        break;
       }
-      tokens->push_back({Token::kString, text, 0});
       i = j + 1;
     } else if (std::isdigit(static_cast<unsigned char>(c)) ||
                (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
@@ -81,31 +87,47 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, std::string* what)
         *what = "bad number '" + std::string(s.substr(i, j - i)) + "'";
         return false;
       }
-      tokens->push_back({Token::kNumber, std::string(s.substr(i, j - i)), *v});
+      Token& t = next(Token::kNumber);
+      t.text.assign(s.data() + i, j - i);
+      t.number = *v;
       i = j;
     } else if (std::strchr("=(),&.-", c)) {
-      tokens->push_back({Token::kSymbol, std::string(1, c), 0});
+      next(Token::kSymbol).text.assign(1, c);
       ++i;
     } else {
       *what = std::string("unsupported character '") + c + "'";
       return false;
     }
   }
+  *count = n;
   return true;
 }
 
+// Where a statement's parts go: the script's shared lists and text.
+struct Store {
+  std::vector<Expression>& args;
+  std::vector<Term>& terms;
+  std::string& text;
+  TextRef Keep(std::string_view s) {
+    const TextRef r{uint32_t(text.size()), uint32_t(s.size())};
+    text += s;
+    return r;
+  }
+};
+
 class StatementParser {
  public:
-  StatementParser(const std::vector<Token>& t, int line, std::string* error) : t_(t), line_(line), error_(error) {}
+  StatementParser(const Token* t, size_t count, int line, std::string* error, Store* store)
+      : t_(t), size_(count), line_(line), error_(error), store_(store) {}
 
-  bool AtEnd() const { return at_ >= t_.size(); }
+  bool AtEnd() const { return at_ >= size_; }
   bool IsWord(const char* w, size_t ahead = 0) const {
-    return at_ + ahead < t_.size() && t_[at_ + ahead].kind == Token::kWord && t_[at_ + ahead].text == w;
+    return at_ + ahead < size_ && t_[at_ + ahead].kind == Token::kWord && t_[at_ + ahead].text == w;
   }
   bool IsSymbol(char c, size_t ahead = 0) const {
-    return at_ + ahead < t_.size() && t_[at_ + ahead].kind == Token::kSymbol && t_[at_ + ahead].text[0] == c;
+    return at_ + ahead < size_ && t_[at_ + ahead].kind == Token::kSymbol && t_[at_ + ahead].text[0] == c;
   }
-  bool IsName(size_t ahead = 0) const { return at_ + ahead < t_.size() && t_[at_ + ahead].kind == Token::kWord; }
+  bool IsName(size_t ahead = 0) const { return at_ + ahead < size_ && t_[at_ + ahead].kind == Token::kWord; }
   const Token& Take() { return t_[at_++]; }
   bool Expect(char c) {
     if (IsSymbol(c)) {
@@ -118,34 +140,42 @@ class StatementParser {
 
   // term ("&" term)*; a term is a literal, True/False, a variable, or "-" and a number.
   bool ParseExpression(Expression* e) {
-    e->terms.clear();
+    e->first = uint32_t(store_->terms.size());
+    e->count = 0;
     for (;;) {
       Term term;
       if (AtEnd()) return Unsupported();
-      if (IsSymbol('-') && at_ + 1 < t_.size() && t_[at_ + 1].kind == Token::kNumber) {
+      if (IsSymbol('-') && at_ + 1 < size_ && t_[at_ + 1].kind == Token::kNumber) {
         ++at_;
-        term.literal = {Value::kNumber, "", -Take().number};
+        term.literal = Value::kNumber;
+        term.number = -Take().number;
       } else if (t_[at_].kind == Token::kString) {
-        term.literal = {Value::kString, Take().text, 0};
+        term.literal = Value::kString;
+        term.text = store_->Keep(Take().text);
       } else if (t_[at_].kind == Token::kNumber) {
-        term.literal = {Value::kNumber, "", Take().number};
+        term.literal = Value::kNumber;
+        term.number = Take().number;
       } else if (IsWord("true") || IsWord("false")) {
-        term.literal = {Value::kBool, "", Take().text == "true" ? 1.0 : 0.0};
+        term.literal = Value::kBool;
+        term.number = Take().text == "true" ? 1.0 : 0.0;
       } else if (IsName() && !IsSymbol('.', 1) && !IsSymbol('(', 1) && !Reserved(t_[at_].text)) {
         term.kind = Term::kVariable;
-        term.variable = Take().text;
+        term.text = store_->Keep(Take().text);
       } else {
         return Unsupported();
       }
-      e->terms.push_back(std::move(term));
+      store_->terms.push_back(term);
+      ++e->count;
       if (!IsSymbol('&')) return true;
       ++at_;
     }
   }
 
-  // Arguments: "(" list ")" when `parenthesized`, else a bare list to the end.
-  bool ParseArgs(bool parenthesized, std::vector<Expression>* args) {
-    args->clear();
+  // Arguments: "(" list ")" when `parenthesized`, else a bare list to the end; they are the script's
+  // expressions [*first, *first + *count).
+  bool ParseArgs(bool parenthesized, uint32_t* first, uint32_t* count) {
+    *first = uint32_t(store_->args.size());
+    *count = 0;
     if (parenthesized) {
       if (!Expect('(')) return false;
       if (IsSymbol(')')) {
@@ -158,7 +188,8 @@ class StatementParser {
     for (;;) {
       Expression e;
       if (!ParseExpression(&e)) return false;
-      args->push_back(std::move(e));
+      store_->args.push_back(e);
+      ++*count;
       if (IsSymbol(',')) {
         ++at_;
         continue;
@@ -179,10 +210,12 @@ class StatementParser {
   }
 
  private:
-  const std::vector<Token>& t_;
+  const Token* t_;
+  size_t size_;
   size_t at_ = 0;
   int line_;
   std::string* error_;
+  Store* store_;
 };
 
 // One physical line's text without its comment ("'" outside a string).
@@ -195,37 +228,44 @@ std::string_view CutComment(std::string_view s) {
   return s;
 }
 
-// The statements of a logical line, cut at ":" outside strings.
-std::vector<std::string> SplitStatements(const std::string& s) {
-  std::vector<std::string> parts;
-  std::string part;
+// The statements of a logical line, cut at ":" outside strings (views into `s`).
+void SplitStatements(std::string_view s, std::vector<std::string_view>* parts) {
+  parts->clear();
+  if (s.find(':') == std::string_view::npos) {
+    parts->push_back(s);
+    return;
+  }
   bool quoted = false;
-  for (char c : s) {
-    if (c == '"') quoted = !quoted;
-    if (c == ':' && !quoted) {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
+  size_t from = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == ':' && !quoted) {
+      parts->push_back(s.substr(from, i - from));
+      from = i + 1;
     }
   }
-  parts.push_back(part);
-  return parts;
+  parts->push_back(s.substr(from));
 }
 
 }  // namespace
 
 bool CVbsScript::Parse(std::string_view text, std::string* error) {
   statements_.clear();
+  args_.clear();
+  terms_.clear();
+  text_.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // Logical lines: a line ending in " _" goes on with the next.
+  // Logical lines: a line ending in " _" goes on with the next. A line that does not goes on is a view
+  // of the text; joined lines are kept in `joined`.
   struct Logical {
     int line;
-    std::string text;
+    std::string_view text;
   };
   std::vector<Logical> lines;
   lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::deque<std::string> joined;
   std::string pending;
+  bool continued = false;
   int pending_line = 0;
   int number = 0;
   size_t at = 0;
@@ -237,47 +277,77 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     std::string_view body = TrimBlanks(CutComment(raw));
-    if (pending.empty()) pending_line = number;
+    if (!continued) pending_line = number;
     const bool goes_on = body.size() >= 2 && body.back() == '_' && (body[body.size() - 2] == ' ' || body[body.size() - 2] == '\t');
     if (body == "_") {
       pending += ' ';
+      continued = true;
       continue;
     }
     if (goes_on) {
-      pending += std::string(body.substr(0, body.size() - 1));
+      pending += body.substr(0, body.size() - 1);
       pending += ' ';
+      continued = true;
       continue;
     }
-    pending += body;
-    lines.push_back({pending_line, std::move(pending)});
-    pending.clear();
+    if (continued) {
+      pending += body;
+      joined.push_back(std::move(pending));
+      lines.push_back({pending_line, joined.back()});
+      pending.clear();
+      continued = false;
+    } else {
+      lines.push_back({pending_line, body});
+    }
     if (end == text.size()) break;
   }
-  if (!pending.empty()) lines.push_back({pending_line, pending});
+  if (continued) {
+    joined.push_back(std::move(pending));
+    lines.push_back({pending_line, joined.back()});
+  }
 
   bool explicit_names = false;
-  std::set<std::string> declared;
+  std::set<std::string, std::less<>> declared;
   // Which variables hold the object at each point: names are checked in the order the script runs.
-  std::set<std::string> objects;
+  std::set<std::string, std::less<>> objects;
+  const auto forget = [&objects](std::string_view name) {
+    if (auto it = objects.find(name); it != objects.end()) objects.erase(it);
+  };
   // The first use of each variable, (line, name), for Option Explicit: a script names its object on
   // every call, and one entry per name gives the same first undefined line.
   std::vector<std::pair<int, std::string>> used;
-  std::unordered_set<std::string> seen;
-  const auto use = [&](int line, const std::string& name) {
-    if (seen.insert(name).second) used.emplace_back(line, name);
+  std::set<std::string, std::less<>> seen;
+  const auto use = [&](int line, std::string_view name) {
+    if (seen.find(name) != seen.end()) return;
+    seen.emplace(name);
+    used.emplace_back(line, std::string(name));
   };
+  const auto use_terms = [&](int line, const Statement& st) {
+    for (uint32_t i = 0; i < st.args; ++i) {
+      const Expression& e = args_[st.first_arg + i];
+      for (uint32_t k = 0; k < e.count; ++k)
+        if (const Term& t = terms_[e.first + k]; t.kind == Term::kVariable) use(line, Text(t.text));
+    }
+  };
+  Store store{args_, terms_, text_};
   std::vector<Token> tokens;
+  size_t count = 0;
+  std::vector<std::string_view> parts;
   statements_.reserve(lines.size());
+  args_.reserve(lines.size());
+  terms_.reserve(lines.size());
+  text_.reserve(text.size());
   for (const Logical& logical : lines) {
-    for (const std::string& part : SplitStatements(logical.text)) {
+    SplitStatements(logical.text, &parts);
+    for (std::string_view part : parts) {
       const std::string_view s = TrimBlanks(part);
       if (s.empty()) continue;
       const int line = logical.line;
       // Rem starts a comment statement: the rest of the line is its text.
       if (s.size() >= 3 && EqualsNoCase(s.substr(0, 3), "rem") && (s.size() == 3 || s[3] == ' ' || s[3] == '\t')) break;
       std::string what;
-      if (!Tokenize(s, &tokens, &what)) return Fail(line, what, error);
-      StatementParser p(tokens, line, error);
+      if (!Tokenize(s, &tokens, &count, &what)) return Fail(line, what, error);
+      StatementParser p(tokens.data(), count, line, error, &store);
       Statement st;
       st.line = line;
       if (p.IsWord("option")) {
@@ -292,7 +362,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
         p.Take();
         for (;;) {
           if (!p.IsName()) return p.Unsupported();
-          const std::string name = p.Take().text;
+          const std::string& name = p.Take().text;
           if (StatementParser::Reserved(name)) return p.Unsupported();
           declared.insert(name);
           if (p.AtEnd()) break;
@@ -303,12 +373,13 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       if (p.IsWord("set")) {
         p.Take();
         if (!p.IsName() || StatementParser::Reserved(tokens[1].text) || !p.IsSymbol('=', 1)) return p.Unsupported();
-        st.target = p.Take().text;
+        const std::string& target = p.Take().text;
+        st.target = store.Keep(target);
         p.Take();
         if (p.IsWord("nothing")) {
           p.Take();
           st.kind = Statement::kSetNothing;
-          objects.erase(st.target);
+          forget(target);
         } else {
           if (p.IsWord("wscript") && p.IsSymbol('.', 1)) {
             p.Take();
@@ -316,21 +387,24 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
           }
           if (!p.IsWord("createobject")) return p.Unsupported();
           p.Take();
-          std::vector<Expression> args;
-          if (!p.ParseArgs(true, &args)) return false;
-          if (args.size() != 1 || args[0].terms.size() != 1 || args[0].terms[0].kind != Term::kLiteral ||
-              args[0].terms[0].literal.kind != Value::kString)
-            return p.Unsupported();
-          if (!EqualsNoCase(args[0].terms[0].literal.text, ipc::kAutomationProgId))
-            return Fail(line, "only " + std::string(ipc::kAutomationProgId) + " can be created, not '" +
-                                  args[0].terms[0].literal.text + "'",
+          uint32_t first = 0, n = 0;
+          const size_t terms_before = terms_.size();
+          if (!p.ParseArgs(true, &first, &n)) return false;
+          const Term* only = n == 1 && args_[first].count == 1 ? &terms_[args_[first].first] : nullptr;
+          if (!only || only->kind != Term::kLiteral || only->literal != Value::kString) return p.Unsupported();
+          const std::string_view prog = Text(only->text);
+          if (!EqualsNoCase(prog, ipc::kAutomationProgId))
+            return Fail(line, "only " + std::string(ipc::kAutomationProgId) + " can be created, not '" + std::string(prog) + "'",
                         error);
+          // The program name is checked here and needed no more.
+          args_.resize(first);
+          terms_.resize(terms_before);
           st.kind = Statement::kCreateObject;
-          objects.insert(st.target);
+          objects.insert(target);
         }
         if (!p.AtEnd()) return p.Unsupported();
-        use(line, st.target);
-        statements_.push_back(std::move(st));
+        use(line, target);
+        statements_.push_back(st);
         continue;
       }
       // Call x.Method(args), x.Method args, x.Method(args), v = x.Method(args), v = expression,
@@ -340,67 +414,69 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
         p.Take();
         called = true;
       }
+      const std::string* target = nullptr;
       if (!called && p.IsName() && p.IsSymbol('=', 1) && !StatementParser::Reserved(tokens[0].text)) {
-        st.target = p.Take().text;
+        target = &p.Take().text;
+        st.target = store.Keep(*target);
         p.Take();
-        use(line, st.target);
+        use(line, *target);
         if (!(p.IsName() && p.IsSymbol('.', 1))) {
           st.kind = Statement::kAssign;
           Expression e;
           if (!p.ParseExpression(&e)) return false;
           if (!p.AtEnd()) return p.Unsupported();
-          for (const Term& t : e.terms)
-            if (t.kind == Term::kVariable) use(line, t.variable);
-          st.args.push_back(std::move(e));
-          objects.erase(st.target);
-          statements_.push_back(std::move(st));
+          st.first_arg = uint32_t(args_.size());
+          st.args = 1;
+          args_.push_back(e);
+          use_terms(line, st);
+          forget(*target);
+          statements_.push_back(st);
           continue;
         }
       }
       if (!(p.IsName() && p.IsSymbol('.', 1) && p.IsName(2))) return p.Unsupported();
-      const std::string object = p.Take().text;
+      const std::string& object = p.Take().text;
       p.Take();
-      const std::string method = p.Take().text;
+      const std::string& method = p.Take().text;
       const bool parenthesized = p.IsSymbol('(');
       if (called && !parenthesized && !p.AtEnd()) return p.Unsupported();
-      if (!p.ParseArgs(parenthesized, &st.args)) return false;
+      if (!p.ParseArgs(parenthesized, &st.first_arg, &st.args)) return false;
       if (!p.AtEnd()) return p.Unsupported();
-      for (const Expression& e : st.args)
-        for (const Term& t : e.terms)
-          if (t.kind == Term::kVariable) use(line, t.variable);
+      use_terms(line, st);
       if (object == "wscript") {
-        if (!st.target.empty()) return p.Unsupported();
+        if (target) return p.Unsupported();
         if (method == "echo") {
           st.kind = Statement::kEcho;
-        } else if (method == "sleep" && st.args.size() == 1) {
+        } else if (method == "sleep" && st.args == 1) {
           st.kind = Statement::kSleep;
-        } else if (method == "quit" && st.args.size() <= 1) {
+        } else if (method == "quit" && st.args <= 1) {
           st.kind = Statement::kQuit;
         } else {
           return Fail(line, "WScript." + method + " is not supported", error);
         }
-        statements_.push_back(std::move(st));
+        statements_.push_back(st);
         continue;
       }
       if (StatementParser::Reserved(object)) return p.Unsupported();
-      if (!objects.count(object)) return Fail(line, "'" + object + "' is not the " + ipc::kAutomationProgId + " object", error);
+      if (objects.find(object) == objects.end())
+        return Fail(line, "'" + object + "' is not the " + ipc::kAutomationProgId + " object", error);
       const ipc::AutomationMethod* m = ipc::FindAutomationMethod(method);
       if (!m) return Fail(line, std::string(ipc::kAutomationProgId) + " has no method '" + method + "'", error);
-      if (st.args.size() != std::strlen(m->params))
+      if (st.args != std::strlen(m->params))
         return Fail(line, std::string(m->name) + " takes " + std::to_string(std::strlen(m->params)) + " arguments, not " +
-                              std::to_string(st.args.size()),
+                              std::to_string(st.args),
                     error);
       st.kind = Statement::kCall;
-      st.object = object;
+      st.object = store.Keep(object);
       st.method = m->id;
       use(line, object);
-      if (!st.target.empty()) objects.erase(st.target);
-      statements_.push_back(std::move(st));
+      if (target) forget(*target);
+      statements_.push_back(st);
     }
   }
   if (explicit_names)
     for (const auto& [line, name] : used)
-      if (!declared.count(name)) return Fail(line, "variable is undefined: '" + name + "'", error);
+      if (declared.find(name) == declared.end()) return Fail(line, "variable is undefined: '" + name + "'", error);
   return true;
 }
 
@@ -447,21 +523,23 @@ bool Number(const Value& v, double* out) {
 }  // namespace
 
 int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* error) {
-  std::map<std::string, Value> vars;
+  std::map<std::string, Value, std::less<>> vars;
+  const auto var = [&vars](std::string_view text) -> Value& {
+    auto it = vars.find(text);
+    if (it == vars.end()) it = vars.emplace(std::string(text), Value{}).first;
+    return it->second;
+  };
   bool connected = false;
-  auto eval = [&vars](const Expression& e) {
-    std::vector<Value> values;
-    for (const Term& t : e.terms) {
-      if (t.kind == Term::kLiteral) {
-        values.push_back(t.literal);
-      } else {
-        auto it = vars.find(t.variable);
-        values.push_back(it == vars.end() ? Value{} : it->second);
-      }
-    }
-    if (values.size() == 1) return values[0];
+  const auto term_value = [&](const Term& t) -> Value {
+    if (t.kind == Term::kLiteral)
+      return {t.literal, t.literal == Value::kString ? std::string(script.Text(t.text)) : std::string(), t.number};
+    auto it = vars.find(script.Text(t.text));
+    return it == vars.end() ? Value{} : it->second;
+  };
+  const auto eval = [&](const Expression& e) -> Value {
+    if (e.count == 1) return term_value(script.TermOf(e, 0));
     Value joined{Value::kString, "", 0};
-    for (const Value& v : values) joined.text += ValueText(v);
+    for (uint32_t i = 0; i < e.count; ++i) joined.text += ValueText(term_value(script.TermOf(e, i)));
     return joined;
   };
   auto fail = [error](int line, const std::string& what) {
@@ -474,6 +552,7 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
     if (!connected || !world.sync || world.sync(&why)) return 0;
     return fail(line, why);
   };
+  std::vector<ipc::AutomationValue> args;
   for (const Statement& st : script.Statements()) {
     switch (st.kind) {
       case Statement::kDim:
@@ -484,21 +563,23 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
           if (!world.connect(&why)) return fail(st.line, "cannot create " + std::string(ipc::kAutomationProgId) + ": " + why);
           connected = true;
         }
-        vars[st.target] = {Value::kObject, "", 0};
+        var(script.Text(st.target)) = {Value::kObject, "", 0};
         break;
       }
       case Statement::kSetNothing:
-        vars[st.target] = {Value::kNothing, "", 0};
+        var(script.Text(st.target)) = {Value::kNothing, "", 0};
         break;
-      case Statement::kAssign:
-        vars[st.target] = eval(st.args[0]);
+      case Statement::kAssign: {
+        Value v = eval(script.Arg(st, 0));
+        var(script.Text(st.target)) = std::move(v);
         break;
+      }
       case Statement::kEcho: {
         if (sync(st.line)) return 1;
         std::string line;
-        for (size_t i = 0; i < st.args.size(); ++i) {
+        for (uint32_t i = 0; i < st.args; ++i) {
           if (i) line += ' ';
-          line += ValueText(eval(st.args[i]));
+          line += ValueText(eval(script.Arg(st, i)));
         }
         world.echo(line);
         break;
@@ -506,25 +587,36 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
       case Statement::kSleep: {
         if (sync(st.line)) return 1;
         double ms = 0;
-        if (!Number(eval(st.args[0]), &ms) || ms < 0 || ms > 86400000) return fail(st.line, "bad time for WScript.Sleep");
+        if (!Number(eval(script.Arg(st, 0)), &ms) || ms < 0 || ms > 86400000) return fail(st.line, "bad time for WScript.Sleep");
         world.sleep(int(ms));
         break;
       }
       case Statement::kQuit: {
         if (sync(st.line)) return 1;
         double code = 0;
-        if (!st.args.empty() && !Number(eval(st.args[0]), &code)) return fail(st.line, "type mismatch in WScript.Quit");
+        if (st.args != 0 && !Number(eval(script.Arg(st, 0)), &code)) return fail(st.line, "type mismatch in WScript.Quit");
         return int(code);
       }
       case Statement::kCall: {
-        auto it = vars.find(st.object);
-        if (it == vars.end() || it->second.kind != Value::kObject) return fail(st.line, "object required: '" + st.object + "'");
+        const std::string_view object = script.Text(st.object);
+        auto it = vars.find(object);
+        if (it == vars.end() || it->second.kind != Value::kObject)
+          return fail(st.line, "object required: '" + std::string(object) + "'");
         const ipc::AutomationMethod& m = ipc::AutomationMethodAt(st.method);
-        std::vector<ipc::AutomationValue> args;
-        for (size_t i = 0; i < st.args.size(); ++i) {
-          const Value v = eval(st.args[i]);
-          ipc::AutomationValue a;
+        // The argument list is kept from call to call, so its texts keep their storage.
+        args.resize(st.args);
+        for (uint32_t i = 0; i < st.args; ++i) {
+          const Expression& e = script.Arg(st, i);
+          ipc::AutomationValue& a = args[i];
           a.type = m.params[i];
+          a.number = 0;
+          // A literal text (an Execute line) goes to the call without a copy of its own.
+          const Term* literal = e.count == 1 ? &script.TermOf(e, 0) : nullptr;
+          if (a.type == 's' && literal && literal->kind == Term::kLiteral && literal->literal == Value::kString) {
+            a.text.assign(script.Text(literal->text));
+            continue;
+          }
+          const Value v = eval(e);
           double d = 0;
           if (a.type == 's') {
             if (v.kind == Value::kObject || v.kind == Value::kNothing) return fail(st.line, "type mismatch in " + std::string(m.name));
@@ -532,21 +624,23 @@ int RunScript(const CVbsScript& script, const ScriptWorld& world, std::string* e
           } else if (!Number(v, &d)) {
             return fail(st.line, "type mismatch in " + std::string(m.name));
           } else if (a.type == 'h') {
+            a.text.clear();
             d = std::nearbyint(d);
             if (d < -32768 || d > 32767) return fail(st.line, "overflow in " + std::string(m.name));
             a.number = d;
           } else if (a.type == 'b') {
+            a.text.clear();
             a.number = d != 0 ? 1 : 0;
           } else {
+            a.text.clear();
             a.number = d;
           }
-          args.push_back(std::move(a));
         }
         bool result = false;
         std::string why;
         if (!world.call(st.method, args, &result, &why)) return fail(st.line, why);
-        if (!st.target.empty())
-          vars[st.target] = m.returns_value ? Value{Value::kBool, "", result ? 1.0 : 0.0} : Value{};
+        if (st.target.size != 0)
+          var(script.Text(st.target)) = m.returns_value ? Value{Value::kBool, "", result ? 1.0 : 0.0} : Value{};
         break;
       }
     }

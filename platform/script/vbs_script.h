@@ -7,6 +7,7 @@
 // ("" for a quote), numbers, True and False, variables and "&"), and refuses anything else before any of
 // it runs: it is no general interpreter, and a script it cannot read whole does nothing.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,23 +23,31 @@ struct Value {
   double number = 0;  // kNumber; kBool as 0 or 1
 };
 
-struct Expression;
-struct Term {
-  enum Kind { kLiteral, kVariable } kind = kLiteral;
-  Value literal;
-  std::string variable;  // lower case
-};
-struct Expression {
-  std::vector<Term> terms;  // joined by "&" when more than one
+// A piece of a script's text store (CVbsScript::Text).
+struct TextRef {
+  uint32_t at = 0, size = 0;
 };
 
+struct Term {
+  enum Kind { kLiteral, kVariable } kind = kLiteral;
+  Value::Kind literal = Value::kEmpty;  // kLiteral: kString, kNumber or kBool
+  double number = 0;                    // kNumber; kBool as 0 or 1
+  TextRef text;                         // a string literal's text, or the variable (lower case)
+};
+// Terms [first, first + count) of the script, joined by "&" when more than one.
+struct Expression {
+  uint32_t first = 0, count = 0;
+};
+
+// The parts of a statement are kept in the script's shared lists and text, not in lists of their own: a
+// script of 10^5 calls reads without an allocation per statement.
 struct Statement {
   enum Kind { kDim, kCreateObject, kSetNothing, kCall, kAssign, kEcho, kSleep, kQuit } kind = kDim;
   int line = 0;
-  std::string target;  // the variable set (lower case); "" for a call without a result
-  std::string object;  // kCall: the object variable (lower case)
-  int method = 0;      // kCall: the dispatch id
-  std::vector<Expression> args;
+  TextRef target;   // the variable set (lower case); empty for a call without a result
+  TextRef object;   // kCall: the object variable (lower case)
+  int method = 0;   // kCall: the dispatch id
+  uint32_t first_arg = 0, args = 0;  // expressions [first_arg, first_arg + args) of the script
 };
 
 class CVbsScript {
@@ -46,9 +55,15 @@ class CVbsScript {
   // False with "line N: ..." in `error` when the script holds anything the host does not read.
   bool Parse(std::string_view text, std::string* error);
   const std::vector<Statement>& Statements() const { return statements_; }
+  std::string_view Text(TextRef r) const { return std::string_view(text_).substr(r.at, r.size); }
+  const Expression& Arg(const Statement& s, size_t i) const { return args_[s.first_arg + i]; }
+  const Term& TermOf(const Expression& e, size_t i) const { return terms_[e.first + i]; }
 
  private:
   std::vector<Statement> statements_;
+  std::vector<Expression> args_;
+  std::vector<Term> terms_;
+  std::string text_;
 };
 
 // What running a script needs of the outside world.
