@@ -322,13 +322,29 @@ bool CQuadTree::RemoveHere(CObj* object) {
       }
     }
   }
-  // Small nodes, and an object inserted twice into one node, are found by a scan.
-  for (size_t i = 0; i < slots_.size(); ++i) {
+  const auto empty = [&](size_t i) {
+    slots_[i] = nullptr;
+    --count_;
+    IndexRemoved(object, int32_t(i));
+    if (int(i) < first_free_) first_free_ = int(i);
+    last_removed_ = int(i);
+  };
+  // Small nodes look beside the slot emptied last, then scan (as does an object inserted twice).
+  const size_t n = slots_.size();
+  if (!slot_of_) {
+    const size_t last = size_t(last_removed_);
+    if (last + 1 < n && slots_[last + 1] == object) {
+      empty(last + 1);
+      return true;
+    }
+    if (last > 0 && last <= n && slots_[last - 1] == object) {
+      empty(last - 1);
+      return true;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
     if (slots_[i] == object) {
-      slots_[i] = nullptr;
-      --count_;
-      IndexRemoved(object, int32_t(i));
-      if (int(i) < first_free_) first_free_ = int(i);
+      empty(i);
       return true;
     }
   }

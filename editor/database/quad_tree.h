@@ -211,6 +211,9 @@ class CQuadTree {
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
   int first_free_ = 0;  // no empty slot below this index
+  // The slot last emptied: objects leave in runs of neighbouring slots (a selection changed in the
+  // order it was placed, or undone in reverse), so the next one is usually beside it.
+  int last_removed_ = 0;
   // Slot of each object in a node holding many (a node at the depth limit can hold hundreds of
   // thousands), so that removing them one by one stays linear overall.
   void IndexSlots();

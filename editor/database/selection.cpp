@@ -23,6 +23,9 @@ int CSelection::Add(CObj* object) {
   const int32_t at = where_[id];
   if (at >= 0 && order_[size_t(at)] == object) return 0;
   if (at >= 0 && order_[size_t(at)]) return 0;  // another object of the same id is held: ids are unique
+  // Replacing objects one by one (Undo of a million changes) leaves a hole behind each re-added one:
+  // closing the holes when the storage is full keeps the selection in the room it has.
+  if (order_.size() == order_.capacity() && size_t(holes_) * 4 >= order_.size() && holes_ > 0) Compact();
   where_[id] = int32_t(order_.size());
   order_.push_back(object);
   Bump();
@@ -57,9 +60,13 @@ void CSelection::Reserve(int count, int id_bound) {
   if (id_bound > 0 && size_t(id_bound) > where_.size()) where_.resize(size_t(id_bound), -1);
 }
 
-void CSelection::Bump() {
+uint64_t CSelection::Generation() const {
   static std::atomic<uint64_t> last{0};
-  generation_ = ++last;
+  if (changed_) {
+    generation_ = ++last;
+    changed_ = false;
+  }
+  return generation_;
 }
 
 void CSelection::CopyTo(CObjArray* out) const {

@@ -33,7 +33,7 @@ class CSelection {
   void CopyTo(CObjArray* out) const;
   // Changes with every Add, Remove and Clear that changed something, and is never the same for two
   // selections of the process: what a cache of counts over the selection is keyed by.
-  uint64_t Generation() const { return generation_; }
+  uint64_t Generation() const;
 
   CObj* const* begin() const {
     Compact();
@@ -47,6 +47,9 @@ class CSelection {
   mutable std::vector<CObj*> order_;   // with holes (null) after removals
   mutable std::vector<int32_t> where_;  // by id: index into order_, -1 when not held
   mutable int holes_ = 0;
-  uint64_t generation_ = 0;
-  void Bump();
+  // Drawn from the process-wide counter when first read after a change, so that a million Adds cost
+  // no million atomic steps.
+  mutable uint64_t generation_ = 0;
+  mutable bool changed_ = false;
+  void Bump() { changed_ = true; }
 };

@@ -8,12 +8,26 @@
 
 #include "editor/database/cell.h"
 #include "editor/database/obj.h"
+#include "platform/base/large_memory.h"
 
 namespace {
 std::atomic<int> g_default_limit{50};
 }
 
 CUndoAction::~CUndoAction() { delete copy; }
+
+void* CUndoActionList::NewBlock(size_t k) const {
+  static_assert(kHugeBytes == platform::kLargePageBytes);
+  if (k >= FirstHuge()) return platform::MapLargeBlock(kHugeItems * sizeof(CUndoAction));
+  return ::operator new(BlockRoom(k) * sizeof(CUndoAction), std::nothrow);
+}
+
+void CUndoActionList::FreeBlock(size_t k, CUndoAction* block) const {
+  if (k >= FirstHuge())
+    platform::UnmapLargeBlock(block, kHugeItems * sizeof(CUndoAction));
+  else
+    ::operator delete(static_cast<void*>(block));
+}
 
 void CUndoActionList::DestroyActions() {
   size_t left = size_;
@@ -29,12 +43,12 @@ void CUndoActionList::DestroyActions() {
 CUndoActionList::~CUndoActionList() {
   DestroyActions();
   ::operator delete(static_cast<void*>(first_block_));
-  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
+  for (size_t k = 1; k <= later_.size(); ++k) FreeBlock(k, later_[k - 1]);
 }
 
 void CUndoActionList::clear() {
   DestroyActions();
-  for (CUndoAction* block : later_) ::operator delete(static_cast<void*>(block));
+  for (size_t k = 1; k <= later_.size(); ++k) FreeBlock(k, later_[k - 1]);
   later_.clear();
 }
 
@@ -58,7 +72,7 @@ CUndoAction* CUndoActionList::at(size_t i) const {
 CUndoAction* CUndoActionList::emplace_back() {
   const size_t blocks = BlockCount();
   if (size_ == RoomBefore(blocks)) {
-    void* raw = ::operator new(BlockRoom(blocks) * sizeof(CUndoAction), std::nothrow);
+    void* raw = NewBlock(blocks);
     if (!raw) return nullptr;
     if (blocks == 0) {
       first_block_ = static_cast<CUndoAction*>(raw);
@@ -66,7 +80,7 @@ CUndoAction* CUndoActionList::emplace_back() {
       try {
         later_.push_back(static_cast<CUndoAction*>(raw));
       } catch (const std::bad_alloc&) {
-        ::operator delete(raw);
+        FreeBlock(blocks, static_cast<CUndoAction*>(raw));
         return nullptr;
       }
     }
@@ -74,6 +88,17 @@ CUndoAction* CUndoActionList::emplace_back() {
   CUndoAction* slot = new (Slot(size_)) CUndoAction();
   ++size_;
   return slot;
+}
+
+void CUndoActionList::pop_back() {
+  if (size_ == 0) return;
+  Slot(size_ - 1)->~CUndoAction();
+  --size_;
+  const size_t blocks = BlockCount();
+  if (blocks > 1 && size_ == RoomBefore(blocks - 1)) {
+    FreeBlock(blocks - 1, later_.back());
+    later_.pop_back();
+  }
 }
 
 CUndoStep::~CUndoStep() {

@@ -48,9 +48,10 @@ struct CUndoAction {
 // million objects records a million actions into one step. The first block takes the count reserved
 // before the first action (a small default otherwise, a block's limit at most), each further block
 // doubles the room up to that limit, and an action never moves once recorded. Blocks stay small
-// enough for the allocator to take them from memory already in use (fresh pages are what a big
-// step costs). Elements are handed out as pointers, so `actions[i]->code` reads as it would over a
-// list of owned nodes.
+// enough for the allocator to take them from memory already in use; once a step holds tens of
+// thousands of actions, further blocks are whole huge pages taken from the system, since filling
+// fresh memory a small page at a time is what a big step costs. Elements are handed out as pointers,
+// so `actions[i]->code` reads as it would over a list of owned nodes.
 class CUndoActionList {
  public:
   CUndoActionList() = default;
@@ -109,26 +110,47 @@ class CUndoActionList {
 
   // A new default action at the end; null when no room could be allocated (the list is unchanged).
   CUndoAction* emplace_back();
+  // Destroys the last action. A later block it leaves empty goes back to the allocator at once, so a
+  // step taken apart from its end (Undo, Redo) hands its room to the opposite step it fills meanwhile
+  // instead of both holding a million actions.
+  void pop_back();
   // Destroys every action but keeps the first block's room for the next actions.
   void clear();
 
  private:
   static constexpr size_t kMinFirst = 8;
   static constexpr size_t kMaxBlock = 2048;  // a power of two, as every first block is
-  // Blocks 1..grow_ double from first_ up to kMaxBlock; every later block holds kMaxBlock.
+  // From this many actions on, every block is one huge page's worth.
+  static constexpr size_t kSmallBlocks = 32;
+  static constexpr size_t kHugeFrom = kMaxBlock * kSmallBlocks;
+  static constexpr size_t kHugeBytes = size_t(2) << 20;  // platform::kLargePageBytes
+  static constexpr size_t kHugeItems = kHugeBytes / sizeof(CUndoAction);
+  // Blocks 1..grow_ double from first_ up to kMaxBlock; the next ones hold kMaxBlock until kHugeFrom
+  // actions, every later one (from block grow_ + kSmallBlocks on) kHugeItems.
+  size_t FirstHuge() const { return grow_ + kSmallBlocks; }
   size_t BlockRoom(size_t k) const {
-    return k == 0 ? first_ : k <= grow_ ? first_ << (k - 1) : kMaxBlock;
+    return k == 0 ? first_ : k <= grow_ ? first_ << (k - 1) : k < FirstHuge() ? kMaxBlock : kHugeItems;
   }
   size_t RoomBefore(size_t k) const {
-    return k == 0 ? 0 : k <= grow_ + 1 ? first_ << (k - 1) : kMaxBlock * (k - grow_);
+    return k == 0              ? 0
+           : k <= grow_ + 1    ? first_ << (k - 1)
+           : k <= FirstHuge()  ? kMaxBlock * (k - grow_)
+                               : kHugeFrom + kHugeItems * (k - FirstHuge());
   }
   CUndoAction* Slot(size_t i) const {
     if (i < first_) return first_block_ + i;
+    if (i >= kHugeFrom) {
+      const size_t j = i - kHugeFrom;
+      return later_[FirstHuge() - 1 + j / kHugeItems] + j % kHugeItems;
+    }
     if (i >= kMaxBlock) return later_[grow_ + i / kMaxBlock - 1] + i % kMaxBlock;
     // Block k in 1..grow_ holds the indices [first_ * 2^(k-1), first_ * 2^k).
     const size_t k = size_t(std::bit_width(i / first_));
     return later_[k - 1] + (i - (first_ << (k - 1)));
   }
+  // Room for block k (its place in later_ is the caller's); null when the memory is not there.
+  void* NewBlock(size_t k) const;
+  void FreeBlock(size_t k, CUndoAction* block) const;
   size_t BlockCount() const { return first_block_ ? 1 + later_.size() : 0; }
   CUndoAction* Block(size_t k) const { return k == 0 ? first_block_ : later_[k - 1]; }
   void DestroyActions();

@@ -20,6 +20,7 @@
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
 #include "editor/document/label_letters.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -57,17 +58,20 @@ int CCellDoc::RunModify(int kinds, const ModifyChange& change) {
   CCell* cell = step.Cell();
   if (!cell) return 0;
   platform::WaitCursor wait;
-  CObjArray selected;
-  std::as_const(*cell).Selection().CopyTo(&selected);
-  if (selected.GetSize() == 0) {
+  // Both lists come from huge pages: at a million objects, filling them a small page at a time costs
+  // as much as the tree work.
+  const CSelection& selection = std::as_const(*cell).Selection();
+  const platform::LargeVector<CObj*> selected(selection.begin(), selection.end());
+  const int count = int(selected.size());
+  if (count == 0) {
     platform::LogText(platform::kLogWarning, "Warning>  No selected object.\r\n");
     return 0;
   }
   // The changed copies first: nothing in the cell changes until every one was made.
-  std::vector<std::unique_ptr<CObj>> copies(size_t(selected.GetSize()));
+  platform::LargeVector<std::unique_ptr<CObj>> copies(selected.size());
   int changes = 0;
-  for (int i = 0; i < selected.GetSize(); ++i) {
-    const CObj* o = selected[i];
+  for (int i = 0; i < count; ++i) {
+    const CObj* o = selected[size_t(i)];
     if (!(o->GetKind() & kinds)) continue;
     bool refused = false;
     copies[size_t(i)].reset(change(*o, &refused));
@@ -75,12 +79,12 @@ int CCellDoc::RunModify(int kinds, const ModifyChange& change) {
     if (copies[size_t(i)]) ++changes;
   }
   if (changes == 0) return 1;
-  step.Begin(selected.GetSize());
+  step.Begin(count);
   // The selection comes back in its order: unchanged objects re-enter it, copies enter on attaching.
   cell->Selection().Clear();
   bool relink = false;
-  for (int i = 0; i < selected.GetSize(); ++i) {
-    CObj* o = selected[i];
+  for (int i = 0; i < count; ++i) {
+    CObj* o = selected[size_t(i)];
     std::unique_ptr<CObj>& copy = copies[size_t(i)];
     if (copy) {
       copy->SetSelected(1);

@@ -33,22 +33,49 @@ bool PutBack(CCell* cell, int32_t id, CObj* object) {
   return ok;
 }
 
-// The cell box after objects of these boxes left: each side that one of them reached is looked up once
-// in the trees (a side found again after its lookup is exact already). One lookup per removed box
-// would walk the trees a million times when a million objects are replaced.
-void ShrinkBoxAfterRemovals(CCell* cell, const std::vector<Rect>& removed) {
-  if (removed.empty()) return;
-  const Rect box = cell->GetBox();
-  // A side not reached keeps a value unequal to the box's, so that UpdateBox leaves it.
-  Rect sides{box.left ^ 1, box.bottom ^ 1, box.right ^ 1, box.top ^ 1};
-  for (const Rect& b : removed) {
-    if (b.left == box.left) sides.left = box.left;
-    if (b.bottom == box.bottom) sides.bottom = box.bottom;
-    if (b.right == box.right) sides.right = box.right;
-    if (b.top == box.top) sides.top = box.top;
+// The boxes of the objects that left, as far as they can decide a side of the cell box. A box lying
+// strictly inside the cell's box of that moment cannot reach a side of any box that only grew since, so
+// only the others are kept (a million replaced objects would otherwise keep a million boxes); the boxes
+// the skipped ones lay in are remembered, so a cell box that shrank meanwhile is recomputed instead.
+class CRemovedBoxes {
+ public:
+  void Add(const Rect& b, const Rect& cell_box) {
+    if (b.left > cell_box.left && b.bottom > cell_box.bottom && b.right < cell_box.right && b.top < cell_box.top) {
+      if (!skipped_any_)
+        skipped_in_ = cell_box;
+      else
+        RectExpand(skipped_in_, cell_box);
+      skipped_any_ = true;
+      return;
+    }
+    near_sides_.push_back(b);
   }
-  cell->UpdateBox(nullptr, &sides);
-}
+  // The cell box after the removals: each side that a kept box reached is looked up once in the trees
+  // (a side found again after its lookup is exact already). One lookup per removed box would walk the
+  // trees a million times when a million objects are replaced.
+  void ShrinkCellBox(CCell* cell) const {
+    const Rect box = cell->GetBox();
+    if (skipped_any_ && !RectInsideRect(skipped_in_, box)) {
+      cell->RecomputeBox();
+      return;
+    }
+    if (near_sides_.empty() && !skipped_any_) return;
+    // A side not reached keeps a value unequal to the box's, so that UpdateBox leaves it.
+    Rect sides{box.left ^ 1, box.bottom ^ 1, box.right ^ 1, box.top ^ 1};
+    for (const Rect& b : near_sides_) {
+      if (b.left == box.left) sides.left = box.left;
+      if (b.bottom == box.bottom) sides.bottom = box.bottom;
+      if (b.right == box.right) sides.right = box.right;
+      if (b.top == box.top) sides.top = box.top;
+    }
+    cell->UpdateBox(nullptr, &sides);
+  }
+
+ private:
+  std::vector<Rect> near_sides_;
+  Rect skipped_in_{0, 0, 0, 0};
+  bool skipped_any_ = false;
+};
 
 }  // namespace
 
@@ -81,7 +108,7 @@ int CCellDoc::ReplayStep(bool undo) {
       RectExpand(dirty, r);
     has_dirty = true;
   };
-  std::vector<Rect> removed;
+  CRemovedBoxes removed;
   CObjArray relink;
   bool unlinked = false;  // an instance left the cell: its cell may be no child any more
   bool hierarchy_problem = false;
@@ -159,7 +186,7 @@ int CCellDoc::ReplayStep(bool undo) {
           Rect box = object->GetBox();
           object = cell->DetachObject(a.object);
           touch(box);
-          removed.push_back(box);
+          removed.Add(box, cell->GetBox());
           if (object && object->GetKind() == kKindInstance) unlinked = true;
           QueueRtDrcObject(a.object);
           opposite(UNDO_REMOVED, a.object, object, 0, 0, 0, nullptr);
@@ -180,7 +207,7 @@ int CCellDoc::ReplayStep(bool undo) {
           a.copy = nullptr;
           touch(box);
           touch(object->GetBox());
-          removed.push_back(box);
+          removed.Add(box, cell->GetBox());
           if (object->GetKind() == kKindInstance) relink.Add(object);
           QueueRtDrcObject(a.object);
           opposite(UNDO_CHANGED, a.object, current, 0, 0, 0, nullptr);
@@ -200,7 +227,7 @@ int CCellDoc::ReplayStep(bool undo) {
           }
           touch(box);
           touch(object->GetBox());
-          removed.push_back(box);
+          removed.Add(box, cell->GetBox());
           QueueRtDrcObject(a.object);
           opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
           break;
@@ -262,6 +289,8 @@ int CCellDoc::ReplayStep(bool undo) {
         default:
           break;
       }
+      // Spent: its room goes over to the opposite step.
+      step->actions.pop_back();
     }
     if (selection_step && !with_selection) continue;
     break;
@@ -286,7 +315,7 @@ int CCellDoc::ReplayStep(bool undo) {
     }
   }
   if (!selection_step) {
-    ShrinkBoxAfterRemovals(cell, removed);
+    removed.ShrinkCellBox(cell);
     const Rect& box = cell->GetBox();
     if (box.left > box.right || box.bottom > box.top) cell->SetBox(Rect{0, 0, 0, 0});
     if (has_dirty) QueueRtDrcArea(dirty);

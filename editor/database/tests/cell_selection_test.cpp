@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
@@ -108,6 +111,50 @@ TEST_F(CellSelectionTest, SelectionKeepsOrderHoldsEachObjectOnceAndHidesHoles) {
   EXPECT_TRUE(cell_->AttachObject(2, detached));
   EXPECT_TRUE(s.Contains(detached));
   CheckSelection(cell_);
+}
+
+// Objects replaced one by one keep leaving holes behind the ones added again (which closes them from
+// time to time): in every pattern the selection holds what a plain list would, in its order.
+TEST_F(CellSelectionTest, ReplacingObjectsOneByOneKeepsTheOrderAndTheRoom) {
+  constexpr int kObjects = 3000;
+  std::vector<std::unique_ptr<CBox>> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    objects.push_back(std::make_unique<CBox>(Rect{i, 0, i + 1, 1}));
+    objects.back()->SetId(i);
+  }
+  enum Pattern { kReverse, kForward, kRandom };
+  for (Pattern p : {kReverse, kForward, kRandom}) {
+    SCOPED_TRACE(int(p));
+    CSelection s;
+    std::vector<CObj*> model;
+    for (auto& o : objects) {
+      ASSERT_EQ(s.Add(o.get()), 1);
+      model.push_back(o.get());
+    }
+    std::mt19937 rng(5);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<int> order(kObjects);
+      for (int i = 0; i < kObjects; ++i) order[size_t(i)] = p == kForward ? i : kObjects - 1 - i;
+      if (p == kRandom) std::shuffle(order.begin(), order.end(), rng);
+      for (int i : order) {
+        CObj* o = objects[size_t(i)].get();
+        ASSERT_EQ(s.Remove(o), 1);
+        model.erase(std::find(model.begin(), model.end(), o));
+        if (rng() % 4 == 0) continue;  // some stay out for a while
+        ASSERT_EQ(s.Add(o), 1);
+        model.push_back(o);
+      }
+      for (auto& o : objects)
+        if (std::find(model.begin(), model.end(), o.get()) == model.end()) {
+          ASSERT_EQ(s.Add(o.get()), 1);
+          model.push_back(o.get());
+        }
+      ASSERT_EQ(s.GetSize(), kObjects);
+      EXPECT_EQ(std::vector<CObj*>(s.begin(), s.end()), model);
+      EXPECT_EQ(s.GetAt(kObjects / 2), model[kObjects / 2]);
+      for (auto& o : objects) ASSERT_TRUE(s.Contains(o.get()));
+    }
+  }
 }
 
 TEST_F(CellSelectionTest, PickingFollowsTheTieRulesAndTheCollectList) {

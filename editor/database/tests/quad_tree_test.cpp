@@ -198,6 +198,52 @@ TEST(QuadTree, RemovalLeavesAHoleThatTheNextInsertFills) {
   EXPECT_EQ(Walk(tree), (std::vector<CObj*>{e, c, d}));
 }
 
+// Removal empties the object's own slot whatever the order the objects leave in (in placing order, in
+// reverse, every other one, at random), and each insert fills the first empty slot: the walk equals a
+// plain list of slots kept the same way. One leaf of 150 objects, and a node of 400 on one midline
+// (which keeps an index of its slots).
+TEST(QuadTree, RemovalsInAnyOrderEmptyTheirOwnSlots) {
+  enum Order { kForward, kBackward, kEveryOther, kRandom };
+  struct Case {
+    int n;
+    bool on_midline;
+    Order order;
+  } cases[] = {{150, false, kForward}, {150, false, kBackward}, {150, false, kEveryOther}, {150, false, kRandom},
+               {400, true, kForward},  {400, true, kBackward},  {400, true, kRandom}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n * 10 + int(c.order));
+    CQuadTree tree(kQuadTreeRootBox);
+    Boxes b;
+    std::vector<CObj*> model;
+    for (int i = 0; i < c.n; ++i) {
+      const Rect r = c.on_midline ? Rect{-5, i * 10, 5, i * 10 + 5} : Rect{i * 10, 0, i * 10 + 5, 5};
+      model.push_back(b.Add(r));
+      ASSERT_EQ(tree.Insert(model.back()), 1);
+    }
+    std::vector<int> leave;
+    for (int i = 0; i < c.n; ++i)
+      if (c.order != kEveryOther || i % 2 == 0) leave.push_back(i);
+    if (c.order == kBackward) std::reverse(leave.begin(), leave.end());
+    if (c.order == kRandom) std::shuffle(leave.begin(), leave.end(), std::mt19937(7));
+    std::mt19937 rng(11);
+    for (int i : leave) {
+      tree.Remove(b.all[size_t(i)].get());
+      model[size_t(i)] = nullptr;
+      // Now and then a newcomer takes the first hole, as in a replace of one object by another.
+      if (rng() % 3 == 0) {
+        const Rect r = c.on_midline ? Rect{-5, 7, 5, 9} : Rect{3, 1, 4, 2};
+        CObj* o = b.Add(r);
+        ASSERT_EQ(tree.Insert(o), 1);
+        *std::find(model.begin(), model.end(), nullptr) = o;
+      }
+    }
+    std::vector<CObj*> expected;
+    for (CObj* o : model)
+      if (o) expected.push_back(o);
+    EXPECT_EQ(Walk(tree), expected);
+  }
+}
+
 TEST(QuadTree, StaleEntryAfterAMoveNeedsTheOldBox) {
   CQuadTree tree(kQuadTreeRootBox);
   Boxes b;

@@ -227,6 +227,39 @@ TEST(UndoChain, AReplayedStepIsReusedAsANewOne) {
   EXPECT_EQ(chain.RedoTop()->view, (Rect{0, 0, 0, 0}));
 }
 
+// A step of hundreds of thousands of actions (past the small blocks into whole-page ones) reads back
+// in order, is taken apart from its end as Undo does, grows again over the room given back, and deletes
+// the objects its remaining actions own.
+TEST(UndoChain, ABigStepReadsBackInOrderWhileItShrinksFromItsEndAndGrowsAgain) {
+  struct Case {
+    int expected, actions, keep;
+  } cases[] = {{0, 200000, 70000}, {1000000, 180000, 65536}, {8, 65537, 65535}, {3000, 65536 + 2 * 52428 + 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    CUndoChain chain(nullptr);
+    ASSERT_EQ(chain.BeginStep(1, c.expected), 1);
+    for (int i = 0; i < c.actions; ++i) ASSERT_EQ(chain.RecordMove(i, i, -i), 1);
+    ASSERT_EQ(chain.Record(UNDO_CHANGED, c.actions, new CBox({0, 0, 1, 1}), 0, 0), 1);
+    std::unique_ptr<CUndoStep> step(chain.PopUndo());
+    CUndoActionList& list = step->actions;
+    ASSERT_EQ(list.size(), size_t(c.actions) + 1);
+    for (int i = 0; i < c.actions; ++i) ASSERT_EQ(list[size_t(i)]->value2, -i);
+    ASSERT_NE(list.back()->copy, nullptr);
+    while (list.size() > size_t(c.keep)) list.pop_back();
+    // Grown again over the freed blocks: the kept actions stay, the new ones follow them.
+    for (int i = c.keep; i < c.actions; ++i) {
+      CUndoAction* a = list.emplace_back();
+      ASSERT_NE(a, nullptr);
+      a->value2 = i;
+    }
+    for (int i = 0; i < c.actions; ++i) ASSERT_EQ(list[size_t(i)]->value2, i < c.keep ? -i : i);
+    int walked = 0;
+    for (CUndoAction* a : list) walked += a->value2 == (walked < c.keep ? -walked : walked);
+    EXPECT_EQ(walked, c.actions);
+    list.back()->copy = new CBox({0, 0, 2, 2});  // deleted with the step
+  }
+}
+
 TEST(UndoChain, ScriptedEditsUndoAndRedoExactly) {
   CCell cell;
   cell.GetUndoChain()->SetLimit(10);
