@@ -107,8 +107,10 @@ void AddGeoRecord(CPieceWriter* file, CellGeoRecords* kept, CellRecord* cell, in
   CountGeoRecord(cell, count, x, y);
 }
 
-// Writes one layer's two files and gives the layer's polygon records in `kept`; false after logging why.
-bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, CellGeoRecords* kept) {
+// Writes one layer's two files and gives the layer's polygon records in `kept`: the gathered records of
+// `read` (may be null) last met first, then the polygon and path shapes of the list; false after logging
+// why.
+bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, ReadGeoLayer* read, CellGeoRecords* kept) {
   const char* name = LayerName(layer);
   std::FILE* txt = OpenWorkTxtFile(name, "wb");
   if (!txt) {
@@ -123,8 +125,9 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, CellGeoReco
   }
   WriteUnbuffered(txt);
   WriteUnbuffered(geo);
-  size_t words = 0;
-  int32_t records = 0, texts = 0;
+  size_t words = read ? read->words.size() : 0;
+  int32_t texts = 0;
+  int32_t records = read ? static_cast<int32_t>(read->starts.size()) : 0;
   for (const ShapeRecord* s = head; s; s = s->next) {
     if (s->kind == kShapePolygon) {
       words += 3 + 2 * size_t(std::max(s->polygon.count, 0));
@@ -145,6 +148,22 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, CellGeoReco
     // both files in turn.
     CPieceWriter geo_bytes(geo);
     geo_bytes.Add(&records, 4);
+    if (read) {
+      for (size_t r = read->starts.size(); r-- > 0;) {
+        const size_t begin = read->starts[r];
+        const size_t end = r + 1 < read->starts.size() ? read->starts[r + 1] : read->words.size();
+        const int32_t* w = read->words.data() + begin;
+        const int32_t count = w[2];
+        const int16_t kind = static_cast<int16_t>(w[0]);
+        geo_bytes.Add(&kind, 2);
+        geo_bytes.Add(w + 1, sizeof(int32_t) * (end - begin - 1));
+        kept->words.insert(kept->words.end(), w, w + (end - begin));
+        ++kept->count;
+        CountGeoRecord(cell, count, w + 3, w + 3 + count);
+      }
+      read->words = {};
+      read->starts = {};
+    }
     for (ShapeRecord* s = head; s; s = s->next) {
       if (s->kind == kShapePolygon)
         AddGeoRecord(&geo_bytes, kept, cell, kGeoPolygon, s->id, s->polygon.count, s->polygon.x, s->polygon.y);
@@ -193,7 +212,7 @@ bool WriteTextRecord(std::FILE* file, const ShapeRecord* text) {
   return Put(file, record, sizeof record);
 }
 
-bool WriteCellLayerFiles(CellRecord* cell, int placed) {
+bool WriteCellLayerFiles(CellRecord* cell, int placed, ReadCellGeometry* read) {
   std::string saved;
   if (placed) {
     EnterCellWorkDir(cell->name, &saved);
@@ -213,7 +232,8 @@ bool WriteCellLayerFiles(CellRecord* cell, int placed) {
     const LayerTableEntry* entry = LayerEntry(list.layer);
     if (!entry || !(entry->flags & kLayerFromTechnology)) continue;
     CellGeoLayer layer{list.layer, {}};
-    ok = WriteLayerFiles(cell, list.layer, list.head, &layer.records);
+    ReadGeoLayer* gathered = read && size_t(list.layer) < read->size() ? &(*read)[size_t(list.layer)] : nullptr;
+    ok = WriteLayerFiles(cell, list.layer, list.head, gathered, &layer.records);
     if (ok && layer.records.count > 0) kept.push_back(std::move(layer));
     for (ShapeRecord* s = list.head; s;) {
       ShapeRecord* next = s->next;

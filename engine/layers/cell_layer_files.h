@@ -28,12 +28,24 @@ inline constexpr int16_t kGeoPathOutline = 2;
 inline constexpr int kTextRecordBytes = 76;
 inline constexpr int kTextContentBytes = 64;
 
+// One layer's polygon records as the cell reader meets them, each kind, id, n, n x and n y values, in
+// file order, with where each begins. The reader gathers them here rather than as shape records: a
+// layer of a million boxes then costs no allocation per box. The layer files hold them in reverse file
+// order, as the layer lists hold shapes.
+struct ReadGeoLayer {
+  platform::LargeVector<int32_t> words;
+  std::vector<size_t> starts;
+};
+// A cell's gathered records by layer-table index.
+using ReadCellGeometry = std::vector<ReadGeoLayer>;
+
 // Writes the cell's layer files (placed 1: into its own folder, made here), grows the cell's box by every
 // point and its segment count by n - 1 per record, raises the run's largest point count, and resolves
-// the cell's placements to their child cells. The shapes written are freed (the layers the cell uses
-// stay listed, empty) and their polygon records kept while they fit (KeptCellGeometry). False after
-// logging why.
-bool WriteCellLayerFiles(CellRecord* cell, int placed);
+// the cell's placements to their child cells. A layer's polygon records are the gathered ones of `read`
+// (each listed layer's, emptied here) followed by any polygon and path shapes on its list. The shapes
+// written are freed (the layers the cell uses stay listed, empty) and the polygon records kept while
+// they fit (KeptCellGeometry). False after logging why.
+bool WriteCellLayerFiles(CellRecord* cell, int placed, ReadCellGeometry* read = nullptr);
 // One record each; false when the write failed.
 bool WriteGeoRecord(std::FILE* file, CellRecord* cell, int16_t kind, int32_t id, int32_t count, const int32_t* x,
                     const int32_t* y);

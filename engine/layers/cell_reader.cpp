@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "engine/layers/cell_layer_files.h"
@@ -22,25 +23,6 @@ namespace engine {
 namespace {
 
 namespace cf = formats::cell_file;
-
-// Two fresh heap arrays holding the points; false after the out-of-memory report.
-bool CopyPoints(const std::vector<cf::Point>& points, int32_t** x, int32_t** y) {
-  const size_t n = std::max<size_t>(points.size(), 1);
-  *x = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
-  *y = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
-  if (!*x || !*y) {
-    std::free(*x);
-    std::free(*y);
-    *x = *y = nullptr;
-    ReportOutOfMemory();
-    return false;
-  }
-  for (size_t i = 0; i < points.size(); ++i) {
-    (*x)[i] = points[i].x;
-    (*y)[i] = points[i].y;
-  }
-  return true;
-}
 
 void SetBox(int32_t box[4], const cf::Box& b, bool inverted, bool empty_pattern) {
   if (inverted || b.left > b.right || b.bottom > b.top) {
@@ -107,23 +89,43 @@ bool CEngineCellSink::OnLayer(std::string_view raw) {
   return true;
 }
 
+bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<cf::Point>& points, bool close) {
+  if (!CellLayerList(cell_, layer_, true)) return false;
+  if (geometry_.size() <= size_t(layer_)) geometry_.resize(size_t(layer_) + 1);
+  ReadGeoLayer& layer = geometry_[size_t(layer_)];
+  try {
+    const cf::Point* p = points.data();
+    const size_t n = points.size();
+    const bool closing = close && n > 0 && !(p[0] == p[n - 1]);
+    const size_t start = layer.words.size();
+    layer.starts.push_back(start);
+    layer.words.resize(start + 3 + 2 * (n + (closing ? 1 : 0)));
+    int32_t* w = layer.words.data() + start;
+    // A point equal to the last one kept is dropped (RemoveRepeatedPoints): x values, then y values.
+    int32_t* x = w + 3;
+    int32_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (count == 0 || !(p[i] == p[i - 1])) x[count++] = p[i].x;  // p[i - 1] is the last kept
+    if (closing) x[count++] = p[0].x;
+    int32_t* y = x + count;
+    int32_t m = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (m == 0 || !(p[i] == p[i - 1])) y[m++] = p[i].y;
+    if (closing) y[m++] = p[0].y;
+    w[0] = kind;
+    w[1] = static_cast<int32_t>(id);
+    w[2] = count;
+    layer.words.resize(start + 3 + 2 * size_t(count));
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+    return false;
+  }
+  return true;
+}
+
 bool CEngineCellSink::AddPolygon(const cf::Element& e) {
   if (e.points.size() < 4) return false;
-  int32_t *x, *y;
-  if (!CopyPoints(e.points, &x, &y)) return false;
-  int32_t n = static_cast<int32_t>(e.points.size());
-  RemoveRepeatedPoints(&n, x, y);
-  ShapeRecord* shape = NewPolygonShape(n, x, y);
-  if (!shape) {
-    std::free(x);
-    std::free(y);
-    return false;
-  }
-  shape->id = static_cast<uint32_t>(e.id);
-  if (!AddShapeToCell(cell_, shape, layer_)) {
-    FreeShapeData(shape);
-    return false;
-  }
+  if (!AddGeoRecord(kGeoPolygon, static_cast<uint32_t>(e.id), e.points, false)) return false;
   ++(e.kind == cf::ElementKind::kCircle ? counts_.circles
                                         : e.kind == cf::ElementKind::kEllipse ? counts_.ellipses : counts_.boundaries);
   return true;
@@ -132,34 +134,8 @@ bool CEngineCellSink::AddPolygon(const cf::Element& e) {
 bool CEngineCellSink::AddPath(const cf::Element& e) {
   if (e.points.size() < 2 || e.outline.empty()) return false;
   if (e.width < 1) return true;  // not stored and not counted
-  int32_t *x, *y, *ox, *oy;
   // The outline is used as a closed polygon; one stored open is closed as the boundaries are.
-  std::vector<cf::Point> outline = e.outline;
-  if (!(outline.front() == outline.back())) outline.push_back(outline.front());
-  if (!CopyPoints(e.points, &x, &y)) return false;
-  if (!CopyPoints(outline, &ox, &oy)) {
-    std::free(x);
-    std::free(y);
-    return false;
-  }
-  int32_t n = static_cast<int32_t>(e.points.size());
-  int32_t on = static_cast<int32_t>(outline.size());
-  RemoveRepeatedPoints(&n, x, y);
-  RemoveRepeatedPoints(&on, ox, oy);
-  ShapeRecord* shape = NewPathShape(n, x, y, on, ox, oy);
-  if (!shape) {
-    std::free(x);
-    std::free(y);
-    std::free(ox);
-    std::free(oy);
-    return false;
-  }
-  shape->path.width = e.width;
-  shape->id = static_cast<uint32_t>(e.id);
-  if (!AddShapeToCell(cell_, shape, layer_)) {
-    FreeShapeData(shape);
-    return false;
-  }
+  if (!AddGeoRecord(kGeoPathOutline, static_cast<uint32_t>(e.id), e.outline, true)) return false;
   ++counts_.paths;
   return true;
 }
@@ -266,7 +242,7 @@ bool ReadOneCellLayout(CellRecord* cell, int placed) {
   run.read_shapes += c.boundaries + c.paths + c.texts + c.circles + c.ellipses;
   run.read_placements += c.instances + c.arrays;
   ListCellObjectCounts(cell->name, c.boundaries, c.paths, c.texts, c.instances, c.arrays, c.circles, c.ellipses);
-  return WriteCellLayerFiles(cell, placed);
+  return WriteCellLayerFiles(cell, placed, sink.Geometry());
 }
 
 namespace {

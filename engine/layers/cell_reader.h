@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/layers/cell_layer_files.h"
 #include "engine/layers/layout_records.h"
 #include "formats/cell_file_codec.h"
 
@@ -33,8 +35,14 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   const CellObjectCounts& Counts() const { return counts_; }
   // The user unit of the file in micrometres (1 for files before 2500).
   double UserUnit() const { return user_unit_; }
+  // The polygons and path outlines read, by layer, for WriteCellLayerFiles; texts and placements are
+  // shape records of the cell.
+  ReadCellGeometry* Geometry() { return &geometry_; }
 
  private:
+  // One polygon record of `points` (closed first when `close` is set and it is open) without repeated
+  // points, on the current layer.
+  bool AddGeoRecord(int16_t kind, uint32_t id, const std::vector<formats::cell_file::Point>& points, bool close);
   bool AddPolygon(const formats::cell_file::Element& element);
   bool AddPath(const formats::cell_file::Element& element);
   bool AddText(const formats::cell_file::Element& element);
@@ -44,6 +52,7 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   int layer_ = 0;
   CellObjectCounts counts_;
   double user_unit_ = 1.0;
+  ReadCellGeometry geometry_;
 };
 
 // Logs the codec's refusal of a cell file as the run's messages, from the failed record out to

@@ -165,6 +165,11 @@ ShapeRecord* CellLayerShapes(const CellRecord* cell, int layer_index) {
   return list ? list->head : nullptr;
 }
 
+LayerShapeList* CellLayerList(CellRecord* cell, int layer_index, bool create) {
+  if (!cell || layer_index < 0 || layer_index >= kEngineLayerSlots) return nullptr;
+  return FindLayerList(cell, layer_index, create);
+}
+
 void ClearCellShapeLists(CellRecord* cell) {
   if (!cell) return;
   std::free(cell->layer_lists);

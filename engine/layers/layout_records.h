@@ -147,6 +147,9 @@ ShapeRecord* NewArrayShape(const char* child_name, double magnification, uint8_t
 bool AddShapeToCell(CellRecord* cell, ShapeRecord* shape, int layer_index);
 // The head of a cell's list for one layer; null when the cell has no shape there.
 ShapeRecord* CellLayerShapes(const CellRecord* cell, int layer_index);
+// The cell's list slot for one layer (index 0 to 4095), made empty when `create` is set and the cell has
+// none; null otherwise, or when the slot cannot be made (reported).
+LayerShapeList* CellLayerList(CellRecord* cell, int layer_index, bool create);
 // Forgets every per-layer list (the shapes themselves went with the released shape pool).
 void ClearCellShapeLists(CellRecord* cell);
 

@@ -107,19 +107,23 @@ TEST_F(CellReaderTest, EdgeCasesOfThePointListsPathsAndTexts) {
   path.outline = {{0, -1}, {10, -1}, {10, 1}, {0, 1}, {0, -1}};
   cf::Element thin = path;
   thin.width = 0;
+  cf::Element open = path;  // an outline stored open, with a repeated point: closed, the repeat dropped
+  open.outline = {{20, -1}, {30, -1}, {30, -1}, {30, 1}, {20, 1}};
   top.layers = {{"M1",
                  {Polygon({{0, 0}, {4, 0}, {0, 3}}),                 // an open triangle is closed and kept
                   Polygon({{7, 7}, {7, 7}, {7, 7}, {7, 7}}),         // four equal points: a one-point polygon
-                  path, thin, Text(1, 1, std::string(600, 'a'))}}};
+                  path, thin, Text(1, 1, std::string(600, 'a')), open}}};
   WriteCell("TOP", top);
   ASSERT_TRUE(Open("TOP", 1));
   ASSERT_TRUE(ReadCellLayouts()) << Echoed();
   EXPECT_TRUE(Logged("   # of polygon 2         "));
-  EXPECT_TRUE(Logged("   # of path    1         ")) << "the path of width 0 is neither stored nor counted";
+  EXPECT_TRUE(Logged("   # of path    2         ")) << "the path of width 0 is neither stored nor counted";
   CellGeoRecords geo = Geo("M1");
-  ASSERT_EQ(geo.count, 3);
-  // Records in list order (the reverse of the file's): the path outline, the point, the triangle.
-  const std::vector<int32_t> expected = {2, 0, 5, 0, 10, 10, 0, 0, -1, -1, 1, 1, -1,  // path outline
+  ASSERT_EQ(geo.count, 4);
+  // Records in list order (the reverse of the file's): the open outline, the path outline, the point,
+  // the triangle.
+  const std::vector<int32_t> expected = {2, 0, 5, 20, 30, 30, 20, 20, -1, -1, 1, 1, -1,  // open outline, closed
+                                         2, 0, 5, 0, 10, 10, 0, 0, -1, -1, 1, 1, -1,  // path outline
                                          1, 0, 1, 7, 7,                                // one point
                                          1, 0, 4, 0, 4, 0, 0, 0, 0, 3, 0};             // closed triangle
   EXPECT_EQ(std::vector<int32_t>(geo.words.begin(), geo.words.end()), expected);
