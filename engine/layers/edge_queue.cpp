@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,8 @@ constexpr size_t kRecordSize = sizeof(EdgeRecord);
 // Buffers start small and double up to the capacity rule; reads move at most this many records a chunk.
 constexpr size_t kFirstBufferRecords = 1024;
 constexpr size_t kMaxChunkRecords = 1 << 16;
+// From this many records on, a geometric sort of whole-number ends goes by radix.
+constexpr size_t kRadixSortRecords = 2048;
 
 std::atomic<uint64_t> g_next_queue_unique{1};
 
@@ -407,6 +411,96 @@ bool WriteInOrder(std::FILE* out, const EdgeRecord* records, const Key* keys, si
   return true;
 }
 
+// A record's place in a sort by whole-number first ends: both first coordinates packed into one key.
+struct EndSlot {
+  uint64_t key;
+  uint64_t index;
+};
+
+// Packs each record's (x1, y1) into one key whose order is theirs, when every first end is a whole
+// number of the 32-bit plane (as nearly every layer's are); false otherwise. `bits`: the key's width.
+// Also false for an edge that is a point, runs straight down or has an end that is not finite: the
+// slope comparison does not order those consistently, so only the comparison sort knows their order.
+bool PackIntegerEnds(const EdgeRecord* records, size_t n, EndSlot* slots, int* bits) {
+  int64_t xlo = INT64_MAX, xhi = INT64_MIN, ylo = INT64_MAX, yhi = INT64_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    const EdgeRecord& r = records[i];
+    const double x = r.x1, y = r.y1;
+    if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
+    if (!std::isfinite(r.x2) || !std::isfinite(r.y2) || (r.x2 == x && r.y2 <= y)) return false;
+    const int64_t xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+    if (double(xi) != x || double(yi) != y) return false;  // -0 is 0, as the comparison takes it
+    xlo = std::min(xlo, xi);
+    xhi = std::max(xhi, xi);
+    ylo = std::min(ylo, yi);
+    yhi = std::max(yhi, yi);
+    slots[i] = {uint64_t(xi) << 32 | uint32_t(int32_t(yi)), i};
+  }
+  const int ybits = std::bit_width(uint64_t(yhi - ylo));
+  *bits = std::bit_width(uint64_t(xhi - xlo)) + ybits;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t xi = int64_t(int32_t(uint32_t(slots[i].key >> 32))), yi = int64_t(int32_t(uint32_t(slots[i].key)));
+    slots[i].key = uint64_t(xi - xlo) << ybits | uint64_t(yi - ylo);
+  }
+  return true;
+}
+
+// Stable least-significant-digit radix sort of the slots by key over `bits` bits (`spare`: room for n
+// more slots); the sorted slots end in `slots` or `spare`, whichever is returned.
+EndSlot* RadixSortSlots(EndSlot* slots, EndSlot* spare, size_t n, int bits) {
+  constexpr int kDigit = 11;
+  constexpr size_t kBins = size_t(1) << kDigit;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  std::vector<uint32_t> counts(kBins * size_t(std::max(passes, 1)), 0);
+  for (size_t i = 0; i < n; ++i)
+    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * kBins + ((slots[i].key >> (p * kDigit)) & (kBins - 1))];
+  EndSlot* from = slots;
+  EndSlot* to = spare;
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* c = counts.data() + size_t(p) * kBins;
+    const uint64_t first = (from[0].key >> (p * kDigit)) & (kBins - 1);
+    if (c[first] == n) continue;  // one digit throughout: the pass would change nothing
+    uint32_t at = 0;
+    for (size_t b = 0; b < kBins; ++b) {
+      const uint32_t k = c[b];
+      c[b] = at;
+      at += k;
+    }
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * kDigit)) & (kBins - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// The geometric order of records whose first ends are whole numbers: the radix sort by (x1, y1) keeps
+// equal ends in index order, so sorting each run of equal ends stably by the remaining keys gives
+// exactly the order of the comparison sort (x1, y1, slope, direction, index). Null when the ends are not
+// all whole numbers or the scratch memory is missing (`failed` set then).
+EndSlot* SortByIntegerEnds(int mode, const EdgeRecord* records, size_t n, EndSlot* slots, EndSlot* spare) {
+  int bits = 0;
+  if (!PackIntegerEnds(records, n, slots, &bits)) return nullptr;
+  EndSlot* sorted = RadixSortSlots(slots, spare, n, bits);
+  auto less = [&](const EndSlot& p, const EndSlot& q) {
+    return EdgeRecordLess(mode, records[p.index], records[q.index]);
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && sorted[j].key == sorted[i].key) ++j;
+    if (j - i > 16) {
+      std::stable_sort(sorted + i, sorted + j, less);
+    } else {
+      for (size_t k = i + 1; k < j; ++k) {  // insertion: stable, and most runs are two or three long
+        const EndSlot held = sorted[k];
+        size_t m = k;
+        for (; m > i && less(held, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
+        sorted[m] = held;
+      }
+    }
+    i = j;
+  }
+  return sorted;
+}
+
 int32_t IntegerKey(int mode, const EdgeRecord& r) {
   return mode == kSortByPolygon ? r.polygon : (mode == kSortByAux ? r.aux : r.tag);
 }
@@ -478,6 +572,26 @@ bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
     size_t i = 1;
     while (i < n && !EdgeRecordLess(mode, buffer_[i], buffer_[i - 1])) ++i;
     if (i == n) return as_is();
+  }
+  if (geometric && n >= kRadixSortRecords) {
+    const size_t slot_bytes = 2 * n * sizeof(EndSlot);
+    EndSlot* slots = static_cast<EndSlot*>(ScratchBlock(slot_bytes));
+    if (!slots) {
+      ReportOutOfMemory();
+      failed_ = true;
+      return false;
+    }
+    if (EndSlot* sorted = SortByIntegerEnds(mode, buffer_, n, slots, slots + n)) {
+      bool ok = true;
+      if (out) {
+        ok = WriteInOrder(out, buffer_, sorted, n);
+      } else {
+        PermuteRecords(&buffer_, room_, n, sorted);
+      }
+      FreeBlock(slots, slot_bytes);
+      return ok;
+    }
+    FreeBlock(slots, slot_bytes);
   }
   // Sort keys holding the first two keys inline (the index breaking full ties so that equal records
   // keep their order): most records differ in x1 or y1 and are never read during the sort.

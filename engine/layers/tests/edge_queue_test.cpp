@@ -272,6 +272,68 @@ TEST_F(EdgeQueueTest, RandomInputsReadBackAsAStableSortWhateverTheCapacity) {
   EXPECT_FALSE(Run().failed);
 }
 
+// Large buffers of whole-number first ends take the radix path; its order must be the comparison
+// sort's in every case: far and negative coordinates, -0, many edges from one point in different slopes
+// and directions, and one end off the grid (the comparison sort then serves). Edges are stored as the
+// adders store them (left end first, verticals upwards).
+TEST_F(EdgeQueueTest, LargeBuffersOfWholeNumberEndsSortAsTheComparisonSort) {
+  struct Case {
+    const char* name;
+    double low, high;  // the first ends' range
+    int points;        // distinct first ends: few make long runs of equal ends
+    bool off_grid;
+  };
+  const Case cases[] = {{"small field", 0, 40, 1600, false},          {"negative and far", -2147483648.0, 2147483647.0, 5000, false},
+                        {"long runs from few points", -3, 3, 4, false}, {"one end off the grid", -100, 100, 900, true}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    for (int mode : {0, 4}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " mode " << mode);
+      std::uniform_int_distribution<int> pick(0, c.points - 1), step(-3, 3);
+      std::vector<double> xs, ys;
+      std::uniform_real_distribution<double> at(c.low, c.high);
+      for (int i = 0; i < c.points; ++i) {
+        xs.push_back(std::floor(at(rng)));
+        ys.push_back(std::floor(at(rng)));
+      }
+      xs[0] = -0.0;
+      ys[0] = 0.0;
+      std::vector<EdgeRecord> input;
+      for (int i = 0; i < 6000; ++i) {
+        EdgeRecord r{};
+        const int p = pick(rng);
+        r.x1 = xs[size_t(p)];
+        r.y1 = ys[size_t(p)];
+        if (i % 97 == 0) r.x1 = 0.0, r.y1 = -0.0;  // equal to the -0 end
+        r.x2 = r.x1 + 1 + (rng() % 3);
+        r.y2 = r.y1 + step(rng);
+        if (rng() % 5 == 0) r.x2 = r.x1, r.y2 = r.y1 + 1 + (rng() % 3);  // vertical, stored upwards
+        r.dir = static_cast<uint8_t>(1 + (rng() & 1));
+        r.seq = i;
+        input.push_back(r);
+      }
+      if (c.off_grid) input[4321].y1 += 0.5;
+      std::vector<EdgeRecord> expect = input;
+      std::stable_sort(expect.begin(), expect.end(),
+                       [mode](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(mode, x, y); });
+      SetQueueCapacity(Run(), 1000000);
+      CEdgeBufDiskQ ended(3), written(4);
+      for (CEdgeBufDiskQ* q : {&ended, &written}) {
+        q->SetSortMode(mode);
+        for (const EdgeRecord& r : input) ASSERT_TRUE(q->AddRecord(r));
+      }
+      ASSERT_TRUE(ended.EndWrite(0));
+      ASSERT_TRUE(written.EndWriteTo(InVerify("RADIX.DAT")));
+      for (CEdgeBufDiskQ* q : {&ended, &written}) {
+        const std::vector<EdgeRecord> got = ReadAll(*q);
+        ASSERT_EQ(got.size(), expect.size());
+        EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0);
+      }
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
 TEST_F(EdgeQueueTest, LiveQueuesShareOneCeilingAndSpillBeyondIt) {
   // A capacity of 2048 records a queue and a ceiling of ten times that for all of them together.
   SetQueueCapacity(Run(), 2048);
