@@ -140,7 +140,7 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, ReadGeoLaye
     }
   }
   kept->words.clear();
-  kept->words.reserve(words);
+  if (!read || read->starts.empty()) kept->words.reserve(words);  // else the gathered array is taken
   kept->count = 0;
   bool ok = true;
   {
@@ -148,19 +148,27 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, ReadGeoLaye
     // both files in turn.
     CPieceWriter geo_bytes(geo);
     geo_bytes.Add(&records, 4);
-    if (read) {
+    if (read && !read->starts.empty()) {
+      // The gathered records put last met first in place: the whole array reversed, then each record
+      // turned back. The array then becomes the kept one.
+      int32_t* base = read->words.data();
+      std::reverse(base, base + read->words.size());
+      size_t at = 0;
       for (size_t r = read->starts.size(); r-- > 0;) {
-        const size_t begin = read->starts[r];
         const size_t end = r + 1 < read->starts.size() ? read->starts[r + 1] : read->words.size();
-        const int32_t* w = read->words.data() + begin;
+        const size_t length = end - read->starts[r];
+        int32_t* w = base + at;
+        std::reverse(w, w + length);
         const int32_t count = w[2];
         const int16_t kind = static_cast<int16_t>(w[0]);
         geo_bytes.Add(&kind, 2);
-        geo_bytes.Add(w + 1, sizeof(int32_t) * (end - begin - 1));
-        kept->words.insert(kept->words.end(), w, w + (end - begin));
-        ++kept->count;
+        geo_bytes.Add(w + 1, sizeof(int32_t) * (length - 1));
         CountGeoRecord(cell, count, w + 3, w + 3 + count);
+        at += length;
       }
+      kept->count = static_cast<int32_t>(read->starts.size());
+      kept->words = std::move(read->words);
+      kept->words.reserve(words);
       read->words = {};
       read->starts = {};
     }

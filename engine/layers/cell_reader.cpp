@@ -97,15 +97,16 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     const cf::Point* p = points.data();
     const size_t n = points.size();
     const bool closing = close && n > 0 && !(p[0] == p[n - 1]);
-    const size_t start = layer.words.size();
-    layer.starts.push_back(start);
-    layer.words.resize(start + 3 + 2 * (n + (closing ? 1 : 0)));
-    int32_t* w = layer.words.data() + start;
+    // The record is made in a scratch array and appended whole: the layer's array grows without being
+    // zero-filled first.
+    thread_local std::vector<int32_t> record;
+    record.resize(3 + 2 * (n + (closing ? 1 : 0)));
+    int32_t* w = record.data();
     // A point equal to the last one kept is dropped (RemoveRepeatedPoints): x values, then y values.
     int32_t* x = w + 3;
     int32_t count = 0;
     for (size_t i = 0; i < n; ++i)
-      if (count == 0 || !(p[i] == p[i - 1])) x[count++] = p[i].x;  // p[i - 1] is the last kept
+      if (count == 0 || !(p[i] == p[i - 1])) x[count++] = p[i].x;  // p[i - 1] equals the last kept
     if (closing) x[count++] = p[0].x;
     int32_t* y = x + count;
     int32_t m = 0;
@@ -115,7 +116,8 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     w[0] = kind;
     w[1] = static_cast<int32_t>(id);
     w[2] = count;
-    layer.words.resize(start + 3 + 2 * size_t(count));
+    layer.starts.push_back(layer.words.size());
+    layer.words.insert(layer.words.end(), w, w + 3 + 2 * size_t(count));
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory();
     return false;
