@@ -301,5 +301,34 @@ TEST(Chopping, OutlinesCrossingThemselvesKeepEveryLobe) {
   }
 }
 
+// A figure eight whose one lobe is wound the other way holds a hole that the polygon builder cannot
+// join: the lobe's bottom lies on the plane's lowest rows, at or below the floor of the builder's search
+// for an edge under the hole. The split fails, and no pieces come back (the writer keeps the boundary
+// whole) rather than the pieces of the other lobe alone; the same figure higher up splits and keeps both.
+TEST(Chopping, AFailedSplitGivesNoPiecesRatherThanALobeShort) {
+  const auto figure = [](int y0) {
+    const std::vector<Point> lobes{{0, 0},    {100, 0},  {100, 100}, {100, 200}, {200, 200}, {200, 100},
+                                   {100, 100}, {0, 100}, {0, 50},    {30, 50},   {30, 70},   {70, 70},
+                                   {70, 30},  {30, 30},  {30, 50},   {0, 50},    {0, 0}};
+    std::vector<Point> p;
+    for (const Point& q : lobes) p.push_back({q.x, y0 + q.y});
+    return p;
+  };
+  struct Case {
+    int y0;
+    bool split;
+  } cases[] = {{-2147483647 - 1, false}, {-2147483646, false}, {-2147483640, true}, {0, true}};
+  for (const Case& c : cases) {
+    const auto pieces = ChopPolygons(figure(c.y0), 8);
+    if (!c.split) {
+      EXPECT_TRUE(pieces.empty()) << c.y0;
+      continue;
+    }
+    // Twice the square lobe less its hole, and the lobe wound the other way.
+    EXPECT_EQ(AbsoluteAreaOf(pieces), 2 * (100 * 100 - 40 * 40 + 100 * 100)) << c.y0;
+    for (const auto& p : pieces) EXPECT_LE(p.size(), 9u) << c.y0;
+  }
+}
+
 }  // namespace
 }  // namespace converter
