@@ -351,8 +351,24 @@ bool WriteByPolygon(LayerPieces* p, const char* out) {
     // Numbers far apart: written as they came, for the queue to sort.
     for (size_t k = 0; k < n; ++k) order[k] = uint32_t(k);
   }
+  // Queues that stayed in memory are read in place: the gather jumps over hundreds of megabytes, so the
+  // record a few places ahead is fetched while this one is copied.
+  const EdgeRecord* own_records = p->own.InMemory() && p->own.Rewind(1) ? p->own.Peek() : nullptr;
+  const EdgeRecord* turned_records = p->turned.InMemory() && p->turned.Rewind(1) ? p->turned.Peek() : nullptr;
+  const bool in_place = (own_records || first == 0) && (turned_records || n == first);
+  constexpr size_t kAhead = 8;
   for (size_t k = 0; k < n; ++k) {
     const size_t from = order[k];
+    if (in_place) {
+      if (k + kAhead < n) {
+        const size_t ahead = order[k + kAhead];
+        const EdgeRecord* a = ahead < first ? own_records + ahead : turned_records + (ahead - first);
+        __builtin_prefetch(a);
+        __builtin_prefetch(reinterpret_cast<const unsigned char*>(a) + sizeof(EdgeRecord) - 1);
+      }
+      if (!result.AddRecord(from < first ? own_records[from] : turned_records[from - first])) return false;
+      continue;
+    }
     CEdgeBufDiskQ* q = from < first ? &p->own : &p->turned;
     const int64_t index = int64_t(from < first ? from : from - first);
     if (!q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) || !result.AddRecord(r)) return false;

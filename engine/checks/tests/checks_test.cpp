@@ -16,6 +16,7 @@
 #include "engine/checks/spacing_checks.h"
 #include "engine/checks/tests/check_fixture.h"
 #include "engine/layers/sweep_engine.h"
+#include "engine/layers/tests/edge_test_support.h"
 
 namespace engine {
 namespace {
@@ -312,6 +313,15 @@ TEST_F(ChecksTest, RelationEdgesAreGroupedByPolygonInWritingOrder) {
         EXPECT_LE(d[i - 1].x2, d[i].x2) << dense << " " << i;
       }
     }
+  }
+  // Pieces spilled to disk (six records a queue) are gathered from their files into the same files.
+  testing::SetQueueCapacity(Run(), 6);
+  Run().queue_ceiling = -1;
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "PA", "PB", 1));
+  for (const auto& [held, spilled] : {std::pair{"RA", "PA"}, std::pair{"RB", "PB"}}) {
+    const std::vector<EdgeRecord> h = ReadDbe(held), s = ReadDbe(spilled);
+    ASSERT_EQ(h.size(), s.size());
+    EXPECT_EQ(std::memcmp(h.data(), s.data(), h.size() * sizeof(EdgeRecord)), 0) << held;
   }
 }
 
