@@ -245,9 +245,13 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode) {
   min_cell_ = 10000;
   min_cell_ = std::max(min_cell_, int32_t(std::trunc(maxX - minX)) / 500);
   min_cell_ = std::max(min_cell_, int32_t(std::trunc(maxY - minY)) / 500);
+  // Items follow the file, mostly next to the one before: each goes in from the deepest node that
+  // holds its box strictly inside, where the descent from the root would take it alone.
   for (int32_t i = 0; i < n; ++i) {
-    if (items_[i].polygon != -1 && !Insert(root_, i)) return false;
+    const ExtentItem& it = items_[i];
+    if (it.polygon != -1 && !Insert(StartNode(QuadBox{it.minX, it.minY, it.maxX, it.maxY}), i)) return false;
   }
+  path_depth_ = 0;
   return PackLeaves();
 }
 
@@ -289,14 +293,10 @@ int32_t CExtQLQT::Leaves() const {
   return leaves;
 }
 
-template <typename Visit>
-bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
-  if (root_ < 0) return true;
-  // An item is filed under every child whose box it reaches, with ties on a split line going to one side
-  // only; a box strictly inside a node's box cannot reach that side's item without the item reaching
-  // into the node itself. So every item meeting the box lies in the subtree of the deepest node holding
-  // the box strictly inside, and that subtree's leaves are the only ones the box meets: the search
-  // starts there and visits the same leaves, in the same order, as from the root.
+int32_t CExtQLQT::StartNode(const QuadBox& box) const {
+  // An item is filed under every child whose box it reaches, ties on a split line going to one side
+  // only; a box strictly inside a node's box is filed under that node alone on the way down, and cannot
+  // reach an item filed elsewhere without the item reaching into the node itself.
   if (path_depth_ == 0 || path_[0] != root_) path_[0] = root_, path_depth_ = 1;
   while (path_depth_ > 1 && !StrictlyInside(box, nodes_[size_t(path_[path_depth_ - 1])].box)) --path_depth_;
   for (bool deeper = true; deeper && path_depth_ < kPathRoom;) {
@@ -311,9 +311,17 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
       }
     }
   }
+  return path_[path_depth_ - 1];
+}
+
+template <typename Visit>
+bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
+  if (root_ < 0) return true;
+  // Every item meeting the box lies under the start node, and that subtree's leaves are the only ones
+  // the box meets: the search visits the same leaves, in the same order, as from the root.
   int32_t stack[256];
   int depth = 0;
-  stack[depth++] = path_[path_depth_ - 1];
+  stack[depth++] = StartNode(box);
   while (depth > 0) {
     const Node& n = nodes_[size_t(stack[--depth])];
     if (n.count < 0) {

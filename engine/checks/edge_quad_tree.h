@@ -10,9 +10,9 @@
 // Leaves hold up to 100 items and split beyond that, never below the build's smallest cell (10000
 // database units and 1/500 of the layer's extent). The build links each leaf's four lists entry by
 // entry; once it is done, the lists are copied in their order into one array of items, so that a
-// query meets the same items in the same order from memory read in sequence. A query starts from the
-// deepest node of the previous query's path that still holds its box (same items, same order), so one
-// tree answers one query at a time.
+// query meets the same items in the same order from memory read in sequence. A query (and during the
+// build an insertion) starts from the deepest node of the previous one's path that still holds its box
+// strictly inside, with the same result as from the root, so one tree answers one query at a time.
 
 #include <cstdint>
 
@@ -117,6 +117,8 @@ class CExtQLQT {
   bool Split(int32_t node);
   bool Insert(int32_t node, int32_t item);
   bool InsertIntoLeaf(int32_t node, int32_t item);
+  // The deepest node holding `box` strictly inside, found from the last one's path (kept in path_).
+  int32_t StartNode(const QuadBox& box) const;
   template <typename Visit>
   bool Search(const QuadBox& box, Visit&& visit) const;
   void Clear();
@@ -132,8 +134,9 @@ class CExtQLQT {
   int32_t free_entry_ = -1;
   platform::LargeVector<ExtentItem> packed_;  // the leaves' lists once the build is done
   platform::LargeVector<PackedBox> packed_boxes_;  // packed_'s boxes, in the same order
-  // The last search's path from the root down to the deepest node whose box held its box strictly
-  // inside: the next search, most often nearby, starts from the deepest node on it that still does.
+  // The last search's (or insertion's) path from the root down to the deepest node whose box held its
+  // box strictly inside: the next one, most often nearby, starts from the deepest node on it that
+  // still does.
   static constexpr int kPathRoom = 64;
   mutable int32_t path_[kPathRoom];
   mutable int path_depth_ = 0;
