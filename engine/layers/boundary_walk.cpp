@@ -757,11 +757,16 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
     *output_count = q3.Total();
     return !CurrentRun().failed;
   }
-  CEdgeBufDiskQ q4(4);
-  if (!q3.EndWrite(0) || !grown.WriteWith(&q3, &q4)) return FailQueues();
+  // The apart rectangles join the merged rest as the file is written.
+  CEdgeFileWriter out(target);
+  const bool written = q3.EndWrite(0) && grown.WriteWith(&q3, &out);
   q3.Reset();
-  if (!WriteEdgeFile(target, &q4)) return FailQueues();
-  *output_count = q4.Total();
+  if (!written) {
+    if (out.Failed()) out.Close();
+    return FailQueues();
+  }
+  if (!out.Close()) return FailQueues();
+  *output_count = out.Count();
   return !CurrentRun().failed;
 }
 

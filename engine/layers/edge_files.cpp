@@ -1,6 +1,7 @@
 #include "engine/layers/edge_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "engine/layers/run_context.h"
@@ -8,6 +9,7 @@
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
+#include "platform/base/files.h"
 
 namespace engine {
 namespace {
@@ -78,6 +80,49 @@ bool DoublesBack(const Segment& p, const Segment& q) {
 }
 
 }  // namespace
+
+CEdgeFileWriter::CEdgeFileWriter(const char* layer) : path_(WorkDatFilePath(layer)) {
+  static std::atomic<int> serial{0};
+  temp_ = path_ + ".part" + std::to_string(++serial);
+  file_ = path_.empty() ? nullptr : std::fopen(temp_.c_str(), "wb");
+  const int32_t zero = 0;
+  failed_ = !file_ || std::fwrite(&zero, 4, 1, file_) != 1;
+  buffer_.reserve(4096);
+}
+
+CEdgeFileWriter::~CEdgeFileWriter() {
+  if (!file_) return;
+  std::fclose(file_);
+  platform::RemoveFile(temp_, nullptr);
+}
+
+bool CEdgeFileWriter::Flush() {
+  if (!failed_ && !buffer_.empty())
+    failed_ = std::fwrite(buffer_.data(), sizeof(EdgeRecord), buffer_.size(), file_) != buffer_.size();
+  buffer_.clear();
+  return !failed_;
+}
+
+bool CEdgeFileWriter::Add(const EdgeRecord& record) {
+  if (failed_) return false;
+  buffer_.push_back(record);
+  ++count_;
+  return buffer_.size() < buffer_.capacity() || Flush();
+}
+
+bool CEdgeFileWriter::Close() {
+  bool ok = Flush() && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, file_) == 1;
+  if (file_ && std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  std::string error;
+  const bool renamed = ok && platform::RenameFile(temp_, path_, &error);
+  if (renamed) return true;
+  platform::RemoveFile(temp_, nullptr);
+  LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",
+                path_.c_str());
+  MarkRunFailed();
+  return false;
+}
 
 bool WriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue) { return WriteTo(WorkDatFilePath(layer), queue); }
 bool WriteEdgeFileDbe(const char* layer, CEdgeBufDiskQ* queue) { return WriteTo(WorkDbeFilePath(layer), queue); }

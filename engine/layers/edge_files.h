@@ -4,6 +4,9 @@
 // and of its rotated queue.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/record_pools.h"
@@ -21,6 +24,31 @@ bool WriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue);
 // Ends the queue's writing (sorted, as EndWrite(0)) and stores it as the layer's file.
 bool EndWriteEdgeFile(const char* layer, CEdgeBufDiskQ* queue);
 bool WriteEdgeFileDbe(const char* layer, CEdgeBufDiskQ* queue);
+
+// A layer's file written record by record, in the order given (which must be the layer order), for a
+// result that is merged from sorted streams as it is written: no queue holds it whole. The file is
+// written beside the layer's and renamed over it by Close; one never closed is removed.
+class CEdgeFileWriter {
+ public:
+  // A missing or unwritable folder is reported by the first Add or by Close.
+  explicit CEdgeFileWriter(const char* layer);
+  ~CEdgeFileWriter();
+  CEdgeFileWriter(const CEdgeFileWriter&) = delete;
+  CEdgeFileWriter& operator=(const CEdgeFileWriter&) = delete;
+  bool Add(const EdgeRecord& record);
+  // The count, then the rename. False (after the message and the failure mark) when anything failed.
+  bool Close();
+  int32_t Count() const { return count_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Flush();
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  std::vector<EdgeRecord> buffer_;
+  int32_t count_ = 0;
+  bool failed_ = false;
+};
 // Opens the layer's file as the queue's source; its record count. A missing or damaged file gives 0 after
 // "ERROR> CANNOT READ EDGES FROM DISK..." with the run marked failed.
 int32_t ReadEdgeFile(const char* layer, CEdgeBufDiskQ* queue);

@@ -6,6 +6,7 @@
 #include <queue>
 #include <tuple>
 
+#include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 
 namespace engine {
@@ -189,7 +190,7 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
 
 // The apart rectangles' records come in the queues' order (x1, then y1, a bottom before a top at one
 // point) straight from the boxes by left end: apart rectangles of one left end lie one above the other.
-bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeBufDiskQ* out) {
+bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
   size_t next = 0;
   EdgeRecord sides[2];
   int side = 2;  // the next of the current rectangle's records; 2 when there is none
@@ -216,15 +217,15 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeBufDiskQ* out) {
   const EdgeRecord* r = swept ? swept->Peek() : nullptr;
   while (ok && (r || side < 2)) {
     if (r && (side == 2 || EdgeRecordLess(kSortGeometric, *r, sides[side]))) {
-      ok = out->AddRecord(*r);
+      ok = out->Add(*r);
       swept->Advance();
       r = swept->Peek();
     } else {
-      ok = out->AddRecord(sides[side]);
+      ok = out->Add(sides[side]);
       advance();
     }
   }
-  ok = ok && (!swept || !swept->Failed()) && out->EndWrite(0);
+  ok = ok && (!swept || !swept->Failed());
   platform::LargeVector<GrownBox>().swap(boxes_);
   platform::LargeVector<char>().swap(rectangle_);
   std::vector<char>().swap(meets_);

@@ -15,6 +15,7 @@
 namespace engine {
 
 class CEdgeBufDiskQ;
+class CEdgeFileWriter;
 
 struct GrownBox {
   double left, bottom, right, top;
@@ -42,8 +43,8 @@ class CGrownPolygons {
   // a failed append.
   bool SendMeetingTo(CEdgeBufDiskQ* merge);
   // The apart rectangles with the ended, ordered `swept` (may be null), into `out` in the geometric
-  // order; `out` is then ended. Forgets every box.
-  bool WriteWith(CEdgeBufDiskQ* swept, CEdgeBufDiskQ* out);
+  // order. Forgets every box.
+  bool WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out);
   // Whether any held rectangle is apart (after SendMeetingTo).
   bool AnyApart() const { return apart_ > 0; }
 

@@ -276,17 +276,24 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
   q11.Reset();
   q12.Reset();
   if (!merged || !q3.EndWrite(0)) return Fail();
-  // The grown rectangles apart from every other grown polygon join the merged rest.
-  CEdgeBufDiskQ q4(4);
-  CEdgeBufDiskQ* out = &q3;
+  // The grown rectangles apart from every other grown polygon join the merged rest as the file is
+  // written.
+  int32_t written_count = q3.Total();
   if (g_grow.grown.AnyApart()) {
-    if (!g_grow.grown.WriteWith(&q3, &q4)) return Fail();
+    CEdgeFileWriter out(target);
+    const bool written = g_grow.grown.WriteWith(&q3, &out);
     q3.Reset();
-    out = &q4;
+    if (!written) {
+      if (out.Failed()) out.Close();
+      return Fail();
+    }
+    if (!out.Close()) return Fail();
+    written_count = out.Count();
+  } else if (!WriteEdgeFile(target, &q3)) {
+    return Fail();
   }
   g_grow.grown = CGrownPolygons();
-  if (!WriteEdgeFile(target, out)) return Fail();
-  LogRunMessage("   '%d' TO '%d' EDGES", n, out->Total());
+  LogRunMessage("   '%d' TO '%d' EDGES", n, written_count);
   return !CurrentRun().failed;
 }
 

@@ -91,6 +91,42 @@ TEST_F(EdgeFilesTest, MissingAndDamagedFilesAreRefusedWithTheFailureMark) {
   EXPECT_NE(Echoed().find("ERROR> CANNOT READ EDGES FROM DISK..."), std::string::npos);
 }
 
+// The writer's file equals the stored queue's byte for byte, past one buffer's worth of records; a writer
+// never closed leaves nothing behind; one in a missing folder fails with the message and the mark.
+TEST_F(EdgeFilesTest, AWrittenFileEqualsTheStoredQueue) {
+  CEdgeBufDiskQ q(1);
+  {
+    CEdgeFileWriter out("WRITTEN");
+    for (int k = 0; k < 5000; ++k) {
+      EdgeRecord r{};
+      r.x1 = k, r.y1 = r.y2 = k % 7, r.x2 = k + 3, r.dir = uint8_t(1 + k % 2), r.tag = k;
+      ASSERT_TRUE(q.AddRecord(r));
+      ASSERT_TRUE(out.Add(r));
+    }
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(out.Count(), 5000);
+  }
+  ASSERT_TRUE(q.EndWrite(0));
+  ASSERT_TRUE(WriteEdgeFile("STORED", &q));
+  EXPECT_EQ(FileBytes(WorkDatFilePath("WRITTEN")), FileBytes(WorkDatFilePath("STORED")));
+  {
+    CEdgeFileWriter out("ABANDONED");
+    EXPECT_TRUE(out.Add(EdgeRecord{}));
+  }
+  EXPECT_FALSE(platform::FileExists(WorkDatFilePath("ABANDONED")));
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(VerifyDir(), "*", &entries));
+  EXPECT_EQ(entries.size(), 2u);  // WRITTEN and STORED
+  EXPECT_FALSE(Run().failed);
+
+  SetVerifyDir(".", "missing._00");
+  CEdgeFileWriter out("NOWHERE");
+  EXPECT_FALSE(out.Add(EdgeRecord{}));
+  EXPECT_FALSE(out.Close());
+  EXPECT_TRUE(Run().failed);
+  EXPECT_NE(Echoed().find("ERROR> CANNOT OPEN"), std::string::npos);
+}
+
 TEST_F(EdgeFilesTest, PolygonEdgesGoToTheQueueAndTheRotatedQueue) {
   // The same rectangle clockwise and counter-clockwise gives the same records.
   const int32_t x[] = {0, 10, 10, 0, 0}, y[] = {0, 0, 5, 5, 0};
