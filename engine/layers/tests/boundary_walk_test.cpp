@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/layers/corner_markers.h"
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
 #include "engine/layers/octbias_grow.h"
 #include "engine/layers/plength_relocate.h"
@@ -168,6 +171,47 @@ TEST_F(BoundaryWalkTest, SizeTable) {
     }
   }
   EXPECT_TRUE(Has(">> RESIZE 'OUT' FROM 'SRC' BY -1.5 ...\n   '2' TO '0' EDGES\n"));
+}
+
+// A rectilinear layer's polygons that are certain without the merge sweep are sized without it; one
+// slanted edge anywhere sends the whole layer through the sweep. Far off, a triangle does that without
+// touching the rest, and the two results must agree record for record: on raw boxes of a coarse grid
+// (overlaps, shared sides, corner touches, holes) and on their merged layer, growing and shrinking.
+TEST_F(BoundaryWalkTest, SizeWithoutTheSweepEqualsTheSweep) {
+  constexpr int kFar = 10000000;
+  const auto below_far = [](const std::string& dump) {
+    std::istringstream in(dump);
+    std::string line, out;
+    while (std::getline(in, line)) {
+      int dir;
+      double x1;
+      if (std::sscanf(line.c_str(), "%d %lf", &dir, &x1) == 2 && x1 < kFar / 2) out += line + "\n";
+    }
+    return out;
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::uniform_int_distribution<int> at(0, round < 6 ? 40 : 120), side(1, 8);
+    std::vector<Points> boxes;
+    for (int k = 0; k < 150; ++k) {
+      const int x = at(random) * 500, y = at(random) * 500;
+      boxes.push_back(Box(x, y, x + side(random) * 500, y + side(random) * 500));
+    }
+    Layer("RAW", boxes);
+    boxes.push_back({{kFar, 0}, {kFar + 10000, 0}, {kFar, 10000}});
+    Layer("RAWT", boxes);
+    ASSERT_TRUE(MergeLayer("RAW", "MRG"));
+    ASSERT_TRUE(MergeLayer("RAWT", "MRGT"));
+    for (const auto& [fast, swept] : {std::pair{"RAW", "RAWT"}, std::pair{"MRG", "MRGT"}}) {
+      for (double amount : {0.25, 0.5, 1.5, -0.25, -0.5, -1.25}) {
+        SCOPED_TRACE(std::string(fast) + " " + std::to_string(amount));
+        ASSERT_TRUE(SizeLayer(fast, "FAST", amount));
+        ASSERT_TRUE(SizeLayer(swept, "SWEPT", amount));
+        EXPECT_EQ(Dump("FAST"), below_far(Dump("SWEPT")));
+      }
+    }
+  }
 }
 
 TEST_F(BoundaryWalkTest, SlantedCornersAreMiteredAndAcuteOnesWarned) {
