@@ -1,7 +1,6 @@
 #include "extractor/brenmo_dlg.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -17,6 +16,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
+#include "platform/ui/controls.h"
 
 namespace extractor {
 namespace {
@@ -118,7 +118,7 @@ bool CBrenmoDlg::Build() {
   pane->setReadOnly(true);
   pane->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The run's listings (the command sequence, the netlist counts) line up in columns.
-  pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  pane->setFont(platform::ui::FixedPitchFont());
   // User edits only: showing the fields must not re-read the project.
   QObject::connect(ItemAs<QLineEdit>(kProjectEdit), &QLineEdit::textEdited, this, [this] { OnProjectEdited(); });
   QObject::connect(ItemAs<QLineEdit>(kRuleEdit), &QLineEdit::textEdited, this, [this] { OnRuleEdited(); });

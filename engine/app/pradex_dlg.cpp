@@ -1,7 +1,6 @@
 #include "engine/app/pradex_dlg.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
 #include "platform/base/text.h"
+#include "platform/ui/controls.h"
 
 namespace engine {
 namespace {
@@ -76,7 +76,7 @@ bool CPradexDlg::Build() {
   pane->setReadOnly(true);
   pane->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The run's listings (the command sequence, the error table) line up in columns.
-  pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  pane->setFont(platform::ui::FixedPitchFont());
   // User edits only: showing the fields must not re-read the project.
   QObject::connect(ItemAs<QLineEdit>(kProjectEdit), &QLineEdit::textEdited, this, [this] { OnProjectEdited(); });
   QObject::connect(ItemAs<QLineEdit>(kRuleEdit), &QLineEdit::textEdited, this, [this] { OnRuleEdited(); });

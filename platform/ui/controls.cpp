@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +21,23 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+QFont FixedPitchFont() {
+  const QFont desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(desktop).fixedPitch()) return desktop;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isFixedPitch(family)) continue;
+    QFont candidate(family);
+    if (desktop.pointSizeF() > 0) {
+      candidate.setPointSizeF(desktop.pointSizeF());
+    } else if (desktop.pixelSize() > 0) {
+      candidate.setPixelSize(desktop.pixelSize());
+    }
+    // The database answers for the family; the font actually matched must agree.
+    if (QFontInfo(candidate).fixedPitch()) return candidate;
+  }
+  return desktop;
+}
 
 Color SystemColor(SysColor which) {
   const QPalette pal = QApplication::palette();

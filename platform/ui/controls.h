@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,12 @@ namespace platform::ui {
 // System colours for owner drawing, from the application palette (fixed values headless).
 enum class SysColor { kWindow, kWindowText, kHighlight, kHighlightText, kGrayText, kButtonFace };
 Color SystemColor(SysColor which);
+
+// A font whose characters all advance alike, for listings that line up in columns. The desktop's fixed
+// font when the font system calls it fixed pitch; otherwise (a "monospace" alias resolving to a font
+// marked proportional, as some packaged mono fonts are) the first installed family that is, at the
+// same point size; the desktop's font when none is.
+QFont FixedPitchFont();
 
 // A check box whose third state, when enabled, follows clear -> ticked -> indeterminate -> clear.
 class CCheckBox : public QCheckBox {
