@@ -104,7 +104,7 @@ void CExtQLQT::Clear() {
   free_entry_ = -1;
   nodes_.clear();
   entries_.clear();
-  platform::LargeVector<ExtentItem>().swap(packed_);
+  platform::LargeVector<PackedRef>().swap(packed_);
   platform::LargeVector<PackedBox>().swap(packed_boxes_);
   bounds_ = {2147483648.0f, 2147483648.0f, -2147483648.0f, -2147483648.0f};
 }
@@ -273,7 +273,7 @@ bool CExtQLQT::PackLeaves() {
       node.slot[l] = int32_t(packed_.size());
       for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) {
         const ExtentItem& it = items_[entries_[size_t(e)].item];
-        packed_.push_back(it);
+        packed_.push_back(PackedRef{it.position, it.polygon, it.seq});
         packed_boxes_.push_back(PackedBox{it.minX, it.minY, -it.maxX, -it.maxY});
       }
     }
@@ -332,8 +332,13 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
       continue;
     }
     const bool past_left = box.minX > n.box.minX, past_bottom = box.minY > n.box.minY;
-    const ExtentItem* packed = packed_.data();
+    const PackedRef* refs = packed_.data();
     const PackedBox* boxes = packed_boxes_.data();
+    auto item = [&](int32_t k) {
+      const PackedRef& r = refs[k];
+      const PackedBox& b = boxes[k];
+      return ExtentItem{r.position, r.polygon, r.seq, b.minX, b.minY, -b.negMaxX, -b.negMaxY};
+    };
     for (int l = 0; l < 4; ++l) {
       if ((l & 1) && !past_left) continue;
       if ((l & 2) && !past_bottom) continue;
@@ -346,14 +351,14 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
         const unsigned hits = (meets(i) ? 1u : 0u) | (meets(i + 1) ? 2u : 0u) | (meets(i + 2) ? 4u : 0u) |
                               (meets(i + 3) ? 8u : 0u);
         for (unsigned left = hits; left != 0; left &= left - 1) {
-          if (!visit(packed[i + __builtin_ctz(left)])) return false;
+          if (!visit(item(i + int32_t(__builtin_ctz(left))))) return false;
         }
       }
 #endif
       for (; i < end; ++i) {
         const PackedBox& b = boxes[i];
         if (b.minX <= box.maxX && b.minY <= box.maxY && b.negMaxX <= -box.minX && b.negMaxY <= -box.minY) {
-          if (!visit(packed[i])) return false;
+          if (!visit(item(i))) return false;
         }
       }
     }

@@ -107,6 +107,12 @@ class CExtQLQT {
   struct alignas(16) PackedBox {
     float minX, minY, negMaxX, negMaxY;
   };
+  // The rest of a packed item.
+  struct PackedRef {
+    int64_t position;
+    int32_t polygon;
+    int32_t seq;
+  };
 
   bool BuildTree(CEdgeBufDiskQ* queue, int mode);
   bool NewNode(const QuadBox& box, int32_t* index);
@@ -132,8 +138,9 @@ class CExtQLQT {
   platform::LargeVector<Node> nodes_;
   platform::LargeVector<Entry> entries_;
   int32_t free_entry_ = -1;
-  platform::LargeVector<ExtentItem> packed_;  // the leaves' lists once the build is done
-  platform::LargeVector<PackedBox> packed_boxes_;  // packed_'s boxes, in the same order
+  // The leaves' lists once the build is done, as two arrays in the same order.
+  platform::LargeVector<PackedRef> packed_;
+  platform::LargeVector<PackedBox> packed_boxes_;
   // The last search's (or insertion's) path from the root down to the deepest node whose box held its
   // box strictly inside: the next one, most often nearby, starts from the deepest node on it that
   // still does.
