@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -393,19 +395,23 @@ void PermuteRecords(EdgeRecord** buffer, size_t room, size_t n, Key* keys) {
 // Writes the records in key order (keys[i].index: the record that goes to place i) through a chunk:
 // a spilled buffer needs no second block and no walk along the permutation's cycles, and the reads,
 // independent of one another, overlap.
+// The chunk is the thread's, small and kept from one write to the next: a fresh chunk of megabytes per
+// write would cost its zero fill and first-touch page faults every time.
 template <typename Key>
 bool WriteInOrder(std::FILE* out, const EdgeRecord* records, const Key* keys, size_t n) {
-  std::vector<EdgeRecord> chunk;
-  try {
-    chunk.resize(std::min(n, kMaxChunkRecords));
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory();
-    return false;
+  constexpr size_t kChunk = 4096;
+  thread_local std::unique_ptr<EdgeRecord[]> chunk;
+  if (!chunk) {
+    chunk.reset(new (std::nothrow) EdgeRecord[kChunk]);
+    if (!chunk) {
+      ReportOutOfMemory();
+      return false;
+    }
   }
   for (size_t i = 0; i < n;) {
-    const size_t m = std::min(chunk.size(), n - i);
+    const size_t m = std::min(kChunk, n - i);
     for (size_t k = 0; k < m; ++k) chunk[k] = records[keys[i + k].index];
-    if (!WriteAll(out, chunk.data(), m)) return false;
+    if (!WriteAll(out, chunk.get(), m)) return false;
     i += m;
   }
   return true;
