@@ -16,6 +16,7 @@
 #include "engine/layers/transforms.h"
 #include "engine/layers/work_files.h"
 #include "platform/base/file_io.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
@@ -55,6 +56,10 @@ const char* ObjectMessage(uint16_t tag) {
 }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Layers of smaller files grow as they fill: their arrays come from the heap, where room reserved for
+// nothing would stay taken.
+constexpr uint64_t kReserveFromWords = platform::kLargeArrayBytes / 4;
 
 }  // namespace
 
@@ -116,6 +121,7 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     w[0] = kind;
     w[1] = static_cast<int32_t>(id);
     w[2] = count;
+    if (layer.words.capacity() == 0 && expected_words_ >= kReserveFromWords) layer.words.reserve(expected_words_);
     layer.starts.push_back(layer.words.size());
     layer.words.insert(layer.words.end(), w, w + 3 + 2 * size_t(count));
   } catch (const std::bad_alloc&) {
@@ -229,6 +235,7 @@ bool ReadOneCellLayout(CellRecord* cell, int placed) {
     return false;
   }
   CEngineCellSink sink(cell);
+  sink.ExpectFileBytes(reader.Size());
   formats::CFileByteSource source(&reader);
   const cf::ReadResult result = cf::ReadCellFile(&source, cf::ReadOptions::Engine(), &sink);
   reader.Close();

@@ -38,6 +38,10 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   // The polygons and path outlines read, by layer, for WriteCellLayerFiles; texts and placements are
   // shape records of the cell.
   ReadCellGeometry* Geometry() { return &geometry_; }
+  // The size of the cell file: a layer's first record reserves room for as many words as the file has
+  // four-byte words (boundaries never take more), so that a large layer is not copied as it grows. The
+  // room not filled is never touched.
+  void ExpectFileBytes(uint64_t bytes) { expected_words_ = bytes / 4 + 16; }
 
  private:
   // One polygon record of `points` (closed first when `close` is set and it is open) without repeated
@@ -53,6 +57,7 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   CellObjectCounts counts_;
   double user_unit_ = 1.0;
   ReadCellGeometry geometry_;
+  uint64_t expected_words_ = 0;
 };
 
 // Logs the codec's refusal of a cell file as the run's messages, from the failed record out to
