@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -215,8 +216,18 @@ bool WriteSubstrateLayerFile(const CellRecord* cell, int placed) {
 
 namespace {
 
+// A stream buffer of its own for a flat polygon file: glibc's setvbuf without a buffer keeps the 4 KiB
+// default whatever size it is given, a system call per 4 KiB.
+constexpr size_t kFlatFileBuffer = size_t(64) << 10;
+std::unique_ptr<char[]> BufferStream(std::FILE* f) {
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kFlatFileBuffer]);
+  if (buffer) std::setvbuf(f, buffer.get(), _IOFBF, kFlatFileBuffer);
+  return buffer;
+}
+
 struct FlatFiles {
   std::vector<std::FILE*> files;  // by layer index; null for layers that are not layout layers
+  std::vector<std::unique_ptr<char[]>> buffers;  // the files' stream buffers, released after the closes
   std::vector<int32_t> x, y;
   bool ok = true;
 };
@@ -271,7 +282,7 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
 bool ReadFlatPolygonFile(const char* name, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back) {
   std::FILE* f = OpenWorkGeoFile(name, "rb");
   if (!f) return true;  // the layer is skipped
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  const std::unique_ptr<char[]> buffer = BufferStream(f);
   std::vector<int32_t> x, y;
   bool ended = false, ok = true;
   for (;;) {
@@ -344,7 +355,7 @@ bool ExpandCellsFlat() {
       flat.ok = false;
       break;
     }
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    flat.buffers.push_back(BufferStream(f));
     flat.files[size_t(i)] = f;
   }
   if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers);

@@ -60,6 +60,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 // Layers of smaller files grow as they fill: their arrays come from the heap, where room reserved for
 // nothing would stay taken.
 constexpr uint64_t kReserveFromWords = platform::kLargeArrayBytes / 4;
+constexpr size_t kCellReadBlock = size_t(64) << 10;
 
 }  // namespace
 
@@ -237,7 +238,9 @@ bool ReadOneCellLayout(CellRecord* cell, int placed) {
   CEngineCellSink sink(cell);
   sink.ExpectFileBytes(reader.Size());
   formats::CFileByteSource source(&reader);
-  const cf::ReadResult result = cf::ReadCellFile(&source, cf::ReadOptions::Engine(), &sink);
+  // The whole file is read: large blocks, few system calls.
+  const size_t block = size_t(std::clamp<uint64_t>(reader.Size(), cf::kReadBlock, kCellReadBlock));
+  const cf::ReadResult result = cf::ReadCellFile(&source, cf::ReadOptions::Engine(), &sink, block);
   reader.Close();
   if (!result.ok) {
     LogCellFileFailure(result);
