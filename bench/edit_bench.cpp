@@ -11,6 +11,8 @@
 // is installed: `klayout -b -r bench/klayout_flatten.py`, the line with engine=klayout), "macro" (a
 // macro file of N Rectangle lines run as one undo step and one Undo; N = 1e4, 1e5) and "makemacro" (the
 // selection of N boxes made layer by layer written in each sort mode; N = 1e5, 1e6).
+// With --tenth the big cell holds a tenth of everything (10^5 boxes, 10^4 polygons, labels and paths),
+// for the commands' growth: each op's time against the full cell's.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -289,9 +291,9 @@ struct CommandBench {
   }
 };
 
-// 100,000 labels and 100,000 two-point paths beside the big cell's shapes, on the first layer.
-void AddLabelsAndPaths(CCell* cell) {
-  for (int i = 0; i < 100000; ++i) {
+// `n` labels and `n` two-point paths beside the big cell's shapes, on the first layer.
+void AddLabelsAndPaths(CCell* cell, int n) {
+  for (int i = 0; i < n; ++i) {
     const int32_t x = (i % 1000) * 4000, y = -200000 - (i / 1000) * 4000;
     auto* label = new CText();
     label->SetKind(kKindText);
@@ -388,9 +390,9 @@ void KlayoutCommands(const CCell& cell, const std::string& folder, const Rect& q
   std::fflush(stdout);
 }
 
-void Commands(CHeadlessHost& host, const std::string& folder) {
+void Commands(CHeadlessHost& host, const std::string& folder, bool tenth) {
   CommandBench b{&host, host.Document(), host.Document()->GetEditCell()};
-  AddLabelsAndPaths(b.cell);
+  AddLabelsAndPaths(b.cell, tenth ? 10000 : 100000);
   const Rect box = b.cell->GetBox();
   auto um = [](int64_t v) { return std::to_string(double(v) * 0.001); };
   const std::string quarter = "SelectWindow " + um(box.left) + "," + um(box.bottom) + " " +
@@ -512,14 +514,17 @@ void MakeMacroCase(CCellDoc* doc, CCell* cell, const std::string& folder, int n)
 
 int main(int argc, char** argv) {
   std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten,macro,makemacro";
+  bool tenth = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cases" && i + 1 < argc) {
       cases = argv[++i];
+    } else if (arg == "--tenth") {
+      tenth = true;
     } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
       folder = arg;
     } else {
-      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [folder]\n");
+      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [--tenth] [folder]\n");
       return 2;
     }
   }
@@ -528,7 +533,9 @@ int main(int argc, char** argv) {
     folder = platform::JoinPath(std::filesystem::temp_directory_path().string(), "edit_bench." + std::to_string(::getpid()));
   const auto wanted = [&](const char* name) { return ("," + cases + ",").find(std::string(",") + name + ",") != std::string::npos; };
   BenchProject project;
-  if (!WriteBenchProject(folder, &project)) {
+  BenchProjectShape shape;
+  shape.boxes /= 10, shape.polygons /= 10;
+  if (!(tenth ? WriteBenchProject(folder, shape, &project) : WriteBenchProject(folder, &project))) {
     std::fprintf(stderr, "edit_bench: cannot write the bench project into '%s'\n", folder.c_str());
     return 1;
   }
@@ -540,7 +547,7 @@ int main(int argc, char** argv) {
   host.SetValue("SUndoHistory", "20");
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   // The commands run on the big cell as it was opened; the other cases empty it first.
-  if (wanted("commands")) Commands(host, folder);
+  if (wanted("commands")) Commands(host, folder, tenth);
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
   if (wanted("modify")) {

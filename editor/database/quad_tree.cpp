@@ -168,7 +168,7 @@ const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
       if (!o) continue;
       if (IndexedByBottom(o)) {
         const Rect& b = o->GetBox();
-        index.by_bottom.push_back({b.bottom, int32_t(i)});
+        index.by_bottom.push_back(COwnIndex::Entry::Of(b, int32_t(i)));
         index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
       } else {
         index.loose.push_back(int32_t(i));
@@ -188,7 +188,7 @@ void CQuadTree::IndexPlaced(const CObj* o, int32_t slot) {
   try {
     if (IndexedByBottom(o)) {
       const Rect& b = o->GetBox();
-      const COwnIndex::Entry e{b.bottom, slot};
+      const COwnIndex::Entry e = COwnIndex::Entry::Of(b, slot);
       index.by_bottom.insert(std::upper_bound(index.by_bottom.begin(), index.by_bottom.end(), e), e);
       index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
     } else {
@@ -204,7 +204,7 @@ void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
   COwnIndex& index = *own_index_;
   auto& rows = index.by_bottom;
   // Found by the box it has now; an object whose box changed in place is looked for slot by slot.
-  const COwnIndex::Entry e{o->GetBox().bottom, slot};
+  const COwnIndex::Entry e = COwnIndex::Entry::Of(o->GetBox(), slot);
   auto at = std::lower_bound(rows.begin(), rows.end(), e);
   if (at == rows.end() || at->slot != slot || at->bottom != e.bottom)
     at = std::find_if(rows.begin(), rows.end(), [&](const COwnIndex::Entry& r) { return r.slot == slot; });

@@ -223,10 +223,15 @@ class CQuadTree {
   // hold) answers window queries through their bottoms, so a query near one end of the row does not
   // test every object of it. Built by the first query of a crowded node and kept up by every insert and
   // removal there (a shift of a few hundred entries, far cheaper than the scan it saves); a split drops it.
+  // Each entry keeps the box its object was filed with, so the candidates of a window are told apart
+  // in the index itself, without a read of every object's scattered memory.
   struct COwnIndex {
     struct Entry {
       int32_t bottom;
       int32_t slot;
+      int32_t left, right, top;
+      static Entry Of(const Rect& b, int32_t slot) { return {b.bottom, slot, b.left, b.right, b.top}; }
+      bool Meets(const Rect& r) const { return !(right < r.left || r.right < left || r.top < bottom || top < r.bottom); }
       bool operator<(const Entry& o) const { return bottom != o.bottom ? bottom < o.bottom : slot < o.slot; }
     };
     std::vector<Entry> by_bottom;  // objects of at most a 64th of the node's height, by bottom, then slot
@@ -286,7 +291,7 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
   if (size_t(last - first) * 2 > size_t(count_)) return scan();
   std::vector<int32_t> hits;
   for (auto it = first; it != last; ++it)
-    if (test(slots_[size_t(it->slot)])) hits.push_back(it->slot);
+    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hits.push_back(it->slot);
   for (int32_t slot : index->loose)
     if (test(slots_[size_t(slot)])) hits.push_back(slot);
   if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/database/item_array.h"
+#include "platform/base/large_memory.h"
 
 class CObj;
 
@@ -44,8 +45,9 @@ class CSelection {
  private:
   void Compact() const;
 
-  mutable std::vector<CObj*> order_;   // with holes (null) after removals
-  mutable std::vector<int32_t> where_;  // by id: index into order_, -1 when not held
+  // Both from huge pages once large: selecting a million objects fills them a few faults at a time.
+  mutable platform::LargeVector<CObj*> order_;   // with holes (null) after removals
+  mutable platform::LargeVector<int32_t> where_;  // by id: index into order_, -1 when not held
   mutable int holes_ = 0;
   // Drawn from the process-wide counter when first read after a change, so that a million Adds cost
   // no million atomic steps.
