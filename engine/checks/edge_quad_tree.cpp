@@ -432,6 +432,15 @@ bool CExtQLQT::Query(CEdgeBufDiskQ* queue, const EdgeRecord& record, double dist
     if (same_polygon_only && it.polygon != record.polygon) return true;
     if (kind == kPairExternal && it.polygon != record.polygon && it.seq <= record.seq) return true;
     if (kind == kPairExternal && !limits_own_corners && it.polygon == record.polygon) return true;
+    if (limits_own_corners && it.polygon == record.polygon) {
+      // The record itself; and an edge of its polygon numbered before it, which the filter rejects, and
+      // which can only limit the record's end extensions where they share an end, inside its box.
+      if (it.seq == record.seq) return true;
+      auto holds = [&it](double x, double y) {
+        return double(it.minX) <= x && x <= double(it.maxX) && double(it.minY) <= y && y <= double(it.maxY);
+      };
+      if (it.seq < record.seq && !holds(record.x1, record.y1) && !holds(record.x2, record.y2)) return true;
+    }
     EdgeRecord c;
     if (!queue->ReadAtPosition(it.position, &c)) return false;
     bool is_corner, swap;

@@ -297,6 +297,57 @@ TEST_F(QuadTreeTest, SearchesStartedNearThePreviousOneMeetTheRootSearchesItems) 
   }
 }
 
+TEST_F(QuadTreeTest, QueriesLimitTheEndExtensionsAsEveryEdgeOfThePolygonWould) {
+  // Triangles and boxes, some corners acute, some obtuse: a query of WIDTH (and of EXT with H) leaves
+  // the record's end extensions as the corner callback over every other edge of its polygon does,
+  // whichever of the two is numbered first.
+  std::mt19937 rng(5);
+  std::vector<EdgeRecord> edges;
+  int32_t seq = 0;
+  for (int32_t p = 0; p < 200; ++p) {
+    const double x = double(rng() % 40000), y = double(rng() % 40000);
+    std::vector<std::pair<double, double>> pts = {{x, y}, {x + 100 + rng() % 400, y}};
+    if (p % 2) {
+      pts.push_back({x + double(rng() % 600) - 100, y + 50 + rng() % 400});
+    } else {
+      pts.push_back({pts[1].first, y + 200});
+      pts.push_back({x, y + 200});
+    }
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const auto [ax, ay] = pts[i];
+      const auto [bx, by] = pts[(i + 1) % pts.size()];
+      const bool right = ax < bx || (ax == bx && ay < by);
+      edges.push_back(right ? Edge(ax, ay, bx, by, 1, p, seq++) : Edge(bx, by, ax, ay, 2, p, seq++));
+    }
+  }
+  Load(edges);
+  CExtQLQT t;
+  ASSERT_TRUE(t.Build(&q_, 3));
+  ASSERT_TRUE(InitCandidateEdges());
+  const double d = 300;
+  int limited = 0;
+  for (const auto& [kind, options] : {std::pair{int(kPairWidth), 0u}, std::pair{int(kPairExternal), 0x100u}}) {
+    const int side = kind == kPairWidth ? 2 : 1;
+    for (const EdgeRecord& r : edges) {
+      SetEndExtensions(d, d);
+      ASSERT_TRUE(ResetCandidateEdges());
+      int32_t errors = 0;
+      ASSERT_TRUE(t.Query(&q_, r, d, side, kind, options, nullptr, nullptr, nullptr, &errors, nullptr));
+      const double first = FirstEndExtension(), second = SecondEndExtension();
+      SetEndExtensions(d, d);
+      for (const EdgeRecord& e : edges) {
+        if (e.polygon != r.polygon || e.seq == r.seq) continue;
+        if (kind == kPairWidth) LimitEndExtensionsWidth(e, r);
+        else LimitEndExtensionsSpacing(e, r);
+      }
+      EXPECT_EQ(first, FirstEndExtension()) << "kind " << kind << " seq " << r.seq;
+      EXPECT_EQ(second, SecondEndExtension()) << "kind " << kind << " seq " << r.seq;
+      limited += (first < d) + (second < d);
+    }
+  }
+  EXPECT_GT(limited, 100);
+}
+
 TEST_F(QuadTreeTest, BuildModesIndexRecordsByClass) {
   Load({Edge(0, 0, 10, 0, 1, 1, 0, 0), Edge(0, 5, 10, 5, 1, 1, 1, 1), Edge(0, 9, 10, 9, 1, 1, 2, 2),
         Edge(0, 7, 10, 7, 1, 1, 3, 4)});
