@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -85,10 +87,33 @@ int64_t FileLength(std::FILE* file) {
 
 void ResetCheckMode() { CurrentRun().settings.check_mode = 0; }
 
+namespace {
+
+// The system's figures, read at most once a second: every queue asks when it first fills, and each
+// reading opens six files of /proc and the cgroup tree.
+bool RecentMemoryStatus(platform::MemoryStatus* status) {
+  struct Reading {
+    std::chrono::steady_clock::time_point at;
+    platform::MemoryStatus status;
+    bool known = false, taken = false;
+  };
+  thread_local Reading last;
+  const auto now = std::chrono::steady_clock::now();
+  if (!last.taken || now - last.at > std::chrono::seconds(1)) {
+    last.known = platform::GetMemoryStatus(&last.status);
+    last.at = now;
+    last.taken = true;
+  }
+  *status = last.status;
+  return last.known;
+}
+
+}  // namespace
+
 int32_t FreeMemoryRecordCapacity(int32_t record_size, int32_t divisor) {
   CRunContext& run = CurrentRun();
   platform::MemoryStatus status;
-  const bool known = run.setup.memory_source ? run.setup.memory_source(&status) : platform::GetMemoryStatus(&status);
+  const bool known = run.setup.memory_source ? run.setup.memory_source(&status) : RecentMemoryStatus(&status);
   double free_bytes = known ? double(status.total_bytes) * (100 - status.load_percent) / 100 : -1;
   if (free_bytes / 1024 / 1024 > 2000 || free_bytes < 0) free_bytes = 2097152000.0;
   if (record_size <= 0 || divisor <= 0) return 0;
