@@ -329,19 +329,26 @@ bool CQuadTree::RemoveHere(CObj* object) {
     if (int(i) < first_free_) first_free_ = int(i);
     last_removed_ = int(i);
   };
-  // Small nodes look beside the slot emptied last, then scan (as does an object inserted twice).
+  // Small nodes are searched outwards from the slot emptied last, so objects leaving in placing order
+  // or in reverse (every other slot, when two kinds were placed in turn) are found a step or two away.
   const size_t n = slots_.size();
   if (!slot_of_) {
-    const size_t last = size_t(last_removed_);
-    if (last + 1 < n && slots_[last + 1] == object) {
-      empty(last + 1);
-      return true;
+    const size_t last = std::min(size_t(last_removed_), n ? n - 1 : 0);
+    for (size_t d = 0; d <= n; ++d) {
+      const bool up = last + d < n, down = d > 0 && d <= last;
+      if (!up && !down) break;
+      if (up && slots_[last + d] == object) {
+        empty(last + d);
+        return true;
+      }
+      if (down && slots_[last - d] == object) {
+        empty(last - d);
+        return true;
+      }
     }
-    if (last > 0 && last <= n && slots_[last - 1] == object) {
-      empty(last - 1);
-      return true;
-    }
+    return false;
   }
+  // An object a node's slot index lost track of (one inserted twice) is found by a scan.
   for (size_t i = 0; i < n; ++i) {
     if (slots_[i] == object) {
       empty(i);

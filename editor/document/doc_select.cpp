@@ -27,6 +27,7 @@
 #include "editor/database/project.h"
 #include "editor/database/undo_chain.h"
 #include "editor/document/cell_doc.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -328,15 +329,22 @@ int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
 
 namespace {
 
+// Room for `n` ids at once; a list of millions fills huge pages rather than thousands of small ones.
+void ReserveIds(CItemArray<int32_t>* ids, int n) {
+  ids->Reserve(n);
+  if (n > 0 && ids->GetData()) platform::AdviseHugePages(ids->GetData(), size_t(n) * sizeof(int32_t));
+}
+
 // The whole-cell pass of SelectAll (reverse 0) and ReverseSelect (reverse 1). One pass over the objects
 // fills the selection, the undo step's id list (sized once) and the instances to repaint; no copy of a
 // million-object selection is made.
+
 void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
   const CDbSettings* s = ObjectSettings();
   auto prior = std::make_unique<CItemArray<int32_t>>();
   {
     const CSelection& before = std::as_const(*cell).Selection();
-    prior->Reserve(before.GetSize());
+    ReserveIds(prior.get(), before.GetSize());
     for (CObj* o : before) prior->Add(o->GetId());
   }
   cell->Selection().Clear();
@@ -373,7 +381,7 @@ void SelectEverything(CCellDoc& doc, CCell* cell, bool reverse) {
     return true;
   };
   auto now = std::make_unique<CItemArray<int32_t>>();
-  now->Reserve(objects.GetSize());
+  ReserveIds(now.get(), objects.GetSize());
   CObjArray instances;
   CSelection& sel = cell->Selection();
   sel.Reserve(objects.GetSize(), objects.GetSize());
