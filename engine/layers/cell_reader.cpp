@@ -60,6 +60,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 // Layers of smaller files grow as they fill: their arrays come from the heap, where room reserved for
 // nothing would stay taken.
 constexpr uint64_t kReserveFromWords = platform::kLargeArrayBytes / 4;
+constexpr uint64_t kReserveAtMostWords = uint64_t(64) << 20;
 constexpr size_t kCellReadBlock = size_t(64) << 10;
 
 }  // namespace
@@ -122,7 +123,13 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     w[0] = kind;
     w[1] = static_cast<int32_t>(id);
     w[2] = count;
-    if (layer.words.capacity() == 0 && expected_words_ >= kReserveFromWords) layer.words.reserve(expected_words_);
+    if (layer.words.capacity() == 0 && expected_words_ >= kReserveFromWords) {
+      // Only address room: where the system refuses it, the array grows as it fills.
+      try {
+        layer.words.reserve(size_t(std::min(expected_words_, kReserveAtMostWords)));
+      } catch (const std::bad_alloc&) {
+      }
+    }
     layer.starts.push_back(layer.words.size());
     layer.words.insert(layer.words.end(), w, w + 3 + 2 * size_t(count));
   } catch (const std::bad_alloc&) {
