@@ -86,6 +86,16 @@ int HeightSign(const SweepEdge* p, const SweepEdge* q, double x, double py, doub
   return py > qy ? 1 : (py < qy ? -1 : 0);
 }
 
+// Whether b follows a in the active list within a few steps (false says nothing more).
+bool ListPrecedesNear(const SweepNode* a, const SweepNode* b) {
+  constexpr int kSteps = 16;
+  const SweepNode* n = a->next;
+  for (int i = 0; n && i < kSteps; ++i, n = n->next) {
+    if (n == b) return true;
+  }
+  return false;
+}
+
 // Sign of slope(p) - slope(q) of the source lines, exact for integral sources.
 int SlopeSign(const SweepEdge* p, const SweepEdge* q) {
   return SignOfCross(p->sy2 - p->sy1, q->sy2 - q->sy1, p->sx2 - p->sx1, q->sx2 - q->sx1);
@@ -728,13 +738,17 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
   }
   if (touched_.empty()) return;
   if (touched_.size() > 1 && !fullScan_) {
-    // Bottom-to-top order of the touched nodes. Heights that differ clearly follow the list order (the
-    // list is kept in height order up to rounding); only near ties need the ranks in the treap.
+    // Bottom-to-top order of the touched nodes: the list's order, which a stretch walks (in any other
+    // order a later stretch would run into nodes an earlier one classified). Heights that differ
+    // clearly mostly give it; a few steps along the list confirm it. Near ties, and a list whose order
+    // the heights contradict (pieces narrower than the columns can cut, crossings rounded onto a
+    // column), take the ranks in the treap.
     std::sort(touched_.begin(), touched_.end(),
               [this](SweepNode* a, SweepNode* b) { return ColumnY(a->edge) < ColumnY(b->edge); });
     bool clear = true;
     for (size_t i = 1; i < touched_.size() && clear; ++i) {
-      clear = ColumnY(touched_[i]->edge) - ColumnY(touched_[i - 1]->edge) >= 1e-3;
+      clear = ColumnY(touched_[i]->edge) - ColumnY(touched_[i - 1]->edge) >= 1e-3 &&
+              ListPrecedesNear(touched_[i - 1], touched_[i]);
     }
     if (!clear) {
       ranked_.clear();

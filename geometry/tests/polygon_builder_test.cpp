@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/grid_round.h"
+#include "geometry/path_edge_loop.h"
 #include "geometry/polygon_builder.h"
 
 namespace {
@@ -248,6 +249,90 @@ TEST(PolygonBuilderTest, EndsAFewUlpsOffAnIntegerBuildAsTheIntegers) {
                         Case{0.5, 0.5}, Case{1e16 + 2, 1e16 + 2}}) {
     EXPECT_EQ(OnGrid(c.in), c.out) << c.in;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The outline of a path through `centre` as the converter and the editor build it: the path's edge loop
+// and one union sweep over it.
+std::vector<BuiltObject> PathObjects(const std::vector<Point>& centre, int width, int endType,
+                                     PolygonBuilder& builder) {
+  PathLoopInput in;
+  in.centre = centre.data();
+  in.count = centre.size();
+  in.half_width = width / 2.0;
+  in.end_type = endType;
+  std::vector<PathEdge> loop;
+  std::vector<BuiltObject> objects;
+  if (!BuildPathEdgeLoop(in, PathLoopOptions::Converter(), &loop)) return objects;
+  BoolEdgeList edges;
+  for (const PathEdge& e : loop) edges.AddEdge(e.x1, e.y1, e.x2, e.y2);
+  EXPECT_EQ(builder.Build(edges, objects, 7, 3), 1);
+  return objects;
+}
+
+// Whether an object is one the layout database takes: a rectangle of area, or a closed ring of at
+// least three distinct vertices (rounding repeats some) enclosing positive area.
+bool ValidObject(const BuiltObject& o) {
+  if (o.kind == kOutlineRectangle) return o.box.left < o.box.right && o.box.bottom < o.box.top;
+  const std::vector<Point>& p = o.points;
+  if (p.size() < 4 || !(p.front() == p.back())) return false;
+  int64_t twice = 0;
+  size_t distinct = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    distinct += !(p[i] == p[i + 1]);
+    twice += int64_t(p[i].x) * p[i + 1].y - int64_t(p[i + 1].x) * p[i].y;
+  }
+  return distinct >= 3 && twice > 0;
+}
+
+// Paths whose loops the sweep could not keep in order, and crashed on: the first has an edge from
+// (-1.5000000000000002, 4.52...) to (-1.5, 2), one ulp wide at a half unit, so no column lies between its
+// ends and the near-integer snap does not apply; in the second three edges meet at (-2, 1) and a crossing
+// rounds one ulp off that column.
+TEST(PolygonBuilderTest, PathsWithPiecesNarrowerThanAColumnBuildOnePolygon) {
+  struct Case {
+    std::vector<Point> centre;
+    int width, endType;
+  } cases[] = {
+      {{{0, 0}, {2, 0}, {2, 2}, {5, 3}, {6, 1}}, 7, 2},
+      {{{0, 0}, {1, 2}, {-1, 3}, {-1, 1}}, 8, 0},
+  };
+  for (const Case& c : cases) {
+    PolygonBuilder builder;
+    const std::vector<BuiltObject> objects = PathObjects(c.centre, c.width, c.endType, builder);
+    ASSERT_EQ(objects.size(), 1u) << ToText(c.centre.data(), int(c.centre.size()));
+    EXPECT_TRUE(ValidObject(objects[0])) << Vertices(objects[0]);
+    EXPECT_EQ(builder.UnjoinedHoleCount(), 0);
+  }
+}
+
+// Tiny paths whose loops overlap themselves at every corner, with ends off the grid by rounding: each
+// builds into valid objects, one region per path.
+TEST(PolygonBuilderTest, TinyRandomPathsBuildValidObjects) {
+  uint32_t state = 12345;
+  auto next = [&](uint32_t n) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    return state % n;
+  };
+  PolygonBuilder builder;
+  int built = 0;
+  for (int run = 0; run < 20000; ++run) {
+    std::vector<Point> centre(3 + next(3));
+    for (size_t i = 1; i < centre.size(); ++i)
+      centre[i] = {centre[i - 1].x + int(next(7)) - 3, centre[i - 1].y + int(next(7)) - 3};
+    const int width = 1 + int(next(8)), endType = int(next(3));
+    const std::vector<BuiltObject> objects = PathObjects(centre, width, endType, builder);
+    const std::string path = ToText(centre.data(), int(centre.size())) + " width " + std::to_string(width) +
+                             " type " + std::to_string(endType);
+    EXPECT_EQ(builder.UnjoinedHoleCount(), 0) << path;
+    for (const BuiltObject& o : objects) EXPECT_TRUE(ValidObject(o)) << path << ": " << Vertices(o);
+    built += !objects.empty();
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(built, 15000);
 }
 
 }  // namespace
