@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
+#include "editor/dialogs/align_object_dlg.h"
 #include "editor/dialogs/fillet_dlg.h"
 #include "editor/dialogs/invalid_polygon_dlg.h"
 #include "editor/dialogs/orth_stretch_dlg.h"
@@ -322,17 +324,30 @@ TEST_F(ToolWindowsTest, TheWindowsLayOutSoundly) {
 TEST_F(ToolWindowsTest, BareWordsStartTheirTools) {
   const int rect = Add("Rectangle", {"poly", "0,0", "10,10"});
   const int other = Add("Rectangle", {"poly", "20,0", "30,10"});
+  const auto align_window = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (dynamic_cast<CAlignObjectDlg*>(w) && w->isVisible()) return true;
+    return false;
+  };
   struct Row {
     const char* word;
     int mode;
+    std::function<bool()> window;  // the tool's own window, where it has one
   };
-  for (const Row& r : {Row{"Fillet", 40}, Row{"AlignObject", 35}, Row{"Slice", 47}}) {
+  for (const Row& r : {Row{"Fillet", 40, {}}, Row{"AlignObject", 35, align_window},
+                       Row{"Slice", 47, {}}}) {
     SelectOnly({rect, other});
     EXPECT_EQ(H().Run(r.word, {}, false), 1) << r.word;
     QApplication::processEvents();
     EXPECT_EQ(H().ToolMode(), r.mode) << r.word;
+    if (r.window) {
+      EXPECT_TRUE(r.window()) << r.word;
+    }
     H().Run("Cancel", {}, false);
     QApplication::processEvents();
+    if (r.window) {
+      EXPECT_FALSE(r.window()) << r.word;
+    }
   }
   // Without a rectangle or polygon selected the fillet tool does not start.
   H().DeselectAll();
