@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "geometry/exact_math.h"
 
@@ -346,7 +347,8 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
     for (const Hole& h : holes_) queryXs_.push_back(h.entry->x1);
     index_->Build(root, queryXs_);
   }
-  constexpr double kFloor = -2147483646.0;
+  // Below every piece: a cut may go down to the plane's lowest row.
+  constexpr double kFloor = -std::numeric_limits<double>::infinity();
   for (const Hole& h : holes_) {
     SweepEdge* q = h.entry;
     double c = q->x1, b = q->y1;

@@ -53,6 +53,9 @@ TEST(PolygonBuilderTest, Regions) {
       {"one rectangle", {Box(0, 0, 10, 20)}, {}, {"box(0,0;10,20)"}},
       {"square with a square hole", {Box(0, 0, 30, 30)}, {Box(10, 10, 20, 20)},
        {"(0,0;10,0;10,20;20,20;20,10;10,10;10,0;30,0;30,30;0,30;0,0)"}},
+      // The cut reaches the outline's bottom on the plane's lowest row.
+      {"hole over the lowest row", {Box(0, INT32_MIN, 30, INT32_MIN + 30)}, {Box(10, INT32_MIN + 10, 20, INT32_MIN + 20)},
+       {"(0,-2147483648;10,-2147483648;10,-2147483628;20,-2147483628;20,-2147483638;10,-2147483638;10,-2147483648;30,-2147483648;30,-2147483618;0,-2147483618;0,-2147483648)"}},
       {"two regions, left one first", {Box(50, 0, 60, 10), Box(0, 0, 10, 30)}, {},
        {"box(0,0;10,30)", "box(50,0;60,10)"}},
       // A box of no height between two squares adds no area, so it joins nothing.

@@ -301,10 +301,10 @@ TEST(Chopping, OutlinesCrossingThemselvesKeepEveryLobe) {
   }
 }
 
-// A figure eight whose one lobe is wound the other way holds a hole that the polygon builder cannot
-// join: the lobe's bottom lies on the plane's lowest rows, at or below the floor of the builder's search
-// for an edge under the hole. The split fails, and no pieces come back (the writer keeps the boundary
-// whole) rather than the pieces of the other lobe alone; the same figure higher up splits and keeps both.
+// A figure eight whose one lobe is wound the other way holds a hole, which the split joins to the lobe's
+// bottom, on the plane's lowest rows as well as higher up: both lobes come back. Where the builder cannot
+// join a hole (this outline crossing itself many times leaves one unjoined), the split fails, and no
+// pieces come back (the writer keeps the boundary whole) rather than the pieces of some lobes alone.
 TEST(Chopping, AFailedSplitGivesNoPiecesRatherThanALobeShort) {
   const auto figure = [](int y0) {
     const std::vector<Point> lobes{{0, 0},    {100, 0},  {100, 100}, {100, 200}, {200, 200}, {200, 100},
@@ -314,20 +314,16 @@ TEST(Chopping, AFailedSplitGivesNoPiecesRatherThanALobeShort) {
     for (const Point& q : lobes) p.push_back({q.x, y0 + q.y});
     return p;
   };
-  struct Case {
-    int y0;
-    bool split;
-  } cases[] = {{-2147483647 - 1, false}, {-2147483646, false}, {-2147483640, true}, {0, true}};
-  for (const Case& c : cases) {
-    const auto pieces = ChopPolygons(figure(c.y0), 8);
-    if (!c.split) {
-      EXPECT_TRUE(pieces.empty()) << c.y0;
-      continue;
-    }
+  for (int y0 : {-2147483647 - 1, -2147483646, -2147483640, 0}) {
+    const auto pieces = ChopPolygons(figure(y0), 8);
     // Twice the square lobe less its hole, and the lobe wound the other way.
-    EXPECT_EQ(AbsoluteAreaOf(pieces), 2 * (100 * 100 - 40 * 40 + 100 * 100)) << c.y0;
-    for (const auto& p : pieces) EXPECT_LE(p.size(), 9u) << c.y0;
+    EXPECT_EQ(AbsoluteAreaOf(pieces), 2 * (100 * 100 - 40 * 40 + 100 * 100)) << y0;
+    for (const auto& p : pieces) EXPECT_LE(p.size(), 9u) << y0;
   }
+  const std::vector<Point> tangle{{6, 0},  {6, -2},  {0, -2}, {-3, 3}, {-6, 0},  {-6, -2},  {-6, -5}, {4, 7},
+                                  {7, 9},  {11, 7},  {0, -9}, {10, -3}, {7, 2},  {19, 1},   {15, -4}, {11, -9},
+                                  {3, -3}, {11, -9}, {16, -12}, {23, -3}, {14, 5}, {6, -5}, {6, 0}};
+  EXPECT_TRUE(ChopPolygons(tangle, 8).empty());
 }
 
 }  // namespace
