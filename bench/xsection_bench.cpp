@@ -3,7 +3,9 @@
 //   gather       the outlines under the line, through the array
 //   openings     the openings of every masked step of a 20-step definition
 //   simulate     the 20 steps (every operation, 8 openings x 1,000 per masked step)
-//   visible      the visible regions of every page
+//   visible      the visible regions of every page, in turn (a page reuses what the pages before it
+//                found for the steps it hides behind the same material)
+//   visible_last the visible regions of the last page alone (the viewer's first page)
 //   openings_N   an etch through N openings (10^3 and 10^4): the time should grow linearly
 // Output: "case=NAME seconds=S regions=R", each the best of three runs. With --digest it also prints a
 // hash of every step's profile and regions and of every page's visible loops ("digest page N H"), so a
@@ -126,7 +128,12 @@ int main(int argc, char** argv) {
   const double sim = Seconds([&] { Simulate(steps, plane, line, shapes, tech); });
   std::printf("case=simulate seconds=%.4f regions=%zu\n", sim, RegionCount(steps));
   size_t loops = 0;
+  // Each run starts from nothing: a page reuses only what the pages before it in the same run found.
+  const auto forget = [&] {
+    for (const auto& s : steps) s->visible_memo = {};
+  };
   const double visible = Seconds([&] {
+    forget();
     loops = 0;
     for (size_t page = 1; page <= steps.size(); ++page) {
       ComputeVisibleRegions(steps, page, nullptr);
@@ -134,6 +141,13 @@ int main(int argc, char** argv) {
     }
   });
   std::printf("case=visible seconds=%.4f regions=%zu\n", visible, loops);
+  const double last = Seconds([&] {
+    forget();
+    ComputeVisibleRegions(steps, steps.size(), nullptr);
+  });
+  loops = 0;
+  for (const auto& s : steps) loops += s->visible_loops.size();
+  std::printf("case=visible_last seconds=%.4f regions=%zu\n", last, loops);
   if (digest) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };

@@ -101,6 +101,7 @@ void ProcessStep::ClearWorkingLists() {
   regions.clear();
   openings.clear();
   visible_loops.clear();
+  visible_memo = {};
 }
 
 void CProcessDefinition::Recount() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geometry/bool_outline.h"
@@ -58,6 +59,17 @@ struct ProcessStep {
   std::vector<BuiltObject> regions;              // what the step laid down, removed or implanted
   std::vector<double> openings;                  // um, sorted, start/end pairs
   std::vector<std::vector<Point>> visible_loops; // closed loops of `regions` still visible at a page
+  // What the visible-region computation last found for this step (see ComputeVisibleRegions): the
+  // regions as it last saw them, numbered anew whenever they changed, and the visible part it found with
+  // the steps (and their numbers) that hid it.
+  struct VisibleMemo {
+    std::vector<BuiltObject> regions_seen;
+    uint64_t generation = 0;  // 0: not seen yet
+    std::vector<std::pair<size_t, uint64_t>> hidden_by;
+    std::vector<BuiltObject> visible;
+    bool has_visible = false;
+  };
+  VisibleMemo visible_memo;
 
   void ClearWorkingLists();
 };

@@ -1,6 +1,7 @@
 #include "editor/verification/xsection/process_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -107,6 +108,17 @@ std::vector<BuiltObject> AndWith(const std::vector<BuiltObject>& list, const Bui
   if (!op.AndLists(a.List(), b.List(), edges)) return {};
   return Build(edges);
 }
+
+// Whether two lists hand the boolean engine the same outlines (kind, box and points of each, in order).
+bool SameOutlines(const std::vector<BuiltObject>& a, const std::vector<BuiltObject>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].kind != b[i].kind || !(a[i].box == b[i].box) || a[i].points != b[i].points) return false;
+  return true;
+}
+
+// Numbers the region lists ComputeVisibleRegions sees, across every step list, never twice.
+std::atomic<uint64_t> g_region_generation{0};
 
 void Append(std::vector<BuiltObject>& to, std::vector<BuiltObject> from) {
   for (BuiltObject& o : from) to.push_back(std::move(o));
@@ -499,21 +511,39 @@ void Release(ProcessStepList& steps, size_t index) {
 void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
                            const std::function<bool(size_t)>& wanted) {
   count = std::min(count, steps.size());
+  // Each step's regions as this computation sees them, numbered anew when they are not what it saw
+  // last time: a step's visible part found before is taken again only when its own regions and those of
+  // every step hiding it, in the same order, are exactly what that computation subtracted.
+  for (size_t k = 0; k < count; ++k) {
+    ProcessStep& s = *steps[k];
+    ProcessStep::VisibleMemo& memo = s.visible_memo;
+    if (memo.generation != 0 && SameOutlines(memo.regions_seen, s.regions)) continue;
+    memo = {};
+    memo.regions_seen = s.regions;
+    memo.generation = ++g_region_generation;
+  }
   // Walking back, each drawn step is hidden by the occluding material of the steps above it: as that
   // set only grows, step k's part of it is a prefix of the whole list. The subtractions are independent
   // of each other and run side by side, each with exactly the outlines it would get in turn.
   std::vector<BuiltObject> occluding;
+  std::vector<std::pair<size_t, uint64_t>> occluders;  // the steps whose regions `occluding` holds, in turn
   struct Drawn {
     size_t step;
     size_t hidden_by;  // the prefix of `occluding` above the step
+    size_t steps_above;  // ... and of `occluders`
   };
   std::vector<Drawn> drawn;
+  const auto occlude = [&](size_t k) {
+    const ProcessStep& s = *steps[k];
+    occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+    occluders.emplace_back(k, s.visible_memo.generation);
+  };
   for (size_t k = count; k-- > 0;) {
     ProcessStep& s = *steps[k];
     s.visible_loops.clear();
     const int32_t operation = k == 0 ? kProcessDeposit : s.operation;
     if (operation == kProcessEtch) {
-      occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+      occlude(k);
       continue;
     }
     if (operation == kProcessRelease) continue;
@@ -521,29 +551,45 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
     for (size_t j = k + 1; j < count; ++j)
       released = released || (steps[j]->operation == kProcessRelease && platform::EqualsNoCase(steps[j]->layer, s.layer));
     if (released) {
-      occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+      occlude(k);
       continue;
     }
-    if (!wanted || wanted(k)) drawn.push_back({k, occluding.size()});
-    if (operation == kProcessImplant) occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+    if (!wanted || wanted(k)) drawn.push_back({k, occluding.size(), occluders.size()});
+    if (operation == kProcessImplant) occlude(k);
   }
-  std::vector<std::vector<BuiltObject>> visible(drawn.size());
+  const auto reusable = [&](const Drawn& d) {
+    const ProcessStep::VisibleMemo& memo = steps[d.step]->visible_memo;
+    return memo.has_visible && memo.hidden_by.size() == d.steps_above &&
+           std::equal(memo.hidden_by.begin(), memo.hidden_by.end(), occluders.begin());
+  };
+  std::vector<size_t> to_compute;
   size_t work = 0;
-  for (const Drawn& d : drawn) work += d.hidden_by;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    if (drawn[i].hidden_by != 0 && !reusable(drawn[i])) {
+      to_compute.push_back(i);
+      work += drawn[i].hidden_by;
+    }
+  std::vector<std::vector<BuiltObject>> computed(to_compute.size());
   // The deepest steps are hidden by the most: they go first. A small section is not worth the threads.
   platform::ParallelFor(
-      drawn.size(),
+      to_compute.size(),
       [&](size_t i) {
-        const Drawn& d = drawn[drawn.size() - 1 - i];
-        const std::vector<BuiltObject>& regions = steps[d.step]->regions;
-        visible[drawn.size() - 1 - i] =
-            d.hidden_by == 0 ? regions : Minus(regions, occluding.data(), d.hidden_by);
+        const size_t n = to_compute.size() - 1 - i;
+        const Drawn& d = drawn[to_compute[n]];
+        computed[n] = Minus(steps[d.step]->regions, occluding.data(), d.hidden_by);
       },
       work < 2000 ? 1 : 0);
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    ProcessStep& s = *steps[drawn[i].step];
-    const bool whole = drawn[i].hidden_by == 0;
-    for (const BuiltObject& r : visible[i]) {
+  for (size_t n = 0; n < to_compute.size(); ++n) {
+    const Drawn& d = drawn[to_compute[n]];
+    ProcessStep::VisibleMemo& memo = steps[d.step]->visible_memo;
+    memo.visible = std::move(computed[n]);
+    memo.hidden_by.assign(occluders.begin(), occluders.begin() + std::ptrdiff_t(d.steps_above));
+    memo.has_visible = true;
+  }
+  for (const Drawn& d : drawn) {
+    ProcessStep& s = *steps[d.step];
+    const bool whole = d.hidden_by == 0;
+    for (const BuiltObject& r : whole ? s.regions : s.visible_memo.visible) {
       std::vector<Point> loop;
       if (r.kind == kOutlineRectangle) {
         const Rect& b = r.box;

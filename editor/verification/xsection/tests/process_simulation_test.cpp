@@ -245,6 +245,68 @@ TEST_F(SimulationTest, SimulateGivesWhatTheOperationsGiveOneAfterTheOther) {
   }
 }
 
+// A page reuses what an earlier page found for a step only when the same material, unchanged, hides
+// it: whatever the order of the pages and whatever changed in between, every page equals the page
+// computed from nothing.
+TEST_F(SimulationTest, PagesEqualPagesComputedFromNothingWhateverCameBefore) {
+  Add("substrate", kProcessDeposit, "/", 2);
+  Add("oxidation", kProcessDeposit, "/", 0.1f);
+  Add("poly", kProcessEtch, "Notpoly", 0.15f, 60);
+  Add("diff", kProcessImplant, "diff", 0.2f);
+  Add("poly", kProcessDeposit, "/", 0.2f);
+  Add("poly", kProcessEtch, "poly|Notdiff", 0.1f, 90, 0.02f);
+  Add("oxidation", kProcessRelease, "/", 0);
+  Add("CVD", kProcessDeposit, "/", 0.1f);
+  Add("diff", kProcessImplant, "Notpoly", 0.25f);
+  Add("metal1", kProcessDeposit, "/", 0.1f);
+  for (int i = 0; i < 40; ++i) {
+    Shape("poly", i * 250, i * 250 + 120);
+    if (i % 3 == 0) Shape("diff", i * 250 + 60, i * 250 + 300);
+  }
+  Run();
+  using Page = std::vector<std::vector<std::vector<Point>>>;
+  const auto page = [&](size_t count, bool from_nothing) {
+    if (from_nothing)
+      for (auto& s : steps_) s->visible_memo = {};
+    Rect extent = kEmptyBox;
+    ComputeVisibleRegions(steps_, count, &extent);
+    Page loops;
+    for (auto& s : steps_) loops.push_back(s->visible_loops);
+    loops.push_back({{{extent.left, extent.bottom}, {extent.right, extent.top}}});
+    return loops;
+  };
+  // Moves a step's first polygon region a unit to the right (the list keeps its size).
+  const auto nudge = [&](size_t step) {
+    for (BuiltObject& o : steps_[step]->regions)
+      if (o.kind == kOutlinePolygon) {
+        for (Point& q : o.points) ++q.x;
+        ++o.box.left, ++o.box.right;
+        return;
+      }
+    FAIL() << "step " << step << " has no polygon to move";
+  };
+  const struct {
+    const char* what;
+    std::vector<size_t> pages;  // shown in turn; the last is compared
+    int nudged;                 // a step changed before the last page, or -1
+  } cases[] = {
+      {"in order", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, -1},
+      {"again", {10, 10}, -1},
+      {"back and forth", {10, 4, 8, 5, 10, 9}, -1},
+      {"after a deposit on top", {9, 10}, -1},
+      {"past the release", {6, 7}, -1},
+      {"an occluding etch changed", {10, 10}, 2},
+      {"a drawn implant changed", {9, 10}, 3},
+  };
+  for (const auto& c : cases) {
+    Run();
+    for (size_t i = 0; i + 1 < c.pages.size(); ++i) page(c.pages[i], false);
+    if (c.nudged >= 0) nudge(size_t(c.nudged));
+    const Page shown = page(c.pages.back(), false);
+    EXPECT_EQ(shown, page(c.pages.back(), true)) << c.what;
+  }
+}
+
 TEST(ShadowTest, OverhangsFromEitherSideAreHidden) {
   // A mushroom: ground at 100, stem 4..6 up to 50, cap 2..8 from 50 up to 40.
   const std::vector<Point> mushroom{{0, 100}, {4, 100}, {4, 50}, {2, 50}, {2, 40}, {8, 40},
