@@ -94,6 +94,20 @@ std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const BuiltObj
   return Build(edges);
 }
 
+// p less the first `count` of the outline views `q` (the objects they view stay where they are).
+std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vector<BoolOutline>& q, size_t count) {
+  if (p.empty()) return {};
+  if (count == 0) return p;
+  Views a;
+  a.Add(p);
+  BoolOutlineList b;
+  for (size_t i = 0; i < count; ++i) b.push_back(&q[i]);
+  BooleanOperator op;
+  BoolEdgeList edges;
+  if (!op.Subtract(a.List(), b, edges)) return {};
+  return Build(edges);
+}
+
 std::vector<BuiltObject> Minus(const std::vector<BuiltObject>& p, const std::vector<BuiltObject>& q) {
   return Minus(p, q.data(), q.size());
 }
@@ -331,14 +345,14 @@ std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessSt
   rest.clear();
   std::vector<BuiltObject> regions = Merged(std::move(removed));
   const std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
-  std::vector<BuiltObject> blocking;
+  std::vector<BoolOutline> blocking;  // views of the films' own regions
   for (size_t k = 1; k < index && k < steps.size(); ++k) {
     const ProcessStep& s = *steps[k];
     if (!BlocksImplant(s, terms)) continue;
     if (ready) ready(k);
-    blocking.insert(blocking.end(), s.regions.begin(), s.regions.end());
+    for (const BuiltObject& o : s.regions) blocking.push_back(View(o));
   }
-  if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking);
+  if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking, blocking.size());
   return regions;
 }
 
@@ -525,7 +539,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
   // Walking back, each drawn step is hidden by the occluding material of the steps above it: as that
   // set only grows, step k's part of it is a prefix of the whole list. The subtractions are independent
   // of each other and run side by side, each with exactly the outlines it would get in turn.
-  std::vector<BuiltObject> occluding;
+  std::vector<BoolOutline> occluding;  // views of the steps' own regions
   std::vector<std::pair<size_t, uint64_t>> occluders;  // the steps whose regions `occluding` holds, in turn
   struct Drawn {
     size_t step;
@@ -535,7 +549,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
   std::vector<Drawn> drawn;
   const auto occlude = [&](size_t k) {
     const ProcessStep& s = *steps[k];
-    occluding.insert(occluding.end(), s.regions.begin(), s.regions.end());
+    for (const BuiltObject& o : s.regions) occluding.push_back(View(o));
     occluders.emplace_back(k, s.visible_memo.generation);
   };
   for (size_t k = count; k-- > 0;) {
@@ -576,7 +590,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
       [&](size_t i) {
         const size_t n = to_compute.size() - 1 - i;
         const Drawn& d = drawn[to_compute[n]];
-        computed[n] = Minus(steps[d.step]->regions, occluding.data(), d.hidden_by);
+        computed[n] = Minus(steps[d.step]->regions, occluding, d.hidden_by);
       },
       work < 2000 ? 1 : 0);
   for (size_t n = 0; n < to_compute.size(); ++n) {
