@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/base/file_io.h"
 #include "platform/base/files.h"
@@ -14,6 +15,78 @@ namespace platform {
 
 namespace {
 size_t RoundUp(size_t bytes) { return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes; }
+
+// Large arrays and pool blocks given back are kept, up to kKeptBytes in all, and handed out again:
+// the next operation then fills memory whose pages are already there instead of waiting for the system
+// to clear fresh ones (a quarter of a boolean operation on 10^5 shapes). Kept pages are marked free to
+// the system, which takes them back only when it runs short. Their contents are unspecified, as any
+// array of AllocateLargeArray's or pool block's are.
+constexpr size_t kKeptBytes = size_t(256) << 20;
+
+class CKeptBlocks {
+ public:
+  // A kept range of at least `bytes` (whole pieces), split when larger; null when none is kept.
+  void* Take(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t best = ranges_.size();
+    // The smallest that fits, the newest of those (its pages are the likeliest still in place).
+    for (size_t i = 0; i < ranges_.size(); ++i)
+      if (ranges_[i].bytes >= bytes && (best == ranges_.size() || ranges_[i].bytes <= ranges_[best].bytes)) best = i;
+    if (best == ranges_.size()) return nullptr;
+    Range& r = ranges_[best];
+    char* block = r.start;
+    r.start += bytes;
+    r.bytes -= bytes;
+    total_ -= bytes;
+    if (r.bytes == 0) ranges_.erase(ranges_.begin() + std::ptrdiff_t(best));
+    return block;
+  }
+  // Keeps a block of whole pieces, giving the oldest kept ones back to the system to stay in bounds.
+  void Give(void* block, size_t bytes) {
+    if (bytes > kKeptBytes) {
+      munmap(block, bytes);
+      return;
+    }
+#ifdef MADV_FREE
+    madvise(block, bytes, MADV_FREE);
+#endif
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t drop = 0;
+    while (total_ + bytes > kKeptBytes) {
+      munmap(ranges_[drop].start, ranges_[drop].bytes);
+      total_ -= ranges_[drop].bytes;
+      ++drop;
+    }
+    ranges_.erase(ranges_.begin(), ranges_.begin() + std::ptrdiff_t(drop));
+    ranges_.push_back({static_cast<char*>(block), bytes});
+    total_ += bytes;
+  }
+
+ private:
+  struct Range {
+    char* start;
+    size_t bytes;
+  };
+  std::mutex mutex_;
+  std::vector<Range> ranges_;  // oldest first
+  size_t total_ = 0;
+};
+
+CKeptBlocks& Kept() {
+  static CKeptBlocks* kept = new CKeptBlocks();  // never destroyed: threads may give blocks back at exit
+  return *kept;
+}
+
+void* TakeReusable(size_t bytes) {
+  if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
+  if (void* block = Kept().Take(RoundUp(bytes))) return block;
+  return MapLargeBlock(bytes);
+}
+
+void GiveReusable(void* block, size_t bytes) {
+  if (block && bytes) Kept().Give(block, RoundUp(bytes));
+}
+
 }  // namespace
 
 size_t SystemPageBytes() {
@@ -65,12 +138,12 @@ void DiscardPages(void* data, size_t bytes) {
 }
 
 void* AllocateLargeArray(size_t bytes) {
-  if (bytes >= kLargeArrayBytes) return MapLargeBlock(bytes);
+  if (bytes >= kLargeArrayBytes) return TakeReusable(bytes);
   return std::malloc(bytes ? bytes : 1);
 }
 
 void FreeLargeArray(void* data, size_t bytes) {
-  if (bytes >= kLargeArrayBytes) return UnmapLargeBlock(data, bytes);
+  if (bytes >= kLargeArrayBytes) return GiveReusable(data, bytes);
   std::free(data);
 }
 
@@ -82,7 +155,7 @@ void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {
   if (n > SIZE_MAX / item_bytes) return nullptr;
   const size_t bytes = n * item_bytes;
   const bool large = n == most;
-  void* data = large ? MapLargeBlock(bytes) : std::malloc(bytes);
+  void* data = large ? TakeReusable(bytes) : std::malloc(bytes);
   if (!data) return nullptr;
   blocks_.push_back({data, n, large ? bytes : 0});
   *count = n;
@@ -92,7 +165,7 @@ void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {
 void CPoolBlocks::Release() {
   for (const Block& b : blocks_) {
     if (b.mapped_bytes) {
-      UnmapLargeBlock(b.data, b.mapped_bytes);
+      GiveReusable(b.data, b.mapped_bytes);
     } else {
       std::free(b.data);
     }

@@ -31,8 +31,10 @@ size_t SystemPageBytes();
 // Arrays from this size on come from large blocks, smaller ones from the heap (a small array would
 // take a whole 2 MiB piece).
 inline constexpr size_t kLargeArrayBytes = 2 * kLargePageBytes;
-// Memory for one array of `bytes` (a large block or the heap by its size). Null when the memory is not
-// there. FreeLargeArray takes it back given the same size.
+// Memory for one array of `bytes` (a large block or the heap by its size), its contents unspecified.
+// Null when the memory is not there. FreeLargeArray takes it back given the same size; large blocks
+// given back are kept, up to a bound, for the next arrays and pool blocks, so that a run of operations
+// fills pages that are already there (the system may take kept pages back when it runs short).
 void* AllocateLargeArray(size_t bytes);
 void FreeLargeArray(void* data, size_t bytes);
 

@@ -25,6 +25,33 @@ TEST(LargeArrays, SizesAroundTheBlockThreshold) {
   }
 }
 
+TEST(LargeArrays, GivenBackBlocksServeTheNextArraysAndPoolBlocks) {
+  // A large array given back is handed out again instead of fresh memory: whole for an array of its
+  // size, cut for a smaller one, each piece usable to its end and apart from the pool block taken
+  // meanwhile. (Sizes beyond those of the other tests, whose arrays may be kept as well.)
+  const size_t big = 12 * kLargePageBytes, part = 9 * kLargePageBytes;
+  char* p = static_cast<char*>(AllocateLargeArray(big));
+  ASSERT_NE(p, nullptr);
+  std::memset(p, 1, big);
+  FreeLargeArray(p, big);
+  char* again = static_cast<char*>(AllocateLargeArray(big));
+  EXPECT_EQ(again, p);
+  FreeLargeArray(again, big);
+  char* cut = static_cast<char*>(AllocateLargeArray(part));
+  EXPECT_EQ(cut, p);
+  CPoolBlocks blocks(kLargePageBytes / 64);
+  size_t n = 0;
+  char* block = static_cast<char*>(blocks.Add(64, &n));
+  ASSERT_TRUE(cut && block);
+  ASSERT_EQ(n * 64, kLargePageBytes);
+  EXPECT_TRUE(block >= cut + part || block + kLargePageBytes <= cut);
+  std::memset(cut, 2, part);
+  std::memset(block, 3, kLargePageBytes);
+  EXPECT_EQ(cut[part - 1], 2);
+  EXPECT_EQ(block[kLargePageBytes - 1], 3);
+  FreeLargeArray(cut, part);
+}
+
 TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   LargeVector<uint32_t> v;
   const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
