@@ -36,6 +36,15 @@ T* TakePooled(platform::CPoolBlocks& blocks, T*& free_list, T* T::*link) {
   return taken;
 }
 
+// Pools up to this size stay with their engine between runs; larger ones are given back after a run.
+constexpr size_t kKeptPoolBytes = size_t(32) << 20;
+
+size_t PoolBytes(const platform::CPoolBlocks& blocks, size_t item_bytes) {
+  size_t bytes = 0;
+  for (size_t b = 0; b < blocks.Count(); ++b) bytes += blocks.Items(b) * item_bytes;
+  return bytes;
+}
+
 bool EndsAtOrBefore(const SweepEdge* e, double x) { return e->x2 <= x; }
 
 // The piece's own vertex at column x, when it starts or ends there.
@@ -630,6 +639,18 @@ void BooleanEngine::Run() {
   root_ = top_ = nullptr;
   while (!heap_.Empty()) FreeRecord(heap_.Pop());
   ends_.clear();
+  // Every record is free now. A run that needed a very large pool (one region of hundreds of thousands
+  // of pieces) gives its blocks back: the memory then serves the next engine's pool and arrays (the
+  // builder that follows, above all) while its pages are still there, instead of lying idle here.
+  if (PoolBytes(recordBlocks_, sizeof(SweepEdge)) > kKeptPoolBytes) {
+    FreeRecordNames();
+    recordBlocks_.Release();
+    recordFree_ = nullptr;
+  }
+  if (PoolBytes(nodeBlocks_, sizeof(SweepNode)) > kKeptPoolBytes) {
+    nodeBlocks_.Release();
+    nodeFree_ = nullptr;
+  }
 }
 
 bool BooleanEngine::SecondOperandFirst(const BoolEdge& a, const BoolEdge& b) const {

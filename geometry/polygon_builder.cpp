@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "geometry/exact_math.h"
+#include "platform/base/large_memory.h"
 
 namespace {
 
@@ -167,7 +168,10 @@ class PolygonBuilder::CutIndex {
 
   void Build(SweepEdge* root, const std::vector<double>& queryXs) {
     entries_.clear();
-    xs_ = queryXs;
+    entries_.reserve(static_cast<size_t>(root->loopSize));
+    xs_.clear();
+    xs_.reserve(queryXs.size() + 2 * static_cast<size_t>(root->loopSize));
+    xs_.insert(xs_.end(), queryXs.begin(), queryXs.end());
     int seq = 0;
     SweepEdge* m = root;
     do {
@@ -404,12 +408,20 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
   }
 }
 
+namespace {
+constexpr size_t kHandedOverVertices = 4096;
+}  // namespace
+
 void PolygonBuilder::ClosePolygon(SweepEdge* root) {
   JoinHoles(root);
   // The vertices go to a scratch list first: most regions are rectangles, which need none, and a
   // polygon's list is then allocated once at its size.
   std::vector<Point>& v = vertices_;
   v.clear();
+  // Each piece gives at most its two ends, and the cuts joining the holes are pieces of their own.
+  v.reserve(2 * (static_cast<size_t>(root->loopSize) + holes_.size()) + 1);
+  if (v.capacity() * sizeof(Point) >= platform::kLargeArrayBytes)
+    platform::AdviseHugePages(v.data(), v.capacity() * sizeof(Point));
   Rect box = kEmptyBox;
   bool havePrevious = false;
   double px = 0, py = 0;
@@ -441,7 +453,13 @@ void PolygonBuilder::ClosePolygon(SweepEdge* root) {
     obj.kind = kOutlineRectangle;
   } else {
     obj.kind = kOutlinePolygon;
-    obj.points.assign(v.begin(), v.end());
+    // A long list is handed over rather than copied (the scratch list then grows afresh).
+    if (v.size() >= kHandedOverVertices) {
+      obj.points = std::move(v);
+      v.clear();
+    } else {
+      obj.points.assign(v.begin(), v.end());
+    }
   }
 }
 

@@ -55,14 +55,15 @@ bool Collinear(const Point& a, const Point& b, const Point& c) {
   return std::fabs(s1 - s2) < 5e-9;
 }
 
-// The back-tracking check on the end of the work list.
-void TrimTail(std::vector<Point>& w) {
+// The back-tracking check on the end of the work list w[0, *k).
+void TrimTail(Point* w, size_t* k) {
   for (;;) {
-    size_t n = w.size();
+    const size_t n = *k;
     if (n >= 2 && w[n - 1] == w[n - 2]) {
-      w.pop_back();
+      --*k;
     } else if (n >= 3 && Collinear(w[n - 3], w[n - 2], w[n - 1])) {
-      w.erase(w.end() - 2);
+      w[n - 2] = w[n - 1];
+      --*k;
     } else {
       return;
     }
@@ -468,28 +469,43 @@ int CBoundary::RemoveRedundantVertices() {
     }
     if (clean) return 0;
   }
-  std::vector<Point> w;
-  w.reserve(static_cast<size_t>(n) + 1);
+  // The work list only ever loses points and never passes the one being read, so a closed ring is
+  // worked over in place (a ring of 10^5 points needs no second array); an open one gets one more
+  // point of room, for its first point appended at the end.
+  std::vector<Point> spare;
+  Point* w = vertices_;
+  if (!closed) {
+    spare.resize(static_cast<size_t>(n) + 1);
+    w = spare.data();
+  }
+  size_t k = 0;
   for (int i = 0; i < m; ++i) {
-    w.push_back(vertices_[i]);
-    TrimTail(w);
+    w[k++] = vertices_[i];
+    TrimTail(w, &k);
   }
-  if (m >= 3 && !w.empty()) {
-    const Point first = w.front();
-    w.push_back(first);
-    TrimTail(w);
-    if (w.size() > 1 && w.back() == first) w.pop_back();
-    if (w.size() >= 3 && Collinear(w.back(), w[0], w[1])) w.erase(w.begin());
+  if (m >= 3 && k > 0) {
+    const Point first = w[0];
+    w[k++] = first;
+    TrimTail(w, &k);
+    if (k > 1 && w[k - 1] == first) --k;
+    if (k >= 3 && Collinear(w[k - 1], w[0], w[1])) {
+      std::copy(w + 1, w + k, w);
+      --k;
+    }
   }
-  if (closed && !w.empty() && !(w.back() == w.front())) w.push_back(w.front());
-  if (static_cast<int>(w.size()) == n) {
-    std::copy(w.begin(), w.end(), vertices_);  // same count: the points may still have moved
+  if (closed && k > 0 && !(w[k - 1] == w[0])) w[k++] = w[0];
+  if (static_cast<int>(k) == n) {
+    if (w != vertices_) std::copy(w, w + k, vertices_);  // same count: the points may still have moved
     return 0;
   }
-  Point* v = new (std::nothrow) Point[w.size() ? w.size() : 1];
+  if (w == vertices_) {
+    AdoptVertices(vertices_, static_cast<int>(k));
+    return 1;
+  }
+  Point* v = new (std::nothrow) Point[k ? k : 1];
   if (!v) return 0;
-  std::copy(w.begin(), w.end(), v);
-  AdoptVertices(v, static_cast<int>(w.size()));
+  std::copy(w, w + k, v);
+  AdoptVertices(v, static_cast<int>(k));
   return 1;
 }
 

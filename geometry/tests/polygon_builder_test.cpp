@@ -339,3 +339,41 @@ TEST(PolygonBuilderTest, TinyRandomPathsBuildValidObjects) {
 }
 
 }  // namespace
+
+TEST(PolygonBuilderTest, ReusedEnginesRebuildAFrameOfManyHolesAlike) {
+  // A frame with 50,000 holes is one polygon of over 250,000 vertices: its vertex list is handed over
+  // rather than copied, and both engines' pools grow so large that they are given back after the run.
+  // The same two engines then build a plain box, and the frame again, exactly as the first time.
+  std::vector<BoolOutline> holes;
+  for (int i = 0; i < 250; ++i)
+    for (int j = 0; j < 200; ++j) holes.push_back(Box(10 + 20 * i, 10 + 20 * j, 20 + 20 * i, 20 + 20 * j));
+  const BoolOutline frame = Box(0, 0, 5010, 4010), box = Box(0, 0, 7, 9);
+  BoolOutlineList cut;
+  for (const BoolOutline& h : holes) cut.push_back(&h);
+  BooleanOperator op;
+  PolygonBuilder builder;
+  auto build = [&](const BoolOutlineList& minus) {
+    BoolEdgeList edges;
+    if (minus.empty()) {
+      op.OrLists({&box}, {}, edges);
+    } else {
+      op.Subtract({&frame}, minus, edges);
+    }
+    std::vector<BuiltObject> objects;
+    builder.Build(edges, objects, 0, 0);
+    EXPECT_EQ(builder.UnjoinedHoleCount(), 0);
+    return objects;
+  };
+  const std::vector<BuiltObject> first = build(cut);
+  ASSERT_EQ(first.size(), 1u);
+  // Each hole adds its corners and its entry corner again; its cut ends on the corner of the hole below,
+  // or, under the lowest row, on a new point of the frame's side: 5 + 50,000 * 5 + 250.
+  EXPECT_EQ(first[0].points.size(), 250255u);
+  const std::vector<BuiltObject> plain = build({});
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(Vertices(plain[0]), "box(0,0;7,9)");
+  const std::vector<BuiltObject> again = build(cut);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0].points == first[0].points);
+  EXPECT_EQ(ToText(again[0].box), ToText(first[0].box));
+}
