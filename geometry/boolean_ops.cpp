@@ -278,7 +278,8 @@ int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, 
     SetOperation(3);
     SortEdges(first_, 0);
     SortEdges(second_, 0);
-    output.ReserveHint(before + first_.GetSize() + second_.GetSize());
+    // As for a merge: crossings split pieces, and the reserve is only address space until written.
+    output.ReserveHint(before + 2 * (first_.GetSize() + second_.GetSize()));
     RunDefaultPostMode(&first_, &second_, output);
   }
   first_.Reset();
