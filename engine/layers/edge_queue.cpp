@@ -529,6 +529,17 @@ bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
   const size_t n = size_;
   // What stays in order: the buffer as it is.
   auto as_is = [&] { return !out || WriteAll(out, buffer_, n); };
+  // A sorted order written out, or the buffer put into it; the order's block is then given back.
+  auto place = [&](auto* order, void* block, size_t block_bytes) {
+    bool ok = true;
+    if (out) {
+      ok = WriteInOrder(out, buffer_, order, n);
+    } else {
+      PermuteRecords(&buffer_, room_, n, order);
+    }
+    FreeBlock(block, block_bytes);
+    return ok;
+  };
   if (n < 2) return as_is();
   const bool geometric = mode == kSortGeometric || mode == kSortGeometricDir2First;
   if (!geometric) {
@@ -563,14 +574,7 @@ bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
       for (uint64_t k = 1; k <= range; ++k) start[k] += start[k - 1];
       for (size_t i = 0; i < n; ++i) slots[start[uint64_t(int64_t(IntegerKey(mode, buffer_[i])) - lo)]++].index = i;
       FreeBlock(start, count_bytes);
-      bool ok = true;
-      if (out) {
-        ok = WriteInOrder(out, buffer_, slots, n);
-      } else {
-        PermuteRecords(&buffer_, room_, n, slots);
-      }
-      FreeBlock(slots, slot_bytes);
-      return ok;
+      return place(slots, slots, slot_bytes);
     }
   }
   if (geometric) {
@@ -587,16 +591,8 @@ bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
       failed_ = true;
       return false;
     }
-    if (EndSlot* sorted = SortByIntegerEnds(mode, buffer_, n, slots, slots + n)) {
-      bool ok = true;
-      if (out) {
-        ok = WriteInOrder(out, buffer_, sorted, n);
-      } else {
-        PermuteRecords(&buffer_, room_, n, sorted);
-      }
-      FreeBlock(slots, slot_bytes);
-      return ok;
-    }
+    EndSlot* sorted = SortByIntegerEnds(mode, buffer_, n, slots, slots + n);
+    if (sorted) return place(sorted, slots, slot_bytes);
     FreeBlock(slots, slot_bytes);
   }
   // Sort keys holding the first two keys inline (the index breaking full ties so that equal records
@@ -626,14 +622,7 @@ bool CEdgeBufDiskQ::SortBuffer(std::FILE* out) {
     }
     return p.index < q.index;
   });
-  bool ok = true;
-  if (out) {
-    ok = WriteInOrder(out, buffer_, keys, n);
-  } else {
-    PermuteRecords(&buffer_, room_, n, keys);
-  }
-  FreeBlock(keys, key_bytes);
-  return ok;
+  return place(keys, keys, key_bytes);
 }
 
 
