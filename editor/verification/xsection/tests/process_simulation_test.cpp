@@ -73,6 +73,20 @@ class SimulationTest : public ::testing::Test {
     Simulate(steps_, MakeSectionPlane(steps_, total, line, 0, 10000), line, shapes_, kTech);
   }
   const ProcessStep& At(size_t i) const { return *steps_[i]; }
+  // The first steps of a gate process (deposits, an angled etch, an implant, an etch with undercut)
+  // over forty poly lines with diffusion under every third: the start of the mixed definitions.
+  void AddGateSteps() {
+    Add("substrate", kProcessDeposit, "/", 2);
+    Add("oxidation", kProcessDeposit, "/", 0.1f);
+    Add("poly", kProcessEtch, "Notpoly", 0.15f, 60);
+    Add("diff", kProcessImplant, "diff", 0.2f);
+    Add("poly", kProcessDeposit, "/", 0.2f);
+    Add("poly", kProcessEtch, "poly|Notdiff", 0.1f, 90, 0.02f);
+    for (int i = 0; i < 40; ++i) {
+      Shape("poly", i * 250, i * 250 + 120);
+      if (i % 3 == 0) Shape("diff", i * 250 + 60, i * 250 + 300);
+    }
+  }
 
   ProcessStepList steps_;
   std::vector<CutShape> shapes_;
@@ -198,21 +212,12 @@ TEST_F(SimulationTest, ReleaseLeavesTheFilmOverTheCavity) {
 // Simulate finishes regions beside the next steps: every step must come out as the operations run one
 // after the other give it, whatever the order the threads end in.
 TEST_F(SimulationTest, SimulateGivesWhatTheOperationsGiveOneAfterTheOther) {
-  Add("substrate", kProcessDeposit, "/", 2);
-  Add("oxidation", kProcessDeposit, "/", 0.1f);
-  Add("poly", kProcessEtch, "Notpoly", 0.15f, 60);
-  Add("diff", kProcessImplant, "diff", 0.2f);
-  Add("poly", kProcessDeposit, "/", 0.2f);
-  Add("poly", kProcessEtch, "poly|Notdiff", 0.1f, 90, 0.02f);
+  AddGateSteps();
   Add("diff", kProcessImplant, "Notpoly", 0.3f);
   Add("oxidation", kProcessRelease, "/", 0);
   Add("CVD", kProcessDeposit, "/", 0.1f);
   Add("metal1", kProcessEtch, "diff", 0.2f, 45);
   Add("diff", kProcessImplant, "poly", 0.25f);
-  for (int i = 0; i < 40; ++i) {
-    Shape("poly", i * 250, i * 250 + 120);
-    if (i % 3 == 0) Shape("diff", i * 250 + 60, i * 250 + 300);
-  }
   for (int round = 0; round < 3; ++round) {
     Run();
     ProcessStepList alone;
@@ -249,20 +254,11 @@ TEST_F(SimulationTest, SimulateGivesWhatTheOperationsGiveOneAfterTheOther) {
 // it: whatever the order of the pages and whatever changed in between, every page equals the page
 // computed from nothing.
 TEST_F(SimulationTest, PagesEqualPagesComputedFromNothingWhateverCameBefore) {
-  Add("substrate", kProcessDeposit, "/", 2);
-  Add("oxidation", kProcessDeposit, "/", 0.1f);
-  Add("poly", kProcessEtch, "Notpoly", 0.15f, 60);
-  Add("diff", kProcessImplant, "diff", 0.2f);
-  Add("poly", kProcessDeposit, "/", 0.2f);
-  Add("poly", kProcessEtch, "poly|Notdiff", 0.1f, 90, 0.02f);
+  AddGateSteps();
   Add("oxidation", kProcessRelease, "/", 0);
   Add("CVD", kProcessDeposit, "/", 0.1f);
   Add("diff", kProcessImplant, "Notpoly", 0.25f);
   Add("metal1", kProcessDeposit, "/", 0.1f);
-  for (int i = 0; i < 40; ++i) {
-    Shape("poly", i * 250, i * 250 + 120);
-    if (i % 3 == 0) Shape("diff", i * 250 + 60, i * 250 + 300);
-  }
   Run();
   using Page = std::vector<std::vector<std::vector<Point>>>;
   const auto page = [&](size_t count, bool from_nothing) {
