@@ -101,7 +101,7 @@ void Modify(CHeadlessHost& host, CCellDoc* doc, CCell* cell, int n) {
   undone = undone && on(0) == n;
   const double redo = Time([&] { redone = doc->Redo(); });
   redone = redone && on(1) == n;
-  std::printf("case=modify n=%d seconds=%.3f undo_seconds=%.3f redo_seconds=%.3f objects=%d peak_rss_kb=%ld%s\n", n, run,
+  std::printf("case=modify n=%d seconds=%.6f undo_seconds=%.6f redo_seconds=%.6f objects=%d peak_rss_kb=%ld%s\n", n, run,
               undo, redo, cell->CountObjects(), PeakRssKb(), ok && undone && redone ? "" : " FAILED");
   if (!(ok && undone && redone)) std::printf("  (after MLayer %d, Undo %d, Redo %d)\n", ok, undone, redone);
   std::fflush(stdout);
@@ -285,7 +285,7 @@ struct CommandBench {
       doc->Undo();
       undo_seconds = Seconds(t);
     }
-    std::printf("op=%s n=%d seconds=%.3f undo_seconds=%.3f selected=%d peak_rss_kb=%ld%s\n", op, cell->CountObjects(),
+    std::printf("op=%s n=%d seconds=%.6f undo_seconds=%.6f selected=%d peak_rss_kb=%ld%s\n", op, cell->CountObjects(),
                 seconds, undo_seconds, selected, PeakRssKb(), ok ? "" : " FAILED");
     std::fflush(stdout);
   }
