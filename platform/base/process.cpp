@@ -1,7 +1,10 @@
 #include "platform/base/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,18 +21,23 @@
 namespace platform {
 namespace {
 
-// What the child side reports through the close-on-exec pipe: the started process's id (from the
-// intermediate of a detached start) or the errno of a failed step.
-struct Report {
-  int kind;  // 1: pid, 2: exec failed, 3: working folder failed
-  int value;
+// The child is started with clone(CLONE_VM | CLONE_VFORK), as posix_spawn does: it runs on a stack of its
+// own in the caller's memory until it has exec'd, so the start costs the same however large the caller
+// is (a fork copies every page table of the editor first). The caller's thread waits meanwhile; the
+// child reports a failed step here, in the memory both share, before it exits.
+struct ChildStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;  // null: the caller's environment
+  const char* folder;  // null: the caller's
+  int output_fd;
+  int max_fd;
+  char* exec_stack;  // the top of the stack the program's own process starts on (a detached start's second)
+  // Written by the child side.
+  int failed_step;  // 0, or 2: exec (or the intermediate's start) failed, 3: working folder failed
+  int failure;      // its errno
+  int started;      // a detached start: the program's process id
 };
-
-void WriteReport(int fd, int kind, int value) {
-  Report r{kind, value};
-  ssize_t ignored = write(fd, &r, sizeof r);
-  (void)ignored;
-}
 
 // Marks every descriptor above the standard three close-on-exec, so the started program inherits none,
 // whoever opened it (a toolkit, a library) and however. Async-signal-safe.
@@ -38,31 +46,57 @@ void CloseInheritedOnExec(int max_fd) {
   for (int fd = 3; fd < max_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// Runs in the child after fork: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* program, char* const* argv, char* const* envp, const char* folder,
-                            int output_fd, int report_fd, int max_fd) {
-  sigset_t all;
-  sigemptyset(&all);
-  sigprocmask(SIG_SETMASK, &all, nullptr);
+// Runs in the child with every signal blocked: only async-signal-safe calls, nothing that writes the
+// caller's memory but the report. A handler of the caller must never run here (it would run on the
+// caller's data), so every caught signal goes back to its default before the mask is cleared; the
+// program would have them at their defaults after exec anyway. SIGPIPE starts at its default even
+// when the caller ignores it.
+[[noreturn]] void ExecChild(ChildStart* start) {
   struct sigaction dfl;
   memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &dfl, nullptr);
-  if (folder && chdir(folder) != 0) {
-    WriteReport(report_fd, 3, errno);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    if (sig == SIGPIPE || (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN)) sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (start->folder && chdir(start->folder) != 0) {
+    start->failure = errno;
+    start->failed_step = 3;
     _exit(127);
   }
-  if (output_fd >= 0) {
-    dup2(output_fd, 1);
-    dup2(output_fd, 2);
+  if (start->output_fd >= 0) {
+    dup2(start->output_fd, 1);
+    dup2(start->output_fd, 2);
   }
-  CloseInheritedOnExec(max_fd);
-  if (envp)
-    execve(program, argv, envp);
+  CloseInheritedOnExec(start->max_fd);
+  if (start->envp)
+    execve(start->program, start->argv, start->envp);
   else
-    execv(program, argv);
-  WriteReport(report_fd, 2, errno);
+    execv(start->program, start->argv);
+  start->failure = errno;
+  start->failed_step = 2;
   _exit(127);
+}
+
+int ExecMain(void* start) { ExecChild(static_cast<ChildStart*>(start)); }
+
+// A detached start's intermediate: a session of its own, the program started from it, then gone, so the
+// program's parent becomes the system's reaper.
+int DetachMain(void* arg) {
+  auto* start = static_cast<ChildStart*>(arg);
+  setsid();
+  const pid_t program = clone(ExecMain, start->exec_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, start);
+  if (program < 0) {
+    start->failure = errno;
+    start->failed_step = 2;
+    _exit(127);
+  }
+  start->started = int(program);
+  _exit(0);
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -82,8 +116,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const char* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
-  // The child's environment is made before fork: nothing after it may allocate.
+  // The child's environment is made before the start: the child may not allocate.
   std::vector<std::string> env_entries;
   std::vector<char*> envp;
   if (!options.environment.empty()) {
@@ -102,72 +135,48 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     output_fd = open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (output_fd < 0) return Fail(error, FileErrorText("Cannot create", options.output_file, errno));
   }
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    int err = errno;
-    if (output_fd >= 0) close(output_fd);
-    return Fail(error, StrFormat("Cannot start '%s': %s", program.c_str(), strerror(err)));
-  }
-  // The fallback's bound, taken before fork (sysconf is not async-signal-safe).
+  // The fallback's bound, taken before the start (sysconf is not async-signal-safe).
   long open_max = sysconf(_SC_OPEN_MAX);
-  const int max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
-  pid_t child = fork();
-  if (child < 0) {
+  ChildStart start{};
+  start.program = program.c_str();
+  start.argv = argv.data();
+  start.envp = envp.empty() ? nullptr : envp.data();
+  start.folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
+  start.output_fd = output_fd;
+  start.max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
+  // One stack for the child, a second for a detached start's program; touched only as far as used.
+  constexpr size_t kStack = 256 << 10;
+  const size_t stack_bytes = options.detached ? 2 * kStack : kStack;
+  void* stacks = mmap(nullptr, stack_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stacks == MAP_FAILED) {
     int err = errno;
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
     if (output_fd >= 0) close(output_fd);
     return Fail(error, StrFormat("Cannot start '%s': %s", program.c_str(), strerror(err)));
   }
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (options.detached) {
-      setsid();
-      pid_t grandchild = fork();
-      if (grandchild < 0) {
-        WriteReport(pipe_fds[1], 2, errno);
-        _exit(127);
-      }
-      if (grandchild > 0) {
-        WriteReport(pipe_fds[1], 1, static_cast<int>(grandchild));
-        _exit(0);
-      }
-    }
-    ExecChild(program.c_str(), argv.data(), envp.empty() ? nullptr : envp.data(), folder, output_fd, pipe_fds[1],
-              max_fd);
-  }
-  close(pipe_fds[1]);
+  char* const base = static_cast<char*>(stacks);
+  start.exec_stack = base + stack_bytes;
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t child = options.detached
+                          ? clone(DetachMain, base + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start)
+                          : clone(ExecMain, base + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int clone_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  munmap(stacks, stack_bytes);
   if (output_fd >= 0) close(output_fd);
-  if (options.detached) {
+  if (child < 0) return Fail(error, StrFormat("Cannot start '%s': %s", program.c_str(), strerror(clone_errno)));
+  // The child has exec'd or ended by now. The intermediate always ends; a child that failed is reaped
+  // here, as nobody else will.
+  if (options.detached || start.failed_step) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  // Reads until every writer is gone: after a successful exec nothing is written.
-  int started = child;
-  int failure = 0, failed_step = 0;
-  Report r;
-  for (;;) {
-    ssize_t n = read(pipe_fds[0], &r, sizeof r);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != static_cast<ssize_t>(sizeof r)) break;
-    if (r.kind == 1) started = r.value;
-    else {
-      failed_step = r.kind;
-      failure = r.value;
-    }
-  }
-  close(pipe_fds[0]);
-  if (failed_step) {
-    if (!options.detached) {
-      int status;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    if (failed_step == 3) return Fail(error, FileErrorText("Cannot start '" + program + "' in", options.working_folder, failure));
-    return Fail(error, FileErrorText("Cannot start", program, failure));
-  }
-  if (pid) *pid = started;
+  if (start.failed_step == 3)
+    return Fail(error, FileErrorText("Cannot start '" + program + "' in", options.working_folder, start.failure));
+  if (start.failed_step) return Fail(error, FileErrorText("Cannot start", program, start.failure));
+  if (pid) *pid = options.detached ? start.started : int(child);
   return true;
 }
 

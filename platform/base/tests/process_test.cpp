@@ -1,6 +1,7 @@
 #include "platform/base/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -119,4 +120,65 @@ TEST_F(ProcessTest, DetachedStartReturnsAtOnceAndNeedsNoReaping) {
   std::string error;
   EXPECT_FALSE(StartProcess(TempPath("none"), {}, detached, &pid, &error));
   EXPECT_NE(error.find("none"), std::string::npos);
+}
+
+void CountSignal(int) {}
+
+TEST_F(ProcessTest, ProgramsStartWithNoSignalBlockedAndNoneCaught) {
+  // The caller's state: SIGPIPE ignored (as the editor has it), SIGUSR1 blocked, SIGUSR2 ignored, SIGTERM
+  // caught. The program gets SIGPIPE and SIGTERM at their defaults, nothing blocked, SIGUSR2 still ignored.
+  struct sigaction ignore {}, catcher {}, old_pipe {}, old_usr2 {}, old_term {};
+  ignore.sa_handler = SIG_IGN;
+  catcher.sa_handler = CountSignal;
+  sigaction(SIGPIPE, &ignore, &old_pipe);
+  sigaction(SIGUSR2, &ignore, &old_usr2);
+  sigaction(SIGTERM, &catcher, &old_term);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+  StartOptions detached;
+  detached.detached = true;
+  const bool attached_ran = RunProcess(BASE_TEST_HELPER, {"signals", TempPath("attached")}) == 0;
+  const bool detached_started = StartProcess(BASE_TEST_HELPER, {"signals", TempPath("detached")}, detached, nullptr);
+  // The caller's own state is as it was.
+  sigset_t mask_after;
+  pthread_sigmask(SIG_SETMASK, &old_mask, &mask_after);
+  struct sigaction term_after {};
+  sigaction(SIGTERM, &old_term, &term_after);
+  sigaction(SIGUSR2, &old_usr2, nullptr);
+  sigaction(SIGPIPE, &old_pipe, nullptr);
+  EXPECT_TRUE(sigismember(&mask_after, SIGUSR1));
+  EXPECT_FALSE(sigismember(&mask_after, SIGUSR2));
+  EXPECT_EQ(term_after.sa_handler, &CountSignal);
+  ASSERT_TRUE(attached_ran);
+  EXPECT_EQ(ReadFileBytes(TempPath("attached")), "d d i d ");
+  ASSERT_TRUE(detached_started);
+  for (int i = 0; i < 500 && ReadFileBytes(TempPath("detached")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFileBytes(TempPath("detached")), "d d i d ");
+}
+
+TEST_F(ProcessTest, StartsFromManyThreadsAtOnceEachRunTheirOwnProgram) {
+  // The start shares the caller's memory until the program runs: starts made side by side must not mix
+  // their argument vectors, environments or reports.
+  std::vector<std::thread> threads;
+  std::vector<int> status(8, -1);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      StartOptions options;
+      options.environment = {{"SUITE_PROCESS_THREAD", std::to_string(t)}};
+      options.output_file = TempPath("thread" + std::to_string(t));
+      int failures = 0;
+      for (int i = 0; i < 10; ++i) {
+        failures += RunProcess("/bin/sh", {"-c", "echo $SUITE_PROCESS_THREAD"}, options) != 0;
+        failures += StartProcess(TempPath("missing" + std::to_string(t)), {}, {}, nullptr);
+      }
+      status[t] = failures;
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(status[t], 0) << t;
+    EXPECT_EQ(ReadFileBytes(TempPath("thread" + std::to_string(t))), std::to_string(t) + "\n");
+  }
 }

@@ -1,5 +1,6 @@
 // A child program for the platform tests: holds locks, writes profile values, reports what it was given.
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +51,19 @@ int main(int argc, char** argv) {
     }
     closedir(dir);
     return WriteText(argv[2], StrFormat("%d", count)) ? 0 : 1;
+  }
+  if (command == "signals" && argc == 3) {
+    // Per signal of the list: "d" default, "i" ignored, "h" caught, then "b" when blocked.
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    std::string text;
+    for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGTERM}) {
+      struct sigaction now {};
+      sigaction(sig, nullptr, &now);
+      text += now.sa_handler == SIG_DFL ? "d" : now.sa_handler == SIG_IGN ? "i" : "h";
+      text += sigismember(&blocked, sig) ? "b " : " ";
+    }
+    return WriteText(argv[2], text) ? 0 : 1;
   }
   if (command == "echo" && argc == 3) {
     std::printf("%s\n", argv[2]);
