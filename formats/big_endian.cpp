@@ -81,6 +81,13 @@ bool CMemorySink::Patch(uint64_t offset, const void* data, size_t size) {
 }
 
 void CBigEndianOutput::Put(const void* data, size_t size) {
+  if (size >= kBlock) {
+    // A whole block or more that the caller encoded goes to the sink as it is, without a copy.
+    if (!Flush()) return;
+    if (!sink_->Write(data, size)) failed_ = true;
+    flushed_ += size;
+    return;
+  }
   buffer_.append(static_cast<const char*>(data), size);
   if (buffer_.size() >= kBlock) Flush();
 }

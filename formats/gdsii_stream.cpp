@@ -59,6 +59,11 @@ bool CGdsRecordReader::Seek(uint64_t offset) {
   return true;
 }
 
+const uint8_t* CGdsRecordReader::Peek(size_t n) {
+  if (position_ >= size_ || n > size_ - position_ || n > block_ || !Ensure(n)) return nullptr;
+  return window_.data() + (position_ - window_base_);
+}
+
 bool CGdsRecordReader::Next(GdsRecord* record) {
   const uint64_t at = position_;
   if (at >= size_) return Fail(at, "at reading record type");

@@ -104,6 +104,11 @@ class CGdsRecordReader {
   explicit CGdsRecordReader(CGdsSource* source, size_t block = size_t(1) << 20);
 
   bool Next(GdsRecord* record);
+  // The `n` bytes at the reading position in place, valid until the reader moves on; null when fewer
+  // remain or they cannot be read. The position stays.
+  const uint8_t* Peek(size_t n);
+  // Moves on by `n` bytes that Peek gave.
+  void Skip(size_t n) { position_ += n; }
   // Moves to `offset` (within the input) so that the next record begins there.
   bool Seek(uint64_t offset);
   uint64_t Position() const { return position_; }
