@@ -124,8 +124,7 @@ bool CCifWriter::OnGrid(const CellRecord& cell) const {
     return true;
   };
   for (const LayerLists& l : cell.layers) {
-    for (auto* b = l.boundaries; b; b = b->next)
-      if (!pts_ok(b->points)) return false;
+    if (!ForEachBoundary(l, [&](const BoundaryElement& b) { return pts_ok(b.points); })) return false;
     for (auto* p = l.paths; p; p = p->next)
       if (!ok(p->width) || !pts_ok(p->centre)) return false;
     for (auto* t = l.texts; t; t = t->next)
@@ -180,14 +179,16 @@ void CCifWriter::WriteCell(const CellRecord& cell) {
     out_ += platform::StrFormat("9 %s;\n", cell.name.c_str());
   ElementCounters k;
   for (const LayerLists& l : cell.layers) {
-    if (!l.boundaries && !l.paths && !l.texts && !l.pins) continue;
+    if (!l.HasBoundaries() && !l.paths && !l.texts && !l.pins) continue;
     run_.CheckAbortRequest();
     out_ += platform::StrFormat("L %s;\n", table_.At(l.layer).cif_name.c_str());
-    for (auto* b = l.boundaries; b; b = b->next, ++k.boundaries) {
-      out_ += "P", Points(b->points), out_ += ";\n";
+    ForEachBoundary(l, [&](const BoundaryElement& b) {
+      ++k.boundaries;
+      out_ += "P", Points(b.points), out_ += ";\n";
       run_.Progress();
       Flush();
-    }
+      return true;
+    });
     for (auto* p = l.paths; p; p = p->next, ++k.paths) {
       out_ += "W ", Int(p->width / d_), out_ += ' ', Points(p->centre), out_ += ";\n";
       run_.Progress();

@@ -252,13 +252,14 @@ void Prepend(T*& head, T* scratch) {
   head = scratch;
 }
 
-void MoveInto(CellRecord* cell, CellRecord* scratch) {
+bool MoveInto(CCellDatabase& db, CellRecord* cell, CellRecord* scratch) {
   cell->box = scratch->box;
   cell->instance_box = scratch->instance_box;
   cell->layer_section_box = scratch->layer_section_box;
   for (PropertyRecord& p : scratch->notes) cell->notes.push_back(std::move(p));
   for (LayerLists& from : scratch->layers) {
     LayerLists* to = cell->ListsFor(from.layer);
+    if ((from.boxes || to->boxes) && !(db.ExpandBoxes(&from) && db.ExpandBoxes(to))) return false;
     Prepend(to->boundaries, from.boundaries);
     Prepend(to->paths, from.paths);
     Prepend(to->texts, from.texts);
@@ -271,6 +272,7 @@ void MoveInto(CellRecord* cell, CellRecord* scratch) {
   Prepend(cell->arrays, scratch->arrays);
   scratch->instances = nullptr;
   scratch->arrays = nullptr;
+  return true;
 }
 
 }  // namespace
@@ -289,7 +291,11 @@ CellReadResult ReadLayoutFile(CRunContext& run, CCellDatabase& db, CLayerTable& 
     table.Truncate(layers_before);
     return result;
   }
-  if (cell) MoveInto(cell, &scratch);
+  if (cell && !MoveInto(db, cell, &scratch)) {
+    result.error = "memory problem";
+    db.ReleaseCellElements(&scratch);
+    return result;
+  }
   db.ReleaseCellElements(&scratch);
   result.ok = true;
   return result;
@@ -515,12 +521,13 @@ class CCellWriter {
   }
 
   bool LayerElements(const LayerLists& l) {
-    for (const BoundaryElement* b = l.boundaries; b; b = b->next) {
+    const bool boundaries = ForEachBoundary(l, [&](const BoundaryElement& b) {
       ++counters_->boundaries;
-      Start(cf::ElementKind::kBoundary, *b);
-      PointsOf(b->points, &e_.points);
-      if (!Emit()) return false;
-    }
+      Start(cf::ElementKind::kBoundary, b);
+      PointsOf(b.points, &e_.points);
+      return Emit();
+    });
+    if (!boundaries) return false;
     for (const PathElement* p = l.paths; p; p = p->next) {
       ++counters_->paths;
       Start(cf::ElementKind::kPath, *p);

@@ -37,6 +37,18 @@ void ElementBox(CellRecord* cell, int layer_count) {
   };
   for (const LayerLists& l : cell->layers) {
     if (l.layer >= layer_count) break;
+    if (l.boxes) {
+      CBox u = first ? l.boxes->Items()[0].box : box;
+      for (const BoxChunk* c = l.boxes; c; c = c->next) {
+        for (int32_t i = 0; i < c->count; ++i) {
+          const CBox& b = c->Items()[i].box;
+          u.left = std::min(u.left, b.left), u.bottom = std::min(u.bottom, b.bottom);
+          u.right = std::max(u.right, b.right), u.top = std::max(u.top, b.top);
+        }
+      }
+      box = u;
+      first = false;
+    }
     for (auto* e = l.boundaries; e; e = e->next) unite(e->box);
     for (auto* e = l.paths; e; e = e->next) unite(e->box);
     for (auto* e = l.texts; e; e = e->next) unite(e->box);

@@ -50,6 +50,33 @@ void ElementBase::AddProperty(PropertyRecord p) {
   properties->push_back(std::move(p));
 }
 
+// --- compact boxes ---
+
+bool BoxRecord::FromPoints(const CPoint* p, int32_t count, BoxRecord* r) {
+  if (count != 5 || !(p[4] == p[0])) return false;
+  CBox b{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int i = 1; i < 4; ++i) GrowBox(b, p[i].x, p[i].y);
+  if (b.left == b.right || b.bottom == b.top) return false;
+  int at[4];
+  for (int i = 0; i < 4; ++i) {
+    const bool left = p[i].x == b.left, right = p[i].x == b.right;
+    const bool bottom = p[i].y == b.bottom, top = p[i].y == b.top;
+    if (!(left || right) || !(bottom || top)) return false;
+    at[i] = bottom ? (left ? 0 : 1) : (right ? 2 : 3);
+  }
+  const int start = at[0];
+  int step;
+  if (at[1] == ((start + 1) & 3)) step = 1;
+  else if (at[1] == ((start + 3) & 3)) step = 3;
+  else return false;
+  if (at[2] != ((start + 2 * step) & 3) || at[3] != ((start + 3 * step) & 3)) return false;
+  r->box = b;
+  r->datatype = 0;
+  r->corners = uint8_t(start | (step == 3 ? 4 : 0));
+  r->spare = 0;
+  return true;
+}
+
 // --- pools ---
 
 // Point arrays of 1 to kSlotPoints points in slots of their exact size, one free list per size, cut
@@ -153,8 +180,62 @@ class CCellDatabase::CPool {
   size_t records_ = 0;
 };
 
+// Box chunks of a few capacities, a free list each: a layer's chunks grow fourfold from 8 boxes to 2048,
+// so a layer of a few boxes stays small and one of millions takes a chunk in 2048.
+class CCellDatabase::CBoxChunks {
+ public:
+  static constexpr int kClasses = 5;
+  static int32_t Capacity(int c) { return int32_t(8) << (2 * c); }
+  // The class of the chunk after `head` (the first one without).
+  static int NextClass(const BoxChunk* head) {
+    if (!head) return 0;
+    int c = 0;
+    while (c + 1 < kClasses && Capacity(c) < head->capacity) ++c;
+    return std::min(c + 1, kClasses - 1);
+  }
+
+  BoxChunk* Take(int c) {
+    Class& k = classes_[c];
+    if (!k.free) {
+      size_t n = 0;
+      const size_t bytes = sizeof(BoxChunk) + size_t(Capacity(c)) * sizeof(BoxRecord);
+      char* base = static_cast<char*>(k.blocks.Add(bytes, &n));
+      if (!base) return nullptr;
+      for (size_t i = n; i-- > 0;) {
+        auto* chunk = new (base + i * bytes) BoxChunk();
+        chunk->capacity = Capacity(c);
+        chunk->next = k.free;
+        k.free = chunk;
+      }
+    }
+    BoxChunk* chunk = k.free;
+    k.free = chunk->next;
+    chunk->next = nullptr;
+    chunk->count = 0;
+    return chunk;
+  }
+  void GiveList(BoxChunk* head) {
+    while (head) {
+      BoxChunk* next = head->next;
+      int c = 0;
+      while (Capacity(c) < head->capacity) ++c;
+      head->next = classes_[c].free;
+      classes_[c].free = head;
+      head = next;
+    }
+  }
+
+ private:
+  struct Class {
+    BoxChunk* free = nullptr;
+    platform::CPoolBlocks blocks;
+  };
+  Class classes_[kClasses];
+};
+
 struct CCellDatabase::Pools {
-  CPointSlots slots;  // first: the pools give their points back to it until they are gone
+  CPointSlots slots;
+  CBoxChunks chunks;  // first: the pools give their points back to it until they are gone
   CPool<BoundaryElement> boundaries{&slots};
   CPool<PathElement> paths{&slots};
   CPool<TextElement> texts{&slots};
@@ -506,7 +587,78 @@ bool LayerOk(int layer) { return layer >= 0 && layer < kMaxLayers; }
 
 bool CCellDatabase::AddBoundary(CellRecord* c, BoundaryElement* e, int layer) {
   if (!c || !e || !LayerOk(layer)) return false;
-  PushFront(c->ListsFor(layer)->boundaries, e);
+  LayerLists* l = c->ListsFor(layer);
+  if (l->boxes && !ExpandBoxes(l)) return false;
+  PushFront(l->boundaries, e);
+  return true;
+}
+
+bool CCellDatabase::AddBox(CellRecord* c, const BoxRecord& box, int layer, bool* no_memory) {
+  *no_memory = false;
+  if (!c || !LayerOk(layer)) return false;
+  if (AddBox(c->ListsFor(layer), box)) return true;
+  *no_memory = true;
+  return false;
+}
+
+bool CCellDatabase::AddBox(LayerLists* l, const BoxRecord& box) {
+  BoxChunk* head = l->boxes;
+  if (head && head->count < head->capacity) {
+    head->Items()[head->count++] = box;
+    return true;
+  }
+  if (l->boundaries) {
+    CPoint p[5];
+    box.Points(p);
+    BoundaryElement* e = MakeBoundary(p, 5);
+    if (!e) return false;
+    e->datatype = box.datatype;
+    PushFront(l->boundaries, e);
+    return true;
+  }
+  BoxChunk* fresh = pools_->chunks.Take(CBoxChunks::NextClass(head));
+  if (!fresh) return false;
+  fresh->next = head;
+  l->boxes = fresh;
+  fresh->Items()[fresh->count++] = box;
+  return true;
+}
+
+bool CCellDatabase::ExpandBoxes(LayerLists* l) {
+  if (!l->boxes) return true;
+  std::vector<const BoxChunk*> chunks;
+  for (const BoxChunk* c = l->boxes; c; c = c->next) chunks.push_back(c);
+  // Oldest first, each pushed in front: the list comes out in the boxes' own order.
+  BoundaryElement* head = l->boundaries;
+  for (size_t k = chunks.size(); k-- > 0;) {
+    for (int32_t i = 0; i < chunks[k]->count; ++i) {
+      const BoxRecord& b = chunks[k]->Items()[i];
+      CPoint p[5];
+      b.Points(p);
+      BoundaryElement* e = MakeBoundary(p, 5);
+      if (!e) {
+        // Nothing changes: what was made goes back.
+        while (head != l->boundaries) {
+          BoundaryElement* next = head->next;
+          pools_->boundaries.Give(head);
+          head = next;
+        }
+        return false;
+      }
+      e->datatype = b.datatype;
+      PushFront(head, e);
+    }
+  }
+  l->boundaries = head;
+  pools_->chunks.GiveList(l->boxes);
+  l->boxes = nullptr;
+  return true;
+}
+
+bool CCellDatabase::ExpandBoxes(CellRecord* cell) {
+  if (!cell) return false;
+  for (LayerLists& l : cell->layers)
+    if (!ExpandBoxes(&l)) return false;
   return true;
 }
 bool CCellDatabase::AddPath(CellRecord* c, PathElement* e, int layer) {
@@ -573,6 +725,8 @@ void CCellDatabase::NumberElements(int layer_count) {
     int32_t n = 0;
     for (const LayerLists& l : cell->layers) {
       if (l.layer >= layer_count) break;
+      // Compact boxes keep no number: they take theirs in list order all the same.
+      for (const BoxChunk* c = l.boxes; c; c = c->next) n += c->count;
       for (auto* e = l.boundaries; e; e = e->next) e->number = ++n;
       for (auto* e = l.paths; e; e = e->next) e->number = ++n;
       for (auto* e = l.texts; e; e = e->next) e->number = ++n;
@@ -587,6 +741,7 @@ void CCellDatabase::ReleaseCellElements(CellRecord* cell) {
   if (!cell) return;
   Pools& p = *pools_;
   for (LayerLists& l : cell->layers) {
+    p.chunks.GiveList(l.boxes);
     p.boundaries.GiveList(l.boundaries);
     p.paths.GiveList(l.paths);
     p.texts.GiveList(l.texts);

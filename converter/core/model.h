@@ -141,17 +141,82 @@ struct ArrayElement : ElementBase {
   ArrayElement* next = nullptr;
 };
 
-// The six element lists of one layer in one cell.
+// A plain rectangle held compactly: the closed five-point list of an axis-parallel box of positive width
+// and height, with no group, properties or object id. A stream of millions of boxes keeps each in these
+// 20 bytes rather than a full record and its point list (about 100 bytes, most of a first read's time
+// going into fresh pages).
+struct BoxRecord {
+  CBox box;
+  int16_t datatype = 0;
+  uint8_t corners = 0;  // the corner the list starts at (0 lower left, then counter-clockwise), + 4 clockwise
+  uint8_t spare = 0;
+  // The five points the record stands for, closed.
+  void Points(CPoint out[5]) const {
+    const CPoint c[4] = {{box.left, box.bottom}, {box.right, box.bottom}, {box.right, box.top}, {box.left, box.top}};
+    const int start = corners & 3, step = (corners & 4) ? 3 : 1;
+    for (int i = 0; i < 4; ++i) out[i] = c[(start + step * i) & 3];
+    out[4] = out[0];
+  }
+  // The record of `points` when they are a plain rectangle's closed list (datatype left 0).
+  static bool FromPoints(const CPoint* points, int32_t count, BoxRecord* box);
+};
+
+// Compact boxes of one layer: chunks, the newest first, each filled from its start.
+struct BoxChunk {
+  BoxChunk* next = nullptr;
+  int32_t count = 0, capacity = 0;
+  BoxRecord* Items() { return reinterpret_cast<BoxRecord*>(this + 1); }
+  const BoxRecord* Items() const { return reinterpret_cast<const BoxRecord*>(this + 1); }
+};
+
+// The six element lists of one layer in one cell. Its boundaries are either all full records in
+// `boundaries` or all compact boxes in `boxes` (a full record added to a layer of boxes turns them into
+// full records first), so the list order is the order of adding reversed either way.
 struct LayerLists {
   int16_t layer = 0;
+  BoxChunk* boxes = nullptr;
   BoundaryElement* boundaries = nullptr;
   PathElement* paths = nullptr;
   TextElement* texts = nullptr;
   PinElement* pins = nullptr;
   CircleElement* circles = nullptr;
   EllipseElement* ellipses = nullptr;
-  bool Empty() const { return !boundaries && !paths && !texts && !pins && !circles && !ellipses; }
+  bool Empty() const { return !boxes && !boundaries && !paths && !texts && !pins && !circles && !ellipses; }
+  bool HasBoundaries() const { return boxes || boundaries; }
 };
+
+// Calls f(const BoxRecord&) for each compact box of the layer in list order.
+template <typename F>
+void ForEachBox(const LayerLists& l, F&& f) {
+  for (const BoxChunk* c = l.boxes; c; c = c->next)
+    for (int32_t i = c->count; i-- > 0;) f(c->Items()[i]);
+}
+
+// Calls f(const BoundaryElement&) for each boundary of the layer in list order until it answers false;
+// a compact box comes as a scratch record of its five points, valid during the call. False when f did.
+template <typename F>
+bool ForEachBoundary(const LayerLists& l, F&& f) {
+  if (l.boxes) {
+    BoundaryElement scratch;
+    CPoint points[5], storage[5];
+    bool go = true;
+    for (const BoxChunk* c = l.boxes; c && go; c = c->next) {
+      for (int32_t i = c->count; go && i-- > 0;) {
+        const BoxRecord& b = c->Items()[i];
+        b.Points(points);
+        scratch.points.Place(storage, points, 5);
+        scratch.box = b.box;
+        scratch.datatype = b.datatype;
+        go = f(static_cast<const BoundaryElement&>(scratch));
+      }
+    }
+    scratch.points.Detach();
+    return go;
+  }
+  for (const BoundaryElement* b = l.boundaries; b; b = b->next)
+    if (!f(*b)) return false;
+  return true;
+}
 
 struct LibraryRecord;
 
@@ -258,6 +323,16 @@ class CCellDatabase {
 
   // --- list operations: false for a null cell or element or a layer outside 0..999 ---
   bool AddBoundary(CellRecord* cell, BoundaryElement* e, int layer);
+  // A plain rectangle as a compact box (as a full record where the layer holds full records); false
+  // for a null cell or a layer outside 0..999, and with `*no_memory` set when memory runs out.
+  bool AddBox(CellRecord* cell, const BoxRecord& box, int layer, bool* no_memory);
+  // The same into lists a caller found itself (a reader adding millions of boxes keeps their places);
+  // false only when memory runs out.
+  bool AddBox(LayerLists* lists, const BoxRecord& box);
+  // Turns the compact boxes of a layer, or of every layer of a cell, into full records in the same list
+  // order (for callers that walk the lists of full records). False when memory runs out.
+  bool ExpandBoxes(LayerLists* lists);
+  bool ExpandBoxes(CellRecord* cell);
   bool AddPath(CellRecord* cell, PathElement* e, int layer);
   bool AddText(CellRecord* cell, TextElement* e, int layer);
   bool AddPin(CellRecord* cell, PinElement* e, int layer);
@@ -294,6 +369,7 @@ class CCellDatabase {
   template <typename T>
   class CPool;
   class CPointSlots;
+  class CBoxChunks;
   // Fills `list` from the point slots (small counts) or the heap; false when memory runs out.
   bool AssignPoints(CPointList* list, const CPoint* points, int32_t count);
   std::string Folded(std::string_view name) const;

@@ -126,7 +126,10 @@ void CDxfWriter::Insert(const std::string& name, const CTransform& t, int32_t co
 void CDxfWriter::CellElements(const CellRecord& cell) {
   auto layer = [&](const LayerLists& l) { return table_.At(l.layer).dxf_name; };
   for (const LayerLists& l : cell.layers)
-    for (auto* b = l.boundaries; b; b = b->next) Closed(layer(l), b->points);
+    ForEachBoundary(l, [&](const BoundaryElement& b) {
+      Closed(layer(l), b.points);
+      return true;
+    });
   for (const LayerLists& l : cell.layers)
     for (auto* p = l.pins; p; p = p->next) Closed(layer(l), p->points);
   for (const LayerLists& l : cell.layers)

@@ -1,6 +1,7 @@
 #include "converter/gdsii/gds_writer.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
@@ -242,6 +243,64 @@ bool CGdsExport::WritePointsAsBoundary(const CPointList& list, const ElementBase
 
 bool CGdsExport::WriteBoundary(const BoundaryElement& b, int layer) { return WritePointsAsBoundary(b.points, b, layer); }
 
+namespace {
+
+void PutBe16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v >> 8);
+  p[1] = uint8_t(v);
+}
+
+void PutBe32(uint8_t* p, int32_t v) {
+  const uint32_t u = uint32_t(v);
+  p[0] = uint8_t(u >> 24);
+  p[1] = uint8_t(u >> 16);
+  p[2] = uint8_t(u >> 8);
+  p[3] = uint8_t(u);
+}
+
+}  // namespace
+
+// A compact box goes out as the boundary record of its five points would: BOUNDARY, LAYER, DATATYPE, XY,
+// ENDEL (it has no group and no properties). Boxes are encoded a batch at a time into one buffer.
+bool CGdsExport::WriteBoxes(const LayerLists& l) {
+  if (run_.Values().chopping_number < 5) {
+    return ForEachBoundary(l, [&](const BoundaryElement& b) { return WriteBoundary(b, l.layer); });
+  }
+  constexpr size_t kElement = 64, kBatch = 1024;
+  static constexpr uint8_t kTemplate[kElement] = {
+      0, 4, g::kBoundary, g::kNoData, 0, 6, g::kLayer, g::kInt16, 0, 0, 0, 6, g::kDatatype, g::kInt16, 0, 0,
+      0, 44, g::kXy, g::kInt32};
+  const int16_t number = LayerNumber(l.layer);
+  std::vector<uint8_t>& buffer = batch_;
+  buffer.resize(kElement * kBatch);
+  size_t used = 0;
+  bool ok = true;
+  const auto flush = [&] {
+    if (used && ok) ok = writer_->Records(buffer.data(), used) && Check();
+    used = 0;
+  };
+  ForEachBox(l, [&](const BoxRecord& b) {
+    if (!ok) return;
+    run_.Progress();
+    ++counters_.boundaries;
+    uint8_t* e = buffer.data() + used;
+    std::memcpy(e, kTemplate, kElement);
+    PutBe16(e + 8, uint16_t(number));
+    PutBe16(e + 14, uint16_t(b.datatype));
+    CPoint p[5];
+    b.Points(p);
+    for (int i = 0; i < 5; ++i) {
+      PutBe32(e + 20 + 8 * i, p[i].x);
+      PutBe32(e + 24 + 8 * i, p[i].y);
+    }
+    e[60] = 0, e[61] = 4, e[62] = g::kEndEl, e[63] = g::kNoData;
+    used += kElement;
+    if (used == buffer.size()) flush();
+  });
+  flush();
+  return ok && Check();
+}
+
 bool CGdsExport::WritePath(const PathElement& p, int layer) {
   ++counters_.paths;
   if (p.centre.Count() > kMaxXyPoints) {
@@ -421,6 +480,7 @@ bool CGdsExport::WriteStructure(const CellRecord& cell, const LibraryRecord* own
     if (!WriteNote(note)) return false;
   for (const LayerLists& l : cell.layers) {
     if (l.layer >= table_.LayerCount()) continue;
+    if (l.boxes && !WriteBoxes(l)) return false;
     for (const BoundaryElement* b = l.boundaries; b; b = b->next)
       if (!WriteBoundary(*b, l.layer)) return false;
     // Circles and ellipses reach the stream as boundaries of their vertices.

@@ -56,6 +56,7 @@ class CGdsExport {
   bool WriteBoundaryPoints(const CPoint* points, size_t count, int16_t layer_number, const ElementBase& e,
                            bool pin_props, const PinElement* pin);
   bool WriteBoundary(const BoundaryElement& b, int layer);
+  bool WriteBoxes(const LayerLists& l);
   bool WritePointsAsBoundary(const CPointList& points, const ElementBase& e, int layer);
   bool WritePath(const PathElement& p, int layer);
   bool WriteText(const TextElement& t, int layer);
@@ -74,6 +75,7 @@ class CGdsExport {
   bool StreamPasses(const std::vector<LibraryRecord*>& libraries, bool library_only);
 
   std::vector<CPoint> closed_;  // a boundary's points closed up, when its list is not
+  std::vector<uint8_t> batch_;  // compact boxes encoded for one write
   CRunContext& run_;
   CCellDatabase& db_;
   CLayerTable& table_;

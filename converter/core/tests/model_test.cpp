@@ -81,6 +81,99 @@ TEST_F(ModelTest, ListsComeOutInReverseOrderAndRefuseLayer1000) {
   db.Free(b);
 }
 
+// A compact box gives back exactly the closed list it was made from, whichever corner the list starts at
+// and whichever way it turns; anything else is not a plain rectangle.
+TEST(BoxRecords, EveryCornerOrderComesBackAndOnlyPlainRectanglesQualify) {
+  const CPoint c[4] = {{-3, 2}, {7, 2}, {7, 9}, {-3, 9}};  // counter-clockwise from the lower left
+  for (int start = 0; start < 4; ++start) {
+    for (int step : {1, 3}) {
+      CPoint p[5];
+      for (int i = 0; i < 4; ++i) p[i] = c[(start + step * i) % 4];
+      p[4] = p[0];
+      BoxRecord r;
+      ASSERT_TRUE(BoxRecord::FromPoints(p, 5, &r)) << start << " " << step;
+      EXPECT_EQ(r.box, (CBox{-3, 2, 7, 9}));
+      CPoint back[5];
+      r.Points(back);
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(back[i], p[i]) << start << " " << step << " " << i;
+    }
+  }
+  struct Case {
+    const char* what;
+    std::vector<CPoint> points;
+  } refused[] = {
+      {"open", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}}},
+      {"four points", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}},
+      {"six points", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0, 0}}},
+      {"no width", {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 0}}},
+      {"no height", {{0, 0}, {4, 0}, {4, 0}, {0, 0}, {0, 0}}},
+      {"a diagonal", {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}},
+      {"a corner twice", {{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 0}}},
+      {"not a box", {{0, 0}, {2, 0}, {1, 1}, {0, 1}, {0, 0}}},
+  };
+  for (const Case& k : refused) {
+    BoxRecord r;
+    EXPECT_FALSE(BoxRecord::FromPoints(k.points.data(), int32_t(k.points.size()), &r)) << k.what;
+  }
+}
+
+// Boxes and full records on one layer keep the order of adding, reversed, whichever came first; numbers
+// count the boxes; a released cell gives its chunks back for the next run.
+TEST_F(ModelTest, CompactBoxesKeepTheListOrderBesideFullRecords) {
+  CellRecord* c = Cell("a");
+  std::vector<int> want;
+  const auto lefts = [&](const LayerLists& l) {
+    std::vector<int> got;
+    ForEachBoundary(l, [&](const BoundaryElement& b) {
+      got.push_back(b.box.left);
+      EXPECT_EQ(b.points.Count(), 5);
+      return true;
+    });
+    return got;
+  };
+  for (int i = 0; i < 3000; ++i) {  // across chunks of every size
+    BoxRecord r;
+    CPoint p[5] = {{i, 0}, {i + 1, 0}, {i + 1, 1}, {i, 1}, {i, 0}};
+    ASSERT_TRUE(BoxRecord::FromPoints(p, 5, &r));
+    r.datatype = int16_t(i % 7);
+    bool no_memory = true;
+    ASSERT_TRUE(db.AddBox(c, r, 3, &no_memory));
+    EXPECT_FALSE(no_memory);
+    want.insert(want.begin(), i);
+  }
+  ASSERT_TRUE(c->Lists(3)->boxes);
+  EXPECT_FALSE(c->Lists(3)->boundaries);
+  EXPECT_EQ(lefts(*c->Lists(3)), want);
+  int seen = 0;
+  ForEachBox(*c->Lists(3), [&](const BoxRecord& b) { EXPECT_EQ(b.datatype, (2999 - seen++) % 7); });
+  // A full record turns the boxes into full records first; later boxes join the full list.
+  ASSERT_TRUE(db.AddBoundary(c, Box(-5, 0, -4, 1), 3));
+  want.insert(want.begin(), -5);
+  BoxRecord r;
+  CPoint p[5] = {{-9, 0}, {-9, 1}, {-8, 1}, {-8, 0}, {-9, 0}};
+  ASSERT_TRUE(BoxRecord::FromPoints(p, 5, &r));
+  bool no_memory = false;
+  ASSERT_TRUE(db.AddBox(c, r, 3, &no_memory));
+  want.insert(want.begin(), -9);
+  EXPECT_FALSE(c->Lists(3)->boxes);
+  EXPECT_EQ(lefts(*c->Lists(3)), want);
+  EXPECT_EQ(c->Lists(3)->boundaries->points[1], (CPoint{-9, 1}));
+  EXPECT_EQ(c->Lists(3)->boundaries->next->next->datatype, 2999 % 7);
+  EXPECT_FALSE(db.AddBox(c, r, 1000, &no_memory));
+  EXPECT_FALSE(no_memory);
+  // Numbers: the boxes of layer 2 take 1 and 2, the full record after them 3.
+  CellRecord* d = Cell("d");
+  ASSERT_TRUE(db.AddBox(d, r, 2, &no_memory));
+  ASSERT_TRUE(db.AddBox(d, r, 2, &no_memory));
+  ASSERT_TRUE(db.AddBoundary(d, Box(0, 0, 1, 1), 4));
+  db.NumberElements(10);
+  EXPECT_EQ(d->Lists(4)->boundaries->number, 3);
+  ASSERT_TRUE(db.ExpandBoxes(d));
+  EXPECT_EQ(lefts(*d->Lists(2)), (std::vector<int>{-9, -9}));
+  db.ReleaseRunData();
+  EXPECT_TRUE(db.Chain().empty());
+}
+
 TEST_F(ModelTest, PathsTakeTheirOutline) {
   CPoint one[1] = {{5, 5}};
   PathElement* p = db.MakePath(0, 0, 0, 100, one, 1, nullptr, -1, nullptr);

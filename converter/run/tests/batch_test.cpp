@@ -410,7 +410,10 @@ std::map<std::string, std::vector<std::string>> Summary(const CCellDatabase& db,
     std::vector<std::string>& lines = cells[cell->name];
     for (const LayerLists& l : cell->layers) {
       const std::string layer = table.At(l.layer).name + " ";
-      for (auto* b = l.boundaries; b; b = b->next) lines.push_back(layer + "B" + points(b->points));
+      ForEachBoundary(l, [&](const BoundaryElement& b) {
+        lines.push_back(layer + "B" + points(b.points));
+        return true;
+      });
       for (auto* p = l.paths; p; p = p->next)
         lines.push_back(layer + "W " + std::to_string(p->width) + " " + std::to_string(p->end_type) + " " +
                         std::to_string(p->begin_extension) + " " + std::to_string(p->end_extension) + points(p->centre));

@@ -189,7 +189,10 @@ class Interop : public platform::testing::TempDirTest {
       std::map<std::pair<int, int>, std::array<int, 3>> counts;
       for (const LayerLists& l : cell->layers) {
         const int number = table.At(l.layer).gds_number;
-        for (const BoundaryElement* b = l.boundaries; b; b = b->next) ++counts[{number, b->datatype}][0];
+        ForEachBoundary(l, [&](const BoundaryElement& b) {
+          ++counts[{number, b.datatype}][0];
+          return true;
+        });
         for (const PinElement* p = l.pins; p; p = p->next) ++counts[{number, p->datatype}][0];
         for (const PathElement* p = l.paths; p; p = p->next) ++counts[{number, p->datatype}][1];
         for (const TextElement* t = l.texts; t; t = t->next) ++counts[{number, t->datatype}][2];
