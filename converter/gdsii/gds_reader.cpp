@@ -317,6 +317,8 @@ class CGdsWalker {
   enum class Outcome { kGo, kEndStr, kEndLib, kFail };
   Outcome StructureRecord(const g::GdsRecord& r);
   bool BeginElement(const g::GdsRecord& r);
+  bool PlainBoundary(const g::GdsRecord& r, Outcome* outcome);
+  int DirectBox(const uint8_t* p, uint64_t offset);
   Outcome ElementRecord(const g::GdsRecord& r);
   // Takes a record of the element (form already checked); false fails the read.
   bool Take(const g::GdsRecord& r);
@@ -342,10 +344,21 @@ class CGdsWalker {
     const LayerEntry& e = table_.At(i);
     if (e.gds_number == -1) return;
     const uint32_t n = uint16_t(e.gds_number);
-    by_number_.try_emplace(n, i);
+    if (by_number_[n] < 0) by_number_[n] = i;
     if (e.gds_datatype != -1) by_pair_.try_emplace((n << 16) | uint16_t(e.gds_datatype), i);
   }
   bool Building() const { return use_ == Use::kBuild || use_ == Use::kCell; }
+  // The current cell's lists of `layer` (made when missing), null outside 0..999. Their places are kept
+  // by layer and checked before use, as a new layer moves those after it.
+  LayerLists* CellLists(int layer) {
+    if (layer < 0 || layer >= kMaxLayers) return nullptr;
+    std::vector<LayerLists>& layers = cell_->layers;
+    const int32_t at = lists_at_[size_t(layer)];
+    if (at >= 0 && size_t(at) < layers.size() && layers[size_t(at)].layer == layer) return &layers[size_t(at)];
+    LayerLists* l = cell_->ListsFor(layer);
+    lists_at_[size_t(layer)] = int32_t(l - layers.data());
+    return l;
+  }
 
   CRunContext& run_;
   CCellDatabase& db_;
@@ -371,7 +384,10 @@ class CGdsWalker {
   CellRecord* cell_ = nullptr;
   ElementCounters counters_;
   ElementState e_;
-  std::unordered_map<uint32_t, int> by_number_, by_pair_;
+  BoxRecord box_;
+  std::vector<int32_t> lists_at_ = std::vector<int32_t>(size_t(kMaxLayers), -1);
+  std::vector<int32_t> by_number_ = std::vector<int32_t>(size_t(1) << 16, -1);  // by GDSII layer number
+  std::unordered_map<uint32_t, int> by_pair_;
   // Final cell names of the stream: raw name and offset of the structure that took each.
   std::unordered_map<std::string, std::pair<std::string, uint64_t>> names_;
   std::string expected_name_;  // the second pass's cell
@@ -555,6 +571,10 @@ CGdsWalker::Outcome CGdsWalker::StructureRecord(const g::GdsRecord& r) {
       return Outcome::kGo;
     default: break;
   }
+  if (r.type == g::kBoundary && have_strname_ && !dump_) {
+    Outcome outcome;
+    if (PlainBoundary(r, &outcome)) return outcome;
+  }
   if (IsElementOpener(r.type)) {
     if (!have_strname_) {
       const char* text = r.type == g::kPath ? "STRNAME defined before PATH" : nullptr;
@@ -634,6 +654,85 @@ bool CGdsWalker::BeginElement(const g::GdsRecord& r) {
   return true;
 }
 
+// BOUNDARY, LAYER, DATATYPE, XY of four points or more, ENDEL, each well-formed and in this order: nearly
+// every element of a large stream. Its records are taken in place from the reader's window, through
+// the same steps the record-by-record walk takes for them, without framing and checking each on its
+// own; any other form is left to that walk (false, nothing read).
+bool CGdsWalker::PlainBoundary(const g::GdsRecord& r, Outcome* outcome) {
+  const uint8_t* p = reader_->Peek(16);
+  if (!p || p[0] != 0 || p[1] != 6 || p[2] != g::kLayer || p[3] != g::kInt16 || p[6] != 0 || p[7] != 6 ||
+      p[8] != g::kDatatype || p[9] != g::kInt16 || p[14] != g::kXy || p[15] != g::kInt32)
+    return false;
+  const size_t xy = (size_t(p[12]) << 8) | p[13];
+  if (xy < 4 + 4 * 8 || (xy - 4) % 8 != 0) return false;
+  const size_t total = 12 + xy + 4;
+  p = reader_->Peek(total);
+  if (!p) return false;
+  const uint8_t* endel = p + 12 + xy;
+  if (endel[0] != 0 || endel[1] != 4 || endel[2] != g::kEndEl || endel[3] != g::kNoData) return false;
+  if (r.size == 0 && r.data_type == g::kNoData && xy == 4 + 5 * 8 && scale_ == 1.0 && Building() && cell_) {
+    const int direct = DirectBox(p, r.offset);
+    if (direct < 0) return *outcome = Outcome::kFail, true;
+    if (direct > 0) {
+      reader_->Skip(total);
+      return *outcome = Outcome::kGo, true;
+    }
+  }
+  const uint64_t at = r.offset + 4;
+  g::GdsRecord rec;
+  BeginElement(r);
+  *outcome = Outcome::kFail;
+  rec = {at, g::kLayer, g::kInt16, p + 4, 2};
+  if (!Take(rec)) return true;
+  ++e_.step;
+  rec = {at + 6, g::kDatatype, g::kInt16, p + 10, 2};
+  if (!Take(rec)) return true;
+  ++e_.step;
+  rec = {at + 12, g::kXy, g::kInt32, p + 16, xy - 4};
+  if (!Take(rec)) return true;
+  ++e_.step;
+  reader_->Skip(total);
+  rec = {at + 12 + xy, g::kEndEl, g::kNoData, endel + 4, 0};
+  Dump(rec);
+  in_element_ = false;
+  *outcome = FinishElement() ? Outcome::kGo : Outcome::kFail;
+  return true;
+}
+
+// The five points of a plain boundary (its bytes from LAYER on, the element at `offset`) taken straight as a compact box where
+// the walk would find nothing to say: a known layer, a plain rectangle, inside the plane. 1 taken, 0 left
+// to the walk, -1 failed (memory).
+int CGdsWalker::DirectBox(const uint8_t* p, uint64_t offset) {
+  const auto u16 = [](const uint8_t* b) { return uint32_t((b[0] << 8) | b[1]); };
+  const auto i32 = [](const uint8_t* b) {
+    return int32_t((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]));
+  };
+  const uint32_t number = u16(p + 4), datatype = u16(p + 10);
+  int index = by_number_[number];
+  if (index < 0) return 0;
+  if (!by_pair_.empty()) {
+    auto it = by_pair_.find((number << 16) | datatype);
+    if (it != by_pair_.end()) index = it->second;
+  }
+  CPoint pts[5];
+  for (int i = 0; i < 5; ++i) pts[i] = {i32(p + 16 + 8 * i), i32(p + 20 + 8 * i)};
+  if (!BoxRecord::FromPoints(pts, 5, &box_)) return 0;
+  if (run_.Values().kind == RunKind::kGdsiiToProject &&
+      !(formats::cell_file::PointInPlane(box_.box.left, box_.box.bottom) &&
+        formats::cell_file::PointInPlane(box_.box.right, box_.box.top)))
+    return 0;
+  LayerLists* lists = CellLists(index);
+  if (!lists) return 0;
+  ++counters_.boundaries;
+  if (!table_.At(index).selected) return 1;
+  box_.datatype = int16_t(datatype);
+  if (!db_.AddBox(lists, box_)) {
+    Error(offset, "memory problem");
+    return -1;
+  }
+  return 1;
+}
+
 void CGdsWalker::DropElement(const g::GdsRecord& r, const char* why) {
   Warn(r.offset, "the %s element at byte %llu is dropped: %s", g::RecordName(e_.kind).c_str(),
        (unsigned long long)e_.offset, why);
@@ -709,9 +808,8 @@ CGdsWalker::Outcome CGdsWalker::ElementRecord(const g::GdsRecord& r) {
 }
 
 bool CGdsWalker::LayerLookup(int number, uint64_t offset) {
-  auto it = by_number_.find(uint32_t(number));
-  if (it != by_number_.end()) {
-    e_.layer_index = it->second;
+  if (const int32_t known = by_number_[uint16_t(number)]; known >= 0) {
+    e_.layer_index = known;
     return true;
   }
   if (table_.LayerCount() >= kMaxTableLayers) return Error(offset, "maximum number of layer is %d", kMaxLayers);
@@ -719,7 +817,7 @@ bool CGdsWalker::LayerLookup(int number, uint64_t offset) {
   const std::string upper = platform::ToUpperAscii(name);
   const int index = table_.SetLayerEntry(name, upper, number, upper, true);
   if (index < 0) return Error(offset, "maximum number of layer is %d", kMaxLayers);
-  by_number_[uint32_t(number)] = index;
+  by_number_[uint16_t(number)] = index;
   // Into a default technology every layer is new: the run defines it there, so nothing is missing.
   if (!run_.Values().write_default_technology) Warn(offset, "%d layer isn't defined in technology", number);
   e_.layer_index = index;
@@ -737,7 +835,7 @@ bool CGdsWalker::Take(const g::GdsRecord& r) {
     case g::kDatatype:
       e_.datatype = r.U16(0);
       Dump(r);
-      if (Building()) {
+      if (Building() && !by_pair_.empty()) {
         auto it = by_pair_.find((uint32_t(e_.gds_layer) << 16) | uint32_t(e_.datatype));
         if (it != by_pair_.end()) e_.layer_index = it->second;
       }
@@ -995,6 +1093,13 @@ bool CGdsWalker::FinishElement() {
     pin->datatype = int16_t(k == g::kBox ? 0 : e_.datatype);
     props(pin);
     added = db_.AddPin(cell_, pin, e_.layer_index);
+  } else if ((k == g::kBoundary || k == g::kBox) && e_.group == 0 && e_.properties.empty() &&
+             BoxRecord::FromPoints(pts, n, &box_)) {
+    // Nearly every element of a large stream: kept as a compact box.
+    box_.datatype = int16_t(k == g::kBox ? 0 : e_.datatype);
+    LayerLists* lists = CellLists(e_.layer_index);
+    if (!lists) return Error(e_.offset, "the layer of an element is out of range");
+    if (!db_.AddBox(lists, box_)) return Error(e_.offset, "memory problem");
   } else if (k == g::kBoundary || k == g::kBox) {
     BoundaryElement* b = db_.MakeBoundary(pts, n);
     if (!b) return Error(e_.offset, "memory problem");

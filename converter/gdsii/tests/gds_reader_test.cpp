@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "converter/core/hierarchy.h"
+#include "converter/gdsii/gds_writer.h"
 #include "formats/testing/gdsii_builder.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -28,7 +31,10 @@ class GdsRead : public platform::testing::TempDirTest {
 
   bool Read(const std::string& bytes) {
     WriteTempFile("in.gds", bytes);
-    return ReadGdsFile(run, db, table, "in.gds");
+    if (!ReadGdsFile(run, db, table, "in.gds")) return false;
+    // Plain rectangles are read as compact boxes; the tests look at full records.
+    for (const auto& c : db.Project()->cells) EXPECT_TRUE(db.ExpandBoxes(c.get()));
+    return true;
   }
 
   CellRecord* Cell(const std::string& name) { return db.FindProjectCell(name); }
@@ -50,6 +56,71 @@ class GdsRead : public platform::testing::TempDirTest {
   CCellDatabase db;
   CLayerTable table;
 };
+
+// Plain boundaries are taken in place from the reader's window; an ELFLAGS record before LAYER (which
+// changes nothing) makes the reader walk the same elements record by record. Both must build the same
+// cells: the same stream written back and the same report, for boxes of every corner order, an open list,
+// other polygons, a layer's first sighting, a layer not selected, a datatype with a layer of its own,
+// points outside the plane and a unit that scales.
+TEST_F(GdsRead, PlainBoundariesReadInPlaceAsTheRecordWalkReadsThem) {
+  using Points = std::vector<std::pair<int32_t, int32_t>>;
+  const auto stream = [](bool walk, double meters, int32_t outside) {
+    CGdsBuilder b;
+    b.Library("LIB", 0.001, meters).BeginStructure("TOP");
+    const auto boundary = [&](int layer, int datatype, const Points& points) {
+      b.NoData(g::kBoundary);
+      if (walk) b.Int16(g::kElFlags, {0}, g::kBitArray);
+      b.Int16(g::kLayer, {layer}).Int16(g::kDatatype, {datatype}).Xy(points).NoData(g::kEndEl);
+    };
+    const std::pair<int32_t, int32_t> c[4] = {{-30, 20}, {70, 20}, {70, 90}, {-30, 90}};
+    for (int start = 0; start < 4; ++start) {
+      for (int step : {1, 3}) {
+        Points p;
+        for (int i = 0; i <= 4; ++i) p.push_back(c[(start + step * i) % 4]);
+        boundary(1 + start % 3, start + step, p);
+      }
+    }
+    boundary(2, 0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});                  // open: closed by the reader
+    boundary(1, 5, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});          // the m1dt5 layer
+    boundary(9, 0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});          // not selected
+    boundary(3, 1, {{0, 0}, {20, 0}, {20, 5}, {5, 5}, {5, 20}, {0, 20}, {0, 0}});  // boxes become records
+    boundary(3, 0, {{0, 0}, {0, 0}, {0, 10}, {0, 10}, {0, 0}});            // no width
+    boundary(1, 0, {{0, 0}, {outside, 0}, {outside, 5}, {0, 5}, {0, 0}});  // beyond the plane once scaled
+    boundary(4, 2, {{5, 5}, {5, 9}, {8, 9}, {8, 5}, {5, 5}});              // a new layer, clockwise
+    b.EndStructure().EndLibrary();
+    return b.Take();
+  };
+  const auto read = [&](bool walk, double meters, int32_t outside, std::string* log) {
+    CRecordingRunContext r;
+    r.Values().work_folder = TempDir();
+    r.Values().kind = RunKind::kGdsiiToProject;
+    CCellDatabase d;
+    d.SetProject(CCellDatabase::NewLibraryRecord(TempPath("chip.prj"), 0));
+    CLayerTable t;
+    t.SetLayerEntry("metal1", "M1", 1, "M1", true);
+    t.SetLayerEntry("off", "OFF", 9, "OFF", false);
+    t.At(t.SetLayerEntry("m1dt5", "M1D", 1, "M1D", true)).gds_datatype = 5;
+    WriteTempFile("in.gds", stream(walk, meters, outside));
+    EXPECT_TRUE(ReadGdsFile(r, d, t, "in.gds"));
+    const CellRecord* top = d.FindProjectCell("TOP");
+    EXPECT_TRUE(top && top->Lists(0) && top->Lists(0)->boxes);  // the compact form was taken
+    r.Values().kind = RunKind::kCifToGdsii;
+    r.Values().chopping_number = 200;
+    EXPECT_TRUE(WriteGdsFile(r, d, t, "out.gds", 4, "LIB"));
+    for (const std::string& line : r.Lines()) *log += std::regex_replace(line, std::regex("byte [0-9]+"), "byte N") + "\n";
+    return ReadFileBytes(TempPath("out.gds"));
+  };
+  for (auto [meters, outside] : {std::pair{1e-9, 1073741824}, std::pair{1e-8, 107374183}}) {
+    std::string plain_log, walk_log;
+    const std::string plain = read(false, meters, outside, &plain_log);
+    const std::string walked = read(true, meters, outside, &walk_log);
+    EXPECT_GT(plain.size(), 1000u);
+    EXPECT_TRUE(plain == walked) << meters;
+    EXPECT_EQ(plain_log, walk_log);
+    EXPECT_NE(plain_log.find("lies outside the cell's plane"), std::string::npos) << plain_log;
+    EXPECT_NE(plain_log.find("2 layer isn't defined in technology"), std::string::npos) << plain_log;
+  }
+}
 
 TEST_F(GdsRead, UnitsScaleCoordinatesAndPathAndTextWidths) {
   for (auto [meters, factor] : {std::pair{1e-9, 1}, std::pair{1e-8, 10}}) {
@@ -371,9 +442,12 @@ TEST_F(GdsRead, HierarchyPassesConvertChildrenFirst) {
   struct Ctx {
     std::vector<std::string>* order;
   } ctx{&order};
-  auto sink = [](void* c, CRunContext&, CCellDatabase&, CLayerTable&, CellRecord* cell) {
+  auto sink = [](void* c, CRunContext&, CCellDatabase& db, CLayerTable&, CellRecord* cell) {
     static_cast<Ctx*>(c)->order->push_back(cell->name);
-    if (cell->name == "C") { EXPECT_EQ(cell->Lists(0)->boundaries->points[2].x, 10); }
+    if (cell->name == "C") {
+      EXPECT_TRUE(db.ExpandBoxes(cell));
+      EXPECT_EQ(cell->Lists(0)->boundaries->points[2].x, 10);
+    }
     return true;
   };
   ASSERT_TRUE(ReadCellsByHierarchy(run, db, table, "h.gds", h, scale, sink, &ctx)) << Log();
