@@ -6,6 +6,8 @@
 // through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
 // Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
 //        gds_bench chain <folder> [depth]   (a 100,000-structure chain imported: wall time; syncs with strace)
+//        gds_bench memory <folder> [rounds]   (the in-process read and write alone, `rounds` times each, for
+//                                              profiles and the least of several runs)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +187,42 @@ int Chain(const std::string& folder, int depth) {
   return r.status;
 }
 
+// The in-process read of `name`.gds into the model and the write back, each timed and its success told.
+void ReadAndWrite(const std::string& folder, const std::string& name, double* read_s, double* write_s, bool* read,
+                  bool* wrote) {
+  converter::CRecordingRunContext run;
+  run.Values().work_folder = folder;
+  run.Values().kind = converter::RunKind::kGdsiiToProject;
+  converter::CCellDatabase db;
+  db.SetProject(converter::CCellDatabase::NewLibraryRecord(folder + "/mem.prj", 0));
+  converter::CLayerTable table;
+  Clock::time_point t = Clock::now();
+  *read = converter::ReadGdsFile(run, db, table, name + ".gds");
+  *read_s = Since(t);
+  run.Values().kind = converter::RunKind::kCifToGdsii;
+  run.Values().chopping_number = 200;
+  platform::RemoveFile(folder + "/" + name + "_mem.gds");  // a new file each time, as KLayout writes
+  t = Clock::now();
+  *wrote = converter::WriteGdsFile(run, db, table, name + "_mem.gds", 4, "BENCH");
+  *write_s = Since(t);
+  db.ReleaseRunData();
+}
+
+int Memory(const std::string& folder, int rounds) {
+  platform::CreateFolders(folder);
+  WriteFlat(folder + "/flat.gds");
+  WriteHierarchical(folder + "/hier.gds");
+  for (int i = 0; i < rounds; ++i) {
+    for (const char* name : {"flat", "hier"}) {
+      double r = 0, w = 0;
+      bool read = false, wrote = false;
+      ReadAndWrite(folder, name, &r, &w, &read, &wrote);
+      std::printf("%s read=%.3f write=%.3f %s\n", name, r, w, read && wrote ? "ok" : "failed");
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +236,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     return Chain(argv[2], depth);
+  }
+  if (argc > 1 && std::string(argv[1]) == "memory") {
+    const int rounds = argc == 4 ? std::atoi(argv[3]) : 1;
+    if ((argc != 3 && argc != 4) || rounds < 1) {
+      std::fprintf(stderr, "usage: gds_bench memory <folder> [rounds]\n");
+      return 2;
+    }
+    return Memory(argv[2], rounds);
   }
   std::string folder = argc > 1 ? argv[1] : "";
   bool remove = false;
@@ -232,25 +278,13 @@ int main(int argc, char** argv) {
     Row("tolvanepro m2g", name, exp, boxes);
 
     // In process: the read into the model and the write from it alone.
-    converter::CRecordingRunContext run;
-    run.Values().work_folder = folder;
-    run.Values().kind = converter::RunKind::kGdsiiToProject;
-    converter::CCellDatabase db;
-    db.SetProject(converter::CCellDatabase::NewLibraryRecord(folder + "/mem.prj", 0));
-    converter::CLayerTable table;
-    Clock::time_point t = Clock::now();
-    const bool read = converter::ReadGdsFile(run, db, table, gds);
-    const double read_s = Since(t);
-    run.Values().kind = converter::RunKind::kCifToGdsii;
-    run.Values().chopping_number = 200;
-    t = Clock::now();
-    const bool wrote = converter::WriteGdsFile(run, db, table, std::string(name) + "_mem.gds", 4, "BENCH");
-    const double write_s = Since(t);
+    double read_s = 0, write_s = 0;
+    bool read = false, wrote = false;
+    ReadAndWrite(folder, name, &read_s, &write_s, &read, &wrote);
     std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: GDSII to model", name, read_s,
                 read ? "ok    " : "failed");
     std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: model to GDSII", name, write_s,
                 wrote ? "ok    " : "failed");
-    db.ReleaseRunData();
     if (klayout) {
       ChildRun k = RunChild(folder, "/usr/bin/klayout",
                             {"-b", "-r", KLAYOUT_SCRIPT, "-rd", "inp=" + gds, "-rd", "outp=" + std::string(name) + "_k.gds"},
