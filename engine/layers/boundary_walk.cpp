@@ -279,6 +279,15 @@ void AddGrownBox(const double box[4]) {
   g_size.grown->AddMerged(GrownBox{box[0] - d, box[1] - d, box[2] + d, box[3] + d});
 }
 
+// A polygon found without the sweep grows into its rectangles widened, held with the grown box: one
+// that meets no other grown polygon is written without the last sweep.
+void HoldGrownRectangles(const double box[4]) {
+  const double d = g_size.amount;
+  std::vector<double>& r = g_size.rects;
+  for (size_t k = 0; k < r.size(); k += 4) r[k] -= d, r[k + 1] -= d, r[k + 2] += d, r[k + 3] += d;
+  g_size.grown->AddRectangles(GrownBox{box[0] - d, box[1] - d, box[2] + d, box[3] + d}, r.data(), r.size() / 4);
+}
+
 // Whether the pieces (every one on the lowest or the highest line of the box, each line covered once
 // from end to end) make the rectangle `box`, as RectangleRing tells of a ring.
 bool PiecesMakeRectangle(const std::vector<SectionPiece>& pieces, const double box[4]) {
@@ -306,8 +315,7 @@ bool SizeCertainPolygon(std::vector<SectionPiece>* pieces, const double box[4]) 
   } else if (g_size.amount < 0) {
     if (!ShrinkRectangles(g_size.rects)) return false;
   } else {
-    GrowRectangles(g_size.rects);
-    AddGrownBox(box);
+    HoldGrownRectangles(box);
   }
   ++CurrentRun().polygon_counter;
   return true;

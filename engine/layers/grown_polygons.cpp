@@ -139,6 +139,118 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   return true;
 }
 
+// More rectangles than this make a polygon go to the merge: the outline walk below is quadratic.
+constexpr size_t kMostOutlineRectangles = 64;
+
+using Intervals = std::vector<std::pair<double, double>>;
+
+// The x intervals the rectangles cover over the band from y0 to y1, joined where they overlap or touch.
+void BandCoverage(const double* rects, size_t count, double y0, double y1, Intervals* out) {
+  out->clear();
+  for (size_t k = 0; k < count; ++k) {
+    const double* r = rects + 4 * k;
+    if (r[1] <= y0 && r[3] >= y1) out->push_back({r[0], r[2]});
+  }
+  std::sort(out->begin(), out->end());
+  size_t n = 0;
+  for (size_t k = 0; k < out->size(); ++k) {
+    if (n > 0 && (*out)[k].first <= (*out)[n - 1].second) {
+      (*out)[n - 1].second = std::max((*out)[n - 1].second, (*out)[k].second);
+    } else {
+      (*out)[n++] = (*out)[k];
+    }
+  }
+  out->resize(n);
+}
+
+// Whether the intervals cover the points just left (side -1) or just right (side 1) of x.
+bool CoversBeside(const Intervals& cover, double x, int side) {
+  for (const auto& [a, b] : cover)
+    if (side < 0 ? (a < x && x <= b) : (a <= x && x < b)) return true;
+  return false;
+}
+
+// The boundary of one connected union of rectangles, as the merge writes a polygon that is alone: each
+// maximal horizontal stretch of it one record (direction 1 where the region lies above it, 2 where it
+// lies below). The merge joins the collinear pieces of a chain everywhere but where it starts the
+// chain, which for the outer boundary is a corner (its lowest leftmost piece follows a vertical edge);
+// a hole's chain may start inside a straight stretch, and a point where the boundary touches itself
+// may start or split chains, so those polygons give false (nothing appended) and go to the merge.
+bool UnionOutline(const double* rects, size_t count, std::vector<EdgeRecord>* out) {
+  if (count == 0 || count > kMostOutlineRectangles) return false;
+  std::vector<double> ys;
+  ys.reserve(2 * count);
+  for (size_t k = 0; k < count; ++k) ys.push_back(rects[4 * k + 1]), ys.push_back(rects[4 * k + 3]);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  const size_t first = out->size();
+  Intervals below, above;
+  std::vector<double> points;
+  int turns = 0;  // convex corners less concave ones: 4 for one outline without holes
+  for (size_t j = 0; j < ys.size(); ++j) {
+    const double y = ys[j];
+    if (j + 1 < ys.size()) {
+      BandCoverage(rects, count, y, ys[j + 1], &above);
+    } else {
+      above.clear();
+    }
+    points.clear();
+    for (const Intervals* v : {&below, &above})
+      for (const auto& [a, b] : *v) points.push_back(a), points.push_back(b);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    size_t ib = 0, ia = 0;
+    double open_x1 = 0, open_x2 = 0;
+    int open_dir = 0;
+    const auto close = [&] {
+      if (open_dir == 0) return;
+      const Intervals& inside = open_dir == 1 ? above : below;
+      turns += CoversBeside(inside, open_x1, -1) ? -1 : 1;
+      turns += CoversBeside(inside, open_x2, 1) ? -1 : 1;
+      EdgeRecord r{};
+      r.dir = static_cast<uint8_t>(open_dir);
+      r.x1 = open_x1, r.y1 = y, r.x2 = open_x2, r.y2 = y;
+      out->push_back(r);
+      open_dir = 0;
+    };
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+      const double p = points[k], q = points[k + 1];
+      while (ib < below.size() && below[ib].second <= p) ++ib;
+      while (ia < above.size() && above[ia].second <= p) ++ia;
+      const bool in_below = ib < below.size() && below[ib].first <= p;
+      const bool in_above = ia < above.size() && above[ia].first <= p;
+      if (in_below == in_above) continue;
+      const int dir = in_above ? 1 : 2;
+      if (open_dir != 0 && open_x2 == p) {
+        if (open_dir != dir) {
+          out->resize(first);
+          return false;
+        }
+        open_x2 = q;
+        continue;
+      }
+      close();
+      open_x1 = p, open_x2 = q, open_dir = dir;
+    }
+    close();
+    below.swap(above);
+  }
+  if (turns != 4) {
+    out->resize(first);
+    return false;
+  }
+  return true;
+}
+
+bool SendRectangles(const double* rects, size_t count, CEdgeBufDiskQ* merge) {
+  for (size_t k = 0; k < count; ++k) {
+    const double* r = rects + 4 * k;
+    if (!merge->AddEdgeRaw(r[0], r[1], r[2], r[1], 0, 0, 1) || !merge->AddEdgeRaw(r[0], r[3], r[2], r[3], 0, 0, 2))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::vector<uint32_t>* by_left) {
@@ -171,11 +283,36 @@ void CGrownPolygons::AddMerged(const GrownBox& box) {
   rectangle_.push_back(0);
 }
 
+void CGrownPolygons::AddRectangles(const GrownBox& box, const double* rects, size_t count) {
+  held_.push_back(Held{static_cast<uint32_t>(boxes_.size()), static_cast<uint32_t>(held_rects_.size() / 4)});
+  held_rects_.insert(held_rects_.end(), rects, rects + 4 * count);
+  boxes_.push_back(box);
+  rectangle_.push_back(2);
+}
+
 bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
   apart_ = 0;
+  std::vector<EdgeRecord> outline;
+  for (size_t h = 0; h < held_.size(); ++h) {
+    const size_t end = h + 1 < held_.size() ? held_[h + 1].first : held_rects_.size() / 4;
+    const double* rects = held_rects_.data() + 4 * size_t{held_[h].first};
+    const size_t count = end - held_[h].first;
+    outline.clear();
+    if (!meets_[held_[h].box] && UnionOutline(rects, count, &outline)) {
+      apart_records_.insert(apart_records_.end(), outline.begin(), outline.end());
+    } else if (!SendRectangles(rects, count, merge)) {
+      return false;
+    }
+  }
+  platform::LargeVector<double>().swap(held_rects_);
+  platform::LargeVector<Held>().swap(held_);
+  // Apart polygons share no point, and one polygon's stretches no left end: (x1, y1) orders them all.
+  std::sort(apart_records_.begin(), apart_records_.end(), [](const EdgeRecord& a, const EdgeRecord& b) {
+    return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1;
+  });
   for (size_t k = 0; k < boxes_.size(); ++k) {
-    if (!rectangle_[k]) continue;
+    if (rectangle_[k] != 1) continue;
     if (!meets_[k]) {
       ++apart_;
       continue;
@@ -202,7 +339,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
     side = 2;
     while (next < by_left_.size()) {
       const uint32_t i = by_left_[next++];
-      if (!rectangle_[i] || meets_[i]) continue;
+      if (rectangle_[i] != 1 || meets_[i]) continue;
       const GrownBox& b = boxes_[i];
       sides[0] = EdgeRecord{};
       sides[0].x1 = b.left, sides[0].y1 = b.bottom, sides[0].x2 = b.right, sides[0].y2 = b.bottom, sides[0].dir = 1;
@@ -213,16 +350,27 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
     }
   };
   advance();
+  size_t next_record = 0;
+  // The next apart record: of the rectangles or of the polygons, whichever comes first.
+  const auto apart = [&]() -> const EdgeRecord* {
+    const EdgeRecord* p = next_record < apart_records_.size() ? &apart_records_[next_record] : nullptr;
+    if (side == 2) return p;
+    return p && EdgeRecordLess(kSortGeometric, *p, sides[side]) ? p : &sides[side];
+  };
   bool ok = true;
   const EdgeRecord* r = swept ? swept->Peek() : nullptr;
-  while (ok && (r || side < 2)) {
-    if (r && (side == 2 || EdgeRecordLess(kSortGeometric, *r, sides[side]))) {
+  for (const EdgeRecord* a = apart(); ok && (r || a); a = apart()) {
+    if (r && (!a || EdgeRecordLess(kSortGeometric, *r, *a))) {
       ok = out->Add(*r);
       swept->Advance();
       r = swept->Peek();
     } else {
-      ok = out->Add(sides[side]);
-      advance();
+      ok = out->Add(*a);
+      if (side < 2 && a == &sides[side]) {
+        advance();
+      } else {
+        ++next_record;
+      }
     }
   }
   ok = ok && (!swept || !swept->Failed());
@@ -230,6 +378,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
   platform::LargeVector<char>().swap(rectangle_);
   std::vector<char>().swap(meets_);
   std::vector<uint32_t>().swap(by_left_);
+  platform::LargeVector<EdgeRecord>().swap(apart_records_);
   apart_ = 0;
   return ok;
 }

@@ -2,14 +2,16 @@
 // Growth of a layer's merged polygons one by one, merged only where grown polygons can meet.
 //
 // Each merged polygon grows on its own (a Minkowski sum distributes over a union), and two grown
-// polygons can touch only where their boxes meet. A grown polygon that is a rectangle whose box meets no
-// other grown polygon's box is already a merged polygon of the result; only the rest is swept, and the
-// apart rectangles join the sweep's result as it is written out.
+// polygons can touch only where their boxes meet. A grown polygon whose box meets no other grown
+// polygon's box is already a merged polygon of the result: a rectangle as it is, a union of rectangles
+// as its boundary stretches. Only the rest is swept, and the apart polygons join the sweep's result as
+// it is written out.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/layers/edge_record.h"
 #include "platform/base/large_memory.h"
 
 namespace engine {
@@ -39,19 +41,32 @@ class CGrownPolygons {
   void AddRectangle(const GrownBox& box);
   // The box around a grown polygon whose edges went to the merge queue.
   void AddMerged(const GrownBox& box);
-  // Sends the held rectangles that meet another box to `merge`, as bottom and top records. False after
-  // a failed append.
+  // A grown polygon as `count` rectangles (left, bottom, right, top each) that overlap or share sides
+  // and together make it, `box` around them; held until the end. One whose box meets no other box is
+  // written as the merge would leave it alone (its maximal boundary stretches), unless it has a hole or
+  // touches itself at a point; the rest go to the merge.
+  void AddRectangles(const GrownBox& box, const double* rects, size_t count);
+  // Sends the held rectangles and polygons that meet another box (and the apart polygons that cannot
+  // be written alone) to `merge`, as bottom and top records. False after a failed append.
   bool SendMeetingTo(CEdgeBufDiskQ* merge);
-  // The apart rectangles with the ended, ordered `swept` (may be null), into `out` in the geometric
-  // order. Forgets every box.
+  // The apart rectangles and polygons with the ended, ordered `swept` (may be null), into `out` in the
+  // geometric order. Forgets every box.
   bool WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out);
-  // Whether any held rectangle is apart (after SendMeetingTo).
-  bool AnyApart() const { return apart_ > 0; }
+  // Whether any held rectangle or polygon is apart (after SendMeetingTo).
+  bool AnyApart() const { return apart_ > 0 || !apart_records_.empty(); }
 
  private:
   // Millions of boxes: filled a huge page at a time.
   platform::LargeVector<GrownBox> boxes_;
-  platform::LargeVector<char> rectangle_;
+  platform::LargeVector<char> rectangle_;  // per box: 1 a rectangle, 2 a held polygon, 0 merged
+  // The held polygons' rectangles, and per held polygon its box's index and its first rectangle.
+  platform::LargeVector<double> held_rects_;
+  struct Held {
+    uint32_t box;
+    uint32_t first;
+  };
+  platform::LargeVector<Held> held_;
+  platform::LargeVector<EdgeRecord> apart_records_;  // the apart polygons' edges, in the layer order
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
   size_t apart_ = 0;

@@ -214,6 +214,85 @@ TEST_F(BoundaryWalkTest, SizeWithoutTheSweepEqualsTheSweep) {
   }
 }
 
+// A grown polygon alone is written without the last sweep, as the sweep leaves it: one record a maximal
+// stretch. Against the sweep (the far triangle sends the copy through it), records compared whole: growths
+// that close a hole, touch themselves at a point or nearly do, legs whose stretches meet end to end, then
+// random clusters of grid boxes, each alone, whose growths touch themselves in every way.
+TEST_F(BoundaryWalkTest, AGrownPolygonAloneIsWrittenAsTheSweepWritesIt) {
+  constexpr int kFar = 50000000;
+  const auto records = [&](const char* name) {
+    CEdgeBufDiskQ q(9);
+    std::string out;
+    if (ReadEdgeFile(name, &q) == 0) return out;
+    EdgeRecord r;
+    char line[200];
+    while (q.ReadNext(&r)) {
+      if (r.x1 >= kFar / 2) continue;
+      std::snprintf(line, sizeof line, "%d %.12g %.12g %.12g %.12g %d %d %d %d %d\n", r.dir, r.x1, r.y1, r.x2, r.y2,
+                    r.tag, r.polygon, r.aux, r.seq, r.flags);
+      out += line;
+    }
+    return out;
+  };
+  const auto compare = [&](std::vector<Points> alone, std::initializer_list<double> amounts) {
+    Layer("ALONE", alone);
+    ASSERT_TRUE(MergeLayer("ALONE", "MALONE"));
+    alone.push_back({{kFar, 0}, {kFar + 10000, 0}, {kFar, 10000}});
+    Layer("ALONET", alone);
+    ASSERT_TRUE(MergeLayer("ALONET", "MALONET"));
+    for (double amount : amounts) {
+      SCOPED_TRACE(amount);
+      ASSERT_TRUE(SizeLayer("MALONE", "FAST", amount));
+      ASSERT_TRUE(SizeLayer("MALONET", "SWEPT", amount));
+      const std::string fast = records("FAST"), swept = records("SWEPT");
+      EXPECT_NE(fast, "");
+      // The first line that differs, not two dumps of thousands of lines.
+      size_t at = 0;
+      while (at < fast.size() && at < swept.size() && fast[at] == swept[at]) ++at;
+      at = fast.rfind('\n', at) + 1;
+      ASSERT_EQ(fast.substr(at, fast.find('\n', at) - at), swept.substr(at, swept.find('\n', at) - at));
+      ASSERT_EQ(fast.size(), swept.size());
+    }
+  };
+  const std::vector<std::vector<Points>> shapes = {
+      {Box(0, 0, 3000, 1000), Box(0, 1000, 1000, 3000)},  // an L
+      // A C whose mouth (400 wide) closes at 0.25 and leaves a hole.
+      {Box(0, 0, 5000, 1000), Box(0, 4000, 5000, 5000), Box(0, 1000, 1000, 4000), Box(4000, 1000, 5000, 2300),
+       Box(4000, 2700, 5000, 4000)},
+      // Two arms whose grown ends meet at a corner (at 0.25), overlap (more) or stay apart (less).
+      {Box(0, 0, 1000, 1000), Box(0, -3000, 500, 0), Box(0, -3000, 5000, -2500), Box(4500, -3000, 5000, 2000),
+       Box(2500, 1500, 5000, 2000), Box(1500, 1500, 2500, 2500)},
+      // A comb whose teeth's grown sides meet end to end on one line.
+      {Box(0, 0, 7000, 1000), Box(0, 1000, 1000, 3000), Box(1500, 1000, 2500, 3000), Box(3000, 1000, 4000, 2000),
+       Box(6000, 1000, 7000, 4000)},
+      // A staircase, and a frame with its hole.
+      {Box(0, 0, 1000, 1000), Box(1000, 0, 2000, 2000), Box(2000, 0, 3000, 3000), Box(3000, 0, 4000, 4000)},
+      {Box(0, 0, 10000, 2000), Box(0, 8000, 10000, 10000), Box(0, 0, 2000, 10000), Box(8000, 0, 10000, 10000)},
+  };
+  std::vector<Points> alone;
+  for (size_t k = 0; k < shapes.size(); ++k)
+    for (Points p : shapes[k]) {
+      for (auto& [x, y] : p) x += int(k) * 40000;
+      alone.push_back(p);
+    }
+  {
+    SCOPED_TRACE("shapes");
+    compare(alone, {0.1, 0.2, 0.25, 0.3, 0.5, 1.0});
+  }
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> at(0, 12), side(1, 4), count(3, 14);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    alone.clear();
+    for (int k = 0; k < 200; ++k)
+      for (int i = count(random); i > 0; --i) {
+        const int x = at(random) * 500 + k * 40000, y = at(random) * 500;
+        alone.push_back(Box(x, y, x + side(random) * 500, y + side(random) * 500));
+      }
+    compare(alone, {0.25, 0.5, 0.75});
+  }
+}
+
 TEST_F(BoundaryWalkTest, SlantedCornersAreMiteredAndAcuteOnesWarned) {
   // 45-degree geometry stays on whole units: a diamond grown by 1 keeps its corners' miter exact.
   Layer("DIAMOND", {{{0, -5000}, {5000, 0}, {0, 5000}, {-5000, 0}}});
