@@ -242,7 +242,9 @@ int StartHost(const std::string& script, const std::string& name, int* pid) {
   platform::StartOptions options;
   options.environment.emplace_back(platform::ipc::kAutomationVariable, name);
   std::string error;
-  if (!platform::StartProcess(WSCRIPT, {script}, options, pid, &error)) {
+  // COMMAND_BENCH_WSCRIPT names another host, to time an older one against this bench's endpoint.
+  const char* other = std::getenv("COMMAND_BENCH_WSCRIPT");
+  if (!platform::StartProcess(other && *other ? other : WSCRIPT, {script}, options, pid, &error)) {
     std::fprintf(stderr, "command_bench: %s\n", error.c_str());
     return 1;
   }

@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/file_io.h"
 #include "platform/base/files.h"
+#include "platform/base/large_pool.h"
 #include "platform/ipc/automation_protocol.h"
 #include "platform/script/vbs_script.h"
 
@@ -198,6 +200,25 @@ bool Call(Connection& c, int id, const std::vector<ipc::AutomationValue>& args, 
   return ReadAnswer(c, result, error);
 }
 
+// From this size on a script's text and statement lists go in a pool of large blocks: a script of 10^4
+// calls is about 2 MB of them, and a fresh page costs more to fill than the parse spends on it (tens of
+// microseconds each on a loaded machine). A short script stays on the heap, which takes no whole huge
+// page for it.
+constexpr uint64_t kPooledScriptBytes = 64 << 10;
+
+// The text of a long script, read into `pool`; empty when the file is short or cannot be read that way
+// (the caller then reads it as any file, with that reading's messages).
+std::string_view ReadLongScript(const std::string& path, std::pmr::memory_resource* pool) {
+  platform::CBinaryFileReader file;
+  if (!file.Open(path) || file.Size() < kPooledScriptBytes) return {};
+  char* data = static_cast<char*>(pool->allocate(size_t(file.Size()), 1));
+  const size_t got = file.Read(data, size_t(file.Size()));
+  // A file that grew while it was read is left to the plain reading, which refuses it.
+  char more = 0;
+  if (file.Failed() || got == 0 || file.Read(&more, 1) != 0) return {};
+  return {data, got};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,12 +227,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
-  std::string text, error;
-  if (!platform::ReadWholeFile(path, &text, &error)) {
-    std::fprintf(stderr, "wscript: cannot read '%s': %s\n", path.c_str(), error.c_str());
-    return 2;
+  platform::CListPool pool;
+  std::string short_text, error;
+  std::string_view text = ReadLongScript(path, pool.Resource());
+  const bool pooled = !text.empty();
+  if (!pooled) {
+    if (!platform::ReadWholeFile(path, &short_text, &error)) {
+      std::fprintf(stderr, "wscript: cannot read '%s': %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    text = short_text;
   }
-  platform::script::CVbsScript script;
+  platform::script::CVbsScript script(pooled ? pool.Resource() : std::pmr::get_default_resource());
   if (!script.Parse(text, &error)) {
     std::fprintf(stderr, "wscript: %s: %s; nothing was run\n", path.c_str(), error.c_str());
     return 2;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -105,9 +104,9 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, size_t* count, std
 
 // Where a statement's parts go: the script's shared lists and text.
 struct Store {
-  std::vector<Expression>& args;
-  std::vector<Term>& terms;
-  std::string& text;
+  std::pmr::vector<Expression>& args;
+  std::pmr::vector<Term>& terms;
+  std::pmr::string& text;
   TextRef Keep(std::string_view s) {
     const TextRef r{uint32_t(text.size()), uint32_t(s.size())};
     text += s;
@@ -255,57 +254,6 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
   terms_.clear();
   text_.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // Logical lines: a line ending in " _" goes on with the next. A line that does not goes on is a view
-  // of the text; joined lines are kept in `joined`.
-  struct Logical {
-    int line;
-    std::string_view text;
-  };
-  std::vector<Logical> lines;
-  lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::deque<std::string> joined;
-  std::string pending;
-  bool continued = false;
-  int pending_line = 0;
-  int number = 0;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw = text.substr(at, end - at);
-    at = end + 1;
-    ++number;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    std::string_view body = TrimBlanks(CutComment(raw));
-    if (!continued) pending_line = number;
-    const bool goes_on = body.size() >= 2 && body.back() == '_' && (body[body.size() - 2] == ' ' || body[body.size() - 2] == '\t');
-    if (body == "_") {
-      pending += ' ';
-      continued = true;
-      continue;
-    }
-    if (goes_on) {
-      pending += body.substr(0, body.size() - 1);
-      pending += ' ';
-      continued = true;
-      continue;
-    }
-    if (continued) {
-      pending += body;
-      joined.push_back(std::move(pending));
-      lines.push_back({pending_line, joined.back()});
-      pending.clear();
-      continued = false;
-    } else {
-      lines.push_back({pending_line, body});
-    }
-    if (end == text.size()) break;
-  }
-  if (continued) {
-    joined.push_back(std::move(pending));
-    lines.push_back({pending_line, joined.back()});
-  }
-
   bool explicit_names = false;
   std::set<std::string, std::less<>> declared;
   // Which variables hold the object at each point: names are checked in the order the script runs.
@@ -333,16 +281,19 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
   std::vector<Token> tokens;
   size_t count = 0;
   std::vector<std::string_view> parts;
-  statements_.reserve(lines.size());
-  args_.reserve(lines.size());
-  terms_.reserve(lines.size());
+  // A call a line is the common script: room for that many at once.
+  const size_t line_count = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+  statements_.reserve(line_count);
+  args_.reserve(line_count);
+  terms_.reserve(line_count);
   text_.reserve(text.size());
-  for (const Logical& logical : lines) {
-    SplitStatements(logical.text, &parts);
+  // The statements of one logical line, read into the lists; false with the error.
+  const auto read_line = [&](int logical_line, std::string_view logical) -> bool {
+    SplitStatements(logical, &parts);
     for (std::string_view part : parts) {
       const std::string_view s = TrimBlanks(part);
       if (s.empty()) continue;
-      const int line = logical.line;
+      const int line = logical_line;
       // Rem starts a comment statement: the rest of the line is its text.
       if (s.size() >= 3 && EqualsNoCase(s.substr(0, 3), "rem") && (s.size() == 3 || s[3] == ' ' || s[3] == '\t')) break;
       std::string what;
@@ -473,7 +424,49 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       if (target) forget(*target);
       statements_.push_back(st);
     }
+    return true;
+  };
+
+  // Logical lines: a line ending in " _" goes on with the next; joined lines are gathered in
+  // `pending`. Each is read as soon as it is whole, and nothing of it is kept but what its statements
+  // hold.
+  std::string pending;
+  bool continued = false;
+  int pending_line = 0;
+  int number = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    std::string_view body = TrimBlanks(CutComment(raw));
+    if (!continued) pending_line = number;
+    const bool goes_on = body.size() >= 2 && body.back() == '_' && (body[body.size() - 2] == ' ' || body[body.size() - 2] == '\t');
+    if (body == "_") {
+      pending += ' ';
+      continued = true;
+      continue;
+    }
+    if (goes_on) {
+      pending += body.substr(0, body.size() - 1);
+      pending += ' ';
+      continued = true;
+      continue;
+    }
+    if (continued) {
+      pending += body;
+      if (!read_line(pending_line, pending)) return false;
+      pending.clear();
+      continued = false;
+    } else if (!read_line(pending_line, body)) {
+      return false;
+    }
+    if (end == text.size()) break;
   }
+  if (continued && !read_line(pending_line, pending)) return false;
   if (explicit_names)
     for (const auto& [line, name] : used)
       if (declared.find(name) == declared.end()) return Fail(line, "variable is undefined: '" + name + "'", error);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,18 +53,22 @@ struct Statement {
 
 class CVbsScript {
  public:
+  // The lists take their memory from `memory`, which outlives the script: a long script's host gives
+  // one of large blocks, so that filling them costs a few page faults instead of one per page.
+  explicit CVbsScript(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : statements_(memory), args_(memory), terms_(memory), text_(memory) {}
   // False with "line N: ..." in `error` when the script holds anything the host does not read.
   bool Parse(std::string_view text, std::string* error);
-  const std::vector<Statement>& Statements() const { return statements_; }
+  const std::pmr::vector<Statement>& Statements() const { return statements_; }
   std::string_view Text(TextRef r) const { return std::string_view(text_).substr(r.at, r.size); }
   const Expression& Arg(const Statement& s, size_t i) const { return args_[s.first_arg + i]; }
   const Term& TermOf(const Expression& e, size_t i) const { return terms_[e.first + i]; }
 
  private:
-  std::vector<Statement> statements_;
-  std::vector<Expression> args_;
-  std::vector<Term> terms_;
-  std::string text_;
+  std::pmr::vector<Statement> statements_;
+  std::pmr::vector<Expression> args_;
+  std::pmr::vector<Term> terms_;
+  std::pmr::string text_;
 };
 
 // What running a script needs of the outside world.

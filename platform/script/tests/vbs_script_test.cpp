@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -169,6 +170,58 @@ TEST_F(WscriptProgram, WithoutAnEditorItFailsAndARefusedScriptRunsNothing) {
   stop = true;
   loop.join();
   EXPECT_EQ(calls, (std::vector<std::string>{"Execute zoomfit", "Redo"}));
+}
+
+// A script long enough to be read into the host's pool of large blocks reads as the same script does in
+// process: the same calls with the same texts, in order, and a refusal naming the same line, with
+// nothing run.
+TEST_F(WscriptProgram, ALongScriptRunsAsItReadsInProcess) {
+  std::string script = "Option Explicit\nDim k, r\nSet k = CreateObject(\"KelvorPro.Application\")\n";
+  for (int i = 0; script.size() < (200u << 10); ++i) {
+    script += "k.Execute(\"Rectangle metal1 " + std::to_string(i) + ",0 " + std::to_string(i + 1) + ".5,2\")\n";
+    if (i % 997 == 0) script += "k.Execute(\"Label \"\"two words\"\" metal1 " + std::to_string(i) + ",1\") _\n : r = k.Undo\n";
+    if (i % 1999 == 0) script += "k.Move 0, 0, _\n  2.5, " + std::to_string(i) + " ' a comment\r\n";
+  }
+  CVbsScript in_process;
+  std::string error;
+  ASSERT_TRUE(in_process.Parse(script, &error)) << error;
+  Recorded expected;
+  ASSERT_EQ(RunScript(in_process, FakeWorld(&expected), &error), 0) << error;
+
+  ipc::CFrameServer server;
+  ASSERT_TRUE(server.Open(ipc::AutomationEndpointName(platform::CurrentProcessId())));
+  Recorded served;
+  std::atomic<size_t> count{0};
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop) {
+      pollfd p{server.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      server.Serve([&](const ipc::Bytes& request, ipc::Bytes* reply) {
+        int id = 0;
+        std::vector<ipc::AutomationValue> args;
+        if (!ipc::DecodeCall(request, &id, &args)) return false;
+        bool result = false;
+        FakeWorld(&served).call(id, args, &result, nullptr);
+        ++count;
+        *reply = ipc::EncodeAnswer(ipc::kAnswered, result);
+        return true;
+      });
+    }
+  });
+  std::string out;
+  EXPECT_EQ(Run(script, &out), 0) << out;
+  const size_t ran = count;
+  // One line from the end, continued from the line before it.
+  const int last = int(std::count(script.begin(), script.end(), '\n'));
+  EXPECT_EQ(Run(script + "k.Undo _\n  k.Redo\n", &out), 2);
+  stop = true;
+  loop.join();
+  EXPECT_NE(out.find("s.vbs: line " + std::to_string(last + 1) + ": unsupported statement; nothing was run"), std::string::npos)
+      << out;
+  EXPECT_EQ(count, ran);
+  EXPECT_EQ(served.lines, expected.lines);
+  EXPECT_GT(expected.lines.size(), 3000u);
 }
 
 // With two editors running, a script names the one it drives; without the name it is refused, naming
