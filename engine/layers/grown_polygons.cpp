@@ -84,7 +84,8 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
 
 // Exact meetings through a uniform grid: each box is filed under every cell it covers, and two boxes
 // that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
-// only boxes of one cell are compared. False, with nothing marked, when the boxes are too large or too
+// only boxes of one cell are compared. Cells are numbered column by column: the boxes mostly come in
+// the layer's x order, so filing and comparing them walk the tables nearly in order. False, with nothing marked, when the boxes are too large or too
 // crowded for the grid to pay (more than a few cells a box, or more than a few comparisons a box).
 bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   const size_t n = boxes.size();
@@ -111,8 +112,8 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
     filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
     if (filed > 8 * n) return false;
-    for (uint32_t r = r0; r <= r1; ++r)
-      for (uint32_t c = c0; c <= c1; ++c) ++first[size_t{r} * columns + c + 1];
+    for (uint32_t c = c0; c <= c1; ++c)
+      for (uint32_t r = r0; r <= r1; ++r) ++first[size_t{c} * rows + r + 1];
   }
   size_t comparisons = 0;
   for (size_t k = 1; k < first.size(); ++k) {
@@ -126,8 +127,8 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   for (uint32_t k = 0; k < n; ++k) {
     const GrownBox& b = boxes[k];
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
-    for (uint32_t r = r0; r <= r1; ++r)
-      for (uint32_t c = c0; c <= c1; ++c) filed_boxes[fill[size_t{r} * columns + c]++] = k;
+    for (uint32_t c = c0; c <= c1; ++c)
+      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[fill[size_t{c} * rows + r]++] = k;
   }
   for (size_t cell_index = 0; cell_index + 1 < first.size(); ++cell_index) {
     const uint32_t* begin = filed_boxes.data() + first[cell_index];
