@@ -7,6 +7,7 @@
 #include "engine/layers/edge_rings.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/rectilinear_rings.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/select_sweep.h"
@@ -35,6 +36,43 @@ bool WriteRectangles(const char* title, const std::vector<WindowArea>& table, co
   return true;
 }
 
+// The largest layer whose pieces are held in memory to pass over the polygons far from every window.
+constexpr size_t kFarPolygonsLimit = size_t{1} << 24;
+
+bool BoxesShareAPoint(const double a[4], const WindowArea& w) {
+  const double l = w.x_min * 1000, b = w.y_min * 1000, r = w.x_max * 1000, t = w.y_max * 1000;
+  return a[0] <= r && l <= a[2] && a[1] <= t && b <= a[3];
+}
+
+// The records of `layer` (read into `all`) that the whole-polygon window sweep has to see, into `near`:
+// all but those of the polygons that are certainly alone (one simple outline whose box meets no other
+// outline's box, as CRectilinearRings finds them) and whose boxes share no point with any window. Such a
+// polygon has no area inside a window, and taking its closed outline away changes nothing the sweep
+// finds of the rest. False, with `all` read to its end, when the layer is not a rectilinear one in the
+// layer order or is too large: the sweep then takes all of it.
+bool RecordsNearWindows(CEdgeBufDiskQ* all, const std::vector<WindowArea>& windows, CEdgeBufDiskQ* near) {
+  CRectilinearRings rings;
+  if (!rings.Load(all, kFarPolygonsLimit, static_cast<size_t>(all->Total()))) return false;
+  rings.Build();
+  std::vector<SectionPiece> pieces;
+  std::vector<uint8_t> bottom;
+  double box[4];
+  for (size_t k = 0; k < rings.PolygonCount(); ++k) {
+    rings.Polygon(k, &pieces, &bottom, box);
+    for (const WindowArea& w : windows) {
+      if (BoxesShareAPoint(box, w)) {
+        rings.SendToSweep(k);
+        break;
+      }
+    }
+  }
+  if (!all->Rewind(1)) return false;
+  EdgeRecord r;
+  for (size_t k = 0; all->ReadNext(&r); ++k)
+    if (k >= rings.Records() || (rings.Swept(k) && !near->AddRecord(r))) return false;
+  return near->EndWrite(0) && !all->Failed();
+}
+
 // One restriction of the layer's file by the rectangle file: kept inside (WINDOW) or outside (WINDEL).
 bool Restrict(const char* layer, const char* rectangles, bool inside, int32_t* input_count, int32_t* output_count) {
   CEdgeBufDiskQ q1(1), q2(2), q3(3);
@@ -45,9 +83,23 @@ bool Restrict(const char* layer, const char* rectangles, bool inside, int32_t* i
   ReadEdgeFile(rectangles, &q2);
   if (CurrentRun().failed) return false;
   bool ok;
-  if (CurrentRuleSettings().WindowCut == 1) {
-    // Whole polygons: those with area inside the windows, or outside the deleted rectangles.
-    ok = RunSelectionSweep(inside ? 1024 : 2048, &q1, &q2, &q3);
+  if (CurrentRuleSettings().WindowCut == 1 && inside) {
+    // Whole polygons with area inside the windows: only those near a window need the sweep.
+    CEdgeBufDiskQ near(4);
+    CEdgeBufDiskQ* first = &q1;
+    if (RecordsNearWindows(&q1, CurrentParsedLists().Windows, &near)) {
+      first = &near;
+    } else {
+      near.Reset();
+      q1.Reset();
+      ReadEdgeFile(layer, &q1);
+      if (CurrentRun().failed) return false;
+    }
+    ok = first->Total() == 0 || RunSelectionSweep(1024, first, &q2, &q3);
+    near.Reset();
+  } else if (CurrentRuleSettings().WindowCut == 1) {
+    // Whole polygons with area outside the deleted rectangles.
+    ok = RunSelectionSweep(2048, &q1, &q2, &q3);
   } else {
     if (!inside) q2.SetReverseOnLoad();
     ok = RunLayerMergeSweep(inside ? 2 : 3, &q1, &q2, &q3, MergeTwoLayerEdge, EmitMergedRing);

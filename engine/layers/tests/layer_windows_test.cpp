@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
+#include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
 #include "engine/layers/layer_pins.h"
+#include "engine/layers/select_sweep.h"
 #include "engine/layers/tests/run_fixture.h"
 #include "engine/layers/work_files.h"
 
@@ -46,6 +50,21 @@ class LayerWindowsTest : public testing::RunTest {
   }
 
   bool Has(const std::string& text) const { return Echoed().find(text) != std::string::npos; }
+
+  // Every field of every record, in file order.
+  std::string Records(const char* name) {
+    CEdgeBufDiskQ q(9);
+    std::string out;
+    if (ReadEdgeFile(name, &q) == 0) return out;
+    EdgeRecord r;
+    char line[200];
+    while (q.ReadNext(&r)) {
+      std::snprintf(line, sizeof line, "%d %.12g %.12g %.12g %.12g %d %d %d %d %d\n", r.dir, r.x1, r.y1, r.x2, r.y2,
+                    r.tag, r.polygon, r.aux, r.seq, r.flags);
+      out += line;
+    }
+    return out;
+  }
 };
 
 TEST_F(LayerWindowsTest, WindowAndWindelTable) {
@@ -84,6 +103,44 @@ TEST_F(LayerWindowsTest, WindowAndWindelTable) {
   EXPECT_TRUE(Has(">> GENERATE 'M1' EDGE FILE ...\n   '6' TO '4' EDGES\n"));
   EXPECT_TRUE(Has(">> WINDOW         XMIN         YMIN         XMAX         YMAX\n"
                   "                -1.000       -1.000       50.000       50.000\n"));
+}
+
+// TRAPEZOID WINDOW sweeps only the polygons near a window; the result must be the whole layer's
+// selection sweep, record for record: raw and merged grid boxes (overlaps, shared sides, corner touches,
+// holes) under windows on the same grid, so that polygons touch windows at sides and corners, lie just
+// outside them or cross them.
+TEST_F(LayerWindowsTest, TrapezoidWindowEqualsTheWholeLayerSweep) {
+  std::mt19937 random(3);
+  CurrentRuleSettings().WindowCut = 1;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    std::uniform_int_distribution<int> at(0, round < 5 ? 60 : 200), side(1, 6), window_side(1, 12);
+    std::vector<std::vector<int32_t>> boxes;
+    for (int k = 0; k < 300; ++k) {
+      const int x = at(random) * 500, y = at(random) * 500;
+      boxes.push_back({x, y, x + side(random) * 500, y + side(random) * 500});
+    }
+    CurrentParsedLists().Windows.clear();
+    for (int k = 0; k < 1 + round % 4 * 5; ++k) {
+      const double x = at(random) * 0.5, y = at(random) * 0.5;
+      CurrentParsedLists().Windows.push_back({x, y, x + window_side(random) * 0.5, y + window_side(random) * 0.5});
+    }
+    ASSERT_TRUE(BuildWindowEdgeFiles());
+    Boxes("RAW", boxes);
+    ASSERT_TRUE(MergeLayer("RAW", "MRG"));
+    for (const char* layer : {"RAW", "MRG"}) {
+      SCOPED_TRACE(layer);
+      CEdgeBufDiskQ q1(1), q2(2), q3(3);
+      ASSERT_GT(ReadEdgeFile(layer, &q1), 0);
+      ReadEdgeFile("6WINDOW", &q2);
+      ASSERT_TRUE(RunSelectionSweep(1024, &q1, &q2, &q3));
+      q1.Reset();
+      q2.Reset();
+      ASSERT_TRUE(EndWriteEdgeFile("SWEPT", &q3));
+      ASSERT_TRUE(WindowLayer(layer));
+      EXPECT_EQ(Records(layer), Records("SWEPT"));
+    }
+  }
 }
 
 TEST_F(LayerWindowsTest, FortyNineWindowsAndTheTopCellOnlyWarning) {
