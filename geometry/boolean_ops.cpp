@@ -1,10 +1,15 @@
 // Entry points of the boolean engine and the post-processing of complete loop sets.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
+#include "platform/base/large_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
 
@@ -145,19 +150,169 @@ void BooleanEngine::ReverseDirections(BoolEdgeList& list) {
   for (int i = 0; i < list.GetSize(); ++i) d[i].direction = d[i].direction == 1 ? 2 : 1;
 }
 
+namespace {
+
+// From this many records on, a list whose starts are all whole numbers is sorted by radix.
+constexpr int kRadixSortEdges = 2048;
+
+// A record's start as one integer key (x above y) and its place in the list.
+struct StartSlot {
+  uint64_t key;
+  uint32_t index;
+};
+
+// Bits needed for values 0..span.
+int BitsFor(uint64_t span) {
+  int bits = 0;
+  while (bits < 64 && (span >> bits) != 0) ++bits;
+  return bits;
+}
+
+// Whether two records agree in every field (names by their text), so that nothing after the sort could
+// tell which of them came first.
+bool SameRecord(const BoolEdge& a, const BoolEdge& b) {
+  if (a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 || a.direction != b.direction ||
+      a.mark != b.mark || a.sourceId != b.sourceId || a.classCode != b.classCode)
+    return false;
+  if (!a.name || !b.name) return a.name == b.name;
+  return std::strcmp(a.name, b.name) == 0;
+}
+
+// Stable least-significant-digit radix sort of the slots by key over `bits` bits; the sorted slots end
+// in `slots` or `spare`, whichever is returned.
+StartSlot* RadixSortSlots(StartSlot* slots, StartSlot* spare, size_t n, int bits) {
+  constexpr int kDigit = 11;
+  constexpr size_t kBins = size_t(1) << kDigit;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  std::vector<uint32_t> counts(kBins * size_t(std::max(passes, 1)), 0);
+  for (size_t i = 0; i < n; ++i)
+    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * kBins + ((slots[i].key >> (p * kDigit)) & (kBins - 1))];
+  StartSlot* from = slots;
+  StartSlot* to = spare;
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* c = counts.data() + size_t(p) * kBins;
+    if (c[(from[0].key >> (p * kDigit)) & (kBins - 1)] == n) continue;  // one digit throughout
+    uint32_t at = 0;
+    for (size_t b = 0; b < kBins; ++b) {
+      const uint32_t k = c[b];
+      c[b] = at;
+      at += k;
+    }
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * kDigit)) & (kBins - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// Scratch memory of one sort, from the large-array store (a kept block needs no zeroing).
+class SortScratch {
+ public:
+  explicit SortScratch(size_t bytes) : bytes_(bytes), data_(platform::AllocateLargeArray(bytes)) {}
+  ~SortScratch() { if (data_) platform::FreeLargeArray(data_, bytes_); }
+  SortScratch(const SortScratch&) = delete;
+  SortScratch& operator=(const SortScratch&) = delete;
+  void* Data() const { return data_; }
+
+ private:
+  size_t bytes_;
+  void* data_;
+};
+
+// The order `less` gives, by a radix sort on the starts and `less` within each run of equal starts.
+// The records are put in that order and true returned, unless a start is not a whole number, the
+// starts span more than 64 bits, scratch memory is missing, or two records that differ tie under
+// `less` (a comparison sort may leave those either way round): false then, with the list untouched.
+template <typename Less>
+bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
+  double minX = d[0].x1, minY = d[0].y1, maxX = minX, maxY = minY;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = d[i].x1, y = d[i].y1;
+    // Whole numbers of int64 range (NaN fails the test).
+    if (!(std::fabs(x) < 9e18 && std::fabs(y) < 9e18) || x != std::trunc(x) || y != std::trunc(y)) return false;
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  const int64_t x0 = int64_t(minX), y0 = int64_t(minY);
+  // Differences taken modulo 2^64: exact, as every span is below 2^64.
+  const int yBits = BitsFor(uint64_t(int64_t(maxY)) - uint64_t(y0));
+  const int xBits = BitsFor(uint64_t(int64_t(maxX)) - uint64_t(x0));
+  if (xBits + yBits > 64 || n >= UINT32_MAX) return false;
+  SortScratch slotMemory(2 * n * sizeof(StartSlot));
+  if (!slotMemory.Data()) return false;
+  StartSlot* slots = static_cast<StartSlot*>(slotMemory.Data());
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t kx = uint64_t(int64_t(d[i].x1)) - uint64_t(x0), ky = uint64_t(int64_t(d[i].y1)) - uint64_t(y0);
+    slots[i] = {yBits == 64 ? ky : (kx << yBits) | ky, uint32_t(i)};
+  }
+  StartSlot* sorted = RadixSortSlots(slots, slots + n, n, xBits + yBits);
+  auto slotLess = [&](const StartSlot& p, const StartSlot& q) { return less(d[p.index], d[q.index]); };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && sorted[j].key == sorted[i].key) ++j;
+    if (j - i > 1) {
+      if (j - i > 16) {
+        std::sort(sorted + i, sorted + j, slotLess);
+      } else {
+        for (size_t k = i + 1; k < j; ++k) {  // most runs are two or three long
+          const StartSlot held = sorted[k];
+          size_t m = k;
+          for (; m > i && slotLess(held, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
+          sorted[m] = held;
+        }
+      }
+      for (size_t k = i + 1; k < j; ++k) {
+        const BoolEdge& a = d[sorted[k - 1].index];
+        const BoolEdge& b = d[sorted[k].index];
+        if (!less(a, b) && !SameRecord(a, b)) return false;
+      }
+    }
+    i = j;
+  }
+  // The records move bytewise (a record owns nothing but its name pointer, which goes along), in place
+  // cycle by cycle: sorted[j].index is the record that goes to place j, kMoved once it is there.
+  static_assert(std::is_standard_layout_v<BoolEdge>, "records are moved as bytes");
+  constexpr uint32_t kMoved = UINT32_MAX;
+  alignas(BoolEdge) unsigned char held[sizeof(BoolEdge)];
+  auto move = [](void* to, const void* from) { std::memcpy(to, from, sizeof(BoolEdge)); };
+  for (size_t i = 0; i < n; ++i) {
+    if (sorted[i].index == kMoved) continue;
+    if (sorted[i].index == i) {
+      sorted[i].index = kMoved;
+      continue;
+    }
+    move(held, &d[i]);
+    size_t j = i;
+    for (;;) {
+      const size_t from = sorted[j].index;
+      sorted[j].index = kMoved;
+      if (from == i) {
+        move(&d[j], held);
+        break;
+      }
+      move(&d[j], &d[from]);
+      j = from;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int BooleanEngine::SortEdges(BoolEdgeList& list, int checkerOrder) {
   if (!list.GetData()) return 0;
   if (list.GetSize() < 2) return 1;
   bool dir2First = checkerOrder || code_ == 0 || code_ == 16;
   BoolEdge* d = list.GetData();
-  std::sort(d, d + list.GetSize(), [dir2First](const BoolEdge& a, const BoolEdge& b) {
+  auto less = [dir2First](const BoolEdge& a, const BoolEdge& b) {
     if (a.x1 != b.x1) return a.x1 < b.x1;
     if (a.y1 != b.y1) return a.y1 < b.y1;
     double sa = EdgeSlope(a), sb = EdgeSlope(b);
     if (sa != sb) return sa < sb;
     if (a.direction == b.direction) return false;
     return dir2First ? a.direction == 2 : a.direction == 1;
-  });
+  };
+  if (list.GetSize() >= kRadixSortEdges && SortByIntegerStarts(d, size_t(list.GetSize()), less)) return 1;
+  std::sort(d, d + list.GetSize(), less);
   return 1;
 }
 

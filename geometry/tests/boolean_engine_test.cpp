@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -431,5 +432,102 @@ TEST(BooleanEngineTest, VertexOnACutSlantedEdgeKeepsExactAreas) {
         EXPECT_NEAR(twiceArea(d), c.minusTwice * s2, 1e-9 * s2);
       }
     }
+  }
+}
+
+namespace {
+
+// Every field of a record, the name by its text.
+std::string RecordText(const BoolEdge& e) {
+  return platform::StrFormat("%.17g,%.17g-%.17g,%.17g/%d m%d s%d c%d %s", e.x1, e.y1, e.x2, e.y2, e.direction, e.mark,
+                             e.sourceId, e.classCode, e.name ? e.name : "-");
+}
+
+}  // namespace
+
+// Long lists of whole-number starts are sorted by a radix pass on the starts. The order must be the one
+// the comparison sort gives: records equal in every field may trade places, any other tie keeps the
+// comparison sort's order (the radix path then stands aside), and so must fractional starts and starts
+// spanning more than 64 bits.
+TEST(BooleanEngineTest, SortEdgesMatchesTheComparisonSort) {
+  struct Case {
+    const char* what;
+    int code;
+    double span;        // starts in [-span, span]
+    bool lengthTies;    // records of one start, slope and direction but different lengths
+    double fraction;    // added to every tenth start
+  };
+  const Case cases[] = {
+      {"union order, crowded starts", 2, 40, false, 0},
+      {"intersection order, crowded starts", 0, 40, false, 0},
+      {"wide starts", 2, 2e9, false, 0},
+      {"ties of different records", 2, 40, true, 0},
+      {"fractional starts", 0, 40, false, 0.5},
+      {"starts beyond 64 bits together", 2, 8e18, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t seed = 12345;
+    auto next = [&seed](int64_t n) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return int64_t((seed >> 33) % uint64_t(n));
+    };
+    BoolEdgeList list;
+    std::set<std::string> used;
+    for (int i = 0; list.GetSize() < 6000; ++i) {
+      const int count = list.GetSize();
+      if (count > 0 && next(10) == 0) {  // an exact copy of an earlier record
+        const BoolEdge& e = *list.GetAt(int(next(count)));
+        const double x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
+        const int dir = e.direction, source = e.sourceId;
+        const std::string name = e.name ? e.name : "";
+        list.AddNamedEdge(x1, y1, x2, y2, name.empty() ? nullptr : name.c_str());
+        BoolEdge& copy = *list.GetAt(count);
+        copy.direction = uint8_t(dir);
+        copy.sourceId = source;
+        continue;
+      }
+      const double scale = c.span / 40;
+      double x1 = double(next(81) - 40) * scale, y1 = double(next(81) - 40) * scale;
+      if (c.fraction != 0 && i % 10 == 0) x1 += c.fraction;
+      const int dx = int(next(4)) + 1, dy = int(next(9)) - 4;
+      const int dir = int(next(2)) + 1;
+      // One record per start, slope and direction, unless ties are wanted: then a longer twin.
+      const double slope = double(dy) / dx;
+      const std::string slopeKey = platform::StrFormat("%.17g %.17g %.17g %d", x1, y1, slope, dir);
+      if (!used.insert(slopeKey).second) continue;
+      const std::string name = platform::StrFormat("n%d", i % 7);
+      list.AddNamedEdge(x1, y1, x1 + dx * scale, y1 + dy * scale, i % 3 == 0 ? name.c_str() : nullptr);
+      BoolEdge& e = *list.GetAt(count);
+      e.direction = uint8_t(dir);
+      e.sourceId = int(next(5));
+      if (c.lengthTies && i % 50 == 0) {
+        list.AddEdge(x1, y1, x1 + 2 * dx * scale, y1 + 2 * dy * scale);
+        list.GetAt(count + 1)->direction = uint8_t(dir);
+      }
+    }
+    std::vector<BoolEdge> expected;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      expected.push_back(list.GetAt(i)->Clone());
+      expected.back().SetName(list.GetAt(i)->name);
+    }
+    const bool dir2First = c.code == 0;
+    std::sort(expected.begin(), expected.end(), [dir2First](const BoolEdge& a, const BoolEdge& b) {
+      if (a.x1 != b.x1) return a.x1 < b.x1;
+      if (a.y1 != b.y1) return a.y1 < b.y1;
+      const double sa = EdgeSlope(a), sb = EdgeSlope(b);
+      if (sa != sb) return sa < sb;
+      if (a.direction == b.direction) return false;
+      return dir2First ? a.direction == 2 : a.direction == 1;
+    });
+    BooleanOperator engine;
+    engine.SetOperation(c.code);
+    ASSERT_EQ(engine.SortEdges(list, 0), 1);
+    ASSERT_EQ(size_t(list.GetSize()), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (RecordText(*list.GetAt(int(i))) != RecordText(expected[i]) && ++wrong < 5)
+        ADD_FAILURE() << i << ": " << RecordText(*list.GetAt(int(i))) << " expected " << RecordText(expected[i]);
+    EXPECT_EQ(wrong, 0);
   }
 }
