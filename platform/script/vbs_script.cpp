@@ -20,6 +20,12 @@ struct Token {
   double number = 0;
 };
 
+// The character classes of the C locale, which the host runs in, without a library call a character.
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool Fail(int line, const std::string& what, std::string* error) {
   *error = "line " + std::to_string(line) + ": " + what;
   return false;
@@ -41,12 +47,12 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, size_t* count, std
     const char c = s[i];
     if (c == ' ' || c == '\t') {
       ++i;
-    } else if (std::isalpha(static_cast<unsigned char>(c))) {
+    } else if (IsLetter(c)) {
       size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+      while (j < s.size() && IsNameChar(s[j])) ++j;
       Token& t = next(Token::kWord);
       t.text.assign(s.data() + i, j - i);
-      for (char& ch : t.text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      for (char& ch : t.text) ch = Lower(ch);
       i = j;
     } else if (c == '"') {
       Token& t = next(Token::kString);
@@ -69,20 +75,19 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, size_t* count, std
         break;
       }
       i = j + 1;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (IsDigit(c) || (c == '.' && i + 1 < s.size() && IsDigit(s[i + 1]))) {
       size_t j = i;
-      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+      while (j < s.size() && (IsDigit(s[j]) || s[j] == '.')) ++j;
       if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
         size_t k = j + 1;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+        if (k < s.size() && IsDigit(s[k])) {
           j = k;
-          while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+          while (j < s.size() && IsDigit(s[j])) ++j;
         }
       }
       const std::optional<double> v = ParseDouble(s.substr(i, j - i));
-      if (!v || (j < s.size() && (std::isalpha(static_cast<unsigned char>(s[j])) || s[j] == '_'))) {
+      if (!v || (j < s.size() && (IsLetter(s[j]) || s[j] == '_'))) {
         *what = "bad number '" + std::string(s.substr(i, j - i)) + "'";
         return false;
       }
@@ -90,7 +95,7 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, size_t* count, std
       t.text.assign(s.data() + i, j - i);
       t.number = *v;
       i = j;
-    } else if (std::strchr("=(),&.-", c)) {
+    } else if (c == '=' || c == '(' || c == ')' || c == ',' || c == '&' || c == '.' || c == '-') {
       next(Token::kSymbol).text.assign(1, c);
       ++i;
     } else {
@@ -120,7 +125,7 @@ class StatementParser {
       : t_(t), size_(count), line_(line), error_(error), store_(store) {}
 
   bool AtEnd() const { return at_ >= size_; }
-  bool IsWord(const char* w, size_t ahead = 0) const {
+  bool IsWord(std::string_view w, size_t ahead = 0) const {
     return at_ + ahead < size_ && t_[at_ + ahead].kind == Token::kWord && t_[at_ + ahead].text == w;
   }
   bool IsSymbol(char c, size_t ahead = 0) const {
@@ -198,14 +203,15 @@ class StatementParser {
     return parenthesized ? Expect(')') : true;
   }
 
-  static bool Reserved(const std::string& w) {
-    static const std::set<std::string> words{"dim",  "set",    "call",   "option", "rem",   "nothing", "wscript",
-                                             "true", "false",  "if",     "then",   "else",  "end",     "for",
-                                             "next", "while",  "wend",   "do",     "loop",  "sub",     "function",
-                                             "and",  "or",     "not",    "mod",    "empty", "null",    "const",
-                                             "redim", "select", "case",  "each",   "exit",  "goto",    "on",
-                                             "error", "resume", "new",   "class",  "private", "public", "with"};
-    return words.count(w) != 0;
+  static bool Reserved(std::string_view w) {
+    // In order, for a binary search.
+    static constexpr std::string_view kWords[] = {
+        "and",  "call",  "case",    "class",  "const",  "dim",    "do",   "each",    "else",    "empty", "end",
+        "error", "exit", "false",   "for",    "function", "goto", "if",   "loop",    "mod",     "new",   "next",
+        "not",  "nothing", "null",  "on",     "option", "or",     "private", "public", "redim", "rem",   "resume",
+        "select", "set", "sub",     "then",   "true",   "wend",   "while", "with",   "wscript"};
+    static_assert(std::is_sorted(std::begin(kWords), std::end(kWords)));
+    return std::binary_search(std::begin(kWords), std::end(kWords), w);
   }
 
  private:
@@ -219,6 +225,7 @@ class StatementParser {
 
 // One physical line's text without its comment ("'" outside a string).
 std::string_view CutComment(std::string_view s) {
+  if (s.find('\'') == std::string_view::npos) return s;
   bool quoted = false;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '"') quoted = !quoted;
@@ -295,7 +302,7 @@ bool CVbsScript::Parse(std::string_view text, std::string* error) {
       if (s.empty()) continue;
       const int line = logical_line;
       // Rem starts a comment statement: the rest of the line is its text.
-      if (s.size() >= 3 && EqualsNoCase(s.substr(0, 3), "rem") && (s.size() == 3 || s[3] == ' ' || s[3] == '\t')) break;
+      if (s.size() >= 3 && Lower(s[0]) == 'r' && EqualsNoCase(s.substr(0, 3), "rem") && (s.size() == 3 || s[3] == ' ' || s[3] == '\t')) break;
       std::string what;
       if (!Tokenize(s, &tokens, &count, &what)) return Fail(line, what, error);
       StatementParser p(tokens.data(), count, line, error, &store);
