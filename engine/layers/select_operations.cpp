@@ -4,16 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "engine/layers/deck_settings.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/record_sorts.h"
 #include "engine/layers/select_sweep.h"
+#include "engine/layers/sweep_engine.h"
 #include "engine/layers/text_files.h"
 #include "platform/base/text.h"
 
@@ -96,6 +99,60 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
   *min = q3.Total() ? q3.IdMin() : 1;
   *max = q3.Total() ? q3.IdMax() : 0;
   return true;
+}
+
+// The boxes of a renumbered layer's polygons, numbers min ... max, appended to `boxes` (a number without
+// records keeps an empty box, left above right).
+void AddPolygonBoxes(CEdgeBufDiskQ* layer, int32_t min, int32_t max, std::vector<GrownBox>* boxes) {
+  const size_t first = boxes->size();
+  const double inf = std::numeric_limits<double>::infinity();
+  boxes->resize(first + size_t(int64_t(max) - min + 1), GrownBox{inf, inf, -inf, -inf});
+  EdgeRecord r;
+  while (layer->ReadNext(&r)) {
+    if (r.polygon < min || r.polygon > max) continue;
+    GrownBox& b = (*boxes)[first + size_t(r.polygon - min)];
+    b.left = std::min({b.left, r.x1, r.x2}), b.right = std::max({b.right, r.x1, r.x2});
+    b.bottom = std::min({b.bottom, r.y1, r.y2}), b.top = std::max({b.top, r.y1, r.y2});
+  }
+}
+
+// The records of a renumbered layer (read again from its start) but those of the polygons marked alone
+// (`alone[number - min]`), into `near`.
+bool CopyPolygonsNotAlone(CEdgeBufDiskQ* layer, int32_t min, int32_t max, const char* alone, CEdgeBufDiskQ* near) {
+  if (!layer->Rewind(1)) return false;
+  EdgeRecord r;
+  while (layer->ReadNext(&r)) {
+    if (r.polygon >= min && r.polygon <= max && alone[r.polygon - min]) continue;
+    if (!near->AddRecord(r)) return false;
+  }
+  return !layer->Failed() && near->EndWrite(0);
+}
+
+// The counting sweep's inputs from the renumbered layers: all of their records but those of the
+// polygons whose box shares no point with the box of any other polygon of either layer. Such a polygon
+// meets nothing, so its count is 0 and a range (from 1) never keeps it, and its closed outline, away from
+// everything, changes nothing the sweep finds of the rest. Null queues (nothing left out, or the
+// reference mode that sweeps every polygon): the layers go to the sweep as they are.
+bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEdgeBufDiskQ* second, int32_t min2,
+                             int32_t max2, CEdgeBufDiskQ* near_first, CEdgeBufDiskQ* near_second, bool* filtered) {
+  *filtered = false;
+  if (CurrentSweep().fullWalk) return true;
+  std::vector<GrownBox> boxes;
+  AddPolygonBoxes(first, min, max, &boxes);
+  const size_t count = boxes.size();
+  AddPolygonBoxes(second, min2, max2, &boxes);
+  if (first->Failed() || second->Failed()) return false;
+  // A number without records would stop the grid; such a layer is swept as it is.
+  for (const GrownBox& b : boxes)
+    if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
+  std::vector<char> alone = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  bool any = false;
+  for (char& a : alone) any |= (a = !a);
+  if (!any) return first->Rewind(1) && second->Rewind(1);
+  std::vector<GrownBox>().swap(boxes);
+  *filtered = true;
+  return CopyPolygonsNotAlone(first, min, max, alone.data(), near_first) &&
+         CopyPolygonsNotAlone(second, min2, max2, alone.data() + count, near_second);
 }
 
 double RecordLength(const EdgeRecord& r) {
@@ -208,11 +265,23 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   ReadEdgeFile("6TEMP1", &q1);
   ReadEdgeFile("6TEMP2", &q2);
   if (CurrentRun().failed) return false;
+  CEdgeBufDiskQ near1(7), near2(8);
+  bool filtered = false;
+  if (!PolygonsThatMeetAnother(&q1, min, max, &q2, min2, max2, &near1, &near2, &filtered)) return Fail();
+  if (filtered) {
+    q1.Reset();
+    q2.Reset();
+  }
+  CEdgeBufDiskQ* sweep1 = filtered ? &near1 : &q1;
+  CEdgeBufDiskQ* sweep2 = filtered ? &near2 : &q2;
   CEdgeBufDiskQ q4(4);
   q4.SetSortOnSpill(false);
-  const bool swept = RunSelectionSweep(code, &q1, &q2, &q4, false, 0, 0, &pairs);
+  const bool swept = sweep1->Total() == 0 ||
+                     RunSelectionSweep(code, sweep1, sweep2, &q4, false, 0, 0, &pairs);
   q1.Reset();
   q2.Reset();
+  near1.Reset();
+  near2.Reset();
   if (!swept || !q4.ConcatenateRuns(0)) return Fail();
   EdgeRecord r;
   while (q4.ReadNext(&r)) {

@@ -380,5 +380,54 @@ TEST_F(SelectOperationsTest, TouchedStretchesWriteWhatTheFullWalkWrites) {
   EXPECT_FALSE(Run().failed);
 }
 
+// The count ranges sweep only the polygons whose box meets another polygon's box of either layer; the
+// result must be the full walk's, which sweeps every polygon: small boxes and triangles scattered over a
+// field so that many stand alone, others touch at corners, share sides, overlap or merge around holes.
+TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsThem) {
+  std::mt19937 rng(17);
+  CurrentDeck().HighestNodeNumber = 4;
+  const auto scattered = [&](int count, int field) {
+    std::uniform_int_distribution<int> at(0, field), side(1, 3);
+    std::vector<Points> out;
+    for (int k = 0; k < count; ++k) {
+      const int x = at(rng) * 1000, y = at(rng) * 1000;
+      if (rng() % 8 == 0) {
+        out.push_back({{x, y}, {x + side(rng) * 1000, y}, {x, y + side(rng) * 1000}});
+      } else {
+        out.push_back({{x, y}, {x + side(rng) * 1000, y}, {x + side(rng) * 1000, y + side(rng) * 1000}});
+        out.back().push_back({x, out.back()[2].second});
+        out.back()[1].first = out.back()[2].first;
+      }
+    }
+    return out;
+  };
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 8; ++round) {
+    const int field = round % 2 ? 40 : 80;
+    Layer("RA", scattered(150, field), std::vector<int32_t>(150, 1 + round % 4));
+    Layer("RB", scattered(150, field));
+    ASSERT_TRUE(MergeLayer("RA", "A"));
+    ASSERT_TRUE(MergeLayer("RB", "B"));
+    for (int option : {3, 4, 6, 7})
+      for (auto [low, high] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 9}})
+        for (bool complemented : {false, true}) {
+          SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(option) + " [" +
+                       std::to_string(low) + ":" + std::to_string(high) + "]" + (complemented ? " not" : ""));
+          SetSweepFullWalk(true);
+          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round % 4 == 3));
+          const std::string full = bytes("OUT");
+          SetSweepFullWalk(false);
+          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round % 4 == 3));
+          ASSERT_TRUE(bytes("OUT") == full);
+          if (!complemented) selected += Measure("OUT").polygons;
+        }
+  }
+  SetSweepFullWalk(false);
+  CurrentDeck().HighestNodeNumber = 0;
+  EXPECT_GT(selected, 200);
+  EXPECT_FALSE(Run().failed);
+}
+
 }  // namespace
 }  // namespace engine
