@@ -4,9 +4,11 @@
 // nodes. Also the outline of a traced net (no name, no node number).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,28 +52,47 @@ class NetList : private platform::CListPool, public platform::LargeVector<NetRec
   std::pmr::memory_resource* Pool() { return Resource(); }
 };
 
+// A device's outline as its list holds it: the polygons' points in the list's pool, with their box.
+struct DeviceOutline {
+  Rect box = kEmptyBox;  // of every polygon point
+  std::span<const std::span<const Point>> polygons;
+};
+
+// One device of a list. Its texts, terminals and outline are views of the list's pool (see DeviceList),
+// valid while the list lives; a record is plain data, some 180 bytes.
 struct DeviceRecord {
-  DeviceRecord() = default;
-  // The terminal lists taken from `pool` (a device list's own, see DeviceList).
-  explicit DeviceRecord(std::pmr::memory_resource* pool)
-      : terminal_nodes(pool), terminal_names(pool), outline(pool) {}
-  std::string name;
-  std::string model;
-  std::string w, l, area, perimeter, value;
-  std::pmr::vector<int32_t> terminal_nodes;
-  // Filled by the Netlist Viewer: views of the names of its nets, valid while it holds them.
-  std::pmr::vector<std::string_view> terminal_names;
+  std::string_view name;
+  std::string_view model;
+  std::string_view w, l, area, perimeter, value;
+  std::span<const int32_t> terminal_nodes;
+  // Per terminal, the number of its net in the Netlist Viewer's net list (kNoNet until the Viewer fills
+  // them).
+  std::span<uint32_t> terminal_nets;
+  DeviceOutline outline;
   int32_t parameter_count = 0;
-  NetRecord outline;
   int32_t found = 0;
+  static constexpr uint32_t kNoNet = UINT32_MAX;
   int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
 };
-// A list of devices whose records made with `Pool()` take their terminal lists and outlines from the
-// list's pool, handed out in order and freed as a whole with the list rather than small heap blocks per
-// device. The pool is the first base, so it outlives the records.
+// A list of devices whose texts, terminal lists and outlines come from the list's pool, handed out in
+// order and freed as a whole with the list rather than small heap blocks per device. The pool is the
+// first base, so it outlives the records.
 class DeviceList : private platform::CListPool, public platform::LargeVector<DeviceRecord> {
  public:
   std::pmr::memory_resource* Pool() { return Resource(); }
+  // A copy of `text` in the pool (no bytes taken for an empty text).
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    char* copy = static_cast<char*>(Resource()->allocate(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+  }
+  // Room for `count` items in the pool, their contents unspecified.
+  template <typename T>
+  std::span<T> Array(size_t count) {
+    if (count == 0) return {};
+    return {static_cast<T*>(Resource()->allocate(count * sizeof(T), alignof(T))), count};
+  }
 };
 
 // A caller's test of a found name against its search pattern: keep (true) or skip.

@@ -1,5 +1,6 @@
 #include "editor/verification/nets/netlist_model.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "editor/verification/nets/shape_file_reader.h"
@@ -58,6 +59,7 @@ void CNetlistModel::Reset() {
   devices_.reset();
   device_outlines_.Clear();
   nets_by_name_.Clear();
+  outline_records_.clear();
   loaded_ = false;
 }
 
@@ -76,11 +78,17 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
   CRecordIndex by_name;
   by_name.Reset(devices->size());
   for (size_t i = 0; i < devices->size(); ++i) {
-    const std::string& name = (*devices)[i].name;
+    const std::string_view name = (*devices)[i].name;
     uint32_t& slot = by_name.Slot(CRecordIndex::HashNoCase(name), holds(name));
     if (slot == CRecordIndex::kNone) slot = uint32_t(i);
   }
-  std::string key;
+  std::string key, resistor;
+  // W and L repeat from card to card: one copy in the pool serves a run of equal values.
+  std::string_view last_w, last_l;
+  const auto keep = [devices](std::string_view* last, std::string_view value) {
+    if (value != *last) *last = devices->Keep(value);
+    return *last;
+  };
   const std::string_view all = text.View();
   std::string_view cell;
   size_t at = 0;
@@ -115,45 +123,126 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
     const uint32_t found = by_name.Find(CRecordIndex::HashNoCase(key), holds(key));
     if (found == CRecordIndex::kNone) continue;
     DeviceRecord& d = (*devices)[found];
-    d.w = ValueAfter(line, "W=");
-    d.l = ValueAfter(line, "L=");
+    const std::string_view w = ValueAfter(line, "W="), l = ValueAfter(line, "L=");
     if (first == 'R' || first == 'r') {
-      d.w += "U";
-      d.l += "U";
+      d.w = keep(&last_w, resistor.assign(w).append("U"));
+      d.l = keep(&last_l, resistor.assign(l).append("U"));
+    } else {
+      d.w = keep(&last_w, w);
+      d.l = keep(&last_l, l);
     }
   }
   return true;
 }
 
+namespace {
+
+// The cells of the names of a list's nets and devices, each given an index in order of first sight (0 for
+// the top cell). A record of the same cell as the one before it (a cell's records come together) skips
+// the lookup.
+class CCellNumbers {
+ public:
+  static constexpr uint32_t kUnknown = UINT32_MAX;
+  // The index of the cell of `name`, added when `add`, else kUnknown when the cell was not seen.
+  uint32_t Of(std::string_view name, bool add) {
+    const std::string_view cell = CellPart(name);
+    if (cell.empty()) return 0;
+    if (last_index_ != kUnknown && cell == last_) return last_index_;
+    uint32_t index = kUnknown;
+    if (add) {
+      index = cells_.emplace(cell, uint32_t(cells_.size() + 1)).first->second;
+    } else if (const auto it = cells_.find(cell); it != cells_.end()) {
+      index = it->second;
+    }
+    last_ = cell;
+    last_index_ = index;
+    return index;
+  }
+  size_t Count() const { return cells_.size() + 1; }
+
+ private:
+  std::unordered_map<std::string_view, uint32_t> cells_;  // views of the records' names
+  std::string_view last_;
+  uint32_t last_index_ = kUnknown;
+};
+
+}  // namespace
+
 bool CNetlistModel::BuildTerminalNames() {
   if (!nets_ || !devices_ || nets_->empty() || devices_->empty()) return false;
-  // Nodes keyed by (cell, node number): each cell's name once, then a 64-bit key per node.
-  std::unordered_map<std::string_view, uint32_t> cells;  // views of the records' names
-  const auto key = [&cells](const std::string& name, int32_t node) {
-    const std::string_view cell = CellPart(name);
-    uint32_t index = 0;  // the top cell's
-    if (!cell.empty()) index = cells.emplace(cell, uint32_t(cells.size() + 1)).first->second;
-    return (uint64_t(index) << 32) | uint32_t(node);
-  };
+  // Nodes are keyed by (cell, node number); the first net of a key names it. Each cell whose node numbers
+  // are dense (the extractor numbers a cell's nodes from 1) gets a stretch of one table indexed by node,
+  // so a terminal costs one read; the others go through a hash index of 64-bit keys.
   const NetList& nets = *nets_;
-  std::vector<uint64_t> keys(nets.size());
-  CRecordIndex names;  // the first net of a key names it
-  names.Reset(nets.size());
+  CCellNumbers cells;
+  struct CellNodes {
+    int64_t least = INT64_MAX, most = INT64_MIN;
+    size_t count = 0;
+    size_t base = 0;
+    bool dense = false;
+  };
+  std::vector<CellNodes> spans;
+  platform::LargeVector<uint32_t> net_cells(nets.size());
   for (size_t i = 0; i < nets.size(); ++i) {
-    const uint64_t k = keys[i] = key(nets[i].Name(), nets[i].number);
-    uint32_t& slot = names.Slot(k, [&](uint32_t r) { return keys[r] == k; });
-    if (slot == CRecordIndex::kNone) slot = uint32_t(i);
+    const uint32_t c = net_cells[i] = cells.Of(nets[i].Name(), true);
+    if (c >= spans.size()) spans.resize(c + 1);
+    CellNodes& s = spans[c];
+    s.least = std::min<int64_t>(s.least, nets[i].number);
+    s.most = std::max<int64_t>(s.most, nets[i].number);
+    ++s.count;
+  }
+  size_t table_size = 0, hashed = 0;
+  for (CellNodes& s : spans) {
+    if (s.count == 0) continue;
+    s.dense = s.least >= 0 && uint64_t(s.most) < 2 * s.count + 1024;
+    if (s.dense) {
+      s.base = table_size;
+      table_size += size_t(s.most) + 1;
+    } else {
+      hashed += s.count;
+    }
+  }
+  constexpr uint32_t kNone = CRecordIndex::kNone;
+  platform::LargeVector<uint32_t> table(table_size, kNone);
+  const auto key = [](uint32_t cell, int32_t node) { return (uint64_t(cell) << 32) | uint32_t(node); };
+  platform::LargeVector<uint64_t> keys(hashed ? nets.size() : 0);
+  CRecordIndex by_key;
+  if (hashed) by_key.Reset(hashed);
+  for (size_t i = 0; i < nets.size(); ++i) {
+    const CellNodes& s = spans[net_cells[i]];
+    if (s.dense) {
+      uint32_t& slot = table[s.base + size_t(nets[i].number)];
+      if (slot == kNone) slot = uint32_t(i);
+      continue;
+    }
+    const uint64_t k = keys[i] = key(net_cells[i], nets[i].number);
+    uint32_t& slot = by_key.Slot(k, [&](uint32_t r) { return keys[r] == k; });
+    if (slot == kNone) slot = uint32_t(i);
   }
   for (DeviceRecord& d : *devices_) {
-    d.terminal_names.resize(d.terminal_nodes.size());
+    if (d.terminal_nodes.empty()) continue;
+    const uint32_t c = cells.Of(d.name, false);
+    if (c >= spans.size() || spans[c].count == 0) return false;
+    const CellNodes& s = spans[c];
     for (size_t t = 0; t < d.terminal_nodes.size(); ++t) {
-      const uint64_t k = key(d.name, d.terminal_nodes[t]);
-      const uint32_t found = names.Find(k, [&](uint32_t r) { return keys[r] == k; });
-      if (found == CRecordIndex::kNone || nets[found].Name().empty()) return false;
-      d.terminal_names[t] = nets[found].Name();
+      const int32_t node = d.terminal_nodes[t];
+      uint32_t found = kNone;
+      if (!s.dense) {
+        const uint64_t k = key(c, node);
+        found = by_key.Find(k, [&](uint32_t r) { return keys[r] == k; });
+      } else if (node >= 0 && size_t(node) <= size_t(s.most)) {
+        found = table[s.base + size_t(node)];
+      }
+      if (found == kNone || nets[found].Name().empty()) return false;
+      d.terminal_nets[t] = found;
     }
   }
   return true;
+}
+
+std::string_view CNetlistModel::TerminalName(const DeviceRecord& device, size_t t) const {
+  const uint32_t net = device.terminal_nets[t];
+  return net == DeviceRecord::kNoNet ? std::string_view() : std::string_view((*nets_)[net].Name());
 }
 
 bool CNetlistModel::BuildLookupMaps() {
@@ -183,7 +272,7 @@ bool CNetlistModel::Load(const std::string& cell_folder, ShapeFileReader* reader
   return loaded_;
 }
 
-bool CNetlistModel::MatchText(const std::string& text, const std::string& pattern,
+bool CNetlistModel::MatchText(std::string_view text, std::string_view pattern,
                               const NetlistViewerOptions& options) {
   if (options.regular) return platform::MatchWildcardText(pattern, text, false);
   if (options.match_whole) return platform::EqualsNoCase(text, pattern);
@@ -205,7 +294,8 @@ int CNetlistModel::Find(const std::string& text, const NetlistViewerOptions& opt
     bool match = false;
     switch (options.select_mode) {
       case 1:
-        for (std::string_view net : d.terminal_names) match = match || MatchText(std::string(net), text, options);
+        for (size_t t = 0; t < d.terminal_nets.size() && !match; ++t)
+          match = MatchText(TerminalName(d, t), text, options);
         break;
       case 2: match = MatchText(d.model, text, options); break;
       case 3: match = MatchText(d.value, text, options); break;
@@ -231,10 +321,9 @@ std::vector<size_t> CNetlistModel::FoundDevices() const {
 
 std::vector<std::string> CNetlistModel::RowTexts(size_t device) const {
   const DeviceRecord& d = (*devices_)[device];
-  std::vector<std::string> row = {d.name};
-  for (size_t t = 0; t < 4; ++t)
-    row.emplace_back(t < d.terminal_names.size() ? d.terminal_names[t] : std::string_view());
-  for (const std::string* s : {&d.model, &d.value, &d.w, &d.l, &d.area, &d.perimeter}) row.push_back(*s);
+  std::vector<std::string> row = {std::string(d.name)};
+  for (size_t t = 0; t < 4; ++t) row.emplace_back(t < d.terminal_nets.size() ? TerminalName(d, t) : std::string_view());
+  for (std::string_view s : {d.model, d.value, d.w, d.l, d.area, d.perimeter}) row.emplace_back(s);
   return row;
 }
 
@@ -243,7 +332,14 @@ const NetRecord* CNetlistModel::Lookup(int column, const std::string& text) cons
   const uint64_t hash = CRecordIndex::Hash(text);
   if (column == 0) {
     const uint32_t d = device_outlines_.Find(hash, [&](uint32_t r) { return (*devices_)[r].name == text; });
-    return d == CRecordIndex::kNone ? nullptr : &(*devices_)[d].outline;
+    if (d == CRecordIndex::kNone) return nullptr;
+    const auto [at, made] = outline_records_.try_emplace(d);
+    if (made) {
+      for (std::span<const Point> polygon : (*devices_)[d].outline.polygons)
+        at->second.polygons.emplace_back(polygon.begin(), polygon.end());
+      at->second.UpdateBox();
+    }
+    return &at->second;
   }
   const uint32_t n = nets_by_name_.Find(hash, [&](uint32_t r) { return (*nets_)[r].Name() == text; });
   return n == CRecordIndex::kNone ? nullptr : &(*nets_)[n];

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ class CNetlistModel {
   // The W and L of the cards of `path` into the devices (shows "Cannot read extract file." when the
   // file is missing, older than the folder's "layout.1" or unreadable).
   static bool ReadExtractFile(const std::string& cell_folder, DeviceList* devices);
-  static bool MatchText(const std::string& text, const std::string& pattern, const NetlistViewerOptions& options);
+  static bool MatchText(std::string_view text, std::string_view pattern, const NetlistViewerOptions& options);
 
   // The search: -1 when nothing happens (an empty text without "Display all"), else the number found.
   // Without results it loads them again from `cell_folder` first (0 when that fails).
@@ -51,6 +52,8 @@ class CNetlistModel {
   // The devices marked found, in list order, and the texts of a row.
   std::vector<size_t> FoundDevices() const;
   std::vector<std::string> RowTexts(size_t device) const;
+  // The name of the net of terminal `t` of a loaded device.
+  std::string_view TerminalName(const DeviceRecord& device, size_t t) const;
   // The record a double click on `column` (0 Name, 1..4 N1..N4) of a cell with `text` highlights: the
   // device's outline or the net; null for other columns, an empty text or an unknown name.
   const NetRecord* Lookup(int column, const std::string& text) const;
@@ -67,6 +70,9 @@ class CNetlistModel {
   // Over the loaded lists (dropped with them).
   CRecordIndex device_outlines_;  // devices by name
   CRecordIndex nets_by_name_;
+  // The outlines of devices looked up so far as records (made on a first lookup; the map keeps them in
+  // place, so a record stays valid while the results do).
+  mutable std::unordered_map<uint32_t, NetRecord> outline_records_;
   bool loaded_ = false;
 };
 

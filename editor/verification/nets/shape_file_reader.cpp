@@ -1,6 +1,8 @@
 #include "editor/verification/nets/shape_file_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "formats/big_endian.h"
@@ -63,24 +65,41 @@ class CPolygonTarget : public sf::CShapeTarget {
     r->UpdateBox();
   }
 
+  // The record's shapes become the device's outline, points and polygon views in the list's pool.
+  void MoveTo(DeviceList* list, DeviceOutline* outline) {
+    const std::span<Point> points = list->Array<Point>(points_.size());
+    if (!points_.empty()) std::memcpy(points.data(), points_.data(), points_.size() * sizeof(Point));
+    const std::span<std::span<const Point>> polygons = list->Array<std::span<const Point>>(ends_.size());
+    size_t from = 0;
+    for (size_t i = 0; i < ends_.size(); ++i) {
+      new (&polygons[i]) std::span<const Point>(points.subspan(from, ends_[i] - from));
+      from = ends_[i];
+    }
+    outline->polygons = polygons;
+    outline->box = kEmptyBox;
+    for (const Point& q : points_) GrowBox(outline->box, q.x, q.y);
+    Start();
+  }
+
  private:
   std::vector<Point> points_;  // every shape's, one after another
   std::vector<size_t> ends_;   // where each shape's points end
 };
 
-// The parameter's class; false for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
-std::string* ParameterSlot(DeviceRecord* d, const std::string& name) {
-  const std::string upper = platform::ToUpperAscii(name);
-  if (upper == "VALUE") return &d->value;
-  if (upper == "W") return &d->w;
-  if (upper == "L") return &d->l;
-  if (upper == "AREA" || upper == "CA" || upper == "DA" || upper == "RA") return &d->area;
-  if (upper == "PERI" || upper == "DP") return &d->perimeter;
+// The parameter's class; null for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
+std::string_view* ParameterSlot(DeviceRecord* d, std::string_view name) {
+  using platform::EqualsNoCase;
+  if (EqualsNoCase(name, "W")) return &d->w;
+  if (EqualsNoCase(name, "L")) return &d->l;
+  if (EqualsNoCase(name, "VALUE")) return &d->value;
+  if (EqualsNoCase(name, "AREA") || EqualsNoCase(name, "CA") || EqualsNoCase(name, "DA") || EqualsNoCase(name, "RA"))
+    return &d->area;
+  if (EqualsNoCase(name, "PERI") || EqualsNoCase(name, "DP")) return &d->perimeter;
   return nullptr;
 }
 
 // Where a read stands in its file, so that a list reserves once for the records still to come rather
-// than moving every record it holds at each growth (a device record is some 400 bytes).
+// than moving every record it holds at each growth.
 struct ReadProgress {
   const formats::CBigEndianStream* in = nullptr;
   uint64_t size = 0;
@@ -241,24 +260,30 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
                           [](sf::CShapeFileStream& s, DeviceList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
     CPolygonTarget shapes(s);
+    std::string_view model;  // the last device's, in the pool
     for (;;) {
       progress.Reserve(list);
       shapes.Start();
       const auto status = s.NextDevice(&r);
       if (status == sf::CShapeFileStream::Status::kEnd) return true;
       if (status != sf::CShapeFileStream::Status::kRecord) return false;
-      DeviceRecord& d = list->emplace_back(list->Pool());
-      d.name = std::move(r.name);
-      d.model = std::move(r.model);
-      // Copied into the pool: the record's own vector stays for the next device.
-      d.terminal_nodes.assign(r.terminals.begin(), r.terminals.end());
-      d.terminal_names.resize(d.terminal_nodes.size());
-      for (auto& [name, value] : r.parameters)
-        if (std::string* slot = ParameterSlot(&d, name)) {
-          *slot = std::move(value);
+      DeviceRecord& d = list->emplace_back();
+      d.name = list->Keep(r.name);
+      // Models repeat from device to device: one copy serves a run of them.
+      if (r.model != model) model = list->Keep(r.model);
+      d.model = model;
+      const size_t n = r.terminals.size();
+      const std::span<int32_t> nodes = list->Array<int32_t>(n);
+      if (n) std::memcpy(nodes.data(), r.terminals.data(), n * sizeof(int32_t));
+      d.terminal_nodes = nodes;
+      d.terminal_nets = list->Array<uint32_t>(n);
+      std::fill(d.terminal_nets.begin(), d.terminal_nets.end(), DeviceRecord::kNoNet);
+      for (const auto& [name, value] : r.parameters)
+        if (std::string_view* slot = ParameterSlot(&d, name)) {
+          *slot = list->Keep(value);
           ++d.parameter_count;
         }
-      shapes.MoveTo(&d.outline);
+      shapes.MoveTo(list, &d.outline);
     }
   });
 }

@@ -89,13 +89,35 @@ TEST_F(NetModelsTest, TheViewerJoinsNetsDevicesAndCardsWithinEachCell) {
   EXPECT_EQ(d[2].l, "U");
   EXPECT_EQ(d[3].w, "3U");
   // Node 1 of cell inv is A, not VDD; its card is the one inside ".SUBCKT inv".
-  EXPECT_EQ(std::vector<std::string>(d[4].terminal_names.begin(), d[4].terminal_names.end()),
-            (std::vector<std::string>{"Z:inv", "A:inv", "Z:inv"}));
+  std::vector<std::string> names;
+  for (size_t t = 0; t < d[4].terminal_nets.size(); ++t) names.emplace_back(model.TerminalName(d[4], t));
+  EXPECT_EQ(names, (std::vector<std::string>{"Z:inv", "A:inv", "Z:inv"}));
   EXPECT_EQ(d[4].w, "9U");
-  EXPECT_NE(model.Lookup(0, "M2"), nullptr);
+  const NetRecord* m2 = model.Lookup(0, "M2");
+  ASSERT_NE(m2, nullptr);
+  EXPECT_EQ(model.Lookup(0, "M2"), m2);  // one record a device while the results last
+  EXPECT_FALSE(m2->name.has_value());
+  EXPECT_EQ(m2->box, (Rect{0, 0, 5, 5}));
+  EXPECT_EQ(m2->CopyPolygons(), (std::vector<std::vector<Point>>{{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}}));
   EXPECT_EQ(model.Lookup(1, "GND"), &(*model.Nets())[1]);
   EXPECT_EQ(model.Lookup(5, "NMOS"), nullptr);  // the Model column does nothing
   EXPECT_EQ(model.Lookup(1, "NOPE"), nullptr);
+}
+
+// Node numbers far apart or below zero are found as well as the extractor's dense ones, and in both the
+// first net of a (cell, node) names it.
+TEST_F(NetModelsTest, TheViewerNamesTerminalsOfSparseAndDenseNodes) {
+  Nets({Net("A", 1, 0), Net("B", 5000000, 100), Net("C", -3, 200), Net("F", -3, 300), Net("D:sub", 7, 400),
+        Net("E:sub", 7, 500)});
+  Devices({Device("M1", "NMOS", {5000000, -3, 1}), Device("M2:sub", "NMOS", {7})});
+  WriteTempFile("lay/top._00/EXTRACT.1", "M1 B C A NMOS W=1U L=1U\n");
+  CNetlistModel model;
+  ASSERT_TRUE(model.Load(folder_, &reader_));
+  EXPECT_EQ(model.RowTexts(0), (std::vector<std::string>{"M1", "B", "C", "A", "", "NMOS", "", "1U", "1U", "", ""}));
+  EXPECT_EQ(model.RowTexts(1), (std::vector<std::string>{"M2:sub", "D:sub", "", "", "", "NMOS", "", "", "", "", ""}));
+  // A node past a dense cell's last one has no net.
+  Devices({Device("M1", "NMOS", {5000000, -3, 1}), Device("M2:sub", "NMOS", {8})});
+  EXPECT_FALSE(model.Load(folder_, &reader_));
 }
 
 TEST_F(NetModelsTest, TheViewerSearches) {

@@ -197,9 +197,11 @@ TEST_F(ShapeFileReaderTest, DeviceParametersByClass) {
   EXPECT_EQ(m.l, "0.5U");
   EXPECT_EQ(m.parameter_count, 3);
   EXPECT_EQ(std::vector<int32_t>(m.terminal_nodes.begin(), m.terminal_nodes.end()), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(m.terminal_names.size(), 3u);
+  EXPECT_EQ(m.terminal_nets.size(), 3u);
   EXPECT_EQ(m.model, "NMOS");
-  EXPECT_FALSE(m.outline.name.has_value());
+  ASSERT_EQ(m.outline.polygons.size(), 1u);
+  EXPECT_EQ(std::vector<Point>(m.outline.polygons[0].begin(), m.outline.polygons[0].end()),
+            (std::vector<Point>{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}));
   EXPECT_EQ(m.outline.box, (Rect{0, 0, 5, 5}));
   const DeviceRecord& r = (*devices)[1];
   EXPECT_EQ(r.value, "100");
