@@ -184,20 +184,6 @@ bool CBigEndianStream::Refill(size_t n) {
   return true;
 }
 
-void CBigEndianStream::Consumed(size_t n) {
-  if (copy_ && !copy_suspended_ && !copy_->Write(data_ + pos_, n)) failed_ = true;
-  pos_ += n;
-}
-
-bool CBigEndianStream::Has(uint64_t count, size_t item_size) const {
-  if (failed_) return false;
-  return count <= (size_ - Position()) / item_size;
-}
-
-const uint8_t* CBigEndianStream::Ensure(size_t n) { return Need(n) ? data_ + pos_ : nullptr; }
-
-void CBigEndianStream::Advance(size_t n) { Consumed(n); }
-
 bool CBigEndianStream::U8(uint8_t* v) {
   if (!Need(1)) return false;
   *v = data_[pos_];
@@ -205,26 +191,10 @@ bool CBigEndianStream::U8(uint8_t* v) {
   return true;
 }
 
-bool CBigEndianStream::U16(uint16_t* v) {
-  if (!Need(2)) return false;
-  *v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
-  Consumed(2);
-  return true;
-}
-
 bool CBigEndianStream::I16(int16_t* v) {
   uint16_t u;
   if (!U16(&u)) return false;
   *v = static_cast<int16_t>(u);
-  return true;
-}
-
-bool CBigEndianStream::I32(int32_t* v) {
-  if (!Need(4)) return false;
-  const uint8_t* p = data_ + pos_;
-  *v = static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-                            uint32_t(p[3]));
-  Consumed(4);
   return true;
 }
 

@@ -105,14 +105,30 @@ class CBigEndianStream {
 
   bool U8(uint8_t* v);
   bool I16(int16_t* v);
-  bool U16(uint16_t* v);
-  bool I32(int32_t* v);
+  // The two items every token stream reads most, here so that a record's reads compile in place.
+  bool U16(uint16_t* v) {
+    if (!Need(2)) return false;
+    *v = static_cast<uint16_t>((data_[pos_] << 8) | data_[pos_ + 1]);
+    Consumed(2);
+    return true;
+  }
+  bool I32(int32_t* v) {
+    if (!Need(4)) return false;
+    const uint8_t* p = data_ + pos_;
+    *v = static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                              uint32_t(p[3]));
+    Consumed(4);
+    return true;
+  }
   bool F64(double* v);
   // Fails when fewer than `count` items of `item_size` bytes remain in the source; consumes nothing.
-  bool Has(uint64_t count, size_t item_size) const;
+  bool Has(uint64_t count, size_t item_size) const {
+    if (failed_) return false;
+    return count <= (size_ - Position()) / item_size;
+  }
   // The next `n` bytes in the window (null when the source ends first); Advance consumes them.
-  const uint8_t* Ensure(size_t n);
-  void Advance(size_t n);
+  const uint8_t* Ensure(size_t n) { return Need(n) ? data_ + pos_ : nullptr; }
+  void Advance(size_t n) { Consumed(n); }
 
   void SetCopy(CByteSink* copy) { copy_ = copy; }
   void SuspendCopy(bool suspend) { copy_suspended_ = suspend; }
@@ -121,7 +137,10 @@ class CBigEndianStream {
  private:
   bool Need(size_t n) { return (!failed_ && end_ - pos_ >= n) || Refill(n); }
   bool Refill(size_t n);
-  void Consumed(size_t n);
+  void Consumed(size_t n) {
+    if (copy_ && !copy_suspended_ && !copy_->Write(data_ + pos_, n)) failed_ = true;
+    pos_ += n;
+  }
 
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;   // the whole input

@@ -88,13 +88,16 @@ class CPolygonTarget : public sf::CShapeTarget {
 
 // The parameter's class; null for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
 std::string_view* ParameterSlot(DeviceRecord* d, std::string_view name) {
-  using platform::EqualsNoCase;
-  if (EqualsNoCase(name, "W")) return &d->w;
-  if (EqualsNoCase(name, "L")) return &d->l;
-  if (EqualsNoCase(name, "VALUE")) return &d->value;
-  if (EqualsNoCase(name, "AREA") || EqualsNoCase(name, "CA") || EqualsNoCase(name, "DA") || EqualsNoCase(name, "RA"))
-    return &d->area;
-  if (EqualsNoCase(name, "PERI") || EqualsNoCase(name, "DP")) return &d->perimeter;
+  // The classes' names are at most five letters; the name in upper case on the stack, then plain compares.
+  char buffer[5];
+  if (name.empty() || name.size() > sizeof buffer) return nullptr;
+  for (size_t i = 0; i < name.size(); ++i) buffer[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+  const std::string_view upper(buffer, name.size());
+  if (upper == "W") return &d->w;
+  if (upper == "L") return &d->l;
+  if (upper == "VALUE") return &d->value;
+  if (upper == "AREA" || upper == "CA" || upper == "DA" || upper == "RA") return &d->area;
+  if (upper == "PERI" || upper == "DP") return &d->perimeter;
   return nullptr;
 }
 
