@@ -6,8 +6,9 @@
 // finger on every tenth tooth, of 10^4, 10^5 and 10^6 metal1 boxes, flat and as a 100 x 100 array of a
 // small comb cell, traced from one corner. Reads: "netshape.1" of 10^6 nets and "devshape.1" of 10^6
 // devices written with the codec, read by the Navigator's Find, by ReadNets and ReadDevices and by the
-// Netlist Viewer's load (with an "EXTRACT.1" of 10^6 cards). The peer (KLayout's NetTracer) runs when
-// /usr/bin/klayout exists.
+// Netlist Viewer's load (with an "EXTRACT.1" of 10^6 cards). The peer, KLayout's NetTracer on the same
+// combs built in its own memory (bench/kl_trace.py), traces each case after ours when /usr/bin/klayout
+// exists.
 
 #include <time.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/klayout_peer.h"
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
 #include "editor/database/cell_file.h"
@@ -94,7 +96,27 @@ void Trace(const char* name, CCell* cell, int64_t metal_boxes, const CLayerNameL
   std::fflush(stdout);
 }
 
-void TraceCases() {
+// KLayout's trace of the same case; its line as it prints it.
+void PeerTrace(int64_t metal_boxes, const char* form, const std::string& folder) {
+  if (!platform::FileExists(klayout_peer::kKlayout)) return;
+  platform::CreateFolders(folder);
+  const std::string log = platform::JoinPath(folder, "kl_trace.log");
+  if (!klayout_peer::RunKlayout(KL_TRACE_SCRIPT, {"metal1=" + std::to_string(metal_boxes), std::string("form=") + form},
+                                log)) {
+    std::printf("peer=klayout failed: see %s\n", log.c_str());
+    return;
+  }
+  std::string text;
+  platform::ReadWholeFile(log, &text);
+  for (size_t at = 0; (at = text.find("case=", at)) != std::string::npos;) {
+    const size_t end = text.find('\n', at);
+    std::printf("%s\n", text.substr(at, end - at).c_str());
+    at = end;
+  }
+  std::fflush(stdout);
+}
+
+void TraceCases(const std::string& folder) {
   CLayerNameList layers({"metal1", "poly", "contact"});
   for (int64_t n : {10000, 100000, 1000000}) {
     CProject project;
@@ -105,6 +127,7 @@ void TraceCases() {
     const int64_t per_row = std::max<int64_t>(1, teeth / 100);
     for (int64_t row = 0; row < 100; ++row) Comb(flat, 0, int32_t(row * 200), per_row);
     Trace(("flat" + std::to_string(n)).c_str(), flat, n, layers);
+    PeerTrace(n, "flat", folder);
     // The same as a 100 x 100 array of one comb cell.
     CCell* leaf = NewCell(&project, "leaf");
     const int64_t leaf_teeth = std::max<int64_t>(1, teeth / 10000);
@@ -124,6 +147,7 @@ void TraceCases() {
     array->RecalcBox();
     top->AddObject(array, 1);
     Trace(("array" + std::to_string(n)).c_str(), top, n, layers);
+    PeerTrace(n, "array", folder);
     SetCurrentProject(previous);
   }
 }
@@ -198,8 +222,9 @@ void ReadCases(const std::string& folder) {
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "net_trace_bench_files";
   // "reads" after the folder runs the reads alone.
-  if (!(argc > 2 && std::string(argv[2]) == "reads")) TraceCases();
+  if (!(argc > 2 && std::string(argv[2]) == "reads")) TraceCases(folder);
   ReadCases(folder);
-  if (!platform::FileExists("/usr/bin/klayout")) std::printf("peer=klayout skipped: /usr/bin/klayout not found\n");
+  if (!platform::FileExists(klayout_peer::kKlayout))
+    std::printf("peer=klayout skipped: %s not found\n", klayout_peer::kKlayout);
   return 0;
 }
