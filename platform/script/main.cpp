@@ -105,9 +105,13 @@ bool NextFrame(Connection& c, int timeout_ms, ipc::Bytes* frame) {
 }
 
 constexpr size_t kBatchBytes = 64 << 10;
-// At most this many calls go unanswered: their answers (7 bytes each) always fit the socket's buffer,
-// so the editor never waits on this host to read them.
-constexpr long kUnansweredLimit = 4096;
+// At most this many calls go unanswered. The editor reads up to a quarter of a megabyte of calls at a
+// time and answers them together when it has run them all: a host that stopped at a few thousand
+// unanswered calls had sent everything it could by then and had to be woken and scheduled before the
+// editor got its next call, an idle gap each round on a busy machine. With this many a host stays a
+// whole round and a full socket ahead. The answers (7 bytes each) that the socket cannot take wait in
+// the editor's queue, and the host takes them in as it writes, so neither waits on the other.
+constexpr long kUnansweredLimit = 32768;
 
 // Writes the batch, taking in the answers that arrive meanwhile: the editor answers while it reads, and
 // a host that only wrote would leave it waiting on a full socket while the host waits on it.

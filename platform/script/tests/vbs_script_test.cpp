@@ -172,12 +172,12 @@ TEST_F(WscriptProgram, WithoutAnEditorItFailsAndARefusedScriptRunsNothing) {
   EXPECT_EQ(calls, (std::vector<std::string>{"Execute zoomfit", "Redo"}));
 }
 
-// A script long enough to be read into the host's pool of large blocks reads as the same script does in
-// process: the same calls with the same texts, in order, and a refusal naming the same line, with
-// nothing run.
+// A script long enough to be read into the host's pool of large blocks, with more calls than the host
+// leaves unanswered at a time, reads as the same script does in process: the same calls with the same
+// texts, in order, and a refusal naming the same line, with nothing run.
 TEST_F(WscriptProgram, ALongScriptRunsAsItReadsInProcess) {
   std::string script = "Option Explicit\nDim k, r\nSet k = CreateObject(\"KelvorPro.Application\")\n";
-  for (int i = 0; script.size() < (200u << 10); ++i) {
+  for (int i = 0; i < 40000; ++i) {
     script += "k.Execute(\"Rectangle metal1 " + std::to_string(i) + ",0 " + std::to_string(i + 1) + ".5,2\")\n";
     if (i % 997 == 0) script += "k.Execute(\"Label \"\"two words\"\" metal1 " + std::to_string(i) + ",1\") _\n : r = k.Undo\n";
     if (i % 1999 == 0) script += "k.Move 0, 0, _\n  2.5, " + std::to_string(i) + " ' a comment\r\n";
@@ -221,7 +221,7 @@ TEST_F(WscriptProgram, ALongScriptRunsAsItReadsInProcess) {
       << out;
   EXPECT_EQ(count, ran);
   EXPECT_EQ(served.lines, expected.lines);
-  EXPECT_GT(expected.lines.size(), 3000u);
+  EXPECT_GT(expected.lines.size(), 40000u);
 }
 
 // With two editors running, a script names the one it drives; without the name it is refused, naming
