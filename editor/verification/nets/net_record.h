@@ -8,6 +8,7 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,21 +59,54 @@ struct DeviceOutline {
   std::span<const std::span<const Point>> polygons;
 };
 
+// A text of a device list as one pointer into the list's pool, where its length (four bytes) stands
+// before its bytes; null for an empty text. It reads as a std::string_view.
+class CPoolText {
+ public:
+  CPoolText() = default;
+  // `length_then_bytes` as DeviceList::Keep lays it out.
+  explicit CPoolText(const char* length_then_bytes) : at_(length_then_bytes) {}
+  std::string_view View() const {
+    if (!at_) return {};
+    uint32_t length = 0;
+    std::memcpy(&length, at_, sizeof length);
+    return {at_ + sizeof length, length};
+  }
+  operator std::string_view() const { return View(); }
+  bool empty() const { return !at_; }
+  friend bool operator==(const CPoolText& a, const CPoolText& b) { return a.View() == b.View(); }
+  friend bool operator==(const CPoolText& a, std::string_view b) { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const CPoolText& t) { return out << t.View(); }
+
+ private:
+  const char* at_ = nullptr;
+};
+
 // One device of a list. Its texts, terminals and outline are views of the list's pool (see DeviceList),
-// valid while the list lives; a record is plain data, some 180 bytes.
+// valid while the list lives; a record is plain data of about 110 bytes.
 struct DeviceRecord {
-  std::string_view name;
-  std::string_view model;
-  std::string_view w, l, area, perimeter, value;
-  std::span<const int32_t> terminal_nodes;
-  // Per terminal, the number of its net in the Netlist Viewer's net list (kNoNet until the Viewer fills
-  // them).
-  std::span<uint32_t> terminal_nets;
+  static constexpr uint32_t kNoNet = UINT32_MAX;
+  CPoolText name;
+  CPoolText model;
+  CPoolText w, l, area, perimeter, value;
   DeviceOutline outline;
   int32_t parameter_count = 0;
   int32_t found = 0;
-  static constexpr uint32_t kNoNet = UINT32_MAX;
-  int32_t TerminalCount() const { return int32_t(terminal_nodes.size()); }
+
+  int32_t TerminalCount() const { return int32_t(terminal_count_); }
+  std::span<const int32_t> TerminalNodes() const {
+    return {reinterpret_cast<const int32_t*>(terminals_), terminal_count_};
+  }
+  // Per terminal, the number of its net in the Netlist Viewer's net list (kNoNet until the Viewer fills
+  // them).
+  std::span<uint32_t> TerminalNets() { return {terminals_ + terminal_count_, terminal_count_}; }
+  std::span<const uint32_t> TerminalNets() const { return {terminals_ + terminal_count_, terminal_count_}; }
+
+ private:
+  friend class DeviceList;
+  // The node numbers, then as many net numbers, in the list's pool.
+  uint32_t* terminals_ = nullptr;
+  uint32_t terminal_count_ = 0;
 };
 // A list of devices whose texts, terminal lists and outlines come from the list's pool, handed out in
 // order and freed as a whole with the list rather than small heap blocks per device. The pool is the
@@ -81,17 +115,29 @@ class DeviceList : private platform::CListPool, public platform::LargeVector<Dev
  public:
   std::pmr::memory_resource* Pool() { return Resource(); }
   // A copy of `text` in the pool (no bytes taken for an empty text).
-  std::string_view Keep(std::string_view text) {
+  CPoolText Keep(std::string_view text) {
     if (text.empty()) return {};
-    char* copy = static_cast<char*>(Resource()->allocate(text.size(), 1));
-    std::memcpy(copy, text.data(), text.size());
-    return {copy, text.size()};
+    const uint32_t length = uint32_t(text.size());
+    char* copy = static_cast<char*>(Resource()->allocate(sizeof length + text.size(), 1));
+    std::memcpy(copy, &length, sizeof length);
+    std::memcpy(copy + sizeof length, text.data(), text.size());
+    return CPoolText(copy);
   }
   // Room for `count` items in the pool, their contents unspecified.
   template <typename T>
   std::span<T> Array(size_t count) {
     if (count == 0) return {};
     return {static_cast<T*>(Resource()->allocate(count * sizeof(T), alignof(T))), count};
+  }
+  // The device's terminal nodes, each without a net yet.
+  void SetTerminals(DeviceRecord* d, std::span<const int32_t> nodes) {
+    const std::span<uint32_t> words = Array<uint32_t>(2 * nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      words[i] = uint32_t(nodes[i]);
+      words[nodes.size() + i] = DeviceRecord::kNoNet;
+    }
+    d->terminals_ = words.data();
+    d->terminal_count_ = uint32_t(nodes.size());
   }
 };
 

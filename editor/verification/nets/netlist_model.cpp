@@ -1,10 +1,12 @@
 #include "editor/verification/nets/netlist_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "editor/verification/nets/shape_file_reader.h"
 #include "formats/shape_files.h"
+#include "platform/base/file_io.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/prompts.h"
@@ -65,9 +67,9 @@ void CNetlistModel::Reset() {
 
 bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* devices) {
   const std::string path = ShapeFileReader::FindResultFile(cell_folder, formats::shape_files::kNetlistFileName);
-  platform::CLargeFileText text;
+  platform::CBinaryFileReader file;
   if (path.empty() || ShapeFileReader::IsOutOfDate(cell_folder, formats::shape_files::kNetlistFileName) ||
-      !text.Read(path, nullptr)) {
+      !file.Open(path)) {
     platform::ShowMessageBox(kCannotReadExtract);
     return false;
   }
@@ -82,38 +84,32 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
     uint32_t& slot = by_name.Slot(CRecordIndex::HashNoCase(name), holds(name));
     if (slot == CRecordIndex::kNone) slot = uint32_t(i);
   }
-  std::string key, resistor;
+  std::string key, resistor, cell;
   // W and L repeat from card to card: one copy in the pool serves a run of equal values.
-  std::string_view last_w, last_l;
-  const auto keep = [devices](std::string_view* last, std::string_view value) {
+  CPoolText last_w, last_l;
+  const auto keep = [devices](CPoolText* last, std::string_view value) {
     if (value != *last) *last = devices->Keep(value);
     return *last;
   };
-  const std::string_view all = text.View();
-  std::string_view cell;
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string_view::npos) end = all.size();
-    const std::string_view line = TrimTail(all.substr(at, end - at));
-    at = end + 1;
+  const auto card = [&](std::string_view line) {
+    line = TrimTail(line);
     // Only block lines and M and R cards are read (the "$LDD" search is the dearer test).
-    if (line.empty()) continue;
+    if (line.empty()) return;
     const char first = line[0];
-    if (first != '.' && first != 'M' && first != 'm' && first != 'R' && first != 'r') continue;
-    if (line.find("$LDD") != std::string_view::npos) continue;
+    if (first != '.' && first != 'M' && first != 'm' && first != 'R' && first != 'r') return;
+    if (line.find("$LDD") != std::string_view::npos) return;
     const std::string_view word = FirstWord(line);
     if (platform::EqualsNoCase(word, ".SUBCKT")) {
       size_t from = word.size();
       while (from < line.size() && IsBlank(line[from])) ++from;
       cell = FirstWord(line, from);
-      continue;
+      return;
     }
     if (platform::EqualsNoCase(word, ".ENDS")) {
-      cell = {};
-      continue;
+      cell.clear();
+      return;
     }
-    if (first == '.') continue;
+    if (first == '.') return;
     key.clear();
     AppendLower(&key, word);
     if (!cell.empty()) {
@@ -121,7 +117,7 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
       AppendLower(&key, cell);
     }
     const uint32_t found = by_name.Find(CRecordIndex::HashNoCase(key), holds(key));
-    if (found == CRecordIndex::kNone) continue;
+    if (found == CRecordIndex::kNone) return;
     DeviceRecord& d = (*devices)[found];
     const std::string_view w = ValueAfter(line, "W="), l = ValueAfter(line, "L=");
     if (first == 'R' || first == 'r') {
@@ -131,8 +127,31 @@ bool CNetlistModel::ReadExtractFile(const std::string& cell_folder, DeviceList* 
       d.w = keep(&last_w, w);
       d.l = keep(&last_l, l);
     }
+  };
+  // The file in blocks through one window, a line cut by a block's end carried to the next; a netlist
+  // of a million cards then needs no memory of its size. A failed read leaves cards already read in the
+  // devices, which the caller drops with the results.
+  constexpr size_t kBlock = size_t(1) << 20;
+  std::vector<char> window(kBlock);
+  size_t held = 0;  // bytes of an unfinished line at the window's start
+  for (;;) {
+    if (held == window.size()) window.resize(window.size() * 2);  // a line longer than the window
+    const size_t got = file.Read(window.data() + held, window.size() - held);
+    if (file.Failed()) {
+      platform::ShowMessageBox(kCannotReadExtract);
+      return false;
+    }
+    const std::string_view text(window.data(), held + got);
+    if (got == 0) {
+      if (!text.empty()) card(text);
+      return true;
+    }
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string_view::npos; at = end + 1)
+      card(text.substr(at, end - at));
+    held = text.size() - at;
+    std::memmove(window.data(), window.data() + at, held);
   }
-  return true;
 }
 
 namespace {
@@ -220,12 +239,14 @@ bool CNetlistModel::BuildTerminalNames() {
     if (slot == kNone) slot = uint32_t(i);
   }
   for (DeviceRecord& d : *devices_) {
-    if (d.terminal_nodes.empty()) continue;
+    if (d.TerminalCount() == 0) continue;
     const uint32_t c = cells.Of(d.name, false);
     if (c >= spans.size() || spans[c].count == 0) return false;
     const CellNodes& s = spans[c];
-    for (size_t t = 0; t < d.terminal_nodes.size(); ++t) {
-      const int32_t node = d.terminal_nodes[t];
+    const std::span<const int32_t> nodes = d.TerminalNodes();
+    const std::span<uint32_t> terminal_nets = d.TerminalNets();
+    for (size_t t = 0; t < nodes.size(); ++t) {
+      const int32_t node = nodes[t];
       uint32_t found = kNone;
       if (!s.dense) {
         const uint64_t k = key(c, node);
@@ -234,14 +255,14 @@ bool CNetlistModel::BuildTerminalNames() {
         found = table[s.base + size_t(node)];
       }
       if (found == kNone || nets[found].Name().empty()) return false;
-      d.terminal_nets[t] = found;
+      terminal_nets[t] = found;
     }
   }
   return true;
 }
 
 std::string_view CNetlistModel::TerminalName(const DeviceRecord& device, size_t t) const {
-  const uint32_t net = device.terminal_nets[t];
+  const uint32_t net = device.TerminalNets()[t];
   return net == DeviceRecord::kNoNet ? std::string_view() : std::string_view((*nets_)[net].Name());
 }
 
@@ -294,7 +315,7 @@ int CNetlistModel::Find(const std::string& text, const NetlistViewerOptions& opt
     bool match = false;
     switch (options.select_mode) {
       case 1:
-        for (size_t t = 0; t < d.terminal_nets.size() && !match; ++t)
+        for (size_t t = 0; t < size_t(d.TerminalCount()) && !match; ++t)
           match = MatchText(TerminalName(d, t), text, options);
         break;
       case 2: match = MatchText(d.model, text, options); break;
@@ -322,7 +343,7 @@ std::vector<size_t> CNetlistModel::FoundDevices() const {
 std::vector<std::string> CNetlistModel::RowTexts(size_t device) const {
   const DeviceRecord& d = (*devices_)[device];
   std::vector<std::string> row = {std::string(d.name)};
-  for (size_t t = 0; t < 4; ++t) row.emplace_back(t < d.terminal_nets.size() ? TerminalName(d, t) : std::string_view());
+  for (size_t t = 0; t < 4; ++t) row.emplace_back(t < size_t(d.TerminalCount()) ? TerminalName(d, t) : std::string_view());
   for (std::string_view s : {d.model, d.value, d.w, d.l, d.area, d.perimeter}) row.emplace_back(s);
   return row;
 }

@@ -87,7 +87,7 @@ class CPolygonTarget : public sf::CShapeTarget {
 };
 
 // The parameter's class; null for the names the editor does not keep ("AS", "PS", "AD", "PD", ...).
-std::string_view* ParameterSlot(DeviceRecord* d, std::string_view name) {
+CPoolText* ParameterSlot(DeviceRecord* d, std::string_view name) {
   // The classes' names are at most five letters; the name in upper case on the stack, then plain compares.
   char buffer[5];
   if (name.empty() || name.size() > sizeof buffer) return nullptr;
@@ -263,7 +263,7 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
                           [](sf::CShapeFileStream& s, DeviceList* list, const ReadProgress& progress) {
     sf::DeviceShapeRecord r;
     CPolygonTarget shapes(s);
-    std::string_view model;  // the last device's, in the pool
+    CPoolText model;  // the last device's, in the pool
     for (;;) {
       progress.Reserve(list);
       shapes.Start();
@@ -275,14 +275,9 @@ std::unique_ptr<DeviceList> ShapeFileReader::ReadDevices(const std::string& cell
       // Models repeat from device to device: one copy serves a run of them.
       if (r.model != model) model = list->Keep(r.model);
       d.model = model;
-      const size_t n = r.terminals.size();
-      const std::span<int32_t> nodes = list->Array<int32_t>(n);
-      if (n) std::memcpy(nodes.data(), r.terminals.data(), n * sizeof(int32_t));
-      d.terminal_nodes = nodes;
-      d.terminal_nets = list->Array<uint32_t>(n);
-      std::fill(d.terminal_nets.begin(), d.terminal_nets.end(), DeviceRecord::kNoNet);
+      list->SetTerminals(&d, r.terminals);
       for (const auto& [name, value] : r.parameters)
-        if (std::string_view* slot = ParameterSlot(&d, name)) {
+        if (CPoolText* slot = ParameterSlot(&d, name)) {
           *slot = list->Keep(value);
           ++d.parameter_count;
         }

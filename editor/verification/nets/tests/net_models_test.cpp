@@ -90,7 +90,7 @@ TEST_F(NetModelsTest, TheViewerJoinsNetsDevicesAndCardsWithinEachCell) {
   EXPECT_EQ(d[3].w, "3U");
   // Node 1 of cell inv is A, not VDD; its card is the one inside ".SUBCKT inv".
   std::vector<std::string> names;
-  for (size_t t = 0; t < d[4].terminal_nets.size(); ++t) names.emplace_back(model.TerminalName(d[4], t));
+  for (size_t t = 0; t < size_t(d[4].TerminalCount()); ++t) names.emplace_back(model.TerminalName(d[4], t));
   EXPECT_EQ(names, (std::vector<std::string>{"Z:inv", "A:inv", "Z:inv"}));
   EXPECT_EQ(d[4].w, "9U");
   const NetRecord* m2 = model.Lookup(0, "M2");
@@ -118,6 +118,24 @@ TEST_F(NetModelsTest, TheViewerNamesTerminalsOfSparseAndDenseNodes) {
   // A node past a dense cell's last one has no net.
   Devices({Device("M1", "NMOS", {5000000, -3, 1}), Device("M2:sub", "NMOS", {8})});
   EXPECT_FALSE(model.Load(folder_, &reader_));
+}
+
+// The netlist is read in blocks of 1 MiB: a card cut by a block's end, a line longer than a block and a
+// last card without its line end are all read.
+TEST_F(NetModelsTest, TheViewerReadsCardsAcrossTheNetlistsBlocks) {
+  Nets({Net("A", 1, 0), Net("B", 2, 100)});
+  Devices({Device("M1", "NMOS", {1, 2}), Device("M2", "NMOS", {2, 1}), Device("R3", "RES", {1, 2})});
+  WriteTempFile("lay/top._00/EXTRACT.1", "*" + std::string((1 << 20) - 10, 'x') + "\nM1 A B NMOS W=7U L=3U\n*" +
+                                             std::string(3 << 20, 'y') + "\nM2 B A NMOS W=5U L=2U\r\nR3 A B 10");
+  CNetlistModel model;
+  ASSERT_TRUE(model.Load(folder_, &reader_));
+  const DeviceList& d = *model.Devices();
+  EXPECT_EQ(d[0].w, "7U");
+  EXPECT_EQ(d[0].l, "3U");
+  EXPECT_EQ(d[1].w, "5U");
+  EXPECT_EQ(d[1].l, "2U");
+  EXPECT_EQ(d[2].w, "U");
+  EXPECT_EQ(d[2].l, "U");
 }
 
 TEST_F(NetModelsTest, TheViewerSearches) {

@@ -196,8 +196,9 @@ TEST_F(ShapeFileReaderTest, DeviceParametersByClass) {
   EXPECT_EQ(m.w, "2U");
   EXPECT_EQ(m.l, "0.5U");
   EXPECT_EQ(m.parameter_count, 3);
-  EXPECT_EQ(std::vector<int32_t>(m.terminal_nodes.begin(), m.terminal_nodes.end()), (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(m.terminal_nets.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(m.TerminalNodes().begin(), m.TerminalNodes().end()), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<uint32_t>(m.TerminalNets().begin(), m.TerminalNets().end()),
+            std::vector<uint32_t>(3, DeviceRecord::kNoNet));
   EXPECT_EQ(m.model, "NMOS");
   ASSERT_EQ(m.outline.polygons.size(), 1u);
   EXPECT_EQ(std::vector<Point>(m.outline.polygons[0].begin(), m.outline.polygons[0].end()),
