@@ -28,13 +28,28 @@ struct Start {
   uint32_t box;
 };
 
-// The boxes' indices by left end, then bottom.
+// The boxes' indices by left end, then bottom. The boxes mostly come in that order already (a layer's
+// polygons by their lowest leftmost piece, then the few the sweep found): the ordered head is kept, and
+// only the rest is sorted and merged into it. Boxes with the same left end and bottom share that corner,
+// so their order among themselves never tells one apart from the others.
 std::vector<Start> ByLeftEnd(const Boxes& boxes) {
   const size_t n = boxes.size();
   std::vector<Start> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = Start{boxes[k].left, boxes[k].bottom, static_cast<uint32_t>(k)};
-  std::sort(order.begin(), order.end(),
-            [](const Start& a, const Start& b) { return a.left != b.left ? a.left < b.left : a.bottom < b.bottom; });
+  const auto before = [](const Start& a, const Start& b) {
+    return a.left != b.left ? a.left < b.left : a.bottom < b.bottom;
+  };
+  // The head: left ends that never fall; its runs of one left end are put in order by bottom.
+  auto head_end = order.begin() + (n > 0);
+  while (head_end != order.end() && head_end->left >= (head_end - 1)->left) ++head_end;
+  for (auto run = order.begin(); run != head_end;) {
+    auto run_end = run + 1;
+    while (run_end != head_end && run_end->left == run->left) ++run_end;
+    if (run_end - run > 1) std::sort(run, run_end, before);
+    run = run_end;
+  }
+  std::sort(head_end, order.end(), before);
+  std::inplace_merge(order.begin(), head_end, order.end(), before);
   return order;
 }
 
@@ -85,8 +100,9 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
 // Exact meetings through a uniform grid: each box is filed under every cell it covers, and two boxes
 // that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
 // only boxes of one cell are compared. Cells are numbered column by column: the boxes mostly come in
-// the layer's x order, so filing and comparing them walk the tables nearly in order. False, with nothing marked, when the boxes are too large or too
-// crowded for the grid to pay (more than a few cells a box, or more than a few comparisons a box).
+// the layer's x order, so filing and comparing them walk the tables nearly in order. False, with
+// nothing marked, when the boxes are too large or too crowded for the grid to pay (more than a few
+// cells a box, or more than a few comparisons a box).
 bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   const size_t n = boxes.size();
   if (n < 2 || n > (size_t{1} << 28)) return false;
@@ -104,8 +120,10 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
   if (columns_d * rows_d > 4.0 * double(n) + 16) return false;
   const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
-  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) / cell), columns - 1); };
-  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) / cell), rows - 1); };
+  // A product is as monotone as the quotient and much cheaper.
+  const double per_cell = 1 / cell;
+  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); };
+  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
   platform::LargeVector<uint32_t> first(size_t{columns} * rows + 1, 0);
   size_t filed = 0;
   for (const GrownBox& b : boxes) {
@@ -122,17 +140,17 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
     first[k] += first[k - 1];
   }
   if (comparisons > 16 * n) return false;
+  // Filing moves each cell's start to its end, which is the next cell's start.
   platform::LargeVector<uint32_t> filed_boxes(filed);
-  platform::LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
   for (uint32_t k = 0; k < n; ++k) {
     const GrownBox& b = boxes[k];
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
     for (uint32_t c = c0; c <= c1; ++c)
-      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[fill[size_t{c} * rows + r]++] = k;
+      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[first[size_t{c} * rows + r]++] = k;
   }
   for (size_t cell_index = 0; cell_index + 1 < first.size(); ++cell_index) {
-    const uint32_t* begin = filed_boxes.data() + first[cell_index];
-    const uint32_t* end = filed_boxes.data() + first[cell_index + 1];
+    const uint32_t* begin = filed_boxes.data() + (cell_index ? first[cell_index - 1] : 0);
+    const uint32_t* end = filed_boxes.data() + first[cell_index];
     for (const uint32_t* i = begin; i < end; ++i)
       for (const uint32_t* j = i + 1; j < end; ++j)
         if (BoxesMeet(boxes[*i], boxes[*j])) (*meets)[*i] = (*meets)[*j] = 1;

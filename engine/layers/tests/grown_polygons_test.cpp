@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -56,7 +58,22 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
       const double x = at(random), y = at(random);
       boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
     }
-    const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
+    // Most rounds give the boxes mostly in the order of their left ends, as a layer's polygons come,
+    // with a tail in no order.
+    if (round % 3 != 0)
+      std::sort(boxes.begin(), boxes.end() - round * 5,
+                [](const GrownBox& a, const GrownBox& b) { return a.left < b.left; });
+    std::vector<uint32_t> by_left;
+    const std::vector<char> meets = BoxesMeetingOthers(boxes, &by_left);
+    // Every box once, by left end, then bottom.
+    std::vector<std::pair<double, double>> keys, expected;
+    for (uint32_t i : by_left) keys.push_back({boxes[i].left, boxes[i].bottom});
+    for (const GrownBox& b : boxes) expected.push_back({b.left, b.bottom});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected) << "round " << round;
+    std::vector<uint32_t> seen = by_left;
+    std::sort(seen.begin(), seen.end());
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
     size_t extra = 0, meeting = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
       bool truly = false;
