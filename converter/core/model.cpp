@@ -214,11 +214,15 @@ class CCellDatabase::CBoxChunks {
     chunk->count = 0;
     return chunk;
   }
+  static int ClassOf(int32_t capacity) {
+    int c = 0;
+    while (Capacity(c) < capacity) ++c;
+    return c;
+  }
   void GiveList(BoxChunk* head) {
     while (head) {
       BoxChunk* next = head->next;
-      int c = 0;
-      while (Capacity(c) < head->capacity) ++c;
+      const int c = ClassOf(head->capacity);
       head->next = classes_[c].free;
       classes_[c].free = head;
       head = next;
@@ -652,6 +656,44 @@ bool CCellDatabase::ExpandBoxes(LayerLists* l) {
   l->boundaries = head;
   pools_->chunks.GiveList(l->boxes);
   l->boxes = nullptr;
+  return true;
+}
+
+bool CCellDatabase::TrimBoxes(CellRecord* cell) {
+  if (!cell) return false;
+  CBoxChunks& pool = pools_->chunks;
+  for (LayerLists& l : cell->layers) {
+    BoxChunk* head = l.boxes;
+    if (!head || head->capacity - head->count < CBoxChunks::Capacity(0)) continue;
+    // Smaller chunks, largest first, each filled whole, then one of the smallest for the rest: oldest
+    // first, so the newest is at the front as the head was.
+    BoxChunk* front = head->next;
+    BoxChunk* made = nullptr;  // the new chunks, newest first, until they are all there
+    const BoxRecord* from = head->Items();
+    int32_t left = head->count;
+    for (int c = CBoxChunks::ClassOf(head->capacity); left > 0;) {
+      while (c > 0 && CBoxChunks::Capacity(c) > left) --c;
+      BoxChunk* chunk = pool.Take(c);
+      if (!chunk) {
+        pool.GiveList(made);
+        return false;
+      }
+      const int32_t n = std::min(left, chunk->capacity);
+      std::memcpy(chunk->Items(), from, size_t(n) * sizeof(BoxRecord));
+      chunk->count = n;
+      from += n;
+      left -= n;
+      chunk->next = made;
+      made = chunk;
+    }
+    // The new chunks lie before the old head's successor, in the same order.
+    BoxChunk* last = made;
+    while (last->next) last = last->next;
+    last->next = front;
+    head->next = nullptr;
+    pool.GiveList(head);
+    l.boxes = made;
+  }
   return true;
 }
 

@@ -333,6 +333,12 @@ class CCellDatabase {
   // order (for callers that walk the lists of full records). False when memory runs out.
   bool ExpandBoxes(LayerLists* lists);
   bool ExpandBoxes(CellRecord* cell);
+  // Moves the boxes of each layer's newest chunk, where it is less than full, into chunks of smaller
+  // sizes that leave fewer than 8 places free, and gives that chunk back for the next cell to fill. A
+  // reader that keeps a whole stream calls it as each cell ends, so that the cells hold about the memory
+  // their boxes take rather than up to four times as much. The list order stays; false (nothing
+  // changed on that layer) when memory runs out.
+  bool TrimBoxes(CellRecord* cell);
   bool AddPath(CellRecord* cell, PathElement* e, int layer);
   bool AddText(CellRecord* cell, TextElement* e, int layer);
   bool AddPin(CellRecord* cell, PinElement* e, int layer);

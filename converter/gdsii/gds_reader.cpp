@@ -632,6 +632,8 @@ bool CGdsWalker::EndStructure(const g::GdsRecord& r) {
   } else if (use_ == Use::kBuild || use_ == Use::kScan) {
     LibraryRecord* project = db_.Project();
     if (!project) return Error(r.offset, "memory problem");
+    // The whole stream stays in memory: each cell gives back the room its boxes did not fill.
+    if (use_ == Use::kBuild && !db_.TrimBoxes(cell_)) return Error(r.offset, "memory problem");
     if (use_ == Use::kBuild) WriteCellReport(run_, *cell_, counters_, false);
     db_.AppendCell(project, std::move(owned_));
   }

@@ -174,6 +174,62 @@ TEST_F(ModelTest, CompactBoxesKeepTheListOrderBesideFullRecords) {
   EXPECT_TRUE(db.Chain().empty());
 }
 
+// Trimming moves the newest chunk's boxes into smaller chunks: the list order and the fields stay, every
+// chunk but the newest is full, the newest has fewer than 8 places free, and boxes added later still go
+// in front. The trimmed chunk is taken again by the next layer that grows into its size.
+TEST_F(ModelTest, TrimmedBoxesKeepTheirOrderAndLeaveLittleRoom) {
+  const auto boxes = [](const LayerLists& l) {
+    std::vector<std::pair<int, int>> got;
+    ForEachBox(l, [&](const BoxRecord& b) { got.push_back({b.box.left, b.datatype}); });
+    return got;
+  };
+  const auto add = [&](CellRecord* c, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      BoxRecord r;
+      CPoint p[5] = {{i, 0}, {i, 2}, {i + 1, 2}, {i + 1, 0}, {i, 0}};
+      ASSERT_TRUE(BoxRecord::FromPoints(p, 5, &r));
+      r.datatype = int16_t(i % 5);
+      ASSERT_TRUE(db.AddBox(c->ListsFor(1), r));
+    }
+  };
+  for (int count : {1, 7, 8, 9, 16, 40, 100, 168, 169, 680, 1000, 5000}) {
+    CellRecord* c = Cell("t" + std::to_string(count));
+    add(c, 0, count);
+    const auto before = boxes(*c->Lists(1));
+    ASSERT_TRUE(db.TrimBoxes(c));
+    EXPECT_EQ(boxes(*c->Lists(1)), before) << count;
+    const BoxChunk* head = c->Lists(1)->boxes;
+    EXPECT_LT(head->capacity - head->count, 8) << count;
+    for (const BoxChunk* k = head->next; k; k = k->next) EXPECT_EQ(k->count, k->capacity) << count;
+    // Later boxes go in front, the older ones keep their places.
+    add(c, count, count + 300);
+    auto want = before;
+    for (int i = count; i < count + 300; ++i) want.insert(want.begin(), {i, i % 5});
+    EXPECT_EQ(boxes(*c->Lists(1)), want) << count;
+    ASSERT_TRUE(db.TrimBoxes(c));
+    EXPECT_EQ(boxes(*c->Lists(1)), want) << count;
+    EXPECT_TRUE(db.ExpandBoxes(c));
+    int seen = 0;
+    ForEachBoundary(*c->Lists(1), [&](const BoundaryElement& b) {
+      EXPECT_EQ(b.box.left, want[size_t(seen)].first);
+      EXPECT_EQ(b.datatype, want[size_t(seen++)].second);
+      EXPECT_EQ(b.points[1], (CPoint{b.box.left, 2}));
+      return true;
+    });
+    EXPECT_EQ(seen, count + 300);
+  }
+  // A trimmed chunk of 128 is the one the next layer growing to that size takes.
+  CellRecord* a = Cell("a");
+  add(a, 0, 100);  // 8 + 32 + 60 of 128
+  const BoxChunk* given = a->Lists(1)->boxes;
+  ASSERT_EQ(given->capacity, 128);
+  ASSERT_TRUE(db.TrimBoxes(a));
+  CellRecord* b = Cell("b");
+  add(b, 0, 41);
+  EXPECT_EQ(b->Lists(1)->boxes, given);
+  EXPECT_FALSE(db.TrimBoxes(nullptr));
+}
+
 TEST_F(ModelTest, PathsTakeTheirOutline) {
   CPoint one[1] = {{5, 5}};
   PathElement* p = db.MakePath(0, 0, 0, 100, one, 1, nullptr, -1, nullptr);
