@@ -182,6 +182,16 @@ class CBigEndianOutput {
   void F64(double v);
   void Raw(const void* data, size_t size) { Put(data, size); }
   uint64_t Position() const { return flushed_ + buffer_.size(); }
+  // Room for `size` bytes (at most one block) at the end of what was written, for the caller to fill
+  // at once: a writer of millions of like records encodes each straight into the block. Null once the
+  // output failed.
+  uint8_t* Extend(size_t size) {
+    if (buffer_.size() + size > kBlock && !Flush()) return nullptr;
+    if (failed_) return nullptr;
+    const size_t at = buffer_.size();
+    buffer_.resize(at + size);
+    return reinterpret_cast<uint8_t*>(buffer_.data() + at);
+  }
   // Overwrites four int32 at `offset` (within what was written).
   void PatchI32x4(uint64_t offset, const int32_t values[4]);
   bool Flush();

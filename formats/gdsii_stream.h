@@ -161,6 +161,9 @@ class CGdsWriter {
   // Whole records the caller encoded itself (a writer of millions of like elements builds each element's
   // bytes at once), written as they are.
   bool Records(const uint8_t* bytes, size_t size);
+  // Room for `size` bytes of whole records (at most 64 KiB) that the caller encodes in place; null once
+  // the writer failed.
+  uint8_t* Space(size_t size) { return failed_ ? nullptr : out_.Extend(size); }
 
   uint64_t Position() const { return out_.Position(); }
   bool Flush() { return out_.Flush() && !failed_; }

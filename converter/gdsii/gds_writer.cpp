@@ -1,5 +1,6 @@
 #include "converter/gdsii/gds_writer.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -250,54 +251,49 @@ void PutBe16(uint8_t* p, uint16_t v) {
   p[1] = uint8_t(v);
 }
 
-void PutBe32(uint8_t* p, int32_t v) {
-  const uint32_t u = uint32_t(v);
-  p[0] = uint8_t(u >> 24);
-  p[1] = uint8_t(u >> 16);
-  p[2] = uint8_t(u >> 8);
-  p[3] = uint8_t(u);
+// The word whose bytes in memory are v's big-endian bytes.
+uint32_t Be32(int32_t v) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(uint32_t(v));
+  return uint32_t(v);
 }
+
 
 }  // namespace
 
 // A compact box goes out as the boundary record of its five points would: BOUNDARY, LAYER, DATATYPE, XY,
-// ENDEL (it has no group and no properties). Boxes are encoded a batch at a time into one buffer.
+// ENDEL (it has no group and no properties), each element encoded at once into the writer's block.
 bool CGdsExport::WriteBoxes(const LayerLists& l) {
   if (run_.Values().chopping_number < 5) {
     return ForEachBoundary(l, [&](const BoundaryElement& b) { return WriteBoundary(b, l.layer); });
   }
-  constexpr size_t kElement = 64, kBatch = 1024;
-  static constexpr uint8_t kTemplate[kElement] = {
-      0, 4, g::kBoundary, g::kNoData, 0, 6, g::kLayer, g::kInt16, 0, 0, 0, 6, g::kDatatype, g::kInt16, 0, 0,
-      0, 44, g::kXy, g::kInt32};
-  const int16_t number = LayerNumber(l.layer);
-  std::vector<uint8_t>& buffer = batch_;
-  buffer.resize(kElement * kBatch);
-  size_t used = 0;
+  constexpr size_t kElement = 64;
+  uint8_t element[kElement] = {0, 4, g::kBoundary, g::kNoData, 0, 6, g::kLayer, g::kInt16, 0, 0, 0, 6, g::kDatatype,
+                               g::kInt16, 0, 0, 0, 44, g::kXy, g::kInt32};
+  PutBe16(element + 8, uint16_t(LayerNumber(l.layer)));
+  element[60] = 0, element[61] = 4, element[62] = g::kEndEl, element[63] = g::kNoData;
+  // The corners in list order for each start corner and direction (BoxRecord::Points).
+  static constexpr uint8_t kOrder[8][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2},
+                                           {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}};
   bool ok = true;
-  const auto flush = [&] {
-    if (used && ok) ok = writer_->Records(buffer.data(), used) && Check();
-    used = 0;
-  };
+  int64_t count = 0;
   ForEachBox(l, [&](const BoxRecord& b) {
     if (!ok) return;
-    run_.Progress();
-    ++counters_.boundaries;
-    uint8_t* e = buffer.data() + used;
-    std::memcpy(e, kTemplate, kElement);
-    PutBe16(e + 8, uint16_t(number));
-    PutBe16(e + 14, uint16_t(b.datatype));
-    CPoint p[5];
-    b.Points(p);
-    for (int i = 0; i < 5; ++i) {
-      PutBe32(e + 20 + 8 * i, p[i].x);
-      PutBe32(e + 24 + 8 * i, p[i].y);
+    uint8_t* e = writer_->Space(kElement);
+    if (!e) {
+      ok = false;
+      return;
     }
-    e[60] = 0, e[61] = 4, e[62] = g::kEndEl, e[63] = g::kNoData;
-    used += kElement;
-    if (used == buffer.size()) flush();
+    if ((++count & 1023) == 0) run_.Progress();
+    std::memcpy(e, element, kElement);
+    PutBe16(e + 14, uint16_t(b.datatype));
+    const uint32_t left = Be32(b.box.left), right = Be32(b.box.right);
+    const uint32_t bottom = Be32(b.box.bottom), top = Be32(b.box.top);
+    const uint32_t x[4] = {left, right, right, left}, y[4] = {bottom, bottom, top, top};
+    const uint8_t* o = kOrder[b.corners & 7];
+    const uint32_t xy[10] = {x[o[0]], y[o[0]], x[o[1]], y[o[1]], x[o[2]], y[o[2]], x[o[3]], y[o[3]], x[o[0]], y[o[0]]};
+    std::memcpy(e + 20, xy, sizeof xy);
   });
-  flush();
+  counters_.boundaries += count;
   return ok && Check();
 }
 

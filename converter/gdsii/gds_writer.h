@@ -75,7 +75,6 @@ class CGdsExport {
   bool StreamPasses(const std::vector<LibraryRecord*>& libraries, bool library_only);
 
   std::vector<CPoint> closed_;  // a boundary's points closed up, when its list is not
-  std::vector<uint8_t> batch_;  // compact boxes encoded for one write
   CRunContext& run_;
   CCellDatabase& db_;
   CLayerTable& table_;

@@ -111,6 +111,33 @@ TEST_F(GdsWrite, LibraryHeaderPaddingAndTheIdentityTransform) {
   EXPECT_EQ(r[15].I16(0), 0);
 }
 
+// Compact boxes are encoded straight into the writer's block: the stream must be the one their full
+// records give, for every corner order, negative coordinates, datatypes, two layers, more boxes than a
+// block holds, and records written after them.
+TEST_F(GdsWrite, CompactBoxesWriteTheRecordsOfTheirPoints) {
+  table.SetLayerEntry("metal2", "M2", 300, "M2", true);
+  db.Project()->modification_time = db.Project()->access_time = 1500000000;
+  cell->creation_time = cell->modification_time = 1600000000;
+  const CPoint corner[4] = {{-70, -20}, {30, -20}, {30, 90}, {-70, 90}};
+  for (int i = 0; i < 2100; ++i) {
+    const int start = i % 4, step = (i / 4) % 2 ? 3 : 1;
+    CPoint p[5];
+    for (int k = 0; k < 5; ++k) p[k] = {corner[(start + step * k) % 4].x + 7 * i, corner[(start + step * k) % 4].y - i};
+    BoxRecord r;
+    ASSERT_TRUE(BoxRecord::FromPoints(p, 5, &r));
+    r.datatype = int16_t(i % 3 ? i % 256 : 0);
+    bool no_memory = false;
+    ASSERT_TRUE(db.AddBox(cell, r, i % 7 ? 0 : 2, &no_memory));
+  }
+  db.AddText(cell, db.MakeText(CTransform{}, 3, 4, "after"), 0);
+  const std::string compact = Write();
+  ASSERT_TRUE(cell->Lists(0)->boxes && cell->Lists(2)->boxes);
+  ASSERT_TRUE(db.ExpandBoxes(cell));
+  ASSERT_FALSE(cell->Lists(0)->boxes);
+  EXPECT_GT(compact.size(), 2100u * 64);
+  EXPECT_TRUE(compact == Write());
+}
+
 TEST_F(GdsWrite, TextPresentationAndLayersWithoutANumber) {
   const int codes[] = {0, 2, 5, 8, 10, 3};
   const int presentations[] = {8, 10, 5, 0, 2, 0};
