@@ -6,13 +6,15 @@
 // through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
 // Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
 //        gds_bench chain <folder> [depth]   (a 100,000-structure chain imported: wall time; syncs with strace)
-//        gds_bench memory <folder> [rounds]   (the in-process read and write alone, `rounds` times each, for
-//                                              profiles and the least of several runs)
+//        gds_bench memory <folder> [rounds] [flat|hier]   (the in-process read and write alone, `rounds`
+//                                              times each, of both streams or the one named, for profiles
+//                                              and the least of several runs)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -187,37 +189,50 @@ int Chain(const std::string& folder, int depth) {
   return r.status;
 }
 
-// The in-process read of `name`.gds into the model and the write back, each timed and its success told.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The in-process read of `name`.gds into the model and the write back, each timed and its success told;
+// the processor time of each as well, when asked (the write's wall time includes waiting for the disk).
 void ReadAndWrite(const std::string& folder, const std::string& name, double* read_s, double* write_s, bool* read,
-                  bool* wrote) {
+                  bool* wrote, double* read_cpu = nullptr, double* write_cpu = nullptr) {
   converter::CRecordingRunContext run;
   run.Values().work_folder = folder;
   run.Values().kind = converter::RunKind::kGdsiiToProject;
   converter::CCellDatabase db;
   db.SetProject(converter::CCellDatabase::NewLibraryRecord(folder + "/mem.prj", 0));
   converter::CLayerTable table;
+  double cpu = CpuSeconds();
   Clock::time_point t = Clock::now();
   *read = converter::ReadGdsFile(run, db, table, name + ".gds");
   *read_s = Since(t);
+  if (read_cpu) *read_cpu = CpuSeconds() - cpu;
   run.Values().kind = converter::RunKind::kCifToGdsii;
   run.Values().chopping_number = 200;
   platform::RemoveFile(folder + "/" + name + "_mem.gds");  // a new file each time, as KLayout writes
+  cpu = CpuSeconds();
   t = Clock::now();
   *wrote = converter::WriteGdsFile(run, db, table, name + "_mem.gds", 4, "BENCH");
   *write_s = Since(t);
+  if (write_cpu) *write_cpu = CpuSeconds() - cpu;
   db.ReleaseRunData();
 }
 
-int Memory(const std::string& folder, int rounds) {
+int Memory(const std::string& folder, int rounds, const std::string& only) {
   platform::CreateFolders(folder);
   WriteFlat(folder + "/flat.gds");
   WriteHierarchical(folder + "/hier.gds");
   for (int i = 0; i < rounds; ++i) {
     for (const char* name : {"flat", "hier"}) {
-      double r = 0, w = 0;
+      if (!only.empty() && only != name) continue;
+      double r = 0, w = 0, rc = 0, wc = 0;
       bool read = false, wrote = false;
-      ReadAndWrite(folder, name, &r, &w, &read, &wrote);
-      std::printf("%s read=%.3f write=%.3f %s\n", name, r, w, read && wrote ? "ok" : "failed");
+      ReadAndWrite(folder, name, &r, &w, &read, &wrote, &rc, &wc);
+      std::printf("%s read=%.3f write=%.3f read_cpu=%.3f write_cpu=%.3f %s\n", name, r, w, rc, wc,
+                  read && wrote ? "ok" : "failed");
     }
   }
   return 0;
@@ -238,12 +253,13 @@ int main(int argc, char** argv) {
     return Chain(argv[2], depth);
   }
   if (argc > 1 && std::string(argv[1]) == "memory") {
-    const int rounds = argc == 4 ? std::atoi(argv[3]) : 1;
-    if ((argc != 3 && argc != 4) || rounds < 1) {
-      std::fprintf(stderr, "usage: gds_bench memory <folder> [rounds]\n");
+    const int rounds = argc >= 4 ? std::atoi(argv[3]) : 1;
+    const std::string only = argc == 5 ? argv[4] : "";
+    if (argc < 3 || argc > 5 || rounds < 1 || (!only.empty() && only != "flat" && only != "hier")) {
+      std::fprintf(stderr, "usage: gds_bench memory <folder> [rounds] [flat|hier]\n");
       return 2;
     }
-    return Memory(argv[2], rounds);
+    return Memory(argv[2], rounds, only);
   }
   std::string folder = argc > 1 ? argv[1] : "";
   bool remove = false;
@@ -281,9 +297,9 @@ int main(int argc, char** argv) {
     double read_s = 0, write_s = 0;
     bool read = false, wrote = false;
     ReadAndWrite(folder, name, &read_s, &write_s, &read, &wrote);
-    std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: GDSII to model", name, read_s,
+    std::printf("| %-34s | %-5s | %8.3f s |             |             | %s |\n", "in process: GDSII to model", name, read_s,
                 read ? "ok    " : "failed");
-    std::printf("| %-34s | %-5s | %8.2f s |             |             | %s |\n", "in process: model to GDSII", name, write_s,
+    std::printf("| %-34s | %-5s | %8.3f s |             |             | %s |\n", "in process: model to GDSII", name, write_s,
                 wrote ? "ok    " : "failed");
     if (klayout) {
       ChildRun k = RunChild(folder, "/usr/bin/klayout",
