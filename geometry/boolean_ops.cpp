@@ -179,26 +179,29 @@ bool SameRecord(const BoolEdge& a, const BoolEdge& b) {
 }
 
 // Stable least-significant-digit radix sort of the slots by key over `bits` bits; the sorted slots end
-// in `slots` or `spare`, whichever is returned.
+// in `slots` or `spare`, whichever is returned. Long lists take digits of up to 16 bits, so that the
+// usual 48 bits of a layout's starts take three passes over the slots.
 StartSlot* RadixSortSlots(StartSlot* slots, StartSlot* spare, size_t n, int bits) {
-  constexpr int kDigit = 11;
-  constexpr size_t kBins = size_t(1) << kDigit;
-  const int passes = (bits + kDigit - 1) / kDigit;
-  std::vector<uint32_t> counts(kBins * size_t(std::max(passes, 1)), 0);
+  const int widest = n >= (size_t(1) << 16) ? 16 : 11;
+  const int passes = std::max(1, (bits + widest - 1) / widest);
+  const int digit = std::max(1, (bits + passes - 1) / passes);
+  const size_t bins = size_t(1) << digit;
+  const uint64_t mask = bins - 1;
+  std::vector<uint32_t> counts(bins * size_t(passes), 0);
   for (size_t i = 0; i < n; ++i)
-    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * kBins + ((slots[i].key >> (p * kDigit)) & (kBins - 1))];
+    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * bins + ((slots[i].key >> (p * digit)) & mask)];
   StartSlot* from = slots;
   StartSlot* to = spare;
   for (int p = 0; p < passes; ++p) {
-    uint32_t* c = counts.data() + size_t(p) * kBins;
-    if (c[(from[0].key >> (p * kDigit)) & (kBins - 1)] == n) continue;  // one digit throughout
+    uint32_t* c = counts.data() + size_t(p) * bins;
+    if (c[(from[0].key >> (p * digit)) & mask] == n) continue;  // one digit throughout
     uint32_t at = 0;
-    for (size_t b = 0; b < kBins; ++b) {
+    for (size_t b = 0; b < bins; ++b) {
       const uint32_t k = c[b];
       c[b] = at;
       at += k;
     }
-    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * kDigit)) & (kBins - 1)]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * digit)) & mask]++] = from[i];
     std::swap(from, to);
   }
   return from;
@@ -268,31 +271,19 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
     }
     i = j;
   }
-  // The records move bytewise (a record owns nothing but its name pointer, which goes along), in place
-  // cycle by cycle: sorted[j].index is the record that goes to place j, kMoved once it is there.
+  // The records move bytewise (a record owns nothing but its name pointer, which goes along): gathered
+  // in order into scratch memory, then copied back. The gather's reads are independent of each other,
+  // so they overlap, where a walk along the permutation's cycles waits for each read in turn.
   static_assert(std::is_standard_layout_v<BoolEdge>, "records are moved as bytes");
-  constexpr uint32_t kMoved = UINT32_MAX;
-  alignas(BoolEdge) unsigned char held[sizeof(BoolEdge)];
-  auto move = [](void* to, const void* from) { std::memcpy(to, from, sizeof(BoolEdge)); };
+  SortScratch recordMemory(n * sizeof(BoolEdge));
+  if (!recordMemory.Data()) return false;
+  char* moved = static_cast<char*>(recordMemory.Data());
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i) {
-    if (sorted[i].index == kMoved) continue;
-    if (sorted[i].index == i) {
-      sorted[i].index = kMoved;
-      continue;
-    }
-    move(held, &d[i]);
-    size_t j = i;
-    for (;;) {
-      const size_t from = sorted[j].index;
-      sorted[j].index = kMoved;
-      if (from == i) {
-        move(&d[j], held);
-        break;
-      }
-      move(&d[j], &d[from]);
-      j = from;
-    }
+    if (i + kAhead < n) __builtin_prefetch(&d[sorted[i + kAhead].index]);
+    std::memcpy(moved + i * sizeof(BoolEdge), static_cast<const void*>(&d[sorted[i].index]), sizeof(BoolEdge));
   }
+  std::memcpy(static_cast<void*>(d), moved, n * sizeof(BoolEdge));
   return true;
 }
 
