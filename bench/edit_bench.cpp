@@ -12,12 +12,15 @@
 // macro file of N Rectangle lines run as one undo step and one Undo; N = 1e4, 1e5) and "makemacro" (the
 // selection of N boxes made layer by layer written in each sort mode; N = 1e5, 1e6).
 // With --tenth the big cell holds a tenth of everything (10^5 boxes, 10^4 polygons, labels and paths),
-// for the commands' growth: each op's time against the full cell's.
+// for the commands' growth: each op's time against the full cell's. With --repeat K each command case
+// runs K rounds (prepare, command, Undo) and prints the least time of them.
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -272,18 +275,28 @@ struct CommandBench {
   }
   int Selected() const { return std::as_const(*cell).Selection().GetSize(); }
 
-  // Prepares, runs the command and its Undo; `keep` leaves the command's effect (no Undo).
+  // Rounds of each case; the least time of them is printed (on a loaded machine the small cases'
+  // times swing by more than the growth they are to show).
+  int repeat = 1;
+
+  // Prepares, runs the command and its Undo; `undo` false leaves the command's effect (no Undo).
   void Case(const char* op, const std::function<void()>& prepare, const std::string& line, bool undo = true) {
-    if (prepare) prepare();
-    auto t = std::chrono::steady_clock::now();
-    const int ok = Run(line);
-    const double seconds = Seconds(t);
-    const int selected = Selected();
-    double undo_seconds = 0;
-    if (undo) {
-      t = std::chrono::steady_clock::now();
-      doc->Undo();
-      undo_seconds = Seconds(t);
+    double seconds = 0, undo_seconds = 0;
+    int ok = 1, selected = 0;
+    for (int round = 0; round < repeat; ++round) {
+      if (prepare) prepare();
+      auto t = std::chrono::steady_clock::now();
+      ok = Run(line) && ok;
+      const double s = Seconds(t);
+      selected = Selected();
+      double u = 0;
+      if (undo) {
+        t = std::chrono::steady_clock::now();
+        doc->Undo();
+        u = Seconds(t);
+      }
+      seconds = round == 0 ? s : std::min(seconds, s);
+      undo_seconds = round == 0 ? u : std::min(undo_seconds, u);
     }
     std::printf("op=%s n=%d seconds=%.6f undo_seconds=%.6f selected=%d peak_rss_kb=%ld%s\n", op, cell->CountObjects(),
                 seconds, undo_seconds, selected, PeakRssKb(), ok ? "" : " FAILED");
@@ -390,8 +403,9 @@ void KlayoutCommands(const CCell& cell, const std::string& folder, const Rect& q
   std::fflush(stdout);
 }
 
-void Commands(CHeadlessHost& host, const std::string& folder, bool tenth) {
+void Commands(CHeadlessHost& host, const std::string& folder, bool tenth, int repeat) {
   CommandBench b{&host, host.Document(), host.Document()->GetEditCell()};
+  b.repeat = repeat;
   AddLabelsAndPaths(b.cell, tenth ? 10000 : 100000);
   const Rect box = b.cell->GetBox();
   auto um = [](int64_t v) { return std::to_string(double(v) * 0.001); };
@@ -515,16 +529,19 @@ void MakeMacroCase(CCellDoc* doc, CCell* cell, const std::string& folder, int n)
 int main(int argc, char** argv) {
   std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten,macro,makemacro";
   bool tenth = false;
+  int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cases" && i + 1 < argc) {
       cases = argv[++i];
     } else if (arg == "--tenth") {
       tenth = true;
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
     } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
       folder = arg;
     } else {
-      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [--tenth] [folder]\n");
+      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [--tenth] [--repeat K] [folder]\n");
       return 2;
     }
   }
@@ -547,7 +564,7 @@ int main(int argc, char** argv) {
   host.SetValue("SUndoHistory", "20");
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   // The commands run on the big cell as it was opened; the other cases empty it first.
-  if (wanted("commands")) Commands(host, folder, tenth);
+  if (wanted("commands")) Commands(host, folder, tenth, repeat);
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
   if (wanted("modify")) {
