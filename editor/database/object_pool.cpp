@@ -106,9 +106,12 @@ void PushFront(Block* b) {
 }
 
 Block* NewBlock(Pool* pool, size_t slot_bytes) {
-  void* memory = platform::MapLargeBlock(kBlockBytes);
+  // A block given back earlier fills without page faults; its head is cleared, the slots are set up
+  // by whoever takes them.
+  void* memory = platform::TakeLargeBlock(kBlockBytes);
   if (!memory) return nullptr;
-  auto* b = static_cast<Block*>(memory);  // fresh memory reads as zeros: every count starts at 0
+  std::memset(memory, 0, sizeof(Block));
+  auto* b = static_cast<Block*>(memory);
   b->pool = pool;
   b->slot_bytes = uint32_t(slot_bytes);
   b->first_offset = uint32_t((sizeof(Block) + 63) / 64 * 64);
@@ -128,7 +131,7 @@ void DropBlock(Block* b) {
   else pool->all = b->all_next;
   if (b->all_next) b->all_next->all_prev = b->all_prev;
   --pool->blocks;
-  platform::UnmapLargeBlock(b, kBlockBytes);
+  platform::GiveLargeBlock(b, kBlockBytes);
 }
 
 // Counts the slot in (+1) or out (-1) of the pages it touches.

@@ -18,13 +18,13 @@ CUndoAction::~CUndoAction() { delete copy; }
 
 void* CUndoActionList::NewBlock(size_t k) const {
   static_assert(kHugeBytes == platform::kLargePageBytes);
-  if (k >= FirstHuge()) return platform::MapLargeBlock(kHugeItems * sizeof(CUndoAction));
+  if (k >= FirstHuge()) return platform::TakeLargeBlock(kHugeItems * sizeof(CUndoAction));
   return ::operator new(BlockRoom(k) * sizeof(CUndoAction), std::nothrow);
 }
 
 void CUndoActionList::FreeBlock(size_t k, CUndoAction* block) const {
   if (k >= FirstHuge())
-    platform::UnmapLargeBlock(block, kHugeItems * sizeof(CUndoAction));
+    platform::GiveLargeBlock(block, kHugeItems * sizeof(CUndoAction));
   else
     ::operator delete(static_cast<void*>(block));
 }

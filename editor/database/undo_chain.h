@@ -49,8 +49,8 @@ struct CUndoAction {
 // before the first action (a small default otherwise, a block's limit at most), each further block
 // doubles the room up to that limit, and an action never moves once recorded. Blocks stay small
 // enough for the allocator to take them from memory already in use; once a step holds tens of
-// thousands of actions, further blocks are whole huge pages taken from the system, since filling
-// fresh memory a small page at a time is what a big step costs. Elements are handed out as pointers,
+// thousands of actions, further blocks are whole huge pages, kept ones first (those of steps dropped
+// or undone before), since filling fresh memory is what a big step costs. Elements are handed out as pointers,
 // so `actions[i]->code` reads as it would over a list of owned nodes.
 class CUndoActionList {
  public:

@@ -137,6 +137,10 @@ void DiscardPages(void* data, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
+void* TakeLargeBlock(size_t bytes) { return TakeReusable(bytes); }
+
+void GiveLargeBlock(void* block, size_t bytes) { GiveReusable(block, bytes); }
+
 void* AllocateLargeArray(size_t bytes) {
   if (bytes >= kLargeArrayBytes) return TakeReusable(bytes);
   return std::malloc(bytes ? bytes : 1);

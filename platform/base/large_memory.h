@@ -21,6 +21,13 @@ void* MapLargeBlock(size_t bytes);
 // Releases a block of MapLargeBlock with the size it was asked with.
 void UnmapLargeBlock(void* block, size_t bytes);
 
+// A block like MapLargeBlock's, but taken from the large blocks given back (below) when one fits, so
+// its contents are unspecified: for pools and block lists that set up what they read. Filling a kept
+// block costs no page faults, and no search of the system for free huge pages. GiveLargeBlock keeps it
+// for the next taker (up to the bound of the kept blocks), given the size it was taken with.
+void* TakeLargeBlock(size_t bytes);
+void GiveLargeBlock(void* block, size_t bytes);
+
 // Marks the whole 2 MiB pieces inside a range of heap memory for huge pages (a hint; nothing changes
 // in what the range holds).
 void AdviseHugePages(void* data, size_t bytes);

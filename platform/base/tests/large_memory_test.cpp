@@ -52,6 +52,22 @@ TEST(LargeArrays, GivenBackBlocksServeTheNextArraysAndPoolBlocks) {
   FreeLargeArray(cut, part);
 }
 
+TEST(LargeArrays, TakenBlocksAreAlignedAndComeBackAfterTheyWereGiven) {
+  // A block of a size no other test gives back (only blocks of this one can come back for it): aligned,
+  // usable to its end, and the same memory again once given back.
+  const size_t bytes = 7 * kLargePageBytes - 3;
+  char* p = static_cast<char*>(TakeLargeBlock(bytes));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(uintptr_t(p) % kLargePageBytes, 0u);
+  std::memset(p, 4, bytes);
+  GiveLargeBlock(p, bytes);
+  char* again = static_cast<char*>(TakeLargeBlock(bytes));
+  EXPECT_EQ(again, p);
+  std::memset(again, 5, bytes);
+  EXPECT_EQ(again[bytes - 1], 5);
+  GiveLargeBlock(again, bytes);
+}
+
 TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   LargeVector<uint32_t> v;
   const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
