@@ -587,6 +587,8 @@ bool CPathOutliner::Trace::Clear() {
       for (int i = firstReaching(o, l.ulo); i < o.count; ++i) {
         const Seg& g = piece(o, i);
         if (g.ulo > l.uhi) break;
+        // Its four pieces lie within its box: a piece beside that box across u meets none of them.
+        if (g.whi < l.wlo || l.whi < g.wlo) continue;
         for (int a = 0; a < 4; ++a)
           if (overlap(g, side[a]) && !pair(g, side[a])) return false;
       }
