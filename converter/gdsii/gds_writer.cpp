@@ -267,10 +267,12 @@ bool CGdsExport::WriteBoxes(const LayerLists& l) {
     return ForEachBoundary(l, [&](const BoundaryElement& b) { return WriteBoundary(b, l.layer); });
   }
   constexpr size_t kElement = 64;
-  uint8_t element[kElement] = {0, 4, g::kBoundary, g::kNoData, 0, 6, g::kLayer, g::kInt16, 0, 0, 0, 6, g::kDatatype,
-                               g::kInt16, 0, 0, 0, 44, g::kXy, g::kInt32};
-  PutBe16(element + 8, uint16_t(LayerNumber(l.layer)));
-  element[60] = 0, element[61] = 4, element[62] = g::kEndEl, element[63] = g::kNoData;
+  // The record heads (a constant, so that copying it never waits on stores to a local template).
+  static constexpr uint8_t kElementTemplate[kElement] = {
+      0, 4, g::kBoundary, g::kNoData, 0, 6, g::kLayer, g::kInt16, 0, 0, 0, 6, g::kDatatype, g::kInt16, 0, 0,
+      0, 44, g::kXy, g::kInt32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, g::kEndEl, g::kNoData};
+  const uint16_t number = uint16_t(LayerNumber(l.layer));
   // The corners in list order for each start corner and direction (BoxRecord::Points).
   static constexpr uint8_t kOrder[8][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2},
                                            {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}};
@@ -284,7 +286,8 @@ bool CGdsExport::WriteBoxes(const LayerLists& l) {
       return;
     }
     if ((++count & 1023) == 0) run_.Progress();
-    std::memcpy(e, element, kElement);
+    std::memcpy(e, kElementTemplate, kElement);
+    PutBe16(e + 8, number);
     PutBe16(e + 14, uint16_t(b.datatype));
     const uint32_t left = Be32(b.box.left), right = Be32(b.box.right);
     const uint32_t bottom = Be32(b.box.bottom), top = Be32(b.box.top);
