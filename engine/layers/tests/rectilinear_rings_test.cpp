@@ -58,6 +58,12 @@ TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
       {"off-grid squares, one pair touching",
        Join({Box(0.5, 0, 10, 5), Box(20, 0.25, 30, 5), Box(30, 5, 40.5, 9)}), 1, 4},
       {"an L", ell, 1, 0},
+      // Whole-unit ends are sorted by one key of (x, y): at the ends of its range and along a tall column.
+      {"rectangles at the ends of the 32-bit range",
+       Join({Box(-2147483648.0, -2147483648.0, -2147483000.0, -2147483000.0),
+             Box(2147483000.0, 2147483000.0, 2147483647.0, 2147483647.0)}), 2, 0},
+      {"one right end line over a tall span",
+       Join({Box(0, -2e9, 10, -1.9e9), Box(0, 0, 10, 5), Box(-5, 2e9, 10, 2.1e9), Box(3, 7, 10, 9)}), 4, 0},
       {"a bottom side in two pieces", {{0, 0, 5, 1}, {0, 5, 10, 1}, {4, 0, 10, 2}}, 1, 0},
       // Which ends pair where two corners meet is the sweep's to decide (it rings both squares as one).
       {"squares touching at a corner", Join({Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), 0, 4},
