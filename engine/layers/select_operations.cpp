@@ -103,7 +103,7 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
 
 // The boxes of a renumbered layer's polygons, numbers min ... max, appended to `boxes` (a number without
 // records keeps an empty box, left above right).
-void AddPolygonBoxes(CEdgeBufDiskQ* layer, int32_t min, int32_t max, std::vector<GrownBox>* boxes) {
+void AddPolygonBoxes(CEdgeBufDiskQ* layer, int32_t min, int32_t max, platform::LargeVector<GrownBox>* boxes) {
   const size_t first = boxes->size();
   const double inf = std::numeric_limits<double>::infinity();
   boxes->resize(first + size_t(int64_t(max) - min + 1), GrownBox{inf, inf, -inf, -inf});
@@ -137,7 +137,9 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
                              int32_t max2, CEdgeBufDiskQ* near_first, CEdgeBufDiskQ* near_second, bool* filtered) {
   *filtered = false;
   if (CurrentSweep().fullWalk) return true;
-  std::vector<GrownBox> boxes;
+  // Large arrays given back earlier in the run (the renumbering sweeps') are handed out again.
+  platform::LargeVector<GrownBox> boxes;
+  boxes.reserve(size_t(int64_t(max) - min + 1) + size_t(int64_t(max2) - min2 + 1));
   AddPolygonBoxes(first, min, max, &boxes);
   const size_t count = boxes.size();
   AddPolygonBoxes(second, min2, max2, &boxes);
@@ -149,7 +151,7 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
   bool any = false;
   for (char& a : alone) any |= (a = !a);
   if (!any) return first->Rewind(1) && second->Rewind(1);
-  std::vector<GrownBox>().swap(boxes);
+  platform::LargeVector<GrownBox>().swap(boxes);
   *filtered = true;
   return CopyPolygonsNotAlone(first, min, max, alone.data(), near_first) &&
          CopyPolygonsNotAlone(second, min2, max2, alone.data() + count, near_second);
