@@ -716,8 +716,9 @@ int CGdsWalker::DirectBox(const uint8_t* p, uint64_t offset) {
     auto it = by_pair_.find((number << 16) | datatype);
     if (it != by_pair_.end()) index = it->second;
   }
-  CPoint pts[5];
-  for (int i = 0; i < 5; ++i) pts[i] = {i32(p + 16 + 8 * i), i32(p + 20 + 8 * i)};
+  // Initialized as they are decoded: a default-made array would be cleared first, on every box.
+  const CPoint pts[5] = {{i32(p + 16), i32(p + 20)}, {i32(p + 24), i32(p + 28)}, {i32(p + 32), i32(p + 36)},
+                         {i32(p + 40), i32(p + 44)}, {i32(p + 48), i32(p + 52)}};
   if (!BoxRecord::FromPoints(pts, 5, &box_)) return 0;
   if (run_.Values().kind == RunKind::kGdsiiToProject &&
       !(formats::cell_file::PointInPlane(box_.box.left, box_.box.bottom) &&
