@@ -33,7 +33,7 @@ inline constexpr int kTextContentBytes = 64;
 // layer of a million boxes then costs no allocation per box. The layer files hold them in reverse file
 // order, as the layer lists hold shapes.
 struct ReadGeoLayer {
-  platform::LargeVector<int32_t> words;
+  platform::FilledVector<int32_t> words;
   std::vector<size_t> starts;
 };
 // A cell's gathered records by layer-table index.
@@ -54,7 +54,7 @@ bool WriteTextRecord(std::FILE* file, const ShapeRecord* text);
 // One layer's polygon records, decoded: for each record kind, id, n, then n x and n y values.
 struct CellGeoRecords {
   // A layer of millions of shapes: large-array memory, filled with few page faults.
-  platform::LargeVector<int32_t> words;
+  platform::FilledVector<int32_t> words;
   int32_t count = 0;
 };
 

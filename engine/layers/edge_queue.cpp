@@ -46,7 +46,25 @@ std::atomic<uint64_t> g_next_queue_unique{1};
 // 512 pages at a time.
 constexpr size_t kHugeBytes = platform::kLargePageBytes;
 
-size_t MappedBytes(size_t bytes) { return (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes; }
+// Buffers from 64 KiB to 2 MiB live in mappings of whole pages, filled by the system when mapped: a
+// page touched for the first time costs a fault each, many times the cost of the page filled in the
+// same call as its neighbours. Smaller buffers come from the heap.
+constexpr size_t kMidBytes = size_t(64) << 10;
+
+size_t MappedBytes(size_t bytes) {
+  if (bytes >= kHugeBytes) return (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+  const size_t page = platform::SystemPageBytes();
+  return (bytes + page - 1) / page * page;
+}
+
+void* MapBlock(size_t mapped) {
+  return mapped >= kHugeBytes ? platform::MapLargeBlock(mapped) : platform::MapFilledBlock(mapped);
+}
+
+void UnmapBlock(void* block, size_t mapped) {
+  if (mapped >= kHugeBytes) platform::UnmapLargeBlock(block, mapped);
+  else platform::UnmapFilledBlock(block, mapped);
+}
 
 // Released large blocks are kept, up to a bound, for the next queues and sort keys: an operation's
 // queues follow one another with blocks of the same few sizes, and a kept block is filled again without
@@ -96,7 +114,7 @@ void* TakeLargeBlock(size_t bytes, bool largest) {
   if (void* kept = TakeKeptBlock(bytes, largest)) return kept;
   const size_t want = MappedBytes(bytes);
   LargeBlocks& b = Blocks();
-  void* p = platform::MapLargeBlock(want);
+  void* p = MapBlock(want);
   if (!p) return nullptr;
   std::lock_guard<std::mutex> lock(b.mutex);
   b.live[p] = want;
@@ -137,7 +155,7 @@ void ReleaseLargeBlock(void* block) {
       b.kept_bytes += bytes;
     }
   }
-  for (const auto& d : dropped) platform::UnmapLargeBlock(d.first, d.second);
+  for (const auto& d : dropped) UnmapBlock(d.first, d.second);
 }
 
 // Resizes a buffer block holding `old_bytes` (0: none) to hold `bytes`, keeping min of both; null when
@@ -146,7 +164,7 @@ void ReleaseLargeBlock(void* block) {
 // its final size (a reading chunk) the smallest that holds it.
 void* ResizeBlock(void* block, size_t old_bytes, size_t bytes, bool will_grow) {
   const size_t mapped = LargeBlockBytes(block);
-  if (mapped == 0 && bytes < kHugeBytes) return std::realloc(block, bytes);
+  if (mapped == 0 && bytes < kMidBytes) return std::realloc(block, bytes);
   if (mapped >= bytes) return block;
   if (mapped > 0) {
     // A kept block that holds the new size spares the fresh pages (copying is cheaper than their
@@ -156,13 +174,23 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes, bool will_grow) {
       ReleaseLargeBlock(block);
       return kept;
     }
-    void* p = mremap(block, mapped, MappedBytes(bytes), MREMAP_MAYMOVE);
+    const size_t grown = MappedBytes(bytes);
+    if (mapped < kHugeBytes && grown >= kHugeBytes) {
+      // From a page block to a large one: the copy is small beside the huge pages it gains.
+      void* p = TakeLargeBlock(bytes, will_grow);
+      if (!p) return nullptr;
+      std::memcpy(p, block, std::min(old_bytes, bytes));
+      ReleaseLargeBlock(block);
+      return p;
+    }
+    void* p = mremap(block, mapped, grown, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return nullptr;
-    platform::AdviseHugePages(p, MappedBytes(bytes));
+    if (grown < kHugeBytes) platform::FillPages(static_cast<char*>(p) + mapped, grown - mapped);
+    else platform::AdviseHugePages(p, grown);
     LargeBlocks& b = Blocks();
     std::lock_guard<std::mutex> lock(b.mutex);
     b.live.erase(block);
-    b.live[p] = MappedBytes(bytes);
+    b.live[p] = grown;
     return p;
   }
   void* p = TakeLargeBlock(bytes, will_grow);
@@ -173,7 +201,7 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes, bool will_grow) {
 }
 
 // A block for a scratch array of `bytes`, released by FreeBlock.
-void* ScratchBlock(size_t bytes) { return bytes >= kHugeBytes ? TakeLargeBlock(bytes, false) : std::malloc(bytes); }
+void* ScratchBlock(size_t bytes) { return bytes >= kMidBytes ? TakeLargeBlock(bytes, false) : std::malloc(bytes); }
 
 void FreeBlock(void* block, size_t) {
   if (!block) return;

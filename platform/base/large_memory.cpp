@@ -120,6 +120,30 @@ void UnmapLargeBlock(void* block, size_t bytes) {
   if (block && bytes) munmap(block, RoundUp(bytes));
 }
 
+void* MapFilledBlock(size_t bytes) {
+  if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
+  const size_t page = SystemPageBytes();
+  void* block = mmap(nullptr, (bytes + page - 1) / page * page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void UnmapFilledBlock(void* block, size_t bytes) {
+  const size_t page = SystemPageBytes();
+  if (block && bytes) munmap(block, (bytes + page - 1) / page * page);
+}
+
+void FillPages(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = SystemPageBytes();
+  const uintptr_t start = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
 void AdviseHugePages(void* data, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   const uintptr_t start = (uintptr_t(data) + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
@@ -149,6 +173,16 @@ void* AllocateLargeArray(size_t bytes) {
 void FreeLargeArray(void* data, size_t bytes) {
   if (bytes >= kLargeArrayBytes) return GiveReusable(data, bytes);
   std::free(data);
+}
+
+void* AllocateFilledArray(size_t bytes) {
+  if (bytes >= kFilledArrayBytes && bytes < kLargeArrayBytes) return MapFilledBlock(bytes);
+  return AllocateLargeArray(bytes);
+}
+
+void FreeFilledArray(void* data, size_t bytes) {
+  if (bytes >= kFilledArrayBytes && bytes < kLargeArrayBytes) return UnmapFilledBlock(data, bytes);
+  FreeLargeArray(data, bytes);
 }
 
 void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {

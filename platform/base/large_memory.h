@@ -28,6 +28,17 @@ void UnmapLargeBlock(void* block, size_t bytes);
 void* TakeLargeBlock(size_t bytes);
 void GiveLargeBlock(void* block, size_t bytes);
 
+// `bytes` rounded up to whole pages, its pages filled by the system before it returns (zeros): a page
+// first touched by the program costs a fault of its own, many times the cost of filling it here. For
+// blocks the program fills at once, from tens of kilobytes to a few megabytes. Null when the system has
+// no such memory.
+void* MapFilledBlock(size_t bytes);
+// Releases a block of MapFilledBlock with the size it was asked with.
+void UnmapFilledBlock(void* block, size_t bytes);
+// Fills the pages of a range of mapped memory ahead of its use (a hint: where the system cannot, the
+// pages are filled as they are touched).
+void FillPages(void* data, size_t bytes);
+
 // Marks the whole 2 MiB pieces inside a range of heap memory for huge pages (a hint; nothing changes
 // in what the range holds).
 void AdviseHugePages(void* data, size_t bytes);
@@ -68,6 +79,35 @@ struct CLargeAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, CLargeAllocator<T>>;
+
+// Arrays filled as soon as they are taken (an array grown by doubling holds half its room the moment it
+// is made): from kFilledArrayBytes on their pages are filled by the system when mapped (MapFilledBlock),
+// from kLargeArrayBytes on they are large arrays; smaller ones come from the heap. Freed by size.
+inline constexpr size_t kFilledArrayBytes = size_t(64) << 10;
+void* AllocateFilledArray(size_t bytes);
+void FreeFilledArray(void* data, size_t bytes);
+
+template <typename T>
+struct CFilledAllocator {
+  using value_type = T;
+  CFilledAllocator() = default;
+  template <typename U>
+  CFilledAllocator(const CFilledAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* p = AllocateFilledArray(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { FreeFilledArray(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const CFilledAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using FilledVector = std::vector<T, CFilledAllocator<T>>;
 
 // The blocks of a pool of fixed-size items, freed together: the first block holds `first_items`, each
 // next one twice as many, up to one large block (2 MiB, or `first_items` items where those are more).

@@ -334,6 +334,44 @@ TEST_F(EdgeQueueTest, LargeBuffersOfWholeNumberEndsSortAsTheComparisonSort) {
   EXPECT_FALSE(Run().failed);
 }
 
+// A buffer grows from heap memory through page blocks into large blocks, and a block given back serves
+// the next queue: whatever the blocks, a queue reads back its own records, sorted or in insertion
+// order, and nothing of an earlier queue's.
+TEST_F(EdgeQueueTest, BuffersKeepTheirRecordsThroughEveryKindOfBlock) {
+  SetQueueCapacity(Run(), 1000000);
+  std::mt19937 rng(21);
+  // 1,100 records stay on the heap; 1,200 reach a page block; 40,000 and 90,000 a large block.
+  for (const int n : {1100, 1200, 40000, 90000, 1200, 40000}) {
+    for (const bool sorted : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << n << (sorted ? " sorted" : " in order"));
+      std::uniform_int_distribution<int> at(-100000, 100000);
+      std::vector<EdgeRecord> input;
+      for (int i = 0; i < n; ++i) {
+        EdgeRecord r{};
+        r.x1 = at(rng);
+        r.y1 = at(rng);
+        r.x2 = r.x1 + 1 + (rng() % 50);
+        r.y2 = at(rng);
+        r.dir = static_cast<uint8_t>(1 + (rng() & 1));
+        r.tag = i;
+        input.push_back(r);
+      }
+      std::vector<EdgeRecord> expect = input;
+      if (sorted)
+        std::stable_sort(expect.begin(), expect.end(),
+                         [](const EdgeRecord& x, const EdgeRecord& y) { return EdgeRecordLess(0, x, y); });
+      CEdgeBufDiskQ q(12);
+      for (const EdgeRecord& r : input) ASSERT_TRUE(q.AddRecord(r));
+      ASSERT_TRUE(sorted ? q.EndWrite(0) : q.ConcatenateRuns(0));
+      EXPECT_TRUE(q.InMemory());
+      const std::vector<EdgeRecord> got = ReadAll(q);
+      ASSERT_EQ(got.size(), expect.size());
+      EXPECT_EQ(std::memcmp(got.data(), expect.data(), got.size() * sizeof(EdgeRecord)), 0);
+    }
+  }
+  EXPECT_FALSE(Run().failed);
+}
+
 TEST_F(EdgeQueueTest, LiveQueuesShareOneCeilingAndSpillBeyondIt) {
   // A capacity of 2048 records a queue and a ceiling of ten times that for all of them together.
   SetQueueCapacity(Run(), 2048);

@@ -77,6 +77,22 @@ TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   EXPECT_EQ(wrong, 0u);
 }
 
+TEST(FilledBlocks, ReadAsZerosAndHoldEveryByteAsked) {
+  // Sizes off the page, one page and many: each block starts zeroed to its last byte and holds what is
+  // written; FillPages on a part of a block, at either end off the page, changes nothing in it.
+  for (const size_t bytes : {size_t(1), SystemPageBytes(), SystemPageBytes() + 1, size_t(200000)}) {
+    SCOPED_TRACE(bytes);
+    char* p = static_cast<char*>(MapFilledBlock(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::count(p, p + bytes, 0), std::ptrdiff_t(bytes));
+    std::memset(p, 0x3c, bytes);
+    FillPages(p + 1, bytes - 1);
+    EXPECT_EQ(std::count(p, p + bytes, 0x3c), std::ptrdiff_t(bytes));
+    UnmapFilledBlock(p, bytes);
+  }
+  EXPECT_EQ(MapFilledBlock(0), nullptr);
+}
+
 TEST(PoolBlocks, GrowByDoublingToOneLargeBlock) {
   // Blocks double from the first size up to what fills a 2 MiB large block (or the first size, for items
   // so big that it holds more), and stay there; the large ones are 2 MiB-aligned and usable to the end.
