@@ -228,6 +228,9 @@ std::unique_ptr<char[]> BufferStream(std::FILE* f) {
 struct FlatFiles {
   std::vector<std::FILE*> files;  // by layer index; null for layers that are not layout layers
   std::vector<std::unique_ptr<char[]>> buffers;  // the files' stream buffers, released after the closes
+  // Each polygon written also goes into its layer's queues as the file's reader would add it, so the
+  // files need not be read back: the same records in the same order.
+  CLayerQueues* queues = nullptr;
   std::vector<int32_t> x, y;
   bool ok = true;
 };
@@ -241,6 +244,16 @@ bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t i
   if (placement && !TransformPointArrays(n, flat->x.data(), flat->y.data(), placement->m)) return false;
   const int32_t head[2] = {n, id};
   return PutWords(f, head, 2) && PutWords(f, flat->x.data(), size_t(n)) && PutWords(f, flat->y.data(), size_t(n));
+}
+
+// What ReadFlatPolygonFile adds for one record of the layer's file.
+bool QueueFlatPolygon(FlatFiles* flat, int layer, int32_t n, int32_t id) {
+  if (!flat->queues || n < 2) return true;
+  const int32_t* x = flat->x.data();
+  const int32_t* y = flat->y.data();
+  const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
+  if (!flat->queues->Layer(layer)->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
+  return id < 0 || !IsBackAnnotated(layer) || flat->queues->BackAnnotation(layer)->AddPointListEdges(n, x, y, orientation, 0, id);
 }
 
 // `own`: the cell's records when the caller holds them.
@@ -260,7 +273,8 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
       const int32_t* px = w + 3;
       const int32_t* py = px + n;
       w = py + n;
-      if (!WriteTransformedPolygon(flat, f, n, id, px, py, placement)) return false;
+      if (!WriteTransformedPolygon(flat, f, n, id, px, py, placement) || !QueueFlatPolygon(flat, layer.index, n, id))
+        return false;
     }
   }
   for (const ShapeRecord* s = cell->placements; s; s = s->next) {
@@ -334,6 +348,26 @@ bool GenerateFlatEdgeFiles() {
   return ok;
 }
 
+namespace {
+
+// GenerateFlatEdgeFiles over the queues the writing of the flat files filled.
+bool MergeFlatLayerQueues(CLayerQueues* queues) {
+  bool ok = true;
+  for (int i = 0; i < LayerCount(); ++i) {
+    PumpRunDialogMessages();
+    if (!IsLayoutLayer(i)) continue;
+    const char* name = LayerName(i);
+    LogRunMessage(">> GENERATE EDGE FILE FOR '%s' LAYER", name);
+    // A layer without polygons has no queue: an empty edge file.
+    if (!MergeIntoLayerFile(queues->FindLayer(i), name, "   '%d' EDGES GENERATED")) ok = false;
+    if (IsBackAnnotated(i) && !StoreBackAnnotation(queues->FindBackAnnotation(i), name)) ok = false;
+  }
+  if (!ok) MarkRunFailed();
+  return ok;
+}
+
+}  // namespace
+
 bool ExpandCellsFlat() {
   CRunContext& run = CurrentRun();
   // The top cell's per-cell polygon files have the flat files' names and folder: its records are taken
@@ -345,7 +379,9 @@ bool ExpandCellsFlat() {
   }
   std::string saved;
   ResetToVerifyDir(&saved);
+  CLayerQueues queues;
   FlatFiles flat;
+  flat.queues = &queues;
   flat.files.assign(size_t(LayerCount()), nullptr);
   for (int i = 0; i < LayerCount() && flat.ok; ++i) {
     if (!IsLayoutLayer(i)) continue;
@@ -377,7 +413,7 @@ bool ExpandCellsFlat() {
     RestoreWorkDir(saved);
     return false;
   }
-  const bool ok = GenerateFlatEdgeFiles();
+  const bool ok = MergeFlatLayerQueues(&queues);
   RestoreWorkDir(saved);
   return ok && run.top_cell && WriteSubstrateLayerFile(run.top_cell, 0);
 }

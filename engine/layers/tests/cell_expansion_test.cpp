@@ -136,6 +136,27 @@ TEST_F(CellExpansionTest, KeptRecordsAndReadBackFilesGiveTheSameLayerFiles) {
   }
 }
 
+// FLAT queues each polygon as it writes the flat polygon files; generating the edge files from those
+// files afterwards gives the same bytes: every kind of placement, a back-annotated layer whose top-cell
+// ids are kept and whose placed ones are not, and a layer without polygons.
+TEST_F(CellExpansionTest, FlatEdgeFilesEqualThoseGeneratedFromTheFlatPolygonFiles) {
+  WriteHierarchy();
+  ASSERT_TRUE(Open("TOP", 0));
+  Run().layers.MutableEntry(FindLayerIndex("M1"))->flags |= kLayerBackAnnotated;
+  Run().layers.MutableEntry(FindLayerIndex("VIA"))->flags |= kLayerBackAnnotated;
+  ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
+  const char* files[] = {"M1", "M2", "VIA", "9BAKM1", "9BAKVIA"};
+  std::vector<std::string> direct;
+  for (const char* f : files) direct.push_back(Dat(f));
+  EXPECT_GT(direct[3].size(), 4u);
+  for (const char* f : files) ASSERT_TRUE(platform::RemoveFile(VerifyDir() + "/" + f + ".DAT", nullptr)) << f;
+  std::string saved;
+  ResetToVerifyDir(&saved);
+  ASSERT_TRUE(GenerateFlatEdgeFiles()) << Echoed();
+  RestoreWorkDir(saved);
+  for (size_t i = 0; i < direct.size(); ++i) EXPECT_EQ(Dat(files[i]), direct[i]) << files[i];
+}
+
 TEST_F(CellExpansionTest, AnHcellIsExpandedOnceInItsOwnFolderAndLeftOutOfTheTop) {
   CellSpec top;
   top.layers = {{"M1", {Box(0, 0, 10, 10)}}};
