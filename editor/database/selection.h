@@ -45,9 +45,10 @@ class CSelection {
  private:
   void Compact() const;
 
-  // Both from huge pages once large: selecting a million objects fills them a few faults at a time.
-  mutable platform::LargeVector<CObj*> order_;   // with holes (null) after removals
-  mutable platform::LargeVector<int32_t> where_;  // by id: index into order_, -1 when not held
+  // Both from huge pages once large: selecting a million objects fills them a few faults at a time,
+  // and selecting the whole of a cell of a hundred thousand costs no thousand small-page faults.
+  mutable platform::FewLargeVector<CObj*> order_;   // with holes (null) after removals
+  mutable platform::FewLargeVector<int32_t> where_;  // by id: index into order_, -1 when not held
   mutable int holes_ = 0;
   // Drawn from the process-wide counter when first read after a change, so that a million Adds cost
   // no million atomic steps.

@@ -886,6 +886,8 @@ class CCellDoc {
   int RunRoundChange(int kinds, bool single, const char* word, const ModifyChange& change);
   // The selection undo step: code 9 over `deselected`, code 10 over `selected` (either may be null).
   void RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected);
+  // The same with the whole selection as it is now for `selected`.
+  void RecordSelectionStepToSelection(const CObjArray* deselected);
   // After a selection change: the dependents redrawn, the redraw-pending mark while editing in place.
   void SelectionEpilogue();
 

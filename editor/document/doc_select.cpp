@@ -128,10 +128,32 @@ Rect CCellDoc::PickWindow(const Point& at) const {
               SaturateToInt32(at.y + h)};
 }
 
+namespace {
+
+// The ids of the objects in one list sized at once, handed to the step as it is (no copy).
+std::unique_ptr<CItemArray<int32_t>> IdsOf(CObj* const* begin, CObj* const* end) {
+  auto ids = std::make_unique<CItemArray<int32_t>>();
+  ids->Reserve(int(end - begin));
+  for (CObj* const* o = begin; o != end; ++o)
+    if (*o) ids->Add((*o)->GetId());
+  return ids;
+}
+
+}  // namespace
+
 void CCellDoc::RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected) {
   if (!edit_ || !edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) return;
-  if (deselected) edit_->UndoRecordObjects(UNDO_DESELECTED, deselected);
-  if (selected) edit_->UndoRecordObjects(UNDO_SELECTED, selected);
+  CUndoChain* chain = edit_->GetUndoChain();
+  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(deselected->GetData(), deselected->GetData() + deselected->GetSize()));
+  if (selected) chain->RecordCode(UNDO_SELECTED, IdsOf(selected->GetData(), selected->GetData() + selected->GetSize()));
+}
+
+void CCellDoc::RecordSelectionStepToSelection(const CObjArray* deselected) {
+  if (!edit_ || !edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) return;
+  CUndoChain* chain = edit_->GetUndoChain();
+  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(deselected->GetData(), deselected->GetData() + deselected->GetSize()));
+  const CSelection& now = std::as_const(*edit_).Selection();
+  chain->RecordCode(UNDO_SELECTED, IdsOf(now.begin(), now.end()));
 }
 
 void CCellDoc::SelectionEpilogue() {
@@ -164,6 +186,7 @@ void CopyOfSelection(const CCell& cell, CObjArray* out) {
 // The selection from index `first` on.
 void Tail(const CCell& cell, int first, CObjArray* out) {
   const CSelection& s = cell.Selection();
+  if (s.GetSize() > first) out->Reserve(out->GetSize() + s.GetSize() - first);
   for (int i = first; i < s.GetSize(); ++i) out->Add(s.GetAt(i));
 }
 
@@ -188,9 +211,7 @@ CObj* CCellDoc::Select(const Point& at, int add) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-  CopyOfSelection(*cell, &now);
-    RecordSelectionStep(&prior, &now);
+    RecordSelectionStepToSelection(&prior);
     return picked;
   }
   if (deselected) RecordSelectionStep(&prior, nullptr);
@@ -317,9 +338,7 @@ int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-  CopyOfSelection(*cell, &now);
-    RecordSelectionStep(deselected ? nullptr : &prior, &now);
+    RecordSelectionStepToSelection(deselected ? nullptr : &prior);
     return 1;
   }
   ReportSelectionCount();
@@ -633,9 +652,7 @@ int CCellDoc::SelectPolygon(const CObj* polygon, int add) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-    CopyOfSelection(*cell, &now);
-    RecordSelectionStep(&removed, &now);
+    RecordSelectionStepToSelection(&removed);
     return 1;
   }
   if (removed.GetSize() > 0) RecordSelectionStep(&removed, nullptr);
@@ -736,9 +753,7 @@ int CCellDoc::SelectInside(int add) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-    CopyOfSelection(*cell, &now);
-    RecordSelectionStep(deselected ? &prior : nullptr, &now);
+    RecordSelectionStepToSelection(deselected ? &prior : nullptr);
     return 1;
   }
   if (deselected) RecordSelectionStep(&prior, nullptr);
@@ -805,9 +820,7 @@ int CCellDoc::SelectOverlap(int add) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-    CopyOfSelection(*cell, &now);
-    RecordSelectionStep(&removed, &now);
+    RecordSelectionStepToSelection(&removed);
     return 1;
   }
   if (removed.GetSize() > 0) RecordSelectionStep(&removed, nullptr);
@@ -974,9 +987,7 @@ int CCellDoc::EnhancedSelect(const CEnhancedSelectCriteria& f) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    CObjArray now;
-    CopyOfSelection(*cell, &now);
-    RecordSelectionStep(&prior, &now);
+    RecordSelectionStepToSelection(&prior);
     return 1;
   }
   if (deselected) RecordSelectionStep(&prior, nullptr);

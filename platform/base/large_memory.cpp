@@ -165,13 +165,17 @@ void* TakeLargeBlock(size_t bytes) { return TakeReusable(bytes); }
 
 void GiveLargeBlock(void* block, size_t bytes) { GiveReusable(block, bytes); }
 
-void* AllocateLargeArray(size_t bytes) {
-  if (bytes >= kLargeArrayBytes) return TakeReusable(bytes);
+void* AllocateLargeArray(size_t bytes) { return AllocateLargeArray(bytes, kLargeArrayBytes); }
+
+void FreeLargeArray(void* data, size_t bytes) { FreeLargeArray(data, bytes, kLargeArrayBytes); }
+
+void* AllocateLargeArray(size_t bytes, size_t from) {
+  if (bytes >= from && bytes > 0) return TakeReusable(bytes);
   return std::malloc(bytes ? bytes : 1);
 }
 
-void FreeLargeArray(void* data, size_t bytes) {
-  if (bytes >= kLargeArrayBytes) return GiveReusable(data, bytes);
+void FreeLargeArray(void* data, size_t bytes, size_t from) {
+  if (bytes >= from && bytes > 0) return GiveReusable(data, bytes);
   std::free(data);
 }
 

@@ -56,29 +56,46 @@ inline constexpr size_t kLargeArrayBytes = 2 * kLargePageBytes;
 void* AllocateLargeArray(size_t bytes);
 void FreeLargeArray(void* data, size_t bytes);
 
+// Arrays that exist only a few at a time and that a command over many objects fills at once (a cell's
+// selection tables) take large blocks from this smaller size on. Where the first touch of a small page
+// is slow (tens of microseconds under some hypervisors, against well under one for a whole huge page
+// per small page's worth), a quarter of a mebibyte filled a small page at a time costs more than a
+// whole huge page, and a kept block costs neither; at most one block's room is left unused per array.
+inline constexpr size_t kFewArrayBytes = size_t(256) << 10;
+// As AllocateLargeArray and FreeLargeArray, large blocks from `from` bytes on (the same on both calls).
+void* AllocateLargeArray(size_t bytes, size_t from);
+void FreeLargeArray(void* data, size_t bytes, size_t from);
+
 // A standard allocator over AllocateLargeArray: a vector of millions of items fills with few page
-// faults, and its old storage goes back to the system when it grows.
-template <typename T>
+// faults, and its old storage goes back to the system when it grows. Large blocks from kFrom bytes on.
+template <typename T, size_t kFrom = kLargeArrayBytes>
 struct CLargeAllocator {
   using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = CLargeAllocator<U, kFrom>;
+  };
   CLargeAllocator() = default;
   template <typename U>
-  CLargeAllocator(const CLargeAllocator<U>&) {}
+  CLargeAllocator(const CLargeAllocator<U, kFrom>&) {}
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    void* p = AllocateLargeArray(n * sizeof(T));
+    void* p = AllocateLargeArray(n * sizeof(T), kFrom);
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, size_t n) { FreeLargeArray(p, n * sizeof(T)); }
+  void deallocate(T* p, size_t n) { FreeLargeArray(p, n * sizeof(T), kFrom); }
   template <typename U>
-  bool operator==(const CLargeAllocator<U>&) const {
+  bool operator==(const CLargeAllocator<U, kFrom>&) const {
     return true;
   }
 };
 
 template <typename T>
 using LargeVector = std::vector<T, CLargeAllocator<T>>;
+// For the arrays of kFewArrayBytes.
+template <typename T>
+using FewLargeVector = std::vector<T, CLargeAllocator<T, kFewArrayBytes>>;
 
 // Arrays filled as soon as they are taken (an array grown by doubling holds half its room the moment it
 // is made): from kFilledArrayBytes on their pages are filled by the system when mapped (MapFilledBlock),
