@@ -54,25 +54,20 @@ void ElementBase::AddProperty(PropertyRecord p) {
 
 bool BoxRecord::FromPoints(const CPoint* p, int32_t count, BoxRecord* r) {
   if (count != 5 || !(p[4] == p[0])) return false;
-  CBox b{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (int i = 1; i < 4; ++i) GrowBox(b, p[i].x, p[i].y);
-  if (b.left == b.right || b.bottom == b.top) return false;
-  int at[4];
-  for (int i = 0; i < 4; ++i) {
-    const bool left = p[i].x == b.left, right = p[i].x == b.right;
-    const bool bottom = p[i].y == b.bottom, top = p[i].y == b.top;
-    if (!(left || right) || !(bottom || top)) return false;
-    at[i] = bottom ? (left ? 0 : 1) : (right ? 2 : 3);
-  }
-  const int start = at[0];
-  int step;
-  if (at[1] == ((start + 1) & 3)) step = 1;
-  else if (at[1] == ((start + 3) & 3)) step = 3;
-  else return false;
-  if (at[2] != ((start + 2 * step) & 3) || at[3] != ((start + 3 * step) & 3)) return false;
+  // The corners of a box of some width and height in turn: each step moves along one axis, by more
+  // than nothing, the axes alternating, and the fourth step closes the list.
+  const bool x_first = p[1].y == p[0].y && p[1].x != p[0].x && p[2].x == p[1].x && p[2].y != p[1].y &&
+                       p[3].y == p[2].y && p[3].x == p[0].x;
+  const bool y_first = p[1].x == p[0].x && p[1].y != p[0].y && p[2].y == p[1].y && p[2].x != p[1].x &&
+                       p[3].x == p[2].x && p[3].y == p[0].y;
+  if (!x_first && !y_first) return false;
+  const CBox b{std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x),
+               std::max(p[0].y, p[2].y)};
+  const auto at = [&](const CPoint& q) { return q.y == b.bottom ? (q.x == b.left ? 0 : 1) : (q.x == b.right ? 2 : 3); };
+  const int start = at(p[0]);
   r->box = b;
   r->datatype = 0;
-  r->corners = uint8_t(start | (step == 3 ? 4 : 0));
+  r->corners = uint8_t(start | (at(p[1]) == ((start + 1) & 3) ? 0 : 4));
   r->spare = 0;
   return true;
 }

@@ -117,6 +117,37 @@ TEST(BoxRecords, EveryCornerOrderComesBackAndOnlyPlainRectanglesQualify) {
   }
 }
 
+// Every closed list of four points drawn from a 3 x 3 grid (with a point repeated or not): taken exactly
+// when its points are the four corners of their bounding box of some width and height, all four, each
+// next to the one before, and then given back as they were.
+TEST(BoxRecords, EveryListOfASmallGridIsTakenExactlyWhenItIsABox) {
+  int taken = 0;
+  for (int code = 0; code < 9 * 9 * 9 * 9; ++code) {
+    CPoint p[5];
+    for (int i = 0, c = code; i < 4; ++i, c /= 9) p[i] = {c % 9 % 3, c % 9 / 3};
+    p[4] = p[0];
+    CBox box{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int i = 1; i < 4; ++i) GrowBox(box, p[i].x, p[i].y);
+    bool corners = box.left < box.right && box.bottom < box.top;
+    for (int i = 0; i < 4 && corners; ++i) {
+      const CPoint& a = p[i];
+      const CPoint& b = p[i + 1];
+      corners = (a.x == box.left || a.x == box.right) && (a.y == box.bottom || a.y == box.top) &&
+                ((a.x == b.x) != (a.y == b.y));  // next to the one before: one coordinate changes
+      for (int j = 0; j < i; ++j) corners = corners && !(p[j] == a);
+    }
+    BoxRecord r;
+    ASSERT_EQ(BoxRecord::FromPoints(p, 5, &r), corners) << code;
+    if (!corners) continue;
+    ++taken;
+    EXPECT_EQ(r.box, box) << code;
+    CPoint back[5];
+    r.Points(back);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(back[i], p[i]) << code << " " << i;
+  }
+  EXPECT_EQ(taken, 9 * 8);  // 9 boxes of the grid, each from 4 corners in 2 directions
+}
+
 // Boxes and full records on one layer keep the order of adding, reversed, whichever came first; numbers
 // count the boxes; a released cell gives its chunks back for the next run.
 TEST_F(ModelTest, CompactBoxesKeepTheListOrderBesideFullRecords) {
