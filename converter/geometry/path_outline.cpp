@@ -634,10 +634,7 @@ bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
   std::vector<Point>& p = *outline;
   p.resize(ring.size() + 1);
   drop.resize(ring.size() + 1);
-  // One pass: rounding, repeats left out, twice the area (a repeat adds nothing to it) and each middle
-  // vertex's step decided as soon as the vertex after it is in.
   size_t filled = 0;
-  __int128 twice = 0;
   bool collinear = false;
   // Whether b drops as the middle of a straight step; false from the caller where the step is counted
   // collinear by tolerance or turns back.
@@ -656,26 +653,21 @@ bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
     collinear = true;
     return 1;
   };
+  // Rounded, repeats left out (the last too where it repeats the first); then, each in a loop of its
+  // own (short loops that keep their sums in registers), twice the area and each vertex's step decided
+  // by its neighbours around the ring.
   for (const Vec& v : ring) {
     const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
-    if (filled > 0) {
-      const Point& b = p[filled - 1];
-      if (b == q) continue;
-      twice += __int128(b.x) * q.y - __int128(q.x) * b.y;
-      if (filled >= 2) drop[filled - 1] = middle(p[filled - 2], b, q);
-    }
-    p[filled++] = q;
+    if (filled == 0 || !(p[filled - 1] == q)) p[filled++] = q;
   }
-  if (filled > 1 && p[filled - 1] == p[0]) {
-    --filled;  // its step to the first was the last one counted, and the vertex before it decided
-  } else if (filled >= 3) {
-    const Point& b = p[filled - 1];
-    twice += __int128(b.x) * p[0].y - __int128(p[0].x) * b.y;
-    drop[filled - 1] = middle(p[filled - 2], b, p[0]);
-  }
+  if (filled > 1 && p[filled - 1] == p[0]) --filled;
   const size_t n = filled;
   if (n < 3) return false;
+  p[n] = p[0];
+  __int128 twice = 0;
+  for (size_t i = 0; i < n; ++i) twice += __int128(p[i].x) * p[i + 1].y - __int128(p[i + 1].x) * p[i].y;
   drop[0] = middle(p[n - 1], p[0], p[1]);
+  for (size_t i = 1; i < n; ++i) drop[i] = middle(p[i - 1], p[i], p[i + 1]);
   if (!decided || twice <= 0) return false;
   // Only straight steps are dropped, each decided by its own neighbours: what the cleaning leaves from
   // any start. The lowest-left vertex of what stays must be unique.
