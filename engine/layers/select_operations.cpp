@@ -117,7 +117,7 @@ void AddPolygonBoxes(CEdgeBufDiskQ* layer, int32_t min, int32_t max, platform::L
 }
 
 // The records of a renumbered layer (read again from its start) but those of the polygons marked alone
-// (`alone[number - min]`), into `near`.
+// (`alone[number - min]`), into `near` in the layer's own order, which needs no sort.
 bool CopyPolygonsNotAlone(CEdgeBufDiskQ* layer, int32_t min, int32_t max, const char* alone, CEdgeBufDiskQ* near) {
   if (!layer->Rewind(1)) return false;
   EdgeRecord r;
@@ -125,7 +125,7 @@ bool CopyPolygonsNotAlone(CEdgeBufDiskQ* layer, int32_t min, int32_t max, const 
     if (r.polygon >= min && r.polygon <= max && alone[r.polygon - min]) continue;
     if (!near->AddRecord(r)) return false;
   }
-  return !layer->Failed() && near->EndWrite(0);
+  return !layer->Failed() && near->ConcatenateRuns(0);
 }
 
 // The counting sweep's inputs from the renumbered layers: all of their records but those of the
@@ -268,6 +268,8 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   ReadEdgeFile("6TEMP2", &q2);
   if (CurrentRun().failed) return false;
   CEdgeBufDiskQ near1(7), near2(8);
+  near1.SetSortOnSpill(false);
+  near2.SetSortOnSpill(false);
   bool filtered = false;
   if (!PolygonsThatMeetAnother(&q1, min, max, &q2, min2, max2, &near1, &near2, &filtered)) return Fail();
   if (filtered) {
