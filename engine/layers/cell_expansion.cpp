@@ -22,6 +22,7 @@
 #include "engine/layers/transforms.h"
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
+#include "platform/base/large_memory.h"
 
 namespace engine {
 namespace {
@@ -219,15 +220,20 @@ namespace {
 // A stream buffer of its own for a flat polygon file: glibc's setvbuf without a buffer keeps the 4 KiB
 // default whatever size it is given, a system call per 4 KiB.
 constexpr size_t kFlatFileBuffer = size_t(64) << 10;
-std::unique_ptr<char[]> BufferStream(std::FILE* f) {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kFlatFileBuffer]);
+// Each buffer is filled through at once, so its pages are filled when it is mapped.
+struct StreamBufferRelease {
+  void operator()(char* buffer) const { platform::UnmapFilledBlock(buffer, kFlatFileBuffer); }
+};
+using StreamBuffer = std::unique_ptr<char, StreamBufferRelease>;
+StreamBuffer BufferStream(std::FILE* f) {
+  StreamBuffer buffer(static_cast<char*>(platform::MapFilledBlock(kFlatFileBuffer)));
   if (buffer) std::setvbuf(f, buffer.get(), _IOFBF, kFlatFileBuffer);
   return buffer;
 }
 
 struct FlatFiles {
   std::vector<std::FILE*> files;  // by layer index; null for layers that are not layout layers
-  std::vector<std::unique_ptr<char[]>> buffers;  // the files' stream buffers, released after the closes
+  std::vector<StreamBuffer> buffers;  // the files' stream buffers, released after the closes
   // Each polygon written also goes into its layer's queues as the file's reader would add it, so the
   // files need not be read back: the same records in the same order.
   CLayerQueues* queues = nullptr;
@@ -296,7 +302,7 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
 bool ReadFlatPolygonFile(const char* name, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back) {
   std::FILE* f = OpenWorkGeoFile(name, "rb");
   if (!f) return true;  // the layer is skipped
-  const std::unique_ptr<char[]> buffer = BufferStream(f);
+  const StreamBuffer buffer = BufferStream(f);
   std::vector<int32_t> x, y;
   bool ended = false, ok = true;
   for (;;) {

@@ -425,12 +425,18 @@ void PermuteRecords(EdgeRecord** buffer, size_t room, size_t n, Key* keys) {
 // independent of one another, overlap.
 // The chunk is the thread's, small and kept from one write to the next: a fresh chunk of megabytes per
 // write would cost its zero fill and first-touch page faults every time.
+constexpr size_t kOrderChunk = 4096;
+struct OrderChunkRelease {
+  void operator()(EdgeRecord* chunk) const { platform::UnmapFilledBlock(chunk, kOrderChunk * kRecordSize); }
+};
+
 template <typename Key>
 bool WriteInOrder(std::FILE* out, const EdgeRecord* records, const Key* keys, size_t n) {
-  constexpr size_t kChunk = 4096;
-  thread_local std::unique_ptr<EdgeRecord[]> chunk;
+  constexpr size_t kChunk = kOrderChunk;
+  // Filled through on the first long write: its pages are filled when it is mapped.
+  thread_local std::unique_ptr<EdgeRecord, OrderChunkRelease> chunk;
   if (!chunk) {
-    chunk.reset(new (std::nothrow) EdgeRecord[kChunk]);
+    chunk.reset(static_cast<EdgeRecord*>(platform::MapFilledBlock(kChunk * kRecordSize)));
     if (!chunk) {
       ReportOutOfMemory();
       return false;
@@ -438,7 +444,7 @@ bool WriteInOrder(std::FILE* out, const EdgeRecord* records, const Key* keys, si
   }
   for (size_t i = 0; i < n;) {
     const size_t m = std::min(kChunk, n - i);
-    for (size_t k = 0; k < m; ++k) chunk[k] = records[keys[i + k].index];
+    for (size_t k = 0; k < m; ++k) chunk.get()[k] = records[keys[i + k].index];
     if (!WriteAll(out, chunk.get(), m)) return false;
     i += m;
   }
