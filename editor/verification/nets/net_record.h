@@ -53,8 +53,9 @@ class NetList : private platform::CListPool, public platform::LargeVector<NetRec
   std::pmr::memory_resource* Pool() { return Resource(); }
 };
 
-// A device's outline as its list holds it: the polygons' points in the list's pool, with their box.
-struct DeviceOutline {
+// A device's or net's outline as a pooled list holds it: the polygons' points in the list's pool, with
+// their box.
+struct PooledOutline {
   Rect box = kEmptyBox;  // of every polygon point
   std::span<const std::span<const Point>> polygons;
 };
@@ -89,7 +90,7 @@ struct DeviceRecord {
   CPoolText name;
   CPoolText model;
   CPoolText w, l, area, perimeter, value;
-  DeviceOutline outline;
+  PooledOutline outline;
   int32_t parameter_count = 0;
   int32_t found = 0;
 
@@ -108,10 +109,11 @@ struct DeviceRecord {
   uint32_t* terminals_ = nullptr;
   uint32_t terminal_count_ = 0;
 };
-// A list of devices whose texts, terminal lists and outlines come from the list's pool, handed out in
-// order and freed as a whole with the list rather than small heap blocks per device. The pool is the
-// first base, so it outlives the records.
-class DeviceList : private platform::CListPool, public platform::LargeVector<DeviceRecord> {
+// A list of records whose texts, arrays and outlines come from the list's pool, handed out in order and
+// freed as a whole with the list rather than small heap blocks per record. The pool is the first base,
+// so it outlives the records.
+template <typename Record>
+class CPooledList : private platform::CListPool, public platform::LargeVector<Record> {
  public:
   std::pmr::memory_resource* Pool() { return Resource(); }
   // A copy of `text` in the pool (no bytes taken for an empty text).
@@ -129,6 +131,10 @@ class DeviceList : private platform::CListPool, public platform::LargeVector<Dev
     if (count == 0) return {};
     return {static_cast<T*>(Resource()->allocate(count * sizeof(T), alignof(T))), count};
   }
+};
+
+class DeviceList : public CPooledList<DeviceRecord> {
+ public:
   // The device's terminal nodes, each without a net yet.
   void SetTerminals(DeviceRecord* d, std::span<const int32_t> nodes) {
     const std::span<uint32_t> words = Array<uint32_t>(2 * nodes.size());
@@ -140,6 +146,15 @@ class DeviceList : private platform::CListPool, public platform::LargeVector<Dev
     d->terminal_count_ = uint32_t(nodes.size());
   }
 };
+
+// A net as the Netlist Viewer holds it, some 48 bytes: its name (the node number where the file gives
+// none), its node number and its outline, in the list's pool.
+struct PooledNet {
+  CPoolText name;
+  int32_t number = 0;
+  PooledOutline outline;
+};
+using PooledNetList = CPooledList<PooledNet>;
 
 // A caller's test of a found name against its search pattern: keep (true) or skip.
 class CNameTest {

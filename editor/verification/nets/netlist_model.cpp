@@ -49,6 +49,12 @@ std::string_view CellPart(std::string_view name) {
   return colon == std::string_view::npos ? std::string_view() : name.substr(colon + 1);
 }
 
+// The record of a pooled outline for a highlight, whose polygons keep the heap's memory.
+void Fill(const PooledOutline& outline, NetRecord* record) {
+  for (std::span<const Point> polygon : outline.polygons) record->polygons.emplace_back(polygon.begin(), polygon.end());
+  record->UpdateBox();
+}
+
 }  // namespace
 
 std::string CellOfName(const std::string& name) {
@@ -62,6 +68,7 @@ void CNetlistModel::Reset() {
   device_outlines_.Clear();
   nets_by_name_.Clear();
   outline_records_.clear();
+  net_records_.clear();
   loaded_ = false;
 }
 
@@ -192,7 +199,7 @@ bool CNetlistModel::BuildTerminalNames() {
   // Nodes are keyed by (cell, node number); the first net of a key names it. Each cell whose node numbers
   // are dense (the extractor numbers a cell's nodes from 1) gets a stretch of one table indexed by node,
   // so a terminal costs one read; the others go through a hash index of 64-bit keys.
-  const NetList& nets = *nets_;
+  const PooledNetList& nets = *nets_;
   CCellNumbers cells;
   struct CellNodes {
     int64_t least = INT64_MAX, most = INT64_MIN;
@@ -203,7 +210,7 @@ bool CNetlistModel::BuildTerminalNames() {
   std::vector<CellNodes> spans;
   platform::LargeVector<uint32_t> net_cells(nets.size());
   for (size_t i = 0; i < nets.size(); ++i) {
-    const uint32_t c = net_cells[i] = cells.Of(nets[i].Name(), true);
+    const uint32_t c = net_cells[i] = cells.Of(nets[i].name, true);
     if (c >= spans.size()) spans.resize(c + 1);
     CellNodes& s = spans[c];
     s.least = std::min<int64_t>(s.least, nets[i].number);
@@ -254,7 +261,7 @@ bool CNetlistModel::BuildTerminalNames() {
       } else if (node >= 0 && size_t(node) <= size_t(s.most)) {
         found = table[s.base + size_t(node)];
       }
-      if (found == kNone || nets[found].Name().empty()) return false;
+      if (found == kNone || nets[found].name.empty()) return false;
       terminal_nets[t] = found;
     }
   }
@@ -263,7 +270,7 @@ bool CNetlistModel::BuildTerminalNames() {
 
 std::string_view CNetlistModel::TerminalName(const DeviceRecord& device, size_t t) const {
   const uint32_t net = device.TerminalNets()[t];
-  return net == DeviceRecord::kNoNet ? std::string_view() : std::string_view((*nets_)[net].Name());
+  return net == DeviceRecord::kNoNet ? std::string_view() : (*nets_)[net].name.View();
 }
 
 bool CNetlistModel::BuildLookupMaps() {
@@ -277,15 +284,15 @@ bool CNetlistModel::BuildLookupMaps() {
         uint32_t(i);
   }
   for (size_t i = 0; i < nets_->size(); ++i) {
-    const std::string& name = (*nets_)[i].Name();
-    nets_by_name_.Slot(CRecordIndex::Hash(name), [&](uint32_t r) { return (*nets_)[r].Name() == name; }) = uint32_t(i);
+    const std::string_view name = (*nets_)[i].name;
+    nets_by_name_.Slot(CRecordIndex::Hash(name), [&](uint32_t r) { return (*nets_)[r].name == name; }) = uint32_t(i);
   }
   return true;
 }
 
 bool CNetlistModel::Load(const std::string& cell_folder, ShapeFileReader* reader) {
   Reset();
-  nets_ = reader->ReadNets(cell_folder);
+  nets_ = reader->ReadPooledNets(cell_folder);
   if (nets_) devices_ = reader->ReadDevices(cell_folder);
   loaded_ = nets_ && devices_ && ReadExtractFile(cell_folder, devices_.get()) && BuildTerminalNames() &&
             BuildLookupMaps();
@@ -355,13 +362,17 @@ const NetRecord* CNetlistModel::Lookup(int column, const std::string& text) cons
     const uint32_t d = device_outlines_.Find(hash, [&](uint32_t r) { return (*devices_)[r].name == text; });
     if (d == CRecordIndex::kNone) return nullptr;
     const auto [at, made] = outline_records_.try_emplace(d);
-    if (made) {
-      for (std::span<const Point> polygon : (*devices_)[d].outline.polygons)
-        at->second.polygons.emplace_back(polygon.begin(), polygon.end());
-      at->second.UpdateBox();
-    }
+    if (made) Fill((*devices_)[d].outline, &at->second);
     return &at->second;
   }
-  const uint32_t n = nets_by_name_.Find(hash, [&](uint32_t r) { return (*nets_)[r].Name() == text; });
-  return n == CRecordIndex::kNone ? nullptr : &(*nets_)[n];
+  const uint32_t n = nets_by_name_.Find(hash, [&](uint32_t r) { return (*nets_)[r].name == text; });
+  if (n == CRecordIndex::kNone) return nullptr;
+  const auto [at, made] = net_records_.try_emplace(n);
+  if (made) {
+    const PooledNet& net = (*nets_)[n];
+    at->second.name = std::string(net.name.View());
+    at->second.number = net.number;
+    Fill(net.outline, &at->second);
+  }
+  return &at->second;
 }

@@ -58,21 +58,22 @@ class CNetlistModel {
   // device's outline or the net; null for other columns, an empty text or an unknown name.
   const NetRecord* Lookup(int column, const std::string& text) const;
 
-  const NetList* Nets() const { return nets_.get(); }
+  const PooledNetList* Nets() const { return nets_.get(); }
   const DeviceList* Devices() const { return devices_.get(); }
 
  private:
   bool BuildTerminalNames();
   bool BuildLookupMaps();
 
-  std::unique_ptr<NetList> nets_;
+  std::unique_ptr<PooledNetList> nets_;
   std::unique_ptr<DeviceList> devices_;
   // Over the loaded lists (dropped with them).
   CRecordIndex device_outlines_;  // devices by name
   CRecordIndex nets_by_name_;
-  // The outlines of devices looked up so far as records (made on a first lookup; the map keeps them in
-  // place, so a record stays valid while the results do).
+  // The outlines of devices and the nets looked up so far as records, by list index (made on a first
+  // lookup; the maps keep them in place, so a record stays valid while the results do).
   mutable std::unordered_map<uint32_t, NetRecord> outline_records_;
+  mutable std::unordered_map<uint32_t, NetRecord> net_records_;
   bool loaded_ = false;
 };
 

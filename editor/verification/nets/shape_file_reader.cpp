@@ -66,10 +66,11 @@ class CPolygonTarget : public sf::CShapeTarget {
   }
 
   // The record's shapes become the device's outline, points and polygon views in the list's pool.
-  void MoveTo(DeviceList* list, DeviceOutline* outline) {
-    const std::span<Point> points = list->Array<Point>(points_.size());
+  template <typename List>
+  void MoveTo(List* list, PooledOutline* outline) {
+    const std::span<Point> points = list->template Array<Point>(points_.size());
     if (!points_.empty()) std::memcpy(points.data(), points_.data(), points_.size() * sizeof(Point));
-    const std::span<std::span<const Point>> polygons = list->Array<std::span<const Point>>(ends_.size());
+    const std::span<std::span<const Point>> polygons = list->template Array<std::span<const Point>>(ends_.size());
     size_t from = 0;
     for (size_t i = 0; i < ends_.size(); ++i) {
       new (&polygons[i]) std::span<const Point>(points.subspan(from, ends_[i] - from));
@@ -133,6 +134,24 @@ bool ReadNetRecords(sf::CShapeFileStream& s, NetList* list, const sf::CShapeFile
     n.name = r.name.empty() ? std::to_string(r.node) : std::move(r.name);
     n.number = r.node;
     shapes.MoveTo(&n);
+  }
+}
+
+// The same records as ReadNetRecords, all kept, as pooled nets.
+bool ReadPooledNetRecords(sf::CShapeFileStream& s, PooledNetList* list, const ReadProgress& progress) {
+  sf::NetShapeRecord r;
+  CPolygonTarget shapes(s);
+  for (;;) {
+    progress.Reserve(list);
+    shapes.Start();
+    const auto status = s.NextNet(&r);
+    if (status == sf::CShapeFileStream::Status::kEnd) return true;
+    if (status != sf::CShapeFileStream::Status::kRecord) return false;
+    PooledNet& n = list->emplace_back();
+    if (r.name.empty()) r.name = std::to_string(r.node);
+    n.name = list->Keep(r.name);
+    n.number = r.node;
+    shapes.MoveTo(list, &n.outline);
   }
 }
 
@@ -254,6 +273,14 @@ std::unique_ptr<NetList> ShapeFileReader::ReadNets(const std::string& cell_folde
   if (cell_folder.empty()) return nullptr;
   return Read<NetList>(kNets, cell_folder, [](sf::CShapeFileStream& s, NetList* list, const ReadProgress& progress) {
     return ReadNetRecords(s, list, {}, progress);
+  });
+}
+
+std::unique_ptr<PooledNetList> ShapeFileReader::ReadPooledNets(const std::string& cell_folder) {
+  if (cell_folder.empty()) return nullptr;
+  return Read<PooledNetList>(kNets, cell_folder,
+                             [](sf::CShapeFileStream& s, PooledNetList* list, const ReadProgress& progress) {
+    return ReadPooledNetRecords(s, list, progress);
   });
 }
 

@@ -29,6 +29,8 @@ class ShapeFileReader : public CShapeFileSource {
   // Every net; every device with model, terminals and the parameters W, L, area, perimeter and value.
   std::unique_ptr<NetList> ReadNets(const std::string& cell_folder);
   std::unique_ptr<DeviceList> ReadDevices(const std::string& cell_folder);
+  // The nets of ReadNets as pooled records (the Netlist Viewer's form): the same reads and messages.
+  std::unique_ptr<PooledNetList> ReadPooledNets(const std::string& cell_folder);
 
   // True when the result file `file_name` of the folder is older than the folder's "layout.1", or when
   // either cannot be opened (no answer counts as stale). Equal times are current.

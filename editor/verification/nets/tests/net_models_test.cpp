@@ -99,7 +99,13 @@ TEST_F(NetModelsTest, TheViewerJoinsNetsDevicesAndCardsWithinEachCell) {
   EXPECT_FALSE(m2->name.has_value());
   EXPECT_EQ(m2->box, (Rect{0, 0, 5, 5}));
   EXPECT_EQ(m2->CopyPolygons(), (std::vector<std::vector<Point>>{{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}}));
-  EXPECT_EQ(model.Lookup(1, "GND"), &(*model.Nets())[1]);
+  const NetRecord* gnd = model.Lookup(1, "GND");
+  ASSERT_NE(gnd, nullptr);
+  EXPECT_EQ(model.Lookup(4, "GND"), gnd);
+  EXPECT_EQ(gnd->Name(), "GND");
+  EXPECT_EQ(gnd->number, 2);
+  EXPECT_EQ(gnd->box, (Rect{100, 0, 110, 10}));
+  EXPECT_EQ(gnd->CopyPolygons(), (std::vector<std::vector<Point>>{{{100, 0}, {110, 0}, {110, 10}, {100, 10}, {100, 0}}}));
   EXPECT_EQ(model.Lookup(5, "NMOS"), nullptr);  // the Model column does nothing
   EXPECT_EQ(model.Lookup(1, "NOPE"), nullptr);
 }
