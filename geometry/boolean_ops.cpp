@@ -9,6 +9,7 @@
 
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
+#include "geometry/radix_sort.h"
 #include "platform/base/large_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
@@ -155,12 +156,6 @@ namespace {
 // From this many records on, a list whose starts are all whole numbers is sorted by radix.
 constexpr int kRadixSortEdges = 2048;
 
-// A record's start as one integer key (x above y) and its place in the list.
-struct StartSlot {
-  uint64_t key;
-  uint32_t index;
-};
-
 // Bits needed for values 0..span.
 int BitsFor(uint64_t span) {
   int bits = 0;
@@ -176,35 +171,6 @@ bool SameRecord(const BoolEdge& a, const BoolEdge& b) {
     return false;
   if (!a.name || !b.name) return a.name == b.name;
   return std::strcmp(a.name, b.name) == 0;
-}
-
-// Stable least-significant-digit radix sort of the slots by key over `bits` bits; the sorted slots end
-// in `slots` or `spare`, whichever is returned. Long lists take digits of up to 16 bits, so that the
-// usual 48 bits of a layout's starts take three passes over the slots.
-StartSlot* RadixSortSlots(StartSlot* slots, StartSlot* spare, size_t n, int bits) {
-  const int widest = n >= (size_t(1) << 16) ? 16 : 11;
-  const int passes = std::max(1, (bits + widest - 1) / widest);
-  const int digit = std::max(1, (bits + passes - 1) / passes);
-  const size_t bins = size_t(1) << digit;
-  const uint64_t mask = bins - 1;
-  std::vector<uint32_t> counts(bins * size_t(passes), 0);
-  for (size_t i = 0; i < n; ++i)
-    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * bins + ((slots[i].key >> (p * digit)) & mask)];
-  StartSlot* from = slots;
-  StartSlot* to = spare;
-  for (int p = 0; p < passes; ++p) {
-    uint32_t* c = counts.data() + size_t(p) * bins;
-    if (c[(from[0].key >> (p * digit)) & mask] == n) continue;  // one digit throughout
-    uint32_t at = 0;
-    for (size_t b = 0; b < bins; ++b) {
-      const uint32_t k = c[b];
-      c[b] = at;
-      at += k;
-    }
-    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * digit)) & mask]++] = from[i];
-    std::swap(from, to);
-  }
-  return from;
 }
 
 // Scratch memory of one sort, from the large-array store (a kept block needs no zeroing).
@@ -240,15 +206,15 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
   const int yBits = BitsFor(uint64_t(int64_t(maxY)) - uint64_t(y0));
   const int xBits = BitsFor(uint64_t(int64_t(maxX)) - uint64_t(x0));
   if (xBits + yBits > 64 || n >= UINT32_MAX) return false;
-  SortScratch slotMemory(2 * n * sizeof(StartSlot));
+  SortScratch slotMemory(2 * n * sizeof(KeyedIndex));
   if (!slotMemory.Data()) return false;
-  StartSlot* slots = static_cast<StartSlot*>(slotMemory.Data());
+  KeyedIndex* slots = static_cast<KeyedIndex*>(slotMemory.Data());
   for (size_t i = 0; i < n; ++i) {
     const uint64_t kx = uint64_t(int64_t(d[i].x1)) - uint64_t(x0), ky = uint64_t(int64_t(d[i].y1)) - uint64_t(y0);
     slots[i] = {yBits == 64 ? ky : (kx << yBits) | ky, uint32_t(i)};
   }
-  StartSlot* sorted = RadixSortSlots(slots, slots + n, n, xBits + yBits);
-  auto slotLess = [&](const StartSlot& p, const StartSlot& q) { return less(d[p.index], d[q.index]); };
+  KeyedIndex* sorted = RadixSortKeyed(slots, slots + n, n, xBits + yBits);
+  auto slotLess = [&](const KeyedIndex& p, const KeyedIndex& q) { return less(d[p.index], d[q.index]); };
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && sorted[j].key == sorted[i].key) ++j;
@@ -257,7 +223,7 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
         std::sort(sorted + i, sorted + j, slotLess);
       } else {
         for (size_t k = i + 1; k < j; ++k) {  // most runs are two or three long
-          const StartSlot held = sorted[k];
+          const KeyedIndex held = sorted[k];
           size_t m = k;
           for (; m > i && slotLess(held, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
           sorted[m] = held;

@@ -1,11 +1,14 @@
 #include "geometry/polygon_builder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "geometry/exact_math.h"
+#include "geometry/radix_sort.h"
 #include "platform/base/large_memory.h"
 
 namespace {
@@ -146,9 +149,201 @@ void PolygonBuilder::ClosePiece(SweepEdge* piece) {
   if (loops_) {
     CloseEdgeLoop(root);
   } else {
+    const size_t before = objects_->size();
     ClosePolygon(root);
+    if (recordCompletions_ && objects_->size() > before) completions_.emplace_back(curX_, piece->y2);
   }
   FreeRing(root);
+}
+
+namespace {
+
+// Lists shorter than this go straight to the sweep.
+constexpr int kSeparatedMinimum = 1024;
+
+bool WholeInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v); }
+
+// A rectangle made without the sweep: where it completes (its right side, its top) and its box.
+struct LoneRectangle {
+  double x, y;
+  Rect box;
+};
+
+bool CompletesBefore(double ax, double ay, double bx, double by) { return ax < bx || (ax == bx && ay < by); }
+
+}  // namespace
+
+int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group) {
+  const int n = edges.GetSize();
+  if (n < kSeparatedMinimum) return Build(edges, objects, layer, group);
+  const BoolEdge* d = edges.GetData();
+  double minX = d[0].x1, maxX = d[0].x2, minY = d[0].y1, maxY = d[0].y1;
+  for (int i = 0; i < n; ++i) {
+    const BoolEdge& e = d[i];
+    // Whole numbers only, and no vertical or point (whose sides the sweep alone knows).
+    if (!(e.x1 < e.x2) || !WholeInt32(e.x1) || !WholeInt32(e.x2) || !WholeInt32(e.y1) || !WholeInt32(e.y2))
+      return Build(edges, objects, layer, group);
+    minX = std::min(minX, e.x1), maxX = std::max(maxX, e.x2);
+    minY = std::min({minY, e.y1, e.y2}), maxY = std::max({maxY, e.y1, e.y2});
+  }
+  // Candidates: a bottom (direction 1, inside above) and a top (direction 2) over one x range, next to
+  // each other in the list. owner_ names each edge's candidate, -1 for the others.
+  std::vector<std::pair<int, int>> pairs;  // bottom, top
+  owner_.assign(size_t(n), -1);
+  for (int i = 0; i + 1 < n; ++i) {
+    const BoolEdge& a = d[i];
+    const BoolEdge& b = d[i + 1];
+    if (a.y1 != a.y2 || b.y1 != b.y2 || a.x1 != b.x1 || a.x2 != b.x2 || a.y1 == b.y1) continue;
+    const int lo = a.y1 < b.y1 ? i : i + 1, hi = lo == i ? i + 1 : i;
+    if (d[lo].direction != 1 || d[hi].direction != 2) continue;
+    owner_[size_t(i)] = owner_[size_t(i) + 1] = int(pairs.size());
+    pairs.emplace_back(lo, hi);
+    ++i;
+  }
+  if (pairs.size() * 8 < size_t(n)) return Build(edges, objects, layer, group);
+
+  // What may join a candidate to anything else: another edge whose closed box meets its closed box,
+  // and the sides the sweep puts between the ends of one column. A side at an x inside the candidate's
+  // x range that reaches its box either has an end in it (the end's edge meets the box) or runs across
+  // its inside, which regions that do not overlap rule out. At the candidate's own columns the pairing
+  // of the ends may run across it: a candidate sharing a column with any other end is out.
+  std::vector<uint8_t> out(pairs.size(), 0);
+  {
+    const uint64_t x0 = uint64_t(int64_t(minX));
+    // Scratch from the large-array store: a kept block needs no zeroing by the system.
+    struct Scratch {
+      size_t bytes;
+      void* data;
+      ~Scratch() { if (data) platform::FreeLargeArray(data, bytes); }
+    } scratch{4 * size_t(n) * sizeof(KeyedIndex), nullptr};
+    scratch.data = platform::AllocateLargeArray(scratch.bytes);
+    if (!scratch.data) return Build(edges, objects, layer, group);
+    KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.data);
+    for (int i = 0; i < n; ++i) {
+      slots[2 * size_t(i)] = {uint64_t(int64_t(d[i].x1)) - x0, uint32_t(i)};
+      slots[2 * size_t(i) + 1] = {uint64_t(int64_t(d[i].x2)) - x0, uint32_t(i)};
+    }
+    int xBits = 0;
+    while (xBits < 64 && ((uint64_t(int64_t(maxX)) - x0) >> xBits) != 0) ++xBits;
+    const size_t m = 2 * size_t(n);
+    const KeyedIndex* sorted = RadixSortKeyed(slots, slots + m, m, xBits);
+    for (size_t i = 0; i < m;) {
+      size_t j = i;
+      bool mixed = false;
+      const int first = owner_[sorted[i].index];
+      for (; j < m && sorted[j].key == sorted[i].key; ++j) mixed = mixed || owner_[sorted[j].index] != first;
+      if (mixed)
+        for (size_t k = i; k < j; ++k)
+          if (owner_[sorted[k].index] >= 0) out[size_t(owner_[sorted[k].index])] = 1;
+      i = j;
+    }
+  }
+
+  // The edges' boxes in a uniform grid of cells. The cell of a value is a monotone function of it, so two
+  // boxes that meet share a cell.
+  const int g = std::clamp(int(std::sqrt(double(n) / 2)), 1, 2048);
+  const double cw = (maxX - minX) / g, ch = (maxY - minY) / g;
+  auto cellX = [&](double v) { return cw > 0 ? std::min(g - 1, int((v - minX) / cw)) : 0; };
+  auto cellY = [&](double v) { return ch > 0 ? std::min(g - 1, int((v - minY) / ch)) : 0; };
+  const size_t cells = size_t(g) * size_t(g);
+  cellStart_.assign(cells + 1, 0);
+  size_t registrations = 0;
+  for (int i = 0; i < n; ++i) {
+    const BoolEdge& e = d[i];
+    const int x0 = cellX(e.x1), x1 = cellX(e.x2), y0 = cellY(std::min(e.y1, e.y2)), y1 = cellY(std::max(e.y1, e.y2));
+    registrations += size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
+    if (registrations > 8 * size_t(n)) return Build(edges, objects, layer, group);  // long edges: no gain
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx) ++cellStart_[size_t(cy) * size_t(g) + size_t(cx) + 1];
+  }
+  for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+  cellItems_.resize(registrations);
+  {
+    platform::LargeVector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (int i = 0; i < n; ++i) {
+      const BoolEdge& e = d[i];
+      const int x0 = cellX(e.x1), x1 = cellX(e.x2), y0 = cellY(std::min(e.y1, e.y2)), y1 = cellY(std::max(e.y1, e.y2));
+      for (int cy = y0; cy <= y1; ++cy)
+        for (int cx = x0; cx <= x1; ++cx) cellItems_[fill[size_t(cy) * size_t(g) + size_t(cx)]++] = uint32_t(i);
+    }
+  }
+  std::vector<LoneRectangle> rectangles;
+  rectangles.reserve(pairs.size());
+  lone_.assign(size_t(n), 0);
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    if (out[p]) continue;
+    const auto [lo, hi] = pairs[p];
+    const double l = d[lo].x1, r = d[lo].x2, b = d[lo].y1, t = d[hi].y1;
+    bool alone = true;
+    for (int cy = cellY(b), cy1 = cellY(t); alone && cy <= cy1; ++cy)
+      for (int cx = cellX(l), cx1 = cellX(r); alone && cx <= cx1; ++cx) {
+        const size_t c = size_t(cy) * size_t(g) + size_t(cx);
+        for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+          const uint32_t j = cellItems_[k];
+          const BoolEdge& e = d[j];
+          if (owner_[j] == int(p) || e.x2 < l || e.x1 > r || std::max(e.y1, e.y2) < b || std::min(e.y1, e.y2) > t)
+            continue;
+          alone = false;
+          break;
+        }
+      }
+    if (!alone) continue;
+    lone_[size_t(lo)] = lone_[size_t(hi)] = 1;
+    rectangles.push_back({r, t, Rect{int32_t(l), int32_t(b), int32_t(r), int32_t(t)}});
+  }
+  if (rectangles.empty()) return Build(edges, objects, layer, group);
+
+  rest_.Clear(1);
+  rest_.Reserve(n - 2 * int(rectangles.size()));
+  for (int i = 0; i < n; ++i)
+    if (!lone_[size_t(i)]) rest_.AddCopy(d[i]);
+  // The sweep's objects go to a list of the builder's own (its memory kept from call to call) and are
+  // then moved, in turn with the rectangles, to the caller's.
+  std::vector<BuiltObject>& sweptObjects = sweptObjects_;
+  sweptObjects.clear();
+  completions_.clear();
+  recordCompletions_ = true;
+  Build(rest_, sweptObjects, layer, group);
+  recordCompletions_ = false;
+  rest_.Clear(1);
+  const size_t swept = sweptObjects.size();
+  // The sweep completes its regions column by column and, within a column, from the bottom up; a lone
+  // rectangle completes where its top ends. Places in doubt (an order of the sweep's own objects that
+  // does not follow, or two objects completing at one point) take the whole sweep.
+  bool sound = completions_.size() == swept;
+  for (size_t k = 1; sound && k < swept; ++k)
+    sound = CompletesBefore(completions_[k - 1].first, completions_[k - 1].second, completions_[k].first,
+                            completions_[k].second);
+  if (sound) {
+    std::sort(rectangles.begin(), rectangles.end(),
+              [](const LoneRectangle& a, const LoneRectangle& b) { return CompletesBefore(a.x, a.y, b.x, b.y); });
+    for (size_t k = 1; sound && k < rectangles.size(); ++k)
+      sound = CompletesBefore(rectangles[k - 1].x, rectangles[k - 1].y, rectangles[k].x, rectangles[k].y);
+    for (size_t a = 0, b = 0; sound && a < swept && b < rectangles.size();) {
+      const auto& c = completions_[a];
+      if (c.first == rectangles[b].x && c.second == rectangles[b].y) sound = false;
+      else if (CompletesBefore(c.first, c.second, rectangles[b].x, rectangles[b].y)) ++a;
+      else ++b;
+    }
+  }
+  if (!sound) {
+    sweptObjects.clear();
+    return Build(edges, objects, layer, group);
+  }
+  objects.reserve(objects.size() + swept + rectangles.size());
+  size_t a = 0;
+  for (const LoneRectangle& rect : rectangles) {
+    while (a < swept && CompletesBefore(completions_[a].first, completions_[a].second, rect.x, rect.y))
+      objects.push_back(std::move(sweptObjects[a++]));
+    BuiltObject& o = objects.emplace_back();
+    o.kind = kOutlineRectangle;
+    o.layer = layer;
+    o.group = group;
+    o.box = rect.box;
+  }
+  while (a < swept) objects.push_back(std::move(sweptObjects[a++]));
+  sweptObjects.clear();
+  return 1;
 }
 
 // The cut targets of one region: its direction-1 pieces in a segment tree over their x extents, each

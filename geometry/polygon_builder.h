@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "geometry/boolean_engine.h"
+#include "geometry/radix_sort.h"
+#include "platform/base/large_memory.h"
 
 class PolygonBuilder : public BooleanEngine {
  public:
@@ -26,6 +28,15 @@ class PolygonBuilder : public BooleanEngine {
   // area, of more than kMaxSimpleVertices vertices, or whose leftmost side is neither one vertex nor one
   // vertical edge; Build on its edges gives the object then.
   static constexpr int kMaxSimpleVertices = 64;
+  // Build's objects in Build's order for the edges of a boolean result (regions that neither overlap
+  // nor lie inside one another's area; any other list may build differently), faster where many
+  // regions are rectangles that touch nothing else: a rectangle given by two horizontal edges next to
+  // each other in the list (as an operator lists its loops), whose closed box no other edge's box
+  // meets and whose columns hold no other end, is made at once and put in the place its completion
+  // takes in the sweep (by the column and height where its last piece ends); only the other edges are
+  // swept. Whenever that place is in doubt the whole list is swept as Build does. The list is left in
+  // an unspecified order.
+  int BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group);
   static bool BuildSimple(const Point* points, int count, int layer, int group, BuiltObject* object);
   // Closed loops of edges, vertical sides included, each stored left (or lower) end first with the
   // direction of its traversal; outer boundary first, then its holes, all with the region's loop number
@@ -67,6 +78,17 @@ class PolygonBuilder : public BooleanEngine {
   // Scratch of the hole joining and the loop output.
   std::vector<int> chainParent_;
   std::vector<Point> vertices_;  // of the region being closed
+  // BuildSeparated: the column and height at which each object of the sweep completed, the edges
+  // left for the sweep and the scratch of the isolation test.
+  bool recordCompletions_ = false;
+  // Large-array memory: blocks given back by the operation before are filled again without the
+  // system zeroing them first.
+  platform::LargeVector<std::pair<double, double>> completions_;
+  std::vector<BuiltObject> sweptObjects_;
+  BoolEdgeList rest_;
+  platform::LargeVector<int> owner_;  // the candidate of each edge, -1 for the others
+  platform::LargeVector<uint32_t> cellStart_, cellItems_;
+  platform::LargeVector<uint8_t> lone_;
   bool hasPrevious_ = false;
   double prevX_ = 0, prevY_ = 0;
 };

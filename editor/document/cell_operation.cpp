@@ -151,7 +151,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     if (edges.GetSize() == 0) continue;
     built.clear();
     ReserveBuilt(built, edges);
-    builder.Build(edges, built, layer, 0);
+    builder.BuildSeparated(edges, built, layer, 0);
     for (const BuiltObject& bo : built) {
       CObj* o = NewObjectFromBuilt(bo);
       if (!o) continue;

@@ -52,7 +52,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   if (!result) return false;
   std::vector<BuiltObject> built;
   ReserveBuilt(built, edges);
-  ReusedBuilder().Build(edges, built, args.output, 0);
+  ReusedBuilder().BuildSeparated(edges, built, args.output, 0);
 
   cell->UndoBeginStepWithView(EditViewRect(), 1, cell->CountObjects());
   Rect area{0, 0, 0, 0};

@@ -71,7 +71,7 @@ int CCellDoc::BooleanSelectedByLayer(int selector) {
       DeleteObjects(&results);
       return 0;
     }
-    BuildPieces(edges, layer, 0, 1, &results);
+    BuildPieces(edges, layer, 0, 1, &results, true);
   }
   if (!any) return 0;
 
@@ -126,7 +126,7 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
     return 0;
   }
   std::vector<CObj*> results;
-  BuildPieces(edges, layer, 0, 1, &results);
+  BuildPieces(edges, layer, 0, 1, &results, true);
 
   CReplaceCommit commit;
   commit.selection = selection;

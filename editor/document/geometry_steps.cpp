@@ -91,11 +91,15 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
   return 1;
 }
 
-void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out) {
+void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out,
+                 bool operator_result) {
   if (edges.GetSize() == 0) return;
   std::vector<BuiltObject> built;
   ReserveBuilt(built, edges);
-  ReusedBuilder().Build(edges, built, layer, group);
+  if (operator_result)
+    ReusedBuilder().BuildSeparated(edges, built, layer, group);
+  else
+    ReusedBuilder().Build(edges, built, layer, group);
   // No exact reserve: the callers append object by object, and growing to the exact size each time
   // would copy the whole list per object.
   for (const BuiltObject& b : built) {

@@ -40,8 +40,11 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
                           bool with_large);
 
 // New objects of result edges on the layer with the group: rectangles and polygons (repeated and
-// collinear vertices dropped), datatype 0, id -1, selected as given, appended to `out`.
-void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out);
+// collinear vertices dropped), datatype 0, id -1, selected as given, appended to `out`. `operator_result`
+// says the edges are a boolean operator's output (regions that neither overlap nor lie inside one
+// another's area): lone rectangles are then made without the builder's sweep (same objects, same order).
+void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out,
+                 bool operator_result = false);
 
 // What becomes of a selected object in the commit: it stays selected, it leaves (removed, or
 // deselected when the sources are kept), or it is deselected and stays whatever the setting says.

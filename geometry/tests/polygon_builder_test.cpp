@@ -377,3 +377,115 @@ TEST(PolygonBuilderTest, ReusedEnginesRebuildAFrameOfManyHolesAlike) {
   EXPECT_TRUE(again[0].points == first[0].points);
   EXPECT_EQ(ToText(again[0].box), ToText(first[0].box));
 }
+
+namespace {
+
+std::string ObjectText(const BuiltObject& o) {
+  return std::to_string(o.kind) + " " + std::to_string(o.layer) + " " + std::to_string(o.group) + " " +
+         ToText(o.box) + " " + Vertices(o);
+}
+
+// BuildSeparated on a copy of the list gives what Build gives, object for object.
+void ExpectSeparatedBuildsAsSwept(const BoolEdgeList& edges) {
+  BoolEdgeList first, second;
+  first.CopyFrom(edges);
+  second.CopyFrom(edges);
+  PolygonBuilder swept, separated;
+  std::vector<BuiltObject> expected, got;
+  swept.Build(first, expected, 5, 2);
+  got.emplace_back();  // appended after what the list holds
+  separated.BuildSeparated(second, got, 5, 2);
+  ASSERT_EQ(got.size(), expected.size() + 1);
+  EXPECT_EQ(separated.UnjoinedHoleCount(), swept.UnjoinedHoleCount());
+  int wrong = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (ObjectText(got[i + 1]) != ObjectText(expected[i]) && ++wrong < 4)
+      ADD_FAILURE() << i << ": " << ObjectText(got[i + 1]) << " expected " << ObjectText(expected[i]);
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+// Rectangles joined only through a vertical side the list does not hold (the builder puts it between
+// the ends of a column): a box with a smaller one against its right side, next to lone boxes.
+TEST(PolygonBuilderTest, SeparatedRectanglesJoinedByASideStayOnePolygon) {
+  std::vector<BoolOutline> boxes;
+  for (int k = 0; k < 400; ++k) {
+    const int x = k * 100;
+    boxes.push_back(Box(x, 0, x + 10, 30));
+    boxes.push_back(Box(x + 10, 10, x + 20, 20));
+    boxes.push_back(Box(x + 50, 1000, x + 60 + k % 7, 1010));
+  }
+  BoolOutlineList list;
+  for (const BoolOutline& o : boxes) list.push_back(&o);
+  BoolEdgeList edges;
+  BooleanOperator engine;
+  engine.MergeObjects(list, edges);
+  ExpectSeparatedBuildsAsSwept(edges);
+}
+
+// BuildSeparated makes lone rectangles without the sweep and must give Build's objects in Build's
+// order, over operator results of boxes that overlap, share sides, touch at corners and end in common
+// columns, with slanted triangles among them.
+TEST(PolygonBuilderTest, SeparatedRectanglesBuildAsTheSweepBuildsThem) {
+  struct Case {
+    const char* what;
+    int operation;  // 0 AND, 1 MINUS, 2 OR, 3 XOR
+    int step;       // grid step of the boxes' corners
+    bool triangles;
+    int spread = 200;  // corners on a spread x spread grid
+    int count = 1600;  // shapes
+  };
+  const Case cases[] = {
+      {"OR", 2, 1000, false},
+      {"XOR", 3, 1000, false},
+      {"AND", 0, 1000, false, 100, 6000},
+      {"MINUS", 1, 1000, false},
+      {"OR with triangles", 2, 1000, true},
+      {"XOR with triangles", 3, 1000, true},
+      {"OR, every corner on a coarse grid", 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
+      uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+      auto next = [&state](int n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int((state >> 33) % uint64_t(n));
+      };
+      std::vector<BoolOutline> a, b;
+      std::vector<std::vector<Point>> rings;
+      rings.reserve(size_t(c.count));
+      for (int k = 0; k < c.count; ++k) {
+        std::vector<BoolOutline>& set = k % 2 ? b : a;
+        if (c.triangles && k % 8 == 0) {
+          const int x = next(c.spread) * c.step, y = next(c.spread) * c.step;
+          rings.push_back({{x, y}, {x + (next(4) + 1) * c.step, y + next(3) * c.step}, {x + next(3) * c.step, y + (next(4) + 1) * c.step}});
+          BoolOutline o;
+          o.kind = kOutlinePolygon;
+          o.points = rings.back().data();
+          o.count = 3;
+          set.push_back(o);
+          continue;
+        }
+        // A quarter of the corners on the grid (shared sides, corners and columns), the rest anywhere.
+        auto at = [&](int cells) { return cells * c.step + (next(4) == 0 ? 0 : next(c.step)); };
+        const int x = at(next(c.spread)), y = at(next(c.spread));
+        set.push_back(Box(x, y, x + at(next(3) + 1), y + at(next(3) + 1)));
+      }
+      BoolOutlineList la, lb;
+      for (const BoolOutline& o : a) la.push_back(&o);
+      for (const BoolOutline& o : b) lb.push_back(&o);
+      BoolEdgeList edges;
+      BooleanOperator engine;
+      switch (c.operation) {
+        case 0: engine.AndLists(la, lb, edges); break;
+        case 1: engine.Subtract(la, lb, edges); break;
+        case 2: engine.OrLists(la, lb, edges); break;
+        default: engine.XorLists(la, lb, edges); break;
+      }
+      ASSERT_GE(edges.GetSize(), 1024);
+      ExpectSeparatedBuildsAsSwept(edges);
+    }
+  }
+}
