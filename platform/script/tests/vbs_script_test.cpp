@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "platform/base/files.h"
@@ -137,6 +138,24 @@ class WscriptProgram : public platform::testing::TempDirTest {
     *out = ReadFileBytes(options.output_file);
     return status;
   }
+  // Serves the calls made to `server` on a thread of its own until `stop`: `answer` takes each call's
+  // method id and arguments and gives its result.
+  using Answer = std::function<bool(int id, const std::vector<ipc::AutomationValue>& args)>;
+  static std::thread Serve(ipc::CFrameServer* server, std::atomic<bool>* stop, Answer answer) {
+    return std::thread([server, stop, answer] {
+      while (!*stop) {
+        pollfd p{server->Fd(), POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) continue;
+        server->Serve([&](const ipc::Bytes& request, ipc::Bytes* reply) {
+          int id = 0;
+          std::vector<ipc::AutomationValue> args;
+          if (!ipc::DecodeCall(request, &id, &args)) return false;
+          *reply = ipc::EncodeAnswer(ipc::kAnswered, answer(id, args));
+          return true;
+        });
+      }
+    });
+  }
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 
@@ -149,19 +168,9 @@ TEST_F(WscriptProgram, WithoutAnEditorItFailsAndARefusedScriptRunsNothing) {
   ASSERT_TRUE(server.Open(ipc::AutomationEndpointName(platform::CurrentProcessId())));
   std::vector<std::string> calls;
   std::atomic<bool> stop{false};
-  std::thread loop([&] {
-    while (!stop) {
-      pollfd p{server.Fd(), POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      server.Serve([&](const ipc::Bytes& request, ipc::Bytes* reply) {
-        int id = 0;
-        std::vector<ipc::AutomationValue> args;
-        if (!ipc::DecodeCall(request, &id, &args)) return false;
-        calls.push_back(ipc::AutomationMethodAt(id).name + (args.empty() ? std::string() : " " + args[0].text));
-        *reply = ipc::EncodeAnswer(ipc::kAnswered, id != 29);
-        return true;
-      });
-    }
+  std::thread loop = Serve(&server, &stop, [&](int id, const std::vector<ipc::AutomationValue>& args) {
+    calls.push_back(ipc::AutomationMethodAt(id).name + (args.empty() ? std::string() : " " + args[0].text));
+    return id != 29;
   });
   EXPECT_EQ(Run("Set k = CreateObject(\"KelvorPro.Application\")\nk.Execute(\"zoomfit\")\nk.Undo\nk.Redo :  Print\n", &out), 2);
   EXPECT_NE(out.find("s.vbs: line 4: unsupported statement; nothing was run"), std::string::npos) << out;
@@ -193,21 +202,11 @@ TEST_F(WscriptProgram, ALongScriptRunsAsItReadsInProcess) {
   Recorded served;
   std::atomic<size_t> count{0};
   std::atomic<bool> stop{false};
-  std::thread loop([&] {
-    while (!stop) {
-      pollfd p{server.Fd(), POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      server.Serve([&](const ipc::Bytes& request, ipc::Bytes* reply) {
-        int id = 0;
-        std::vector<ipc::AutomationValue> args;
-        if (!ipc::DecodeCall(request, &id, &args)) return false;
-        bool result = false;
-        FakeWorld(&served).call(id, args, &result, nullptr);
-        ++count;
-        *reply = ipc::EncodeAnswer(ipc::kAnswered, result);
-        return true;
-      });
-    }
+  std::thread loop = Serve(&server, &stop, [&](int id, const std::vector<ipc::AutomationValue>& args) {
+    bool result = false;
+    FakeWorld(&served).call(id, args, &result, nullptr);
+    ++count;
+    return result;
   });
   std::string out;
   EXPECT_EQ(Run(script, &out), 0) << out;
