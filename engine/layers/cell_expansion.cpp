@@ -331,45 +331,51 @@ bool ReadFlatPolygonFile(const char* name, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* ba
   return ok;
 }
 
-}  // namespace
-
-bool GenerateFlatEdgeFiles() {
+// Every layout layer's edge file, and its back-annotation where the layer has one, from the queues
+// `take(index, name, annotated, store)` hands to `store(raw, back)` (a null queue: an empty file). A
+// layer whose `take` fails is skipped; the run is marked failed once the others are generated.
+template <typename Take>
+bool GenerateLayerEdgeFiles(Take take) {
   bool ok = true;
   for (int i = 0; i < LayerCount(); ++i) {
     PumpRunDialogMessages();
     if (!IsLayoutLayer(i)) continue;
     const char* name = LayerName(i);
     LogRunMessage(">> GENERATE EDGE FILE FOR '%s' LAYER", name);
-    CEdgeBufDiskQ raw(1), back(3);
     const bool annotated = IsBackAnnotated(i);
-    if (!ReadFlatPolygonFile(name, &raw, annotated ? &back : nullptr)) {
-      ok = false;  // this layer is skipped; the others are still generated
-      raw.Reset();
-      continue;
-    }
-    if (!MergeIntoLayerFile(&raw, name, "   '%d' EDGES GENERATED")) ok = false;
-    if (annotated && !StoreBackAnnotation(&back, name)) ok = false;
+    const auto store = [&](CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back) {
+      if (!MergeIntoLayerFile(raw, name, "   '%d' EDGES GENERATED")) ok = false;
+      if (annotated && !StoreBackAnnotation(back, name)) ok = false;
+    };
+    if (!take(i, name, annotated, store)) ok = false;
   }
   if (!ok) MarkRunFailed();
   return ok;
 }
 
+}  // namespace
+
+bool GenerateFlatEdgeFiles() {
+  return GenerateLayerEdgeFiles([](int, const char* name, bool annotated, const auto& store) {
+    CEdgeBufDiskQ raw(1), back(3);
+    if (!ReadFlatPolygonFile(name, &raw, annotated ? &back : nullptr)) {
+      raw.Reset();
+      return false;
+    }
+    store(&raw, &back);
+    return true;
+  });
+}
+
 namespace {
 
-// GenerateFlatEdgeFiles over the queues the writing of the flat files filled.
+// GenerateFlatEdgeFiles over the queues the writing of the flat files filled. A layer without polygons
+// has no queue: an empty edge file.
 bool MergeFlatLayerQueues(CLayerQueues* queues) {
-  bool ok = true;
-  for (int i = 0; i < LayerCount(); ++i) {
-    PumpRunDialogMessages();
-    if (!IsLayoutLayer(i)) continue;
-    const char* name = LayerName(i);
-    LogRunMessage(">> GENERATE EDGE FILE FOR '%s' LAYER", name);
-    // A layer without polygons has no queue: an empty edge file.
-    if (!MergeIntoLayerFile(queues->FindLayer(i), name, "   '%d' EDGES GENERATED")) ok = false;
-    if (IsBackAnnotated(i) && !StoreBackAnnotation(queues->FindBackAnnotation(i), name)) ok = false;
-  }
-  if (!ok) MarkRunFailed();
-  return ok;
+  return GenerateLayerEdgeFiles([queues](int i, const char*, bool, const auto& store) {
+    store(queues->FindLayer(i), queues->FindBackAnnotation(i));
+    return true;
+  });
 }
 
 }  // namespace
