@@ -367,6 +367,12 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
 
 int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
   first_.Clear(0);
+  // Both operands go into one list: room for both at once, or the second's reserve would grow the
+  // list and copy every record of the first.
+  long long total = 0;
+  for (const BoolOutlineList* list : {&p, &q})
+    for (const BoolOutline* o : *list) if (o && !HasZeroArea(*o)) total += CountObjectEdges(*o);
+  first_.Reserve(static_cast<int>(std::min<long long>(total, 0x7fffffff)));
   AddAreaEdges(first_, p);
   AddAreaEdges(first_, q);
   if (first_.GetSize() == 0) {
