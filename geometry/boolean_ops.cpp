@@ -10,7 +10,7 @@
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
 #include "geometry/radix_sort.h"
-#include "platform/base/large_memory.h"
+#include "geometry/scratch_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
 
@@ -173,20 +173,6 @@ bool SameRecord(const BoolEdge& a, const BoolEdge& b) {
   return std::strcmp(a.name, b.name) == 0;
 }
 
-// Scratch memory of one sort, from the large-array store (a kept block needs no zeroing).
-class SortScratch {
- public:
-  explicit SortScratch(size_t bytes) : bytes_(bytes), data_(platform::AllocateLargeArray(bytes)) {}
-  ~SortScratch() { if (data_) platform::FreeLargeArray(data_, bytes_); }
-  SortScratch(const SortScratch&) = delete;
-  SortScratch& operator=(const SortScratch&) = delete;
-  void* Data() const { return data_; }
-
- private:
-  size_t bytes_;
-  void* data_;
-};
-
 // The order `less` gives, by a radix sort on the starts and `less` within each run of equal starts.
 // The records are put in that order and true returned, unless a start is not a whole number, the
 // starts span more than 64 bits, scratch memory is missing, or two records that differ tie under
@@ -206,9 +192,11 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
   const int yBits = BitsFor(uint64_t(int64_t(maxY)) - uint64_t(y0));
   const int xBits = BitsFor(uint64_t(int64_t(maxX)) - uint64_t(x0));
   if (xBits + yBits > 64 || n >= UINT32_MAX) return false;
-  SortScratch slotMemory(2 * n * sizeof(KeyedIndex));
-  if (!slotMemory.Data()) return false;
-  KeyedIndex* slots = static_cast<KeyedIndex*>(slotMemory.Data());
+  // The slots, their spare and the gathered records in one piece of the thread's scratch.
+  static_assert(sizeof(KeyedIndex) % alignof(BoolEdge) == 0, "the records follow the slots");
+  geometry::ScratchLease scratch(2 * n * sizeof(KeyedIndex) + n * sizeof(BoolEdge));
+  if (!scratch.Data()) return false;
+  KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
   for (size_t i = 0; i < n; ++i) {
     const uint64_t kx = uint64_t(int64_t(d[i].x1)) - uint64_t(x0), ky = uint64_t(int64_t(d[i].y1)) - uint64_t(y0);
     slots[i] = {yBits == 64 ? ky : (kx << yBits) | ky, uint32_t(i)};
@@ -241,9 +229,7 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
   // in order into scratch memory, then copied back. The gather's reads are independent of each other,
   // so they overlap, where a walk along the permutation's cycles waits for each read in turn.
   static_assert(std::is_standard_layout_v<BoolEdge>, "records are moved as bytes");
-  SortScratch recordMemory(n * sizeof(BoolEdge));
-  if (!recordMemory.Data()) return false;
-  char* moved = static_cast<char*>(recordMemory.Data());
+  char* moved = reinterpret_cast<char*>(slots + 2 * n);
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(&d[sorted[i + kAhead].index]);

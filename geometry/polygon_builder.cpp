@@ -9,6 +9,7 @@
 
 #include "geometry/exact_math.h"
 #include "geometry/radix_sort.h"
+#include "geometry/scratch_memory.h"
 #include "platform/base/large_memory.h"
 
 namespace {
@@ -210,15 +211,10 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   std::vector<uint8_t> out(pairs.size(), 0);
   {
     const uint64_t x0 = uint64_t(int64_t(minX));
-    // Scratch from the large-array store: a kept block needs no zeroing by the system.
-    struct Scratch {
-      size_t bytes;
-      void* data;
-      ~Scratch() { if (data) platform::FreeLargeArray(data, bytes); }
-    } scratch{4 * size_t(n) * sizeof(KeyedIndex), nullptr};
-    scratch.data = platform::AllocateLargeArray(scratch.bytes);
-    if (!scratch.data) return Build(edges, objects, layer, group);
-    KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.data);
+    // The thread's scratch, which the sorts of the operation before have filled already.
+    geometry::ScratchLease scratch(4 * size_t(n) * sizeof(KeyedIndex));
+    if (!scratch.Data()) return Build(edges, objects, layer, group);
+    KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
     for (int i = 0; i < n; ++i) {
       slots[2 * size_t(i)] = {uint64_t(int64_t(d[i].x1)) - x0, uint32_t(i)};
       slots[2 * size_t(i) + 1] = {uint64_t(int64_t(d[i].x2)) - x0, uint32_t(i)};
