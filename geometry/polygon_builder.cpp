@@ -377,10 +377,11 @@ class PolygonBuilder::CutIndex {
     std::sort(xs_.begin(), xs_.end());
     xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
     const int k = static_cast<int>(xs_.size());
+    // Each entry's columns, looked up once for both passes.
+    spans_.resize(entries_.size());
+    for (size_t e = 0; e < entries_.size(); ++e) spans_[e] = {IndexOf(entries_[e].x1), IndexOf(entries_[e].x2)};
     start_.assign(4 * static_cast<size_t>(k) + 2, 0);
-    for (int e = 0; e < static_cast<int>(entries_.size()); ++e) {
-      Insert(1, 0, k - 1, IndexOf(entries_[e].x1), IndexOf(entries_[e].x2), e, true);
-    }
+    for (const auto& [a, b] : spans_) ForEachNode(k, a, b, [&](int node) { ++start_[static_cast<size_t>(node)]; });
     int total = 0;
     for (int& n : start_) {
       int count = n;
@@ -389,10 +390,11 @@ class PolygonBuilder::CutIndex {
     }
     items_.resize(static_cast<size_t>(total));
     fill_ = start_;
-    for (int e = 0; e < static_cast<int>(entries_.size()); ++e) {
-      Insert(1, 0, k - 1, IndexOf(entries_[e].x1), IndexOf(entries_[e].x2), e, false);
-    }
+    for (int e = 0; e < static_cast<int>(spans_.size()); ++e)
+      ForEachNode(k, spans_[static_cast<size_t>(e)].first, spans_[static_cast<size_t>(e)].second,
+                  [&](int node) { items_[static_cast<size_t>(fill_[static_cast<size_t>(node)]++)] = e; });
     SortNodes(1, 0, k - 1);
+    cursor_ = 0;
   }
 
   // The entry of the highest piece at x = c whose height is not above b (and above the floor), with
@@ -400,7 +402,7 @@ class PolygonBuilder::CutIndex {
   template <typename Excluded>
   int Find(double c, double b, double floor, Excluded excluded) {
     const int k = static_cast<int>(xs_.size());
-    const int p = IndexOf(c);
+    const int p = QueryIndex(c);
     if (p < 0) return -1;
     int best = -1;
     double bestY = floor;
@@ -433,19 +435,65 @@ class PolygonBuilder::CutIndex {
     auto it = std::lower_bound(xs_.begin(), xs_.end(), x);
     return it != xs_.end() && *it == x ? static_cast<int>(it - xs_.begin()) : -1;
   }
-  void Insert(int node, int lo, int hi, int a, int b, int e, bool counting) {
-    if (b < lo || hi < a) return;
-    if (a <= lo && hi <= b) {
-      if (counting) {
-        ++start_[static_cast<size_t>(node)];
-      } else {
-        items_[static_cast<size_t>(fill_[static_cast<size_t>(node)]++)] = e;
-      }
-      return;
+  // The column of a query: queries come in ascending x, so a cursor moves along the columns instead of a
+  // search from the start for each (any other order is searched).
+  int QueryIndex(double x) {
+    if (cursor_ > 0 && xs_[cursor_ - 1] >= x) {
+      cursor_ = static_cast<size_t>(std::lower_bound(xs_.begin(), xs_.end(), x) - xs_.begin());
+    } else {
+      while (cursor_ < xs_.size() && xs_[cursor_] < x) ++cursor_;
     }
-    int mid = (lo + hi) / 2;
-    Insert(2 * node, lo, mid, a, b, e, counting);
-    Insert(2 * node + 1, mid + 1, hi, a, b, e, counting);
+    return cursor_ < xs_.size() && xs_[cursor_] == x ? static_cast<int>(cursor_) : -1;
+  }
+  // The nodes of the tree over columns 0..k-1 (node 1 the root, children 2n and 2n + 1 split at the
+  // middle) that together cover columns a..b exactly, each whole and none inside another: down to the
+  // node where the range splits, then along its two sides.
+  template <typename F>
+  static void ForEachNode(int k, int a, int b, F f) {
+    int node = 1, lo = 0, hi = k - 1;
+    for (;;) {
+      if (a <= lo && hi <= b) {
+        f(node);
+        return;
+      }
+      const int mid = (lo + hi) / 2;
+      if (b <= mid) {
+        node = 2 * node, hi = mid;
+      } else if (a > mid) {
+        node = 2 * node + 1, lo = mid + 1;
+      } else {
+        break;
+      }
+    }
+    const int mid = (lo + hi) / 2;
+    // Left side: columns a..mid, a suffix of each node down the path.
+    for (int n = 2 * node, l = lo, h = mid;;) {
+      if (a <= l) {
+        f(n);
+        break;
+      }
+      const int m = (l + h) / 2;
+      if (a <= m) {
+        f(2 * n + 1);
+        n = 2 * n, h = m;
+      } else {
+        n = 2 * n + 1, l = m + 1;
+      }
+    }
+    // Right side: columns mid + 1..b, a prefix of each node down the path.
+    for (int n = 2 * node + 1, l = mid + 1, h = hi;;) {
+      if (h <= b) {
+        f(n);
+        break;
+      }
+      const int m = (l + h) / 2;
+      if (b > m) {
+        f(2 * n);
+        n = 2 * n + 1, l = m + 1;
+      } else {
+        n = 2 * n, h = m;
+      }
+    }
   }
   void SortNodes(int node, int lo, int hi) {
     int* first = items_.data() + start_[static_cast<size_t>(node)];
@@ -494,7 +542,9 @@ class PolygonBuilder::CutIndex {
 
   std::vector<Entry> entries_;
   std::vector<double> xs_;
+  std::vector<std::pair<int, int>> spans_;  // each entry's first and last column
   std::vector<int> start_, fill_, items_;
+  size_t cursor_ = 0;
 };
 
 PolygonBuilder::PolygonBuilder() = default;
