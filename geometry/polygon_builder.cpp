@@ -374,12 +374,14 @@ class PolygonBuilder::CutIndex {
       ++seq;
       m = m->ringNext;
     } while (m != root);
-    std::sort(xs_.begin(), xs_.end());
-    xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
-    const int k = static_cast<int>(xs_.size());
-    // Each entry's columns, looked up once for both passes.
     spans_.resize(entries_.size());
-    for (size_t e = 0; e < entries_.size(); ++e) spans_[e] = {IndexOf(entries_[e].x1), IndexOf(entries_[e].x2)};
+    if (!ColumnsByRadix(queryXs.size())) {
+      std::sort(xs_.begin(), xs_.end());
+      xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
+      // Each entry's columns, looked up once for both passes.
+      for (size_t e = 0; e < entries_.size(); ++e) spans_[e] = {IndexOf(entries_[e].x1), IndexOf(entries_[e].x2)};
+    }
+    const int k = static_cast<int>(xs_.size());
     start_.assign(4 * static_cast<size_t>(k) + 2, 0);
     for (const auto& [a, b] : spans_) ForEachNode(k, a, b, [&](int node) { ++start_[static_cast<size_t>(node)]; });
     int total = 0;
@@ -434,6 +436,39 @@ class PolygonBuilder::CutIndex {
   int IndexOf(double x) const {
     auto it = std::lower_bound(xs_.begin(), xs_.end(), x);
     return it != xs_.end() && *it == x ? static_cast<int>(it - xs_.begin()) : -1;
+  }
+  // xs_ (the queries' x, then each entry's x1 and x2) sorted without repeats and each entry's columns in
+  // spans_, by a radix sort when every x is a whole number; false, with both untouched, otherwise.
+  bool ColumnsByRadix(size_t queries) {
+    const size_t m = xs_.size();
+    if (m < 4096 || m >= UINT32_MAX) return false;
+    double lo = xs_[0], hi = xs_[0];
+    for (const double x : xs_) {
+      if (!(std::fabs(x) < 9e18) || x != std::trunc(x)) return false;
+      lo = std::min(lo, x), hi = std::max(hi, x);
+    }
+    const int64_t x0 = static_cast<int64_t>(lo);
+    const uint64_t span = uint64_t(static_cast<int64_t>(hi)) - uint64_t(x0);
+    int bits = 0;
+    while (bits < 64 && (span >> bits) != 0) ++bits;
+    geometry::ScratchLease scratch(2 * m * sizeof(KeyedIndex));
+    if (!scratch.Data()) return false;
+    KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
+    for (size_t i = 0; i < m; ++i)
+      slots[i] = {uint64_t(static_cast<int64_t>(xs_[i])) - uint64_t(x0), static_cast<uint32_t>(i)};
+    const KeyedIndex* sorted = RadixSortKeyed(slots, slots + m, m, bits);
+    // The values come back from their integers exactly, as sort and unique would leave them.
+    xs_.clear();
+    for (size_t i = 0; i < m; ++i) {
+      if (i == 0 || sorted[i].key != sorted[i - 1].key)
+        xs_.push_back(static_cast<double>(static_cast<int64_t>(sorted[i].key + uint64_t(x0))));
+      const size_t at = sorted[i].index;
+      if (at < queries) continue;
+      const int column = static_cast<int>(xs_.size()) - 1;
+      auto& span_of = spans_[(at - queries) / 2];
+      ((at - queries) % 2 == 0 ? span_of.first : span_of.second) = column;
+    }
+    return true;
   }
   // The column of a query: queries come in ascending x, so a cursor moves along the columns instead of a
   // search from the start for each (any other order is searched).

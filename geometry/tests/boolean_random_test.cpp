@@ -461,13 +461,18 @@ TEST(BooleanRandomTest, SlantedAgainstExactSlabs) {
 // cut targets must give exactly the cuts of the walk over the region's pieces.
 TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {
   std::mt19937 rng(4242);
-  for (int round = 0; round < 400; ++round) {
-    Shapes frame(1), holes(4 + rng() % 20);
-    frame[0].points = {{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}};
-    std::uniform_int_distribution<int> c(1, 55), side(1, 6);
+  // The last rounds hold thousands of holes, enough pieces for the index to sort its columns by radix.
+  for (int round = 0; round < 404; ++round) {
+    const bool large = round >= 400;
+    const int field = large ? 3000 : 60;
+    Shapes frame(1), holes(large ? 1500 : 4 + rng() % 20);
+    frame[0].points = {{0, 0}, {field, 0}, {field, field}, {0, field}, {0, 0}};
+    std::uniform_int_distribution<int> c(1, field - 5), side(1, large ? 30 : 6);
     for (Shape& h : holes) {
       int l = c(rng), b = c(rng), r = l + side(rng), t = b + side(rng);
-      if (rng() % 4 == 0) {
+      // Two large rounds stay rectilinear: slanted holes cross off the grid, where the index sorts
+      // its columns by comparison.
+      if ((!large || round >= 402) && rng() % 4 == 0) {
         int dy = static_cast<int>(rng() % 3), dx = static_cast<int>(rng() % 3);
         h.points = {{l, b}, {r, b + dy}, {l + dx, t}, {l, b}};
       } else {
