@@ -158,8 +158,10 @@ SweepEdge* BooleanEngine::NewRecord() {
 }
 
 void BooleanEngine::FreeRecord(SweepEdge* e) {
-  std::free(e->name);
-  e->name = nullptr;
+  if (e->name) {
+    std::free(e->name);
+    e->name = nullptr;
+  }
   e->node = nullptr;
   e->serial = ++serialCounter_;
   e->chainNext = recordFree_;

@@ -147,7 +147,8 @@ class BooleanEngine {
   void TrimSpikes(SweepEdge* root);
   void DropInvertedHoles(SweepEdge* root);
   bool DetectSubtrahendHole(SweepEdge* root);
-  void OutputRing(SweepEdge* root);
+  // Writes the set's pieces to output_ (when set) and frees its records.
+  void OutputAndFreeRing(SweepEdge* root);
 
   BoolEdgeList first_, second_, scratch_;
   BoolEdgeList* output_ = nullptr;

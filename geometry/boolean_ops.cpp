@@ -597,10 +597,13 @@ bool BooleanEngine::DetectSubtrahendHole(SweepEdge* root) {
   return false;
 }
 
-void BooleanEngine::OutputRing(SweepEdge* root) {
+void BooleanEngine::OutputAndFreeRing(SweepEdge* root) {
+  // One walk over a set that may hold hundreds of thousands of records in no order of memory: each is
+  // written and freed while it is at hand.
   SweepEdge* m = root;
   do {
-    if (m->visit != 2) {
+    SweepEdge* next = m->ringNext;
+    if (output_ && m->visit != 2) {
       if (m->direction == 1) {
         if (keepNames_) output_->AddNamedEdge(m->x1, m->y1, m->x2, m->y2, m->name);
         else output_->AddEdge(m->x1, m->y1, m->x2, m->y2);
@@ -609,7 +612,8 @@ void BooleanEngine::OutputRing(SweepEdge* root) {
         else output_->AddEdge(m->x2, m->y2, m->x1, m->y1);
       }
     }
-    m = m->ringNext;
+    FreeRecord(m);
+    m = next;
   } while (m != root);
 }
 
@@ -652,6 +656,5 @@ void BooleanOperator::ClosePiece(SweepEdge* piece) {
       MergeCollinearPieces(root);
       break;
   }
-  if (output_) OutputRing(root);
-  FreeRing(root);
+  OutputAndFreeRing(root);
 }
