@@ -61,9 +61,15 @@ class CLayerQueues {
   Set layers_, back_;
 };
 
+// The layers are queued one at a time, each merged before the next is walked, so that one layer's
+// queue blocks serve the next: the first walk places every polygon (any placement that fails, fails
+// there, before a layer is merged) and queues only the first layer; each later walk queues its layer.
 struct ExpansionState {
   CLayerQueues queues;
   std::vector<int32_t> x, y;  // a record's points under the placement
+  int queue_layer = -1;       // the layer queued by this walk
+  bool place_all = true;      // this walk places the other layers' polygons too
+  std::vector<int64_t> polygons;  // by layer: the polygons the first walk met
   bool failed = false;
 };
 
@@ -79,23 +85,41 @@ bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool
   // Read once per run and replayed per placement.
   const std::vector<CellGeoLayer>* layers = CellGeometry(cell, top);
   if (!layers) return Fail(state);
+  const CPointPlacer placer(placement ? placement->m : nullptr);
   for (const CellGeoLayer& layer : *layers) {
     PumpRunDialogMessages();
-    CEdgeBufDiskQ* queue = state->queues.Layer(layer.index);
-    CEdgeBufDiskQ* back = back_annotate && IsBackAnnotated(layer.index) ? state->queues.BackAnnotation(layer.index) : nullptr;
+    const bool queued = layer.index == state->queue_layer;
+    if (!queued && !state->place_all) continue;
+    CEdgeBufDiskQ* queue = queued ? state->queues.Layer(layer.index) : nullptr;
+    CEdgeBufDiskQ* back =
+        queued && back_annotate && IsBackAnnotated(layer.index) ? state->queues.BackAnnotation(layer.index) : nullptr;
+    int64_t polygons = 0;
     const int32_t* w = layer.records.words.data();
     for (int32_t r = 0; r < layer.records.count; ++r) {
       const int32_t id = w[1], n = w[2];
-      const int32_t* px = w + 3;
-      const int32_t* py = px + n;
-      w = py + n;
+      const int32_t* x = w + 3;
+      const int32_t* y = x + n;
+      w = y + n;
       if (n < 2) continue;
-      state->x.assign(px, px + n);
-      state->y.assign(py, py + n);
-      if (placement && !TransformPointArrays(n, state->x.data(), state->y.data(), placement->m)) return Fail(state);
-      const int orientation = IsPointListCounterClockwise(n, state->x.data(), state->y.data()) ? 2 : 1;
-      if (!queue->AddPointListEdges(n, state->x.data(), state->y.data(), orientation, 0, 0)) return Fail(state);
-      if (back && !back->AddPointListEdges(n, state->x.data(), state->y.data(), orientation, 0, id)) return Fail(state);
+      ++polygons;
+      if (!queue && !placement) continue;
+      if (placement) {
+        if (state->x.size() < size_t(n)) {
+          state->x.resize(size_t(n));
+          state->y.resize(size_t(n));
+        }
+        if (!placer.Place(n, x, y, state->x.data(), state->y.data())) return Fail(state);
+        x = state->x.data();
+        y = state->y.data();
+      }
+      if (!queue) continue;
+      const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
+      if (!queue->AddPointListEdges(n, x, y, orientation, 0, 0)) return Fail(state);
+      if (back && !back->AddPointListEdges(n, x, y, orientation, 0, id)) return Fail(state);
+    }
+    if (state->place_all) {
+      if (state->polygons.size() <= size_t(layer.index)) state->polygons.resize(size_t(layer.index) + 1);
+      state->polygons[size_t(layer.index)] += polygons;
     }
   }
   return true;
@@ -162,8 +186,12 @@ bool ExpandCellIntoEdgeFiles(CellRecord* cell, int placed) {
   ExpansionState state;
   PlacementRecord identity{};
   InitIdentityPlacement(&identity);
+  for (int i = 0; i < LayerCount() && state.queue_layer < 0; ++i)
+    if (IsLayoutLayer(i)) state.queue_layer = i;
+  const int first = state.queue_layer;
   if (!AddCellPolygonsToQueues(&state, cell, placed == 0, nullptr, true) || !ExpandPlacements(&state, cell, identity))
     return false;
+  state.place_all = false;
   std::string saved;
   if (placed) EnterTopCellWorkDir(cell->name, &saved);
   else ResetToVerifyDir(&saved);
@@ -171,6 +199,13 @@ bool ExpandCellIntoEdgeFiles(CellRecord* cell, int placed) {
   for (int i = 0; i < LayerCount() && ok; ++i) {
     PumpRunDialogMessages();
     if (!IsLayoutLayer(i)) continue;
+    if (i != first && size_t(i) < state.polygons.size() && state.polygons[size_t(i)] > 0) {
+      state.queue_layer = i;
+      if (!AddCellPolygonsToQueues(&state, cell, placed == 0, nullptr, true) || !ExpandPlacements(&state, cell, identity)) {
+        ok = false;
+        break;
+      }
+    }
     if (IsBackAnnotated(i)) ok = StoreBackAnnotation(state.queues.FindBackAnnotation(i), LayerName(i));
     if (!ok) break;
     LogRunMessage("   GENERATE EDGE FILE FOR '%s' LAYER", LayerName(i));
@@ -236,30 +271,44 @@ struct FlatFiles {
   std::vector<StreamBuffer> buffers;  // the files' stream buffers, released after the closes
   // Each polygon written also goes into its layer's queues as the file's reader would add it, so the
   // files need not be read back: the same records in the same order.
+  // As in the other modes one layer is queued at a time: the walk that writes the files queues the
+  // first layer, and each later layer is queued by a walk of its own before it is merged.
   CLayerQueues* queues = nullptr;
-  std::vector<int32_t> x, y;
+  int queue_layer = -1;
+  bool write = true;              // this walk writes the files
+  std::vector<int64_t> polygons;  // by layer: the polygons written
+  std::vector<int32_t> record;    // one file record: n, id, n x values, n y values
   bool ok = true;
 };
 
-bool PutWords(std::FILE* f, const int32_t* v, size_t n) { return std::fwrite(v, 4, n, f) == n; }
-
-bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
-                             const PlacementRecord* placement) {
-  flat->x.assign(x, x + n);
-  flat->y.assign(y, y + n);
-  if (placement && !TransformPointArrays(n, flat->x.data(), flat->y.data(), placement->m)) return false;
-  const int32_t head[2] = {n, id};
-  return PutWords(f, head, 2) && PutWords(f, flat->x.data(), size_t(n)) && PutWords(f, flat->y.data(), size_t(n));
+// One record's points placed into flat->record (null placement: as they are).
+bool PlaceFlatPolygon(FlatFiles* flat, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
+                      const CPointPlacer& placer) {
+  const size_t words = 2 + 2 * size_t(n);
+  if (flat->record.size() < words) flat->record.resize(words);
+  int32_t* w = flat->record.data();
+  w[0] = n;
+  w[1] = id;
+  return placer.Place(n, x, y, w + 2, w + 2 + n);
 }
 
-// What ReadFlatPolygonFile adds for one record of the layer's file.
-bool QueueFlatPolygon(FlatFiles* flat, int layer, int32_t n, int32_t id) {
-  if (!flat->queues || n < 2) return true;
-  const int32_t* x = flat->x.data();
-  const int32_t* y = flat->y.data();
+// One record into the layer's file, its points placed; its points are then those of flat->record.
+bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
+                             const CPointPlacer& placer) {
+  if (!PlaceFlatPolygon(flat, n, id, x, y, placer)) return false;
+  const size_t words = 2 + 2 * size_t(n);
+  return std::fwrite(flat->record.data(), 4, words, f) == words;
+}
+
+// What ReadFlatPolygonFile adds for one record of the layer's file (`back`: the layer's back-annotation
+// queue, null when it has none).
+bool QueueFlatPolygon(const FlatFiles* flat, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back, int32_t n, int32_t id) {
+  if (!raw || n < 2) return true;
+  const int32_t* x = flat->record.data() + 2;
+  const int32_t* y = x + n;
   const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
-  if (!flat->queues->Layer(layer)->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
-  return id < 0 || !IsBackAnnotated(layer) || flat->queues->BackAnnotation(layer)->AddPointListEdges(n, x, y, orientation, 0, id);
+  if (!raw->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
+  return id < 0 || !back || back->AddPointListEdges(n, x, y, orientation, 0, id);
 }
 
 // `own`: the cell's records when the caller holds them.
@@ -269,18 +318,30 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
   // The records the cell reader wrote, in the order of the cell's layer lists and of each list.
   const std::vector<CellGeoLayer>* layers = own ? own : CellGeometry(cell, false);
   if (!layers) return false;
+  const CPointPlacer placer(placement ? placement->m : nullptr);
   for (const CellGeoLayer& layer : *layers) {
     PumpRunDialogMessages();
-    std::FILE* f = size_t(layer.index) < flat->files.size() ? flat->files[size_t(layer.index)] : nullptr;
-    if (!f) continue;
+    std::FILE* f = flat->write && size_t(layer.index) < flat->files.size() ? flat->files[size_t(layer.index)] : nullptr;
+    const bool queued = layer.index == flat->queue_layer && flat->queues;
+    if (!f && !queued) continue;
+    CEdgeBufDiskQ* raw = queued ? flat->queues->Layer(layer.index) : nullptr;
+    CEdgeBufDiskQ* back = raw && top && IsBackAnnotated(layer.index) ? flat->queues->BackAnnotation(layer.index) : nullptr;
+    int64_t polygons = 0;
     const int32_t* w = layer.records.words.data();
     for (int32_t r = 0; r < layer.records.count; ++r) {
       const int32_t id = top ? w[1] : -1, n = w[2];
       const int32_t* px = w + 3;
       const int32_t* py = px + n;
       w = py + n;
-      if (!WriteTransformedPolygon(flat, f, n, id, px, py, placement) || !QueueFlatPolygon(flat, layer.index, n, id))
+      if (n >= 2) ++polygons;
+      if (f ? !WriteTransformedPolygon(flat, f, n, id, px, py, placer)
+            : n >= 2 && !PlaceFlatPolygon(flat, n, id, px, py, placer))
         return false;
+      if (!QueueFlatPolygon(flat, raw, back, n, id)) return false;
+    }
+    if (f) {
+      if (flat->polygons.size() <= size_t(layer.index)) flat->polygons.resize(size_t(layer.index) + 1);
+      flat->polygons[size_t(layer.index)] += polygons;
     }
   }
   for (const ShapeRecord* s = cell->placements; s; s = s->next) {
@@ -367,19 +428,6 @@ bool GenerateFlatEdgeFiles() {
   });
 }
 
-namespace {
-
-// GenerateFlatEdgeFiles over the queues the writing of the flat files filled. A layer without polygons
-// has no queue: an empty edge file.
-bool MergeFlatLayerQueues(CLayerQueues* queues) {
-  return GenerateLayerEdgeFiles([queues](int i, const char*, bool, const auto& store) {
-    store(queues->FindLayer(i), queues->FindBackAnnotation(i));
-    return true;
-  });
-}
-
-}  // namespace
-
 bool ExpandCellsFlat() {
   CRunContext& run = CurrentRun();
   // The top cell's per-cell polygon files have the flat files' names and folder: its records are taken
@@ -395,6 +443,9 @@ bool ExpandCellsFlat() {
   FlatFiles flat;
   flat.queues = &queues;
   flat.files.assign(size_t(LayerCount()), nullptr);
+  for (int i = 0; i < LayerCount() && flat.queue_layer < 0; ++i)
+    if (IsLayoutLayer(i)) flat.queue_layer = i;
+  const int first = flat.queue_layer;
   for (int i = 0; i < LayerCount() && flat.ok; ++i) {
     if (!IsLayoutLayer(i)) continue;
     std::FILE* f = OpenWorkGeoFile(LayerName(i), "wb");
@@ -407,7 +458,6 @@ bool ExpandCellsFlat() {
     flat.files[size_t(i)] = f;
   }
   if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers);
-  top_layers.clear();
   const int32_t end = -1;
   for (int i = 0; i < LayerCount(); ++i) {
     std::FILE* f = flat.files[size_t(i)];
@@ -419,13 +469,26 @@ bool ExpandCellsFlat() {
       flat.ok = false;
     }
   }
-  ReleaseShapePool();
   if (!flat.ok) {
+    top_layers.clear();
+    ReleaseShapePool();
     MarkRunFailed();
     RestoreWorkDir(saved);
     return false;
   }
-  const bool ok = MergeFlatLayerQueues(&queues);
+  // The queues of the layers after the first, each filled just before its merge. A layer without
+  // polygons has no queue: an empty edge file.
+  flat.write = false;
+  const bool ok = GenerateLayerEdgeFiles([&](int i, const char*, bool, const auto& store) {
+    if (i != first && size_t(i) < flat.polygons.size() && flat.polygons[size_t(i)] > 0) {
+      flat.queue_layer = i;
+      if (!WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers)) return false;
+    }
+    store(queues.FindLayer(i), queues.FindBackAnnotation(i));
+    return true;
+  });
+  top_layers.clear();
+  ReleaseShapePool();
   RestoreWorkDir(saved);
   return ok && run.top_cell && WriteSubstrateLayerFile(run.top_cell, 0);
 }

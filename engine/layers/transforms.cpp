@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
@@ -153,6 +154,35 @@ bool TransformPointArrays(int32_t count, int32_t* x, int32_t* y, const double* m
   for (int32_t i = 0; i < count; ++i)
     if (!TransformPoint(x[i], y[i], &x[i], &y[i], m)) return false;
   return true;
+}
+
+CPointPlacer::CPointPlacer(const double* m) : m_(m) {
+  if (!m_) return;
+  auto unit = [](double v) { return v == 0 || v == 1 || v == -1; };
+  // Within 2^40 every sum below is exact in a double, so rounding it gives the whole number back.
+  auto whole = [](double v) { return std::fabs(v) <= 1099511627776.0 && std::floor(v) == v; };
+  if (!unit(m_[0]) || !unit(m_[1]) || !unit(m_[3]) || !unit(m_[4]) || !whole(m_[6]) || !whole(m_[7])) return;
+  whole_ = true;
+  xx_ = int64_t(m_[0]), xy_ = int64_t(m_[1]), yx_ = int64_t(m_[3]), yy_ = int64_t(m_[4]);
+  dx_ = int64_t(m_[6]), dy_ = int64_t(m_[7]);
+}
+
+bool CPointPlacer::Place(int32_t n, const int32_t* x, const int32_t* y, int32_t* out_x, int32_t* out_y) const {
+  int32_t from = 0;  // the points before it are placed
+  if (whole_) {
+    for (; from < n; ++from) {
+      const int64_t tx = x[from] * xx_ + y[from] * yx_ + dx_;
+      const int64_t ty = x[from] * xy_ + y[from] * yy_ + dy_;
+      if (tx < INT32_MIN || tx > INT32_MAX || ty < INT32_MIN || ty > INT32_MAX) break;
+      out_x[from] = static_cast<int32_t>(tx);
+      out_y[from] = static_cast<int32_t>(ty);
+    }
+    if (from == n) return true;
+    // This point leaves 32 bits: the general transform takes it from here and reports it.
+  }
+  if (out_x != x) std::memmove(out_x + from, x + from, sizeof(int32_t) * size_t(n - from));
+  if (out_y != y) std::memmove(out_y + from, y + from, sizeof(int32_t) * size_t(n - from));
+  return !m_ || TransformPointArrays(n - from, out_x + from, out_y + from, m_);
 }
 
 bool TransformBox(const int32_t box[4], int32_t out[4], const double* m) {

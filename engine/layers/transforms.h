@@ -38,6 +38,24 @@ int32_t TransformY(int32_t x, int32_t y, const double* m);
 bool TransformPoint(int32_t x, int32_t y, int32_t* out_x, int32_t* out_y, const double* m);
 // In place; false at the first point that leaves 32 bits (the earlier ones are transformed).
 bool TransformPointArrays(int32_t count, int32_t* x, int32_t* y, const double* m);
+// Places point lists under one matrix to the values and with the failures of TransformPointArrays, into
+// arrays of their own. A matrix whose terms are -1, 0 or 1 and whose offsets are whole numbers (any
+// placement without magnification at a multiple of 90 degrees) moves a point exactly as whole-number
+// arithmetic does, so such a placement takes no rounding; the expansion places millions of points so.
+class CPointPlacer {
+ public:
+  // Null: the points as they are.
+  explicit CPointPlacer(const double* m);
+  // The n points into out_x and out_y (which may be x and y); false when one leaves 32 bits (logged, the
+  // run marked failed, as TransformPointArrays leaves them).
+  bool Place(int32_t n, const int32_t* x, const int32_t* y, int32_t* out_x, int32_t* out_y) const;
+  bool WholeNumbers() const { return whole_; }
+
+ private:
+  const double* m_;
+  bool whole_ = false;
+  int64_t xx_ = 0, xy_ = 0, yx_ = 0, yy_ = 0, dx_ = 0, dy_ = 0;
+};
 // The bounding box of the four transformed corners.
 bool TransformBox(const int32_t box[4], int32_t out[4], const double* m);
 // Rounds both ends, transforms them and gives the start point first (the second end for direction 2).

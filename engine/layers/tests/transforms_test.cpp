@@ -124,6 +124,60 @@ TEST_F(TransformsTest, BoxesArraysAndEdges) {
   EXPECT_EQ(y2, 1);
 }
 
+// The placer gives TransformPointArrays' points and failures, by whole numbers where the matrix allows
+// them: every quarter turn with and without mirroring, offsets near the limits, and the placements that
+// keep the general transform (magnified, 45 degrees).
+TEST_F(TransformsTest, ThePointPlacerGivesTheGeneralTransformsPoints) {
+  const int32_t px[] = {0, 7, -3, INT32_MAX, INT32_MIN, 1000000, -1};
+  const int32_t py[] = {0, -5, 11, INT32_MIN, INT32_MAX, -999999, 1};
+  constexpr int32_t n = 7;
+  struct Case {
+    double angle, magnification;
+    int16_t mirror;
+    int32_t x, y;
+    bool whole;
+  } cases[] = {
+      {0, 1, 1, 0, 0, true},         {90, 1, 1, 5, -5, true},          {180, 1, -1, 0, 0, true},
+      {270, 1, -1, -17, 23, true},   {-90, 1, 1, INT32_MAX, 0, true},  {0, 1, -1, INT32_MIN, INT32_MAX, true},
+      {450, 1, 1, 3, 3, true},       {45, 1, 1, 0, 0, false},          {0, 2, 1, 1, 1, false},
+      {90, 0.5, -1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const PlacementRecord p = Placement(c.angle, c.magnification, c.mirror, c.x, c.y);
+    const CPointPlacer placer(p.m);
+    EXPECT_EQ(placer.WholeNumbers(), c.whole) << c.angle;
+    // Each point on its own, so that one beyond 32 bits shows what both make of it.
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t gx = px[i], gy = py[i];
+      Run().failed = false;
+      const bool general = TransformPointArrays(1, &gx, &gy, p.m);
+      Run().failed = false;
+      int32_t ox = 0, oy = 0;
+      EXPECT_EQ(placer.Place(1, &px[i], &py[i], &ox, &oy), general) << c.angle << " " << i;
+      EXPECT_EQ(Run().failed, !general);
+      if (general) {
+        EXPECT_EQ(ox, gx) << c.angle << " " << i;
+        EXPECT_EQ(oy, gy) << c.angle << " " << i;
+      }
+    }
+  }
+  // In place, and a list whose third point leaves the plane: the points before it placed, the run
+  // marked, the failure logged as the general transform logs it.
+  const PlacementRecord shift = Placement(0, 1, 1, 10, 20);
+  int32_t x[] = {1, 2, INT32_MAX, 4}, y[] = {1, 2, 3, 4};
+  Run().failed = false;
+  EXPECT_FALSE(CPointPlacer(shift.m).Place(4, x, y, x, y));
+  EXPECT_EQ(x[0], 11);
+  EXPECT_EQ(y[1], 22);
+  EXPECT_EQ(x[3], 4) << "the points after the failure are left";
+  EXPECT_TRUE(Run().failed);
+  EXPECT_NE(Echoed().find("2147483657.0 LIES OUTSIDE THE 32-BIT RANGE"), std::string::npos) << Echoed();
+  int32_t same_x[] = {5, 6}, same_y[] = {7, 8}, out_x[2], out_y[2];
+  ASSERT_TRUE(CPointPlacer(nullptr).Place(2, same_x, same_y, out_x, out_y));
+  EXPECT_EQ(out_x[1], 6);
+  EXPECT_EQ(out_y[0], 7);
+}
+
 TEST(PointListTest, OrientationIsExactNearTheLimits) {
   // Squares at the edge of the 32-bit range, where double products lose the low bits.
   const int32_t lo = INT32_MIN + 1, hi = INT32_MAX - 1;
