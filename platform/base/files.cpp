@@ -202,6 +202,11 @@ CreateResult CreateFolderWithMode(const std::string& path, mode_t mode, std::str
 bool CreateFolders(const std::string& path, std::string* error) {
   std::string norm = StripTrailingSeparators(path);
   if (norm.empty()) return SetError(error, "Cannot create folder", path, ENOENT);
+  // Most calls make one folder in a folder that exists, or find the folder made: one call then, not
+  // one per level of the path.
+  if (mkdir(norm.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST)
+    return FolderExists(norm) ? true : SetError(error, "Cannot create folder", norm, ENOTDIR);
   size_t pos = 1;
   for (;;) {
     size_t slash = norm.find('/', pos);

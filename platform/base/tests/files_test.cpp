@@ -60,7 +60,15 @@ TEST_F(FilesTest, CreateFolderTreatsAnyTakenNameAsTaken) {
   EXPECT_NE(error.find("no/such/parent"), std::string::npos);
   EXPECT_TRUE(CreateFolders(TempPath("x/y/z/")));
   EXPECT_TRUE(FolderExists(TempPath("x/y/z")));
+  EXPECT_TRUE(CreateFolders(TempPath("x/y/z"))) << "a folder made already";
+  EXPECT_TRUE(CreateFolders(TempPath("x/y/w"))) << "one more in a folder that exists";
+  EXPECT_TRUE(FolderExists(TempPath("x/y/w")));
+  error.clear();
   EXPECT_FALSE(CreateFolders(TempPath("plain/sub"), &error));
+  EXPECT_NE(error.find("plain/sub"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(CreateFolders(TempPath("plain"), &error)) << "a file of the name";
+  EXPECT_NE(error.find("plain"), std::string::npos) << error;
 }
 
 // The mode comes out exact under any umask, read by a process that starts with it (the umask is read
