@@ -13,7 +13,8 @@
 // selection of N boxes made layer by layer written in each sort mode; N = 1e5, 1e6).
 // With --tenth the big cell holds a tenth of everything (10^5 boxes, 10^4 polygons, labels and paths),
 // for the commands' growth: each op's time against the full cell's. With --repeat K each command case
-// runs K rounds (prepare, command, Undo) and prints the least time of them.
+// runs K rounds (prepare, command, Undo) and prints the least time of them. With --ops name,... the
+// commands case runs only the named ops (KLayout's side is left out).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -278,9 +279,13 @@ struct CommandBench {
   // Rounds of each case; the least time of them is printed (on a loaded machine the small cases'
   // times swing by more than the growth they are to show).
   int repeat = 1;
+  // The ops to run; empty runs every op.
+  std::string ops{};
+  bool Wanted(const char* op) const { return ops.empty() || ("," + ops + ",").find(std::string(",") + op + ",") != std::string::npos; }
 
   // Prepares, runs the command and its Undo; `undo` false leaves the command's effect (no Undo).
   void Case(const char* op, const std::function<void()>& prepare, const std::string& line, bool undo = true) {
+    if (!Wanted(op)) return;
     double seconds = 0, undo_seconds = 0;
     int ok = 1, selected = 0;
     for (int round = 0; round < repeat; ++round) {
@@ -403,9 +408,10 @@ void KlayoutCommands(const CCell& cell, const std::string& folder, const Rect& q
   std::fflush(stdout);
 }
 
-void Commands(CHeadlessHost& host, const std::string& folder, bool tenth, int repeat) {
+void Commands(CHeadlessHost& host, const std::string& folder, bool tenth, int repeat, const std::string& ops) {
   CommandBench b{&host, host.Document(), host.Document()->GetEditCell()};
   b.repeat = repeat;
+  b.ops = ops;
   AddLabelsAndPaths(b.cell, tenth ? 10000 : 100000);
   const Rect box = b.cell->GetBox();
   auto um = [](int64_t v) { return std::to_string(double(v) * 0.001); };
@@ -457,10 +463,12 @@ void Commands(CHeadlessHost& host, const std::string& folder, bool tenth, int re
   // Copy 100,000 labels and paste them at a point: the paste is undone, the copy changes nothing.
   b.Case("Copy", labels, "CopyClipboard", false);
   b.Case("Paste", nullptr, "PasteClipboard 5000,5000");
-  KlayoutCommands(*b.cell, folder,
-                  Rect{box.left, box.bottom, int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.bottom) + box.top) / 2)});
+  if (ops.empty())
+    KlayoutCommands(*b.cell, folder,
+                    Rect{box.left, box.bottom, int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.bottom) + box.top) / 2)});
   // SelectOverlap looks at every object of the cell (and, as it forces SIncludeAll, takes the objects
   // lying wholly inside another): on a cell of its own of 10^5 boxes, every third holding a small one.
+  if (!b.Wanted("SelectOverlap")) return;
   Empty(b.doc, b.cell);
   for (int i = 0; i < 100000; ++i) {
     const int32_t x = (i % 300) * 3000, y = (i / 300) * 3000;
@@ -527,13 +535,15 @@ void MakeMacroCase(CCellDoc* doc, CCell* cell, const std::string& folder, int n)
 }
 
 int main(int argc, char** argv) {
-  std::string folder, cases = "commands,modify,stretch,measure,diamond,flatten,macro,makemacro";
+  std::string folder, ops, cases = "commands,modify,stretch,measure,diamond,flatten,macro,makemacro";
   bool tenth = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--cases" && i + 1 < argc) {
       cases = argv[++i];
+    } else if (arg == "--ops" && i + 1 < argc) {
+      ops = argv[++i];
     } else if (arg == "--tenth") {
       tenth = true;
     } else if (arg == "--repeat" && i + 1 < argc) {
@@ -541,7 +551,7 @@ int main(int argc, char** argv) {
     } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
       folder = arg;
     } else {
-      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [--tenth] [--repeat K] [folder]\n");
+      std::fprintf(stderr, "usage: edit_bench [--cases commands,modify,stretch,measure,diamond,flatten,macro,makemacro] [--tenth] [--repeat K] [--ops name,...] [folder]\n");
       return 2;
     }
   }
@@ -564,7 +574,7 @@ int main(int argc, char** argv) {
   host.SetValue("SUndoHistory", "20");
   if (!host.OpenProject(project.project) || !host.OpenCell(project.cell_name)) return 1;
   // The commands run on the big cell as it was opened; the other cases empty it first.
-  if (wanted("commands")) Commands(host, folder, tenth, repeat);
+  if (wanted("commands")) Commands(host, folder, tenth, repeat, ops);
   CCellDoc* doc = host.Document();
   CCell* cell = doc->GetEditCell();
   if (wanted("modify")) {
