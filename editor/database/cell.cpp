@@ -197,6 +197,18 @@ int CCell::AttachObject(int index, CObj* object) {
   return 1;
 }
 
+int CCell::ShiftObject(int index, int32_t dx, int32_t dy) {
+  ++store_changes_;
+  CObj* object = objects_.GetAt(index);
+  CQuadTree* tree = object ? TreeFor(object, true) : nullptr;
+  if (!tree) return 0;
+  const int ok = tree->Shift(object, dx, dy);
+  const Rect& b = object->GetBox();
+  box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
+          std::max(box_.top, b.top)};
+  return ok;
+}
+
 void CCell::FreeObjects() {
   ++store_changes_;
   FreePropertyList(properties_);

@@ -180,6 +180,11 @@ class CCell {
   // Puts the object into the empty slot `index` (== count appends), its tree and the selection; grows
   // the box. 0 for a bad index, an occupied slot, or a tree refusal.
   int AttachObject(int index, CObj* object);
+  // Moves the object of slot `index` by (dx, dy) and refiles it in its tree; the tree and the box end as
+  // DetachObject, the move and AttachObject leave them, but the object keeps its slot and its place in
+  // the selection (the caller orders the selection). 0 for an empty slot, and when the tree refused the
+  // moved object: it is then back where it was.
+  int ShiftObject(int index, int32_t dx, int32_t dy);
   // Deletes the properties, every object and the trees.
   void FreeObjects();
   // Deletes the trees and resets the box to the empty box; the objects stay.

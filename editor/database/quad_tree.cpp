@@ -372,6 +372,43 @@ void CQuadTree::RemoveWithBox(CObj* object, const Rect& box) {
   node->RemoveHere(object);
 }
 
+int CQuadTree::Shift(CObj* object, int32_t dx, int32_t dy) {
+  if (!object) return 0;
+  // No split goes below the depth limit, so a path holds at most kMaxDepth + 1 nodes.
+  constexpr int kPath = kMaxDepth + 1;
+  CQuadTree* path[kPath];
+  int n = 0;
+  const Rect from = object->GetBox();
+  CQuadTree* node = this;
+  for (;;) {
+    if (n < kPath) path[n] = node;
+    ++n;
+    const int c = node->ChildFor(from);
+    if (c < 0) break;
+    node = node->children_[c];
+  }
+  node->RemoveHere(object);
+  object->Move(dx, dy);
+  const Rect& to = object->GetBox();
+  // A box of some width and height inside a node's region lies inside one child's region alone at every
+  // node above it (children meet only on the midlines), the child the descent from the root takes; only
+  // a box lying on a midline could be sent the other way.
+  int k = 0;
+  if (n <= kPath && to.left < to.right && to.bottom < to.top) {
+    k = n - 1;
+    while (k > 0 && !RectInsideRect(to, path[k]->box_)) --k;
+  }
+  if (k == 0) {
+    if (Insert(object, 0)) return 1;
+  } else {
+    for (int j = 0; j < k; ++j) path[j]->Extend(to);
+    if (path[k]->Insert(object, k)) return 1;
+  }
+  object->Move(-dx, -dy);
+  Insert(object, 0);
+  return 0;
+}
+
 void CQuadTree::Query(const Rect& rect, CObjArray* list, int kind_mask, CIdMarks* marks) const {
   ForEachInRect(rect, [&](CObj* o) {
     if (!(o->GetKind() & kind_mask) || o->GetSelected()) return;

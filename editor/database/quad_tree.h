@@ -99,6 +99,11 @@ class CQuadTree {
   // Nothing happens when it is not there.
   void Remove(CObj* object);
   void RemoveWithBox(CObj* object, const Rect& box);
+  // Moves the object by (dx, dy) (its own Move) and refiles it: slots, bounds and splits end exactly as
+  // Remove, the move and Insert leave them, but the descent for the new box starts from the deepest node
+  // of the old one whose region holds it, so a short move costs little more than one descent. 0 when the
+  // moved object is refused (as Insert refuses): it is then moved back and inserted again.
+  int Shift(CObj* object, int32_t dx, int32_t dy);
 
   // Objects whose kind is in `kind_mask`, whose box overlaps `rect`, that are not selected and not yet
   // marked (when `marks` is given; they are marked), appended to `list` in walk order.

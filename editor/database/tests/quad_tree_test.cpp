@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "editor/database/box.h"
@@ -410,3 +411,70 @@ TEST(QuadTree, MarksHandEachIdOutOncePerPass) {
 }
 
 }  // namespace
+
+// Shift ends as Remove, the move and Insert do: the same slots, splits and bounds, over short moves that
+// stay in their node, long ones across the plane, moves onto and along the midlines, flat boxes, a pile
+// at the depth limit and a move off the plane (refused, the object filed back where it was).
+TEST(QuadTree, ShiftRefilesAsRemoveMoveAndInsert) {
+  Boxes a, b;  // the same boxes twice: one tree shifts, the other is refiled the long way
+  CQuadTree shifted(kQuadTreeRootBox), refiled(kQuadTreeRootBox);
+  std::mt19937 rng(7);
+  auto add = [&](const Rect& r) {
+    ASSERT_EQ(shifted.Insert(a.Add(r)), 1);
+    ASSERT_EQ(refiled.Insert(b.Add(r)), 1);
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const int32_t x = int32_t(rng() % 200000) - 100000, y = int32_t(rng() % 200000) - 100000;
+    add({x, y, x + 1 + int32_t(rng() % 3000), y + int32_t(rng() % 2) * (1 + int32_t(rng() % 3000))});
+  }
+  for (int i = 0; i < 300; ++i) add({5, 5, 9, 9});  // piled up at the depth limit
+  const int32_t far = 900000000;
+  struct Move {
+    const char* what;
+    int32_t dx, dy;
+    size_t stride;  // every object, every second, every third
+  } moves[] = {{"short", 1, 1, 1}, {"short back", -1, -1, 2}, {"across the plane", far, -far / 2, 3},
+               {"back again", -far, far / 2, 3}, {"along x", 4000, 0, 2}, {"along y", 0, -70000, 1}};
+  auto check = [&](const char* what) {
+    std::vector<int32_t> ws, wr;
+    shifted.AppendShape(&ws);
+    refiled.AppendShape(&wr);
+    ASSERT_EQ(ws, wr) << what;
+    for (int32_t v : {-100000, 0, 5, 100000}) {
+      int32_t es = 0, er = 0;
+      EXPECT_EQ(shifted.HasLeftAt(v, &es), refiled.HasLeftAt(v, &er)) << what;
+      EXPECT_EQ(es, er) << what;
+      EXPECT_EQ(shifted.HasTopAt(v, &es), refiled.HasTopAt(v, &er)) << what;
+      EXPECT_EQ(es, er) << what;
+    }
+  };
+  for (const Move& m : moves) {
+    for (size_t i = 0; i < a.all.size(); i += m.stride) {
+      ASSERT_EQ(shifted.Shift(a.all[i].get(), m.dx, m.dy), 1) << m.what;
+      refiled.Remove(b.all[i].get());
+      b.all[i]->Move(m.dx, m.dy);
+      ASSERT_EQ(refiled.Insert(b.all[i].get()), 1) << m.what;
+    }
+    check(m.what);
+  }
+  // Onto the root's midlines (a flat or thin box there may belong to either side) and off again.
+  for (size_t i = 0; i < 40; ++i) {
+    const Rect r = a.all[i]->GetBox();
+    for (const auto& [dx, dy] : {std::pair<int32_t, int32_t>{-r.left, 0}, {0, -r.bottom}, {-r.right, -r.top}, {r.right, r.top}}) {
+      ASSERT_EQ(shifted.Shift(a.all[i].get(), dx, dy), 1);
+      refiled.Remove(b.all[i].get());
+      b.all[i]->Move(dx, dy);
+      ASSERT_EQ(refiled.Insert(b.all[i].get()), 1);
+    }
+  }
+  check("midlines");
+  // Off the plane: refused, and the object is found where it was.
+  CObj* o = a.all[3].get();
+  const Rect before = o->GetBox();
+  EXPECT_EQ(shifted.Shift(o, 1500000000, 0), 0);
+  EXPECT_EQ(o->GetBox(), before);
+  refiled.Remove(b.all[3].get());
+  ASSERT_EQ(refiled.Insert(b.all[3].get()), 1);
+  check("refused");
+  EXPECT_EQ(QueryCount(shifted, before), QueryCount(refiled, before));
+}
