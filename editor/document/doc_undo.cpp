@@ -114,6 +114,7 @@ int CCellDoc::ReplayStep(bool undo) {
   bool hierarchy_problem = false;
   std::unique_ptr<CUndoStep> step;
   bool selection_step = false;
+  std::vector<CObj*> shifted_run;
 
   // A selection-only step is skipped (but still moved to the other chain) while selections take no
   // part in undo: the same command goes on to the next step.
@@ -166,8 +167,27 @@ int CCellDoc::ReplayStep(bool undo) {
 
     if (!with_selection && !step->actions.empty() && ChangesData(step->actions.back()->code)) DeselectAllObjects(0);
 
+    // A run of moves refiles each object where it lies (CCell::ShiftObject) and leaves the selection
+    // alone until the run ends. Detaching and attaching each object in turn would leave it at the end of
+    // the selection, so the run's objects go there in the order they were met: all of them out first,
+    // then each selected one in (again at the end when it came twice), which costs no holes in the
+    // selection's storage, as taking each out in turn while putting the others back would.
+    shifted_run.clear();
+    auto settle_shifted = [&] {
+      if (shifted_run.empty()) return;
+      CSelection& selection = cell->Selection();
+      for (CObj* o : shifted_run) selection.Remove(o);
+      for (CObj* o : shifted_run)
+        if (o->GetSelected() && !selection.Add(o)) {
+          selection.Remove(o);
+          selection.Add(o);
+        }
+      shifted_run.clear();
+    };
+
     for (int i = n - 1; i >= 0; --i) {
       CUndoAction& a = *step->actions[size_t(i)];
+      if (a.code != UNDO_MOVED) settle_shifted();
       switch (a.code) {
         case UNDO_REMOVED: {
           if (!a.copy || !placeable(a.copy)) break;
@@ -217,6 +237,21 @@ int CCellDoc::ReplayStep(bool undo) {
           CObj* object = cell->GetObjectAt(a.object);
           if (!object) break;
           Rect box = object->GetBox();
+          if (!(cell->GetBox() == Rect{0, 0, 0, 0})) {
+            // Refiled in place; the object's place in the selection is settled once the run of moves ends.
+            if (!with_selection) object->SetSelected(0);
+            const int shifted = cell->ShiftObject(a.object, a.value1, a.value2);
+            shifted_run.push_back(object);
+            if (!shifted) break;
+            touch(box);
+            touch(object->GetBox());
+            removed.Add(box, cell->GetBox());
+            QueueRtDrcObject(a.object);
+            opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
+            break;
+          }
+          // A cell box of zero may be the box of a cell left empty by the detach: PutBack decides.
+          settle_shifted();
           object = cell->DetachObject(a.object);
           TranslateObject(object, a.value1, a.value2);
           if (!with_selection) object->SetSelected(0);
@@ -292,6 +327,7 @@ int CCellDoc::ReplayStep(bool undo) {
       // Spent: its room goes over to the opposite step.
       step->actions.pop_back();
     }
+    settle_shifted();
     if (selection_step && !with_selection) continue;
     break;
   }
