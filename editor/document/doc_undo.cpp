@@ -33,13 +33,18 @@ bool PutBack(CCell* cell, int32_t id, CObj* object) {
   return ok;
 }
 
-// The boxes of the objects that left, as far as they can decide a side of the cell box. A box lying
-// strictly inside the cell's box of that moment cannot reach a side of any box that only grew since, so
-// only the others are kept (a million replaced objects would otherwise keep a million boxes); the boxes
-// the skipped ones lay in are remembered, so a cell box that shrank meanwhile is recomputed instead.
+// What the boxes of the objects that left can still decide of the cell box. A box lying strictly inside
+// the cell's box of that moment cannot reach a side of any box that only grew since; the boxes the
+// skipped ones lay in are remembered, so a cell box that shrank meanwhile is recomputed instead. A box
+// that touched a side can reach that side of the final box only with the value the side had then, and
+// while the box only grows that value only falls: so the latest touching value of each side decides,
+// and no box is kept (a million replaced or moved objects along a side would otherwise keep a million).
 class CRemovedBoxes {
  public:
   void Add(const Rect& b, const Rect& cell_box) {
+    if (any_ && !RectInsideRect(last_cell_box_, cell_box)) unordered_ = true;
+    last_cell_box_ = cell_box;
+    any_ = true;
     if (b.left > cell_box.left && b.bottom > cell_box.bottom && b.right < cell_box.right && b.top < cell_box.top) {
       if (!skipped_any_)
         skipped_in_ = cell_box;
@@ -48,33 +53,39 @@ class CRemovedBoxes {
       skipped_any_ = true;
       return;
     }
-    near_sides_.push_back(b);
+    if (!RectInsideRect(b, cell_box)) unordered_ = true;  // a box beyond the cell's: nothing to go by
+    if (b.left == cell_box.left) touched_.left = b.left, has_.left = 1;
+    if (b.bottom == cell_box.bottom) touched_.bottom = b.bottom, has_.bottom = 1;
+    if (b.right == cell_box.right) touched_.right = b.right, has_.right = 1;
+    if (b.top == cell_box.top) touched_.top = b.top, has_.top = 1;
   }
-  // The cell box after the removals: each side that a kept box reached is looked up once in the trees
-  // (a side found again after its lookup is exact already). One lookup per removed box would walk the
-  // trees a million times when a million objects are replaced.
+  // The cell box after the removals: each side that a touching box reached is looked up once in the
+  // trees (a side found again after its lookup is exact already). One lookup per removed box would walk
+  // the trees a million times when a million objects are replaced.
   void ShrinkCellBox(CCell* cell) const {
+    if (!any_) return;
     const Rect box = cell->GetBox();
-    if (skipped_any_ && !RectInsideRect(skipped_in_, box)) {
+    if (unordered_ || !RectInsideRect(last_cell_box_, box) || (skipped_any_ && !RectInsideRect(skipped_in_, box))) {
       cell->RecomputeBox();
       return;
     }
-    if (near_sides_.empty() && !skipped_any_) return;
     // A side not reached keeps a value unequal to the box's, so that UpdateBox leaves it.
     Rect sides{box.left ^ 1, box.bottom ^ 1, box.right ^ 1, box.top ^ 1};
-    for (const Rect& b : near_sides_) {
-      if (b.left == box.left) sides.left = box.left;
-      if (b.bottom == box.bottom) sides.bottom = box.bottom;
-      if (b.right == box.right) sides.right = box.right;
-      if (b.top == box.top) sides.top = box.top;
-    }
+    if (has_.left && touched_.left == box.left) sides.left = box.left;
+    if (has_.bottom && touched_.bottom == box.bottom) sides.bottom = box.bottom;
+    if (has_.right && touched_.right == box.right) sides.right = box.right;
+    if (has_.top && touched_.top == box.top) sides.top = box.top;
     cell->UpdateBox(nullptr, &sides);
   }
 
  private:
-  std::vector<Rect> near_sides_;
+  Rect touched_{0, 0, 0, 0};  // per side, the latest value a touching box had there
+  Rect has_{0, 0, 0, 0};      // per side, 1 once a box touched it
   Rect skipped_in_{0, 0, 0, 0};
+  Rect last_cell_box_{0, 0, 0, 0};
+  bool any_ = false;
   bool skipped_any_ = false;
+  bool unordered_ = false;  // the cell box shrank or moved between two removals, or a box lay beyond it
 };
 
 }  // namespace
