@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -12,20 +13,54 @@
 
 namespace {
 std::atomic<int> g_default_limit{50};
+
+// Blocks of the largest small size given back, kept for the next steps: a command over thousands of
+// objects then records into pages that are there already. Given to the heap, the room of a dropped step
+// lies at its top and goes back to the system, so the next command would fault the same room in afresh,
+// page by page. At most one big step's small blocks are kept.
+class CKeptActionBlocks {
+ public:
+  static constexpr size_t kMost = 32;
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_ > 0 ? blocks_[--count_] : nullptr;
+  }
+  bool Give(void* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == kMost) return false;
+    blocks_[count_++] = block;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  void* blocks_[kMost] = {};
+  size_t count_ = 0;
+};
+
+CKeptActionBlocks& KeptBlocks() {
+  static auto* kept = new CKeptActionBlocks();  // never destroyed: chains may still be dropped at exit
+  return *kept;
 }
+
+}  // namespace
 
 CUndoAction::~CUndoAction() { delete copy; }
 
 void* CUndoActionList::NewBlock(size_t k) const {
   static_assert(kHugeBytes == platform::kLargePageBytes);
   if (k >= FirstHuge()) return platform::TakeLargeBlock(kHugeItems * sizeof(CUndoAction));
-  return ::operator new(BlockRoom(k) * sizeof(CUndoAction), std::nothrow);
+  const size_t room = BlockRoom(k);
+  if (room == kMaxBlock)
+    if (void* kept = KeptBlocks().Take()) return kept;
+  return ::operator new(room * sizeof(CUndoAction), std::nothrow);
 }
 
 void CUndoActionList::FreeBlock(size_t k, CUndoAction* block) const {
+  if (!block) return;
   if (k >= FirstHuge())
     platform::GiveLargeBlock(block, kHugeItems * sizeof(CUndoAction));
-  else
+  else if (BlockRoom(k) != kMaxBlock || !KeptBlocks().Give(block))
     ::operator delete(static_cast<void*>(block));
 }
 
@@ -42,7 +77,7 @@ void CUndoActionList::DestroyActions() {
 
 CUndoActionList::~CUndoActionList() {
   DestroyActions();
-  ::operator delete(static_cast<void*>(first_block_));
+  FreeBlock(0, first_block_);
   for (size_t k = 1; k <= later_.size(); ++k) FreeBlock(k, later_[k - 1]);
 }
 
@@ -58,7 +93,7 @@ void CUndoActionList::reserve(size_t n) {
   if (first <= first_) return;
   // An empty list with a smaller first block (a reused one) gives it up for one of the size asked.
   clear();
-  ::operator delete(static_cast<void*>(first_block_));
+  FreeBlock(0, first_block_);
   first_block_ = nullptr;
   first_ = first;
   grow_ = size_t(std::countr_zero(kMaxBlock / first_));

@@ -48,7 +48,8 @@ struct CUndoAction {
 // million objects records a million actions into one step. The first block takes the count reserved
 // before the first action (a small default otherwise, a block's limit at most), each further block
 // doubles the room up to that limit, and an action never moves once recorded. Blocks stay small
-// enough for the allocator to take them from memory already in use; once a step holds tens of
+// enough for the allocator to take them from memory already in use (blocks at the limit, given back,
+// are kept for the next steps, so their pages stay filled); once a step holds tens of
 // thousands of actions, further blocks are whole huge pages, kept ones first (those of steps dropped
 // or undone before), since filling fresh memory is what a big step costs. Elements are handed out as pointers,
 // so `actions[i]->code` reads as it would over a list of owned nodes.
