@@ -37,7 +37,7 @@ int CCellDoc::MoveObjects(const std::vector<MoveDelta>& moves, const char* word,
   if (!cell || !view || moves.empty()) return 0;
   const Rect box_before = cell->GetBox();
   CObjArray objects;
-  objects.SetGrowBy(int(moves.size()));
+  objects.Reserve(int(moves.size()));
   for (const MoveDelta& m : moves) objects.Add(m.object);
   Rect old_area{0, 0, 0, 0};
   CObjArray instances;
@@ -95,12 +95,19 @@ int CCellDoc::Move(int32_t dx, int32_t dy, int redraw_old) {
   if (!view_ || !edit_) return 0;
   platform::WaitCursor wait;
   if (edit_->HasFlags(kCellSwapped) && !edit_->Load()) return 0;
-  CObjArray selected;
-  std::as_const(*edit_).Selection().CopyTo(&selected);
+  // Read through the const cell (no copy): nothing changes the selection before MoveObjects.
+  const CSelection& selected = std::as_const(*edit_).Selection();
   if (selected.GetSize() == 0) return 0;
   // The limit holds in the edit cell's own coordinates, whatever the view shows.
   Rect box{0, 0, 0, 0};
-  SelectionBoundingBox(selected, &box);
+  bool first = true;
+  for (CObj* o : selected) {
+    if (first)
+      box = o->GetBox();
+    else
+      RectExpand(box, o->GetBox());
+    first = false;
+  }
   if (Leaves(box, dx, dy)) {
     view_->Redraw();
     return 0;
@@ -135,8 +142,7 @@ static int MoveToAxis(CCellDoc& doc, int32_t to, bool x_axis) {
   CCell* cell = doc.GetEditCell();
   if (!doc.GetCellView() || !cell) return 0;
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
-  CObjArray selected;
-  std::as_const(*cell).Selection().CopyTo(&selected);
+  const CSelection& selected = std::as_const(*cell).Selection();
   if (selected.GetSize() == 0) return 0;
   std::vector<CCellDoc::MoveDelta> moves;
   moves.reserve(size_t(selected.GetSize()));
