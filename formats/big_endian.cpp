@@ -88,8 +88,9 @@ void CBigEndianOutput::Put(const void* data, size_t size) {
     flushed_ += size;
     return;
   }
-  buffer_.append(static_cast<const char*>(data), size);
-  if (buffer_.size() >= kBlock) Flush();
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+  if (used_ >= kBlock) Flush();
 }
 
 void CBigEndianOutput::I16(int16_t v) {
@@ -112,11 +113,11 @@ void CBigEndianOutput::F64(double v) {
 }
 
 bool CBigEndianOutput::Flush() {
-  if (!buffer_.empty() && !failed_) {
-    if (!sink_->Write(buffer_.data(), buffer_.size())) failed_ = true;
-    flushed_ += buffer_.size();
+  if (used_ > 0 && !failed_) {
+    if (!sink_->Write(buffer_.get(), used_)) failed_ = true;
+    flushed_ += used_;
   }
-  buffer_.clear();
+  used_ = 0;
   return !failed_;
 }
 
@@ -131,8 +132,8 @@ void CBigEndianOutput::PatchI32x4(uint64_t offset, const int32_t values[4]) {
   }
   if (offset >= flushed_) {
     size_t at = size_t(offset - flushed_);
-    if (at + 16 <= buffer_.size()) {
-      std::memcpy(buffer_.data() + at, b, 16);
+    if (at + 16 <= used_) {
+      std::memcpy(buffer_.get() + at, b, 16);
       return;
     }
     failed_ = true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,7 +172,7 @@ class CAtomicFileSink : public CByteSink {
 // Collects big-endian items in a buffer and hands them to a sink in large blocks.
 class CBigEndianOutput {
  public:
-  explicit CBigEndianOutput(CByteSink* sink) : sink_(sink) { buffer_.reserve(kBlock); }
+  explicit CBigEndianOutput(CByteSink* sink) : sink_(sink), buffer_(new char[2 * kBlock]) {}
   ~CBigEndianOutput() { Flush(); }
   CBigEndianOutput(const CBigEndianOutput&) = delete;
   CBigEndianOutput& operator=(const CBigEndianOutput&) = delete;
@@ -181,17 +182,20 @@ class CBigEndianOutput {
   void I32(int32_t v);
   void F64(double v);
   void Raw(const void* data, size_t size) { Put(data, size); }
-  uint64_t Position() const { return flushed_ + buffer_.size(); }
+  uint64_t Position() const { return flushed_ + used_; }
   // Room for `size` bytes (at most one block) at the end of what was written, for the caller to fill
   // at once: a writer of millions of like records encodes each straight into the block. Null once the
   // output failed.
   uint8_t* Extend(size_t size) {
-    if (buffer_.size() + size > kBlock && !Flush()) return nullptr;
+    if (used_ + size > kBlock && !Flush()) return nullptr;
     if (failed_) return nullptr;
-    const size_t at = buffer_.size();
-    buffer_.resize(at + size);
-    return reinterpret_cast<uint8_t*>(buffer_.data() + at);
+    const size_t at = used_;
+    used_ += size;  // the caller fills every byte: nothing is cleared first
+    return reinterpret_cast<uint8_t*>(buffer_.get() + at);
   }
+  // Bytes Extend hands out before it next flushes.
+  size_t Room() const { return used_ < kBlock ? kBlock - used_ : 0; }
+  static constexpr size_t BlockSize() { return kBlock; }
   // Overwrites four int32 at `offset` (within what was written).
   void PatchI32x4(uint64_t offset, const int32_t values[4]);
   bool Flush();
@@ -201,7 +205,9 @@ class CBigEndianOutput {
   static constexpr size_t kBlock = 1 << 16;
   void Put(const void* data, size_t size);
   CByteSink* sink_;
-  std::string buffer_;
+  // Twice a block: Put appends below a block's worth to fewer than a block's bytes before it flushes.
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   uint64_t flushed_ = 0;
   bool failed_ = false;
 };

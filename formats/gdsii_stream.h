@@ -164,6 +164,8 @@ class CGdsWriter {
   // Room for `size` bytes of whole records (at most 64 KiB) that the caller encodes in place; null once
   // the writer failed.
   uint8_t* Space(size_t size) { return failed_ ? nullptr : out_.Extend(size); }
+  // What Space gives without a flush first (a whole block right after one).
+  size_t Room() const { return out_.Room() > 0 ? out_.Room() : CBigEndianOutput::BlockSize(); }
 
   uint64_t Position() const { return out_.Position(); }
   bool Flush() { return out_.Flush() && !failed_; }

@@ -276,28 +276,35 @@ bool CGdsExport::WriteBoxes(const LayerLists& l) {
   // The corners in list order for each start corner and direction (BoxRecord::Points).
   static constexpr uint8_t kOrder[8][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2},
                                            {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}};
-  bool ok = true;
+  // In list order (each chunk from its newest box), as many elements at once as the block has room for.
   int64_t count = 0;
-  ForEachBox(l, [&](const BoxRecord& b) {
-    if (!ok) return;
-    uint8_t* e = writer_->Space(kElement);
-    if (!e) {
-      ok = false;
-      return;
+  for (const BoxChunk* c = l.boxes; c; c = c->next) {
+    const BoxRecord* items = c->Items();
+    for (int32_t i = c->count; i > 0;) {
+      const int32_t batch = int32_t(std::min<size_t>(size_t(i), std::max<size_t>(1, writer_->Room() / kElement)));
+      uint8_t* e = writer_->Space(size_t(batch) * kElement);
+      if (!e) {
+        counters_.boundaries += count;
+        return false;
+      }
+      for (const BoxRecord* b = items + i, *end = items + i - batch; b-- != end; e += kElement) {
+        std::memcpy(e, kElementTemplate, kElement);
+        PutBe16(e + 8, number);
+        PutBe16(e + 14, uint16_t(b->datatype));
+        const uint32_t left = Be32(b->box.left), right = Be32(b->box.right);
+        const uint32_t bottom = Be32(b->box.bottom), top = Be32(b->box.top);
+        const uint32_t x[4] = {left, right, right, left}, y[4] = {bottom, bottom, top, top};
+        const uint8_t* o = kOrder[b->corners & 7];
+        const uint32_t xy[10] = {x[o[0]], y[o[0]], x[o[1]], y[o[1]], x[o[2]], y[o[2]], x[o[3]], y[o[3]], x[o[0]], y[o[0]]};
+        std::memcpy(e + 20, xy, sizeof xy);
+      }
+      i -= batch;
+      count += batch;
+      run_.Progress();
     }
-    if ((++count & 1023) == 0) run_.Progress();
-    std::memcpy(e, kElementTemplate, kElement);
-    PutBe16(e + 8, number);
-    PutBe16(e + 14, uint16_t(b.datatype));
-    const uint32_t left = Be32(b.box.left), right = Be32(b.box.right);
-    const uint32_t bottom = Be32(b.box.bottom), top = Be32(b.box.top);
-    const uint32_t x[4] = {left, right, right, left}, y[4] = {bottom, bottom, top, top};
-    const uint8_t* o = kOrder[b.corners & 7];
-    const uint32_t xy[10] = {x[o[0]], y[o[0]], x[o[1]], y[o[1]], x[o[2]], y[o[2]], x[o[3]], y[o[3]], x[o[0]], y[o[0]]};
-    std::memcpy(e + 20, xy, sizeof xy);
-  });
+  }
   counters_.boundaries += count;
-  return ok && Check();
+  return Check();
 }
 
 bool CGdsExport::WritePath(const PathElement& p, int layer) {
