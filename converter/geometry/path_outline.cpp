@@ -141,7 +141,10 @@ struct Vec {
 
 
 // std::trunc(v) == v for a coordinate (the plane's values are far inside the range of int64).
-bool Integral(double v) { return std::fabs(v) < 1e15 && double(int64_t(v)) == v; }
+bool Integral(double v) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+  return std::fabs(v) < 1e15 && (v + kShift) - kShift == v;
+}
 
 double Cross(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Dot(Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.x - o.x) + (a.y - o.y) * (b.y - o.y); }
@@ -195,9 +198,11 @@ bool BuilderCut(const Source& p, const Source& q, double* cx, double* cy) {
 // corners' kites, the outline without them, and the test that nothing else meets.
 struct CPathOutliner::Trace {
   struct Run {
-    size_t first, last;  // loop indices
+    size_t first, last;  // indices in `starts`
+    Vec end;             // where its last edge ends
   };
   std::vector<Run> runs;
+  std::vector<Vec> starts;  // the start of every edge of some length, in the loop's order
   struct Slot {
     uint32_t stamp = 0, run = 0;
   };
@@ -245,21 +250,26 @@ struct CPathOutliner::Trace {
 // shared by two runs declines.
 bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
   runs.clear();
+  // One pass: the starts of the edges of some length and the runs they form.
+  starts.resize(loop.size());
+  Vec* start = starts.data();
   size_t edges = 0;
-  for (size_t i = 0; i < loop.size(); ++i) {
-    const PathEdge& e = loop[i];
+  // Where the edge before ended (at first nowhere: a NaN equals nothing).
+  double lx = std::numeric_limits<double>::quiet_NaN(), ly = lx;
+  for (const PathEdge& e : loop) {
     if (e.x1 == e.x2 && e.y1 == e.y2) continue;
-    ++edges;
-    if (!runs.empty()) {
-      const PathEdge& last = loop[runs.back().last];
-      if (e.x1 == last.x2 && e.y1 == last.y2) {
-        runs.back().last = i;
-        continue;
-      }
+    if (!(e.x1 == lx && e.y1 == ly)) {
+      if (edges > 0) runs.back().end = {lx, ly};
+      runs.push_back({edges, edges, {}});
     }
-    runs.push_back({i, i});
+    start[edges++] = {e.x1, e.y1};
+    lx = e.x2, ly = e.y2;
   }
   if (edges < 3) return false;
+  runs.back().end = {lx, ly};
+  // Each run's last start: the one before the next run's first.
+  for (size_t i = 0; i + 1 < runs.size(); ++i) runs[i].last = runs[i + 1].first - 1;
+  runs.back().last = edges - 1;
   const size_t r = runs.size();
   size_t size = 16;
   while (size < 4 * r) size *= 2;
@@ -276,36 +286,37 @@ bool CPathOutliner::Trace::Order(const std::vector<PathEdge>& loop) {
     return size_t(h >> 40) & (size - 1);
   };
   for (size_t i = 0; i < r; ++i) {
-    const PathEdge& e = loop[runs[i].first];
-    for (size_t h = slot(e.x1, e.y1);; h = (h + 1) & (size - 1)) {
+    const Vec& e = start[runs[i].first];
+    for (size_t h = slot(e.x, e.y);; h = (h + 1) & (size - 1)) {
       Slot& t = table[h];
       if (t.stamp != stamp) {
         t = {stamp, uint32_t(i)};
         break;
       }
-      const PathEdge& o = loop[runs[t.run].first];
-      if (o.x1 == e.x1 && o.y1 == e.y1) return false;
+      if (start[runs[t.run].first] == e) return false;
     }
   }
   cycle.resize(edges);
+  Vec* out = cycle.data();
   size_t at = 0, seen = 0, pushed = 0, filled = 0;
   do {
     const Run& run = runs[at];
-    for (size_t i = run.first; i <= run.last; ++i) {
-      const PathEdge& e = loop[i];
-      if (e.x1 == e.x2 && e.y1 == e.y2) continue;
-      if (++pushed > edges) return false;
-      const Vec v{e.x1, e.y1};
-      if (filled == 0 || !(cycle[filled - 1] == v)) cycle[filled++] = v;
-    }
+    const size_t count = run.last - run.first + 1;
+    if ((pushed += count) > edges) return false;
+    // Within a run no start repeats the one before (that edge would have no length); the first may
+    // repeat the last of the run before.
+    const Vec* from = start + run.first;
+    if (filled > 0 && out[filled - 1] == from[0]) ++from;
+    const size_t take = size_t(start + run.last + 1 - from);
+    std::memcpy(out + filled, from, take * sizeof(Vec));
+    filled += take;
     if (++seen > r) return false;
-    const PathEdge& e = loop[run.last];
+    const Vec& e = run.end;
     size_t next = r;
-    for (size_t h = slot(e.x2, e.y2);; h = (h + 1) & (size - 1)) {
+    for (size_t h = slot(e.x, e.y);; h = (h + 1) & (size - 1)) {
       const Slot& t = table[h];
       if (t.stamp != stamp) break;
-      const PathEdge& o = loop[runs[t.run].first];
-      if (o.x1 == e.x2 && o.y1 == e.y2) {
+      if (start[runs[t.run].first] == e) {
         next = t.run;
         break;
       }
@@ -368,7 +379,7 @@ bool CPathOutliner::Trace::FindKites() {
   area = 0;
   lox = loy = std::numeric_limits<double>::infinity();
   hix = hiy = -lox;
-  size_t n = 0, next = 0;
+  size_t n = 0;
   const auto put = [&](const Vec& a) {
     if (n > 0) {
       const Vec& b = ring[n - 1];
@@ -377,23 +388,20 @@ bool CPathOutliner::Trace::FindKites() {
     lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
     ring[n++] = a;
   };
-  for (size_t i = 0; i < m; ++i) {
-    if (next < kites.size()) {
-      Kite& k = kites[next];
-      if (i + 1 == k.at) continue;
-      if (i == k.at) {
-        k.pos = n;
-        put(k.cut);
-        continue;
-      }
-      if (i == k.at + 1) {
-        ++next;
-        continue;
-      }
-    }
-    if ((i == 0 && dropFirst) || (i + 1 == m && dropLast)) continue;
-    put(cycle[i]);
+  // The cycle's vertices between the kites, each kite's cut in place of its three.
+  const auto copy = [&](size_t from, size_t to) {
+    if (from == 0 && dropFirst) from = 1;
+    if (to == m && dropLast) to = m - 1;
+    for (size_t i = from; i < to; ++i) put(cycle[i]);
+  };
+  size_t from = 0;
+  for (Kite& k : kites) {
+    if (k.at > 0) copy(from, k.at - 1);
+    k.pos = n;
+    put(k.cut);
+    from = k.at + 2;
   }
+  if (from < m) copy(from, m);
   ring.resize(n);
   if (n < 3) return false;
   area += ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y;
@@ -665,7 +673,9 @@ bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
   if (n < 3) return false;
   p[n] = p[0];
   __int128 twice = 0;
-  for (size_t i = 0; i < n; ++i) twice += __int128(p[i].x) * p[i + 1].y - __int128(p[i + 1].x) * p[i].y;
+  // Each term fits 64 bits (a product of two 32-bit values is at most 2^62 in size, and -2^31 has no
+  // positive twin); only their sum needs more.
+  for (size_t i = 0; i < n; ++i) twice += int64_t(p[i].x) * p[i + 1].y - int64_t(p[i + 1].x) * p[i].y;
   drop[0] = middle(p[n - 1], p[0], p[1]);
   for (size_t i = 1; i < n; ++i) drop[i] = middle(p[i - 1], p[i], p[i + 1]);
   if (!decided || twice <= 0) return false;
