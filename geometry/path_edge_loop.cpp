@@ -1,8 +1,10 @@
 #include "geometry/path_edge_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "geometry/grid_round.h"
 #include "geometry/path_segment.h"
@@ -43,6 +45,29 @@ struct EdgeSink {
     last = {OnGrid(b.x), OnGrid(b.y)};
     edges->push_back({sa.x, sa.y, last.x, last.y});
   }
+  // The edges through an arc's points centre + h (cos, sin) of each step: the same edges as one call
+  // each, in a loop of their own (arcs are most of a round path's edges), each after the first starting
+  // at the snapped end of the one before.
+  // Returns the last point (start when there are no steps).
+  PathVec Arc(PathVec start, const PathArcCache::Steps& steps, PathVec centre, double h) {
+    if (steps.empty()) return start;
+    const PathVec first{centre.x + h * steps[0].first, centre.y + h * steps[0].second};
+    (*this)(start, first);
+    PathVec raw = first, end = last;
+    const size_t at = edges->size(), more = steps.size() - 1;
+    if (edges->capacity() < at + more) edges->reserve(std::max(at + more, 2 * edges->capacity()));
+    edges->resize(at + more);
+    PathEdge* out = edges->data() + at;
+    for (size_t i = 1; i < steps.size(); ++i) {
+      raw = {centre.x + h * steps[i].first, centre.y + h * steps[i].second};
+      const PathVec snapped{OnGrid(raw.x), OnGrid(raw.y)};
+      *out++ = {end.x, end.y, snapped.x, snapped.y};
+      end = snapped;
+    }
+    last_raw = raw;
+    last = end;
+    return raw;
+  }
 };
 
 struct PointSink {
@@ -70,7 +95,12 @@ class OutlineLoop {
       prev = p;
     };
     if (cache_) {
-      for (const auto& [c, n] : cache_->Of(s, t, in_.arc_steps)) chain(c, n);
+      const PathArcCache::Steps& steps = cache_->Of(s, t, in_.arc_steps);
+      if constexpr (std::is_same_v<Sink, EdgeSink>) {
+        prev = sink_.Arc(start, steps, centre, h_);
+      } else {
+        for (const auto& [c, n] : steps) chain(c, n);
+      }
     } else {
       ArcSteps(s, t, in_.arc_steps, [&](double u) { chain(std::cos(u), std::sin(u)); });
     }
