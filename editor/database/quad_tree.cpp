@@ -79,6 +79,16 @@ int CQuadTree::ChildFor(const Rect& box) const {
   return -1;
 }
 
+int CQuadTree::ChildHolding(const Rect& box) const {
+  if (!IsSplit()) return -1;
+  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
+  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
+  const bool right = box.left >= mx, left = box.right <= mx;
+  if (box.bottom >= my) return right ? 0 : left ? 1 : -1;
+  if (box.top <= my) return left ? 2 : right ? 3 : -1;
+  return -1;
+}
+
 namespace {
 constexpr size_t kIndexedNode = 256;
 const CObj* const kTombstone = reinterpret_cast<const CObj*>(uintptr_t(1));
@@ -245,9 +255,7 @@ int CQuadTree::Insert(CObj* object, int depth) {
   if (depth == 0 && RectsApart(box, box_)) return 0;
   CQuadTree* node = this;
   node->Extend(box);
-  for (;;) {
-    int c = node->ChildFor(box);
-    if (c < 0) break;
+  for (int c = node->ChildFor(box); c >= 0; c = node->ChildHolding(box)) {
     node = node->children_[c];
     node->Extend(box);
     ++depth;
@@ -364,11 +372,7 @@ void CQuadTree::Remove(CObj* object) {
 
 void CQuadTree::RemoveWithBox(CObj* object, const Rect& box) {
   CQuadTree* node = this;
-  for (;;) {
-    int c = node->ChildFor(box);
-    if (c < 0) break;
-    node = node->children_[c];
-  }
+  for (int c = node->ChildFor(box); c >= 0; c = node->ChildHolding(box)) node = node->children_[c];
   node->RemoveHere(object);
 }
 

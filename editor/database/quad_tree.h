@@ -187,6 +187,10 @@ class CQuadTree {
  private:
   // The child that alone holds `box`, or -1 when the box overlaps several children (or none).
   int ChildFor(const Rect& box) const;
+  // ChildFor below a node that ChildFor chose: the box lies whole in this node's region, which is
+  // valid (a child's region always is), so the midlines alone decide, and the child they pick holds
+  // the box whole in turn. A descent tests the region once at its start instead of at every level.
+  int ChildHolding(const Rect& box) const;
   // The regions of the four children of a node over `box`, in child order.
   static void ChildBoxes(const Rect& box, Rect out[4]);
   template <typename Belongs>
