@@ -27,6 +27,7 @@ enum UndoCode : int {
   UNDO_ORIGIN = 8,          // value 1 and 2: the origin move that undoes it
   UNDO_DESELECTED = 9,      // id list
   UNDO_SELECTED = 10,       // id list
+  UNDO_LAYER = 11,          // object id, value 1: the layer before, value 2: the selected flag before
 };
 
 struct CUndoAction {

@@ -169,6 +169,26 @@ bool CEditStep::Replace(int32_t id, CObj* copy) {
   return true;
 }
 
+bool CEditStep::ChangeLayer(int32_t id, uint8_t layer) {
+  if (!cell_) return false;
+  CObj* object = cell_->GetObjectAt(id);
+  if (!object || (object->GetKind() & kKindInstance)) return false;
+  const uint8_t old_layer = object->GetLayer(), was_selected = object->GetSelected();
+  cell_->DetachObject(id);
+  object->SetLayer(layer);
+  object->SetSelected(1);
+  if (!cell_->AttachObject(id, object)) {
+    object->SetLayer(old_layer);
+    object->SetSelected(was_selected);
+    cell_->AttachObject(id, object);
+    return false;
+  }
+  Touch(object->GetBox());
+  doc_.QueueRtDrcObject(id);
+  if (open_) cell_->UndoRecord(UNDO_LAYER, id, nullptr, old_layer, was_selected);
+  return true;
+}
+
 void CEditStep::RecordSelection(int code, const CObjArray& objects) {
   if (cell_ && open_) cell_->UndoRecordObjects(code, &objects);
 }

@@ -217,6 +217,11 @@ class CEditStep {
   // touched; Finish recomputes the cell box when the old one may have held a side. False (the caller
   // keeps the copy, the cell is unchanged) without an object at `id` or when the cell refuses the copy.
   bool Replace(int32_t id, CObj* copy);
+  // Moves the object at `id` to `layer` in place (out of its layer's tree into the other's), selected,
+  // and records the layer and selected flag it had (code 11), which undo gives back as a replacement
+  // by the old object would. False (the cell unchanged) without an object at `id`, for an instance, or
+  // when the other tree refuses it.
+  bool ChangeLayer(int32_t id, uint8_t layer);
   // Records the ids of `objects` as a selection action (9: undo selects them again, 10: deselects).
   void RecordSelection(int code, const CObjArray& objects);
   // Grows the redraw area (edit-cell coordinates) and the check area.
@@ -876,6 +881,8 @@ class CCellDoc {
   // has the value (or, setting *refused after its message, when the whole run must be refused).
   using ModifyChange = std::function<CObj*(const CObj& object, bool* refused)>;
   int RunModify(int kinds, const ModifyChange& change);
+  // RunModify for MLayer: the objects change their layer in place (no copies, a small undo record).
+  int RunLayerChange(uint8_t layer);
   // The parameter commands' loop over the selection's objects of `kinds`; `single` needs exactly one.
   int RunStretch(int which, const Point* points, int n);
   // The three flattenings: mode 0 one level, 1 all, 2 enhanced.

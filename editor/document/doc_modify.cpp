@@ -101,14 +101,34 @@ int CCellDoc::RunModify(int kinds, const ModifyChange& change) {
   return step.Finish();
 }
 
+int CCellDoc::RunLayerChange(uint8_t layer) {
+  CEditStep step(*this);
+  CCell* cell = step.Cell();
+  if (!cell) return 0;
+  platform::WaitCursor wait;
+  const CSelection& selection = std::as_const(*cell).Selection();
+  const platform::LargeVector<CObj*> selected(selection.begin(), selection.end());
+  if (selected.empty()) {
+    platform::LogText(platform::kLogWarning, "Warning>  No selected object.\r\n");
+    return 0;
+  }
+  const auto changes = [layer](const CObj* o) { return (o->GetKind() & ~kKindInstance & 0xFF) && o->GetLayer() != layer; };
+  size_t count = 0;
+  for (const CObj* o : selected) count += changes(o);
+  if (count == 0) return 1;
+  step.Begin(int(selected.size()));
+  // The selection comes back in its order: each object re-enters it as it is refiled or passed over.
+  cell->Selection().Clear();
+  for (CObj* o : selected)
+    if (!(changes(o) && step.ChangeLayer(o->GetId(), layer))) cell->Selection().Add(o);
+  return step.Finish();
+}
+
 int CCellDoc::MLayer(int layer) {
   if (layer < 0 || layer > 255) return 0;
-  return RunModify(~kKindInstance & 0xFF, [layer](const CObj& o, bool*) -> CObj* {
-    if (o.GetLayer() == layer) return nullptr;
-    CObj* c = o.Clone();
-    if (c) c->SetLayer(uint8_t(layer));
-    return c;
-  });
+  // Only the layer byte changes, and with it the tree: the objects move in place instead of being
+  // replaced by copies, so a million of them cost no new objects and their undo step holds none.
+  return RunLayerChange(uint8_t(layer));
 }
 
 int CCellDoc::MDatatype(int datatype) {

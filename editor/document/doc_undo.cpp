@@ -278,6 +278,25 @@ int CCellDoc::ReplayStep(bool undo) {
           opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
           break;
         }
+        case UNDO_LAYER: {
+          // As UNDO_CHANGED with an old object differing only in layer and selected flag.
+          CObj* object = cell->GetObjectAt(a.object);
+          if (!object) break;
+          const uint8_t layer = object->GetLayer(), flag = object->GetSelected();
+          cell->DetachObject(a.object);
+          object->SetLayer(uint8_t(a.value1));
+          object->SetSelected(with_selection ? uint8_t(a.value2) : 0);
+          if (!PutBack(cell, a.object, object)) {
+            object->SetLayer(layer);
+            object->SetSelected(flag);
+            PutBack(cell, a.object, object);
+            break;
+          }
+          touch(object->GetBox());
+          QueueRtDrcObject(a.object);
+          opposite(UNDO_LAYER, a.object, nullptr, layer, flag, 0, nullptr);
+          break;
+        }
         case UNDO_INSTANCE_LEVEL: {
           auto* instance = dynamic_cast<CInstance*>(cell->GetObjectAt(a.object));
           if (!instance) break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,6 +177,45 @@ TEST_F(ModifyTest, ModifiersChangeWhatQualifiesAndKeepTheSelectionOrder) {
   LogCapture log;
   EXPECT_EQ(doc_->MLayer(5), 0);
   EXPECT_EQ(log.Lines().at(0).text, "Warning>  No selected object.\r\n");
+}
+
+// MLayer refiles the objects themselves: each is found through its new layer's tree only, and Undo and
+// Redo move it back and forth with the selected flag it had, as a replacement by a copy would.
+TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
+  CObj* box = Box(0, 0, 1000, 1000);
+  CObj* path = Path({{0, 5000}, {4000, 5000}});
+  const int32_t ids[] = {box->GetId(), path->GetId()};
+  auto filed = [&](int layer) {
+    std::vector<int32_t> found;
+    if (const CQuadTree* tree = top_->GetLayerTree(layer)) tree->ForEach([&](CObj* o) { found.push_back(o->GetId()); });
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (int with_selection : {1, 0}) {
+    SCOPED_TRACE(with_selection);
+    frame_->settings.undo_selection = with_selection;
+    Select({path, box});
+    ASSERT_EQ(doc_->MLayer(3), 1);
+    EXPECT_EQ(filed(3), std::vector<int32_t>(std::begin(ids), std::end(ids)));
+    EXPECT_TRUE(filed(1).empty());
+    EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{ids[1], ids[0]}));
+    // Deselected before the Undo: the objects come back selected only when selections take part.
+    top_->GetObjectAt(ids[0])->SetSelected(0);
+    top_->RemoveFromSelection(top_->GetObjectAt(ids[0]));
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_EQ(filed(1), std::vector<int32_t>(std::begin(ids), std::end(ids)));
+    EXPECT_TRUE(filed(3).empty());
+    for (int32_t id : ids) {
+      EXPECT_EQ(top_->GetObjectAt(id)->GetLayer(), 1);
+      EXPECT_EQ(top_->GetObjectAt(id)->GetSelected(), with_selection);
+      EXPECT_EQ(top_->Selection().Contains(top_->GetObjectAt(id)), with_selection);
+    }
+    ASSERT_EQ(doc_->Redo(), 1);
+    EXPECT_EQ(filed(3), std::vector<int32_t>(std::begin(ids), std::end(ids)));
+    EXPECT_EQ(top_->GetObjectAt(ids[0])->GetSelected(), 0);  // the flag it had when undone
+    EXPECT_EQ(top_->GetObjectAt(ids[1])->GetSelected(), with_selection);
+    ASSERT_EQ(doc_->Undo(), 1);
+  }
 }
 
 TEST_F(ModifyTest, PlacementModifiersOnLabelsAndInstances) {
