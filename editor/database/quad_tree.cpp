@@ -89,6 +89,45 @@ int CQuadTree::ChildHolding(const Rect& box) const {
   return -1;
 }
 
+template <typename Step>
+CQuadTree* CQuadTree::Descend(const Rect& box, int* depth, Step&& step) {
+  if (!finger_) finger_.reset(new (std::nothrow) CFinger);
+  CFinger* finger = finger_.get();
+  CQuadTree* node = this;
+  int at = 0, c = -1;
+  bool resumed = false;
+  // A box of positive width and height lies in the region of one child at most, so when it lies in the
+  // region of a node of the latest path it descends through that node and all above it: the walk
+  // resumes there (objects filed one after another mostly go to the same or a neighbouring leaf).
+  if (finger && finger->size > 1 && box.left < box.right && box.bottom < box.top && box_.left <= box_.right &&
+      box_.bottom <= box_.top) {
+    int i = finger->size - 1;
+    while (i > 0 && !RectInsideRect(box, finger->path[i]->box_)) --i;
+    if (i > 0) {
+      for (int k = 0; k <= i; ++k) step(finger->path[k]);
+      node = finger->path[i];
+      at = i;
+      c = node->ChildHolding(box);
+      resumed = true;
+    }
+  }
+  if (!resumed) {
+    step(node);
+    c = node->ChildFor(box);
+  }
+  for (; c >= 0; c = node->ChildHolding(box)) {
+    node = node->children_[c];
+    step(node);
+    if (++at < CFinger::kLength && finger) finger->path[at] = node;
+  }
+  if (finger) {
+    finger->path[0] = this;
+    finger->size = at < CFinger::kLength ? at + 1 : 0;
+  }
+  *depth = at;
+  return node;
+}
+
 namespace {
 constexpr size_t kIndexedNode = 256;
 const CObj* const kTombstone = reinterpret_cast<const CObj*>(uintptr_t(1));
@@ -253,12 +292,18 @@ int CQuadTree::Insert(CObj* object, int depth) {
   if (!object) return 0;
   const Rect& box = object->GetBox();
   if (depth == 0 && RectsApart(box, box_)) return 0;
-  CQuadTree* node = this;
-  node->Extend(box);
-  for (int c = node->ChildFor(box); c >= 0; c = node->ChildHolding(box)) {
-    node = node->children_[c];
+  CQuadTree* node;
+  if (depth == 0) {
+    node = Descend(box, &depth, [&box](CQuadTree* n) { n->Extend(box); });
+  } else {
+    // A split handing its objects down: no path is kept for the children.
+    node = this;
     node->Extend(box);
-    ++depth;
+    for (int c = node->ChildFor(box); c >= 0; c = node->ChildHolding(box)) {
+      node = node->children_[c];
+      node->Extend(box);
+      ++depth;
+    }
   }
   try {
     node->Place(object);
@@ -371,9 +416,8 @@ void CQuadTree::Remove(CObj* object) {
 }
 
 void CQuadTree::RemoveWithBox(CObj* object, const Rect& box) {
-  CQuadTree* node = this;
-  for (int c = node->ChildFor(box); c >= 0; c = node->ChildHolding(box)) node = node->children_[c];
-  node->RemoveHere(object);
+  int depth = 0;
+  Descend(box, &depth, [](CQuadTree*) {})->RemoveHere(object);
 }
 
 int CQuadTree::Shift(CObj* object, int32_t dx, int32_t dy) {

@@ -191,6 +191,19 @@ class CQuadTree {
   // valid (a child's region always is), so the midlines alone decide, and the child they pick holds
   // the box whole in turn. A descent tests the region once at its start instead of at every level.
   int ChildHolding(const Rect& box) const;
+  // The path of the latest descent from this node (a cell's tree root: inserts and removals start
+  // there), so that the next one can resume at its deepest node that holds the box. Nodes are never
+  // freed before the tree, so the path stays valid; a node of it that split since is descended from.
+  struct CFinger {
+    static constexpr int kLength = kMaxDepth + 1;
+    CQuadTree* path[kLength];
+    int size = 0;
+  };
+  std::unique_ptr<CFinger> finger_;
+  // Descends from this node to the node that holds `box` (ChildFor's rule), calling `step` on every node
+  // of the way, this one first; returns that node and its depth below this one.
+  template <typename Step>
+  CQuadTree* Descend(const Rect& box, int* depth, Step&& step);
   // The regions of the four children of a node over `box`, in child order.
   static void ChildBoxes(const Rect& box, Rect out[4]);
   template <typename Belongs>

@@ -339,59 +339,75 @@ TEST(QuadTree, EdgeSearchStaysExactAsTheEdgeIsTakenAway) {
 // Each object lives in the deepest node that holds it whole, and of the children that would, in the
 // first: the rule a stored tree shape is read back by. Boxes on and across the middle lines of the root
 // and of deeper nodes, degenerate ones included, checked from the shape's words with the nodes' regions
-// worked out here.
+// worked out here: inserted in order and shuffled (a descent then resumes from the path other objects
+// laid, beside boxes ending on the lines it crossed), and again after half of them were taken out.
 TEST(QuadTree, ObjectsOnMiddleLinesGoToTheFirstChildThatHoldsThem) {
-  CQuadTree tree(kQuadTreeRootBox);
-  Boxes b;
-  const int32_t lines[] = {0, -1, 1, 536870911, 536870912, -536870912, 268435455, 4, 5, 6};
-  for (int32_t x : lines)
-    for (int32_t y : lines) {
-      b.Add({x, y, x, y});          // a point on the lines
-      b.Add({x, y - 3, x, y + 3});  // a vertical segment
-      b.Add({x - 3, y, x + 3, y});  // a horizontal one
-      b.Add({x - 2, y - 2, x, y});  // touching from below left
-      b.Add({x, y, x + 2, y + 2});  // from above right
-    }
-  for (int i = 0; i < 3000; ++i) b.Add({(i % 50) * 3, (i / 50) * 3, (i % 50) * 3 + 1, (i / 50) * 3 + 2});
-  for (auto& o : b.all) ASSERT_EQ(tree.Insert(o.get()), 1);
-  std::vector<int32_t> words;
-  tree.AppendShape(&words);
-  size_t at = 0, seen = 0;
-  auto holds = [](const Rect& node, const Rect& r) {
-    return r.left >= node.left && r.right <= node.right && r.bottom >= node.bottom && r.top <= node.top;
-  };
-  auto halves = [](const Rect& r, Rect out[4]) {
-    const int32_t mx = int32_t((int64_t(r.left) + r.right) / 2), my = int32_t((int64_t(r.bottom) + r.top) / 2);
-    out[0] = {mx, my, r.right, r.top};
-    out[1] = {r.left, my, mx, r.top};
-    out[2] = {r.left, r.bottom, mx, my};
-    out[3] = {mx, r.bottom, r.right, my};
-  };
-  // `earlier`: the regions of the parent's children before this one.
-  std::function<void(const Rect&, std::vector<Rect>)> check = [&](const Rect& node, std::vector<Rect> earlier) {
-    ASSERT_LT(at, words.size());
-    const int32_t slots = words[at++];
-    std::vector<int32_t> ids(words.begin() + long(at), words.begin() + long(at) + slots);
-    at += size_t(slots);
-    const bool split = words[at++] == 1;
-    Rect kids[4];
-    halves(node, kids);
-    for (int32_t id : ids) {
-      if (id < 0) continue;
-      ++seen;
-      const Rect& r = b.all[size_t(id)]->GetBox();
-      EXPECT_TRUE(holds(node, r)) << id;
-      for (const Rect& e : earlier) EXPECT_FALSE(holds(e, r)) << id;
-      if (split) {
-        for (const Rect& k : kids) EXPECT_FALSE(holds(k, r)) << id;
+  for (const bool shuffled : {false, true}) {
+    SCOPED_TRACE(shuffled);
+    CQuadTree tree(kQuadTreeRootBox);
+    Boxes b;
+    const int32_t lines[] = {0, -1, 1, 536870911, 536870912, -536870912, 268435455, 4, 5, 6};
+    for (int32_t x : lines)
+      for (int32_t y : lines) {
+        b.Add({x, y, x, y});          // a point on the lines
+        b.Add({x, y - 3, x, y + 3});  // a vertical segment
+        b.Add({x - 3, y, x + 3, y});  // a horizontal one
+        b.Add({x - 2, y - 2, x, y});  // touching from below left
+        b.Add({x, y, x + 2, y + 2});  // from above right
+      }
+    for (int i = 0; i < 3000; ++i) b.Add({(i % 50) * 3, (i / 50) * 3, (i % 50) * 3 + 1, (i / 50) * 3 + 2});
+    std::vector<CBox*> order;
+    for (auto& o : b.all) order.push_back(o.get());
+    if (shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (CBox* o : order) ASSERT_EQ(tree.Insert(o), 1);
+    std::vector<bool> kept(b.all.size(), true);
+    auto holds = [](const Rect& node, const Rect& r) {
+      return r.left >= node.left && r.right <= node.right && r.bottom >= node.bottom && r.top <= node.top;
+    };
+    auto halves = [](const Rect& r, Rect out[4]) {
+      const int32_t mx = int32_t((int64_t(r.left) + r.right) / 2), my = int32_t((int64_t(r.bottom) + r.top) / 2);
+      out[0] = {mx, my, r.right, r.top};
+      out[1] = {r.left, my, mx, r.top};
+      out[2] = {r.left, r.bottom, mx, my};
+      out[3] = {mx, r.bottom, r.right, my};
+    };
+    for (int round = 0; round < 2; ++round) {
+      std::vector<int32_t> words;
+      tree.AppendShape(&words);
+      size_t at = 0, seen = 0;
+      // `earlier`: the regions of the parent's children before this one.
+      std::function<void(const Rect&, std::vector<Rect>)> check = [&](const Rect& node, std::vector<Rect> earlier) {
+        ASSERT_LT(at, words.size());
+        const int32_t slots = words[at++];
+        std::vector<int32_t> ids(words.begin() + long(at), words.begin() + long(at) + slots);
+        at += size_t(slots);
+        const bool split = words[at++] == 1;
+        Rect kids[4];
+        halves(node, kids);
+        for (int32_t id : ids) {
+          if (id < 0) continue;
+          ++seen;
+          EXPECT_TRUE(kept[size_t(id)]) << id;
+          const Rect& r = b.all[size_t(id)]->GetBox();
+          EXPECT_TRUE(holds(node, r)) << id;
+          for (const Rect& e : earlier) EXPECT_FALSE(holds(e, r)) << id;
+          if (split) {
+            for (const Rect& k : kids) EXPECT_FALSE(holds(k, r)) << id;
+          }
+        }
+        if (!split) return;
+        for (int i = 0; i < 4; ++i) check(kids[i], std::vector<Rect>(kids, kids + i));
+      };
+      check(kQuadTreeRootBox, {});
+      EXPECT_EQ(seen, size_t(std::count(kept.begin(), kept.end(), true)));
+      for (size_t i = 0; i < b.all.size(); ++i)
+        if (kept[i]) EXPECT_GE(QueryCount(tree, b.all[i]->GetBox()), 1);
+      for (size_t i = 0; i < order.size(); i += 2) {
+        tree.Remove(order[i]);
+        kept[size_t(order[i]->GetId())] = false;
       }
     }
-    if (!split) return;
-    for (int i = 0; i < 4; ++i) check(kids[i], std::vector<Rect>(kids, kids + i));
-  };
-  check(kQuadTreeRootBox, {});
-  EXPECT_EQ(seen, b.all.size());
-  for (auto& o : b.all) EXPECT_GE(QueryCount(tree, o->GetBox()), 1);
+  }
 }
 
 TEST(QuadTree, MarksHandEachIdOutOncePerPass) {
