@@ -16,24 +16,26 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 
 int Sign(int v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-// Takes a free element of a pool, first adding a block (chained through `link`) when none is free.
+// Takes a free element of a pool: a freed one, else the next one of the newest block that was never
+// handed out (constructed now), adding a block when that one is used up. `used` counts the newest
+// block's items handed out. The order is the one a free list holding each new block's items in
+// ascending order behind the freed ones would give, without a pass over every new block.
 // Throws std::bad_alloc when no block can be had (the run is then abandoned).
 template <class T>
-T* TakePooled(platform::CPoolBlocks& blocks, T*& free_list, T* T::*link) {
+T* TakePooled(platform::CPoolBlocks& blocks, T*& free_list, T* T::*link, size_t& used) {
   static_assert(std::is_trivially_destructible_v<T>, "pool blocks are released without destructors");
-  if (!free_list) {
-    size_t n = 0;
-    T* block = static_cast<T*>(blocks.Add(sizeof(T), &n));
-    if (!block) throw std::bad_alloc();
-    for (size_t i = n; i-- > 0;) {
-      new (&block[i]) T();
-      block[i].*link = free_list;
-      free_list = &block[i];
-    }
+  if (free_list) {
+    T* taken = free_list;
+    free_list = taken->*link;
+    return taken;
   }
-  T* taken = free_list;
-  free_list = taken->*link;
-  return taken;
+  if (blocks.Count() == 0 || used == blocks.Items(blocks.Count() - 1)) {
+    size_t n = 0;
+    if (!blocks.Add(sizeof(T), &n) || n == 0) throw std::bad_alloc();
+    used = 0;
+  }
+  T* taken = static_cast<T*>(blocks.Data(blocks.Count() - 1)) + used++;
+  return new (taken) T();
 }
 
 // Pools up to this size stay with their engine between runs; larger ones are given back after a run.
@@ -142,7 +144,9 @@ void BooleanEngine::AppendName(char** target, const char* other) {
 void BooleanEngine::FreeRecordNames() {
   for (size_t b = 0; b < recordBlocks_.Count(); ++b) {
     auto* records = static_cast<SweepEdge*>(recordBlocks_.Data(b));
-    for (size_t i = 0; i < recordBlocks_.Items(b); ++i) {
+    // The newest block's items beyond those handed out were never made.
+    const size_t made = b + 1 == recordBlocks_.Count() ? recordsUsed_ : recordBlocks_.Items(b);
+    for (size_t i = 0; i < made; ++i) {
       std::free(records[i].name);
       records[i].name = nullptr;
     }
@@ -150,7 +154,7 @@ void BooleanEngine::FreeRecordNames() {
 }
 
 SweepEdge* BooleanEngine::NewRecord() {
-  SweepEdge* e = TakePooled(recordBlocks_, recordFree_, &SweepEdge::chainNext);
+  SweepEdge* e = TakePooled(recordBlocks_, recordFree_, &SweepEdge::chainNext, recordsUsed_);
   *e = SweepEdge{};
   e->serial = ++serialCounter_;
   e->ringNext = e->ringPrev = e;
@@ -178,7 +182,7 @@ void BooleanEngine::FreeRing(SweepEdge* root) {
 }
 
 SweepNode* BooleanEngine::NewNode() {
-  SweepNode* n = TakePooled(nodeBlocks_, nodeFree_, &SweepNode::next);
+  SweepNode* n = TakePooled(nodeBlocks_, nodeFree_, &SweepNode::next, nodesUsed_);
   *n = SweepNode{};
   random_ ^= random_ << 13;
   random_ ^= random_ >> 17;
@@ -598,6 +602,7 @@ void BooleanEngine::AbandonRun() {
   nodeBlocks_.Release();
   recordFree_ = nullptr;
   nodeFree_ = nullptr;
+  recordsUsed_ = nodesUsed_ = 0;
   root_ = bottom_ = top_ = nullptr;
   heap_.Clear();
   ends_.clear();
@@ -648,10 +653,12 @@ void BooleanEngine::Run() {
     FreeRecordNames();
     recordBlocks_.Release();
     recordFree_ = nullptr;
+    recordsUsed_ = 0;
   }
   if (PoolBytes(nodeBlocks_, sizeof(SweepNode)) > kKeptPoolBytes) {
     nodeBlocks_.Release();
     nodeFree_ = nullptr;
+    nodesUsed_ = 0;
   }
 }
 

@@ -216,6 +216,7 @@ class BooleanEngine {
   // Small first blocks (a sizer per box must not pay for a large one), doubling up to whole huge pages.
   platform::CPoolBlocks recordBlocks_;
   platform::CPoolBlocks nodeBlocks_;
+  size_t recordsUsed_ = 0, nodesUsed_ = 0;  // items of the newest block handed out
   uint32_t serialCounter_ = 0;
   uint32_t random_ = 1;
   uint32_t columnCounter_ = 0;
