@@ -151,8 +151,22 @@ void PolygonBuilder::ClosePiece(SweepEdge* piece) {
     CloseEdgeLoop(root);
   } else {
     const size_t before = objects_->size();
+    const int32_t records = root->loopSize;
+    // The vertex walk frees the records of the chain it follows; only a set with records off that
+    // chain (a hole no cut reached) needs a walk over its ring for the rest.
+    freedRecords_ = 0;
+    cutsMade_ = 0;
     ClosePolygon(root);
     if (recordCompletions_ && objects_->size() > before) completions_.emplace_back(curX_, piece->y2);
+    if (freedRecords_ != static_cast<int64_t>(records) + cutsMade_) {
+      SweepEdge* m = root;
+      do {
+        SweepEdge* next = m->ringNext;
+        if (m->visit != kFreedVisit) FreeRecord(m);
+        m = next;
+      } while (m != root);
+    }
+    return;
   }
   FreeRing(root);
 }
@@ -658,6 +672,7 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
       continue;
     }
     SweepEdge* n = NewRecord();
+    ++cutsMade_;
     *n = *s;
     n->name = nullptr;
     n->x1 = c;
@@ -709,14 +724,19 @@ void PolygonBuilder::ClosePolygon(SweepEdge* root) {
     v.push_back(p);
     GrowBox(box, p.x, p.y);
   };
+  const Ends first = TraversalOf(root);
   SweepEdge* p = root;
   do {
     Ends t = TraversalOf(p);
     addVertex(t.sx, t.sy);
     addVertex(t.ex, t.ey);
-    p = p->chainNext;
+    SweepEdge* next = p->chainNext;
+    // Freed while at hand: nothing reads the set's records after this walk but the ring links.
+    p->visit = kFreedVisit;
+    FreeRecord(p);
+    ++freedRecords_;
+    p = next;
   } while (p && p != root);
-  Ends first = TraversalOf(root);
   addVertex(first.sx, first.sy);
   // A region of no area (a sliver between coincident opposite edges) is no object.
   if (v.size() < 4 || ShoelaceSum(v.data(), static_cast<int>(v.size())) == 0) return;

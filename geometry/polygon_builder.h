@@ -66,6 +66,10 @@ class PolygonBuilder : public BooleanEngine {
   int loopNumber_ = 0;
   bool loops_ = false;
   int unjoinedHoles_ = 0;
+  // Closing a region: records freed by its vertex walk (marked with kFreedVisit) and cuts added to it.
+  static constexpr int32_t kFreedVisit = -1;
+  int64_t freedRecords_ = 0;
+  int64_t cutsMade_ = 0;
   int holeIndexMinimum_ = 8;
   class CutIndex;
   struct Hole {
