@@ -650,7 +650,9 @@ void BooleanEngine::Run() {
   // of pieces) gives its blocks back: the memory then serves the next engine's pool and arrays (the
   // builder that follows, above all) while its pages are still there, instead of lying idle here.
   if (PoolBytes(recordBlocks_, sizeof(SweepEdge)) > kKeptPoolBytes) {
-    FreeRecordNames();
+    // Freed records hold no names, and a run that keeps none gave none out: only a naming run needs
+    // the pass over the whole pool that makes sure.
+    if (keepNames_) FreeRecordNames();
     recordBlocks_.Release();
     recordFree_ = nullptr;
     recordsUsed_ = 0;
