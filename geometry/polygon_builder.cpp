@@ -371,23 +371,34 @@ class PolygonBuilder::CutIndex {
     SweepEdge* At(double c) const { return left && c == cutX ? left : piece; }
   };
 
-  void Build(SweepEdge* root, const std::vector<double>& queryXs) {
+  // The entries are offered in ring order (seq counting ring positions from the root), each once its
+  // chain number is final, by the walk that numbers the chains or by Build's own walk.
+  void Begin(size_t records) {
     entries_.clear();
-    entries_.reserve(static_cast<size_t>(root->loopSize));
-    xs_.clear();
-    xs_.reserve(queryXs.size() + 2 * static_cast<size_t>(root->loopSize));
-    xs_.insert(xs_.end(), queryXs.begin(), queryXs.end());
+    entries_.reserve(records);
+  }
+  void Offer(SweepEdge* m, int seq) {
+    if (m->direction == 1 && m->visit >= 1 && m->visit != 2)
+      entries_.push_back({m, nullptr, 0, m->x1, m->y1, m->x2, m->y2, seq});
+  }
+  void Build(SweepEdge* root, const std::vector<double>& queryXs) {
+    Begin(static_cast<size_t>(root->loopSize));
     int seq = 0;
     SweepEdge* m = root;
     do {
-      if (m->direction == 1 && m->visit >= 1 && m->visit != 2) {
-        entries_.push_back({m, nullptr, 0, m->x1, m->y1, m->x2, m->y2, seq});
-        xs_.push_back(m->x1);
-        xs_.push_back(m->x2);
-      }
-      ++seq;
+      Offer(m, seq++);
       m = m->ringNext;
     } while (m != root);
+    Finish(queryXs);
+  }
+  void Finish(const std::vector<double>& queryXs) {
+    xs_.clear();
+    xs_.reserve(queryXs.size() + 2 * entries_.size());
+    xs_.insert(xs_.end(), queryXs.begin(), queryXs.end());
+    for (const Entry& e : entries_) {
+      xs_.push_back(e.x1);
+      xs_.push_back(e.x2);
+    }
     spans_.resize(entries_.size());
     if (!ColumnsByRadix(queryXs.size())) {
       std::sort(xs_.begin(), xs_.end());
@@ -613,8 +624,21 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
     return c;
   };
   holes_.clear();
+  // A set with enough records for more holes than the walk handles offers its pieces to the index in
+  // this walk (a hole's chain holds two records at least, and so does the outer one).
+  const bool offered = root->loopSize >= 2 * (static_cast<int64_t>(holeIndexMinimum_) + 2);
+  if (offered) {
+    if (!index_) index_ = std::make_unique<CutIndex>();
+    index_->Begin(static_cast<size_t>(root->loopSize));
+    index_->Offer(root, 0);
+  }
+  int seq = 0;
   for (SweepEdge* m = root->ringNext; m != root; m = m->ringNext) {
-    if (m->visit != 0) continue;
+    ++seq;
+    if (m->visit != 0) {
+      if (offered) index_->Offer(m, seq);
+      continue;
+    }
     int id = static_cast<int>(chainParent_.size());
     chainParent_.push_back(id);
     SweepEdge* entry = nullptr;
@@ -628,6 +652,7 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
       c = c->chainNext;
     } while (c && c != m);
     holes_.push_back({entry, id});
+    if (offered) index_->Offer(m, seq);
   }
   if (holes_.empty()) return;
   std::sort(holes_.begin(), holes_.end(), [](const Hole& a, const Hole& b) {
@@ -639,7 +664,10 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
     if (!index_) index_ = std::make_unique<CutIndex>();
     queryXs_.clear();
     for (const Hole& h : holes_) queryXs_.push_back(h.entry->x1);
-    index_->Build(root, queryXs_);
+    if (offered)
+      index_->Finish(queryXs_);
+    else
+      index_->Build(root, queryXs_);
   }
   // Below every piece: a cut may go down to the plane's lowest row.
   constexpr double kFloor = -std::numeric_limits<double>::infinity();
