@@ -9,21 +9,52 @@
 
 namespace formats::cell_file {
 
+// Every member back to its default, member by member: the reader clears its one element before each of
+// a million records, and assigning a whole default element costs a constructed element each. The
+// vectors and strings keep their capacity, so no record costs an allocation.
+#if defined(__GLIBCXX__) && defined(__x86_64__) && !defined(_GLIBCXX_DEBUG)
+static_assert(sizeof(Element) == 392, "a member added to Element must be reset in Element::Clear");
+#endif
 void Element::Clear() {
-  // Keeps the capacity of the vectors so that a million records cost no allocation each.
-  auto points_keep = std::move(points);
-  auto outline_keep = std::move(outline);
-  auto texts_keep = std::move(texts);
-  auto properties_keep = std::move(properties);
-  *this = Element();
-  points = std::move(points_keep);
+  kind = ElementKind::kBoundary;
+  id = 0;
+  box = Box{};
   points.clear();
-  outline = std::move(outline_keep);
   outline.clear();
-  texts = std::move(texts_keep);
+  width = 0;
+  has_path_type = false;
+  path_type = 0;
+  has_extensions = false;
+  begin_extension = end_extension = 0;
+  origin = Point{};
+  transform = Transform{};
+  has_justification = false;
+  justification = 0;
   texts.clear();
-  properties = std::move(properties_keep);
+  has_font = false;
+  font.clear();
+  has_text_width = false;
+  text_width = 0;
+  has_text_type = false;
+  text_type = 0;
+  cell_name.clear();
+  columns = rows = 1;
+  column_spacing = row_spacing = 0;
+  has_edges = has_centre = has_radii = has_angles = false;
+  edge_count = 0;
+  centre = Point{};
+  radius1 = radius2 = 0;
+  angle1 = angle2 = 0.0;
+  pin_name.clear();
+  direction = access = 0;
+  location = Point{};
+  has_datatype = false;
+  datatype = 0;
   properties.clear();
+  has_group = false;
+  group = 0;
+  dropped = false;
+  box_inverted = false;
 }
 
 ReadOptions ReadOptions::Editor() { return ReadOptions(); }
