@@ -154,6 +154,10 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, ReadGeoLaye
       int32_t* base = read->words.data();
       std::reverse(base, base + read->words.size());
       size_t at = 0;
+      // What CountGeoRecord tells the run of each record, gathered over the layer and told once.
+      int32_t box[4] = {cell->box[0], cell->box[1], cell->box[2], cell->box[3]};
+      int64_t segments = 0;
+      int32_t largest = 0;
       for (size_t r = read->starts.size(); r-- > 0;) {
         const size_t end = r + 1 < read->starts.size() ? read->starts[r + 1] : read->words.size();
         const size_t length = end - read->starts[r];
@@ -163,9 +167,16 @@ bool WriteLayerFiles(CellRecord* cell, int layer, ShapeRecord* head, ReadGeoLaye
         const int16_t kind = static_cast<int16_t>(w[0]);
         geo_bytes.Add(&kind, 2);
         geo_bytes.Add(w + 1, sizeof(int32_t) * (length - 1));
-        CountGeoRecord(cell, count, w + 3, w + 3 + count);
+        GrowBox(box, count, w + 3, w + 3 + count);
+        segments += std::max(count - 1, 0);
+        largest = std::max(largest, count);
         at += length;
       }
+      std::memcpy(cell->box, box, sizeof box);
+      cell->segment_count = static_cast<int32_t>(
+          std::min<int64_t>(int64_t(cell->segment_count) + segments, std::numeric_limits<int32_t>::max()));
+      CRunContext& run = CurrentRun();
+      run.largest_point_count = std::max(run.largest_point_count, largest);
       kept->count = static_cast<int32_t>(read->starts.size());
       kept->words = std::move(read->words);
       kept->words.reserve(words);

@@ -97,18 +97,29 @@ bool CEngineCellSink::OnLayer(std::string_view raw) {
 }
 
 bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<cf::Point>& points, bool close) {
-  if (!CellLayerList(cell_, layer_, true)) return false;
+  // The layer's list is made with its first record; the next records of the layer find it made.
+  if (layer_ != listed_layer_) {
+    if (!CellLayerList(cell_, layer_, true)) return false;
+    listed_layer_ = layer_;
+  }
   if (geometry_.size() <= size_t(layer_)) geometry_.resize(size_t(layer_) + 1);
   ReadGeoLayer& layer = geometry_[size_t(layer_)];
   try {
     const cf::Point* p = points.data();
     const size_t n = points.size();
     const bool closing = close && n > 0 && !(p[0] == p[n - 1]);
-    // The record is made in a scratch array and appended whole: the layer's array grows without being
-    // zero-filled first.
-    thread_local std::vector<int32_t> record;
-    record.resize(3 + 2 * (n + (closing ? 1 : 0)));
-    int32_t* w = record.data();
+    if (layer.words.capacity() == 0 && expected_words_ >= kReserveFromWords) {
+      // Only address room: where the system refuses it, the array grows as it fills.
+      try {
+        layer.words.reserve(size_t(std::min(expected_words_, kReserveAtMostWords)));
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    // The record is made in place at the end of the layer's array, room for every point first, then cut
+    // to the points kept.
+    const size_t at = layer.words.size();
+    layer.words.resize(at + 3 + 2 * (n + (closing ? 1 : 0)));
+    int32_t* w = layer.words.data() + at;
     // A point equal to the last one kept is dropped (RemoveRepeatedPoints): x values, then y values.
     int32_t* x = w + 3;
     int32_t count = 0;
@@ -123,15 +134,8 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     w[0] = kind;
     w[1] = static_cast<int32_t>(id);
     w[2] = count;
-    if (layer.words.capacity() == 0 && expected_words_ >= kReserveFromWords) {
-      // Only address room: where the system refuses it, the array grows as it fills.
-      try {
-        layer.words.reserve(size_t(std::min(expected_words_, kReserveAtMostWords)));
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    layer.starts.push_back(layer.words.size());
-    layer.words.insert(layer.words.end(), w, w + 3 + 2 * size_t(count));
+    layer.words.resize(at + 3 + 2 * size_t(count));
+    layer.starts.push_back(at);
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory();
     return false;

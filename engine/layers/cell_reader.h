@@ -54,6 +54,7 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
 
   CellRecord* cell_;
   int layer_ = 0;
+  int listed_layer_ = -1;  // the layer whose list the cell has been given
   CellObjectCounts counts_;
   double user_unit_ = 1.0;
   ReadCellGeometry geometry_;
