@@ -233,6 +233,39 @@ TEST_F(CellExpansionTest, BackAnnotatedLayersAndTheSubstrateFile) {
   EXPECT_EQ(r.x2, 1000);
 }
 
+// Each layer after the first is queued by a walk of its own: a later layer met only in the top cell, one
+// met only in a placed cell, and a back-annotated later layer that keeps the top's ids alone, alike in
+// FLAT and in CELL mode.
+TEST_F(CellExpansionTest, EveryLayerGetsItsPolygonsFromTopAndPlacedCells) {
+  for (int mode : {0, 1}) {
+    CellSpec top;
+    cf::Element a = Box(0, 0, 10, 10), b = Box(5, 5, 15, 15);
+    a.id = 3;
+    b.id = 4;
+    top.layers = {{"M2", {a, b}}};
+    top.placements = {Instance("LEAF", 100, 0), Instance("LEAF", 200, 0, 90)};
+    WriteCell("TOP", top);
+    CellSpec leaf;
+    leaf.layers = {{"M1", {Box(0, 0, 4, 2)}}, {"M2", {Box(0, 0, 1, 1)}}, {"VIA", {Box(0, 0, 2, 2)}}};
+    WriteCell("LEAF", leaf);
+    ASSERT_TRUE(Open("TOP", mode));
+    Run().layers.MutableEntry(FindLayerIndex("M2"))->flags |= kLayerBackAnnotated;
+    ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
+    EXPECT_EQ(LayerAreaText(Measure("M1")), "16") << mode;
+    EXPECT_EQ(Measure("M2").polygons, 3) << mode;
+    EXPECT_EQ(LayerAreaText(Measure("M2")), "177") << mode;
+    EXPECT_EQ(LayerAreaText(Measure("VIA")), "8") << mode;
+    CEdgeBufDiskQ q(1);
+    ASSERT_EQ(ReadEdgeFile("9BAKM2", &q), 4) << mode;
+    EdgeRecord r;
+    while (q.ReadNext(&r)) EXPECT_TRUE(r.polygon == 3 || r.polygon == 4) << mode;
+    q.Reset();
+    TearDown();
+    SetUp();
+    cells_.clear();
+  }
+}
+
 TEST_F(CellExpansionTest, DamagedWorkFilesAndCoordinatesBeyondRangeFailTheExpansion) {
   // A per-cell polygon file cut short between the read and the expansion.
   CellSpec top;
