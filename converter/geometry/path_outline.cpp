@@ -434,10 +434,17 @@ bool CPathOutliner::Trace::Clear() {
   }
   // Along the longer axis (u) and across it (w), from the start.
   pts.resize(n);
-  for (size_t i = 0, j = start; i < n; ++i) {
-    const Vec& r = ring[j];
-    pts[i] = alongX ? r : Vec{r.y, r.x};
-    if (++j == n) j = 0;
+  {
+    // ring[start, n) then ring[0, start), each in a plain loop.
+    Vec* out = pts.data();
+    const Vec* r = ring.data();
+    if (alongX) {
+      out = std::copy(r + start, r + n, out);
+      std::copy(r, r + start, out);
+    } else {
+      for (size_t j = start; j < n; ++j) *out++ = {r[j].y, r[j].x};
+      for (size_t j = 0; j < start; ++j) *out++ = {r[j].y, r[j].x};
+    }
   }
   // Each piece with its extents widened by half of kClear each side.
   const auto extend = [&](Seg* g) {
@@ -447,10 +454,18 @@ bool CPathOutliner::Trace::Clear() {
     g->wlo = std::min(a.y, b.y) - kClear / 2, g->whi = std::max(a.y, b.y) + kClear / 2;
   };
   segs.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    Seg& g = segs[i];
-    g.ia = int(i), g.ib = i + 1 < n ? int(i + 1) : 0;
-    extend(&g);
+  {
+    // The ring's pieces i -> i + 1, the last closing back to 0.
+    const Vec* q = pts.data();
+    Seg* g = segs.data();
+    const auto piece = [&](size_t i, size_t k) {
+      const Vec& a = q[i];
+      const Vec& b = q[k];
+      g[i] = {int(i), int(k), std::min(a.x, b.x) - kClear / 2, std::max(a.x, b.x) + kClear / 2,
+              std::min(a.y, b.y) - kClear / 2, std::max(a.y, b.y) + kClear / 2};
+    };
+    for (size_t i = 0; i + 1 < n; ++i) piece(i, i + 1);
+    piece(n - 1, 0);
   }
   size_t tests = 0;
   // Two pieces that do not meet by construction are clear of each other; two that share an end do not
@@ -517,7 +532,6 @@ bool CPathOutliner::Trace::Clear() {
   // whose boxes come near are tested piece by piece over the stretch of u they share.
   const size_t count = segs.size();
   chains.clear();
-  const auto uOf = [&](int id) { return pts[size_t(id)].x; };
   int runs = 0;
   const auto add = [&](size_t at, size_t end, int sign) {
     Chain c{int(at), int(end - at), sign, runs, 0, 0, 0, 0};  // extents widened as its pieces' are
@@ -530,16 +544,17 @@ bool CPathOutliner::Trace::Clear() {
     }
     chains.push_back(c);
   };
+  // A ring piece's step along u (its ends are pts[i] and the next, the last closing back to 0).
+  const Vec* ends = pts.data();
+  const auto step = [&](size_t i) { return ends[i + 1 < n ? i + 1 : 0].x - ends[i].x; };
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    const double d = uOf(segs[i].ib) - uOf(segs[i].ia);
+    const double d = step(i);
     const int sign = d >= kClear ? 1 : (d <= -kClear ? -1 : 0);
-    if (sign != 0) {
-      while (j < n) {
-        const double e = uOf(segs[j].ib) - uOf(segs[j].ia);
-        if (!(sign > 0 ? e >= kClear : e <= -kClear)) break;
-        ++j;
-      }
+    if (sign > 0) {
+      while (j < n && step(j) >= kClear) ++j;
+    } else if (sign < 0) {
+      while (j < n && step(j) <= -kClear) ++j;
     }
     ++runs;
     for (size_t at = i; at < j; at += kChainPieces) add(at, std::min(j, at + kChainPieces), sign);
