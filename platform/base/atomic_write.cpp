@@ -11,12 +11,13 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -200,10 +201,13 @@ struct CAtomicFile::Background {
     current.reserve(kBlock);
     thread = std::thread([this] { Run(); });
   }
+  // Stops the thread; blocks still waiting are not written (a drained file has none, an abandoned one
+  // needs none).
   ~Background() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stop = true;
+      queue.clear();
     }
     work.notify_one();
     thread.join();
@@ -333,12 +337,17 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
     return Fail("Cannot create a file in the folder of", target, EEXIST);
   }
   if (exists) fchmod(fd_, st.st_mode & 07777);
-  if (options.background) background_ = std::make_unique<Background>(fd_, options.sync, 0);
+  if (options.background) {
+    try {
+      background_ = std::make_unique<Background>(fd_, options.sync, 0);
+    } catch (const std::system_error&) {
+      background_.reset();  // no thread to be had: the appends are written in place
+    }
+  }
   return true;
 }
 
 bool CAtomicFile::Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
-
 
 bool CAtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0) return failed_ ? false : Fail("Cannot write (not open)", target_, EBADF);
