@@ -382,6 +382,8 @@ bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufD
     if (rings.Load(q1, kCertainRingsLimit, static_cast<size_t>(records))) {
       q1->Reset();
       rings.Build();
+      // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
+      if (g_size.grown) g_size.grown->Reserve(static_cast<size_t>(records) / 2);
       std::vector<SectionPiece> pieces;
       std::vector<uint8_t> bottom;
       double box[4];
@@ -407,6 +409,7 @@ bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufD
     if (CurrentRun().failed) return false;
     q1->SetLoadTag(0);
   }
+  if (g_size.grown) g_size.grown->Reserve(static_cast<size_t>(records) / 2);
   return RunLayerMergeSweep(1, q1, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
 }
 
@@ -720,7 +723,6 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   g_size.result = amount < 0 ? &q3 : nullptr;
   CGrownPolygons grown;
   g_size.grown = amount > 0 ? &grown : nullptr;
-  if (amount > 0) grown.Reserve(static_cast<size_t>(n) / 2);
   if (amount == 0) g_size.kept = g_size.bands = nullptr;
   CurrentRun().polygon_counter = 1;
   if (amount < 0) q2.SetSortOnSpill(false);

@@ -32,9 +32,9 @@ struct Start {
 // polygons by their lowest leftmost piece, then the few the sweep found): the ordered head is kept, and
 // only the rest is sorted and merged into it. Boxes with the same left end and bottom share that corner,
 // so their order among themselves never tells one apart from the others.
-std::vector<Start> ByLeftEnd(const Boxes& boxes) {
+platform::LargeVector<Start> ByLeftEnd(const Boxes& boxes) {
   const size_t n = boxes.size();
-  std::vector<Start> order(n);
+  platform::LargeVector<Start> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = Start{boxes[k].left, boxes[k].bottom, static_cast<uint32_t>(k)};
   const auto before = [](const Start& a, const Start& b) {
     return a.left != b.left ? a.left < b.left : a.bottom < b.bottom;
@@ -56,7 +56,7 @@ std::vector<Start> ByLeftEnd(const Boxes& boxes) {
 // A sweep along x over the boxes by their left ends keeps the y intervals of the boxes still open at
 // the current x, pairwise apart: a box that meets open intervals joins them into one (their members all
 // meet something) that stays open until the furthest of their right ends.
-void MeetingBySweep(const Boxes& boxes, const std::vector<Start>& order, std::vector<char>* meets) {
+void MeetingBySweep(const Boxes& boxes, const platform::LargeVector<Start>& order, std::vector<char>* meets) {
   struct Open {
     double top, right;
     int64_t member;  // the one box of an interval nothing has met yet, else -1
@@ -278,7 +278,7 @@ std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::ve
   std::vector<char> meets(n, 0);
   const bool by_grid = MeetingByGrid(boxes, &meets);
   if (by_grid && !by_left) return meets;
-  const std::vector<Start> order = ByLeftEnd(boxes);
+  const platform::LargeVector<Start> order = ByLeftEnd(boxes);
   if (by_left) {
     by_left->resize(n);
     for (size_t k = 0; k < n; ++k) (*by_left)[k] = order[k].box;

@@ -26,45 +26,11 @@ struct End {
 
 bool EndBefore(const End& a, const End& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
 
-// An end with integral coordinates in the 32-bit range (every layer read from a layout) as one key in
-// the order of (x, y).
-struct KeyedEnd {
-  uint64_t key;
-  uint32_t piece;
-  int32_t travel;
-};
-
-constexpr double kKeyOffset = 2147483648.0;
-
-bool EndKey(double x, double y, uint64_t* key) {
-  if (!(x >= -kKeyOffset && x < kKeyOffset && y >= -kKeyOffset && y < kKeyOffset) || x != std::trunc(x) ||
-      y != std::trunc(y))
-    return false;
-  *key = (static_cast<uint64_t>(x + kKeyOffset) << 32) | static_cast<uint64_t>(y + kKeyOffset);
-  return true;
-}
-
-End EndOfKey(const KeyedEnd& e) {
-  return End{static_cast<double>(e.key >> 32) - kKeyOffset, static_cast<double>(e.key & 0xFFFFFFFFu) - kKeyOffset,
-             e.piece, static_cast<int8_t>(e.travel)};
-}
-
-// Least significant byte first (256 streams a pass stay in the cache); a pass whose byte is the same
-// for all is skipped.
-void RadixSort(platform::LargeVector<KeyedEnd>* ends) {
-  const size_t n = ends->size();
-  size_t count[8][257] = {};
-  for (const KeyedEnd& e : *ends)
-    for (int d = 0; d < 8; ++d) ++count[d][((e.key >> (8 * d)) & 0xFFu) + 1];
-  platform::LargeVector<KeyedEnd> other;
-  for (int d = 0; d < 8; ++d) {
-    size_t* c = count[d];
-    if (std::find(c, c + 257, n) != c + 257) continue;
-    if (other.empty()) other.resize(n);
-    for (size_t k = 1; k < 257; ++k) c[k] += c[k - 1];
-    for (const KeyedEnd& e : *ends) other[c[(e.key >> (8 * d)) & 0xFFu]++] = e;
-    ends->swap(other);
-  }
+// The order in which right ends are taken at one x: bottom to top, ends at one point by piece.
+bool EndAfter(const End& a, const End& b) {
+  if (a.x != b.x) return a.x > b.x;
+  if (a.y != b.y) return a.y > b.y;
+  return a.piece > b.piece;
 }
 
 }  // namespace
@@ -108,42 +74,32 @@ void CRectilinearRings::Build() {
   members_.clear();
   polygon_first_.assign(1, 0);
   any_swept_ = false;
-  // The right ends by (x, y): by radix on integral coordinates, else by comparison.
-  platform::LargeVector<KeyedEnd> keyed(n);
-  platform::LargeVector<End> rights;
-  bool integral = true;
-  for (uint32_t k = 0; k < n && integral; ++k)
-    integral = EndKey(pieces_[k].x2, pieces_[k].y, &keyed[k].key);
-  if (integral) {
-    for (uint32_t k = 0; k < n; ++k) keyed[k].piece = k, keyed[k].travel = pieces_[k].dir == 2 ? 1 : -1;
-    RadixSort(&keyed);
-  } else {
-    platform::LargeVector<KeyedEnd>().swap(keyed);
-    rights.resize(n);
-    for (uint32_t k = 0; k < n; ++k)
-      rights[k] = End{pieces_[k].x2, pieces_[k].y, k, static_cast<int8_t>(pieces_[k].dir == 2 ? 1 : -1)};
-    std::sort(rights.begin(), rights.end(), [](const End& a, const End& b) { return EndBefore(a, b); });
-  }
-  const auto right_end = [&](size_t i) { return integral ? EndOfKey(keyed[i]) : rights[i]; };
-  // The ends at one x, bottom to top (left ends come in the layer order, right ends sorted alike).
+  // The right ends wait in a heap from the moment their left end is passed: it holds only the pieces
+  // that the current x crosses, so it stays small and in the cache, where sorting all the right ends
+  // up front would take two arrays of every end.
+  std::vector<End> rights;
+  // The ends at one x, bottom to top (left ends come in the layer order, right ends from the heap).
   std::vector<End> at;
-  size_t li = 0, ri = 0;
+  size_t li = 0;
   const double none = std::numeric_limits<double>::infinity();
-  while (li < n || ri < n) {
-    End next_right = ri < n ? right_end(ri) : End{none, none, 0, 0};
-    const double x = std::min(li < n ? pieces_[li].x1 : none, next_right.x);
+  while (li < n || !rights.empty()) {
+    const double x = std::min(li < n ? pieces_[li].x1 : none, rights.empty() ? none : rights.front().x);
     at.clear();
     for (;;) {
       const bool left = li < n && pieces_[li].x1 == x;
-      const bool right = ri < n && next_right.x == x;
+      const bool right = !rights.empty() && rights.front().x == x;
       if (!left && !right) break;
-      if (left && (!right || pieces_[li].y <= next_right.y)) {
+      if (left && (!right || pieces_[li].y <= rights.front().y)) {
         const Piece& p = pieces_[li];
-        at.push_back(End{x, p.y, static_cast<uint32_t>(li), static_cast<int8_t>(p.dir == 1 ? 1 : -1)});
+        const uint32_t k = static_cast<uint32_t>(li);
+        at.push_back(End{x, p.y, k, static_cast<int8_t>(p.dir == 1 ? 1 : -1)});
+        rights.push_back(End{p.x2, p.y, k, static_cast<int8_t>(p.dir == 2 ? 1 : -1)});
+        std::push_heap(rights.begin(), rights.end(), EndAfter);
         ++li;
       } else {
-        at.push_back(next_right);
-        if (++ri < n) next_right = right_end(ri);
+        at.push_back(rights.front());
+        std::pop_heap(rights.begin(), rights.end(), EndAfter);
+        rights.pop_back();
       }
     }
     const size_t m = at.size();
@@ -164,8 +120,7 @@ void CRectilinearRings::Build() {
       }
     }
   }
-  platform::LargeVector<KeyedEnd>().swap(keyed);
-  platform::LargeVector<End>().swap(rights);
+  std::vector<End>().swap(rights);
   std::vector<End>().swap(at);
 
   // The outlines, each a run of piece indices in the layer order.
