@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include "engine/layers/edge_files.h"
@@ -41,6 +40,9 @@ struct SizeProcess {
   CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
   CEdgeBufDiskQ* result = nullptr; // shrunk rectangles, which need no last sweep
   CGrownPolygons* grown = nullptr;  // growing: the grown polygons' boxes
+  // Growing a polygon found without the sweep: whether its grown box meets another's, as the finding
+  // tells (the sweep's polygons are taken to meet).
+  bool meets = true;
   WalkPoint previous;
   GrownBox extent;                  // of the offset vertices of the current ring
   std::vector<double> rects;  // work buffers, kept from ring to ring
@@ -48,8 +50,8 @@ struct SizeProcess {
 };
 SizeProcess g_size;
 
-// The largest layer whose pieces are held in memory to find its polygons without the sweep (32 bytes
-// each, about three times that while they are paired).
+// The largest layer whose pieces are held in memory to find its polygons without the sweep (16 bytes
+// each on whole coordinates, 32 else, and some 20 more a piece while they are paired).
 constexpr size_t kCertainRingsLimit = size_t{1} << 24;
 
 const char kSizeWarning[] = "WARNING> THE RESIZNG PROCESS HAVE AN ERROR. ONE BOUNDARY MAYBE NOT GENERATED.";
@@ -235,7 +237,7 @@ void SizeRectangle(const double box[4]) {
   const double left = box[0] - d, bottom = box[1] - d, right = box[2] + d, top = box[3] + d;
   if (left >= right || bottom >= top) return;
   if (g_size.grown) {
-    g_size.grown->AddRectangle(GrownBox{left, bottom, right, top});
+    g_size.grown->AddRectangle(GrownBox{left, bottom, right, top}, g_size.meets);
     return;
   }
   CEdgeBufDiskQ* q = d < 0 && g_size.result ? g_size.result : g_size.kept;
@@ -285,7 +287,8 @@ void HoldGrownRectangles(const double box[4]) {
   const double d = g_size.amount;
   std::vector<double>& r = g_size.rects;
   for (size_t k = 0; k < r.size(); k += 4) r[k] -= d, r[k + 1] -= d, r[k + 2] += d, r[k + 3] += d;
-  g_size.grown->AddRectangles(GrownBox{box[0] - d, box[1] - d, box[2] + d, box[3] + d}, r.data(), r.size() / 4);
+  g_size.grown->AddRectangles(GrownBox{box[0] - d, box[1] - d, box[2] + d, box[3] + d}, r.data(), r.size() / 4,
+                              g_size.meets);
 }
 
 // Whether the pieces (every one on the lowest or the highest line of the box, each line covered once
@@ -381,25 +384,37 @@ bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufD
     CRectilinearRings rings;
     if (rings.Load(q1, kCertainRingsLimit, static_cast<size_t>(records))) {
       q1->Reset();
-      rings.Build();
-      // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
-      if (g_size.grown) g_size.grown->Reserve(static_cast<size_t>(records) / 2);
+      // Growing: the finding also tells which grown polygons can meet another, so the growth's own
+      // meeting test is not run.
+      rings.Build(g_size.grown ? g_size.amount : 0);
+      if (g_size.grown) {
+        g_size.grown->KnowMeetings();
+        // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
+        g_size.grown->Reserve(static_cast<size_t>(records) / 2);
+      }
       std::vector<SectionPiece> pieces;
       std::vector<uint8_t> bottom;
       double box[4];
       for (size_t k = 0; k < rings.PolygonCount(); ++k) {
         rings.Polygon(k, &pieces, &bottom, box);
+        g_size.meets = !g_size.grown || rings.WidenedMeets(k);
         if (!SizeCertainPolygon(&pieces, box)) rings.SendToSweep(k);
       }
+      g_size.meets = true;
       if (!rings.AnySwept()) return !CurrentRun().failed;
       CEdgeBufDiskQ all(1), rest(14);
-      ReadEdgeFile(source, &all);
-      if (CurrentRun().failed) return false;
-      all.SetLoadTag(0);
-      EdgeRecord r;
-      for (size_t k = 0; all.ReadNext(&r); ++k)
-        if (k >= rings.Records() || (rings.Swept(k) && !rest.AddRecord(r))) return false;
-      all.Reset();
+      if (rings.Plain()) {
+        for (size_t k = 0; k < rings.Records(); ++k)
+          if (rings.Swept(k) && !rest.AddRecord(rings.Record(k))) return false;
+      } else {
+        ReadEdgeFile(source, &all);
+        if (CurrentRun().failed) return false;
+        all.SetLoadTag(0);
+        EdgeRecord r;
+        for (size_t k = 0; all.ReadNext(&r); ++k)
+          if (k >= rings.Records() || (rings.Swept(k) && !rest.AddRecord(r))) return false;
+        all.Reset();
+      }
       return rest.EndWrite(0) &&
              RunLayerMergeSweep(1, &rest, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
     }
@@ -428,29 +443,33 @@ bool AllEdgesHorizontal(CEdgeBufDiskQ* q) {
 // it last changed: a piece takes its stretch out of the cross-section or adds it (pieces of one height
 // are taken one after the other), and every interval it changes closes the rectangle below it. The
 // rectangles of one height range are the cross-section's maximal intervals there.
+// The cross-section is a handful of intervals for most polygons: it is held as a vector sorted by left
+// end (the work buffers kept from call to call), which a changed stretch splices in place.
 bool SectionRectangles(std::vector<SectionPiece>* pieces, std::vector<double>* rects) {
   std::sort(pieces->begin(), pieces->end(), [](const SectionPiece& a, const SectionPiece& b) {
     return a.y != b.y ? a.y < b.y : a.x1 < b.x1;
   });
   struct Open {
-    double right, since;
+    double left, right, since;
   };
-  std::map<double, Open> section;  // left end -> the interval
-  std::vector<double> ends;
-  std::vector<std::pair<double, double>> now;
-  std::map<double, Open> kept;
+  thread_local std::vector<Open> section;  // disjoint, by left end
+  thread_local std::vector<double> ends;
+  thread_local std::vector<std::pair<double, double>> now;
+  thread_local std::vector<Open> kept;
+  section.clear();
   rects->clear();
   for (const SectionPiece& p : *pieces) {
     // The intervals the piece overlaps or touches.
-    auto first = section.upper_bound(p.x1);
-    if (first != section.begin() && std::prev(first)->second.right >= p.x1) --first;
+    auto first = std::upper_bound(section.begin(), section.end(), p.x1,
+                                  [](double x, const Open& o) { return x < o.left; });
+    if (first != section.begin() && std::prev(first)->right >= p.x1) --first;
     auto last = first;
     ends.clear();
     ends.push_back(p.x1);
     ends.push_back(p.x2);
-    for (; last != section.end() && last->first <= p.x2; ++last) {
-      ends.push_back(last->first);
-      ends.push_back(last->second.right);
+    for (; last != section.end() && last->left <= p.x2; ++last) {
+      ends.push_back(last->left);
+      ends.push_back(last->right);
     }
     std::sort(ends.begin(), ends.end());
     // The cross-section there afterwards: where an odd number of the stretches cover x.
@@ -465,20 +484,24 @@ bool SectionRectangles(std::vector<SectionPiece>* pieces, std::vector<double>* r
     }
     kept.clear();
     for (auto it = first; it != last; ++it) {
-      if (std::find(now.begin(), now.end(), std::make_pair(it->first, it->second.right)) != now.end()) {
-        kept.emplace(it->first, it->second);
-      } else if (it->second.since < p.y) {
-        rects->insert(rects->end(), {it->first, it->second.since, it->second.right, p.y});
+      if (std::find(now.begin(), now.end(), std::make_pair(it->left, it->right)) != now.end()) {
+        kept.push_back(*it);
+      } else if (it->since < p.y) {
+        rects->insert(rects->end(), {it->left, it->since, it->right, p.y});
       }
     }
-    section.erase(first, last);
-    for (const auto& [left, right] : now) {
-      auto k = kept.find(left);
-      section.emplace(left, k != kept.end() ? k->second : Open{right, p.y});
+    // The new intervals lie between the ones before `first` and the ones from `last` on.
+    const auto at = section.erase(first, last) - section.begin();
+    for (size_t k = 0; k < now.size(); ++k) {
+      const auto [left, right] = now[k];
+      auto same = std::find_if(kept.begin(), kept.end(), [left](const Open& o) { return o.left == left; });
+      section.insert(section.begin() + at + std::ptrdiff_t(k), same != kept.end() ? *same : Open{left, right, p.y});
     }
   }
-  if (!section.empty()) rects->clear();
-  return section.empty();
+  const bool closed = section.empty();
+  if (!closed) rects->clear();
+  section.clear();
+  return closed;
 }
 
 bool RectilinearRingRectangles(EdgeRingRecord* root, std::vector<double>* rects) {

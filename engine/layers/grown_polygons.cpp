@@ -97,18 +97,28 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
   return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
+// A box widened by `d` on every side, as the growth computes a grown polygon's box.
+GrownBox Widened(const GrownBox& b, double d) { return GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d}; }
+
 // Exact meetings through a uniform grid: each box is filed under every cell it covers, and two boxes
 // that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
 // only boxes of one cell are compared. Cells are numbered column by column: the boxes mostly come in
-// the layer's x order, so filing and comparing them walk the tables nearly in order. False, with
-// nothing marked, when the boxes are too large or too crowded for the grid to pay (more than a few
-// cells a box, or more than a few comparisons a box).
-bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
+// the layer's x order, so filing and comparing them walk the tables nearly in order. With `widened`
+// the boxes are filed widened by `d`, and each pair of one cell is tested both ways: widened boxes
+// meet wherever the boxes do, so one filing answers both. False, with nothing marked, when the boxes
+// are too large or too crowded for the grid to pay (more than a few cells a box, or more than a few
+// comparisons a box).
+bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets, double d = 0, std::vector<char>* widened = nullptr) {
   const size_t n = boxes.size();
   if (n < 2 || n > (size_t{1} << 28)) return false;
-  double x0 = boxes[0].left, y0 = boxes[0].bottom, x1 = boxes[0].right, y1 = boxes[0].top, sides = 0;
-  for (const GrownBox& b : boxes) {
-    if (!(b.left <= b.right && b.bottom <= b.top)) return false;
+  if (!widened) d = 0;
+  const auto filed_box = [&](size_t k) { return widened ? Widened(boxes[k], d) : boxes[k]; };
+  GrownBox first_box = filed_box(0);
+  double x0 = first_box.left, y0 = first_box.bottom, x1 = first_box.right, y1 = first_box.top, sides = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const GrownBox b = filed_box(k);
+    if (!(b.left <= b.right && b.bottom <= b.top) || !(boxes[k].left <= boxes[k].right && boxes[k].bottom <= boxes[k].top))
+      return false;
     x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
     sides += std::max(b.right - b.left, b.top - b.bottom);
   }
@@ -126,7 +136,8 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
   platform::LargeVector<uint32_t> first(size_t{columns} * rows + 1, 0);
   size_t filed = 0;
-  for (const GrownBox& b : boxes) {
+  for (size_t k = 0; k < n; ++k) {
+    const GrownBox b = filed_box(k);
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
     filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
     if (filed > 8 * n) return false;
@@ -143,7 +154,7 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
   // Filing moves each cell's start to its end, which is the next cell's start.
   platform::LargeVector<uint32_t> filed_boxes(filed);
   for (uint32_t k = 0; k < n; ++k) {
-    const GrownBox& b = boxes[k];
+    const GrownBox b = filed_box(k);
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
     for (uint32_t c = c0; c <= c1; ++c)
       for (uint32_t r = r0; r <= r1; ++r) filed_boxes[first[size_t{c} * rows + r]++] = k;
@@ -152,8 +163,13 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets) {
     const uint32_t* begin = filed_boxes.data() + (cell_index ? first[cell_index - 1] : 0);
     const uint32_t* end = filed_boxes.data() + first[cell_index];
     for (const uint32_t* i = begin; i < end; ++i)
-      for (const uint32_t* j = i + 1; j < end; ++j)
+      for (const uint32_t* j = i + 1; j < end; ++j) {
+        if (widened) {
+          if (!BoxesMeet(Widened(boxes[*i], d), Widened(boxes[*j], d))) continue;
+          (*widened)[*i] = (*widened)[*j] = 1;
+        }
         if (BoxesMeet(boxes[*i], boxes[*j])) (*meets)[*i] = (*meets)[*j] = 1;
+      }
   }
   return true;
 }
@@ -272,6 +288,19 @@ bool SendRectangles(const double* rects, size_t count, CEdgeBufDiskQ* merge) {
 
 }  // namespace
 
+void BoxesMeetingOthersWidened(const GrownBox* data, size_t count, double d, std::vector<char>* meets,
+                               std::vector<char>* widened) {
+  const Boxes boxes{data, count};
+  meets->assign(count, 0);
+  widened->assign(count, 0);
+  if (MeetingByGrid(boxes, meets, d, widened)) return;
+  MeetingBySweep(boxes, ByLeftEnd(boxes), meets);
+  platform::LargeVector<GrownBox> wide(count);
+  for (size_t k = 0; k < count; ++k) wide[k] = Widened(data[k], d);
+  const Boxes wide_boxes{wide.data(), count};
+  MeetingBySweep(wide_boxes, ByLeftEnd(wide_boxes), widened);
+}
+
 std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::vector<uint32_t>* by_left) {
   const Boxes boxes{data, count};
   const size_t n = count;
@@ -290,27 +319,37 @@ std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::ve
 void CGrownPolygons::Reserve(size_t count) {
   boxes_.reserve(count);
   rectangle_.reserve(count);
+  if (known_) meets_.reserve(count);
 }
 
-void CGrownPolygons::AddRectangle(const GrownBox& box) {
+void CGrownPolygons::AddRectangle(const GrownBox& box, bool meets) {
   boxes_.push_back(box);
   rectangle_.push_back(1);
+  if (known_) meets_.push_back(meets);
 }
 
 void CGrownPolygons::AddMerged(const GrownBox& box) {
   boxes_.push_back(box);
   rectangle_.push_back(0);
+  if (known_) meets_.push_back(1);
 }
 
-void CGrownPolygons::AddRectangles(const GrownBox& box, const double* rects, size_t count) {
+void CGrownPolygons::AddRectangles(const GrownBox& box, const double* rects, size_t count, bool meets) {
   held_.push_back(Held{static_cast<uint32_t>(boxes_.size()), static_cast<uint32_t>(held_rects_.size() / 4)});
   held_rects_.insert(held_rects_.end(), rects, rects + 4 * count);
   boxes_.push_back(box);
   rectangle_.push_back(2);
+  if (known_) meets_.push_back(meets);
 }
 
 bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
-  meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
+  if (known_) {
+    const platform::LargeVector<Start> order = ByLeftEnd(Boxes{boxes_.data(), boxes_.size()});
+    by_left_.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) by_left_[k] = order[k].box;
+  } else {
+    meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
+  }
   apart_ = 0;
   std::vector<EdgeRecord> outline;
   for (size_t h = 0; h < held_.size(); ++h) {
@@ -327,9 +366,23 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   platform::LargeVector<double>().swap(held_rects_);
   platform::LargeVector<Held>().swap(held_);
   // Apart polygons share no point, and one polygon's stretches no left end: (x1, y1) orders them all.
-  std::sort(apart_records_.begin(), apart_records_.end(), [](const EdgeRecord& a, const EdgeRecord& b) {
-    return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1;
-  });
+  // The keys are sorted and the records then put in their order, which moves far less than sorting
+  // the records themselves.
+  struct Key {
+    double x1, y1;
+    uint32_t record;
+  };
+  platform::LargeVector<Key> keys(apart_records_.size());
+  for (size_t k = 0; k < keys.size(); ++k)
+    keys[k] = Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)};
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& a, const Key& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1; });
+  {
+    platform::LargeVector<EdgeRecord> sorted(apart_records_.size());
+    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = apart_records_[keys[k].record];
+    apart_records_.swap(sorted);
+  }
+  platform::LargeVector<Key>().swap(keys);
   for (size_t k = 0; k < boxes_.size(); ++k) {
     if (rectangle_[k] != 1) continue;
     if (!meets_[k]) {
@@ -399,6 +452,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
   std::vector<uint32_t>().swap(by_left_);
   platform::LargeVector<EdgeRecord>().swap(apart_records_);
   apart_ = 0;
+  known_ = false;
   return ok;
 }
 

@@ -33,19 +33,28 @@ inline std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, 
   return BoxesMeetingOthers(boxes.data(), boxes.size(), by_left);
 }
 
+// BoxesMeetingOthers for the boxes as they are (`meets`) and for every box widened by `d` on every
+// side (`widened`), in one pass.
+void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, std::vector<char>* meets,
+                               std::vector<char>* widened);
+
 class CGrownPolygons {
  public:
   // Room for about `count` polygons.
   void Reserve(size_t count);
-  // A grown polygon that is the rectangle `box`; held until the end.
-  void AddRectangle(const GrownBox& box);
+  // From now on (before the first box) each rectangle and polygon comes with whether its box meets
+  // another grown polygon's box, as the caller found it (erring only towards meeting): the meeting test
+  // is then not run again.
+  void KnowMeetings() { known_ = true; }
+  // A grown polygon that is the rectangle `box`; held until the end. `meets`: see KnowMeetings.
+  void AddRectangle(const GrownBox& box, bool meets = true);
   // The box around a grown polygon whose edges went to the merge queue.
   void AddMerged(const GrownBox& box);
   // A grown polygon as `count` rectangles (left, bottom, right, top each) that overlap or share sides
   // and together make it, `box` around them; held until the end. One whose box meets no other box is
   // written as the merge would leave it alone (its maximal boundary stretches), unless it has a hole or
   // touches itself at a point; the rest go to the merge.
-  void AddRectangles(const GrownBox& box, const double* rects, size_t count);
+  void AddRectangles(const GrownBox& box, const double* rects, size_t count, bool meets = true);
   // Sends the held rectangles and polygons that meet another box (and the apart polygons that cannot
   // be written alone) to `merge`, as bottom and top records. False after a failed append.
   bool SendMeetingTo(CEdgeBufDiskQ* merge);
@@ -70,6 +79,7 @@ class CGrownPolygons {
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
   size_t apart_ = 0;
+  bool known_ = false;
 };
 
 }  // namespace engine

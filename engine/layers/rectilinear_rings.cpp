@@ -26,29 +26,115 @@ struct End {
 
 bool EndBefore(const End& a, const End& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
 
-// The order in which right ends are taken at one x: bottom to top, ends at one point by piece.
-bool EndAfter(const End& a, const End& b) {
-  if (a.x != b.x) return a.x > b.x;
-  if (a.y != b.y) return a.y > b.y;
-  return a.piece > b.piece;
+// The right ends waiting to be taken, the next first: by x, bottom to top, ends at one point by piece.
+class WideRights {
+ public:
+  bool Empty() const { return heap_.empty(); }
+  double FrontX() const { return heap_.front().x; }
+  double FrontY() const { return heap_.front().y; }
+  void Push(const auto& p, uint32_t k) {
+    heap_.push_back(End{p.x2, p.y, k, static_cast<int8_t>(p.dir == 2 ? 1 : -1)});
+    std::push_heap(heap_.begin(), heap_.end(), After());
+  }
+  End PopFront() {
+    const End e = heap_.front();
+    std::pop_heap(heap_.begin(), heap_.end(), After());
+    heap_.pop_back();
+    return e;
+  }
+
+ private:
+  struct After {
+    bool operator()(const End& a, const End& b) const {
+      if (a.x != b.x) return a.x > b.x;
+      if (a.y != b.y) return a.y > b.y;
+      return a.piece > b.piece;
+    }
+  };
+  std::vector<End> heap_;
+};
+
+// The same order for whole 32-bit coordinates, x and y in one key: a heap entry of 16 bytes and one
+// comparison of keys where the wide heap makes two of doubles.
+class WholeRights {
+ public:
+  bool Empty() const { return heap_.empty(); }
+  double FrontX() const { return static_cast<double>(static_cast<int64_t>(heap_.front().key >> 32) - kBias); }
+  double FrontY() const { return static_cast<double>(static_cast<int64_t>(heap_.front().key & 0xFFFFFFFFu) - kBias); }
+  void Push(const auto& p, uint32_t k) {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<int64_t>(p.x2) + kBias) << 32) |
+                         static_cast<uint64_t>(static_cast<int64_t>(p.y) + kBias);
+    heap_.push_back(Entry{key, k, p.dir == 2 ? 1 : -1});
+    std::push_heap(heap_.begin(), heap_.end(), After());
+  }
+  End PopFront() {
+    const Entry e = heap_.front();
+    const End end{FrontX(), FrontY(), e.piece, static_cast<int8_t>(e.travel)};
+    std::pop_heap(heap_.begin(), heap_.end(), After());
+    heap_.pop_back();
+    return end;
+  }
+
+ private:
+  static constexpr int64_t kBias = int64_t{1} << 31;
+  struct Entry {
+    uint64_t key;
+    uint32_t piece;
+    int32_t travel;
+  };
+  struct After {
+    bool operator()(const Entry& a, const Entry& b) const { return a.key != b.key ? a.key > b.key : a.piece > b.piece; }
+  };
+  std::vector<Entry> heap_;
+};
+
+}  // namespace
+
+namespace {
+
+// Whether v is stored exactly as a 32-bit whole number (a negative zero is not: it would come back
+// as a positive one).
+bool WholeCoordinate(double v) {
+  return v >= -2147483648.0 && v <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(v)) == v &&
+         !(v == 0 && std::signbit(v));
 }
 
 }  // namespace
 
 bool CRectilinearRings::Load(CEdgeBufDiskQ* queue, size_t limit, size_t expected) {
+  whole_.clear();
   pieces_.clear();
-  pieces_.reserve(std::min(expected, limit));
+  wide_ = false;
+  plain_ = true;
+  whole_.reserve(std::min(expected, limit));
   EdgeRecord r;
   double last_x = -std::numeric_limits<double>::infinity(), last_y = last_x;
   bool sound = true;
   while (sound && queue->ReadNext(&r)) {
-    sound = r.y1 == r.y2 && r.x1 < r.x2 && (r.dir == 1 || r.dir == 2) && pieces_.size() < limit &&
+    sound = r.y1 == r.y2 && r.x1 < r.x2 && (r.dir == 1 || r.dir == 2) && Records() < limit &&
             (r.x1 > last_x || (r.x1 == last_x && r.y1 >= last_y));
     last_x = r.x1, last_y = r.y1;
-    if (sound) pieces_.push_back(Piece{r.x1, r.x2, r.y1, r.dir});
+    if (!sound) break;
+    plain_ = plain_ && r.spare == 0 && r.flags == 0 && r.reserved[0] == 0 && r.reserved[1] == 0 &&
+             r.reserved[2] == 0 && r.reserved[3] == 0 && r.tag == 0 && r.polygon == 0 && r.aux == 0 && r.seq == 0;
+    if (!wide_ && WholeCoordinate(r.x1) && WholeCoordinate(r.x2) && WholeCoordinate(r.y1)) {
+      whole_.push_back(WholePiece{static_cast<int32_t>(r.x1), static_cast<int32_t>(r.x2), static_cast<int32_t>(r.y1),
+                                  r.dir});
+      continue;
+    }
+    if (!wide_) {
+      // The first piece off the whole-number grid: every piece is held as it was read from now on.
+      pieces_.reserve(std::max(whole_.capacity(), whole_.size() + 1));
+      for (size_t k = 0; k < whole_.size(); ++k) pieces_.push_back(At(k));
+      platform::LargeVector<WholePiece>().swap(whole_);
+      wide_ = true;
+    }
+    pieces_.push_back(Piece{r.x1, r.x2, r.y1, r.dir});
   }
   if (sound && !queue->Failed()) return true;
+  platform::LargeVector<WholePiece>().swap(whole_);
   platform::LargeVector<Piece>().swap(pieces_);
+  wide_ = false;
   return false;
 }
 
@@ -65,41 +151,32 @@ void CRectilinearRings::Union(uint32_t a, uint32_t b) {
   if (a != b) parent_[std::max(a, b)] = std::min(a, b);
 }
 
-void CRectilinearRings::Build() {
-  const size_t n = pieces_.size();
-  parent_.resize(n);
-  std::iota(parent_.begin(), parent_.end(), 0u);
-  odd_.assign(n, 0);
-  swept_.assign(n, 0);
-  members_.clear();
-  polygon_first_.assign(1, 0);
-  any_swept_ = false;
-  // The right ends wait in a heap from the moment their left end is passed: it holds only the pieces
-  // that the current x crosses, so it stays small and in the cache, where sorting all the right ends
-  // up front would take two arrays of every end.
-  std::vector<End> rights;
+// The right ends wait in a heap from the moment their left end is passed: it holds only the pieces
+// that the current x crosses, so it stays small and in the cache, where sorting all the right ends up
+// front would take two arrays of every end.
+template <class Rights>
+void CRectilinearRings::PairEnds(Rights* rights) {
+  const size_t n = Records();
   // The ends at one x, bottom to top (left ends come in the layer order, right ends from the heap).
   std::vector<End> at;
   size_t li = 0;
   const double none = std::numeric_limits<double>::infinity();
-  while (li < n || !rights.empty()) {
-    const double x = std::min(li < n ? pieces_[li].x1 : none, rights.empty() ? none : rights.front().x);
+  while (li < n || !rights->Empty()) {
+    const double left_x = li < n ? At(li).x1 : none;
+    const double x = std::min(left_x, rights->Empty() ? none : rights->FrontX());
     at.clear();
     for (;;) {
-      const bool left = li < n && pieces_[li].x1 == x;
-      const bool right = !rights.empty() && rights.front().x == x;
+      const Piece p = li < n ? At(li) : Piece{none, none, none, 0};
+      const bool left = p.x1 == x;
+      const bool right = !rights->Empty() && rights->FrontX() == x;
       if (!left && !right) break;
-      if (left && (!right || pieces_[li].y <= rights.front().y)) {
-        const Piece& p = pieces_[li];
+      if (left && (!right || p.y <= rights->FrontY())) {
         const uint32_t k = static_cast<uint32_t>(li);
         at.push_back(End{x, p.y, k, static_cast<int8_t>(p.dir == 1 ? 1 : -1)});
-        rights.push_back(End{p.x2, p.y, k, static_cast<int8_t>(p.dir == 2 ? 1 : -1)});
-        std::push_heap(rights.begin(), rights.end(), EndAfter);
+        rights->Push(p, k);
         ++li;
       } else {
-        at.push_back(rights.front());
-        std::pop_heap(rights.begin(), rights.end(), EndAfter);
-        rights.pop_back();
+        at.push_back(rights->PopFront());
       }
     }
     const size_t m = at.size();
@@ -120,8 +197,24 @@ void CRectilinearRings::Build() {
       }
     }
   }
-  std::vector<End>().swap(rights);
-  std::vector<End>().swap(at);
+}
+
+void CRectilinearRings::Build(double widen) {
+  const size_t n = Records();
+  parent_.resize(n);
+  std::iota(parent_.begin(), parent_.end(), 0u);
+  odd_.assign(n, 0);
+  swept_.assign(n, 0);
+  spans_.clear();
+  widened_meets_.clear();
+  any_swept_ = false;
+  if (wide_) {
+    WideRights rights;
+    PairEnds(&rights);
+  } else {
+    WholeRights rights;
+    PairEnds(&rights);
+  }
 
   // The outlines, each a run of piece indices in the layer order.
   // Every parent is a smaller index (a union keeps the smaller root), so one pass upward flattens.
@@ -129,38 +222,46 @@ void CRectilinearRings::Build() {
   platform::LargeVector<uint32_t> first(n + 1, 0);
   for (uint32_t k = 0; k < n; ++k) ++first[parent_[k] + 1];
   for (size_t k = 0; k < n; ++k) first[k + 1] += first[k];
-  platform::LargeVector<uint32_t> order(n);
-  {
-    platform::LargeVector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (uint32_t k = 0; k < n; ++k) order[fill[parent_[k]]++] = k;
-  }
+  order_.resize(n);
+  // Filing moves each outline's start to its end, which is the next outline's start: one shift puts
+  // the starts back.
+  for (uint32_t k = 0; k < n; ++k) order_[first[parent_[k]]++] = k;
+  std::copy_backward(first.begin(), first.end() - 1, first.end());
+  first[0] = 0;
   platform::LargeVector<uint32_t> roots;
   platform::LargeVector<GrownBox> boxes;
   platform::LargeVector<uint8_t> doubtful;
   roots.reserve(n / 2), boxes.reserve(n / 2), doubtful.reserve(n / 2);
   for (uint32_t root = 0; root < n; ++root) {
     if (parent_[root] != root) continue;
-    GrownBox b{pieces_[root].x1, pieces_[root].y, pieces_[root].x2, pieces_[root].y};
+    const Piece r = At(root);
+    GrownBox b{r.x1, r.y, r.x2, r.y};
     uint8_t odd = 0;
     for (uint32_t i = first[root]; i < first[root + 1]; ++i) {
-      const Piece& p = pieces_[order[i]];
+      const Piece p = At(order_[i]);
       b.left = std::min(b.left, p.x1), b.right = std::max(b.right, p.x2);
       b.bottom = std::min(b.bottom, p.y), b.top = std::max(b.top, p.y);
-      odd |= odd_[order[i]];
+      odd |= odd_[order_[i]];
     }
     roots.push_back(root);
     boxes.push_back(b);
     doubtful.push_back(odd);
   }
   platform::LargeVector<uint8_t>().swap(odd_);
-  const std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  std::vector<char> meets, widened_meets;
+  if (widen > 0) {
+    BoxesMeetingOthersWidened(boxes.data(), boxes.size(), widen, &meets, &widened_meets);
+  } else {
+    meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  }
   size_t work = 0;
+  spans_.reserve(roots.size());
   for (size_t c = 0; c < roots.size(); ++c) {
-    const uint32_t* members = order.data() + first[roots[c]];
+    const uint32_t* members = order_.data() + first[roots[c]];
     const size_t count = first[roots[c] + 1] - first[roots[c]];
     if (!doubtful[c] && !meets[c] && OutlineIsCertain(members, count, &work)) {
-      members_.insert(members_.end(), members, members + count);
-      polygon_first_.push_back(static_cast<uint32_t>(members_.size()));
+      spans_.push_back(Span{first[roots[c]], first[roots[c] + 1]});
+      if (widen > 0) widened_meets_.push_back(widened_meets[c]);
     } else {
       for (size_t i = 0; i < count; ++i) swept_[members[i]] = 1;
       any_swept_ = true;
@@ -173,8 +274,8 @@ void CRectilinearRings::Build() {
 // runs counterclockwise and touches itself nowhere but at the pairs.
 bool CRectilinearRings::OutlineIsCertain(const uint32_t* members, size_t n, size_t* work) {
   if (n == 2) {
-    const Piece& a = pieces_[members[0]];
-    const Piece& b = pieces_[members[1]];
+    const Piece a = At(members[0]);
+    const Piece b = At(members[1]);
     const Piece& low = a.y < b.y ? a : b;
     const Piece& high = a.y < b.y ? b : a;
     return low.y < high.y && low.dir == 1 && high.dir == 2 && a.x1 == b.x1 && a.x2 == b.x2;
@@ -182,25 +283,27 @@ bool CRectilinearRings::OutlineIsCertain(const uint32_t* members, size_t n, size
   if (n < 2 || n > kLongestCertainOutline) return false;
   *work += n * n;
   if (*work > kCrossingTestBudget) return false;
-  std::vector<uint32_t> by_height(members, members + n);
+  // Work buffers kept from outline to outline.
+  thread_local std::vector<uint32_t> by_height;
+  thread_local std::vector<End> ends;
+  by_height.assign(members, members + n);
   std::sort(by_height.begin(), by_height.end(), [this](uint32_t a, uint32_t b) {
-    const Piece& p = pieces_[a];
-    const Piece& q = pieces_[b];
+    const Piece p = At(a);
+    const Piece q = At(b);
     return p.y != q.y ? p.y < q.y : p.x1 < q.x1;
   });
   // Counterclockwise: the lowest piece is a bottom side.
-  if (pieces_[by_height[0]].dir != 1) return false;
+  if (At(by_height[0]).dir != 1) return false;
   for (size_t i = 1; i < n; ++i) {
-    const Piece& p = pieces_[by_height[i - 1]];
-    const Piece& q = pieces_[by_height[i]];
+    const Piece p = At(by_height[i - 1]);
+    const Piece q = At(by_height[i]);
     if (p.y == q.y && p.x2 > q.x1) return false;
   }
   // The implied vertical edges: the outline's own ends at each x, paired bottom to top (its box meets
   // no other outline's, so no other ends lie between them).
-  std::vector<End> ends;
-  ends.reserve(2 * n);
+  ends.clear();
   for (size_t i = 0; i < n; ++i) {
-    const Piece& p = pieces_[members[i]];
+    const Piece p = At(members[i]);
     ends.push_back(End{p.x1, p.y, members[i], 0});
     ends.push_back(End{p.x2, p.y, members[i], 0});
   }
@@ -209,7 +312,7 @@ bool CRectilinearRings::OutlineIsCertain(const uint32_t* members, size_t n, size
     const double x = ends[i].x, low = ends[i].y, high = ends[i + 1].y;
     if (low == high) continue;
     for (size_t k = 0; k < n; ++k) {
-      const Piece& p = pieces_[members[k]];
+      const Piece p = At(members[k]);
       if (p.x1 < x && x < p.x2 && low <= p.y && p.y <= high) return false;
     }
   }
@@ -222,8 +325,8 @@ void CRectilinearRings::Polygon(size_t k, std::vector<SectionPiece>* pieces, std
   bottom->clear();
   box[0] = box[1] = std::numeric_limits<double>::infinity();
   box[2] = box[3] = -box[0];
-  for (uint32_t i = polygon_first_[k]; i < polygon_first_[k + 1]; ++i) {
-    const Piece& p = pieces_[members_[i]];
+  for (uint32_t i = spans_[k].first; i < spans_[k].end; ++i) {
+    const Piece p = At(order_[i]);
     pieces->push_back(SectionPiece{p.y, p.x1, p.x2});
     bottom->push_back(p.dir == 1);
     box[0] = std::min(box[0], p.x1), box[2] = std::max(box[2], p.x2);
@@ -231,8 +334,16 @@ void CRectilinearRings::Polygon(size_t k, std::vector<SectionPiece>* pieces, std
   }
 }
 
+EdgeRecord CRectilinearRings::Record(size_t k) const {
+  const Piece p = At(k);
+  EdgeRecord r{};
+  r.dir = static_cast<uint8_t>(p.dir);
+  r.x1 = p.x1, r.y1 = p.y, r.x2 = p.x2, r.y2 = p.y;
+  return r;
+}
+
 void CRectilinearRings::SendToSweep(size_t k) {
-  for (uint32_t i = polygon_first_[k]; i < polygon_first_[k + 1]; ++i) swept_[members_[i]] = 1;
+  for (uint32_t i = spans_[k].first; i < spans_[k].end; ++i) swept_[order_[i]] = 1;
   any_swept_ = true;
 }
 

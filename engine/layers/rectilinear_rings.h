@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/layers/boundary_walk.h"
+#include "engine/layers/edge_record.h"
 #include "platform/base/large_memory.h"
 
 namespace engine {
@@ -28,36 +29,68 @@ class CRectilinearRings {
   // when there are more than `limit`.
   bool Load(CEdgeBufDiskQ* queue, size_t limit, size_t expected = 0);
 
-  // Pairs the ends and sorts the outlines into the certain ones and the rest.
-  void Build();
+  // Pairs the ends and sorts the outlines into the certain ones and the rest. With `widen` > 0 it also
+  // tells, of each certain polygon, whether its box widened by `widen` on every side meets the widened
+  // box of another outline, certain or not (WidenedMeets): what a growth by that amount asks before it
+  // writes a grown polygon alone. The outlines left to the sweep count with their whole box, which holds
+  // every polygon the sweep makes of them.
+  void Build(double widen = 0);
 
   // The certain polygons one by one: the pieces (as SectionPiece: y, x1, x2, with `bottom` telling
   // each piece's side) and the box (left, bottom, right, top).
-  size_t PolygonCount() const { return polygon_first_.size() - 1; }
+  size_t PolygonCount() const { return spans_.size(); }
   void Polygon(size_t k, std::vector<SectionPiece>* pieces, std::vector<uint8_t>* bottom, double box[4]) const;
 
+  bool WidenedMeets(size_t k) const { return widened_meets_[k] != 0; }
   // Hands a certain polygon back to the sweep.
   void SendToSweep(size_t k);
   // For the record with this index in the queue's order: whether the sweep is to see it.
   bool Swept(size_t record) const { return swept_[record] != 0; }
   bool AnySwept() const { return any_swept_; }
-  size_t Records() const { return pieces_.size(); }
+  size_t Records() const { return wide_ ? pieces_.size() : whole_.size(); }
+  // Whether every record read held nothing but its direction and ends (every other field 0): Record
+  // then gives each back as it was read, without a second reading.
+  bool Plain() const { return plain_; }
+  EdgeRecord Record(size_t k) const;
 
  private:
   struct Piece {
     double x1, x2, y;
     uint32_t dir;
   };
+  // A piece whose coordinates are whole 32-bit numbers (every layer read from a layout): half the
+  // room, which for millions of pieces is tens of megabytes less to fill.
+  struct WholePiece {
+    int32_t x1, x2, y;
+    uint32_t dir;
+  };
+  Piece At(size_t k) const {
+    if (wide_) return pieces_[k];
+    const WholePiece& w = whole_[k];
+    return Piece{static_cast<double>(w.x1), static_cast<double>(w.x2), static_cast<double>(w.y), w.dir};
+  }
+  template <class Rights>
+  void PairEnds(Rights* rights);
   uint32_t Find(uint32_t a);
   void Union(uint32_t a, uint32_t b);
   bool OutlineIsCertain(const uint32_t* members, size_t n, size_t* work);
 
+  // The pieces in the layer order: whole while every one read so far is, else all as read.
+  platform::LargeVector<WholePiece> whole_;
   platform::LargeVector<Piece> pieces_;
+  bool wide_ = false;
+  bool plain_ = true;
   platform::LargeVector<uint32_t> parent_;
   platform::LargeVector<uint8_t> odd_;          // per piece: an end of it was paired in doubt
   platform::LargeVector<uint8_t> swept_;        // per piece
-  platform::LargeVector<uint32_t> members_;     // pieces of the certain polygons, polygon by polygon
-  platform::LargeVector<uint32_t> polygon_first_;
+  // The pieces outline by outline (each outline's in the layer order), and where each certain
+  // polygon's run of them starts and ends.
+  platform::LargeVector<uint32_t> order_;
+  struct Span {
+    uint32_t first, end;
+  };
+  platform::LargeVector<Span> spans_;
+  platform::LargeVector<uint8_t> widened_meets_;  // per certain polygon, after Build(widen > 0)
   bool any_swept_ = false;
 };
 

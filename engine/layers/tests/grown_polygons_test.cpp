@@ -89,5 +89,49 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
   }
 }
 
+// Both answers of one filing against the pairwise truth: the boxes as they are, and widened by d
+// (boxes 2d apart touch once widened), spread and crowded (where the grid gives way to the sweep,
+// which may report a box without a partner but misses none).
+TEST(GrownPolygonsTest, BoxesMeetingOthersWidenedFindsBothMeetings) {
+  const std::vector<GrownBox> table = {{0, 0, 10, 10}, {14, 0, 20, 10}, {0, 15, 10, 20}, {30, 30, 31, 31}};
+  std::vector<char> meets, widened;
+  BoxesMeetingOthersWidened(table.data(), table.size(), 2, &meets, &widened);
+  EXPECT_EQ(meets, (std::vector<char>{0, 0, 0, 0}));
+  EXPECT_EQ(widened, (std::vector<char>{1, 1, 0, 0}));
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> side(1, 6);
+  for (int round = 0; round < 8; ++round) {
+    const bool crowded = round >= 4;
+    std::uniform_int_distribution<int> at(0, crowded ? 12 : 300);
+    std::vector<GrownBox> boxes;
+    for (int k = 0; k < 300; ++k) {
+      const double x = at(random), y = at(random);
+      boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
+    }
+    const double d = 1 + round % 3;
+    BoxesMeetingOthersWidened(boxes.data(), boxes.size(), d, &meets, &widened);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      bool truly = false, truly_widened = false;
+      const GrownBox wi{boxes[i].left - d, boxes[i].bottom - d, boxes[i].right + d, boxes[i].top + d};
+      for (size_t j = 0; j < boxes.size(); ++j) {
+        if (i == j) continue;
+        const GrownBox wj{boxes[j].left - d, boxes[j].bottom - d, boxes[j].right + d, boxes[j].top + d};
+        truly |= Meet(boxes[i], boxes[j]);
+        truly_widened |= Meet(wi, wj);
+      }
+      if (truly) {
+        EXPECT_TRUE(meets[i]) << "round " << round << " box " << i;
+      }
+      if (truly_widened) {
+        EXPECT_TRUE(widened[i]) << "round " << round << " box " << i;
+      }
+      if (!crowded) {
+        EXPECT_EQ(meets[i] != 0, truly) << "round " << round << " box " << i;
+        EXPECT_EQ(widened[i] != 0, truly_widened) << "round " << round << " box " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine

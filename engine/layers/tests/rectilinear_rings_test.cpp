@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/layers/edge_queue.h"
@@ -79,6 +80,9 @@ TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
       // A closed outline whose edge at x 5 runs from -10 to 5 across the piece at 0 (winding +1 and -1).
       {"an outline crossing itself", {{0, 0, 10, 2}, {-10, 5, 10, 1}, {5, -5, 5, 1}, {-5, -5, 0, 2}}, 0, 4},
       {"an odd piece out", Join({Box(0, 0, 10, 5), {{20, 0, 10, 1}}}), 0, 3},
+      // Whole pieces first, then one off the grid: every piece is held as read from there on.
+      {"whole squares, then an off-grid one", Join({Box(0, 0, 10, 5), Box(20, 0, 30, 5), Box(40, 0, 50.5, 5)}), 3, 0},
+      {"a negative zero", Join({Box(-0.0, 0, 10, 5), Box(20, -0.0, 30, 5)}), 2, 0},
       {"far rectangle beside a touching pair",
        Join({Box(100, 100, 110, 110), Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), 1, 4},
   };
@@ -88,6 +92,51 @@ TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
     ASSERT_TRUE(FindRings(c.pieces, &f));
     EXPECT_EQ(f.certain, c.certain);
     EXPECT_EQ(f.swept, c.swept);
+  }
+}
+
+// A certain polygon's box widened by the amount: whether it meets another outline's, the swept ones
+// counted with their whole box.
+TEST_F(RectilinearRingsTest, WidenedMeetingsOfTheCertainPolygons) {
+  // Gaps of 10 between the first two, 11 between the second and third; the touching pair is swept.
+  const std::vector<P> pieces =
+      Join({Box(0, 0, 10, 10), Box(20, 0, 30, 10), Box(41, 0, 50, 10), Box(100, 0, 110, 10), Box(110, 10, 120, 20),
+            Box(125, 0, 130, 5)});
+  CEdgeBufDiskQ q(1);
+  for (const P& p : pieces) q.AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, p.dir);
+  ASSERT_TRUE(q.EndWrite(0));
+  CRectilinearRings rings;
+  ASSERT_TRUE(rings.Load(&q, 1000));
+  rings.Build(5);
+  ASSERT_EQ(rings.PolygonCount(), 4u);
+  std::vector<bool> meets;
+  for (size_t k = 0; k < rings.PolygonCount(); ++k) meets.push_back(rings.WidenedMeets(k));
+  EXPECT_EQ(meets, (std::vector<bool>{true, true, false, true}));
+}
+
+// Plain records (nothing but direction and ends) come back from the finder as they were read; a record
+// with anything more makes the layer not plain.
+TEST_F(RectilinearRingsTest, PlainRecordsComeBackAsRead) {
+  for (const int32_t aux : {0, 7}) {
+    CEdgeBufDiskQ q(1);
+    q.AddEdgeRaw(0, 0, 10.5, 0, 0, 0, 1);
+    q.AddEdgeRaw(0, 5, 10.5, 5, 0, 0, 2);
+    EdgeRecord r{};
+    r.dir = 1, r.x1 = 20, r.y1 = r.y2 = 0, r.x2 = 30, r.aux = aux;
+    q.AddRecord(r);
+    ASSERT_TRUE(q.EndWrite(0));
+    CRectilinearRings rings;
+    ASSERT_TRUE(rings.Load(&q, 100));
+    EXPECT_EQ(rings.Plain(), aux == 0);
+    ASSERT_TRUE(q.Rewind(1));
+    for (size_t k = 0; k < rings.Records(); ++k) {
+      EdgeRecord read;
+      ASSERT_TRUE(q.ReadNext(&read));
+      const EdgeRecord again = rings.Record(k);
+      if (aux == 0) {
+        EXPECT_EQ(std::memcmp(&read, &again, sizeof read), 0) << k;
+      }
+    }
   }
 }
 
