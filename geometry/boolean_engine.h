@@ -82,10 +82,14 @@ class BooleanEngine {
   int MergeEdges(BoolEdgeList& list, BoolEdgeList& output);
   int MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, double amount);
   // Object-list operations (outlines read, never changed).
-  int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output);
+  // With `loneApart`, the merges (MergeObjects, OrLists) leave rectangles whose closed box meets no
+  // other outline's box out of the sweep and write their two edges, as the sweep would, ahead of the
+  // swept result: the same edges in another order, for callers that build from the list whatever its
+  // order (PolygonBuilder::BuildSeparated).
+  int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);
   int AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
-  int OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
   int SubtractLast(const BoolOutlineList& objects, BoolEdgeList& output);
   int SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output);
   int Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
@@ -170,6 +174,12 @@ class BooleanEngine {
   double curX_ = 0;
 
  private:
+  // The merges' lone rectangles (see MergeObjects): their edges written to `output`, the edges of the
+  // other outlines (p, then q) with area loaded into first_. Returns the number of lone rectangles.
+  size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output);
+  std::vector<uint8_t> loneMarks_;
+  std::vector<Rect> loneBoxes_;
+  std::vector<uint32_t> loneCellStart_, loneCellItems_;
   struct EndEvent {
     double x;
     uint32_t serial;

@@ -300,10 +300,116 @@ int BooleanEngine::MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, dou
 
 // ---- object-list operations -------------------------------------------------------------------------
 
-int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output) {
+size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output) {
+  const size_t n = p.size() + (q ? q->size() : 0);
+  const auto at = [&](size_t i) { return i < p.size() ? p[i] : (*q)[i - p.size()]; };
+  // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
+  loneBoxes_.resize(n);
+  loneMarks_.assign(n, 0);  // 1 takes part, 2 a lone rectangle
+  long long edges = 0;
+  size_t parts = 0;
+  Rect all = kEmptyBox;
+  for (size_t i = 0; i < n; ++i) {
+    const BoolOutline* o = at(i);
+    if (!o || HasZeroArea(*o)) continue;
+    Rect b = o->box;
+    if (o->kind != kOutlineRectangle) {
+      b = kEmptyBox;
+      for (int k = 0; k < o->count; ++k) GrowBox(b, o->points[k].x, o->points[k].y);
+    }
+    loneBoxes_[i] = b;
+    loneMarks_[i] = 1;
+    GrowBox(all, b.left, b.bottom);
+    GrowBox(all, b.right, b.top);
+    edges += CountObjectEdges(*o);
+    ++parts;
+  }
+  // The boxes in a uniform grid of cells. The cell of a value is a monotone function of it, so boxes
+  // that meet share a cell. Boxes over many cells make the test dearer than the sweep it saves.
+  size_t lone = 0;
+  if (parts >= 2) {
+    const int g = std::clamp(int(std::sqrt(double(parts))), 1, 1024);
+    const double sx = g / (double(all.right) - all.left + 1), sy = g / (double(all.top) - all.bottom + 1);
+    const auto cx = [&](int32_t v) { return std::min(g - 1, int((double(v) - all.left) * sx)); };
+    const auto cy = [&](int32_t v) { return std::min(g - 1, int((double(v) - all.bottom) * sy)); };
+    const size_t cells = size_t(g) * size_t(g);
+    // Cell c's items end at start[c + 1] once counted; the fill moves that to where they begin.
+    std::vector<uint32_t>& start = loneCellStart_;
+    start.assign(cells + 1, 0);
+    size_t registrations = 0;
+    bool gridded = true;
+    for (size_t i = 0; i < n && gridded; ++i) {
+      if (!loneMarks_[i]) continue;
+      const Rect& b = loneBoxes_[i];
+      registrations += size_t(cx(b.right) - cx(b.left) + 1) * size_t(cy(b.top) - cy(b.bottom) + 1);
+      gridded = registrations <= 4 * parts;
+      for (int y = cy(b.bottom), y1 = cy(b.top); gridded && y <= y1; ++y)
+        for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x) ++start[size_t(y) * size_t(g) + size_t(x) + 1];
+    }
+    if (gridded) {
+      for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+      loneCellItems_.resize(registrations);
+      for (size_t i = 0; i < n; ++i) {
+        if (!loneMarks_[i]) continue;
+        const Rect& b = loneBoxes_[i];
+        for (int y = cy(b.bottom), y1 = cy(b.top); y <= y1; ++y)
+          for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x)
+            loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = uint32_t(i);
+      }
+      // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
+      const auto cellEnd = [&](size_t c) { return c + 1 < cells ? start[c + 2] : uint32_t(registrations); };
+      for (size_t i = 0; i < n; ++i) {
+        const BoolOutline* o = at(i);
+        if (loneMarks_[i] != 1 || o->kind != kOutlineRectangle) continue;
+        const Rect& b = loneBoxes_[i];
+        if (!(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
+        bool meets = false;
+        for (int y = cy(b.bottom), y1 = cy(b.top); !meets && y <= y1; ++y)
+          for (int x = cx(b.left), x1 = cx(b.right); !meets && x <= x1; ++x) {
+            const size_t c = size_t(y) * size_t(g) + size_t(x);
+            for (uint32_t k = start[c + 1], end = cellEnd(c); k < end; ++k) {
+              const uint32_t j = loneCellItems_[k];
+              const Rect& e = loneBoxes_[j];
+              if (j != i && e.left <= b.right && b.left <= e.right && e.bottom <= b.top && b.bottom <= e.top) {
+                meets = true;
+                break;
+              }
+            }
+          }
+        if (!meets) {
+          loneMarks_[i] = 2;
+          ++lone;
+        }
+      }
+    }
+  }
+  // A lone rectangle's loop as the sweep writes it: the bottom left to right, the top right to left.
+  const long long swept = edges - 2 * static_cast<long long>(lone);
+  output.Reserve(static_cast<int>(std::min<long long>(2 * static_cast<long long>(lone) + 2 * swept, 0x7fffffff)));
+  first_.Reserve(static_cast<int>(std::min<long long>(swept, 0x7fffffff)));
+  for (size_t i = 0; i < n; ++i) {
+    if (loneMarks_[i] == 2) {
+      const Rect& b = loneBoxes_[i];
+      output.AddEdge(b.left, b.bottom, b.right, b.bottom);
+      output.AddEdge(b.right, b.top, b.left, b.top);
+    } else if (loneMarks_[i] == 1) {
+      AddObjectEdges(first_, *at(i));
+    }
+  }
+  return lone;
+}
+
+int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart) {
   if (objects.size() < 2) return 0;
   postMode_ = 0;
   first_.Clear(0);
+  if (loneApart) {
+    const size_t lone = LoadApart(objects, nullptr, output);
+    const bool any = lone > 0 || first_.GetSize() > 0;
+    if (first_.GetSize() > 0) MergeEdges(first_, output);
+    first_.Reset();
+    return any ? 1 : 0;
+  }
   if (AddAreaEdges(first_, objects) == 0) {
     first_.Reset();
     return 0;
@@ -351,8 +457,16 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   return 1;
 }
 
-int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   first_.Clear(0);
+  if (loneApart) {
+    const size_t lone = LoadApart(p, &q, output);
+    const bool any = lone > 0 || first_.GetSize() > 0;
+    postMode_ = 0;
+    if (first_.GetSize() > 0) MergeEdges(first_, output);
+    first_.Reset();
+    return any ? 1 : 0;
+  }
   // Both operands go into one list: room for both at once, or the second's reserve would grow the
   // list and copy every record of the first.
   long long total = 0;

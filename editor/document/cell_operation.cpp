@@ -140,7 +140,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     if (operation == "AND") {
       engine.AndLists(oa.List(), ob.List(), edges);
     } else if (operation == "OR") {
-      engine.OrLists(oa.List(), ob.List(), edges);
+      engine.OrLists(oa.List(), ob.List(), edges, true);  // built by BuildSeparated
     } else if (operation == "MINUS") {
       engine.Subtract(oa.List(), ob.List(), edges);
     } else {

@@ -41,7 +41,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   if (op == "AND") {
     engine.AndLists(la.List(), lb.List(), edges);
   } else if (op == "OR") {
-    result = engine.OrLists(la.List(), lb.List(), edges) != 0;
+    result = engine.OrLists(la.List(), lb.List(), edges, true) != 0;  // built by BuildSeparated
   } else if (op == "MINUS") {
     engine.Subtract(la.List(), lb.List(), edges);
   } else if (op == "XOR") {

@@ -23,7 +23,8 @@ enum BooleanSelector : int { kSelMerge = 1544, kSelSubtract = 1545, kSelIntersec
 // One run of the selector's entry point; 0 on failure (and for an unknown selector).
 int RunSelector(BooleanOperator& engine, int selector, const BoolOutlineList& operands, BoolEdgeList& out) {
   switch (selector) {
-    case kSelMerge: return engine.MergeObjects(operands, out);
+    // The result goes to the builder's separated build, which takes its edges in any order.
+    case kSelMerge: return engine.MergeObjects(operands, out, true);
     case kSelSubtract: return engine.SubtractLast(operands, out);
     case kSelIntersect: return engine.AndAll(operands, out);
     case kSelPunch: return engine.SubtractRest(operands, out);

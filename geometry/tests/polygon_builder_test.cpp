@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -486,6 +487,57 @@ TEST(PolygonBuilderTest, SeparatedRectanglesBuildAsTheSweepBuildsThem) {
       }
       ASSERT_GE(edges.GetSize(), 1024);
       ExpectSeparatedBuildsAsSwept(edges);
+    }
+  }
+}
+
+// Merges that leave lone rectangles out of the sweep build what the full sweep's result builds, object
+// for object: fields of boxes apart, touching at sides and corners, overlapping, repeated, of no area,
+// with triangles among them, on a fine and on a coarse grid (shared columns), through MergeObjects and
+// OrLists.
+TEST(PolygonBuilderTest, LoneRectanglesApartBuildAsTheFullMerge) {
+  std::mt19937 rng(977);
+  for (int round = 0; round < 24; ++round) {
+    const int step = round % 3 == 0 ? 100 : 1;
+    const int count = 500 + static_cast<int>(rng() % 3000);
+    const int field = (round % 4 == 0 ? 40 : 200) * step + static_cast<int>(std::sqrt(double(count))) * 60 * step;
+    std::uniform_int_distribution<int> at(0, field / step), side(0, 40);
+    std::vector<BoolOutline> outlines;
+    std::vector<std::vector<Point>> rings;
+    outlines.reserve(size_t(count));
+    rings.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      const int l = at(rng) * step, b = at(rng) * step, w = side(rng) * step, h = side(rng) * step;
+      if (rng() % 9 == 0) {
+        rings.push_back({{l, b}, {l + w + step, b + h / 2}, {l + w / 2, b + h + step}, {l, b}});
+        BoolOutline o;
+        o.kind = kOutlinePolygon;
+        o.points = rings.back().data();
+        o.count = 4;
+        o.box = {l, b, l + w + step, b + h + step};
+        outlines.push_back(o);
+      } else {
+        outlines.push_back(Box(l, b, l + w, b + h));
+        if (rng() % 50 == 0) outlines.push_back(outlines.back());
+      }
+    }
+    const size_t half = outlines.size() / 2;
+    BoolOutlineList all, p, q;
+    for (size_t i = 0; i < outlines.size(); ++i) (i < half ? p : q).push_back(&outlines[i]), all.push_back(&outlines[i]);
+    for (const bool two : {false, true}) {
+      std::vector<std::string> texts[2];
+      for (const bool apart : {false, true}) {
+        BooleanOperator op;
+        BoolEdgeList edges;
+        ASSERT_EQ(two ? op.OrLists(p, q, edges, apart) : op.MergeObjects(all, edges, apart), 1);
+        PolygonBuilder builder;
+        std::vector<BuiltObject> built;
+        builder.BuildSeparated(edges, built, 0, 0);
+        for (const BuiltObject& o : built) texts[apart].push_back(ObjectText(o));
+      }
+      ASSERT_EQ(texts[0].size(), texts[1].size()) << "round " << round << (two ? " OrLists" : " MergeObjects");
+      for (size_t i = 0; i < texts[0].size(); ++i)
+        ASSERT_EQ(texts[1][i], texts[0][i]) << "round " << round << " object " << i << (two ? " OrLists" : "");
     }
   }
 }
