@@ -87,7 +87,54 @@ void GiveReusable(void* block, size_t bytes) {
   if (block && bytes) Kept().Give(block, RoundUp(bytes));
 }
 
+// The kept arrays' blocks, by size class: kKeptArrayBytes << c for c = 0.. below kLargeArrayBytes.
+class CKeptArrays {
+ public:
+  static constexpr size_t kClasses = 7;  // 64 KiB to 4 MiB
+  static constexpr size_t kPerClass = 2;
+  static_assert((kKeptArrayBytes << (kClasses - 1)) >= kLargeArrayBytes);
+  static size_t ClassOf(size_t bytes) {
+    size_t c = 0;
+    while ((kKeptArrayBytes << c) < bytes) ++c;
+    return c;
+  }
+  void* Take(size_t c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_[c] > 0 ? blocks_[c][--count_[c]] : nullptr;
+  }
+  bool Give(size_t c, void* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_[c] == kPerClass) return false;
+    blocks_[c][count_[c]++] = block;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  void* blocks_[kClasses][kPerClass] = {};
+  size_t count_[kClasses] = {};
+};
+
+CKeptArrays& KeptArrays() {
+  static CKeptArrays* kept = new CKeptArrays();  // never destroyed: arrays may be freed at exit
+  return *kept;
+}
+
 }  // namespace
+
+void* AllocateKeptArray(size_t bytes) {
+  if (bytes >= kLargeArrayBytes) return AllocateLargeArray(bytes);
+  if (bytes < kKeptArrayBytes) return std::malloc(bytes ? bytes : 1);
+  const size_t c = CKeptArrays::ClassOf(bytes);
+  if (void* block = KeptArrays().Take(c)) return block;
+  return std::malloc(kKeptArrayBytes << c);
+}
+
+void FreeKeptArray(void* data, size_t bytes) {
+  if (!data) return;
+  if (bytes >= kLargeArrayBytes) return FreeLargeArray(data, bytes);
+  if (bytes < kKeptArrayBytes || !KeptArrays().Give(CKeptArrays::ClassOf(bytes), data)) std::free(data);
+}
 
 size_t SystemPageBytes() {
   static const size_t page = [] {

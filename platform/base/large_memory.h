@@ -97,6 +97,38 @@ using LargeVector = std::vector<T, CLargeAllocator<T>>;
 template <typename T>
 using FewLargeVector = std::vector<T, CLargeAllocator<T, kFewArrayBytes>>;
 
+// Arrays that a command takes and drops again at once, of tens of kilobytes up to a few mebibytes (a
+// move's displacements, the objects an undo met): from kKeptArrayBytes on, their blocks are kept when
+// freed, a few of each power-of-two size, and handed out again, so that the next command writes into
+// pages that are there already. From the heap, such an array lies at the heap's top when it is freed and
+// goes back to the system with it, and the next command faults the same room in again, page by page.
+// From kLargeArrayBytes on they are large arrays; smaller ones come from the heap. Freed by size.
+inline constexpr size_t kKeptArrayBytes = size_t(64) << 10;
+void* AllocateKeptArray(size_t bytes);
+void FreeKeptArray(void* data, size_t bytes);
+
+template <typename T>
+struct CKeptAllocator {
+  using value_type = T;
+  CKeptAllocator() = default;
+  template <typename U>
+  CKeptAllocator(const CKeptAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* p = AllocateKeptArray(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { FreeKeptArray(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const CKeptAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using KeptVector = std::vector<T, CKeptAllocator<T>>;
+
 // Arrays filled as soon as they are taken (an array grown by doubling holds half its room the moment it
 // is made): from kFilledArrayBytes on their pages are filled by the system when mapped (MapFilledBlock),
 // from kLargeArrayBytes on they are large arrays; smaller ones come from the heap. Freed by size.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/testing/test_fixture.h"
 
@@ -74,6 +75,46 @@ TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   for (size_t i = 0; i < n; ++i) v.push_back(uint32_t(i * 2654435761u));
   size_t wrong = 0;
   for (size_t i = 0; i < n; ++i) wrong += v[i] != uint32_t(i * 2654435761u);
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(KeptArrays, GivenBackArraysServeTheNextOfTheirSize) {
+  // From the threshold on, an array given back comes back for the next of its power-of-two size, usable
+  // to the end; two alive at once are apart; below it heap memory, from kLargeArrayBytes on large blocks.
+  for (const size_t bytes : {kKeptArrayBytes, 3 * kKeptArrayBytes + 1, kLargeArrayBytes - 1}) {
+    char* p = static_cast<char*>(AllocateKeptArray(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    std::memset(p, 6, bytes);
+    FreeKeptArray(p, bytes);
+    char* again = static_cast<char*>(AllocateKeptArray(bytes));
+    EXPECT_EQ(again, p) << bytes;
+    char* other = static_cast<char*>(AllocateKeptArray(bytes));
+    ASSERT_NE(other, nullptr) << bytes;
+    EXPECT_NE(other, again) << bytes;
+    std::memset(again, 7, bytes);
+    std::memset(other, 8, bytes);
+    EXPECT_EQ(again[bytes - 1], 7) << bytes;
+    FreeKeptArray(other, bytes);
+    FreeKeptArray(again, bytes);
+  }
+  for (const size_t bytes : {size_t(0), kKeptArrayBytes - 1, kLargeArrayBytes, kLargeArrayBytes + 9}) {
+    char* p = static_cast<char*>(AllocateKeptArray(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    if (bytes) std::memset(p, 9, bytes);
+    if (bytes >= kLargeArrayBytes) {
+      EXPECT_EQ(uintptr_t(p) % kLargePageBytes, 0u) << bytes;
+    }
+    FreeKeptArray(p, bytes);
+  }
+  // More arrays of one size given back than are kept: the others go back to the heap.
+  std::vector<void*> many;
+  for (int i = 0; i < 5; ++i) many.push_back(AllocateKeptArray(2 * kKeptArrayBytes));
+  for (void* p : many) FreeKeptArray(p, 2 * kKeptArrayBytes);
+  KeptVector<uint64_t> v;
+  const size_t n = 2 * kLargeArrayBytes / sizeof(uint64_t);
+  for (size_t i = 0; i < n; ++i) v.push_back(i * 0x9E3779B97F4A7C15ull);
+  size_t wrong = 0;
+  for (size_t i = 0; i < n; ++i) wrong += v[i] != i * 0x9E3779B97F4A7C15ull;
   EXPECT_EQ(wrong, 0u);
 }
 
