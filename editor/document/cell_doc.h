@@ -17,6 +17,7 @@
 #include "editor/document/edit_records.h"
 #include "editor/document/layout_limit.h"
 #include "geometry/geo_types.h"
+#include "platform/base/large_memory.h"
 
 class CBoundary;
 class CCell;
@@ -515,7 +516,9 @@ class CCellDoc {
     CObj* object;
     int32_t dx, dy;
   };
-  int MoveObjects(const std::vector<MoveDelta>& moves, const char* word, const std::vector<std::string>& args,
+  // A move's list lives for one command: its room is kept for the next.
+  using MoveDeltas = platform::KeptVector<MoveDelta>;
+  int MoveObjects(const MoveDeltas& moves, const char* word, const std::vector<std::string>& args,
                   int redraw_old, bool record_zero);
   // (a zero displacement is recorded only with `record_zero`)
   // Shifts the selection by (dx, dy); 0 without view or selection and when the selection would leave
@@ -888,7 +891,7 @@ class CCellDoc {
   // The three flattenings: mode 0 one level, 1 all, 2 enhanced.
   int RunFlatten(int mode, int top, int level);
   // The moves of MoveTo and AlignObject after the layout-area check; the latest-command word.
-  int ApplyMoves(const std::vector<MoveDelta>& moves, const char* word);
+  int ApplyMoves(const MoveDeltas& moves, const char* word);
   CObj* GroupFirstMember(int32_t group) const;
   int RunRoundChange(int kinds, bool single, const char* word, const ModifyChange& change);
   // The selection undo step: code 9 over `deselected`, code 10 over `selected` (either may be null).

@@ -254,7 +254,7 @@ int CCellDoc::AlignObject(const std::string& word, int32_t a, int32_t b, int32_t
     pack(before, false);
     pack(after, true);
   }
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   moves.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     const int64_t d = shift[size_t(i)];

@@ -45,7 +45,7 @@ Point CGroupBoxes::Centre(const CObj& o) const {
   return Point{int32_t((int64_t(b.left) + b.right) / 2), int32_t((int64_t(b.bottom) + b.top) / 2)};
 }
 
-int CCellDoc::ApplyMoves(const std::vector<MoveDelta>& moves, const char* word) {
+int CCellDoc::ApplyMoves(const MoveDeltas& moves, const char* word) {
   for (const MoveDelta& m : moves)
     if ((m.dx || m.dy) && !CheckLayoutArea(ShiftedBox64(m.object->GetBox(), m.dx, m.dy))) return 0;
   if (!MoveObjects(moves, nullptr, {}, 1, false)) return 0;
@@ -120,7 +120,7 @@ int CCellDoc::MoveTo(const std::string& word, int32_t x, int32_t y) {
   std::as_const(*edit_).Selection().CopyTo(&selected);
   if (selected.GetSize() == 0) return 0;
   const CGroupBoxes groups(selected);
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   moves.reserve(size_t(selected.GetSize()));
   for (CObj* o : selected) {
     const Rect& b = groups.ReferenceBox(*o);

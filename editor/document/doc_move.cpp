@@ -30,7 +30,7 @@ std::string Microns3(int64_t v) { return platform::StrFormat("%.3f", double(v) *
 
 }  // namespace
 
-int CCellDoc::MoveObjects(const std::vector<MoveDelta>& moves, const char* word, const std::vector<std::string>& args,
+int CCellDoc::MoveObjects(const MoveDeltas& moves, const char* word, const std::vector<std::string>& args,
                           int redraw_old, bool record_zero) {
   CCell* cell = edit_;
   CDocView* view = view_;
@@ -112,7 +112,7 @@ int CCellDoc::Move(int32_t dx, int32_t dy, int redraw_old) {
     view_->Redraw();
     return 0;
   }
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   moves.reserve(size_t(selected.GetSize()));
   for (CObj* o : selected) moves.push_back({o, dx, dy});
   const std::string arg = Microns3(dx) + "," + Microns3(dy);
@@ -144,7 +144,7 @@ static int MoveToAxis(CCellDoc& doc, int32_t to, bool x_axis) {
   if (cell->HasFlags(kCellSwapped) && !cell->Load()) return 0;
   const CSelection& selected = std::as_const(*cell).Selection();
   if (selected.GetSize() == 0) return 0;
-  std::vector<CCellDoc::MoveDelta> moves;
+  CCellDoc::MoveDeltas moves;
   moves.reserve(size_t(selected.GetSize()));
   for (CObj* o : selected) {
     int32_t c = 0;
@@ -192,7 +192,7 @@ double LineX(const Point& p, const Point& q, double y) {
   return (y - intercept) / slope;
 }
 
-bool AnyLeaves(const std::vector<CCellDoc::MoveDelta>& moves) {
+bool AnyLeaves(const CCellDoc::MoveDeltas& moves) {
   for (const CCellDoc::MoveDelta& m : moves)
     if (Leaves(m.object->GetBox(), m.dx, m.dy)) return true;
   return false;
@@ -244,7 +244,7 @@ int CCellDoc::PatternChange(int direction, int keep, double first, double second
       lo1 = P(R0 - a1, T0), lo2 = P(R0 - a2, B0), hi1 = P(R0, T0), hi2 = P(R0, B0);
     }
   }
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   moves.reserve(size_t(selected.GetSize()));
   for (CObj* o : selected) {
     const Rect& b = o->GetBox();
@@ -340,7 +340,7 @@ int CCellDoc::CurvePattern(int direction, double first, double second) {
       g.push_back(o);
   }
   const double p1 = first * 1000, p2 = second * 1000;
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   moves.reserve(size_t(selected.GetSize()));
   for (const std::vector<CObj*>& g : groups) {
     const Point c1 = centre(g.front());

@@ -54,7 +54,7 @@ int CCellDoc::MoveObjectsToOrigin() {
   // Nothing selected moves nothing: no step, no modified mark.
   if (selected.GetSize() == 0) return 0;
   platform::WaitCursor wait;
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   for (CObj* o : selected) {
     Point c;
     if (RoundCentre(o, &c)) {
@@ -96,7 +96,7 @@ int CCellDoc::MoveCenterToOrigin() {
     dx = -common.x;
     dy = -common.y;
   }
-  std::vector<MoveDelta> moves;
+  MoveDeltas moves;
   for (CObj* o : selected) moves.push_back({o, dx, dy});
   MoveObjects(moves, nullptr, {}, 1, true);
   view_->Redraw();

@@ -10,6 +10,7 @@
 #include "editor/database/obj.h"
 #include "editor/database/project.h"
 #include "editor/document/cell_doc.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
@@ -125,7 +126,7 @@ int CCellDoc::ReplayStep(bool undo) {
   bool hierarchy_problem = false;
   std::unique_ptr<CUndoStep> step;
   bool selection_step = false;
-  std::vector<CObj*> shifted_run;
+  platform::KeptVector<CObj*> shifted_run;
 
   // A selection-only step is skipped (but still moved to the other chain) while selections take no
   // part in undo: the same command goes on to the next step.
@@ -252,6 +253,7 @@ int CCellDoc::ReplayStep(bool undo) {
             // Refiled in place; the object's place in the selection is settled once the run of moves ends.
             if (!with_selection) object->SetSelected(0);
             const int shifted = cell->ShiftObject(a.object, a.value1, a.value2);
+            if (shifted_run.empty()) shifted_run.reserve(size_t(i) + 1);  // at most the actions left
             shifted_run.push_back(object);
             if (!shifted) break;
             touch(box);
