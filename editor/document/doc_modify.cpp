@@ -1,7 +1,9 @@
 // The attribute modifiers (MLayer ... MJustification): one loop over the selection driven by a rule per
 // operation. Every changed copy is made before the cell is touched, so a refusal (an array off the
 // plane) changes nothing; then each changed object is replaced under its id (code 3) and the selection
-// is rebuilt in its old order. ShapeChange commits the select tool's drag of the first selected object.
+// is rebuilt in its old order. MLayer, which can refuse nothing and changes one byte, moves the objects
+// themselves to their new layer's tree (code 11) instead. ShapeChange commits the select tool's drag of
+// the first selected object.
 
 #include <cmath>
 #include <functional>
