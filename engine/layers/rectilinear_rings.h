@@ -42,6 +42,9 @@ class CRectilinearRings {
   void Polygon(size_t k, std::vector<SectionPiece>* pieces, std::vector<uint8_t>* bottom, double box[4]) const;
 
   bool WidenedMeets(size_t k) const { return widened_meets_[k] != 0; }
+  // A certain polygon's pieces as indices of their records in the queue's order.
+  size_t PolygonPieces(size_t k) const { return spans_[k].end - spans_[k].first; }
+  size_t PolygonPiece(size_t k, size_t i) const { return order_[spans_[k].first + i]; }
   // Hands a certain polygon back to the sweep.
   void SendToSweep(size_t k);
   // For the record with this index in the queue's order: whether the sweep is to see it.

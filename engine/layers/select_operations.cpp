@@ -15,6 +15,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/record_sorts.h"
+#include "engine/layers/rectilinear_rings.h"
 #include "engine/layers/select_sweep.h"
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/text_files.h"
@@ -96,6 +97,49 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
   const bool ok = source->Total() == 0 || RunLayerMergeSweep(1, source, nullptr, &q3, MergeOneLayerEdge, EmitNumberedRing);
   source->Reset();
   if (!ok || !EndWriteEdgeFile(name, &q3)) return false;
+  *min = q3.Total() ? q3.IdMin() : 1;
+  *max = q3.Total() ? q3.IdMax() : 0;
+  return true;
+}
+
+// The largest second layer whose pieces are held in memory to number its polygons without the sweep.
+constexpr size_t kNumberedApartLimit = size_t{1} << 24;
+
+// The layer's merged polygons, each with a number of its own (1, 2, ..., in no order that means
+// anything), stored as `name` in the layer order, the range of numbers in *min and *max: what the
+// counting sweep needs of the second layer, whose numbers only tell its polygons apart and never reach
+// the output. A merged rectilinear layer's polygons that are certain without the sweep (see
+// CRectilinearRings) are numbered at once and only the rest is swept; any other layer is renumbered.
+bool NumberPolygonsApart(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_t* max) {
+  CRectilinearRings rings;
+  const int32_t total = source->Total();
+  if (total == 0 || !rings.Load(source, kNumberedApartLimit, static_cast<size_t>(total)) || !rings.Plain()) {
+    if (total > 0 && !source->Rewind(1)) return false;
+    return RenumberLayer(source, name, min, max);
+  }
+  source->Reset();
+  rings.Build();
+  CEdgeBufDiskQ q3(3), rest(14);
+  q3.SetTrackIdRange(true);
+  int32_t number = 0;
+  for (size_t k = 0; k < rings.PolygonCount(); ++k) {
+    ++number;
+    for (size_t i = 0; i < rings.PolygonPieces(k); ++i) {
+      const EdgeRecord r = rings.Record(rings.PolygonPiece(k, i));
+      if (!q3.AddEdgeKeyed(r.x1, r.y1, r.x2, r.y2, r.tag, number, r.dir)) return false;
+    }
+  }
+  if (rings.AnySwept()) {
+    for (size_t k = 0; k < rings.Records(); ++k)
+      if (rings.Swept(k) && !rest.AddRecord(rings.Record(k))) return false;
+    if (!rest.EndWrite(0)) return false;
+    // The swept polygons come out of the one-layer merge as they went in (the layer is merged), with
+    // the numbers that follow.
+    CurrentRun().polygon_counter = number;
+    if (!RunLayerMergeSweep(1, &rest, nullptr, &q3, MergeOneLayerEdge, EmitNumberedRing)) return false;
+    rest.Reset();
+  }
+  if (!EndWriteEdgeFile(name, &q3)) return false;
   *min = q3.Total() ? q3.IdMin() : 1;
   *max = q3.Total() ? q3.IdMax() : 0;
   return true;
@@ -260,7 +304,9 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   int32_t min = 0, max = -1, min2 = 0, max2 = -1;
   if (candidates == &q3) ReadEdgeFile(source, &q1);
   if (CurrentRun().failed || !RenumberLayer(&q1, "6TEMP1", &min, &max)) return Fail();
-  if (!RenumberLayer(candidates, "6TEMP2", &min2, &max2)) return Fail();
+  if (!(candidates == &q2 ? NumberPolygonsApart(candidates, "6TEMP2", &min2, &max2)
+                           : RenumberLayer(candidates, "6TEMP2", &min2, &max2)))
+    return Fail();
   if (max < min || max2 < min2) return nothing_met();
   CRelationPairTable pairs;
   if (!pairs.Allocate(min, max)) return false;

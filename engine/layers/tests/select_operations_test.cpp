@@ -177,6 +177,48 @@ TEST_F(SelectOperationsTest, CountRangesCountDistinctSecondLayerPolygons) {
   EXPECT_FALSE(Run().failed);
 }
 
+// A merged rectilinear second layer has its polygons numbered without the sweep where that is certain
+// (the rest swept: corner touches, holes); any other layer goes through the renumbering sweep. The
+// numbers only tell the second layer's polygons apart, so both give the same output: here the same
+// layer is made non-rectilinear by a triangle far from everything.
+TEST_F(SelectOperationsTest, CountRangesGiveTheSameOutputHoweverTheSecondLayerIsNumbered) {
+  std::mt19937 rng(23);
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::uniform_int_distribution<int> at(0, 30), side(1, 4);
+    std::vector<Points> a, b;
+    for (int k = 0; k < 120; ++k) {
+      const int x = at(rng), y = at(rng), w = side(rng), h = side(rng);
+      (k % 2 ? a : b).push_back(Box(x, y, x + w, y + h));
+    }
+    // A frame round a hole, and squares meeting at a corner, in the second layer.
+    for (auto box : {Box(40, 0, 46, 2), Box(40, 4, 46, 6), Box(40, 0, 42, 6), Box(44, 0, 46, 6), Box(50, 0, 52, 2),
+                     Box(52, 2, 54, 4)})
+      b.push_back(box);
+    a.push_back(Box(41, 1, 53, 3));
+    Layer("RA", a);
+    Layer("RB", b);
+    b.push_back({{900000, 900000}, {902000, 900000}, {900000, 902000}});
+    Layer("RT", b);
+    ASSERT_TRUE(MergeLayer("RA", "A"));
+    ASSERT_TRUE(MergeLayer("RB", "B"));
+    ASSERT_TRUE(MergeLayer("RT", "T"));
+    for (int option : {3, 4, 6, 7})
+      for (auto [low, high] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{1, 9}}) {
+        SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(option) + " [" +
+                     std::to_string(low) + ":" + std::to_string(high) + "]");
+        ASSERT_TRUE(Select(option, "A", "T", false, low, high));
+        const std::string renumbered = bytes("OUT");
+        ASSERT_TRUE(Select(option, "A", "B", false, low, high));
+        ASSERT_TRUE(bytes("OUT") == renumbered);
+        selected += Measure("OUT").polygons;
+      }
+  }
+  EXPECT_GT(selected, 100);
+  EXPECT_FALSE(Run().failed);
+}
+
 TextRecord Label(const char* name, int32_t x, int32_t y, int32_t node = 0) {
   TextRecord t{};
   t.x = x;
