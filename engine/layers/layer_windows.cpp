@@ -66,6 +66,12 @@ bool RecordsNearWindows(CEdgeBufDiskQ* all, const std::vector<WindowArea>& windo
       }
     }
   }
+  if (rings.Plain()) {
+    // The records come back from the finder as they were read.
+    for (size_t k = 0; k < rings.Records(); ++k)
+      if (rings.Swept(k) && !near->AddRecord(rings.Record(k))) return false;
+    return near->EndWrite(0) && !all->Failed();
+  }
   if (!all->Rewind(1)) return false;
   EdgeRecord r;
   for (size_t k = 0; all->ReadNext(&r); ++k)
