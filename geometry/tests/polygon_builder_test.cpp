@@ -496,6 +496,34 @@ TEST(PolygonBuilderTest, SeparatedRectanglesBuildAsTheSweepBuildsThem) {
 // with triangles among them, on a fine and on a coarse grid (shared columns), through MergeObjects and
 // OrLists.
 TEST(PolygonBuilderTest, LoneRectanglesApartBuildAsTheFullMerge) {
+  // Rings of four bars, each with an island in its hole (lone, inside another region's hole), and
+  // boxes apart between the rings.
+  {
+    std::vector<BoolOutline> outlines;
+    for (int i = 0; i < 120; ++i) {
+      const int x = (i % 12) * 100, y = (i / 12) * 100;
+      outlines.push_back(Box(x, y, x + 60, y + 10));
+      outlines.push_back(Box(x, y + 50, x + 60, y + 60));
+      outlines.push_back(Box(x, y + 10, x + 10, y + 50));
+      outlines.push_back(Box(x + 50, y + 10, x + 60, y + 50));
+      outlines.push_back(Box(x + 25, y + 25, x + 35, y + 35));
+      outlines.push_back(Box(x + 75, y + 75, x + 90, y + 95));
+    }
+    BoolOutlineList all;
+    for (const BoolOutline& o : outlines) all.push_back(&o);
+    std::vector<std::string> texts[2];
+    for (const bool apart : {false, true}) {
+      BooleanOperator op;
+      BoolEdgeList edges;
+      ASSERT_EQ(op.MergeObjects(all, edges, apart), 1);
+      PolygonBuilder builder;
+      std::vector<BuiltObject> built;
+      builder.BuildSeparated(edges, built, 0, 0);
+      for (const BuiltObject& o : built) texts[apart].push_back(ObjectText(o));
+    }
+    ASSERT_EQ(texts[0].size(), 360u);
+    EXPECT_EQ(texts[1], texts[0]);
+  }
   std::mt19937 rng(977);
   for (int round = 0; round < 24; ++round) {
     const int step = round % 3 == 0 ? 100 : 1;
