@@ -407,6 +407,8 @@ class PolygonBuilder::CutIndex {
       for (size_t e = 0; e < entries_.size(); ++e) spans_[e] = {IndexOf(entries_[e].x1), IndexOf(entries_[e].x2)};
     }
     const int k = static_cast<int>(xs_.size());
+    cursor_ = 0;
+    if (PrepareSweep(k)) return;
     start_.assign(4 * static_cast<size_t>(k) + 2, 0);
     for (const auto& [a, b] : spans_) ForEachNode(k, a, b, [&](int node) { ++start_[static_cast<size_t>(node)]; });
     int total = 0;
@@ -431,6 +433,7 @@ class PolygonBuilder::CutIndex {
     const int k = static_cast<int>(xs_.size());
     const int p = QueryIndex(c);
     if (p < 0) return -1;
+    if (sweep_) return SweepFind(p, c, b, floor, excluded);
     int best = -1;
     double bestY = floor;
     int node = 1, lo = 0, hi = k - 1;
@@ -448,8 +451,76 @@ class PolygonBuilder::CutIndex {
   }
 
   Entry& At(int e) { return entries_[static_cast<size_t>(e)]; }
+  // Regions whose pieces are all horizontal and of which no column crosses more than this many are
+  // searched by a sweep over the queries instead of the tree (0: never).
+  void SetSweepMaximum(int pieces) { sweepMaximum_ = pieces; }
 
  private:
+  // The sweep: the pieces over the query's column in a list ordered by height (the latest in ring order
+  // first among equal heights), kept up to date as the queries move right. A horizontal piece's height
+  // is its own and stays so when it is cut, so the highest piece not above b that is not passed over is
+  // the tree's answer: the highest, the first in ring order among equal heights.
+  bool PrepareSweep(int k) {
+    sweep_ = false;
+    const size_t n = entries_.size();
+    if (sweepMaximum_ <= 0 || n == 0) return false;
+    for (const Entry& e : entries_)
+      if (e.y1 != e.y2) return false;
+    // The most pieces over one column, from the changes at each column.
+    counts_.assign(static_cast<size_t>(k) + 2, 0);
+    for (const auto& [a, b] : spans_) ++counts_[static_cast<size_t>(a)], --counts_[static_cast<size_t>(b) + 1];
+    int over = 0;
+    for (int c = 0; c <= k; ++c)
+      if ((over += counts_[static_cast<size_t>(c)]) > sweepMaximum_) return false;
+    // The pieces by first and by last column (counting sorts over the columns).
+    const auto order = [&](std::vector<int>& out, bool last) {
+      counts_.assign(static_cast<size_t>(k) + 1, 0);
+      for (const auto& span : spans_) ++counts_[static_cast<size_t>(last ? span.second : span.first) + 1];
+      for (int c = 0; c < k; ++c) counts_[static_cast<size_t>(c) + 1] += counts_[static_cast<size_t>(c)];
+      out.resize(n);
+      for (size_t e = 0; e < n; ++e)
+        out[static_cast<size_t>(counts_[static_cast<size_t>(last ? spans_[e].second : spans_[e].first)]++)] = static_cast<int>(e);
+    };
+    order(byStart_, false);
+    order(byEnd_, true);
+    active_.clear();
+    nextStart_ = nextEnd_ = 0;
+    lastColumn_ = -1;
+    sweep_ = true;
+    return true;
+  }
+  bool Below(int a, int b) const {
+    const Entry& p = entries_[static_cast<size_t>(a)];
+    const Entry& q = entries_[static_cast<size_t>(b)];
+    return p.y1 != q.y1 ? p.y1 < q.y1 : p.seq > q.seq;
+  }
+  template <typename Excluded>
+  int SweepFind(int p, double c, double b, double floor, Excluded& excluded) {
+    const size_t n = entries_.size();
+    if (p < lastColumn_) {  // a query to the left: start over
+      active_.clear();
+      nextStart_ = nextEnd_ = 0;
+    }
+    lastColumn_ = p;
+    for (; nextStart_ < n && spans_[static_cast<size_t>(byStart_[nextStart_])].first <= p; ++nextStart_) {
+      const int e = byStart_[nextStart_];
+      active_.insert(std::lower_bound(active_.begin(), active_.end(), e, [&](int x, int y) { return Below(x, y); }), e);
+    }
+    for (; nextEnd_ < n && spans_[static_cast<size_t>(byEnd_[nextEnd_])].second < p; ++nextEnd_) {
+      const int e = byEnd_[nextEnd_];
+      active_.erase(std::lower_bound(active_.begin(), active_.end(), e, [&](int x, int y) { return Below(x, y); }));
+    }
+    auto it = std::upper_bound(active_.begin(), active_.end(), b,
+                               [&](double v, int e) { return v < entries_[static_cast<size_t>(e)].y1; });
+    while (it != active_.begin()) {
+      const Entry& e = entries_[static_cast<size_t>(*--it)];
+      if (!(e.y1 > floor)) break;
+      if (excluded(e.At(c))) continue;
+      return *it;
+    }
+    return -1;
+  }
+
   static double Height(double x1, double y1, double x2, double y2, double c) {
     if (y1 == y2 || x1 == x2) return y1;
     return y1 + (y2 - y1) / (x2 - x1) * (c - x1);
@@ -605,6 +676,11 @@ class PolygonBuilder::CutIndex {
   std::vector<std::pair<int, int>> spans_;  // each entry's first and last column
   std::vector<int> start_, fill_, items_;
   size_t cursor_ = 0;
+  int sweepMaximum_ = 512;
+  bool sweep_ = false;
+  std::vector<int> counts_, byStart_, byEnd_, active_;
+  size_t nextStart_ = 0, nextEnd_ = 0;
+  int lastColumn_ = -1;
 };
 
 PolygonBuilder::PolygonBuilder() = default;
@@ -629,6 +705,7 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
   const bool offered = root->loopSize >= 2 * (static_cast<int64_t>(holeIndexMinimum_) + 2);
   if (offered) {
     if (!index_) index_ = std::make_unique<CutIndex>();
+    index_->SetSweepMaximum(holeSweepMaximum_);
     index_->Begin(static_cast<size_t>(root->loopSize));
     index_->Offer(root, 0);
   }
@@ -662,6 +739,7 @@ void PolygonBuilder::JoinHoles(SweepEdge* root) {
   const bool indexed = static_cast<int>(holes_.size()) > holeIndexMinimum_;
   if (indexed) {
     if (!index_) index_ = std::make_unique<CutIndex>();
+    index_->SetSweepMaximum(holeSweepMaximum_);
     queryXs_.clear();
     for (const Hole& h : holes_) queryXs_.push_back(h.entry->x1);
     if (offered)

@@ -49,6 +49,9 @@ class PolygonBuilder : public BooleanEngine {
   // Regions with more holes than this find their cut targets through an index rather than by walking
   // the region's pieces per hole (same cuts; tests lower it to compare the two).
   void SetHoleIndexMinimum(int holes) { holeIndexMinimum_ = holes; }
+  // A region of horizontal pieces only, of which no column crosses more than this many, finds them by
+  // a sweep over its holes rather than the index's tree (same cuts; 0 always takes the tree).
+  void SetHoleSweepMaximum(int pieces) { holeSweepMaximum_ = pieces; }
 
  protected:
   void Classify(SweepNode* node, double x) override { ClassifyLinked(node, x, 1); }
@@ -71,6 +74,7 @@ class PolygonBuilder : public BooleanEngine {
   int64_t freedRecords_ = 0;
   int64_t cutsMade_ = 0;
   int holeIndexMinimum_ = 8;
+  int holeSweepMaximum_ = 512;
   class CutIndex;
   struct Hole {
     SweepEdge* entry;

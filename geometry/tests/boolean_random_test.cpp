@@ -495,18 +495,21 @@ TEST(BooleanRandomTest, IndexedHoleJoiningMatchesTheWalk) {
       op.MergeEdges(result, merged);
       result.TakeFrom(merged);
     }
-    std::vector<BuiltObject> walked, indexed;
-    for (int minimum : {1 << 30, 0}) {
+    // The walk, the index's tree, and the index's sweep where the region allows it.
+    std::vector<BuiltObject> built[3];
+    for (int way = 0; way < 3; ++way) {
       BoolEdgeList copy;
       copy.AppendFiltered(result, 0);
       PolygonBuilder builder;
-      builder.SetHoleIndexMinimum(minimum);
-      builder.Build(copy, minimum ? walked : indexed, 0, 0);
+      builder.SetHoleIndexMinimum(way == 0 ? 1 << 30 : 0);
+      builder.SetHoleSweepMaximum(way == 1 ? 0 : 512);
+      builder.Build(copy, built[way], 0, 0);
       EXPECT_EQ(builder.UnjoinedHoleCount(), 0) << Describe(frame, holes);
     }
-    ASSERT_EQ(walked.size(), indexed.size()) << Describe(frame, holes);
-    for (size_t i = 0; i < walked.size(); ++i) {
-      ASSERT_EQ(walked[i].points, indexed[i].points) << Describe(frame, holes);
+    for (int way = 1; way < 3; ++way) {
+      ASSERT_EQ(built[0].size(), built[way].size()) << Describe(frame, holes);
+      for (size_t i = 0; i < built[0].size(); ++i)
+        ASSERT_EQ(built[0][i].points, built[way][i].points) << "way " << way << " " << Describe(frame, holes);
     }
   }
 }
