@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "editor/database/boundary.h"
 #include "editor/database/cell.h"
@@ -46,6 +47,9 @@ void NetTracer::Reset() {
   shapes_.clear();
   shapes_.shrink_to_fit();
   shape_position_.clear();
+  spans_.clear();
+  found_bits_.clear();
+  found_bits_.shrink_to_fit();
   keys_.clear();
   paths_.clear();
   path_index_.clear();
@@ -58,8 +62,40 @@ void NetTracer::Reset() {
 uint32_t NetTracer::PathOf(uint32_t parent, int32_t instance, int32_t column, int32_t row) {
   const PathNode node{parent, instance, column, row};
   auto [it, inserted] = path_index_.emplace(node, uint32_t(paths_.size()));
-  if (inserted) paths_.push_back(node);
+  if (inserted) {
+    paths_.push_back(node);
+    spans_.emplace_back();
+  }
   return it->second;
+}
+
+void NetTracer::PrepareFound(uint32_t path, const CCell* cell) {
+  FoundSpan& span = spans_[path];
+  if (span.prepared) return;
+  span.prepared = true;
+  const size_t words = (size_t(std::max(cell->GetObjectSlots(), 0)) + 63) / 64;
+  // The edit cell always gets its span (an eighth of a byte per slot beside its objects); placed cells
+  // share a budget that grows with the shapes found, so a large cell met in many placements that
+  // yield little stays in the hash set.
+  constexpr size_t kSpareWords = size_t(1) << 20;
+  if (path != 0 && found_bits_.size() + words > kSpareWords + 4 * shapes_.size()) return;
+  if (words > UINT32_MAX) return;
+  span.offset = found_bits_.size();
+  span.words = uint32_t(words);
+  found_bits_.resize(found_bits_.size() + words, 0);
+}
+
+bool NetTracer::MarkFound(uint32_t path, int32_t id) {
+  const FoundSpan& span = spans_[path];
+  const uint64_t bit = uint32_t(id);
+  if (bit < uint64_t(span.words) * 64) {
+    uint64_t& word = found_bits_[span.offset + (bit >> 6)];
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    if (word & mask) return false;
+    word |= mask;
+    return true;
+  }
+  return keys_.insert(Key(path, id)).second;
 }
 
 std::string NetTracer::PathKey(const MarkedShape& shape) const {
@@ -118,7 +154,7 @@ bool NetTracer::AddShape(const CObj* object, uint32_t path, const CTransform& pl
     s.box = BoxOf(s.points);
     if (s.points.empty()) return false;
   }
-  if (!keys_.insert(Key(path, s.id)).second) return false;
+  if (!MarkFound(path, s.id)) return false;
   found->push_back(uint32_t(shapes_.size()));
   shapes_.push_back(std::move(s));
   shape_position_.push_back(0);
@@ -134,14 +170,22 @@ void NetTracer::SearchCell(CCell* cell, int layer, const Query& query, uint32_t 
   if (aborted_) return;
   const int n = int(query.points.size());
   const Point* pts = n ? query.points.data() : nullptr;
-  CObjArray objects;
+  // One answer list per descent level, kept between queries: a query then costs no allocation.
+  if (scratch_depth_ == scratch_.size()) scratch_.push_back(std::make_unique<CObjArray>());
+  CObjArray& objects = *scratch_[scratch_depth_];
+  objects.Clear();
+  struct Level {
+    size_t* depth;
+    ~Level() { --*depth; }
+  } level{&++scratch_depth_};
   if (CQuadTree* tree = cell->GetLayerTree(layer)) {
     tree->QueryTouching(query.box, n, pts, &objects, nullptr);
+    if (objects.GetSize() > 0) PrepareFound(path, cell);
     for (CObj* o : objects)
-      if (o && !keys_.count(Key(path, o->GetId()))) AddShape(o, path, placement, path != 0, found);
+      if (o && !Found(path, o->GetId())) AddShape(o, path, placement, path != 0, found);
   }
   if (CQuadTree* tree = cell->GetInstanceTree()) {
-    objects.RemoveAll();
+    objects.Clear();
     tree->QueryTouching(query.box, n, pts, &objects, nullptr);
     for (CObj* o : objects)
       if (o && o->GetKind() == kKindInstance)
@@ -240,6 +284,8 @@ NetTracer::Outcome NetTracer::Start(CCell* cell, const CObj* object) {
   pending_.assign(chain_.size(), {});
   done_.assign(chain_.size(), {});
   paths_.push_back({0, 0, -1, -1});  // the edit cell itself
+  spans_.emplace_back();
+  PrepareFound(0, cell);
   const size_t position = size_t(start - chain_.begin());
   platform::CAbortWatch watch;
   std::vector<uint32_t> first;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,6 +100,18 @@ class NetTracer {
                 std::vector<uint32_t>* found);
   uint32_t PathOf(uint32_t parent, int32_t instance, int32_t column, int32_t row);
   static uint64_t Key(uint32_t path, int32_t id) { return (uint64_t(path) << 32) | uint32_t(id); }
+  // The shapes found so far, by placement path and object id. Ids are slots of their cell, so each path
+  // whose cell's slots fit the budget gets a span of one bit per slot; other ids and paths go to the
+  // hash set. A dense span stays in cache where a hash set of a million keys misses on every lookup.
+  void PrepareFound(uint32_t path, const CCell* cell);
+  bool Found(uint32_t path, int32_t id) const {
+    const FoundSpan& span = spans_[path];
+    const uint64_t bit = uint32_t(id);
+    if (bit < uint64_t(span.words) * 64) return found_bits_[span.offset + (bit >> 6)] >> (bit & 63) & 1;
+    return keys_.count(Key(path, id)) != 0;
+  }
+  // Marks (path, id) found; false when it already was.
+  bool MarkFound(uint32_t path, int32_t id);
 
   const CLayerNames* layers_;
   ConnectionTable table_;
@@ -108,7 +121,16 @@ class NetTracer {
   std::vector<std::vector<uint32_t>> pending_, done_;
   std::vector<MarkedShape> shapes_;
   std::vector<uint16_t> shape_position_;
+  struct FoundSpan {
+    size_t offset = 0;
+    uint32_t words = 0;
+    bool prepared = false;
+  };
+  std::vector<FoundSpan> spans_;  // by path
+  std::vector<uint64_t> found_bits_;
   std::unordered_set<uint64_t> keys_;
+  std::vector<std::unique_ptr<CObjArray>> scratch_;  // by descent level
+  size_t scratch_depth_ = 0;
   std::vector<PathNode> paths_;
   std::unordered_map<PathNode, uint32_t, PathHash> path_index_;
   int direction_ = 1;
