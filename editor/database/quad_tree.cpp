@@ -194,10 +194,15 @@ void CQuadTree::IndexSlots() {
     if (slots_[i]) slot_of_->Put(slots_[i], int32_t(i));
 }
 
-bool CQuadTree::IndexedByBottom(const CObj* o) const {
+CQuadTree::OwnList CQuadTree::ListFor(const CObj* o) const {
+  if (o->GetKind() & (kKindText | kKindInstance)) return OwnList::kLoose;
   const Rect& b = o->GetBox();
-  const int64_t height = int64_t(b.top) - b.bottom;
-  return !(o->GetKind() & (kKindText | kKindInstance)) && height >= 0 && height <= (int64_t(box_.top) - box_.bottom) / 64;
+  const int64_t height = int64_t(b.top) - b.bottom, width = int64_t(b.right) - b.left;
+  const bool short_one = height >= 0 && height <= (int64_t(box_.top) - box_.bottom) / kOwnListShare;
+  const bool narrow = width >= 0 && width <= (int64_t(box_.right) - box_.left) / kOwnListShare;
+  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
+  if (narrow && (!short_one || (b.bottom <= my && my <= b.top))) return OwnList::kByLeft;
+  return short_one ? OwnList::kByBottom : OwnList::kLoose;
 }
 
 const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
@@ -210,23 +215,31 @@ const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
   if (index.valid) return &index;
   try {
     index.by_bottom.clear();
+    index.by_left.clear();
     index.loose.clear();
     index.max_height = 0;
+    index.max_width = 0;
     for (size_t i = 0; i < slots_.size(); ++i) {
       const CObj* o = slots_[i];
       if (!o) continue;
-      if (IndexedByBottom(o)) {
-        const Rect& b = o->GetBox();
-        index.by_bottom.push_back(COwnIndex::Entry::Of(b, int32_t(i)));
-        index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
-      } else {
-        index.loose.push_back(int32_t(i));
+      const Rect& b = o->GetBox();
+      switch (ListFor(o)) {
+        case OwnList::kByBottom:
+          index.by_bottom.push_back(COwnIndex::Entry::Of(b.bottom, b, int32_t(i)));
+          index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
+          break;
+        case OwnList::kByLeft:
+          index.by_left.push_back(COwnIndex::Entry::Of(b.left, b, int32_t(i)));
+          index.max_width = std::max(index.max_width, int64_t(b.right) - b.left);
+          break;
+        case OwnList::kLoose: index.loose.push_back(int32_t(i)); break;
       }
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
   std::sort(index.by_bottom.begin(), index.by_bottom.end());
+  std::sort(index.by_left.begin(), index.by_left.end());
   index.valid = true;
   return &index;
 }
@@ -234,14 +247,23 @@ const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
 void CQuadTree::IndexPlaced(const CObj* o, int32_t slot) {
   if (!own_index_ || !own_index_->valid) return;
   COwnIndex& index = *own_index_;
+  const auto file = [&](std::vector<COwnIndex::Entry>* list, const COwnIndex::Entry& e) {
+    list->insert(std::upper_bound(list->begin(), list->end(), e), e);
+  };
   try {
-    if (IndexedByBottom(o)) {
-      const Rect& b = o->GetBox();
-      const COwnIndex::Entry e = COwnIndex::Entry::Of(b, slot);
-      index.by_bottom.insert(std::upper_bound(index.by_bottom.begin(), index.by_bottom.end(), e), e);
-      index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
-    } else {
-      index.loose.insert(std::upper_bound(index.loose.begin(), index.loose.end(), slot), slot);
+    const Rect& b = o->GetBox();
+    switch (ListFor(o)) {
+      case OwnList::kByBottom:
+        file(&index.by_bottom, COwnIndex::Entry::Of(b.bottom, b, slot));
+        index.max_height = std::max(index.max_height, int64_t(b.top) - b.bottom);
+        break;
+      case OwnList::kByLeft:
+        file(&index.by_left, COwnIndex::Entry::Of(b.left, b, slot));
+        index.max_width = std::max(index.max_width, int64_t(b.right) - b.left);
+        break;
+      case OwnList::kLoose:
+        index.loose.insert(std::upper_bound(index.loose.begin(), index.loose.end(), slot), slot);
+        break;
     }
   } catch (const std::bad_alloc&) {
     index.valid = false;
@@ -251,21 +273,39 @@ void CQuadTree::IndexPlaced(const CObj* o, int32_t slot) {
 void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
   if (!own_index_ || !own_index_->valid) return;
   COwnIndex& index = *own_index_;
-  auto& rows = index.by_bottom;
-  // Found by the box it has now; an object whose box changed in place is looked for slot by slot.
-  const COwnIndex::Entry e = COwnIndex::Entry::Of(o->GetBox(), slot);
-  auto at = std::lower_bound(rows.begin(), rows.end(), e);
-  if (at == rows.end() || at->slot != slot || at->bottom != e.bottom)
-    at = std::find_if(rows.begin(), rows.end(), [&](const COwnIndex::Entry& r) { return r.slot == slot; });
-  if (at != rows.end()) {
-    rows.erase(at);
-    return;
+  // Found by the box it has now in the list that box files it in; an object whose box changed in
+  // place is looked for slot by slot.
+  const Rect& b = o->GetBox();
+  const auto by_box = [&](std::vector<COwnIndex::Entry>* list, int32_t key) {
+    auto at = std::lower_bound(list->begin(), list->end(), COwnIndex::Entry::Of(key, b, slot));
+    if (at == list->end() || at->slot != slot || at->key != key) return false;
+    list->erase(at);
+    return true;
+  };
+  const auto by_slot = [&](std::vector<COwnIndex::Entry>* list) {
+    auto at = std::find_if(list->begin(), list->end(), [&](const COwnIndex::Entry& r) { return r.slot == slot; });
+    if (at == list->end()) return false;
+    list->erase(at);
+    return true;
+  };
+  const auto in_loose = [&] {
+    auto at = std::lower_bound(index.loose.begin(), index.loose.end(), slot);
+    if (at == index.loose.end() || *at != slot) return false;
+    index.loose.erase(at);
+    return true;
+  };
+  switch (ListFor(o)) {
+    case OwnList::kByBottom:
+      if (by_box(&index.by_bottom, b.bottom)) return;
+      break;
+    case OwnList::kByLeft:
+      if (by_box(&index.by_left, b.left)) return;
+      break;
+    case OwnList::kLoose:
+      if (in_loose()) return;
+      break;
   }
-  auto loose = std::lower_bound(index.loose.begin(), index.loose.end(), slot);
-  if (loose != index.loose.end() && *loose == slot)
-    index.loose.erase(loose);
-  else
-    index.valid = false;
+  if (!by_slot(&index.by_bottom) && !by_slot(&index.by_left) && !in_loose()) index.valid = false;
 }
 
 void CQuadTree::Place(CObj* object) {

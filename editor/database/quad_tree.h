@@ -242,31 +242,40 @@ class CQuadTree {
   std::unique_ptr<CSlotIndex> slot_of_;
 
   // A node left with many objects of its own (a row or column along its midlines, which no child can
-  // hold) answers window queries through their bottoms, so a query near one end of the row does not
-  // test every object of it. Built by the first query of a crowded node and kept up by every insert and
-  // removal there (a shift of a few hundred entries, far cheaper than the scan it saves); a split drops it.
-  // Each entry keeps the box its object was filed with, so the candidates of a window are told apart
-  // in the index itself, without a read of every object's scattered memory.
+  // hold, or a leaf at its split count) answers window queries through sorted lists, so a query near
+  // one end of a row does not test every object of it. Objects short against the node's height are
+  // listed by their bottoms, objects narrow against its width by their lefts; a row along the node's
+  // horizontal midline goes by lefts (its bottoms all lie at the midline and tell nothing apart).
+  // Built by the first query of a crowded node and kept up by every insert and removal there (a shift
+  // of a few hundred entries, far cheaper than the scan it saves); a split drops it. Each entry keeps
+  // the box its object was filed with, so the candidates of a window are told apart in the index
+  // itself, without a read of every object's scattered memory.
   struct COwnIndex {
     struct Entry {
-      int32_t bottom;
+      int32_t key;  // the bottom (by_bottom) or the left (by_left)
       int32_t slot;
-      int32_t left, right, top;
-      static Entry Of(const Rect& b, int32_t slot) { return {b.bottom, slot, b.left, b.right, b.top}; }
+      int32_t left, bottom, right, top;
+      static Entry Of(int32_t key, const Rect& b, int32_t slot) { return {key, slot, b.left, b.bottom, b.right, b.top}; }
       bool Meets(const Rect& r) const { return !(right < r.left || r.right < left || r.top < bottom || top < r.bottom); }
-      bool operator<(const Entry& o) const { return bottom != o.bottom ? bottom < o.bottom : slot < o.slot; }
+      bool operator<(const Entry& o) const { return key != o.key ? key < o.key : slot < o.slot; }
     };
     std::vector<Entry> by_bottom;  // objects of at most a 64th of the node's height, by bottom, then slot
-    std::vector<int32_t> loose;    // the other slots (tall objects, labels, instances), ascending
+    std::vector<Entry> by_left;    // the others of at most a 64th of its width, by left, then slot
+    std::vector<int32_t> loose;    // the other slots (large objects, labels, instances), ascending
     int64_t max_height = 0;        // of the by_bottom objects, at least: it only grows
+    int64_t max_width = 0;         // of the by_left objects, likewise
     bool valid = false;
   };
   static constexpr int kCrowdedNode = 32;
+  // The listed objects' largest height (width) against the node's: the share of the node a window's
+  // range in a list spans beyond the window itself.
+  static constexpr int64_t kOwnListShare = 8;
   void OwnChanged() {
     if (own_index_) own_index_->valid = false;
   }
-  // Whether the object goes to the index's rows (else to its loose list).
-  bool IndexedByBottom(const CObj* o) const;
+  enum class OwnList { kByBottom, kByLeft, kLoose };
+  // The list of the index an object goes to.
+  OwnList ListFor(const CObj* o) const;
   void IndexPlaced(const CObj* o, int32_t slot);
   void IndexRemoved(const CObj* o, int32_t slot);
   // The index of a crowded node, built when due; null when the node is to be scanned.
@@ -275,6 +284,8 @@ class CQuadTree {
   // unless it is a label or an instance), handed to `f` in slot order.
   template <typename Test, typename F>
   void ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const;
+  template <typename F>
+  void ForEachInRectFrom(const Rect& rect, F& f) const;
   mutable std::unique_ptr<COwnIndex> own_index_;
 };
 
@@ -302,33 +313,69 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
     });
   };
   if (!index) return scan();
-  // An object meets the rectangle's rows only if its bottom lies within max_height below its top.
-  const auto& rows = index->by_bottom;
-  const int64_t low = int64_t(rect.bottom) - index->max_height;
-  auto first = std::lower_bound(rows.begin(), rows.end(), low,
-                                [](const COwnIndex::Entry& e, int64_t v) { return e.bottom < v; });
-  auto last = std::upper_bound(first, rows.end(), rect.top,
-                               [](int32_t v, const COwnIndex::Entry& e) { return v < e.bottom; });
+  // An object meets the rectangle's rows only if its bottom lies within max_height below its top, its
+  // columns only if its left lies within max_width left of its right.
+  const auto range = [](const std::vector<COwnIndex::Entry>& list, int64_t low, int32_t high) {
+    auto first = std::lower_bound(list.begin(), list.end(), low,
+                                  [](const COwnIndex::Entry& e, int64_t v) { return e.key < v; });
+    auto last = std::upper_bound(first, list.end(), high, [](int32_t v, const COwnIndex::Entry& e) { return v < e.key; });
+    return std::make_pair(first, last);
+  };
+  const auto rows = range(index->by_bottom, int64_t(rect.bottom) - index->max_height, rect.top);
+  const auto columns = range(index->by_left, int64_t(rect.left) - index->max_width, rect.right);
   // A window over most of the node gains nothing from the index.
-  if (size_t(last - first) * 2 > size_t(count_)) return scan();
-  std::vector<int32_t> hits;
-  for (auto it = first; it != last; ++it)
-    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hits.push_back(it->slot);
+  const size_t candidates = size_t(rows.second - rows.first) + size_t(columns.second - columns.first) + index->loose.size();
+  if (candidates * 2 > size_t(count_)) return scan();
+  // Slots met, in slot order as the scan hands them out; most windows meet only a few.
+  constexpr size_t kInline = 64;
+  int32_t inline_hits[kInline];
+  std::vector<int32_t> more;
+  size_t found = 0;
+  const auto hit = [&](int32_t slot) {
+    if (found < kInline) {
+      inline_hits[found] = slot;
+    } else {
+      if (found == kInline) more.assign(inline_hits, inline_hits + kInline);
+      more.push_back(slot);
+    }
+    ++found;
+  };
+  for (auto it = rows.first; it != rows.second; ++it)
+    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
+  for (auto it = columns.first; it != columns.second; ++it)
+    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
   for (int32_t slot : index->loose)
-    if (test(slots_[size_t(slot)])) hits.push_back(slot);
-  if (!std::is_sorted(hits.begin(), hits.end())) std::sort(hits.begin(), hits.end());
+    if (test(slots_[size_t(slot)])) hit(slot);
+  int32_t* hits = found > kInline ? more.data() : inline_hits;
+  if (!std::is_sorted(hits, hits + found)) std::sort(hits, hits + found);
   // `f` may empty a slot of this node (a grouped member deselected along): the scan skipped those too.
-  for (int32_t slot : hits)
+  for (size_t k = 0; k < found; ++k) {
+    const int32_t slot = hits[k];
     if (size_t(slot) < slots_.size() && slots_[size_t(slot)]) f(slots_[size_t(slot)]);
+  }
 }
 
 template <typename F>
 void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
+  ForEachInRectFrom(rect, f);
+}
+
+template <typename F>
+void CQuadTree::ForEachInRectFrom(const Rect& rect, F& f) const {
   if (!RectsApart(own_extent_, rect))
     ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
   if (!IsSplit()) return;
-  for (CQuadTree* c : children_)
-    if (!RectsApart(c->box_, rect)) c->ForEachInRect(rect, f);
+  // The children halve this box at its middle (ChildBoxes) and share the middle lines, so a window
+  // that meets this box meets a child exactly when it reaches the child's side of both middles. (A
+  // window beside the root's region, where only the root's own objects can reach, may enter a child
+  // that holds nothing it meets.)
+  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
+  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
+  const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
+  if (north && east) children_[0]->ForEachInRectFrom(rect, f);
+  if (north && west) children_[1]->ForEachInRectFrom(rect, f);
+  if (south && west) children_[2]->ForEachInRectFrom(rect, f);
+  if (south && east) children_[3]->ForEachInRectFrom(rect, f);
 }
 
 inline void CQuadTree::ExtendOwn(const CObj* o) {

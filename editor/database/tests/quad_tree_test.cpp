@@ -129,9 +129,10 @@ TEST(QuadTree, ShapeReadBackWalksTheSameAndDamageIsRefused) {
 }
 
 // A row and a column on the root's midlines keep hundreds of objects in the root, which a window then
-// answers through an index of their bottoms. Whatever the index, the objects handed out and their order
-// are those of a plain test of every box of the nodes met, also between removals and inserts, with tall
-// objects, objects stacked on one box and windows over most of the plane among them.
+// answers through indexes of their lefts and bottoms; a comb far off (spine segments sharing edges, a
+// tall tooth on each) fills small nodes with a mix of both. Whatever the index, the objects handed out
+// and their order are those of a plain test of every box of the nodes met, also between removals and
+// inserts, with tall objects, objects stacked on one box and windows over most of the plane among them.
 TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
   Boxes b;
   CQuadTree tree(kQuadTreeRootBox);
@@ -147,6 +148,13 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
   }
   for (int i = 0; i < 20; ++i) insert(b.Add({-1, -9000 + i, 1, 9000}));  // tall, across both midlines
   for (int i = 0; i < 150; ++i) insert(b.Add({-4, 600, 4, 610}));         // stacked
+  constexpr int32_t kComb = 300000;
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t i = 0; i < 150; ++i) {
+      const int32_t x = kComb + i * 100, y = kComb + row * 200;
+      insert(b.Add({x, y, x + 100, y + 20}));
+      insert(b.Add({x + 40, y + 20, x + 60, y + 200}));
+    }
   const auto expect_scan = [&](const Rect& w, const char* what) {
     std::vector<CObj*> expected, got, near;
     tree.ForEachInNodes(w, [&](CObj* o) {
@@ -163,6 +171,8 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
       const int32_t x = int32_t(rng() % 16000) - 8000, y = int32_t(rng() % 16000) - 8000;
       const int32_t w = round % 7 == 0 ? 40000 : 1 + int32_t(rng() % 200), h = 1 + int32_t(rng() % 200);
       expect_scan({x - w / 2, y, x + w / 2, y + h}, "random");
+      const int32_t cx = kComb + int32_t(rng() % 15000), cy = kComb + int32_t(rng() % 800);
+      expect_scan({cx, cy, cx + w % 300, cy + h}, "comb");
     }
     expect_scan({-10, 595, 10, 615}, "stack");
     const size_t k = rng() % in.size();
@@ -170,6 +180,8 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
     in.erase(in.begin() + long(k));
     const int32_t y = int32_t(rng() % 12000);
     if (round % 2) insert(b.Add({-3, y, 3, y + 25}));
+    const int32_t cx = kComb + int32_t(rng() % 15000), cy = kComb + int32_t(rng() % 800);
+    if (round % 3 == 0) insert(b.Add({cx, cy, cx + 20, cy + 180}));
   }
 }
 
