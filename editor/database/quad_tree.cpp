@@ -219,6 +219,7 @@ const CQuadTree::COwnIndex* CQuadTree::CrowdedIndex() const {
     index.loose.clear();
     index.max_height = 0;
     index.max_width = 0;
+    index.gone = 0;
     for (size_t i = 0; i < slots_.size(); ++i) {
       const CObj* o = slots_[i];
       if (!o) continue;
@@ -274,18 +275,31 @@ void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
   if (!own_index_ || !own_index_->valid) return;
   COwnIndex& index = *own_index_;
   // Found by the box it has now in the list that box files it in; an object whose box changed in
-  // place is looked for slot by slot.
+  // place is looked for slot by slot. Its entry is only marked: an erase would shift the list's tail
+  // at every removal, and a run of removals (a delete of a selection) empties nodes one by one.
   const Rect& b = o->GetBox();
+  const auto mark = [&](COwnIndex::Entry* e) {
+    e->slot = ~e->slot;
+    ++index.gone;
+    if (index.gone < size_t(kCrowdedNode) || index.gone * 2 < index.by_bottom.size() + index.by_left.size()) return;
+    for (auto* list : {&index.by_bottom, &index.by_left})
+      list->erase(std::remove_if(list->begin(), list->end(), [](const COwnIndex::Entry& r) { return !r.Live(); }),
+                  list->end());
+    index.gone = 0;
+  };
   const auto by_box = [&](std::vector<COwnIndex::Entry>* list, int32_t key) {
-    auto at = std::lower_bound(list->begin(), list->end(), COwnIndex::Entry::Of(key, b, slot));
-    if (at == list->end() || at->slot != slot || at->key != key) return false;
-    list->erase(at);
-    return true;
+    for (auto at = std::lower_bound(list->begin(), list->end(), COwnIndex::Entry::Of(key, b, slot));
+         at != list->end() && at->key == key && at->Slot() == slot; ++at)
+      if (at->Live()) {
+        mark(&*at);
+        return true;
+      }
+    return false;
   };
   const auto by_slot = [&](std::vector<COwnIndex::Entry>* list) {
     auto at = std::find_if(list->begin(), list->end(), [&](const COwnIndex::Entry& r) { return r.slot == slot; });
     if (at == list->end()) return false;
-    list->erase(at);
+    mark(&*at);
     return true;
   };
   const auto in_loose = [&] {

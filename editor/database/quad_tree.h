@@ -252,18 +252,21 @@ class CQuadTree {
   // itself, without a read of every object's scattered memory.
   struct COwnIndex {
     struct Entry {
-      int32_t key;  // the bottom (by_bottom) or the left (by_left)
-      int32_t slot;
+      int32_t key;   // the bottom (by_bottom) or the left (by_left)
+      int32_t slot;  // ~slot once its object has left: the entry stays in place until the list is swept
       int32_t left, bottom, right, top;
       static Entry Of(int32_t key, const Rect& b, int32_t slot) { return {key, slot, b.left, b.bottom, b.right, b.top}; }
+      int32_t Slot() const { return slot < 0 ? ~slot : slot; }
+      bool Live() const { return slot >= 0; }
       bool Meets(const Rect& r) const { return !(right < r.left || r.right < left || r.top < bottom || top < r.bottom); }
-      bool operator<(const Entry& o) const { return key != o.key ? key < o.key : slot < o.slot; }
+      bool operator<(const Entry& o) const { return key != o.key ? key < o.key : Slot() < o.Slot(); }
     };
-    std::vector<Entry> by_bottom;  // objects of at most a 64th of the node's height, by bottom, then slot
-    std::vector<Entry> by_left;    // the others of at most a 64th of its width, by left, then slot
+    std::vector<Entry> by_bottom;  // objects of at most an eighth of the node's height, by bottom, then slot
+    std::vector<Entry> by_left;    // the others of at most an eighth of its width, by left, then slot
     std::vector<int32_t> loose;    // the other slots (large objects, labels, instances), ascending
     int64_t max_height = 0;        // of the by_bottom objects, at least: it only grows
     int64_t max_width = 0;         // of the by_left objects, likewise
+    size_t gone = 0;               // entries of objects that left, not yet swept
     bool valid = false;
   };
   static constexpr int kCrowdedNode = 32;
@@ -306,12 +309,15 @@ void ForEachSlotPrefetched(const std::vector<CObj*>& held, F&& f) {
 
 template <typename Test, typename F>
 void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
-  const COwnIndex* index = CrowdedIndex();
   const auto scan = [&] {
     ForEachSlotPrefetched(slots_, [&](CObj* o) {
       if (test(o)) f(o);
     });
   };
+  // A window over all this node's objects (a select of everything) gains nothing from an index, and
+  // is not made to build one.
+  if (RectInsideRect(own_extent_, rect)) return scan();
+  const COwnIndex* index = CrowdedIndex();
   if (!index) return scan();
   // An object meets the rectangle's rows only if its bottom lies within max_height below its top, its
   // columns only if its left lies within max_width left of its right.
@@ -341,9 +347,9 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
     ++found;
   };
   for (auto it = rows.first; it != rows.second; ++it)
-    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
+    if (it->Live() && it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
   for (auto it = columns.first; it != columns.second; ++it)
-    if (it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
+    if (it->Live() && it->Meets(rect) && test(slots_[size_t(it->slot)])) hit(it->slot);
   for (int32_t slot : index->loose)
     if (test(slots_[size_t(slot)])) hit(slot);
   int32_t* hits = found > kInline ? more.data() : inline_hits;

@@ -183,6 +183,17 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
     const int32_t cx = kComb + int32_t(rng() % 15000), cy = kComb + int32_t(rng() % 800);
     if (round % 3 == 0) insert(b.Add({cx, cy, cx + 20, cy + 180}));
   }
+  // Most of the comb leaves one by one (a delete of a selection), and every third box comes back as
+  // an equal one, into the slot just emptied.
+  for (int k = 0; k < 900; ++k) {
+    size_t at = rng() % in.size();
+    while (in[at]->GetBox().left < kComb) at = (at + 1) % in.size();
+    const Rect box = in[at]->GetBox();
+    tree.Remove(in[at]);
+    in.erase(in.begin() + long(at));
+    if (k % 3 == 0) insert(b.Add(box));
+    if (k % 7 == 0) expect_scan({box.left - 150, box.bottom - 20, box.right + 150, box.top + 20}, "thinned comb");
+  }
 }
 
 TEST(QuadTree, MidlineObjectIsHandedOutOnce) {
