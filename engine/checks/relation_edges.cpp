@@ -1,7 +1,10 @@
 #include "engine/checks/relation_edges.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
@@ -29,28 +32,35 @@ struct RelationOutput {
   bool ok = true;
 };
 RelationOutput g_out;
+bool g_sweep_all = false;
 
-void WriteRelationPiece(const EdgeRingRecord& r, double x1, double y1, double x2, double y2, uint8_t cls) {
-  if (x1 == x2 || !g_out.ok) return;
+// A finished piece as the relation file holds it; one of the turned frame is turned back, left end
+// first: (x', y') -> (y', -x'), the travel starting at the first end for dir 1.
+template <typename Record>
+EdgeRecord RelationPiece(const Record& r, double x1, double y1, double x2, double y2, uint8_t cls, bool turned) {
   EdgeRecord e{};
   e.flags = cls;
   e.tag = r.tag;
   e.polygon = r.polygon;
-  if (!g_out.turned) {
+  if (!turned) {
     e.dir = r.dir, e.x1 = x1, e.y1 = y1, e.x2 = x2, e.y2 = y2;
-  } else {
-    if (y1 != y2) return;  // classified by the own-frame sweep
-    // (x', y') -> (y', -x'); the travel starts at the first end for dir 1.
-    const double sx = r.dir == 1 ? x1 : x2, sy = r.dir == 1 ? y1 : y2;
-    const double ex = r.dir == 1 ? x2 : x1, ey = r.dir == 1 ? y2 : y1;
-    const double bsx = sy, bsy = -sx, bex = ey, bey = -ex;
-    const bool upward = bsy < bey;
-    e.dir = upward ? 1 : 2;
-    e.x1 = upward ? bsx : bex, e.y1 = upward ? bsy : bey;
-    e.x2 = upward ? bex : bsx, e.y2 = upward ? bey : bsy;
+    return e;
   }
+  const double sx = r.dir == 1 ? x1 : x2, sy = r.dir == 1 ? y1 : y2;
+  const double ex = r.dir == 1 ? x2 : x1, ey = r.dir == 1 ? y2 : y1;
+  const double bsx = sy, bsy = -sx, bex = ey, bey = -ex;
+  const bool upward = bsy < bey;
+  e.dir = upward ? 1 : 2;
+  e.x1 = upward ? bsx : bex, e.y1 = upward ? bsy : bey;
+  e.x2 = upward ? bex : bsx, e.y2 = upward ? bey : bsy;
+  return e;
+}
+
+void WriteRelationPiece(const EdgeRingRecord& r, double x1, double y1, double x2, double y2, uint8_t cls) {
+  if (x1 == x2 || !g_out.ok) return;
+  if (g_out.turned && y1 != y2) return;  // classified by the own-frame sweep
   CEdgeBufDiskQ* q = (r.layerBits & 1) ? g_out.a : g_out.b;
-  if (!q->AddRecord(e)) g_out.ok = false;
+  if (!q->AddRecord(RelationPiece(r, x1, y1, x2, y2, cls, g_out.turned))) g_out.ok = false;
 }
 
 void Classify(PolygonNode* node, double stop, uint8_t* out) {
@@ -190,7 +200,33 @@ class CSortedLoad {
 
 }  // namespace
 
-bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
+namespace {
+
+// The polygons of one layer whose edges the relation sweep need not see, by polygon number from `lo`,
+// with where each polygon's records lie in the boundary file (mapped while they are read).
+struct ApartPolygons {
+  int32_t lo = 0;
+  std::vector<uint8_t> apart;
+  std::vector<uint32_t> first, count;  // record index and count by polygon number from lo
+  std::string path;
+  size_t bytes = 0;
+  platform::CMappedFile map;
+  uint8_t cls = 0;  // the class of their pieces
+  // The boundary file mapped again, as it was when the polygons were told apart.
+  bool Map() { return map.Open(path) && map.Size() == bytes; }
+  bool Has(int32_t polygon) const {
+    const int64_t i = int64_t(polygon) - lo;
+    return i >= 0 && i < int64_t(apart.size()) && apart[size_t(i)];
+  }
+  EdgeRecord Record(size_t i) const {
+    EdgeRecord e;
+    std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
+    return e;
+  }
+};
+
+// LoadRotatedSweepQueues, leaving out the edges of the polygons `skip` holds.
+bool LoadSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated, const ApartPolygons* skip) {
   CEdgeBufDiskQ in(1);
   const int32_t n = ReadEdgeFileDbe(layer, &in);
   // The file is read through once as a queue, which checks it record by record.
@@ -200,13 +236,21 @@ bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDis
                       map.Size() == 4 + sizeof(EdgeRecord) * size_t(n);
   if (!mapped || !own.Reserve() || !turned.Reserve()) {
     // No mapping (or no memory for the keys): the queues sort what they are given.
-    const bool ok = SplitEdgesForRotatedSweep(&in, as_is, rotated);
+    bool ok = true;
+    EdgeRecord r;
+    while (ok && in.ReadNext(&r)) {
+      if (skip && skip->Has(r.polygon)) continue;
+      if (r.x1 != r.x2 && !as_is->AddRecord(r)) ok = false;
+      if (r.y1 != r.y2 && !rotated->AddRecord(Turned(r))) ok = false;
+    }
+    ok = ok && !in.Failed();
     in.Reset();
     return ok && as_is->EndWrite(0) && rotated->EndWrite(0);
   }
   EdgeRecord r;
   uint64_t index = 0;
   for (; index < uint64_t(n) && in.ReadNext(&r); ++index) {
+    if (skip && skip->Has(r.polygon)) continue;
     if (r.x1 != r.x2) own.Add(r, index);
     if (r.y1 != r.y2) turned.Add(Turned(r), index);
   }
@@ -230,6 +274,12 @@ bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDis
   for (size_t b = 0; b < map.Size(); b += 4096) touched = touched + map.Data()[b];
   return own.AppendSorted(as_is, at, prefetch) && turned.AppendSorted(rotated, turned_at, prefetch) &&
          as_is->EndWrite(0) && rotated->EndWrite(0);
+}
+
+}  // namespace
+
+bool LoadRotatedSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
+  return LoadSweepQueues(layer, as_is, rotated, nullptr);
 }
 
 bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated) {
@@ -309,10 +359,14 @@ class CScratch {
   T* data_ = nullptr;
 };
 
+bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,
+                      std::vector<EdgeRecord>* turned, CEdgeBufDiskQ* out);
+
 // The layer's relation edge file: its pieces grouped by polygon, within a polygon in writing order (the
 // own-frame sweep's first), numbered; what one queue sorting by polygon would have written. The queue
-// that writes it still sorts by polygon; handed its records in that order, it only checks them.
-bool WriteByPolygon(LayerPieces* p, const char* out) {
+// that writes it still sorts by polygon; handed its records in that order, it only checks them. The
+// polygons the sweep left out (`apart`) take their places among them by number.
+bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
   CEdgeBufDiskQ result(12);
   result.SetSortMode(kSortByPolygon);
   if (!p->own.ConcatenateRuns(0) || !p->turned.ConcatenateRuns(0)) return false;
@@ -335,10 +389,19 @@ bool WriteByPolygon(LayerPieces* p, const char* out) {
     if (q->Failed()) return false;
   }
   if (i != n) return false;
-  const uint64_t range = n ? uint64_t(int64_t(hi) - int64_t(lo)) + 1 : 0;
-  if (range <= 4 * uint64_t(n) + 1024) {
+  if (apart && !apart->apart.empty()) {
+    if (!apart->Map()) return false;
+    // The polygons left out of the sweep take their places by number.
+    const int32_t apart_hi = int32_t(int64_t(apart->lo) + int64_t(apart->apart.size()) - 1);
+    lo = n ? std::min(lo, apart->lo) : apart->lo;
+    hi = n ? std::max(hi, apart_hi) : apart_hi;
+  } else {
+    apart = nullptr;
+  }
+  const uint64_t range = n || apart ? uint64_t(int64_t(hi) - int64_t(lo)) + 1 : 0;
+  CScratch<uint32_t> start(apart || range <= 4 * uint64_t(n) + 1024 ? size_t(range) + 1 : 0);
+  if (apart || range <= 4 * uint64_t(n) + 1024) {
     // Polygon numbers run densely: a stable counting sort.
-    CScratch<uint32_t> start(size_t(range) + 1);
     if (!start.Ok()) {
       ReportOutOfMemory();
       return false;
@@ -357,7 +420,7 @@ bool WriteByPolygon(LayerPieces* p, const char* out) {
   const EdgeRecord* turned_records = p->turned.InMemory() && p->turned.Rewind(1) ? p->turned.Peek() : nullptr;
   const bool in_place = (own_records || first == 0) && (turned_records || n == first);
   constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < n; ++k) {
+  auto add = [&](size_t k) {
     const size_t from = order[k];
     if (in_place) {
       if (k + kAhead < n) {
@@ -366,24 +429,272 @@ bool WriteByPolygon(LayerPieces* p, const char* out) {
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const unsigned char*>(a) + sizeof(EdgeRecord) - 1);
       }
-      if (!result.AddRecord(from < first ? own_records[from] : turned_records[from - first])) return false;
-      continue;
+      return result.AddRecord(from < first ? own_records[from] : turned_records[from - first]);
     }
     CEdgeBufDiskQ* q = from < first ? &p->own : &p->turned;
     const int64_t index = int64_t(from < first ? from : from - first);
-    if (!q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) || !result.AddRecord(r)) return false;
+    return q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) && result.AddRecord(r);
+  };
+  if (!apart) {
+    for (size_t k = 0; k < n; ++k) {
+      if (!add(k)) return false;
+    }
+  } else {
+    // After the sort start[j] ends the pieces of polygon lo + j.
+    std::vector<EdgeRecord> own, turned;
+    size_t k = 0;
+    for (size_t j = 0; j < size_t(range); ++j) {
+      for (; k < start[j]; ++k) {
+        if (!add(k)) return false;
+      }
+      const int64_t a = int64_t(lo) + int64_t(j) - apart->lo;
+      if (a >= 0 && a < int64_t(apart->apart.size()) && apart->apart[size_t(a)] &&
+          !WriteApartPieces(*apart, size_t(a), &own, &turned, &result))
+        return false;
+    }
   }
   p->own.Reset();
   p->turned.Reset();
+  if (apart) apart->map.Close();
   return result.EndWrite(1) && WriteEdgeFileDbe(out, &result);
+}
+
+struct PolygonBox {
+  double x1, y1, x2, y2;
+  bool present, rectilinear;
+};
+
+// Each polygon's closed box and whether all its edges run horizontally or vertically, by polygon
+// number from out->lo, with each polygon's run of records, read from the boundary file's mapping (kept
+// in `out`); false (nothing found) where the file cannot be mapped, its numbers lie too far apart for a
+// table or a polygon's records do not follow each other.
+bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<PolygonBox>* boxes) {
+  platform::CMappedFile& map = out->map;
+  out->path = WorkDbeFilePath(layer);
+  if (!map.Open(out->path) || map.Size() < 4) return false;
+  out->bytes = map.Size();
+  int32_t n = 0;
+  std::memcpy(&n, map.Data(), 4);
+  if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return false;
+  // The mapping's pages are made present in file order first.
+  volatile unsigned char touched = 0;
+  for (size_t b = 0; b < map.Size(); b += 4096) touched = touched + map.Data()[b];
+  const int32_t lo = out->Record(0).polygon;
+  out->lo = lo;
+  boxes->clear();
+  out->first.clear();
+  out->count.clear();
+  int64_t current = -1;
+  for (size_t i = 0; i < size_t(n); ++i) {
+    const EdgeRecord e = out->Record(i);
+    const int64_t k = int64_t(e.polygon) - lo;
+    if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
+    if (size_t(k) >= boxes->size()) {
+      boxes->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, true});
+      out->first.resize(size_t(k) + 1, 0);
+      out->count.resize(size_t(k) + 1, 0);
+    }
+    PolygonBox& b = (*boxes)[size_t(k)];
+    if (k != current) {
+      if (b.present) return false;  // the polygon's records do not follow each other
+      current = k;
+      out->first[size_t(k)] = uint32_t(i);
+    }
+    ++out->count[size_t(k)];
+    // A damaged record keeps its polygon in the sweep, whose reading then refuses the file.
+    const bool sound = (e.dir == 1 || e.dir == 2) && std::isfinite(e.x1) && std::isfinite(e.y1) &&
+                       std::isfinite(e.x2) && std::isfinite(e.y2);
+    const double x1 = std::min(e.x1, e.x2), x2 = std::max(e.x1, e.x2);
+    const double y1 = std::min(e.y1, e.y2), y2 = std::max(e.y1, e.y2);
+    if (!b.present) {
+      b = PolygonBox{x1, y1, x2, y2, true, true};
+    } else {
+      b.x1 = std::min(b.x1, x1), b.y1 = std::min(b.y1, y1), b.x2 = std::max(b.x2, x2), b.y2 = std::max(b.y2, y2);
+    }
+    if (!sound || (e.x1 != e.x2 && e.y1 != e.y2)) b.rectilinear = false;
+  }
+  return true;
+}
+
+// A layer's polygon boxes bucketed in a uniform grid over the boxes of both layers. A box that covers
+// many cells is kept on a short list that every query tests.
+class CBoxGrid {
+ public:
+  CBoxGrid(const std::vector<PolygonBox>& boxes, double x1, double y1, double x2, double y2)
+      : boxes_(boxes), x1_(x1), y1_(y1) {
+    size_t count = 0;
+    for (const PolygonBox& b : boxes) count += b.present;
+    side_ = std::max<size_t>(1, std::min<size_t>(4096, size_t(std::sqrt(double(count)))));
+    w_ = (x2 - x1) / double(side_), h_ = (y2 - y1) / double(side_);
+    start_.assign(side_ * side_ + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const PolygonBox& b = boxes[i];
+        if (!b.present) continue;
+        size_t cx1, cy1, cx2, cy2;
+        Cells(b, &cx1, &cy1, &cx2, &cy2);
+        if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kMaxCells) {
+          if (pass == 0) wide_.push_back(uint32_t(i));
+          continue;
+        }
+        for (size_t cy = cy1; cy <= cy2; ++cy) {
+          for (size_t cx = cx1; cx <= cx2; ++cx) {
+            if (pass == 0) ++start_[cy * side_ + cx + 1];
+            else items_[fill_[cy * side_ + cx]++] = uint32_t(i);
+          }
+        }
+      }
+      if (pass == 0) {
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        fill_.assign(start_.begin(), start_.end() - 1);
+      }
+    }
+  }
+  // At most this many wide boxes: otherwise nothing is told apart.
+  bool Usable() const { return wide_.size() <= kMaxWide; }
+  // Whether the closed box meets no box of the grid but the one numbered `self` (false also when it is
+  // too wide to tell cheaply).
+  bool Apart(const PolygonBox& q, size_t self = SIZE_MAX) const {
+    size_t cx1, cy1, cx2, cy2;
+    Cells(q, &cx1, &cy1, &cx2, &cy2);
+    if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kMaxCells) return false;
+    for (const uint32_t i : wide_) {
+      if (i != self && Meet(q, boxes_[i])) return false;
+    }
+    for (size_t cy = cy1; cy <= cy2; ++cy) {
+      for (size_t cx = cx1; cx <= cx2; ++cx) {
+        const size_t c = cy * side_ + cx;
+        for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+          if (items_[k] != self && Meet(q, boxes_[items_[k]])) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxCells = 64, kMaxWide = 64;
+  static bool Meet(const PolygonBox& a, const PolygonBox& b) {
+    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+  }
+  size_t Cell(double v, double origin, double size) const {
+    if (!(size > 0)) return 0;
+    const double c = std::floor((v - origin) / size);
+    return c <= 0 ? 0 : (c >= double(side_ - 1) ? side_ - 1 : size_t(c));
+  }
+  // The cells a box covers. The cell of a coordinate never decreases with it, so two closed boxes
+  // that meet share a cell.
+  void Cells(const PolygonBox& b, size_t* cx1, size_t* cy1, size_t* cx2, size_t* cy2) const {
+    *cx1 = Cell(b.x1, x1_, w_), *cy1 = Cell(b.y1, y1_, h_);
+    *cx2 = Cell(b.x2, x1_, w_), *cy2 = Cell(b.y2, y1_, h_);
+  }
+
+  const std::vector<PolygonBox>& boxes_;
+  double x1_, y1_, w_ = 0, h_ = 0;
+  size_t side_ = 1;
+  std::vector<uint32_t> start_, fill_, items_, wide_;
+};
+
+// Whether no end of one of the polygon's edges lies on another of its edges but at that edge's ends,
+// and no two of its edges are the same (so the sweep cuts none of them); false for a long outline.
+bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
+  constexpr uint32_t kMaxEdges = 64;
+  const uint32_t n = p.count[polygon], first = p.first[polygon];
+  if (n > kMaxEdges) return false;
+  EdgeRecord e[kMaxEdges];
+  for (uint32_t i = 0; i < n; ++i) e[i] = p.Record(first + i);
+  // Strictly inside an axis-parallel edge.
+  auto inside = [](const EdgeRecord& s, double x, double y) {
+    if (s.y1 == s.y2) return y == s.y1 && std::min(s.x1, s.x2) < x && x < std::max(s.x1, s.x2);
+    return x == s.x1 && std::min(s.y1, s.y2) < y && y < std::max(s.y1, s.y2);
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      if (inside(e[i], e[j].x1, e[j].y1) || inside(e[i], e[j].x2, e[j].y2)) return false;
+      if (i < j && ((e[i].x1 == e[j].x1 && e[i].y1 == e[j].y1 && e[i].x2 == e[j].x2 && e[i].y2 == e[j].y2) ||
+                    (e[i].x1 == e[j].x2 && e[i].y1 == e[j].y2 && e[i].x2 == e[j].x1 && e[i].y2 == e[j].y1)))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The rectilinear polygons whose closed boxes meet no other polygon box of either layer, and whose own
+// edges meet only at their ends. Such a polygon lies outside the other layer, every edge of it whole,
+// and in the sweep its edges meet no other edge, share no point with one and leave every other piece's
+// winding counts as they are (a point outside its box has winding 0 from it), so the sweep may leave it
+// out; its pieces are its edges with the outside class. False when nothing is told apart.
+bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, ApartPolygons* apart_b) {
+  std::vector<PolygonBox> boxes_a, boxes_b;
+  if (!ReadPolygonBoxes(a, apart_a, &boxes_a) || !ReadPolygonBoxes(b, apart_b, &boxes_b)) return false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool any = false;
+  for (const std::vector<PolygonBox>* list : {&boxes_a, &boxes_b}) {
+    for (const PolygonBox& p : *list) {
+      if (!p.present) continue;
+      if (!any) x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2, any = true;
+      x1 = std::min(x1, p.x1), y1 = std::min(y1, p.y1), x2 = std::max(x2, p.x2), y2 = std::max(y2, p.y2);
+    }
+  }
+  const CBoxGrid grid_a(boxes_a, x1, y1, x2, y2), grid_b(boxes_b, x1, y1, x2, y2);
+  if (!grid_a.Usable() || !grid_b.Usable()) return false;
+  auto mark = [](const std::vector<PolygonBox>& own, const CBoxGrid& same, const CBoxGrid& other,
+                 ApartPolygons* out) {
+    out->apart.assign(own.size(), 0);
+    for (size_t i = 0; i < own.size(); ++i) {
+      out->apart[i] = own[i].present && own[i].rectilinear && other.Apart(own[i]) && same.Apart(own[i], i) &&
+                      EdgesMeetAtEndsOnly(*out, i);
+    }
+  };
+  mark(boxes_a, grid_a, grid_b, apart_a);
+  mark(boxes_b, grid_b, grid_a, apart_b);
+  // Unmapped while the sweep runs; mapped again to write their pieces.
+  apart_a->map.Close();
+  apart_b->map.Close();
+  return true;
+}
+
+// The pieces of a polygon left out of the sweep, as the sweep would write them: each edge whole with
+// the outside class (0 where the layer is classified by coincidence only), the own frame's in the order
+// their ends are passed (by x, then upward), then the turned frame's likewise in that frame.
+bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,
+                      std::vector<EdgeRecord>* turned, CEdgeBufDiskQ* out) {
+  own->clear();
+  turned->clear();
+  for (size_t i = apart.first[polygon], end = i + apart.count[polygon]; i < end; ++i) {
+    const EdgeRecord r = apart.Record(i);
+    if (r.x1 != r.x2) own->push_back(r);
+    if (r.y1 != r.y2) turned->push_back(Turned(r));
+  }
+  auto by_end = [](const EdgeRecord& p, const EdgeRecord& q) { return p.x2 != q.x2 ? p.x2 < q.x2 : p.y2 < q.y2; };
+  std::stable_sort(own->begin(), own->end(), by_end);
+  std::stable_sort(turned->begin(), turned->end(), by_end);
+  for (const EdgeRecord& r : *own) {
+    if (!out->AddRecord(RelationPiece(r, r.x1, r.y1, r.x2, r.y2, apart.cls, false))) return false;
+  }
+  for (const EdgeRecord& t : *turned) {
+    if (!out->AddRecord(RelationPiece(t, t.x1, t.y1, t.x2, t.y2, apart.cls, true))) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+void SetRelationSweepAll(bool on) { g_sweep_all = on; }
+
 bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode) {
   CEdgeBufDiskQ a_as_is(1), a_turned(3), b_as_is(2), b_turned(4);
   LayerPieces pieces_a(12, 14), pieces_b(13, 15);
-  bool ok = LoadRotatedSweepQueues(a, &a_as_is, &a_turned) && LoadRotatedSweepQueues(b, &b_as_is, &b_turned);
+  ApartPolygons apart_a, apart_b;
+  // A boundary file read again while writing the relation files must not be one of them.
+  const std::string ia = WorkDbeFilePath(a), ib = WorkDbeFilePath(b), oa = WorkDbeFilePath(out_a),
+                    ob = WorkDbeFilePath(out_b);
+  const bool apart = !g_sweep_all && oa != ia && oa != ib && ob != ia && ob != ib &&
+                     FindApartPolygons(a, b, &apart_a, &apart_b);
+  bool ok = LoadSweepQueues(a, &a_as_is, &a_turned, apart ? &apart_a : nullptr) &&
+            LoadSweepQueues(b, &b_as_is, &b_turned, apart ? &apart_b : nullptr);
   g_out = RelationOutput{&pieces_a.own, &pieces_b.own, false, true};
   ok = ok && RelationSweep(&a_as_is, &b_as_is, mode) && g_out.ok;
   a_as_is.Reset();
@@ -393,7 +704,10 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
   a_turned.Reset();
   b_turned.Reset();
   g_out = RelationOutput{};
-  ok = ok && WriteByPolygon(&pieces_a, out_a) && WriteByPolygon(&pieces_b, out_b);
+  apart_a.cls = mode == 1 || mode == 2 ? kClassOutside : 0;
+  apart_b.cls = mode == 1 || mode == 3 ? kClassOutside : 0;
+  ok = ok && WriteByPolygon(&pieces_a, out_a, apart ? &apart_a : nullptr) &&
+       WriteByPolygon(&pieces_b, out_b, apart ? &apart_b : nullptr);
   if (!ok) {
     LogRunMessage("ERROR> CANNOT GENERATE '%s' AND '%s' EDGES...", out_a, out_b);
     MarkRunFailed();

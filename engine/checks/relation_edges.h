@@ -23,6 +23,10 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
 // Mode 1 classifies both layers fully; 2 B by coincidence only; 3 A by coincidence only; 4 both.
 bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode);
 bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode);
+// The relation sweep sees only the polygons that come near the other layer: a rectilinear polygon whose
+// box meets no polygon box of the other layer is written whole with the outside class, as the sweep
+// would write it. With this on, every polygon goes through the sweep (the reference those must equal).
+void SetRelationSweepAll(bool on);
 
 // Every non-vertical record to `as_is`; every non-horizontal one turned by (x, y) -> (-y, x), keeping
 // its travel, to `rotated`.

@@ -225,6 +225,64 @@ TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
   }
 }
 
+// Polygons whose boxes meet no other polygon's box are written whole without the sweep; the sweep of
+// every polygon is the reference, byte for byte, in every mode. Scattered boxes on a grid leave some
+// apart, some with boxes only touching, some overlapping the other layer; fixed cases add a ring around a
+// hole, boxes joined at a corner, a triangle and boxes touching only the other layer's box.
+TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
+  using Points = std::vector<std::pair<int, int>>;
+  auto write = [this](const char* layer, const std::vector<Points>& polygons) {
+    CEdgeBufDiskQ q(1);
+    for (const Points& p : polygons) {
+      std::vector<int32_t> xs, ys;
+      for (const auto& [x, y] : p) xs.push_back(x), ys.push_back(y);
+      xs.push_back(p[0].first), ys.push_back(p[0].second);
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    const std::string raw = std::string(layer) + "_RAW";
+    ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
+    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
+  };
+  auto box = [](int x1, int y1, int x2, int y2) { return Points{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; };
+  std::mt19937 rng(20261218);
+  auto scattered = [&](int count) {
+    std::vector<Points> out;
+    for (int i = 0; i < count; ++i) {
+      const int x = int(rng() % 30) * 20, y = int(rng() % 30) * 20;
+      out.push_back(box(x, y, x + 10 * (1 + int(rng() % 3)), y + 10 * (1 + int(rng() % 3))));
+    }
+    return out;
+  };
+  auto same = [](const std::vector<EdgeRecord>& x, const std::vector<EdgeRecord>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(EdgeRecord)) == 0;
+  };
+  std::vector<std::pair<std::vector<Points>, std::vector<Points>>> cases = {
+      // A ring of four boxes around a hole, apart; B's box far away.
+      {{box(0, 0, 40, 10), box(0, 30, 40, 40), box(0, 10, 10, 30), box(30, 10, 40, 30)}, {box(100, 100, 120, 120)}},
+      // Boxes joined at a corner (one polygon) and a triangle, both apart; B boxes near but not touching.
+      {{box(0, 0, 10, 10), box(10, 10, 20, 20), {{50, 0}, {70, 0}, {50, 20}}}, {box(25, 0, 45, 5), box(0, 25, 5, 30)}},
+      // Boxes touching B's boxes only along a side or at a corner; B inside a hole of A.
+      {{box(0, 0, 10, 10), box(30, 30, 40, 40), box(60, 0, 100, 40)}, {box(10, 0, 20, 10), box(20, 20, 30, 30)}},
+      {{box(0, 0, 30, 30)}, {box(10, 10, 20, 20), box(50, 50, 60, 60)}},
+      // Nothing on one side.
+      {{box(0, 0, 10, 10)}, {}},
+  };
+  for (int n = 0; n < 40; ++n) cases.push_back({scattered(1 + int(rng() % 40)), scattered(1 + int(rng() % 40))});
+  for (size_t n = 0; n < cases.size(); ++n) {
+    write("A", cases[n].first);
+    write("B", cases[n].second);
+    for (int mode = 1; mode <= 4; ++mode) {
+      SetRelationSweepAll(true);
+      ASSERT_TRUE(GenerateRelationEdges("A", "B", "FA", "FB", mode));
+      SetRelationSweepAll(false);
+      ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", mode));
+      EXPECT_TRUE(same(ReadDbe("RA"), ReadDbe("FA"))) << "case " << n << " mode " << mode;
+      EXPECT_TRUE(same(ReadDbe("RB"), ReadDbe("FB"))) << "case " << n << " mode " << mode;
+    }
+  }
+}
+
 // The sweep queues loaded through sorted keys hold what splitting the file and letting each queue sort
 // gives, record for record: edges sharing their start point (ordered by slope, then direction), equal
 // edges of different polygons (kept in file order), every direction and slant.
