@@ -368,20 +368,32 @@ void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
 
 template <typename F>
 void CQuadTree::ForEachInRectFrom(const Rect& rect, F& f) const {
-  if (!RectsApart(own_extent_, rect))
-    ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
-  if (!IsSplit()) return;
-  // The children halve this box at its middle (ChildBoxes) and share the middle lines, so a window
-  // that meets this box meets a child exactly when it reaches the child's side of both middles. (A
-  // window beside the root's region, where only the root's own objects can reach, may enter a child
-  // that holds nothing it meets.)
-  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
-  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
-  const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
-  if (north && east) children_[0]->ForEachInRectFrom(rect, f);
-  if (north && west) children_[1]->ForEachInRectFrom(rect, f);
-  if (south && west) children_[2]->ForEachInRectFrom(rect, f);
-  if (south && east) children_[3]->ForEachInRectFrom(rect, f);
+  // The last child a window meets is entered by the loop, the others by a call: the same order, and
+  // no call for each level of a descent that does not fork.
+  for (const CQuadTree* node = this;;) {
+    if (!RectsApart(node->own_extent_, rect))
+      node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
+    if (!node->IsSplit()) return;
+    // The children halve the box at its middle (ChildBoxes) and share the middle lines, so a window
+    // that meets the box meets a child exactly when it reaches the child's side of both middles. (A
+    // window beside the root's region, where only the root's own objects can reach, may enter a child
+    // that holds nothing it meets.)
+    const Rect& box = node->box_;
+    const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
+    const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);
+    const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
+    const CQuadTree* next = nullptr;
+    const auto meets = [&](const CQuadTree* child) {
+      if (next) next->ForEachInRectFrom(rect, f);
+      next = child;
+    };
+    if (north && east) meets(node->children_[0]);
+    if (north && west) meets(node->children_[1]);
+    if (south && west) meets(node->children_[2]);
+    if (south && east) meets(node->children_[3]);
+    if (!next) return;
+    node = next;
+  }
 }
 
 inline void CQuadTree::ExtendOwn(const CObj* o) {
