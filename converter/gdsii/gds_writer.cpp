@@ -75,10 +75,7 @@ bool CGdsExport::Check() {
 
 bool CGdsExport::Open(const std::string& path) {
   path_ = path;
-  // A stream is tens of megabytes of appends: the system takes them from a thread of the file's own.
-  platform::AtomicWriteOptions options;
-  options.background = true;
-  if (!file_.Open(run_.ResolvePath(path), options)) {
+  if (!file_.Open(run_.ResolvePath(path))) {
     run_.RunLogError("unable to open the %s GDS file.", path.c_str());
     if (!file_.Error().empty()) run_.RunLogMessage("%s", file_.Error().c_str());
     return false;

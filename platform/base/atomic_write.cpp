@@ -7,20 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -174,126 +168,6 @@ void SetWriteFaultHook(WriteFaultHook hook) {
   g_hook_set.store(static_cast<bool>(g_hook));
 }
 
-namespace {
-
-// A durable file of tens of megabytes would leave its whole write-out to the fsync of Prepare. Each
-// piece of kWriteBackBytes that a write completes is handed to the disk at once instead (a start only,
-// not a wait), so the write-out runs beside the writing and the fsync, still made, waits for the rest.
-constexpr uint64_t kWriteBackBytes = uint64_t(8) << 20;
-
-void StartWriteBack(int fd, uint64_t from, uint64_t to) {
-  const uint64_t first = from / kWriteBackBytes, last = to / kWriteBackBytes;
-  if (last == first) return;
-  // Failures do not matter here: the fsync reports what could not be written.
-  sync_file_range(fd, off64_t(first * kWriteBackBytes), off64_t((last - first) * kWriteBackBytes),
-                  SYNC_FILE_RANGE_WRITE);
-}
-
-}  // namespace
-
-// The thread of a file written in the background: blocks in the order written, at most kQueued of them
-// waiting, each written at the end of the file and its write-out started as Write does it in place.
-struct CAtomicFile::Background {
-  static constexpr size_t kBlock = size_t(1) << 20;
-  static constexpr size_t kQueued = 8;
-
-  Background(int file, bool sync_file, uint64_t at) : fd(file), sync(sync_file), offset(at) {
-    current.reserve(kBlock);
-    thread = std::thread([this] { Run(); });
-  }
-  // Stops the thread; blocks still waiting are not written (a drained file has none, an abandoned one
-  // needs none).
-  ~Background() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
-      queue.clear();
-    }
-    work.notify_one();
-    thread.join();
-  }
-
-  // Appends bytes, handing each full block to the thread.
-  void Append(const char* data, size_t size) {
-    while (size > 0) {
-      const size_t take = std::min(size, kBlock - current.size());
-      current.append(data, take);
-      data += take;
-      size -= take;
-      if (current.size() == kBlock) Hand();
-    }
-  }
-  // The errno of the first write that failed, or 0.
-  int Error() const { return error.load(std::memory_order_acquire); }
-  // Hands the block being filled on and waits until every block is written; the first failure's errno.
-  int Drain() {
-    if (!current.empty()) Hand();
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return queue.empty() && !busy; });
-    return Error();
-  }
-
- private:
-  void Hand() {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return queue.size() < kQueued; });
-    queue.push_back(std::move(current));
-    if (!spare.empty()) {
-      current = std::move(spare.back());
-      spare.pop_back();
-    } else {
-      current = std::string();
-      current.reserve(kBlock);
-    }
-    lock.unlock();
-    work.notify_one();
-  }
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      work.wait(lock, [&] { return stop || !queue.empty(); });
-      if (queue.empty()) return;  // stopped with nothing left
-      std::string block = std::move(queue.front());
-      queue.pop_front();
-      busy = true;
-      lock.unlock();
-      // After a failure the rest is not written: the file is abandoned.
-      if (Error() == 0) {
-        if (!WriteAll(fd, block.data(), block.size(), 0, false)) {
-          error.store(errno != 0 ? errno : EIO, std::memory_order_release);
-        } else if (sync) {
-          StartWriteBack(fd, offset, offset + block.size());
-        }
-        offset += block.size();
-      }
-      block.clear();
-      lock.lock();
-      spare.push_back(std::move(block));
-      busy = false;
-      done.notify_all();
-    }
-  }
-
-  const int fd;
-  const bool sync;
-  uint64_t offset;       // the file's end as the thread has written it
-  std::string current;   // the block being filled (the caller's thread only)
-  std::mutex mutex;
-  std::condition_variable work, done;
-  std::deque<std::string> queue;
-  std::vector<std::string> spare;
-  bool stop = false, busy = false;
-  std::atomic<int> error{0};
-  std::thread thread;
-};
-
-bool CAtomicFile::DrainBackground() {
-  if (!background_) return true;
-  const int err = background_->Drain();
-  return err == 0 || Fail("Cannot write", target_, err);
-}
-
-CAtomicFile::CAtomicFile() = default;
 CAtomicFile::~CAtomicFile() { Abandon(); }
 
 bool CAtomicFile::Fail(std::string_view what, const std::string& path, int err) {
@@ -337,31 +211,33 @@ bool CAtomicFile::Open(const std::string& target, const AtomicWriteOptions& opti
     return Fail("Cannot create a file in the folder of", target, EEXIST);
   }
   if (exists) fchmod(fd_, st.st_mode & 07777);
-  if (options.background) {
-    try {
-      background_ = std::make_unique<Background>(fd_, options.sync, 0);
-    } catch (const std::system_error&) {
-      background_.reset();  // no thread to be had: the appends are written in place
-    }
-  }
   return true;
 }
 
 bool CAtomicFile::Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+
+namespace {
+
+// A durable file of tens of megabytes would leave its whole write-out to the fsync of Prepare. Each
+// piece of kWriteBackBytes that a write completes is handed to the disk at once instead (a start only,
+// not a wait), so the write-out runs beside the writing and the fsync, still made, waits for the rest.
+constexpr uint64_t kWriteBackBytes = uint64_t(8) << 20;
+
+void StartWriteBack(int fd, uint64_t from, uint64_t to) {
+  const uint64_t first = from / kWriteBackBytes, last = to / kWriteBackBytes;
+  if (last == first) return;
+  // Failures do not matter here: the fsync reports what could not be written.
+  sync_file_range(fd, off64_t(first * kWriteBackBytes), off64_t((last - first) * kWriteBackBytes),
+                  SYNC_FILE_RANGE_WRITE);
+}
+
+}  // namespace
 
 bool CAtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0) return failed_ ? false : Fail("Cannot write (not open)", target_, EBADF);
   if (failed_) return false;
   size_t allowed = AllowedBytes(position_, size);
   const char* bytes = static_cast<const char*>(data);
-  if (background_) {
-    if (const int err = background_->Error()) return Fail("Cannot write", target_, err);
-    background_->Append(bytes, allowed);
-    position_ += allowed;
-    if (position_ > size_) size_ = position_;
-    if (allowed < size) return Fail("Cannot write", target_, ENOSPC);
-    return true;
-  }
   if (!WriteAll(fd_, bytes, allowed, position_, false)) return Fail("Cannot write", target_, errno);
   const uint64_t before = position_;
   position_ += allowed;
@@ -375,7 +251,6 @@ bool CAtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
   if (fd_ < 0) return failed_ ? false : Fail("Cannot write (not open)", target_, EBADF);
   if (failed_) return false;
   if (offset + size > size_) return Fail("Cannot write beyond the end of", target_, EINVAL);
-  if (!DrainBackground()) return false;  // the bytes patched are on the file first
   size_t allowed = AllowedBytes(offset, size);
   if (!WriteAll(fd_, static_cast<const char*>(data), allowed, offset, true)) return Fail("Cannot write", target_, errno);
   if (allowed < size) return Fail("Cannot write", target_, ENOSPC);
@@ -384,8 +259,6 @@ bool CAtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
 
 bool CAtomicFile::Prepare() {
   if (prepared_) return true;
-  if (fd_ >= 0 && !failed_) DrainBackground();
-  background_.reset();
   if (fd_ < 0 || failed_) {
     if (!failed_) Fail("Cannot commit (not open)", target_, EBADF);
     Abandon();
@@ -440,7 +313,6 @@ bool CAtomicFile::Commit() {
 }
 
 void CAtomicFile::Abandon() {
-  background_.reset();  // its thread stops before the file closes
   prepared_ = false;
   if (fd_ >= 0) {
     close(fd_);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,17 +18,12 @@ struct AtomicWriteOptions {
   uint32_t mode = 0666;
   // False for scratch files that need not survive a crash: no fsync of the file or the folder.
   bool sync = true;
-  // For files of tens of megabytes written in long runs of appends (a stream export): appends are
-  // copied into blocks that a thread of the file's own hands to the system while the caller goes on
-  // encoding. A write that fails there fails the next call (Write, WriteAt or Commit) with the same
-  // message; Commit still waits for every block and syncs as without it.
-  bool background = false;
 };
 
 // A file being written. Writes may seek back (to patch a header) before Commit. Not thread-safe.
 class CAtomicFile {
  public:
-  CAtomicFile();
+  CAtomicFile() = default;
   ~CAtomicFile();  // abandons an uncommitted file
   CAtomicFile(const CAtomicFile&) = delete;
   CAtomicFile& operator=(const CAtomicFile&) = delete;
@@ -62,11 +56,6 @@ class CAtomicFile {
 
  private:
   bool Fail(std::string_view what, const std::string& path, int err);
-  // Waits until the thread has written every block; false (failed) when one of its writes failed.
-  bool DrainBackground();
-
-  struct Background;
-  std::unique_ptr<Background> background_;
 
   int fd_ = -1;
   std::string target_;

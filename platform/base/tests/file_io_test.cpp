@@ -1,13 +1,11 @@
 #include "platform/base/file_io.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -145,7 +143,6 @@ TEST_F(FileIoTest, AtomicWriteFailingHalfWayLeavesTheOldFileByteIdentical) {
   for (size_t i = 0; i < old_bytes.size(); ++i) old_bytes[i] = static_cast<char>(i * 7);
   std::string path = WriteTempFile("layout.1", old_bytes);
   std::string new_bytes(300000, 'N');
-  for (bool background : {false, true})
   for (size_t limit : {size_t{0}, size_t{1}, size_t{150000}, size_t{299999}}) {
     // The "disk" fills up after `limit` bytes of the new file.
     ScopedFaultHook hook([limit](uint64_t offset, size_t size) -> size_t {
@@ -153,9 +150,7 @@ TEST_F(FileIoTest, AtomicWriteFailingHalfWayLeavesTheOldFileByteIdentical) {
       return std::min<uint64_t>(size, limit - offset);
     });
     CAtomicFile file;
-    AtomicWriteOptions options;
-    options.background = background;
-    ASSERT_TRUE(file.Open(path, options));
+    ASSERT_TRUE(file.Open(path));
     bool wrote = true;
     for (size_t at = 0; at < new_bytes.size() && wrote; at += 65536)
       wrote = file.Write(new_bytes.data() + at, std::min<size_t>(65536, new_bytes.size() - at));
@@ -170,49 +165,6 @@ TEST_F(FileIoTest, AtomicWriteFailingHalfWayLeavesTheOldFileByteIdentical) {
   std::string error;
   ASSERT_TRUE(AtomicWriteFile(path, new_bytes, &error)) << error;
   EXPECT_EQ(ReadFileBytes(path), new_bytes);
-}
-
-// Written from the file's own thread: a write the system refuses there (the file size limit) fails a
-// later call and the commit with the file's name, and the old file stays; patches land on the blocks
-// written before them.
-TEST_F(FileIoTest, BackgroundWritesFailLateButNeverCommitAndPatchInPlace) {
-  const std::string old_bytes = "old contents";
-  const std::string path = WriteTempFile("stream.gds", old_bytes);
-  std::string pattern(3 << 20, '\0');
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 13 + i / 4096);
-  AtomicWriteOptions options;
-  options.background = true;
-  {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 2 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    CAtomicFile file;
-    ASSERT_TRUE(file.Open(path, options));
-    for (size_t at = 0; at < pattern.size(); at += 65536) file.Write(pattern.data() + at, 65536);
-    const bool committed = file.Commit();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(committed);
-    EXPECT_NE(file.Error().find("stream.gds"), std::string::npos) << file.Error();
-    EXPECT_EQ(ReadFileBytes(path), old_bytes);
-    std::vector<FolderEntry> entries;
-    ASSERT_TRUE(ListFolder(TempDir(), "*", &entries));
-    EXPECT_EQ(entries.size(), 2u) << "a temporary file was left behind";  // stream.gds and profile/
-  }
-  CAtomicFile file;
-  ASSERT_TRUE(file.Open(path, options));
-  for (size_t at = 0; at < pattern.size(); at += 65536) ASSERT_TRUE(file.Write(pattern.data() + at, 65536));
-  for (size_t at : {size_t{5}, size_t{(1 << 20) - 1}, size_t{(2 << 20) + 7}, pattern.size() - 3}) {
-    ASSERT_TRUE(file.WriteAt(at, "XYZ", 3)) << at;
-    pattern.replace(at, 3, "XYZ");
-  }
-  ASSERT_TRUE(file.Write("tail"));
-  pattern += "tail";
-  ASSERT_TRUE(file.Commit()) << file.Error();
-  EXPECT_EQ(ReadFileBytes(path), pattern);
 }
 
 TEST_F(FileIoTest, AtomicWriteRefusesReadOnlyTargetsAndMissingFolders) {
