@@ -396,8 +396,15 @@ bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufD
       std::vector<uint8_t> bottom;
       double box[4];
       for (size_t k = 0; k < rings.PolygonCount(); ++k) {
-        rings.Polygon(k, &pieces, &bottom, box);
         g_size.meets = !g_size.grown || rings.WidenedMeets(k);
+        // A certain outline of two pieces is a rectangle (its bottom and top side span the same x).
+        if (rings.PolygonPieces(k) == 2) {
+          rings.PolygonBox(k, box);
+          SizeRectangle(box);
+          ++CurrentRun().polygon_counter;
+          continue;
+        }
+        rings.Polygon(k, &pieces, &bottom, box);
         if (!SizeCertainPolygon(&pieces, box)) rings.SendToSweep(k);
       }
       g_size.meets = true;

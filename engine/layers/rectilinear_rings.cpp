@@ -95,8 +95,9 @@ namespace {
 // Whether v is stored exactly as a 32-bit whole number (a negative zero is not: it would come back
 // as a positive one).
 bool WholeCoordinate(double v) {
-  return v >= -2147483648.0 && v <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(v)) == v &&
-         !(v == 0 && std::signbit(v));
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+  const int32_t i = static_cast<int32_t>(v);
+  return static_cast<double>(i) == v && (i != 0 || !std::signbit(v));
 }
 
 }  // namespace
@@ -329,6 +330,16 @@ void CRectilinearRings::Polygon(size_t k, std::vector<SectionPiece>* pieces, std
     const Piece p = At(order_[i]);
     pieces->push_back(SectionPiece{p.y, p.x1, p.x2});
     bottom->push_back(p.dir == 1);
+    box[0] = std::min(box[0], p.x1), box[2] = std::max(box[2], p.x2);
+    box[1] = std::min(box[1], p.y), box[3] = std::max(box[3], p.y);
+  }
+}
+
+void CRectilinearRings::PolygonBox(size_t k, double box[4]) const {
+  box[0] = box[1] = std::numeric_limits<double>::infinity();
+  box[2] = box[3] = -box[0];
+  for (uint32_t i = spans_[k].first; i < spans_[k].end; ++i) {
+    const Piece p = At(order_[i]);
     box[0] = std::min(box[0], p.x1), box[2] = std::max(box[2], p.x2);
     box[1] = std::min(box[1], p.y), box[3] = std::max(box[3], p.y);
   }

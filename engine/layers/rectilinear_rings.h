@@ -45,6 +45,8 @@ class CRectilinearRings {
   // A certain polygon's pieces as indices of their records in the queue's order.
   size_t PolygonPieces(size_t k) const { return spans_[k].end - spans_[k].first; }
   size_t PolygonPiece(size_t k, size_t i) const { return order_[spans_[k].first + i]; }
+  // A certain polygon's box (left, bottom, right, top), as Polygon gives it.
+  void PolygonBox(size_t k, double box[4]) const;
   // Hands a certain polygon back to the sweep.
   void SendToSweep(size_t k);
   // For the record with this index in the queue's order: whether the sweep is to see it.
