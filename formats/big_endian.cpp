@@ -81,7 +81,7 @@ bool CMemorySink::Patch(uint64_t offset, const void* data, size_t size) {
 }
 
 void CBigEndianOutput::Put(const void* data, size_t size) {
-  if (size >= kBlock) {
+  if (size >= block_) {
     // A whole block or more that the caller encoded goes to the sink as it is, without a copy.
     if (!Flush()) return;
     if (!sink_->Write(data, size)) failed_ = true;
@@ -90,7 +90,7 @@ void CBigEndianOutput::Put(const void* data, size_t size) {
   }
   std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
-  if (used_ >= kBlock) Flush();
+  if (used_ >= block_) Flush();
 }
 
 void CBigEndianOutput::I16(int16_t v) {

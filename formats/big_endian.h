@@ -172,7 +172,11 @@ class CAtomicFileSink : public CByteSink {
 // Collects big-endian items in a buffer and hands them to a sink in large blocks.
 class CBigEndianOutput {
  public:
-  explicit CBigEndianOutput(CByteSink* sink) : sink_(sink), buffer_(new char[2 * kBlock]) {}
+  // Bytes go to the sink in blocks of `block` bytes (a writer of one large file takes larger blocks:
+  // fewer calls into the system for the same bytes).
+  static constexpr size_t kDefaultBlock = size_t(1) << 16;
+  explicit CBigEndianOutput(CByteSink* sink, size_t block = kDefaultBlock)
+      : sink_(sink), block_(block < 64 ? 64 : block), buffer_(new char[2 * block_]) {}
   ~CBigEndianOutput() { Flush(); }
   CBigEndianOutput(const CBigEndianOutput&) = delete;
   CBigEndianOutput& operator=(const CBigEndianOutput&) = delete;
@@ -187,24 +191,24 @@ class CBigEndianOutput {
   // at once: a writer of millions of like records encodes each straight into the block. Null once the
   // output failed.
   uint8_t* Extend(size_t size) {
-    if (used_ + size > kBlock && !Flush()) return nullptr;
+    if (used_ + size > block_ && !Flush()) return nullptr;
     if (failed_) return nullptr;
     const size_t at = used_;
     used_ += size;  // the caller fills every byte: nothing is cleared first
     return reinterpret_cast<uint8_t*>(buffer_.get() + at);
   }
   // Bytes Extend hands out before it next flushes.
-  size_t Room() const { return used_ < kBlock ? kBlock - used_ : 0; }
-  static constexpr size_t BlockSize() { return kBlock; }
+  size_t Room() const { return used_ < block_ ? block_ - used_ : 0; }
+  size_t BlockSize() const { return block_; }
   // Overwrites four int32 at `offset` (within what was written).
   void PatchI32x4(uint64_t offset, const int32_t values[4]);
   bool Flush();
   bool Failed() const { return failed_; }
 
  private:
-  static constexpr size_t kBlock = 1 << 16;
   void Put(const void* data, size_t size);
   CByteSink* sink_;
+  size_t block_;
   // Twice a block: Put appends below a block's worth to fewer than a block's bytes before it flushes.
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;

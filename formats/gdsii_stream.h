@@ -137,7 +137,7 @@ class CGdsRecordReader {
 // failed) once a record would exceed 65,535 bytes or the sink fails.
 class CGdsWriter {
  public:
-  explicit CGdsWriter(CByteSink* sink) : out_(sink) {}
+  explicit CGdsWriter(CByteSink* sink, size_t block = CBigEndianOutput::kDefaultBlock) : out_(sink, block) {}
 
   bool NoData(uint8_t type);
   bool Int16(uint8_t type, const int16_t* values, size_t count, uint8_t data_type = kInt16);
@@ -165,7 +165,7 @@ class CGdsWriter {
   // the writer failed.
   uint8_t* Space(size_t size) { return failed_ ? nullptr : out_.Extend(size); }
   // What Space gives without a flush first (a whole block right after one).
-  size_t Room() const { return out_.Room() > 0 ? out_.Room() : CBigEndianOutput::BlockSize(); }
+  size_t Room() const { return out_.Room() > 0 ? out_.Room() : out_.BlockSize(); }
 
   uint64_t Position() const { return out_.Position(); }
   bool Flush() { return out_.Flush() && !failed_; }

@@ -81,7 +81,9 @@ bool CGdsExport::Open(const std::string& path) {
     return false;
   }
   sink_ = std::make_unique<formats::CAtomicFileSink>(&file_);
-  writer_ = std::make_unique<g::CGdsWriter>(sink_.get());
+  // A stream is tens of megabytes: written a megabyte at a time, each write to the system costs less
+  // per byte than in the default blocks.
+  writer_ = std::make_unique<g::CGdsWriter>(sink_.get(), size_t(1) << 20);
   file_time_ = std::time(nullptr);
   return true;
 }
