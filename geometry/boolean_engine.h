@@ -145,8 +145,10 @@ class BooleanEngine {
   void PushEnd(SweepEdge* e);
 
   // Post-processing of complete loop sets.
-  void MarkMainChain(SweepEdge* root);
-  void MergeCollinearPieces(SweepEdge* root);
+  // `fresh`: no post-processing has marked the set yet, so every record's visit is still the 0 it was
+  // made with (the sweep never writes it), and the walk that clears the marks is left out.
+  void MarkMainChain(SweepEdge* root, bool fresh = false);
+  void MergeCollinearPieces(SweepEdge* root, bool fresh = false);
   bool DropInvertedLoop(SweepEdge* root);
   void TrimSpikes(SweepEdge* root);
   void DropInvertedHoles(SweepEdge* root);

@@ -570,12 +570,14 @@ int BooleanEngine::SubtractLoaded(BoolEdgeList& reversed, BoolEdgeList& output) 
 
 // ---- post-processing --------------------------------------------------------------------------------
 
-void BooleanEngine::MarkMainChain(SweepEdge* root) {
+void BooleanEngine::MarkMainChain(SweepEdge* root, bool fresh) {
   SweepEdge* m = root;
-  do {
-    if (m->visit != 2) m->visit = 0;
-    m = m->ringNext;
-  } while (m != root);
+  if (!fresh) {
+    do {
+      if (m->visit != 2) m->visit = 0;
+      m = m->ringNext;
+    } while (m != root);
+  }
   m = root;
   do {
     if (m->visit != 2) m->visit = 1;
@@ -592,12 +594,14 @@ bool Touches(const SweepEdge* r, const SweepEdge* q) {
 
 }  // namespace
 
-void BooleanEngine::MergeCollinearPieces(SweepEdge* root) {
+void BooleanEngine::MergeCollinearPieces(SweepEdge* root, bool fresh) {
   SweepEdge* m = root;
-  do {
-    if (m->visit != 2) m->visit = 0;
-    m = m->ringNext;
-  } while (m != root);
+  if (!fresh) {
+    do {
+      if (m->visit != 2) m->visit = 0;
+      m = m->ringNext;
+    } while (m != root);
+  }
   auto mergeChain = [&](SweepEdge* first) {
     first->visit = 1;
     SweepEdge* r = first;
@@ -752,7 +756,7 @@ void BooleanOperator::ClosePiece(SweepEdge* piece) {
         FreeRing(root);
         return;
       }
-      MergeCollinearPieces(root);
+      MergeCollinearPieces(root, true);
       TrimSpikes(root);
       break;
     case 2:
@@ -767,7 +771,7 @@ void BooleanOperator::ClosePiece(SweepEdge* piece) {
       MergeCollinearPieces(root);
       break;
     default:
-      MergeCollinearPieces(root);
+      MergeCollinearPieces(root, true);
       break;
   }
   OutputAndFreeRing(root);

@@ -692,7 +692,7 @@ PolygonBuilder::~PolygonBuilder() = default;
 // this one along). Chains are numbered in `visit` (1 the outer chain, 4.. holes) and merged
 // as they are joined. Regions with many holes find their cut targets through an index.
 void PolygonBuilder::JoinHoles(SweepEdge* root) {
-  MarkMainChain(root);
+  MarkMainChain(root, true);  // the first marks of the set
   chainParent_.assign(4, 0);
   for (int i = 0; i < 4; ++i) chainParent_[i] = i;
   auto find = [&](int c) {
