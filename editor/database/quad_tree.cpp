@@ -90,9 +90,9 @@ int CQuadTree::ChildHolding(const Rect& box) const {
 }
 
 template <typename Step>
-CQuadTree* CQuadTree::Descend(const Rect& box, int* depth, Step&& step) {
-  if (!finger_) finger_.reset(new (std::nothrow) CFinger);
-  CFinger* finger = finger_.get();
+CQuadTree* CQuadTree::Descend(const Rect& box, int* depth, Step&& step, std::unique_ptr<CFinger>& kept) {
+  if (!kept) kept.reset(new (std::nothrow) CFinger);
+  CFinger* finger = kept.get();
   CQuadTree* node = this;
   int at = 0, c = -1;
   bool resumed = false;
@@ -348,7 +348,7 @@ int CQuadTree::Insert(CObj* object, int depth) {
   if (depth == 0 && RectsApart(box, box_)) return 0;
   CQuadTree* node;
   if (depth == 0) {
-    node = Descend(box, &depth, [&box](CQuadTree* n) { n->Extend(box); });
+    node = Descend(box, &depth, [&box](CQuadTree* n) { n->Extend(box); }, finger_);
   } else {
     // A split handing its objects down: no path is kept for the children.
     node = this;
@@ -471,41 +471,15 @@ void CQuadTree::Remove(CObj* object) {
 
 void CQuadTree::RemoveWithBox(CObj* object, const Rect& box) {
   int depth = 0;
-  Descend(box, &depth, [](CQuadTree*) {})->RemoveHere(object);
+  Descend(box, &depth, [](CQuadTree*) {}, finger_)->RemoveHere(object);
 }
 
 int CQuadTree::Shift(CObj* object, int32_t dx, int32_t dy) {
   if (!object) return 0;
-  // No split goes below the depth limit, so a path holds at most kMaxDepth + 1 nodes.
-  constexpr int kPath = kMaxDepth + 1;
-  CQuadTree* path[kPath];
-  int n = 0;
-  const Rect from = object->GetBox();
-  CQuadTree* node = this;
-  for (;;) {
-    if (n < kPath) path[n] = node;
-    ++n;
-    const int c = node->ChildFor(from);
-    if (c < 0) break;
-    node = node->children_[c];
-  }
-  node->RemoveHere(object);
+  int depth = 0;
+  Descend(object->GetBox(), &depth, [](CQuadTree*) {}, shift_finger_)->RemoveHere(object);
   object->Move(dx, dy);
-  const Rect& to = object->GetBox();
-  // A box of some width and height inside a node's region lies inside one child's region alone at every
-  // node above it (children meet only on the midlines), the child the descent from the root takes; only
-  // a box lying on a midline could be sent the other way.
-  int k = 0;
-  if (n <= kPath && to.left < to.right && to.bottom < to.top) {
-    k = n - 1;
-    while (k > 0 && !RectInsideRect(to, path[k]->box_)) --k;
-  }
-  if (k == 0) {
-    if (Insert(object, 0)) return 1;
-  } else {
-    for (int j = 0; j < k; ++j) path[j]->Extend(to);
-    if (path[k]->Insert(object, k)) return 1;
-  }
+  if (Insert(object, 0)) return 1;
   object->Move(-dx, -dy);
   Insert(object, 0);
   return 0;

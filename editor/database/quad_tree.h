@@ -100,9 +100,8 @@ class CQuadTree {
   void Remove(CObj* object);
   void RemoveWithBox(CObj* object, const Rect& box);
   // Moves the object by (dx, dy) (its own Move) and refiles it: slots, bounds and splits end exactly as
-  // Remove, the move and Insert leave them, but the descent for the new box starts from the deepest node
-  // of the old one whose region holds it, so a short move costs little more than one descent. 0 when the
-  // moved object is refused (as Insert refuses): it is then moved back and inserted again.
+  // Remove, the move and Insert leave them. 0 when the moved object is refused (as Insert refuses): it
+  // is then moved back and inserted again.
   int Shift(CObj* object, int32_t dx, int32_t dy);
 
   // Objects whose kind is in `kind_mask`, whose box overlaps `rect`, that are not selected and not yet
@@ -200,10 +199,15 @@ class CQuadTree {
     int size = 0;
   };
   std::unique_ptr<CFinger> finger_;
+  // The path of the latest removal by Shift: a run of shifts leaves one place for another (an undone move
+  // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
+  // its inserts resume on the other.
+  std::unique_ptr<CFinger> shift_finger_;
   // Descends from this node to the node that holds `box` (ChildFor's rule), calling `step` on every node
-  // of the way, this one first; returns that node and its depth below this one.
+  // of the way, this one first, and keeps the way in `finger`; returns that node and its depth below
+  // this one.
   template <typename Step>
-  CQuadTree* Descend(const Rect& box, int* depth, Step&& step);
+  CQuadTree* Descend(const Rect& box, int* depth, Step&& step, std::unique_ptr<CFinger>& finger);
   // The regions of the four children of a node over `box`, in child order.
   static void ChildBoxes(const Rect& box, Rect out[4]);
   template <typename Belongs>
