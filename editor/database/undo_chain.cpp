@@ -1,5 +1,6 @@
 #include "editor/database/undo_chain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -89,9 +90,12 @@ void CUndoActionList::clear() {
 
 void CUndoActionList::reserve(size_t n) {
   if (size_ > 0) return;
-  const size_t first = n >= kMaxBlock ? kMaxBlock : std::bit_ceil(n);
-  if (first <= first_) return;
-  // An empty list with a smaller first block (a reused one) gives it up for one of the size asked.
+  const size_t first = n >= kMaxBlock ? kMaxBlock : std::max(kMinFirst, std::bit_ceil(n));
+  // An empty list with a smaller first block (a reused one) gives it up for one of the size asked; so
+  // does a reused one with a first block of the kept size asked for a few actions: the block goes back
+  // to the kept ones, for the next big step (the opposite step of an Undo), instead of lying in a small
+  // step of the history.
+  if (first == first_ || (first < first_ && (first_ < kMaxBlock || first_block_ == nullptr))) return;
   clear();
   FreeBlock(0, first_block_);
   first_block_ = nullptr;
