@@ -54,11 +54,9 @@ bool RecordsNearWindows(CEdgeBufDiskQ* all, const std::vector<WindowArea>& windo
   CRectilinearRings rings;
   if (!rings.Load(all, kFarPolygonsLimit, static_cast<size_t>(all->Total()))) return false;
   rings.Build();
-  std::vector<SectionPiece> pieces;
-  std::vector<uint8_t> bottom;
   double box[4];
   for (size_t k = 0; k < rings.PolygonCount(); ++k) {
-    rings.Polygon(k, &pieces, &bottom, box);
+    rings.PolygonBox(k, box);
     for (const WindowArea& w : windows) {
       if (BoxesShareAPoint(box, w)) {
         rings.SendToSweep(k);
