@@ -348,7 +348,26 @@ int CQuadTree::Insert(CObj* object, int depth) {
   if (depth == 0 && RectsApart(box, box_)) return 0;
   CQuadTree* node;
   if (depth == 0) {
-    node = Descend(box, &depth, [&box](CQuadTree* n) { n->Extend(box); }, finger_);
+    if (!finger_) finger_.reset(new (std::nothrow) CFinger);
+    if (finger_) {
+      // A node's extent holds its children's (inserts grow every node of their path; edge searches
+      // tighten a node to its own objects and its children's extents), so the extents are grown from
+      // the found node upwards only until one holds the box already: in a filled region that is the
+      // leaf itself, instead of every node from the root down.
+      node = Descend(box, &depth, [](CQuadTree*) {}, finger_);
+      if (finger_->size == depth + 1) {
+        for (int k = depth; k >= 0; --k) {
+          CQuadTree* n = finger_->path[k];
+          if (box.left <= box.right && box.bottom <= box.top && RectInsideRect(box, n->extent_)) break;
+          n->Extend(box);
+        }
+      } else {
+        for (CQuadTree* n = this; n != node; n = n->children_[n->ChildFor(box)]) n->Extend(box);
+        node->Extend(box);
+      }
+    } else {
+      node = Descend(box, &depth, [&box](CQuadTree* n) { n->Extend(box); }, finger_);
+    }
   } else {
     // A split handing its objects down: no path is kept for the children.
     node = this;

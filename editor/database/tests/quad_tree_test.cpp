@@ -359,6 +359,62 @@ TEST(QuadTree, EdgeSearchStaysExactAsTheEdgeIsTakenAway) {
   }
 }
 
+// Inserts grow the remembered bounds only up to the first node that holds the box already, so every
+// node must keep holding what lies below it through narrowing searches, removals and a read-back shape:
+// random boxes come and go, and the four searches are checked against the live objects after each step.
+TEST(QuadTree, EdgeSearchesStayExactUnderMixedInsertsRemovalsAndNarrowing) {
+  Boxes b;
+  auto tree = std::make_unique<CQuadTree>(kQuadTreeRootBox);
+  std::mt19937 rng(7);
+  std::vector<CObj*> live;
+  const auto add = [&] {
+    const int32_t x = int32_t(rng() % 400000) - 200000, y = int32_t(rng() % 400000) - 200000;
+    CObj* o = b.Add({x, y, x + 1 + int32_t(rng() % 3000), y + 1 + int32_t(rng() % 3000)});
+    ASSERT_EQ(tree->Insert(o), 1);
+    live.push_back(o);
+  };
+  for (int i = 0; i < 3000; ++i) add();
+  struct Side {
+    int (CQuadTree::*search)(int32_t, int32_t*) const;
+    int32_t Rect::*side;
+    bool minimum;
+  };
+  const Side sides[] = {{&CQuadTree::HasLeftAt, &Rect::left, true},
+                        {&CQuadTree::HasBottomAt, &Rect::bottom, true},
+                        {&CQuadTree::HasRightAt, &Rect::right, false},
+                        {&CQuadTree::HasTopAt, &Rect::top, false}};
+  for (int step = 0; step < 600; ++step) {
+    if (step == 300) {
+      std::vector<int32_t> words;
+      tree->AppendShape(&words);
+      std::vector<CObj*> objects;
+      for (auto& o : b.all) objects.push_back(o.get());
+      std::vector<uint8_t> placed(objects.size(), 0);
+      size_t at = 0;
+      tree = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, [](const CObj*) { return true; });
+      ASSERT_TRUE(tree);
+    }
+    // Take out the objects nearest one side (an edge the next search narrows to), then add a few anywhere.
+    const Side& s = sides[step % 4];
+    auto extreme_it = std::min_element(live.begin(), live.end(), [&](CObj* p, CObj* q) {
+      return s.minimum ? p->GetBox().*s.side < q->GetBox().*s.side : p->GetBox().*s.side > q->GetBox().*s.side;
+    });
+    tree->Remove(*extreme_it);
+    live.erase(extreme_it);
+    for (int k = 0; k < 3; ++k) add();
+    for (const Side& t : sides) {
+      int32_t truth = t.minimum ? INT32_MAX : INT32_MIN;
+      for (CObj* o : live) truth = t.minimum ? std::min(truth, o->GetBox().*t.side) : std::max(truth, o->GetBox().*t.side);
+      // Searching for a value beyond every side yields the true extreme and narrows the bounds to it.
+      int32_t extreme = t.minimum ? INT32_MAX : INT32_MIN;
+      EXPECT_EQ(((*tree).*t.search)(t.minimum ? INT32_MIN : INT32_MAX, &extreme), 0);
+      ASSERT_EQ(extreme, truth) << "step " << step;
+      extreme = t.minimum ? INT32_MAX : INT32_MIN;
+      ASSERT_EQ(((*tree).*t.search)(truth, &extreme), 1) << "step " << step;
+    }
+  }
+}
+
 // Each object lives in the deepest node that holds it whole, and of the children that would, in the
 // first: the rule a stored tree shape is read back by. Boxes on and across the middle lines of the root
 // and of deeper nodes, degenerate ones included, checked from the shape's words with the nodes' regions
