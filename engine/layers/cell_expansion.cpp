@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,10 +40,108 @@ bool IsBackAnnotated(int index) {
   return e && (e->flags & kLayerFromTechnology) && (e->flags & kLayerBackAnnotated);
 }
 
-// The layer queues of one expansion, made when a layer first receives an edge.
+// The boxes of the polygons queued into a layer, each with where its edges start in the queue. A
+// rectangle whose closed box meets no other polygon's box is its own merged outline: the sweep would
+// write its bottom and top edges exactly as they were queued, so they go to the merged layer as they
+// are and the sweep is left the rest. Closed boxes: outlines that only touch are still merged.
+class CLayerBoxes {
+ public:
+  // After the polygon's edges [before, after) were queued.
+  void Note(int32_t n, const int32_t* x, const int32_t* y, int32_t before, int32_t after) {
+    if (after <= before || n < 2) return;
+    Box b{x[0], y[0], x[0], y[0], -1};
+    for (int32_t i = 1; i < n; ++i) {
+      b.x1 = std::min(b.x1, x[i]), b.y1 = std::min(b.y1, y[i]);
+      b.x2 = std::max(b.x2, x[i]), b.y2 = std::max(b.y2, y[i]);
+    }
+    if (after - before == 2 && IsRectangle(n, x, y, b)) b.first = before;
+    boxes_.push_back(b);
+  }
+  // The first edges of the rectangles apart from every other box, ascending; empty when the boxes are
+  // too crowded or too unequal for the grid to tell them apart cheaply.
+  std::vector<int32_t> LoneRectangles() const;
+  void Clear() { std::vector<Box>().swap(boxes_); }
+
+ private:
+  struct Box {
+    int32_t x1, y1, x2, y2;
+    int32_t first;  // a rectangle's first edge in the queue; -1 for any other outline
+  };
+  // A closed list of 5 points whose sides turn by right angles between the box's corners.
+  static bool IsRectangle(int32_t n, const int32_t* x, const int32_t* y, const Box& b) {
+    if (n != 5 || x[0] != x[4] || y[0] != y[4] || b.x1 == b.x2 || b.y1 == b.y2) return false;
+    for (int i = 0; i < 4; ++i) {
+      if ((x[i] != b.x1 && x[i] != b.x2) || (y[i] != b.y1 && y[i] != b.y2)) return false;
+      if ((x[i] == x[i + 1]) == (y[i] == y[i + 1])) return false;
+    }
+    return true;
+  }
+  std::vector<Box> boxes_;
+};
+
+std::vector<int32_t> CLayerBoxes::LoneRectangles() const {
+  std::vector<int32_t> lone;
+  const size_t count = boxes_.size();
+  if (count < 2) {
+    if (count == 1 && boxes_[0].first >= 0) lone.push_back(boxes_[0].first);
+    return lone;
+  }
+  int64_t x1 = boxes_[0].x1, y1 = boxes_[0].y1, x2 = boxes_[0].x2, y2 = boxes_[0].y2;
+  for (const Box& b : boxes_) {
+    x1 = std::min<int64_t>(x1, b.x1), y1 = std::min<int64_t>(y1, b.y1);
+    x2 = std::max<int64_t>(x2, b.x2), y2 = std::max<int64_t>(y2, b.y2);
+  }
+  // Square cells of about one box each; a narrow extent still has at most twice as many columns or
+  // rows as boxes.
+  const int64_t w = x2 - x1 + 1, h = y2 - y1 + 1, n = int64_t(count);
+  int64_t side = int64_t(std::ceil(std::sqrt(double(w) * double(h) / double(n))));
+  side = std::max({side, int64_t(1), w / (2 * n) + 1, h / (2 * n) + 1});
+  const int64_t columns = (w - 1) / side + 1, rows = (h - 1) / side + 1;
+  auto column = [&](int64_t v) { return (v - x1) / side; };
+  auto row = [&](int64_t v) { return (v - y1) / side; };
+  // A box is listed in every cell it covers, so two closed boxes that meet share a cell. Beyond a few
+  // listings a box the grid is not worth it.
+  const int64_t budget = 4 * n + 1024;
+  int64_t listed = 0;
+  for (const Box& b : boxes_) {
+    listed += (column(b.x2) - column(b.x1) + 1) * (row(b.y2) - row(b.y1) + 1);
+    if (listed > budget) return lone;
+  }
+  std::vector<uint32_t> start(size_t(columns * rows) + 1, 0);
+  std::vector<uint32_t> items(static_cast<size_t>(listed));
+  auto each_cell = [&](const Box& b, auto&& visit) {
+    for (int64_t r = row(b.y1), r2 = row(b.y2); r <= r2; ++r)
+      for (int64_t c = column(b.x1), c2 = column(b.x2); c <= c2; ++c) visit(size_t(r * columns + c));
+  };
+  for (const Box& b : boxes_) each_cell(b, [&](size_t cell) { ++start[cell + 1]; });
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < count; ++i) each_cell(boxes_[i], [&](size_t cell) { items[fill[cell]++] = uint32_t(i); });
+  for (size_t i = 0; i < count; ++i) {
+    const Box& b = boxes_[i];
+    if (b.first < 0) continue;
+    bool apart = true;
+    each_cell(b, [&](size_t cell) {
+      for (uint32_t k = start[cell]; apart && k < start[cell + 1]; ++k) {
+        const Box& o = boxes_[items[k]];
+        if (items[k] != i && o.x1 <= b.x2 && b.x1 <= o.x2 && o.y1 <= b.y2 && b.y1 <= o.y2) apart = false;
+      }
+    });
+    if (apart) lone.push_back(b.first);
+  }
+  return lone;  // ascending: the boxes are noted in the order their edges were queued
+}
+
+// The layer queues of one expansion, made when a layer first receives an edge, with the boxes of the
+// polygons in each layer queue.
 class CLayerQueues {
  public:
   CEdgeBufDiskQ* Layer(int index) { return Get(&layers_, index, 4096); }
+  CLayerBoxes* Boxes(int index) {
+    if (boxes_.size() <= size_t(index)) boxes_.resize(size_t(index) + 1);
+    return &boxes_[size_t(index)];
+  }
+  CLayerBoxes* FindBoxes(int index) { return size_t(index) < boxes_.size() ? &boxes_[size_t(index)] : nullptr; }
   CEdgeBufDiskQ* BackAnnotation(int index) { return Get(&back_, index, 8192); }
   CEdgeBufDiskQ* FindLayer(int index) const { return Find(layers_, index); }
   CEdgeBufDiskQ* FindBackAnnotation(int index) const { return Find(back_, index); }
@@ -59,7 +158,17 @@ class CLayerQueues {
     return size_t(index) < set.size() ? set[size_t(index)].get() : nullptr;
   }
   Set layers_, back_;
+  std::vector<CLayerBoxes> boxes_;
 };
+
+// A polygon's edges into its layer queue, its box noted (`boxes` null: not noted).
+bool QueueLayerPolygon(CEdgeBufDiskQ* raw, CLayerBoxes* boxes, int32_t n, const int32_t* x, const int32_t* y,
+                       int orientation) {
+  const int32_t before = raw->Total();
+  if (!raw->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
+  if (boxes) boxes->Note(n, x, y, before, raw->Total());
+  return true;
+}
 
 // The layers are queued one at a time, each merged before the next is walked, so that one layer's
 // queue blocks serve the next: the first walk places every polygon (any placement that fails, fails
@@ -91,6 +200,7 @@ bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool
     const bool queued = layer.index == state->queue_layer;
     if (!queued && !state->place_all) continue;
     CEdgeBufDiskQ* queue = queued ? state->queues.Layer(layer.index) : nullptr;
+    CLayerBoxes* boxes = queued ? state->queues.Boxes(layer.index) : nullptr;
     CEdgeBufDiskQ* back =
         queued && back_annotate && IsBackAnnotated(layer.index) ? state->queues.BackAnnotation(layer.index) : nullptr;
     int64_t polygons = 0;
@@ -114,7 +224,7 @@ bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool
       }
       if (!queue) continue;
       const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
-      if (!queue->AddPointListEdges(n, x, y, orientation, 0, 0)) return Fail(state);
+      if (!QueueLayerPolygon(queue, boxes, n, x, y, orientation)) return Fail(state);
       if (back && !back->AddPointListEdges(n, x, y, orientation, 0, id)) return Fail(state);
     }
     if (state->place_all) {
@@ -146,15 +256,26 @@ bool ExpandCellContents(ExpansionState* state, const CellRecord* cell, const Pla
 }
 
 // Sorts the layer's edges, merges them and stores the outline under the layer's name.
-bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, const char* name, const char* count_format) {
+// `boxes`: the boxes of the queued polygons, or null.
+bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, CLayerBoxes* boxes, const char* name, const char* count_format) {
   if (!raw || raw->Total() == 0) {
     if (raw) raw->Reset();
+    if (boxes) boxes->Clear();
     if (!WriteEdgeFile(name, nullptr)) return false;
     LogRunMessage(count_format, 0);
     return true;
   }
   CEdgeBufDiskQ merged(3);
-  if (!raw->EndWrite(0) || !RunLayerMergeSweep(1, raw, nullptr, &merged, MergeTwoLayerEdge, EmitMergedRing)) {
+  if (boxes) {
+    const bool moved = !raw->HoldsEveryRecord() || raw->MoveHeldRecords(boxes->LoneRectangles(), 2, &merged);
+    boxes->Clear();
+    if (!moved) {
+      MarkRunFailed();
+      return false;
+    }
+  }
+  if (raw->Total() > 0 &&
+      (!raw->EndWrite(0) || !RunLayerMergeSweep(1, raw, nullptr, &merged, MergeTwoLayerEdge, EmitMergedRing))) {
     MarkRunFailed();
     return false;
   }
@@ -209,7 +330,8 @@ bool ExpandCellIntoEdgeFiles(CellRecord* cell, int placed) {
     if (IsBackAnnotated(i)) ok = StoreBackAnnotation(state.queues.FindBackAnnotation(i), LayerName(i));
     if (!ok) break;
     LogRunMessage("   GENERATE EDGE FILE FOR '%s' LAYER", LayerName(i));
-    ok = MergeIntoLayerFile(state.queues.FindLayer(i), LayerName(i), "      '%d' EDGES GENERATED");
+    ok = MergeIntoLayerFile(state.queues.FindLayer(i), state.queues.FindBoxes(i), LayerName(i),
+                            "      '%d' EDGES GENERATED");
   }
   RestoreWorkDir(saved);
   return ok && WriteSubstrateLayerFile(cell, placed);
@@ -302,12 +424,13 @@ bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t i
 
 // What ReadFlatPolygonFile adds for one record of the layer's file (`back`: the layer's back-annotation
 // queue, null when it has none).
-bool QueueFlatPolygon(const FlatFiles* flat, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back, int32_t n, int32_t id) {
+bool QueueFlatPolygon(const FlatFiles* flat, CEdgeBufDiskQ* raw, CLayerBoxes* boxes, CEdgeBufDiskQ* back, int32_t n,
+                      int32_t id) {
   if (!raw || n < 2) return true;
   const int32_t* x = flat->record.data() + 2;
   const int32_t* y = x + n;
   const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
-  if (!raw->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
+  if (!QueueLayerPolygon(raw, boxes, n, x, y, orientation)) return false;
   return id < 0 || !back || back->AddPointListEdges(n, x, y, orientation, 0, id);
 }
 
@@ -325,6 +448,7 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
     const bool queued = layer.index == flat->queue_layer && flat->queues;
     if (!f && !queued) continue;
     CEdgeBufDiskQ* raw = queued ? flat->queues->Layer(layer.index) : nullptr;
+    CLayerBoxes* boxes = queued ? flat->queues->Boxes(layer.index) : nullptr;
     CEdgeBufDiskQ* back = raw && top && IsBackAnnotated(layer.index) ? flat->queues->BackAnnotation(layer.index) : nullptr;
     int64_t polygons = 0;
     const int32_t* w = layer.records.words.data();
@@ -337,7 +461,7 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
       if (f ? !WriteTransformedPolygon(flat, f, n, id, px, py, placer)
             : n >= 2 && !PlaceFlatPolygon(flat, n, id, px, py, placer))
         return false;
-      if (!QueueFlatPolygon(flat, raw, back, n, id)) return false;
+      if (!QueueFlatPolygon(flat, raw, boxes, back, n, id)) return false;
     }
     if (f) {
       if (flat->polygons.size() <= size_t(layer.index)) flat->polygons.resize(size_t(layer.index) + 1);
@@ -393,7 +517,7 @@ bool ReadFlatPolygonFile(const char* name, CEdgeBufDiskQ* raw, CEdgeBufDiskQ* ba
 }
 
 // Every layout layer's edge file, and its back-annotation where the layer has one, from the queues
-// `take(index, name, annotated, store)` hands to `store(raw, back)` (a null queue: an empty file). A
+// `take(index, name, annotated, store)` hands to `store(raw, boxes, back)` (a null queue: an empty file). A
 // layer whose `take` fails is skipped; the run is marked failed once the others are generated.
 template <typename Take>
 bool GenerateLayerEdgeFiles(Take take) {
@@ -404,8 +528,8 @@ bool GenerateLayerEdgeFiles(Take take) {
     const char* name = LayerName(i);
     LogRunMessage(">> GENERATE EDGE FILE FOR '%s' LAYER", name);
     const bool annotated = IsBackAnnotated(i);
-    const auto store = [&](CEdgeBufDiskQ* raw, CEdgeBufDiskQ* back) {
-      if (!MergeIntoLayerFile(raw, name, "   '%d' EDGES GENERATED")) ok = false;
+    const auto store = [&](CEdgeBufDiskQ* raw, CLayerBoxes* boxes, CEdgeBufDiskQ* back) {
+      if (!MergeIntoLayerFile(raw, boxes, name, "   '%d' EDGES GENERATED")) ok = false;
       if (annotated && !StoreBackAnnotation(back, name)) ok = false;
     };
     if (!take(i, name, annotated, store)) ok = false;
@@ -423,7 +547,7 @@ bool GenerateFlatEdgeFiles() {
       raw.Reset();
       return false;
     }
-    store(&raw, &back);
+    store(&raw, nullptr, &back);
     return true;
   });
 }
@@ -484,7 +608,7 @@ bool ExpandCellsFlat() {
       flat.queue_layer = i;
       if (!WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers)) return false;
     }
-    store(queues.FindLayer(i), queues.FindBackAnnotation(i));
+    store(queues.FindLayer(i), queues.FindBoxes(i), queues.FindBackAnnotation(i));
     return true;
   });
   top_layers.clear();

@@ -756,6 +756,28 @@ bool CEdgeBufDiskQ::Append(const EdgeRecord& record, bool sorted_spill_message) 
 
 bool CEdgeBufDiskQ::AddRecord(const EdgeRecord& record) { return Append(record, true); }
 
+bool CEdgeBufDiskQ::HoldsEveryRecord() const {
+  return state_ == State::kWrite && runs_ == 0 && !chain_ && !failed_ && !id_override_on_ && !track_id_range_ &&
+         !reverse_on_load_ && size_ == static_cast<size_t>(total_);
+}
+
+bool CEdgeBufDiskQ::MoveHeldRecords(const std::vector<int32_t>& starts, int32_t length, CEdgeBufDiskQ* to) {
+  if (!HoldsEveryRecord() || !to || length <= 0) return true;
+  for (const int32_t s : starts)
+    for (int32_t i = 0; i < length; ++i)
+      if (!to->AddRecord(buffer_[size_t(s) + size_t(i)])) return false;
+  size_t kept = starts.empty() ? size_ : size_t(starts[0]);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t from = size_t(starts[k]) + size_t(length);
+    const size_t end = k + 1 < starts.size() ? size_t(starts[k + 1]) : size_;
+    if (end > from) std::memmove(buffer_ + kept, buffer_ + from, (end - from) * sizeof(EdgeRecord));
+    kept += end - from;
+  }
+  total_ -= int32_t(size_ - kept);
+  size_ = kept;
+  return true;
+}
+
 bool CEdgeBufDiskQ::AddEdge(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon) {
   if (x1 == x2) return true;
   EdgeRecord r = LeftToRight(x1, y1, x2, y2);

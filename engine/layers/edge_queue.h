@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/layers/edge_record.h"
 
@@ -106,6 +107,14 @@ class CEdgeBufDiskQ {
   // Reset for a queue written and read many times over (one small sweep after another): a queue that
   // stayed in memory keeps its buffer and capacity, so a new round costs only its own records.
   void Recycle();
+
+  // While writing with every record still in the buffer (nothing spilled, no load tag or id range
+  // that would have to be undone): whether the buffer holds the records from the first append on,
+  // and moving the `length` records from each of the ascending `starts` (indices in append order)
+  // into `to`, appended there in that order, the others keeping theirs. False after a logged failure
+  // of `to`; nothing is moved unless HoldsEveryRecord().
+  bool HoldsEveryRecord() const;
+  bool MoveHeldRecords(const std::vector<int32_t>& starts, int32_t length, CEdgeBufDiskQ* to);
 
   int32_t Total() const { return total_; }
   int32_t IdMin() const { return id_min_; }

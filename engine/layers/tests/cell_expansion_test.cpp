@@ -312,6 +312,62 @@ TEST_F(CellExpansionTest, AFlatPolygonFileWithoutItsEndMarkSkipsTheLayer) {
   EXPECT_EQ(LayerAreaText(Measure("M2")), "100") << "the other layers are still generated";
 }
 
+// Rectangles apart from every other outline skip the merge sweep; the layer files must equal the
+// sweep's over every polygon (the flat polygon files read back), and CELL's must equal FLAT's. M1: one
+// group per way a rectangle can meet another outline, far apart; M2: rectangles on a coarse lattice,
+// so that many touch or overlap, among other outlines and placed copies.
+TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFiles) {
+  auto write = [this] {
+    std::vector<cf::Element> m1 = {
+        Box(0, 0, 10, 10),                                             // alone
+        Box(1000, 0, 1010, 10), Box(1010, 0, 1020, 10),                // sharing a side
+        Box(2000, 0, 2010, 10), Box(2010, 10, 2020, 20),               // sharing a corner
+        Box(3000, 0, 3030, 30), Box(3010, 10, 3020, 20),               // one inside the other
+        Box(4000, 0, 4010, 10), Box(4000, 0, 4010, 10),                // the same twice
+        Polygon({{5000, 0}, {5040, 0}, {5000, 40}, {5000, 0}}), Box(5025, 25, 5035, 35),  // in the box only
+        Polygon({{6000, 0}, {6040, 0}, {6000, 40}, {6000, 0}}), Box(6005, 5, 6015, 15),   // on the triangle
+        Polygon({{7000, 0}, {7010, 0}, {7010, 10}, {7000, 10}, {7000, 5}, {7000, 0}}),  // a sixth point
+        Polygon({{8000, 0}, {8000, 10}, {8010, 10}, {8010, 0}, {8000, 0}}),  // clockwise
+        Box(9000, 0, 9000, 10), Box(9100, 0, 9110, 0),                       // no area
+    };
+    std::vector<cf::Element> m2;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return int32_t((seed >> 16) % range);
+    };
+    for (int i = 0; i < 400; ++i) {
+      const int32_t x = 100 * next(60), y = 100 * next(60);
+      m2.push_back(Box(x, y, x + 100 * (1 + next(2)), y + 100 * (1 + next(2))));
+    }
+    m2.push_back(Polygon({{300, 300}, {900, 300}, {900, 500}, {500, 500}, {500, 900}, {300, 900}, {300, 300}}));
+    CellSpec top;
+    top.layers = {{"M1", m1}, {"M2", m2}};
+    top.placements = {Array("LEAF", 4, 3, 7000, 5000, -20000, -20000), Instance("LEAF", 50, 50, 90)};
+    WriteCell("TOP", top);
+    CellSpec leaf;
+    leaf.layers = {{"M1", {Box(0, 0, 40, 20)}}, {"M2", {Box(0, 0, 100, 100), Box(100, 100, 200, 150)}}};
+    WriteCell("LEAF", leaf);
+  };
+  write();
+  ASSERT_TRUE(Expand("TOP", 0)) << Echoed();
+  const std::string flat_m1 = Dat("M1"), flat_m2 = Dat("M2");
+  for (const char* f : {"M1", "M2", "VIA"}) ASSERT_TRUE(platform::RemoveFile(VerifyDir() + "/" + f + ".DAT", nullptr));
+  std::string saved;
+  ResetToVerifyDir(&saved);
+  ASSERT_TRUE(GenerateFlatEdgeFiles()) << Echoed();
+  RestoreWorkDir(saved);
+  EXPECT_EQ(Dat("M1"), flat_m1);
+  EXPECT_EQ(Dat("M2"), flat_m2);
+  TearDown();
+  SetUp();
+  cells_.clear();
+  write();
+  ASSERT_TRUE(Open("TOP", 1) && ReadCellLayouts() && ExpandCells()) << Echoed();  // no HCELL chosen
+  EXPECT_EQ(Dat("M1"), flat_m1);
+  EXPECT_EQ(Dat("M2"), flat_m2);
+}
+
 // FLATTEN: the HCELL's layer in its folder, placed by the top's "9INST" table.
 class FlattenTest : public testing::RunTest {
  protected:
