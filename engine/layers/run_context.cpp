@@ -11,11 +11,17 @@
 #include "platform/base/text.h"
 
 namespace engine {
-namespace {
 
-thread_local CRunContext* g_current_run = nullptr;
+namespace run_detail {
 
-}  // namespace
+thread_local constinit CRunContext* current_run = nullptr;
+
+void NoCurrentRun() {
+  std::fprintf(stderr, "engine: a verification function was called outside a run\n");
+  std::abort();
+}
+
+}  // namespace run_detail
 
 CRunContext::CRunContext(const CRunSetup& s) : setup(s) {
   if (!setup.trapezoid_sweep) setup.trapezoid_sweep = SweepLayerTrapezoids;
@@ -48,19 +54,9 @@ CRunProgram ExtractorProgram() {
   return program;
 }
 
-CRunContext* CurrentRunOrNull() { return g_current_run; }
+CRunScope::CRunScope(CRunContext& run) : previous_(run_detail::current_run) { run_detail::current_run = &run; }
 
-CRunContext& CurrentRun() {
-  if (!g_current_run) {
-    std::fprintf(stderr, "engine: a verification function was called outside a run\n");
-    std::abort();
-  }
-  return *g_current_run;
-}
-
-CRunScope::CRunScope(CRunContext& run) : previous_(g_current_run) { g_current_run = &run; }
-
-CRunScope::~CRunScope() { g_current_run = previous_; }
+CRunScope::~CRunScope() { run_detail::current_run = previous_; }
 
 void MarkRunFailed() {
   if (CRunContext* run = CurrentRunOrNull()) run->failed = true;

@@ -208,9 +208,18 @@ class CRunContext {
 };
 
 // The run of this thread; CurrentRun() ends the process with a message when there is none, since every
-// engine function needs one.
-CRunContext* CurrentRunOrNull();
-CRunContext& CurrentRun();
+// engine function needs one. Inline: the sweeps ask for it on every edge.
+namespace run_detail {
+extern thread_local constinit CRunContext* current_run;
+[[noreturn]] void NoCurrentRun();
+}  // namespace run_detail
+inline CRunContext* CurrentRunOrNull() { return run_detail::current_run; }
+inline CRunContext& CurrentRun() {
+  CRunContext* run = run_detail::current_run;
+  if (!run) [[unlikely]]
+    run_detail::NoCurrentRun();
+  return *run;
+}
 
 class CRunScope {
  public:
