@@ -204,6 +204,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   // Candidates: a bottom (direction 1, inside above) and a top (direction 2) over one x range, next to
   // each other in the list. owner_ names each edge's candidate, -1 for the others.
   std::vector<std::pair<int, int>> pairs;  // bottom, top
+  pairs.reserve(size_t(n) / 2);
   owner_.assign(size_t(n), -1);
   for (int i = 0; i + 1 < n; ++i) {
     const BoolEdge& a = d[i];

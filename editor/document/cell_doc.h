@@ -212,6 +212,8 @@ class CEditStep {
   // Takes the object out and records it; the step owns it. With `keep_flag` a selected object keeps
   // its selected flag, so that undo brings it back selected.
   bool Remove(int32_t id, bool keep_flag = false);
+  // Room for this many more Removes' boxes.
+  void ReserveRemovals(size_t count) { removed_boxes_.reserve(removed_boxes_.size() + count); }
   // Puts `copy` into the cell under `id` in place of the object there and records the change (code 3:
   // undo puts the old object back); the step owns the old object (deleted at once when no step is
   // open). The copy takes the id and joins the selection when its selected flag is set. Both boxes are

@@ -42,7 +42,7 @@ int CCellDoc::BooleanSelectedByLayer(int selector) {
   CEditStep step(*this);
   CCell* cell = step.Cell();
   if (!cell) return 0;
-  const std::vector<CObj*> selection = SelectionObjects(*cell);
+  std::vector<CObj*> selection = SelectionObjects(*cell);
   if (selection.size() < 2) return 0;
   if (!CheckSelectedPolygons(*this, selection, kAskInvalid, false)) return 0;
   const CDocSettings& settings = GeometrySettings();
@@ -77,12 +77,12 @@ int CCellDoc::BooleanSelectedByLayer(int selector) {
   if (!any) return 0;
 
   CReplaceCommit commit;
-  commit.selection = selection;
   commit.leaves.resize(selection.size());
   for (size_t i = 0; i < selection.size(); ++i) {
     const CObj* o = selection[i];
     commit.leaves[i] = IsAreaShape(o) && operands[o->GetLayer()].size() > 1 && produced[o->GetLayer()];
   }
+  commit.selection = std::move(selection);
   commit.results = std::move(results);
   commit.keep = settings.keep_source != 0;
   commit.grow_box = false;
@@ -101,7 +101,7 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
   CEditStep step(*this);
   CCell* cell = step.Cell();
   if (!cell) return 0;
-  const std::vector<CObj*> selection = SelectionObjects(*cell);
+  std::vector<CObj*> selection = SelectionObjects(*cell);
   if (selection.size() < 2) return 0;
   const int layer = pane->GetCurrentLayer();
   if (layer < 0 || layer > 255) {
@@ -112,6 +112,7 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
   const CDocSettings& settings = GeometrySettings();
 
   std::vector<const CObj*> operands;
+  operands.reserve(selection.size());
   for (const CObj* o : selection)
     if (IsAreaShape(o)) operands.push_back(o);
   BooleanOperator& engine = ReusedOperator();
@@ -130,9 +131,9 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
   BuildPieces(edges, layer, 0, 1, &results, true);
 
   CReplaceCommit commit;
-  commit.selection = selection;
   commit.leaves.resize(selection.size());
   for (size_t i = 0; i < selection.size(); ++i) commit.leaves[i] = IsAreaShape(selection[i]);
+  commit.selection = std::move(selection);
   commit.results = std::move(results);
   commit.keep = settings.keep_source != 0;
   commit.grow_box = false;

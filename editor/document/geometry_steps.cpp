@@ -130,6 +130,7 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
   size_t leaving = 0;
   for (uint8_t l : c.leaves) leaving += l != kLeaveStay;
   step.Begin(int(c.results.size() + (c.keep ? 1 : 2) * leaving));
+  if (!c.keep) step.ReserveRemovals(leaving);
   cell->Selection().Clear();
   CObjArray deselected;
   for (size_t i = 0; i < c.selection.size(); ++i) {
