@@ -127,6 +127,7 @@ int CCellDoc::ReplayStep(bool undo) {
   std::unique_ptr<CUndoStep> step;
   bool selection_step = false;
   platform::KeptVector<CObj*> shifted_run;
+  platform::KeptVector<CObj*> layered_run;
 
   // A selection-only step is skipped (but still moved to the other chain) while selections take no
   // part in undo: the same command goes on to the next step.
@@ -197,9 +198,25 @@ int CCellDoc::ReplayStep(bool undo) {
       shifted_run.clear();
     };
 
+    // A run of layer changes puts each object back unselected and lets the selected ones in when the
+    // run ends, in the order met (again at the end when one came twice): where a detach and an attach
+    // would have left them, without a hole behind each object in the selection's storage, which then
+    // outgrows its room (a whole selection undone object by object needs twice its room, fresh pages).
+    layered_run.clear();
+    auto settle_layered = [&] {
+      CSelection& selection = cell->Selection();
+      for (CObj* o : layered_run)
+        if (o->GetSelected() && !selection.Add(o)) {
+          selection.Remove(o);
+          selection.Add(o);
+        }
+      layered_run.clear();
+    };
+
     for (int i = n - 1; i >= 0; --i) {
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();
+      if (a.code != UNDO_LAYER && !layered_run.empty()) settle_layered();
       switch (a.code) {
         case UNDO_REMOVED: {
           if (!a.copy || !placeable(a.copy)) break;
@@ -281,19 +298,26 @@ int CCellDoc::ReplayStep(bool undo) {
           break;
         }
         case UNDO_LAYER: {
-          // As UNDO_CHANGED with an old object differing only in layer and selected flag.
+          // As UNDO_CHANGED with an old object differing only in layer and selected flag; its place in
+          // the selection is settled once the run of layer changes ends.
           CObj* object = cell->GetObjectAt(a.object);
           if (!object) break;
           const uint8_t layer = object->GetLayer(), flag = object->GetSelected();
           cell->DetachObject(a.object);
           object->SetLayer(uint8_t(a.value1));
-          object->SetSelected(with_selection ? uint8_t(a.value2) : 0);
-          if (!PutBack(cell, a.object, object)) {
+          object->SetSelected(0);
+          const bool moved = PutBack(cell, a.object, object);
+          if (!moved) {
             object->SetLayer(layer);
-            object->SetSelected(flag);
-            PutBack(cell, a.object, object);
-            break;
+            if (!PutBack(cell, a.object, object)) {
+              object->SetSelected(flag);
+              break;
+            }
           }
+          object->SetSelected(moved ? (with_selection ? uint8_t(a.value2) : 0) : flag);
+          if (layered_run.empty()) layered_run.reserve(size_t(i) + 1);  // at most the actions left
+          layered_run.push_back(object);
+          if (!moved) break;
           touch(object->GetBox());
           QueueRtDrcObject(a.object);
           opposite(UNDO_LAYER, a.object, nullptr, layer, flag, 0, nullptr);
@@ -360,6 +384,7 @@ int CCellDoc::ReplayStep(bool undo) {
       step->actions.pop_back();
     }
     settle_shifted();
+    settle_layered();
     if (selection_step && !with_selection) continue;
     break;
   }

@@ -184,7 +184,9 @@ TEST_F(ModifyTest, ModifiersChangeWhatQualifiesAndKeepTheSelectionOrder) {
 TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
   CObj* box = Box(0, 0, 1000, 1000);
   CObj* path = Path({{0, 5000}, {4000, 5000}});
+  CObj* keep = Instance({20000, 0});  // selected, passed over: it keeps its place ahead of the others
   const int32_t ids[] = {box->GetId(), path->GetId()};
+  const int32_t kept = keep->GetId();
   auto filed = [&](int layer) {
     std::vector<int32_t> found;
     if (const CQuadTree* tree = top_->GetLayerTree(layer)) tree->ForEach([&](CObj* o) { found.push_back(o->GetId()); });
@@ -194,11 +196,11 @@ TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
   for (int with_selection : {1, 0}) {
     SCOPED_TRACE(with_selection);
     frame_->settings.undo_selection = with_selection;
-    Select({path, box});
+    Select({path, keep, box});
     ASSERT_EQ(doc_->MLayer(3), 1);
     EXPECT_EQ(filed(3), std::vector<int32_t>(std::begin(ids), std::end(ids)));
     EXPECT_TRUE(filed(1).empty());
-    EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{ids[1], ids[0]}));
+    EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{ids[1], kept, ids[0]}));
     // Deselected before the Undo: the objects come back selected only when selections take part.
     top_->GetObjectAt(ids[0])->SetSelected(0);
     top_->RemoveFromSelection(top_->GetObjectAt(ids[0]));
@@ -210,7 +212,11 @@ TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
       EXPECT_EQ(top_->GetObjectAt(id)->GetSelected(), with_selection);
       EXPECT_EQ(top_->Selection().Contains(top_->GetObjectAt(id)), with_selection);
     }
+    // The objects an undo puts back join the selection behind the others, the last undone first.
+    using Ids = std::vector<int32_t>;
+    EXPECT_EQ(SelectedIds(), with_selection ? (Ids{kept, ids[0], ids[1]}) : (Ids{kept}));
     ASSERT_EQ(doc_->Redo(), 1);
+    EXPECT_EQ(SelectedIds(), with_selection ? (Ids{kept, ids[1]}) : (Ids{kept}));
     EXPECT_EQ(filed(3), std::vector<int32_t>(std::begin(ids), std::end(ids)));
     EXPECT_EQ(top_->GetObjectAt(ids[0])->GetSelected(), 0);  // the flag it had when undone
     EXPECT_EQ(top_->GetObjectAt(ids[1])->GetSelected(), with_selection);
