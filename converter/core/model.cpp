@@ -103,7 +103,7 @@ class CCellDatabase::CPointSlots {
  private:
   struct Size {
     void* free = nullptr;
-    platform::CPoolBlocks blocks;
+    platform::CPoolBlocks blocks{64, platform::CPoolBlocks::Pages::kAvailable};
   };
   static void Link(void* slot, void** head) {
     std::memcpy(slot, head, sizeof(void*));
@@ -170,7 +170,7 @@ class CCellDatabase::CPool {
   }
 
   CPointSlots* slots_;
-  platform::CPoolBlocks blocks_;
+  platform::CPoolBlocks blocks_{64, platform::CPoolBlocks::Pages::kAvailable};
   T* free_ = nullptr;
   size_t records_ = 0;
 };
@@ -227,11 +227,13 @@ class CCellDatabase::CBoxChunks {
  private:
   struct Class {
     BoxChunk* free = nullptr;
-    platform::CPoolBlocks blocks;
+    platform::CPoolBlocks blocks{64, platform::CPoolBlocks::Pages::kAvailable};
   };
   Class classes_[kClasses];
 };
 
+// The pools set up each block whole as they take it, and an import fills millions of records at once:
+// their large blocks take the pages the system has free rather than wait for it to make huge ones.
 struct CCellDatabase::Pools {
   CPointSlots slots;
   CBoxChunks chunks;  // first: the pools give their points back to it until they are gone

@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// A large block, marked for huge pages or not.
+void* MapLargeBlock(size_t bytes, bool huge);
+
 namespace {
 size_t RoundUp(size_t bytes) { return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes; }
 
@@ -87,6 +90,24 @@ void GiveReusable(void* block, size_t bytes) {
   if (block && bytes) Kept().Give(block, RoundUp(bytes));
 }
 
+void* TakeAvailable(size_t bytes) {
+  if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
+  const size_t size = RoundUp(bytes);
+  if (void* block = Kept().Take(size)) return block;
+  void* block = MapLargeBlock(size, false);
+  if (block) FillPages(block, size);
+  return block;
+}
+
+void GiveAvailable(void* block, size_t bytes) {
+  if (!block || !bytes) return;
+#ifdef MADV_HUGEPAGE
+  // Kept blocks are all alike to their next takers.
+  madvise(block, RoundUp(bytes), MADV_HUGEPAGE);
+#endif
+  Kept().Give(block, RoundUp(bytes));
+}
+
 // The kept arrays' blocks, by size class: kKeptArrayBytes << c for c = 0.. below kLargeArrayBytes.
 class CKeptArrays {
  public:
@@ -144,7 +165,9 @@ size_t SystemPageBytes() {
   return page;
 }
 
-void* MapLargeBlock(size_t bytes) {
+void* MapLargeBlock(size_t bytes) { return MapLargeBlock(bytes, true); }
+
+void* MapLargeBlock(size_t bytes, bool huge) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   const size_t size = RoundUp(bytes);
   // One piece more than asked, so that an aligned start lies inside; the ends are given back.
@@ -158,7 +181,7 @@ void* MapLargeBlock(size_t bytes) {
   if (end > used_end) munmap(reinterpret_cast<void*>(used_end), end - used_end);
   void* block = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-  madvise(block, size, MADV_HUGEPAGE);
+  if (huge) madvise(block, size, MADV_HUGEPAGE);
 #endif
   return block;
 }
@@ -212,6 +235,8 @@ void* TakeLargeBlock(size_t bytes) { return TakeReusable(bytes); }
 
 void GiveLargeBlock(void* block, size_t bytes) { GiveReusable(block, bytes); }
 
+void* TakeAvailableBlock(size_t bytes) { return TakeAvailable(bytes); }
+
 void* AllocateLargeArray(size_t bytes) { return AllocateLargeArray(bytes, kLargeArrayBytes); }
 
 void FreeLargeArray(void* data, size_t bytes) { FreeLargeArray(data, bytes, kLargeArrayBytes); }
@@ -244,7 +269,7 @@ void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {
   if (n > SIZE_MAX / item_bytes) return nullptr;
   const size_t bytes = n * item_bytes;
   const bool large = n == most;
-  void* data = large ? TakeReusable(bytes) : std::malloc(bytes);
+  void* data = !large ? std::malloc(bytes) : pages_ == Pages::kAvailable ? TakeAvailable(bytes) : TakeReusable(bytes);
   if (!data) return nullptr;
   blocks_.push_back({data, n, large ? bytes : 0});
   *count = n;
@@ -254,7 +279,8 @@ void* CPoolBlocks::Add(size_t item_bytes, size_t* count) {
 void CPoolBlocks::Release() {
   for (const Block& b : blocks_) {
     if (b.mapped_bytes) {
-      GiveReusable(b.data, b.mapped_bytes);
+      if (pages_ == Pages::kAvailable) GiveAvailable(b.data, b.mapped_bytes);
+      else GiveReusable(b.data, b.mapped_bytes);
     } else {
       std::free(b.data);
     }

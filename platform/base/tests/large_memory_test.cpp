@@ -140,8 +140,8 @@ TEST(PoolBlocks, GrowByDoublingToOneLargeBlock) {
   struct Case {
     size_t item_bytes, first_items, most;
   } cases[] = {{16, 64, kLargePageBytes / 16}, {1000, 10, kLargePageBytes / 1000}, {kLargePageBytes, 3, 3}};
-  for (const Case& c : cases) {
-    CPoolBlocks blocks(c.first_items);
+  for (const Case& c : cases) for (const CPoolBlocks::Pages pages : {CPoolBlocks::Pages::kHuge, CPoolBlocks::Pages::kAvailable}) {
+    CPoolBlocks blocks(c.first_items, pages);
     size_t expect = c.first_items;
     for (int b = 0; b < 20; ++b) {
       size_t n = 0;
@@ -157,6 +157,27 @@ TEST(PoolBlocks, GrowByDoublingToOneLargeBlock) {
     }
     EXPECT_EQ(blocks.Items(blocks.Count() - 1), c.most);
   }
+}
+
+TEST(PoolBlocks, BlocksOfFreePagesAreKeptForTheNextTaker) {
+  // A pool's block taken as the system has pages free is aligned and usable to its end, and once the pool
+  // is released it serves the next taker of a large block like any block given back.
+  const size_t bytes = 7 * kLargePageBytes;
+  char* data = nullptr;
+  {
+    CPoolBlocks blocks(1, CPoolBlocks::Pages::kAvailable);
+    size_t n = 0;
+    data = static_cast<char*>(blocks.Add(bytes, &n));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(uintptr_t(data) % kLargePageBytes, 0u);
+    std::memset(data, 6, bytes);
+  }
+  char* again = static_cast<char*>(TakeLargeBlock(bytes));
+  EXPECT_EQ(again, data);
+  std::memset(again, 7, bytes);
+  EXPECT_EQ(again[bytes - 1], 7);
+  GiveLargeBlock(again, bytes);
 }
 
 class LargeFileText : public platform::testing::TempDirTest {};
