@@ -42,8 +42,7 @@ bool CGdsRecordReader::Fail(uint64_t offset, const char* text) {
   return false;
 }
 
-bool CGdsRecordReader::Ensure(size_t n) {
-  if (position_ >= window_base_ && position_ + n <= window_base_ + window_size_) return true;
+bool CGdsRecordReader::Fill(size_t n) {
   if (n > size_ - position_) return false;
   const size_t want = size_t(std::min<uint64_t>(block_, size_ - position_));
   if (window_.size() < want) window_.resize(want);
@@ -57,11 +56,6 @@ bool CGdsRecordReader::Seek(uint64_t offset) {
   if (offset > size_) return Fail(offset, "position past the end of the file");
   position_ = offset;
   return true;
-}
-
-const uint8_t* CGdsRecordReader::Peek(size_t n) {
-  if (position_ >= size_ || n > size_ - position_ || n > block_ || !Ensure(n)) return nullptr;
-  return window_.data() + (position_ - window_base_);
 }
 
 bool CGdsRecordReader::Next(GdsRecord* record) {

@@ -106,7 +106,12 @@ class CGdsRecordReader {
   bool Next(GdsRecord* record);
   // The `n` bytes at the reading position in place, valid until the reader moves on; null when fewer
   // remain or they cannot be read. The position stays.
-  const uint8_t* Peek(size_t n);
+  const uint8_t* Peek(size_t n) {
+    if (position_ >= size_ || n > size_ - position_ || n > block_) return nullptr;
+    // Nearly every call finds its bytes in the window: that test is made here, in the caller.
+    if (InWindow(n) || Fill(n)) return window_.data() + (position_ - window_base_);
+    return nullptr;
+  }
   // Moves on by `n` bytes that Peek gave.
   void Skip(size_t n) { position_ += n; }
   // Moves to `offset` (within the input) so that the next record begins there.
@@ -119,8 +124,11 @@ class CGdsRecordReader {
 
  private:
   bool Fail(uint64_t offset, const char* text);
+  bool InWindow(size_t n) const { return position_ >= window_base_ && position_ + n <= window_base_ + window_size_; }
   // Makes [position_, position_ + n) present in the window.
-  bool Ensure(size_t n);
+  bool Ensure(size_t n) { return InWindow(n) || Fill(n); }
+  // Reads the window afresh from position_; false when fewer than `n` bytes came.
+  bool Fill(size_t n);
 
   CGdsSource* source_;
   uint64_t size_;
