@@ -93,8 +93,16 @@ void GiveReusable(void* block, size_t bytes) {
 void* TakeAvailable(size_t bytes) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   const size_t size = RoundUp(bytes);
-  if (void* block = Kept().Take(size)) return block;
-  void* block = MapLargeBlock(size, false);
+  void* block = Kept().Take(size);
+  if (block) {
+#ifdef MADV_NOHUGEPAGE
+    // Kept blocks are marked for huge pages, and the system may have taken their pages back meanwhile:
+    // filled again under the mark they would wait for compaction. Small pages are filled without.
+    madvise(block, size, MADV_NOHUGEPAGE);
+#endif
+  } else {
+    block = MapLargeBlock(size, false);
+  }
   if (block) FillPages(block, size);
   return block;
 }
@@ -234,8 +242,6 @@ void DiscardPages(void* data, size_t bytes) {
 void* TakeLargeBlock(size_t bytes) { return TakeReusable(bytes); }
 
 void GiveLargeBlock(void* block, size_t bytes) { GiveReusable(block, bytes); }
-
-void* TakeAvailableBlock(size_t bytes) { return TakeAvailable(bytes); }
 
 void* AllocateLargeArray(size_t bytes) { return AllocateLargeArray(bytes, kLargeArrayBytes); }
 

@@ -27,12 +27,6 @@ void UnmapLargeBlock(void* block, size_t bytes);
 // for the next taker (up to the bound of the kept blocks), given the size it was taken with.
 void* TakeLargeBlock(size_t bytes);
 void GiveLargeBlock(void* block, size_t bytes);
-// As TakeLargeBlock, but a fresh block is not marked for huge pages and its pages are filled before it
-// returns: the system gives a huge page where one is free and small pages where none is, instead of
-// compacting memory at the first touch to make one. When the file cache holds nearly all memory that
-// compaction stalls a fill of tens of megabytes by tens of milliseconds, more than small pages cost.
-// For blocks filled whole at once (a pool's block set up item by item). Given back with GiveLargeBlock.
-void* TakeAvailableBlock(size_t bytes);
 
 // `bytes` rounded up to whole pages, its pages filled by the system before it returns (zeros): a page
 // first touched by the program costs a fault of its own, many times the cost of filling it here. For
@@ -167,10 +161,15 @@ using FilledVector = std::vector<T, CFilledAllocator<T>>;
 // The blocks of a pool of fixed-size items, freed together: the first block holds `first_items`, each
 // next one twice as many, up to one large block (2 MiB, or `first_items` items where those are more).
 // A small pool stays small, and a pool of millions of items first-touches its memory a huge page at a
-// time. A pool that sets up each whole block as it takes it may take its large blocks as the system has
-// pages free (TakeAvailableBlock).
+// time.
 class CPoolBlocks {
  public:
+  // kAvailable: a fresh large block is not marked for huge pages and its pages are filled before Add
+  // returns; the system gives a huge page where one is free and small pages where none is, instead of
+  // compacting memory at the first touch to make one. When the file cache holds nearly all memory that
+  // compaction stalls a fill of tens of megabytes by tens of milliseconds, more than small pages cost.
+  // A kept block handed out loses its mark for the same reason, and gets it back when released. For
+  // pools that set up each whole block as they take it.
   enum class Pages { kHuge, kAvailable };
   explicit CPoolBlocks(size_t first_items = 64, Pages pages = Pages::kHuge)
       : first_items_(first_items ? first_items : 1), pages_(pages) {}
