@@ -197,6 +197,26 @@ int CCell::AttachObject(int index, CObj* object) {
   return 1;
 }
 
+int CCell::RefileObjectLayer(int index, uint8_t layer) {
+  ++store_changes_;
+  CObj* object = objects_.GetAt(index);
+  if (!object || (object->GetKind() & kKindInstance)) return 0;
+  const uint8_t old_layer = object->GetLayer();
+  if (CQuadTree* tree = TreeFor(object, false)) tree->Remove(object);
+  object->SetLayer(layer);
+  CQuadTree* tree = TreeFor(object, true);
+  if (!tree || !tree->Insert(object, 0)) {
+    object->SetLayer(old_layer);
+    if (CQuadTree* back = TreeFor(object, true)) back->Insert(object, 0);
+    return 0;
+  }
+  const Rect& b = object->GetBox();
+  box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
+          std::max(box_.top, b.top)};
+  if (object->GetSelected()) selection_.NoteChange();
+  return 1;
+}
+
 int CCell::ShiftObject(int index, int32_t dx, int32_t dy) {
   ++store_changes_;
   CObj* object = objects_.GetAt(index);

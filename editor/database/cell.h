@@ -185,6 +185,11 @@ class CCell {
   // the selection (the caller orders the selection). 0 for an empty slot, and when the tree refused the
   // moved object: it is then back where it was.
   int ShiftObject(int index, int32_t dx, int32_t dy);
+  // Gives the object of slot `index` (not an instance) the layer `layer` and refiles it from its old
+  // layer's tree into the new one's, as DetachObject, the change and AttachObject would leave the trees,
+  // but it keeps its slot and its place in the selection. 0 for an empty slot or an instance, and when
+  // the new tree refused the object: it is then back in its old tree with its old layer.
+  int RefileObjectLayer(int index, uint8_t layer);
   // Deletes the properties, every object and the trees.
   void FreeObjects();
   // Deletes the trees and resets the box to the empty box; the objects stay.

@@ -35,6 +35,9 @@ class CSelection {
   // Changes with every Add, Remove and Clear that changed something, and is never the same for two
   // selections of the process: what a cache of counts over the selection is keyed by.
   uint64_t Generation() const;
+  // A held object changed in a way counts over the selection see (its layer): the next Generation
+  // differs, as after an Add or a Remove.
+  void NoteChange() { Bump(); }
 
   CObj* const* begin() const {
     Compact();

@@ -174,14 +174,11 @@ bool CEditStep::ChangeLayer(int32_t id, uint8_t layer) {
   CObj* object = cell_->GetObjectAt(id);
   if (!object || (object->GetKind() & kKindInstance)) return false;
   const uint8_t old_layer = object->GetLayer(), was_selected = object->GetSelected();
-  cell_->DetachObject(id);
-  object->SetLayer(layer);
-  object->SetSelected(1);
-  if (!cell_->AttachObject(id, object)) {
-    object->SetLayer(old_layer);
-    object->SetSelected(was_selected);
-    cell_->AttachObject(id, object);
-    return false;
+  if (!cell_->RefileObjectLayer(id, layer)) return false;
+  // A selected object keeps its place in the selection; another one joins it at its end.
+  if (!was_selected) {
+    object->SetSelected(1);
+    cell_->Selection().Add(object);
   }
   Touch(object->GetBox());
   doc_.QueueRtDrcObject(id);

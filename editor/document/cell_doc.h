@@ -220,9 +220,10 @@ class CEditStep {
   // touched; Finish recomputes the cell box when the old one may have held a side. False (the caller
   // keeps the copy, the cell is unchanged) without an object at `id` or when the cell refuses the copy.
   bool Replace(int32_t id, CObj* copy);
-  // Moves the object at `id` to `layer` in place (out of its layer's tree into the other's), selected,
-  // and records the layer and selected flag it had (code 11), which undo gives back as a replacement
-  // by the old object would. False (the cell unchanged) without an object at `id`, for an instance, or
+  // Moves the object at `id` to `layer` in place (out of its layer's tree into the other's), selected
+  // (a selected one keeps its place in the selection, another joins it at the end), and records the
+  // layer and selected flag it had (code 11), which undo gives back as a replacement by the old object
+  // would. False (the cell unchanged) without an object at `id`, for an instance, or
   // when the other tree refuses it.
   bool ChangeLayer(int32_t id, uint8_t layer);
   // Records the ids of `objects` as a selection action (9: undo selects them again, 10: deselects).

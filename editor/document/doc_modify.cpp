@@ -108,9 +108,8 @@ int CCellDoc::RunLayerChange(uint8_t layer) {
   CCell* cell = step.Cell();
   if (!cell) return 0;
   platform::WaitCursor wait;
-  const CSelection& selection = std::as_const(*cell).Selection();
-  const platform::LargeVector<CObj*> selected(selection.begin(), selection.end());
-  if (selected.empty()) {
+  const CSelection& selected = std::as_const(*cell).Selection();
+  if (selected.GetSize() == 0) {
     platform::LogText(platform::kLogWarning, "Warning>  No selected object.\r\n");
     return 0;
   }
@@ -118,11 +117,11 @@ int CCellDoc::RunLayerChange(uint8_t layer) {
   size_t count = 0;
   for (const CObj* o : selected) count += changes(o);
   if (count == 0) return 1;
-  step.Begin(int(selected.size()));
-  // The selection comes back in its order: each object re-enters it as it is refiled or passed over.
-  cell->Selection().Clear();
+  step.Begin(selected.GetSize());
+  // Each object is refiled where it lies in the selection, which keeps its order and is not changed
+  // while it is walked (a selected object stays where it is).
   for (CObj* o : selected)
-    if (!(changes(o) && step.ChangeLayer(o->GetId(), layer))) cell->Selection().Add(o);
+    if (changes(o)) step.ChangeLayer(o->GetId(), layer);
   return step.Finish();
 }
 

@@ -127,7 +127,7 @@ int CCellDoc::ReplayStep(bool undo) {
   std::unique_ptr<CUndoStep> step;
   bool selection_step = false;
   platform::KeptVector<CObj*> shifted_run;
-  platform::KeptVector<CObj*> layered_run;
+  platform::KeptVector<int32_t> layered_run;  // ids: half the room of pointers
 
   // A selection-only step is skipped (but still moved to the other chain) while selections take no
   // part in undo: the same command goes on to the next step.
@@ -204,9 +204,10 @@ int CCellDoc::ReplayStep(bool undo) {
     // outgrows its room (a whole selection undone object by object needs twice its room, fresh pages).
     layered_run.clear();
     auto settle_layered = [&] {
+      if (layered_run.empty()) return;
       CSelection& selection = cell->Selection();
-      for (CObj* o : layered_run)
-        if (o->GetSelected() && !selection.Add(o)) {
+      for (int32_t id : layered_run)
+        if (CObj* o = cell->GetObjectAt(id); o && o->GetSelected() && !selection.Add(o)) {
           selection.Remove(o);
           selection.Add(o);
         }
@@ -216,7 +217,7 @@ int CCellDoc::ReplayStep(bool undo) {
     for (int i = n - 1; i >= 0; --i) {
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();
-      if (a.code != UNDO_LAYER && !layered_run.empty()) settle_layered();
+      if (a.code != UNDO_LAYER) settle_layered();
       switch (a.code) {
         case UNDO_REMOVED: {
           if (!a.copy || !placeable(a.copy)) break;
@@ -316,7 +317,7 @@ int CCellDoc::ReplayStep(bool undo) {
           }
           object->SetSelected(moved ? (with_selection ? uint8_t(a.value2) : 0) : flag);
           if (layered_run.empty()) layered_run.reserve(size_t(i) + 1);  // at most the actions left
-          layered_run.push_back(object);
+          layered_run.push_back(a.object);
           if (!moved) break;
           touch(object->GetBox());
           QueueRtDrcObject(a.object);

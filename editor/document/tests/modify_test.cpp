@@ -197,7 +197,9 @@ TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
     SCOPED_TRACE(with_selection);
     frame_->settings.undo_selection = with_selection;
     Select({path, keep, box});
+    const uint64_t generation = std::as_const(*top_).Selection().Generation();
     ASSERT_EQ(doc_->MLayer(3), 1);
+    EXPECT_NE(std::as_const(*top_).Selection().Generation(), generation);  // counts over it are stale
     EXPECT_EQ(filed(3), std::vector<int32_t>(std::begin(ids), std::end(ids)));
     EXPECT_TRUE(filed(1).empty());
     EXPECT_EQ(SelectedIds(), (std::vector<int32_t>{ids[1], kept, ids[0]}));
