@@ -226,18 +226,23 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   std::vector<uint8_t> out(pairs.size(), 0);
   {
     const uint64_t x0 = uint64_t(int64_t(minX));
-    // The thread's scratch, which the sorts of the operation before have filled already.
-    geometry::ScratchLease scratch(4 * size_t(n) * sizeof(KeyedIndex));
+    // The thread's scratch, which the sorts of the operation before have filled already. Whole int32
+    // coordinates differ by less than 2^32: the ends' keys take 32 bits.
+    struct EndKey {
+      uint32_t key;
+      uint32_t index;
+    };
+    geometry::ScratchLease scratch(4 * size_t(n) * sizeof(EndKey));
     if (!scratch.Data()) return Build(edges, objects, layer, group);
-    KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
+    EndKey* slots = static_cast<EndKey*>(scratch.Data());
     for (int i = 0; i < n; ++i) {
-      slots[2 * size_t(i)] = {uint64_t(int64_t(d[i].x1)) - x0, uint32_t(i)};
-      slots[2 * size_t(i) + 1] = {uint64_t(int64_t(d[i].x2)) - x0, uint32_t(i)};
+      slots[2 * size_t(i)] = {uint32_t(uint64_t(int64_t(d[i].x1)) - x0), uint32_t(i)};
+      slots[2 * size_t(i) + 1] = {uint32_t(uint64_t(int64_t(d[i].x2)) - x0), uint32_t(i)};
     }
     int xBits = 0;
-    while (xBits < 64 && ((uint64_t(int64_t(maxX)) - x0) >> xBits) != 0) ++xBits;
+    while (xBits < 32 && ((uint64_t(int64_t(maxX)) - x0) >> xBits) != 0) ++xBits;
     const size_t m = 2 * size_t(n);
-    const KeyedIndex* sorted = RadixSortKeyed(slots, slots + m, m, xBits);
+    const EndKey* sorted = RadixSortRecords(slots, slots + m, m, xBits);
     for (size_t i = 0; i < m;) {
       size_t j = i;
       bool mixed = false;
