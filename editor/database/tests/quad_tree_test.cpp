@@ -479,8 +479,11 @@ TEST(QuadTree, ObjectsOnMiddleLinesGoToTheFirstChildThatHoldsThem) {
       };
       check(kQuadTreeRootBox, {});
       EXPECT_EQ(seen, size_t(std::count(kept.begin(), kept.end(), true)));
-      for (size_t i = 0; i < b.all.size(); ++i)
-        if (kept[i]) EXPECT_GE(QueryCount(tree, b.all[i]->GetBox()), 1);
+      for (size_t i = 0; i < b.all.size(); ++i) {
+        if (kept[i]) {
+          EXPECT_GE(QueryCount(tree, b.all[i]->GetBox()), 1);
+        }
+      }
       for (size_t i = 0; i < order.size(); i += 2) {
         tree.Remove(order[i]);
         kept[size_t(order[i]->GetId())] = false;
