@@ -70,13 +70,7 @@ int CQuadTree::ChildFor(const Rect& box) const {
   // The children halve this box at its middle (ChildBoxes), so which one holds `box` whole follows from
   // two comparisons with the middle; the first child in the order 0..3 wins on the middle lines, as a
   // search over the children's boxes would have it. Every insert descends through here.
-  if (!RectInsideRect(box, box_)) return -1;
-  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
-  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
-  const bool right = box.left >= mx, left = box.right <= mx;
-  if (box.bottom >= my) return right ? 0 : left ? 1 : -1;
-  if (box.top <= my) return left ? 2 : right ? 3 : -1;
-  return -1;
+  return RectInsideRect(box, box_) ? ChildHolding(box) : -1;
 }
 
 int CQuadTree::ChildHolding(const Rect& box) const {

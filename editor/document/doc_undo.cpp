@@ -267,6 +267,14 @@ int CCellDoc::ReplayStep(bool undo) {
           CObj* object = cell->GetObjectAt(a.object);
           if (!object) break;
           Rect box = object->GetBox();
+          // The object now lies at its new place, whichever way it was refiled.
+          const auto moved = [&](CObj* o, const Rect& was) {
+            touch(was);
+            touch(o->GetBox());
+            removed.Add(was, cell->GetBox());
+            QueueRtDrcObject(a.object);
+            opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
+          };
           if (!(cell->GetBox() == Rect{0, 0, 0, 0})) {
             // Refiled in place; the object's place in the selection is settled once the run of moves ends.
             if (!with_selection) object->SetSelected(0);
@@ -274,11 +282,7 @@ int CCellDoc::ReplayStep(bool undo) {
             if (shifted_run.empty()) shifted_run.reserve(size_t(i) + 1);  // at most the actions left
             shifted_run.push_back(object);
             if (!shifted) break;
-            touch(box);
-            touch(object->GetBox());
-            removed.Add(box, cell->GetBox());
-            QueueRtDrcObject(a.object);
-            opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
+            moved(object, box);
             break;
           }
           // A cell box of zero may be the box of a cell left empty by the detach: PutBack decides.
@@ -291,11 +295,7 @@ int CCellDoc::ReplayStep(bool undo) {
             PutBack(cell, a.object, object);
             break;
           }
-          touch(box);
-          touch(object->GetBox());
-          removed.Add(box, cell->GetBox());
-          QueueRtDrcObject(a.object);
-          opposite(UNDO_MOVED, a.object, nullptr, -a.value1, -a.value2, 0, nullptr);
+          moved(object, box);
           break;
         }
         case UNDO_LAYER: {

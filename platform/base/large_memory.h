@@ -97,6 +97,30 @@ using LargeVector = std::vector<T, CLargeAllocator<T>>;
 template <typename T>
 using FewLargeVector = std::vector<T, CLargeAllocator<T, kFewArrayBytes>>;
 
+// A standard allocator over one of the array kinds below: its taking and freeing functions.
+template <typename T, void* (*Take)(size_t), void (*Give)(void*, size_t)>
+struct CArrayKindAllocator {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = CArrayKindAllocator<U, Take, Give>;
+  };
+  CArrayKindAllocator() = default;
+  template <typename U>
+  CArrayKindAllocator(const CArrayKindAllocator<U, Take, Give>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* p = Take(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { Give(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const CArrayKindAllocator<U, Take, Give>&) const {
+    return true;
+  }
+};
+
 // Arrays that a command takes and drops again at once, of tens of kilobytes up to a few mebibytes (a
 // move's displacements, the objects an undo met): from kKeptArrayBytes on, their blocks are kept when
 // freed, a few of each power-of-two size, and handed out again, so that the next command writes into
@@ -108,23 +132,7 @@ void* AllocateKeptArray(size_t bytes);
 void FreeKeptArray(void* data, size_t bytes);
 
 template <typename T>
-struct CKeptAllocator {
-  using value_type = T;
-  CKeptAllocator() = default;
-  template <typename U>
-  CKeptAllocator(const CKeptAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    void* p = AllocateKeptArray(n * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t n) { FreeKeptArray(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const CKeptAllocator<U>&) const {
-    return true;
-  }
-};
+using CKeptAllocator = CArrayKindAllocator<T, AllocateKeptArray, FreeKeptArray>;
 
 template <typename T>
 using KeptVector = std::vector<T, CKeptAllocator<T>>;
@@ -137,23 +145,7 @@ void* AllocateFilledArray(size_t bytes);
 void FreeFilledArray(void* data, size_t bytes);
 
 template <typename T>
-struct CFilledAllocator {
-  using value_type = T;
-  CFilledAllocator() = default;
-  template <typename U>
-  CFilledAllocator(const CFilledAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    void* p = AllocateFilledArray(n * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t n) { FreeFilledArray(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const CFilledAllocator<U>&) const {
-    return true;
-  }
-};
+using CFilledAllocator = CArrayKindAllocator<T, AllocateFilledArray, FreeFilledArray>;
 
 template <typename T>
 using FilledVector = std::vector<T, CFilledAllocator<T>>;
