@@ -28,6 +28,17 @@ std::vector<CObj*> Walk(const CQuadTree& t) {
   return out;
 }
 
+// The tree written as its shape and read back over the same objects, every one of them belonging.
+std::unique_ptr<CQuadTree> ReadBackFromShape(const CQuadTree& tree, const Boxes& b) {
+  std::vector<int32_t> words;
+  tree.AppendShape(&words);
+  std::vector<CObj*> objects;
+  for (auto& o : b.all) objects.push_back(o.get());
+  std::vector<uint8_t> placed(objects.size(), 0);
+  size_t at = 0;
+  return CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, [](const CObj*) { return true; });
+}
+
 int QueryCount(const CQuadTree& t, const Rect& r) {
   CObjArray list;
   t.Query(r, &list, 0xFF);
@@ -329,13 +340,7 @@ TEST(QuadTree, EdgeSearchStaysExactAsTheEdgeIsTakenAway) {
   int32_t top = true_top(), left = true_left();
   for (int step = 0; step < 1500; ++step) {
     if (step == 700) {  // read the tree back from its shape half way
-      std::vector<int32_t> words;
-      tree->AppendShape(&words);
-      std::vector<CObj*> objects;
-      for (auto& o : b.all) objects.push_back(o.get());
-      std::vector<uint8_t> placed(objects.size(), 0);
-      size_t at = 0;
-      tree = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, [](const CObj*) { return true; });
+      tree = ReadBackFromShape(*tree, b);
       ASSERT_TRUE(tree);
     }
     if (step % 250 == 249) {  // a new object above (and left of) everything left
@@ -385,13 +390,7 @@ TEST(QuadTree, EdgeSearchesStayExactUnderMixedInsertsRemovalsAndNarrowing) {
                         {&CQuadTree::HasTopAt, &Rect::top, false}};
   for (int step = 0; step < 600; ++step) {
     if (step == 300) {
-      std::vector<int32_t> words;
-      tree->AppendShape(&words);
-      std::vector<CObj*> objects;
-      for (auto& o : b.all) objects.push_back(o.get());
-      std::vector<uint8_t> placed(objects.size(), 0);
-      size_t at = 0;
-      tree = CQuadTree::FromShape(kQuadTreeRootBox, words, &at, objects, &placed, [](const CObj*) { return true; });
+      tree = ReadBackFromShape(*tree, b);
       ASSERT_TRUE(tree);
     }
     // Take out the objects nearest one side (an edge the next search narrows to), then add a few anywhere.
