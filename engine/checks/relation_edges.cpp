@@ -9,6 +9,7 @@
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/region_states.h"
@@ -516,86 +517,6 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
   return true;
 }
 
-// A layer's polygon boxes bucketed in a uniform grid over the boxes of both layers. A box that covers
-// many cells is kept on a short list that every query tests.
-class CBoxGrid {
- public:
-  CBoxGrid(const std::vector<PolygonBox>& boxes, double x1, double y1, double x2, double y2)
-      : boxes_(boxes), x1_(x1), y1_(y1) {
-    size_t count = 0;
-    for (const PolygonBox& b : boxes) count += b.present;
-    side_ = std::max<size_t>(1, std::min<size_t>(4096, size_t(std::sqrt(double(count)))));
-    w_ = (x2 - x1) / double(side_), h_ = (y2 - y1) / double(side_);
-    start_.assign(side_ * side_ + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (size_t i = 0; i < boxes.size(); ++i) {
-        const PolygonBox& b = boxes[i];
-        if (!b.present) continue;
-        size_t cx1, cy1, cx2, cy2;
-        Cells(b, &cx1, &cy1, &cx2, &cy2);
-        if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kMaxCells) {
-          if (pass == 0) wide_.push_back(uint32_t(i));
-          continue;
-        }
-        for (size_t cy = cy1; cy <= cy2; ++cy) {
-          for (size_t cx = cx1; cx <= cx2; ++cx) {
-            if (pass == 0) ++start_[cy * side_ + cx + 1];
-            else items_[fill_[cy * side_ + cx]++] = uint32_t(i);
-          }
-        }
-      }
-      if (pass == 0) {
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        fill_.assign(start_.begin(), start_.end() - 1);
-      }
-    }
-  }
-  // At most this many wide boxes: otherwise nothing is told apart.
-  bool Usable() const { return wide_.size() <= kMaxWide; }
-  // Whether the closed box meets no box of the grid but the one numbered `self` (false also when it is
-  // too wide to tell cheaply).
-  bool Apart(const PolygonBox& q, size_t self = SIZE_MAX) const {
-    size_t cx1, cy1, cx2, cy2;
-    Cells(q, &cx1, &cy1, &cx2, &cy2);
-    if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kMaxCells) return false;
-    for (const uint32_t i : wide_) {
-      if (i != self && Meet(q, boxes_[i])) return false;
-    }
-    for (size_t cy = cy1; cy <= cy2; ++cy) {
-      for (size_t cx = cx1; cx <= cx2; ++cx) {
-        const size_t c = cy * side_ + cx;
-        for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-          if (items_[k] != self && Meet(q, boxes_[items_[k]])) return false;
-        }
-      }
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kMaxCells = 64, kMaxWide = 64;
-  static bool Meet(const PolygonBox& a, const PolygonBox& b) {
-    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-  }
-  size_t Cell(double v, double origin, double size) const {
-    if (!(size > 0)) return 0;
-    const double c = std::floor((v - origin) / size);
-    return c <= 0 ? 0 : (c >= double(side_ - 1) ? side_ - 1 : size_t(c));
-  }
-  // The cells a box covers. The cell of a coordinate never decreases with it, so two closed boxes
-  // that meet share a cell.
-  void Cells(const PolygonBox& b, size_t* cx1, size_t* cy1, size_t* cx2, size_t* cy2) const {
-    *cx1 = Cell(b.x1, x1_, w_), *cy1 = Cell(b.y1, y1_, h_);
-    *cx2 = Cell(b.x2, x1_, w_), *cy2 = Cell(b.y2, y1_, h_);
-  }
-
-  const std::vector<PolygonBox>& boxes_;
-  double x1_, y1_, w_ = 0, h_ = 0;
-  size_t side_ = 1;
-  std::vector<uint32_t> start_, fill_, items_, wide_;
-};
-
 // Whether no end of one of the polygon's edges lies on another of its edges but at that edge's ends,
 // and no two of its edges are the same (so the sweep cuts none of them); false for a long outline.
 bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
@@ -625,31 +546,33 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
 // edges meet only at their ends. Such a polygon lies outside the other layer, every edge of it whole,
 // and in the sweep its edges meet no other edge, share no point with one and leave every other piece's
 // winding counts as they are (a point outside its box has winding 0 from it), so the sweep may leave it
-// out; its pieces are its edges with the outside class. False when nothing is told apart.
+// out; its pieces are its edges with the outside class. False where the boxes cannot be told (a file
+// that cannot be mapped, numbers too far apart, a damaged record): then every polygon is swept.
 bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, ApartPolygons* apart_b) {
   std::vector<PolygonBox> boxes_a, boxes_b;
   if (!ReadPolygonBoxes(a, apart_a, &boxes_a) || !ReadPolygonBoxes(b, apart_b, &boxes_b)) return false;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool any = false;
+  // Both layers' boxes in one list: a polygon is apart when its box meets no other box of the list.
+  std::vector<GrownBox> all;
+  all.reserve(boxes_a.size() + boxes_b.size());
   for (const std::vector<PolygonBox>* list : {&boxes_a, &boxes_b}) {
     for (const PolygonBox& p : *list) {
       if (!p.present) continue;
-      if (!any) x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2, any = true;
-      x1 = std::min(x1, p.x1), y1 = std::min(y1, p.y1), x2 = std::max(x2, p.x2), y2 = std::max(y2, p.y2);
+      // A damaged record's box: the sweep reads every polygon and refuses the file.
+      if (!std::isfinite(p.x1) || !std::isfinite(p.y1) || !std::isfinite(p.x2) || !std::isfinite(p.y2)) return false;
+      all.push_back(GrownBox{p.x1, p.y1, p.x2, p.y2});
     }
   }
-  const CBoxGrid grid_a(boxes_a, x1, y1, x2, y2), grid_b(boxes_b, x1, y1, x2, y2);
-  if (!grid_a.Usable() || !grid_b.Usable()) return false;
-  auto mark = [](const std::vector<PolygonBox>& own, const CBoxGrid& same, const CBoxGrid& other,
-                 ApartPolygons* out) {
+  const std::vector<char> meets = BoxesMeetingOthers(all, nullptr);
+  size_t at = 0;
+  auto mark = [&](const std::vector<PolygonBox>& own, ApartPolygons* out) {
     out->apart.assign(own.size(), 0);
     for (size_t i = 0; i < own.size(); ++i) {
-      out->apart[i] = own[i].present && own[i].rectilinear && other.Apart(own[i]) && same.Apart(own[i], i) &&
-                      EdgesMeetAtEndsOnly(*out, i);
+      if (!own[i].present) continue;
+      out->apart[i] = !meets[at++] && own[i].rectilinear && EdgesMeetAtEndsOnly(*out, i);
     }
   };
-  mark(boxes_a, grid_a, grid_b, apart_a);
-  mark(boxes_b, grid_b, grid_a, apart_b);
+  mark(boxes_a, apart_a);
+  mark(boxes_b, apart_b);
   // Unmapped while the sweep runs; mapped again to write their pieces.
   apart_a->map.Close();
   apart_b->map.Close();

@@ -14,6 +14,7 @@
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/edge_rings.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_table.h"
 #include "engine/layers/placed_elements.h"
@@ -49,88 +50,43 @@ class CLayerBoxes {
   // After the polygon's edges [before, after) were queued.
   void Note(int32_t n, const int32_t* x, const int32_t* y, int32_t before, int32_t after) {
     if (after <= before || n < 2) return;
-    Box b{x[0], y[0], x[0], y[0], -1};
+    int32_t x1 = x[0], y1 = y[0], x2 = x[0], y2 = y[0];
     for (int32_t i = 1; i < n; ++i) {
-      b.x1 = std::min(b.x1, x[i]), b.y1 = std::min(b.y1, y[i]);
-      b.x2 = std::max(b.x2, x[i]), b.y2 = std::max(b.y2, y[i]);
+      x1 = std::min(x1, x[i]), y1 = std::min(y1, y[i]);
+      x2 = std::max(x2, x[i]), y2 = std::max(y2, y[i]);
     }
-    if (after - before == 2 && IsRectangle(n, x, y, b)) b.first = before;
-    boxes_.push_back(b);
+    boxes_.push_back(GrownBox{double(x1), double(y1), double(x2), double(y2)});
+    first_.push_back(after - before == 2 && IsRectangle(n, x, y, x1, y1, x2, y2) ? before : -1);
   }
-  // The first edges of the rectangles apart from every other box, ascending; empty when the boxes are
-  // too crowded or too unequal for the grid to tell them apart cheaply.
-  std::vector<int32_t> LoneRectangles() const;
-  void Clear() { std::vector<Box>().swap(boxes_); }
+  // The first edges of the rectangles apart from every other box, ascending (the boxes are noted in
+  // the order their edges were queued). A box the meeting test cannot tell apart cheaply counts as
+  // meeting, which only leaves it to the sweep.
+  std::vector<int32_t> LoneRectangles() const {
+    std::vector<int32_t> lone;
+    const std::vector<char> meets = BoxesMeetingOthers(boxes_, nullptr);
+    for (size_t i = 0; i < first_.size(); ++i)
+      if (first_[i] >= 0 && !meets[i]) lone.push_back(first_[i]);
+    return lone;
+  }
+  void Clear() {
+    std::vector<GrownBox>().swap(boxes_);
+    std::vector<int32_t>().swap(first_);
+  }
 
  private:
-  struct Box {
-    int32_t x1, y1, x2, y2;
-    int32_t first;  // a rectangle's first edge in the queue; -1 for any other outline
-  };
   // A closed list of 5 points whose sides turn by right angles between the box's corners.
-  static bool IsRectangle(int32_t n, const int32_t* x, const int32_t* y, const Box& b) {
-    if (n != 5 || x[0] != x[4] || y[0] != y[4] || b.x1 == b.x2 || b.y1 == b.y2) return false;
+  static bool IsRectangle(int32_t n, const int32_t* x, const int32_t* y, int32_t x1, int32_t y1, int32_t x2,
+                          int32_t y2) {
+    if (n != 5 || x[0] != x[4] || y[0] != y[4] || x1 == x2 || y1 == y2) return false;
     for (int i = 0; i < 4; ++i) {
-      if ((x[i] != b.x1 && x[i] != b.x2) || (y[i] != b.y1 && y[i] != b.y2)) return false;
+      if ((x[i] != x1 && x[i] != x2) || (y[i] != y1 && y[i] != y2)) return false;
       if ((x[i] == x[i + 1]) == (y[i] == y[i + 1])) return false;
     }
     return true;
   }
-  std::vector<Box> boxes_;
+  std::vector<GrownBox> boxes_;
+  std::vector<int32_t> first_;  // a rectangle's first edge in the queue; -1 for any other outline
 };
-
-std::vector<int32_t> CLayerBoxes::LoneRectangles() const {
-  std::vector<int32_t> lone;
-  const size_t count = boxes_.size();
-  if (count < 2) {
-    if (count == 1 && boxes_[0].first >= 0) lone.push_back(boxes_[0].first);
-    return lone;
-  }
-  int64_t x1 = boxes_[0].x1, y1 = boxes_[0].y1, x2 = boxes_[0].x2, y2 = boxes_[0].y2;
-  for (const Box& b : boxes_) {
-    x1 = std::min<int64_t>(x1, b.x1), y1 = std::min<int64_t>(y1, b.y1);
-    x2 = std::max<int64_t>(x2, b.x2), y2 = std::max<int64_t>(y2, b.y2);
-  }
-  // Square cells of about one box each; a narrow extent still has at most twice as many columns or
-  // rows as boxes.
-  const int64_t w = x2 - x1 + 1, h = y2 - y1 + 1, n = int64_t(count);
-  int64_t side = int64_t(std::ceil(std::sqrt(double(w) * double(h) / double(n))));
-  side = std::max({side, int64_t(1), w / (2 * n) + 1, h / (2 * n) + 1});
-  const int64_t columns = (w - 1) / side + 1, rows = (h - 1) / side + 1;
-  auto column = [&](int64_t v) { return (v - x1) / side; };
-  auto row = [&](int64_t v) { return (v - y1) / side; };
-  // A box is listed in every cell it covers, so two closed boxes that meet share a cell. Beyond a few
-  // listings a box the grid is not worth it.
-  const int64_t budget = 4 * n + 1024;
-  int64_t listed = 0;
-  for (const Box& b : boxes_) {
-    listed += (column(b.x2) - column(b.x1) + 1) * (row(b.y2) - row(b.y1) + 1);
-    if (listed > budget) return lone;
-  }
-  std::vector<uint32_t> start(size_t(columns * rows) + 1, 0);
-  std::vector<uint32_t> items(static_cast<size_t>(listed));
-  auto each_cell = [&](const Box& b, auto&& visit) {
-    for (int64_t r = row(b.y1), r2 = row(b.y2); r <= r2; ++r)
-      for (int64_t c = column(b.x1), c2 = column(b.x2); c <= c2; ++c) visit(size_t(r * columns + c));
-  };
-  for (const Box& b : boxes_) each_cell(b, [&](size_t cell) { ++start[cell + 1]; });
-  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < count; ++i) each_cell(boxes_[i], [&](size_t cell) { items[fill[cell]++] = uint32_t(i); });
-  for (size_t i = 0; i < count; ++i) {
-    const Box& b = boxes_[i];
-    if (b.first < 0) continue;
-    bool apart = true;
-    each_cell(b, [&](size_t cell) {
-      for (uint32_t k = start[cell]; apart && k < start[cell + 1]; ++k) {
-        const Box& o = boxes_[items[k]];
-        if (items[k] != i && o.x1 <= b.x2 && b.x1 <= o.x2 && o.y1 <= b.y2 && b.y1 <= o.y2) apart = false;
-      }
-    });
-    if (apart) lone.push_back(b.first);
-  }
-  return lone;  // ascending: the boxes are noted in the order their edges were queued
-}
 
 // The layer queues of one expansion, made when a layer first receives an edge, with the boxes of the
 // polygons in each layer queue.
