@@ -6,7 +6,6 @@ set(BOOLEAN_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/boolean_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_builder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/radix_sort.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/scratch_memory.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_sizer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_checker.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/layer_edge_classifier.cpp
@@ -21,5 +20,4 @@ list(APPEND GEOMETRY_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/polygon_sizer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/boolean_classifier_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/boolean_random_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/scratch_memory_test.cpp
 )

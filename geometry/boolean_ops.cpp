@@ -10,7 +10,7 @@
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
 #include "geometry/radix_sort.h"
-#include "geometry/scratch_memory.h"
+#include "platform/base/scratch_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
 
@@ -194,7 +194,7 @@ bool SortByIntegerStarts(BoolEdge* d, size_t n, Less less) {
   if (xBits + yBits > 64 || n >= UINT32_MAX) return false;
   // The slots, their spare and the gathered records in one piece of the thread's scratch.
   static_assert(sizeof(KeyedIndex) % alignof(BoolEdge) == 0, "the records follow the slots");
-  geometry::ScratchLease scratch(2 * n * sizeof(KeyedIndex) + n * sizeof(BoolEdge));
+  platform::ScratchLease scratch(2 * n * sizeof(KeyedIndex) + n * sizeof(BoolEdge));
   if (!scratch.Data()) return false;
   KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
   for (size_t i = 0; i < n; ++i) {

@@ -9,8 +9,8 @@
 
 #include "geometry/exact_math.h"
 #include "geometry/radix_sort.h"
-#include "geometry/scratch_memory.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/scratch_memory.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
       uint32_t key;
       uint32_t index;
     };
-    geometry::ScratchLease scratch(4 * size_t(n) * sizeof(EndKey));
+    platform::ScratchLease scratch(4 * size_t(n) * sizeof(EndKey));
     if (!scratch.Data()) return Build(edges, objects, layer, group);
     EndKey* slots = static_cast<EndKey*>(scratch.Data());
     for (int i = 0; i < n; ++i) {
@@ -553,7 +553,7 @@ class PolygonBuilder::CutIndex {
     const uint64_t span = uint64_t(static_cast<int64_t>(hi)) - uint64_t(x0);
     int bits = 0;
     while (bits < 64 && (span >> bits) != 0) ++bits;
-    geometry::ScratchLease scratch(2 * m * sizeof(KeyedIndex));
+    platform::ScratchLease scratch(2 * m * sizeof(KeyedIndex));
     if (!scratch.Data()) return false;
     KeyedIndex* slots = static_cast<KeyedIndex*>(scratch.Data());
     for (size_t i = 0; i < m; ++i)

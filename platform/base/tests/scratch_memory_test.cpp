@@ -1,4 +1,4 @@
-#include "geometry/scratch_memory.h"
+#include "platform/base/scratch_memory.h"
 
 #include <cstring>
 
@@ -11,12 +11,12 @@ namespace {
 TEST(ScratchLeaseTest, NestedAndOversizedLeasesGetMemoryOfTheirOwn) {
   void* first = nullptr;
   {
-    geometry::ScratchLease outer(1 << 20);
+    platform::ScratchLease outer(1 << 20);
     ASSERT_NE(outer.Data(), nullptr);
     first = outer.Data();
     std::memset(outer.Data(), 0x5a, 1 << 20);
     {
-      geometry::ScratchLease inner(1 << 20);
+      platform::ScratchLease inner(1 << 20);
       ASSERT_NE(inner.Data(), nullptr);
       EXPECT_NE(inner.Data(), outer.Data());
       std::memset(inner.Data(), 0, 1 << 20);
@@ -24,13 +24,13 @@ TEST(ScratchLeaseTest, NestedAndOversizedLeasesGetMemoryOfTheirOwn) {
     EXPECT_EQ(static_cast<unsigned char*>(outer.Data())[(1 << 20) - 1], 0x5a);
   }
   {
-    geometry::ScratchLease again(1 << 19);
+    platform::ScratchLease again(1 << 19);
     EXPECT_EQ(again.Data(), first);
-    geometry::ScratchLease huge(geometry::kKeptScratchBytes + 1);
+    platform::ScratchLease huge(platform::kKeptScratchBytes + 1);
     ASSERT_NE(huge.Data(), nullptr);
     EXPECT_NE(huge.Data(), first);
   }
-  geometry::ScratchLease after(geometry::kKeptScratchBytes + 1);
+  platform::ScratchLease after(platform::kKeptScratchBytes + 1);
   EXPECT_NE(after.Data(), first);
 }
 
