@@ -8,8 +8,12 @@
 // KLayout in the same run, when installed: `klayout -b -r bench/klayout_expand.py` reads each stream,
 // flattens it and merges every layer (Region.merged, min_coherence false), timed together. Each layer's
 // polygons and area are compared with the checker's edge files.
-// Usage: expand_bench [--sizes N,N...] [--cases flat,hier,deep] [folder]   (default 10^4,10^5,10^6; a
-// temporary folder, removed)
+// Each side runs --runs times (3 unless told), in rounds of FLAT, CELL and KLayout so that both meet the
+// same moments of the machine; each prints the least seconds and the least processor seconds of its runs
+// (one run of either may meet a cold processor, a page cache being written back or a busy core). Every
+// run writes a fresh work folder; the layers of each run must equal the first run's, whose folders stay.
+// Usage: expand_bench [--sizes N,N...] [--cases flat,hier,deep] [--runs R] [folder]   (default
+// 10^4,10^5,10^6; a temporary folder, removed)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -292,14 +296,13 @@ double CpuSeconds() {
 }
 
 // In a child: one engine run; the result line goes into `out`.
-void RunEngine(const std::string& folder, int mode, const std::string& out) {
+void RunEngine(const std::string& folder, int mode, const std::string& work, const std::string& out) {
   engine::CRunSetup setup;
   engine::CRunContext run(setup);
   engine::CRunScope scope(run);
   std::string line = "ok=0";
   if (engine::InitRunPools()) {
     run.settings.check_mode = mode;
-    const std::string work = folder + "/work" + std::to_string(mode);
     platform::CreateFolders(work);
     const long opens_before = g_opens.load();
     const Clock::time_point t0 = Clock::now();
@@ -358,12 +361,40 @@ std::string Totals(const std::string& line, long long* polygons) {
   return text;
 }
 
+// The per-layer fields of a result line: what every run of a case must give alike.
+std::string Layers(const std::string& line) {
+  const size_t at = line.find(" L1=");
+  return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+// The least times of a side's runs (each kept as the run printed it) and its largest peak memory.
+struct Best {
+  double seconds = -1, cpu = -1, hcell = -1, wall = -1;
+  std::string seconds_text, cpu_text, hcell_text;
+  long peak = 0;
+  void Note(const std::string& line, long run_peak, double run_wall = -1) {
+    Least(Field(line, "seconds"), &seconds, &seconds_text);
+    Least(Field(line, "cpu"), &cpu, &cpu_text);
+    Least(Field(line, "hcell"), &hcell, &hcell_text);
+    if (run_wall >= 0 && (wall < 0 || run_wall < wall)) wall = run_wall;
+    peak = std::max(peak, run_peak);
+  }
+
+ private:
+  static void Least(const std::string& text, double* value, std::string* kept) {
+    if (text.empty()) return;
+    const double v = std::atof(text.c_str());
+    if (kept->empty() || v < *value) *value = v, *kept = text;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<long long> sizes = {10000, 100000, 1000000};
   std::vector<std::string> kinds = {"flat", "hier", "deep"};
   std::string folder;
+  int runs = 3;
   auto split = [](const std::string& text) {
     std::vector<std::string> out;
     std::stringstream s(text);
@@ -377,10 +408,12 @@ int main(int argc, char** argv) {
       for (const std::string& s : split(argv[++i])) sizes.push_back(std::atoll(s.c_str()));
     } else if (arg == "--cases" && i + 1 < argc) {
       kinds = split(argv[++i]);
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
     } else if (folder.empty() && arg[0] != '-') {
       folder = std::filesystem::absolute(arg).string();
     } else {
-      std::fprintf(stderr, "usage: expand_bench [--sizes N,N...] [--cases flat,hier,deep] [folder]\n");
+      std::fprintf(stderr, "usage: expand_bench [--sizes N,N...] [--cases flat,hier,deep] [--runs R] [folder]\n");
       return 2;
     }
   }
@@ -404,52 +437,78 @@ int main(int argc, char** argv) {
           return 1;
         }
       }
-      std::string engine_lines[2];
-      for (int mode : {0, 1}) {
-        std::fflush(stdout);
-        const std::string out = dir + "/result" + std::to_string(mode) + ".txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-          RunEngine(dir, mode, out);
-          _exit(0);
+      // Round by round; the first round's files stay, a later round's are removed once compared.
+      Best engine[2];
+      Best klayout;
+      std::string engine_lines[2], kl_first;
+      bool kl_same = true;
+      for (int round = 0; round < runs; ++round) {
+        const std::string suffix = round ? "." + std::to_string(round + 1) : "";
+        for (int mode : {0, 1}) {
+          std::fflush(stdout);
+          const std::string out = dir + "/result" + std::to_string(mode) + suffix + ".txt";
+          const std::string work = dir + "/work" + std::to_string(mode) + suffix;
+          const pid_t pid = fork();
+          if (pid == 0) {
+            RunEngine(dir, mode, work, out);
+            _exit(0);
+          }
+          const long peak = WaitChild(pid);
+          std::string line;
+          platform::ReadWholeFile(out, &line);
+          if (Field(line, "ok") != "1") status = 1;
+          engine[mode].Note(line, peak);
+          if (round == 0) {
+            engine_lines[mode] = line;
+          } else {
+            if (Layers(line) != Layers(engine_lines[mode])) {
+              std::printf("case=%s n=%lld mode=%s run=%d layers=differ\n", kind.c_str(), n, mode ? "cell" : "flat",
+                          round + 1);
+              status = 1;
+            }
+            std::filesystem::remove_all(work);
+            std::filesystem::remove(out);
+          }
         }
-        const long peak = WaitChild(pid);
-        std::string line;
-        platform::ReadWholeFile(out, &line);
-        engine_lines[mode] = line;
+        if (!have_klayout) continue;
+        const std::string kl_out = dir + "/klayout" + suffix + ".txt";
+        const std::string command = "QT_QPA_PLATFORM=offscreen klayout -b -r " KLAYOUT_EXPAND_SCRIPT " -rd inp=" + dir +
+                                    "/layout.gds > " + kl_out + " 2>&1";
+        const Clock::time_point t0 = Clock::now();
+        const int kl = std::system(command.c_str());
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::string text;
+        platform::ReadWholeFile(kl_out, &text);
+        bool same = kl == 0;
+        for (int l = 1; l <= kLayers; ++l) {
+          const std::string key = "L" + std::to_string(l);
+          const std::string theirs = Field(text, key);  // KLayout lists only the layers the stream holds
+          same = same && (theirs.empty() ? "0:0" : theirs) == Field(engine_lines[0], key);
+        }
+        kl_same = kl_same && same;
+        klayout.Note(text, std::atol(Field(text, "peak_rss_kb").c_str()), wall);
+        if (round == 0) kl_first = text;
+        else std::filesystem::remove(kl_out);
+      }
+      for (int mode : {0, 1}) {
+        const std::string& line = engine_lines[mode];
         long long polygons = 0;
         const std::string area = Totals(line, &polygons);
         std::printf("case=%s n=%lld flattened=%lld mode=%s seconds=%s cpu=%s polygons=%lld area=%s files_opened=%s "
                     "peak_rss_kb=%ld%s%s\n",
-                    kind.c_str(), n, flattened, mode ? "cell" : "flat", Field(line, "seconds").c_str(),
-                    Field(line, "cpu").c_str(), polygons,
-                    area.c_str(), Field(line, "opens").c_str(), peak, mode ? " hcell_seconds=" : "",
-                    mode ? Field(line, "hcell").c_str() : "");
-        if (Field(line, "ok") != "1") status = 1;
+                    kind.c_str(), n, flattened, mode ? "cell" : "flat", engine[mode].seconds_text.c_str(),
+                    engine[mode].cpu_text.c_str(), polygons, area.c_str(), Field(line, "opens").c_str(), engine[mode].peak,
+                    mode ? " hcell_seconds=" : "", mode ? engine[mode].hcell_text.c_str() : "");
       }
-      if (engine_lines[0].substr(engine_lines[0].find(" L1=")) != engine_lines[1].substr(engine_lines[1].find(" L1=")))
+      if (Layers(engine_lines[0]) != Layers(engine_lines[1]))
         std::printf("case=%s n=%lld flat_and_cell_layers=differ\n", kind.c_str(), n);
       if (!have_klayout) continue;
-      const std::string kl_out = dir + "/klayout.txt";
-      const std::string command = "QT_QPA_PLATFORM=offscreen klayout -b -r " KLAYOUT_EXPAND_SCRIPT " -rd inp=" + dir +
-                                  "/layout.gds > " + kl_out + " 2>&1";
-      const Clock::time_point t0 = Clock::now();
-      const int kl = std::system(command.c_str());
-      const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-      std::string text;
-      platform::ReadWholeFile(kl_out, &text);
       long long polygons = 0;
-      const std::string area = Totals(text, &polygons);
-      bool same = kl == 0;
-      for (int l = 1; l <= kLayers; ++l) {
-        const std::string key = "L" + std::to_string(l);
-        const std::string theirs = Field(text, key);  // KLayout lists only the layers the stream holds
-        same = same && (theirs.empty() ? "0:0" : theirs) == Field(engine_lines[0], key);
-      }
+      const std::string area = Totals(kl_first, &polygons);
       std::printf("case=%s n=%lld flattened=%lld mode=klayout seconds=%s cpu=%s polygons=%lld area=%s wall_seconds=%.3f "
-                  "peak_rss_kb=%s same_layers=%s\n",
-                  kind.c_str(), n, flattened, Field(text, "seconds").c_str(), Field(text, "cpu").c_str(), polygons, area.c_str(), wall,
-                  Field(text, "peak_rss_kb").c_str(), same ? "yes" : "no");
+                  "peak_rss_kb=%ld same_layers=%s\n",
+                  kind.c_str(), n, flattened, klayout.seconds_text.c_str(), klayout.cpu_text.c_str(), polygons,
+                  area.c_str(), klayout.wall, klayout.peak, kl_same ? "yes" : "no");
     }
   }
   if (own) std::filesystem::remove_all(folder);
