@@ -344,9 +344,41 @@ StreamBuffer BufferStream(std::FILE* f) {
   return buffer;
 }
 
+// The records of one layer's flat polygon file, gathered in memory and handed to the file a large
+// piece at a time: a record is a few dozen bytes, and a stream call for each costs more than placing
+// its points. A record is placed straight into the gathered words.
+class CFlatFileWords {
+ public:
+  static constexpr size_t kPieceWords = kFlatFileBuffer / sizeof(int32_t);
+  explicit CFlatFileWords(std::FILE* file) : file_(file) {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    words_.reserve(kPieceWords + 1024);
+  }
+  std::FILE* File() const { return file_; }
+  // Room for a record of `words` words at the end; the caller fills all of it.
+  int32_t* Extend(size_t words) {
+    const size_t at = words_.size();
+    words_.resize(at + words);
+    return words_.data() + at;
+  }
+  // The last record taken back (its points could not be placed).
+  void Shrink(size_t words) { words_.resize(words_.size() - words); }
+  // Writes the gathered words once they fill a piece; false when the file refused them.
+  bool FlushFull() { return words_.size() < kPieceWords || Flush(); }
+  bool Flush() {
+    const size_t n = words_.size();
+    const bool ok = n == 0 || std::fwrite(words_.data(), sizeof(int32_t), n, file_) == n;
+    words_.clear();
+    return ok;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<int32_t> words_;
+};
+
 struct FlatFiles {
-  std::vector<std::FILE*> files;  // by layer index; null for layers that are not layout layers
-  std::vector<StreamBuffer> buffers;  // the files' stream buffers, released after the closes
+  std::vector<std::unique_ptr<CFlatFileWords>> files;  // by layer index; null for layers that are not layout layers
   // Each polygon written also goes into its layer's queues as the file's reader would add it, so the
   // files need not be read back: the same records in the same order.
   // As in the other modes one layer is queued at a time: the walk that writes the files queues the
@@ -355,35 +387,37 @@ struct FlatFiles {
   int queue_layer = -1;
   bool write = true;              // this walk writes the files
   std::vector<int64_t> polygons;  // by layer: the polygons written
-  std::vector<int32_t> record;    // one file record: n, id, n x values, n y values
+  std::vector<int32_t> record;    // one record of a walk that writes no file: n, id, n x values, n y values
   bool ok = true;
 };
 
-// One record's points placed into flat->record (null placement: as they are).
-bool PlaceFlatPolygon(FlatFiles* flat, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
+// One record's points placed into `w` (n, id, n x values, n y values; null placement: as they are).
+bool PlaceFlatPolygon(int32_t* w, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
                       const CPointPlacer& placer) {
-  const size_t words = 2 + 2 * size_t(n);
-  if (flat->record.size() < words) flat->record.resize(words);
-  int32_t* w = flat->record.data();
   w[0] = n;
   w[1] = id;
   return placer.Place(n, x, y, w + 2, w + 2 + n);
 }
 
-// One record into the layer's file, its points placed; its points are then those of flat->record.
-bool WriteTransformedPolygon(FlatFiles* flat, std::FILE* f, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
-                             const CPointPlacer& placer) {
-  if (!PlaceFlatPolygon(flat, n, id, x, y, placer)) return false;
-  const size_t words = 2 + 2 * size_t(n);
-  return std::fwrite(flat->record.data(), 4, words, f) == words;
+// One record into the layer's file, its points placed; its words are left in *record.
+bool WriteTransformedPolygon(CFlatFileWords* file, int32_t n, int32_t id, const int32_t* x, const int32_t* y,
+                             const CPointPlacer& placer, const int32_t** record) {
+  const size_t words = 2 + 2 * size_t(std::max(n, 0));
+  int32_t* w = file->Extend(words);
+  if (!PlaceFlatPolygon(w, n, id, x, y, placer)) {
+    file->Shrink(words);
+    return false;
+  }
+  *record = w;
+  return true;
 }
 
 // What ReadFlatPolygonFile adds for one record of the layer's file (`back`: the layer's back-annotation
 // queue, null when it has none).
-bool QueueFlatPolygon(const FlatFiles* flat, CEdgeBufDiskQ* raw, CLayerBoxes* boxes, CEdgeBufDiskQ* back, int32_t n,
+bool QueueFlatPolygon(const int32_t* record, CEdgeBufDiskQ* raw, CLayerBoxes* boxes, CEdgeBufDiskQ* back, int32_t n,
                       int32_t id) {
   if (!raw || n < 2) return true;
-  const int32_t* x = flat->record.data() + 2;
+  const int32_t* x = record + 2;
   const int32_t* y = x + n;
   const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
   if (!QueueLayerPolygon(raw, boxes, n, x, y, orientation)) return false;
@@ -400,7 +434,8 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
   const CPointPlacer placer(placement ? placement->m : nullptr);
   for (const CellGeoLayer& layer : *layers) {
     PumpRunDialogMessages();
-    std::FILE* f = flat->write && size_t(layer.index) < flat->files.size() ? flat->files[size_t(layer.index)] : nullptr;
+    CFlatFileWords* f =
+        flat->write && size_t(layer.index) < flat->files.size() ? flat->files[size_t(layer.index)].get() : nullptr;
     const bool queued = layer.index == flat->queue_layer && flat->queues;
     if (!f && !queued) continue;
     CEdgeBufDiskQ* raw = queued ? flat->queues->Layer(layer.index) : nullptr;
@@ -414,10 +449,17 @@ bool WriteFlatPolygons(FlatFiles* flat, const CellRecord* cell, const PlacementR
       const int32_t* py = px + n;
       w = py + n;
       if (n >= 2) ++polygons;
-      if (f ? !WriteTransformedPolygon(flat, f, n, id, px, py, placer)
-            : n >= 2 && !PlaceFlatPolygon(flat, n, id, px, py, placer))
-        return false;
-      if (!QueueFlatPolygon(flat, raw, boxes, back, n, id)) return false;
+      const int32_t* record = nullptr;
+      if (f) {
+        if (!WriteTransformedPolygon(f, n, id, px, py, placer, &record)) return false;
+      } else if (n >= 2) {
+        const size_t words = 2 + 2 * size_t(n);
+        if (flat->record.size() < words) flat->record.resize(words);
+        if (!PlaceFlatPolygon(flat->record.data(), n, id, px, py, placer)) return false;
+        record = flat->record.data();
+      }
+      if (!QueueFlatPolygon(record, raw, boxes, back, n, id)) return false;
+      if (f && !f->FlushFull()) return false;
     }
     if (f) {
       if (flat->polygons.size() <= size_t(layer.index)) flat->polygons.resize(size_t(layer.index) + 1);
@@ -522,7 +564,7 @@ bool ExpandCellsFlat() {
   CLayerQueues queues;
   FlatFiles flat;
   flat.queues = &queues;
-  flat.files.assign(size_t(LayerCount()), nullptr);
+  flat.files.resize(size_t(LayerCount()));
   for (int i = 0; i < LayerCount() && flat.queue_layer < 0; ++i)
     if (IsLayoutLayer(i)) flat.queue_layer = i;
   const int first = flat.queue_layer;
@@ -534,15 +576,16 @@ bool ExpandCellsFlat() {
       flat.ok = false;
       break;
     }
-    flat.buffers.push_back(BufferStream(f));
-    flat.files[size_t(i)] = f;
+    flat.files[size_t(i)] = std::make_unique<CFlatFileWords>(f);
   }
   if (flat.ok && run.top_cell) flat.ok = WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers);
   const int32_t end = -1;
   for (int i = 0; i < LayerCount(); ++i) {
-    std::FILE* f = flat.files[size_t(i)];
-    if (!f) continue;
-    bool written = std::fwrite(&end, 4, 1, f) == 1;
+    CFlatFileWords* file = flat.files[size_t(i)].get();
+    if (!file) continue;
+    std::FILE* f = file->File();
+    *file->Extend(1) = end;
+    bool written = file->Flush();
     written = CloseWorkGeoFile(f, LayerName(i), 1) == 0 && written;
     if (!written && flat.ok) {
       LogRunMessage("ERROR> CANNOT OPEN THE '%s' POLYGON FILE...", LayerName(i));

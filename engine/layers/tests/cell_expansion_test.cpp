@@ -138,23 +138,44 @@ TEST_F(CellExpansionTest, KeptRecordsAndReadBackFilesGiveTheSameLayerFiles) {
 
 // FLAT queues each polygon as it writes the flat polygon files; generating the edge files from those
 // files afterwards gives the same bytes: every kind of placement, a back-annotated layer whose top-cell
-// ids are kept and whose placed ones are not, and a layer without polygons.
+// ids are kept and whose placed ones are not, and a layer without polygons; then a layer whose flat
+// file takes many pieces of the file's gathered records (40,000 boxes of 12 words: 3 per piece, each
+// piece's last record and the next one's first on either side).
 TEST_F(CellExpansionTest, FlatEdgeFilesEqualThoseGeneratedFromTheFlatPolygonFiles) {
-  WriteHierarchy();
-  ASSERT_TRUE(Open("TOP", 0));
-  Run().layers.MutableEntry(FindLayerIndex("M1"))->flags |= kLayerBackAnnotated;
-  Run().layers.MutableEntry(FindLayerIndex("VIA"))->flags |= kLayerBackAnnotated;
-  ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
-  const char* files[] = {"M1", "M2", "VIA", "9BAKM1", "9BAKVIA"};
-  std::vector<std::string> direct;
-  for (const char* f : files) direct.push_back(Dat(f));
-  EXPECT_GT(direct[3].size(), 4u);
-  for (const char* f : files) ASSERT_TRUE(platform::RemoveFile(VerifyDir() + "/" + f + ".DAT", nullptr)) << f;
-  std::string saved;
-  ResetToVerifyDir(&saved);
-  ASSERT_TRUE(GenerateFlatEdgeFiles()) << Echoed();
-  RestoreWorkDir(saved);
-  for (size_t i = 0; i < direct.size(); ++i) EXPECT_EQ(Dat(files[i]), direct[i]) << files[i];
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large" : "hierarchy");
+    cells_.clear();
+    if (large) {
+      CellSpec top, leaf;
+      top.layers = {{"M1", {Box(-50, -50, 50, 50)}}};
+      top.placements = {Array("LEAF", 200, 200, 30, 20)};
+      WriteCell("TOP", top);
+      leaf.layers = {{"M1", {Box(0, 0, 20, 10)}}};
+      WriteCell("LEAF", leaf);
+    } else {
+      WriteHierarchy();
+    }
+    ASSERT_TRUE(Open("TOP", 0));
+    Run().layers.MutableEntry(FindLayerIndex("M1"))->flags |= kLayerBackAnnotated;
+    Run().layers.MutableEntry(FindLayerIndex("VIA"))->flags |= kLayerBackAnnotated;
+    ASSERT_TRUE(ReadCellLayouts() && ExpandCells()) << Echoed();
+    if (large) {
+      EXPECT_EQ(ReadFileBytes(VerifyDir() + "/M1.GEO").size(), 4u * (12 * (200 * 200 + 1) + 1));
+      EXPECT_EQ(Measure("M1").polygons, 200 * 200 - 6 + 1) << "six leaf copies meet the top's box";
+    }
+    const char* files[] = {"M1", "M2", "VIA", "9BAKM1", "9BAKVIA"};
+    std::vector<std::string> direct;
+    for (const char* f : files) direct.push_back(Dat(f));
+    EXPECT_GT(direct[3].size(), 4u);
+    for (const char* f : files) ASSERT_TRUE(platform::RemoveFile(VerifyDir() + "/" + f + ".DAT", nullptr)) << f;
+    std::string saved;
+    ResetToVerifyDir(&saved);
+    ASSERT_TRUE(GenerateFlatEdgeFiles()) << Echoed();
+    RestoreWorkDir(saved);
+    for (size_t i = 0; i < direct.size(); ++i) EXPECT_EQ(Dat(files[i]), direct[i]) << files[i];
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(CellExpansionTest, AnHcellIsExpandedOnceInItsOwnFolderAndLeftOutOfTheTop) {
