@@ -213,6 +213,12 @@ bool ExpandCellContents(ExpansionState* state, const CellRecord* cell, const Pla
 
 // Sorts the layer's edges, merges them and stores the outline under the layer's name.
 // `boxes`: the boxes of the queued polygons, or null.
+// The merged layer is the lone rectangles' edges as they were queued, then what the sweep writes of the
+// rest. Where the queue holds every edge and most are lone, the lone ones stay where they are and the
+// queue becomes the merged layer, only the rest moving out to be swept; else the lone ones move out to
+// the merged layer and the queue is swept. Either way the merged layer gets the same records in the same
+// order, so the files are byte for byte alike: the choice only spares copying most of the edges into
+// fresh memory.
 bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, CLayerBoxes* boxes, const char* name, const char* count_format) {
   if (!raw || raw->Total() == 0) {
     if (raw) raw->Reset();
@@ -221,27 +227,39 @@ bool MergeIntoLayerFile(CEdgeBufDiskQ* raw, CLayerBoxes* boxes, const char* name
     LogRunMessage(count_format, 0);
     return true;
   }
-  CEdgeBufDiskQ merged(3);
+  CEdgeBufDiskQ merged(3), rest(1);
+  CEdgeBufDiskQ* input = raw;     // what the sweep reads
+  CEdgeBufDiskQ* output = &merged;  // the merged layer
   if (boxes) {
-    const bool moved = !raw->HoldsEveryRecord() || raw->MoveHeldRecords(boxes->LoneRectangles(), 2, &merged);
+    bool moved = true;
+    if (raw->HoldsEveryRecord()) {
+      const std::vector<int32_t> lone = boxes->LoneRectangles();
+      if (4 * int64_t(lone.size()) >= int64_t(raw->Total())) {
+        moved = raw->MoveOtherHeldRecords(lone, 2, &rest);
+        input = &rest;
+        output = raw;
+      } else {
+        moved = raw->MoveHeldRecords(lone, 2, &merged);
+      }
+    }
     boxes->Clear();
     if (!moved) {
       MarkRunFailed();
       return false;
     }
   }
-  if (raw->Total() > 0 &&
-      (!raw->EndWrite(0) || !RunLayerMergeSweep(1, raw, nullptr, &merged, MergeTwoLayerEdge, EmitMergedRing))) {
+  if (input->Total() > 0 &&
+      (!input->EndWrite(0) || !RunLayerMergeSweep(1, input, nullptr, output, MergeTwoLayerEdge, EmitMergedRing))) {
     MarkRunFailed();
     return false;
   }
-  raw->Reset();
-  if (!EndWriteEdgeFile(name, &merged)) {
+  input->Reset();
+  if (!EndWriteEdgeFile(name, output)) {
     MarkRunFailed();
     return false;
   }
-  LogRunMessage(count_format, merged.Total());
-  merged.Reset();
+  LogRunMessage(count_format, output->Total());
+  output->Reset();
   return true;
 }
 

@@ -778,6 +778,25 @@ bool CEdgeBufDiskQ::MoveHeldRecords(const std::vector<int32_t>& starts, int32_t 
   return true;
 }
 
+bool CEdgeBufDiskQ::MoveOtherHeldRecords(const std::vector<int32_t>& starts, int32_t length, CEdgeBufDiskQ* to) {
+  if (!HoldsEveryRecord() || !to || length <= 0) return true;
+  size_t from = 0;
+  for (size_t k = 0; k <= starts.size(); ++k) {
+    const size_t end = k < starts.size() ? size_t(starts[k]) : size_;
+    for (size_t i = from; i < end; ++i)
+      if (!to->AddRecord(buffer_[i])) return false;
+    from = end + size_t(length);
+  }
+  size_t kept = 0;
+  for (const int32_t s : starts) {
+    if (kept != size_t(s)) std::memmove(buffer_ + kept, buffer_ + s, size_t(length) * sizeof(EdgeRecord));
+    kept += size_t(length);
+  }
+  total_ -= int32_t(size_ - kept);
+  size_ = kept;
+  return true;
+}
+
 bool CEdgeBufDiskQ::AddEdge(double x1, double y1, double x2, double y2, int32_t tag, int32_t polygon) {
   if (x1 == x2) return true;
   EdgeRecord r = LeftToRight(x1, y1, x2, y2);

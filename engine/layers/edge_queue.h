@@ -115,6 +115,10 @@ class CEdgeBufDiskQ {
   // of `to`; nothing is moved unless HoldsEveryRecord().
   bool HoldsEveryRecord() const;
   bool MoveHeldRecords(const std::vector<int32_t>& starts, int32_t length, CEdgeBufDiskQ* to);
+  // The other way round: every record outside those ranges moves into `to`, in append order, and the
+  // listed ones stay, in theirs. Nothing moves unless HoldsEveryRecord(); on a failure of `to` the
+  // buffer is as it was.
+  bool MoveOtherHeldRecords(const std::vector<int32_t>& starts, int32_t length, CEdgeBufDiskQ* to);
 
   int32_t Total() const { return total_; }
   int32_t IdMin() const { return id_min_; }

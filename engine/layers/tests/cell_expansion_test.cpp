@@ -362,8 +362,14 @@ TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFile
       m2.push_back(Box(x, y, x + 100 * (1 + next(2)), y + 100 * (1 + next(2))));
     }
     m2.push_back(Polygon({{300, 300}, {900, 300}, {900, 500}, {500, 500}, {500, 900}, {300, 900}, {300, 300}}));
+    // Mostly lone rectangles (the queue keeps them and only the rest is swept; M2 is the other way).
+    std::vector<cf::Element> via;
+    for (int i = 0; i < 40; ++i) via.push_back(Box(50 * i, 0, 50 * i + 20, 20));
+    via.push_back(Box(10, 10, 30, 30));
+    via.push_back(Polygon({{105, 0}, {145, 0}, {105, 15}, {105, 0}}));
+    via.push_back(Box(300, -100, 320, -80));
     CellSpec top;
-    top.layers = {{"M1", m1}, {"M2", m2}};
+    top.layers = {{"M1", m1}, {"M2", m2}, {"VIA", via}};
     top.placements = {Array("LEAF", 4, 3, 7000, 5000, -20000, -20000), Instance("LEAF", 50, 50, 90)};
     WriteCell("TOP", top);
     CellSpec leaf;
@@ -372,7 +378,8 @@ TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFile
   };
   write();
   ASSERT_TRUE(Expand("TOP", 0)) << Echoed();
-  const std::string flat_m1 = Dat("M1"), flat_m2 = Dat("M2");
+  const std::string flat_m1 = Dat("M1"), flat_m2 = Dat("M2"), flat_via = Dat("VIA");
+  EXPECT_EQ(Measure("VIA").polygons, 40 + 3 - 2) << "one box and the triangle each meet a box of the row";
   for (const char* f : {"M1", "M2", "VIA"}) ASSERT_TRUE(platform::RemoveFile(VerifyDir() + "/" + f + ".DAT", nullptr));
   std::string saved;
   ResetToVerifyDir(&saved);
@@ -380,6 +387,7 @@ TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFile
   RestoreWorkDir(saved);
   EXPECT_EQ(Dat("M1"), flat_m1);
   EXPECT_EQ(Dat("M2"), flat_m2);
+  EXPECT_EQ(Dat("VIA"), flat_via);
   TearDown();
   SetUp();
   cells_.clear();
@@ -387,6 +395,7 @@ TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFile
   ASSERT_TRUE(Open("TOP", 1) && ReadCellLayouts() && ExpandCells()) << Echoed();  // no HCELL chosen
   EXPECT_EQ(Dat("M1"), flat_m1);
   EXPECT_EQ(Dat("M2"), flat_m2);
+  EXPECT_EQ(Dat("VIA"), flat_via);
 }
 
 // FLATTEN: the HCELL's layer in its folder, placed by the top's "9INST" table.

@@ -425,6 +425,35 @@ TEST_F(EdgeQueueTest, ReversalLoadTagAndInsertionOrderActOnEveryPath) {
   EXPECT_EQ(memory.Peek()->dir, 2);
 }
 
+// Moving the listed pairs out and moving everything else out split the records the same two ways:
+// each side in its append order, none lost.
+TEST_F(EdgeQueueTest, HeldRecordsMoveOutListedOrAllButListed) {
+  const std::vector<std::vector<int32_t>> cases = {{}, {0}, {8}, {2, 6}, {0, 2, 4, 6, 8}};
+  for (const std::vector<int32_t>& starts : cases) {
+    for (bool others : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << starts.size() << " pairs, others " << others);
+      CEdgeBufDiskQ from(6), to(7);
+      for (int i = 0; i < 10; ++i) {
+        EdgeRecord r{};
+        r.x1 = i, r.x2 = i + 1, r.dir = 1, r.seq = i;  // appended in sorted order: reading gives it back
+        ASSERT_TRUE(from.AddRecord(r));
+      }
+      ASSERT_TRUE(from.HoldsEveryRecord());
+      ASSERT_TRUE(others ? from.MoveOtherHeldRecords(starts, 2, &to) : from.MoveHeldRecords(starts, 2, &to));
+      std::vector<int32_t> listed, rest;
+      for (int i = 0; i < 10; ++i)
+        (std::find(starts.begin(), starts.end(), i - i % 2) != starts.end() ? listed : rest).push_back(i);
+      ASSERT_TRUE(from.EndWrite(0) && to.EndWrite(0));
+      std::vector<int32_t> kept, moved;
+      for (const EdgeRecord& r : ReadAll(from)) kept.push_back(r.seq);
+      for (const EdgeRecord& r : ReadAll(to)) moved.push_back(r.seq);
+      EXPECT_EQ(kept, others ? listed : rest);
+      EXPECT_EQ(moved, others ? rest : listed);
+      EXPECT_EQ(from.Total() + to.Total(), 10);
+    }
+  }
+}
+
 TEST_F(EdgeQueueTest, ReadingBeforeTheEndOfWritingIsRefused) {
   SetQueueCapacity(Run(), 2);
   CEdgeBufDiskQ q(6);
