@@ -619,6 +619,9 @@ int CCell::UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids) {
   return GetUndoChain()->RecordIdList(count, ids);
 }
 int CCell::UndoRecordMove(int32_t id, int32_t v1, int32_t v2) { return GetUndoChain()->RecordMove(id, v1, v2); }
+int CCell::UndoRecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected) {
+  return GetUndoChain()->RecordLayerChange(id, old_layer, was_selected);
+}
 int CCell::UndoRecordObjects(int code, const CObjArray* objects) {
   if (!objects) return 0;
   CItemArray<int32_t> ids;

@@ -394,6 +394,7 @@ class CCell {
   int UndoRecordCount(int32_t count);
   int UndoRecordIdList(int32_t count, const CItemArray<int32_t>& ids);
   int UndoRecordMove(int32_t id, int32_t v1, int32_t v2);
+  int UndoRecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected);
   int UndoRecordObjects(int code, const CObjArray* objects);
 
   // Appends the shapes of every object whose mapped box overlaps `rect` (in the frame `placement` maps

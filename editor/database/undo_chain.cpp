@@ -325,6 +325,62 @@ int CUndoChain::Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_
   return 1;
 }
 
+bool CLayerChangeRuns::Add(CItemArray<int32_t>* runs, int32_t id, int32_t state) {
+  const int n = runs->GetSize();
+  if (n >= kWords) {
+    int32_t* last = runs->GetData() + (n - kWords);
+    // The run's next id, whichever way it goes, is its first plus its signed length.
+    if (last[2] == state && id >= 0) {
+      const int64_t first = last[0], length = last[1];
+      if (length == 1 && id == first - 1) {
+        last[1] = -2;
+        return true;
+      }
+      if (id == first + length && length < INT32_MAX && length > -INT32_MAX) {
+        last[1] = int32_t(length > 0 ? length + 1 : length - 1);
+        return true;
+      }
+    }
+  }
+  if (!runs->Add(id)) return false;
+  if (!runs->Add(1)) {
+    runs->RemoveLast();
+    return false;
+  }
+  if (!runs->Add(state)) {
+    runs->RemoveLast();
+    runs->RemoveLast();
+    return false;
+  }
+  return true;
+}
+
+int64_t CLayerChangeRuns::Count(const CItemArray<int32_t>& runs) {
+  int64_t count = 0;
+  const int32_t* w = runs.GetData();
+  for (int k = 0; k + kWords <= runs.GetSize(); k += kWords) count += w[k + 1] < 0 ? -int64_t(w[k + 1]) : w[k + 1];
+  return count;
+}
+
+int CUndoChain::AppendLayerChange(CUndoStep* step, int32_t id, int32_t old_layer, int32_t was_selected) {
+  if (!step) return 0;
+  const int32_t state = CLayerChangeRuns::State(old_layer & 255, was_selected);
+  if (!step->actions.empty()) {
+    CUndoAction* last = step->actions.back();
+    if (last->code == UNDO_LAYERS && last->ids) return CLayerChangeRuns::Add(last->ids.get(), id, state) ? 1 : 0;
+  }
+  std::unique_ptr<CItemArray<int32_t>> runs(new (std::nothrow) CItemArray<int32_t>());
+  if (!runs || !CLayerChangeRuns::Add(runs.get(), id, state)) return 0;
+  return Append(step, UNDO_LAYERS, -1, nullptr, 0, 0, 0, std::move(runs));
+}
+
+int CUndoChain::RecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected) {
+  return AppendLayerChange(undo_top_, id, old_layer, was_selected);
+}
+int CUndoChain::RedoRecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected) {
+  return AppendLayerChange(redo_top_, id, old_layer, was_selected);
+}
+
 int CUndoChain::Record(int code, int32_t id, CObj* copy, int32_t v1, int32_t v2) {
   return Append(undo_top_, code, id, copy, v1, v2, 0, nullptr);
 }

@@ -28,6 +28,7 @@ enum UndoCode : int {
   UNDO_DESELECTED = 9,      // id list
   UNDO_SELECTED = 10,       // id list
   UNDO_LAYER = 11,          // object id, value 1: the layer before, value 2: the selected flag before
+  UNDO_LAYERS = 12,         // id list: layer changes in the order made, as CLayerChangeRuns
 };
 
 struct CUndoAction {
@@ -43,6 +44,36 @@ struct CUndoAction {
   CObj* copy = nullptr;  // owned
   int32_t count = 0;
   std::unique_ptr<CItemArray<int32_t>> ids;
+};
+
+// The layer changes of a step in the order they were made, packed into one action's id list: three
+// words per run of objects with neighbouring ids that came from the same layer with the same selected
+// flag, the first id, the signed length (ids ascending when positive, descending when negative) and the
+// layer before plus 256 for a selected object. A layer change moves a whole selection, often of a
+// million objects taken in id order, and costs its step a few words instead of an action apiece; ids
+// out of order cost three words each, still less than an action.
+struct CLayerChangeRuns {
+  static constexpr int kWords = 3;
+  static int32_t State(int32_t layer, int32_t selected) { return layer + (selected ? 256 : 0); }
+  // Appends one change, joining the last run when it continues it; false when no room could be had
+  // (the list is unchanged).
+  static bool Add(CItemArray<int32_t>* runs, int32_t id, int32_t state);
+  // Each change from the last made to the first (the order an undo takes them back in):
+  // f(id, layer before, selected flag before).
+  template <typename F>
+  static void ForEachBackwards(const CItemArray<int32_t>& runs, F&& f) {
+    const int32_t* w = runs.GetData();
+    for (int k = runs.GetSize() - kWords; k >= 0; k -= kWords) {
+      const int64_t first = w[k], length = w[k + 1];
+      const int32_t layer = w[k + 2] & 255, selected = w[k + 2] >> 8;
+      if (length > 0)
+        for (int64_t j = length - 1; j >= 0; --j) f(int32_t(first + j), layer, selected);
+      else
+        for (int64_t j = -length - 1; j >= 0; --j) f(int32_t(first - j), layer, selected);
+    }
+  }
+  // The number of changes held.
+  static int64_t Count(const CItemArray<int32_t>& runs);
 };
 
 // The actions of one step, stored by value in blocks instead of one heap node each: a delete of a
@@ -230,6 +261,10 @@ class CUndoChain {
   int RedoRecord(int code, int32_t id, CObj* copy, int32_t v1, int32_t v2);
   int RecordMove(int32_t id, int32_t v1, int32_t v2);
   int RedoRecordMove(int32_t id, int32_t v1, int32_t v2);
+  // One object's layer change (its layer and selected flag before), joined to the newest action when
+  // that holds the step's latest layer changes (UNDO_LAYERS).
+  int RecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected);
+  int RedoRecordLayerChange(int32_t id, int32_t old_layer, int32_t was_selected);
   int RecordCount(int32_t count);
   int RedoRecordCount(int32_t count);
   int RecordIdList(int32_t count, const CItemArray<int32_t>& ids);
@@ -249,6 +284,7 @@ class CUndoChain {
                     const CItemArray<int32_t>* ids);
   static int Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
                     std::unique_ptr<CItemArray<int32_t>> ids);
+  static int AppendLayerChange(CUndoStep* step, int32_t id, int32_t old_layer, int32_t was_selected);
   CUndoStep* NewStep(int expected);
 
   int suspended_ = 0;

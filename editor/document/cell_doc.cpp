@@ -182,7 +182,7 @@ bool CEditStep::ChangeLayer(int32_t id, uint8_t layer) {
   }
   Touch(object->GetBox());
   doc_.QueueRtDrcObject(id);
-  if (open_) cell_->UndoRecord(UNDO_LAYER, id, nullptr, old_layer, was_selected);
+  if (open_) cell_->UndoRecordLayerChange(id, old_layer, was_selected);
   return true;
 }
 

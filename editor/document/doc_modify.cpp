@@ -114,15 +114,25 @@ int CCellDoc::RunLayerChange(uint8_t layer) {
     return 0;
   }
   const auto changes = [layer](const CObj* o) { return (o->GetKind() & ~kKindInstance & 0xFF) && o->GetLayer() != layer; };
-  size_t count = 0;
-  for (const CObj* o : selected) count += changes(o);
-  if (count == 0) return 1;
-  step.Begin(selected.GetSize());
   // Each object is refiled where it lies in the selection, which keeps its order and is not changed
-  // while it is walked (a selected object stays where it is).
-  for (CObj* o : selected)
-    if (changes(o)) step.ChangeLayer(o->GetId(), layer);
-  return step.Finish();
+  // while it is walked (a selected object stays where it is). The step opens at the first change, so
+  // a selection with nothing to change makes none, without a pass of its own over every object; its
+  // changes go into one packed record, so it needs room for one action.
+  bool begun = false;
+  CObj* const* objects = selected.begin();
+  const size_t n = size_t(selected.end() - objects);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) __builtin_prefetch(objects[i + 8], 1);
+    CObj* o = objects[i];
+    if (changes(o)) {
+      if (!begun) {
+        step.Begin(1);
+        begun = true;
+      }
+      step.ChangeLayer(o->GetId(), layer);
+    }
+  }
+  return begun ? step.Finish() : 1;
 }
 
 int CCellDoc::MLayer(int layer) {

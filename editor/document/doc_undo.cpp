@@ -159,6 +159,8 @@ int CCellDoc::ReplayStep(bool undo) {
           undo ? chain->RedoRecordCode(code, ids) : chain->RecordCode(code, ids);
       } else if (code == UNDO_MOVED) {
         undo ? chain->RedoRecordMove(id, v1, v2) : chain->RecordMove(id, v1, v2);
+      } else if (code == UNDO_LAYER || code == UNDO_LAYERS) {
+        undo ? chain->RedoRecordLayerChange(id, v1, v2) : chain->RecordLayerChange(id, v1, v2);
       } else {
         undo ? chain->RedoRecord(code, id, object, v1, v2) : chain->Record(code, id, object, v1, v2);
       }
@@ -214,10 +216,37 @@ int CCellDoc::ReplayStep(bool undo) {
       layered_run.clear();
     };
 
+    // One object's layer change taken back: as UNDO_CHANGED with an old object differing only in layer
+    // and selected flag; its place in the selection is settled once the run of layer changes ends.
+    // `left` bounds the changes still to come, for the run's room.
+    const auto undo_layer = [&](int32_t id, int32_t old_layer, int32_t old_flag, size_t left) {
+      CObj* object = cell->GetObjectAt(id);
+      if (!object) return;
+      const uint8_t layer = object->GetLayer(), flag = object->GetSelected();
+      cell->DetachObject(id);
+      object->SetLayer(uint8_t(old_layer));
+      object->SetSelected(0);
+      const bool moved = PutBack(cell, id, object);
+      if (!moved) {
+        object->SetLayer(layer);
+        if (!PutBack(cell, id, object)) {
+          object->SetSelected(flag);
+          return;
+        }
+      }
+      object->SetSelected(moved ? (with_selection ? uint8_t(old_flag) : 0) : flag);
+      if (layered_run.empty()) layered_run.reserve(left);
+      layered_run.push_back(id);
+      if (!moved) return;
+      touch(object->GetBox());
+      QueueRtDrcObject(id);
+      opposite(UNDO_LAYERS, id, nullptr, layer, flag, 0, nullptr);
+    };
+
     for (int i = n - 1; i >= 0; --i) {
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();
-      if (a.code != UNDO_LAYER) settle_layered();
+      if (a.code != UNDO_LAYER && a.code != UNDO_LAYERS) settle_layered();
       switch (a.code) {
         case UNDO_REMOVED: {
           if (!a.copy || !placeable(a.copy)) break;
@@ -298,30 +327,16 @@ int CCellDoc::ReplayStep(bool undo) {
           moved(object, box);
           break;
         }
-        case UNDO_LAYER: {
-          // As UNDO_CHANGED with an old object differing only in layer and selected flag; its place in
-          // the selection is settled once the run of layer changes ends.
-          CObj* object = cell->GetObjectAt(a.object);
-          if (!object) break;
-          const uint8_t layer = object->GetLayer(), flag = object->GetSelected();
-          cell->DetachObject(a.object);
-          object->SetLayer(uint8_t(a.value1));
-          object->SetSelected(0);
-          const bool moved = PutBack(cell, a.object, object);
-          if (!moved) {
-            object->SetLayer(layer);
-            if (!PutBack(cell, a.object, object)) {
-              object->SetSelected(flag);
-              break;
-            }
-          }
-          object->SetSelected(moved ? (with_selection ? uint8_t(a.value2) : 0) : flag);
-          if (layered_run.empty()) layered_run.reserve(size_t(i) + 1);  // at most the actions left
-          layered_run.push_back(a.object);
-          if (!moved) break;
-          touch(object->GetBox());
-          QueueRtDrcObject(a.object);
-          opposite(UNDO_LAYER, a.object, nullptr, layer, flag, 0, nullptr);
+        case UNDO_LAYER:
+          undo_layer(a.object, a.value1, a.value2, size_t(i) + 1);  // at most the actions left
+          break;
+        case UNDO_LAYERS: {
+          if (!a.ids) break;
+          // This run's changes and one for each action left (a further run grows the room).
+          const size_t left = size_t(CLayerChangeRuns::Count(*a.ids)) + size_t(i);
+          CLayerChangeRuns::ForEachBackwards(*a.ids, [&](int32_t id, int32_t layer, int32_t flag) {
+            undo_layer(id, layer, flag, left);
+          });
           break;
         }
         case UNDO_INSTANCE_LEVEL: {

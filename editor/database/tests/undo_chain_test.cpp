@@ -190,6 +190,50 @@ void Apply(CCell& cell, CUndoStep* step, bool undo) {
 // A replayed step given back is what the next step opens with: empty, unmarked, without a view, and
 // its actions read back in order whatever room it kept (a big first block asked small, a small one
 // asked big, actions past the first block).
+// Layer changes pack into one action of runs; read back, they come newest first with the layer and the
+// flag each had, whatever the order and mix of ids, states and interleaved records.
+TEST(UndoChain, LayerChangesPackIntoRunsAndReadBackNewestFirst) {
+  using Change = std::tuple<int32_t, int32_t, int32_t>;  // id, layer before, selected before
+  struct Case {
+    std::vector<Change> changes;
+    int words;  // three per run
+  } cases[] = {
+      {{{5, 1, 1}, {6, 1, 1}, {7, 1, 1}, {8, 1, 1}}, 3},                          // ascending
+      {{{9, 2, 1}, {8, 2, 1}, {7, 2, 1}}, 3},                                     // descending
+      {{{4, 1, 1}, {5, 1, 1}, {5, 1, 1}, {4, 1, 1}}, 6},                          // turning back starts a run
+      {{{3, 1, 1}, {4, 2, 1}, {5, 2, 0}, {6, 2, 0}, {0, 2, 0}, {1, 2, 0}}, 12},  // a state or a jump ends a run
+      {{{7, 0, 1}}, 3},
+      {{{6, 255, 1}, {7, 255, 1}, {9, 255, 1}, {8, 255, 1}}, 6},
+  };
+  for (const Case& c : cases) {
+    CUndoChain chain(nullptr);
+    ASSERT_EQ(chain.BeginStep(1, 1), 1);
+    for (const auto& [id, layer, flag] : c.changes) ASSERT_EQ(chain.RecordLayerChange(id, layer, flag), 1);
+    std::unique_ptr<CUndoStep> step(chain.PopUndo());
+    ASSERT_EQ(step->actions.size(), 1u);
+    const CUndoAction& a = *step->actions[0];
+    ASSERT_EQ(a.code, UNDO_LAYERS);
+    ASSERT_TRUE(a.ids);
+    EXPECT_EQ(a.ids->GetSize(), c.words);
+    EXPECT_EQ(CLayerChangeRuns::Count(*a.ids), int64_t(c.changes.size()));
+    std::vector<Change> back;
+    CLayerChangeRuns::ForEachBackwards(*a.ids, [&](int32_t id, int32_t layer, int32_t flag) { back.emplace_back(id, layer, flag); });
+    EXPECT_EQ(back, std::vector<Change>(c.changes.rbegin(), c.changes.rend()));
+  }
+  // Another record in between starts a new action: the step's order of actions stays as recorded.
+  CUndoChain chain(nullptr);
+  chain.BeginStep(1, 1);
+  chain.RecordLayerChange(1, 0, 1);
+  chain.RecordMove(1, 5, 5);
+  chain.RecordLayerChange(2, 0, 1);
+  std::unique_ptr<CUndoStep> step(chain.PopUndo());
+  ASSERT_EQ(step->actions.size(), 3u);
+  EXPECT_EQ(step->actions[2]->code, UNDO_LAYERS);
+  EXPECT_EQ(CLayerChangeRuns::Count(*step->actions[2]->ids), 1);
+  // Without an open step nothing is recorded.
+  EXPECT_EQ(CUndoChain(nullptr).RecordLayerChange(1, 0, 1), 0);
+}
+
 TEST(UndoChain, AReplayedStepIsReusedAsANewOne) {
   CUndoChain chain(nullptr);
   chain.SetLimit(100);

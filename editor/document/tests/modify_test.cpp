@@ -226,6 +226,52 @@ TEST_F(ModifyTest, MLayerRefilesBetweenLayerTreesAndUndoGivesBackTheFlags) {
   }
 }
 
+// A selection whose ids go up, down and apart, from two layers and with one object on the target layer
+// already: Undo gives back every layer, flag and filing, Redo the state after, with selections taking
+// part in undo or not.
+TEST_F(ModifyTest, MLayerOfAMixedSelectionUndoesAndRedoesExactly) {
+  std::vector<CObj*> o;
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(doc_->Rectangle(i == 8 ? 3 : i % 3 == 0 ? 2 : 1, {i * 3000, 0}, {i * 3000 + 2000, 2000}));
+    o.push_back(Last());
+  }
+  auto filed = [&](int layer) {
+    std::vector<int32_t> found;
+    if (const CQuadTree* tree = top_->GetLayerTree(layer)) tree->ForEach([&](CObj* x) { found.push_back(x->GetId()); });
+    return found;
+  };
+  for (int with_selection : {1, 0}) {
+    SCOPED_TRACE(with_selection);
+    frame_->settings.undo_selection = with_selection;
+    Select({o[3], o[4], o[5], o[8], o[2], o[1], o[7], o[0], o[6]});
+    const std::vector<int32_t> order = SelectedIds();
+    doc_->SetModifiedMark(0);
+    const std::string before = State();
+    ASSERT_EQ(doc_->MLayer(3), 1);
+    EXPECT_EQ(SelectedIds(), order);
+    const std::string after = State();
+    const std::vector<int32_t> on3 = filed(3);
+    EXPECT_EQ(on3.size(), 9u);
+    // The changed objects come back behind the unchanged one, the last changed first; Redo turns them
+    // round again.
+    const auto ids = [&](std::initializer_list<int> at) {
+      std::vector<int32_t> out;
+      for (int i : at) out.push_back(o[size_t(i)]->GetId());
+      return with_selection ? out : std::vector<int32_t>{out.front()};
+    };
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(SelectedIds(), ids({8, 6, 0, 7, 1, 2, 5, 4, 3}));
+    EXPECT_EQ(filed(3), std::vector<int32_t>{o[8]->GetId()});
+    EXPECT_EQ(filed(1).size() + filed(2).size(), 8u);
+    ASSERT_EQ(doc_->Redo(), 1);
+    EXPECT_EQ(State(), after);
+    EXPECT_EQ(SelectedIds(), ids({8, 3, 4, 5, 2, 1, 7, 0, 6}));
+    EXPECT_EQ(filed(3), on3);
+    ASSERT_EQ(doc_->Undo(), 1);
+  }
+}
+
 TEST_F(ModifyTest, PlacementModifiersOnLabelsAndInstances) {
   CObj* label = Label("A", {0, 0});
   CObj* inst = Instance({0, 0});
