@@ -6,10 +6,11 @@
 // merges included, each layer's boundary edges made once as a compiled DRC step makes them. One line per
 // operation: op=... seconds=... cpu_seconds=... errors=... output_records=... peak_rss_kb=...
 // (cpu_seconds: the processor time, user and system, for comparisons on a loaded machine)
-// Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep]   (default: a new
-// temporary folder, removed; --ops runs only the named checks and no deck; --full-walk hands every active edge to
+// Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep] [--boundary-sweep]
+// (default: a new temporary folder, removed; --ops runs only the named checks and no deck; --full-walk hands every active edge to
 // every stop's callback, the reference the touched-stretch sweeps must agree with; --relation-sweep hands
-// every polygon to the relation sweep, also those apart from the other layer, the reference for those)
+// every polygon to the relation sweep, also those apart from the other layer, the reference for those;
+// --boundary-sweep likewise sends every rectangle through the boundary merge's sweep)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -137,14 +138,14 @@ std::vector<Step> Checks() {
 
 int main(int argc, char** argv) {
   std::string only;
-  bool full_walk = false, relation_sweep = false;
+  bool full_walk = false, relation_sweep = false, boundary_sweep = false;
   for (int i = 1; i < argc;) {
     const std::string flag = argv[i];
-    if (flag != "--full-walk" && flag != "--relation-sweep") {
+    if (flag != "--full-walk" && flag != "--relation-sweep" && flag != "--boundary-sweep") {
       ++i;
       continue;
     }
-    (flag == "--full-walk" ? full_walk : relation_sweep) = true;
+    (flag == "--full-walk" ? full_walk : flag == "--relation-sweep" ? relation_sweep : boundary_sweep) = true;
     for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
     --argc;
   }
@@ -157,7 +158,9 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep]\n");
+    std::fprintf(stderr,
+                 "usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep] "
+                 "[--boundary-sweep]\n");
     return 2;
   }
   const bool own = argc < 4;
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
   engine::InitPairList(&engine::PairRecords());
   engine::SetSweepFullWalk(full_walk);
   engine::SetRelationSweepAll(relation_sweep);
+  engine::SetBoundarySweepAll(boundary_sweep);
   if (!WriteBoxLayer(argv[1], "A_RAW") || !WriteBoxLayer(argv[2], "B_RAW")) {
     std::fprintf(stderr, "drc_check_bench: cannot read the boxes\n");
     return 2;

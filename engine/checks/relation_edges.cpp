@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
+#include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
 
@@ -292,10 +295,270 @@ bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdge
   return !input->Failed();
 }
 
+namespace {
+
+bool g_boundary_sweep_all = false;
+
+// A rectangle of the layer that the boundary merge writes without sweeping it, with the ring number
+// the sweep would have given it.
+struct LoneRectangle {
+  double left, bottom, right, top;
+  int32_t tag;
+  int32_t number;
+};
+
+// The rectangles left out of the sweep, in the order the sweep would have finished them: by right end,
+// then top. The ring hook numbers those due before every ring the sweep finishes.
+struct LoneNumbers {
+  std::vector<LoneRectangle>* rectangles = nullptr;
+  size_t next = 0;
+};
+LoneNumbers g_lone;
+
+// The sweep finishes a ring at the stop of its right end, walking the active pieces upward, and a
+// rectangle alone when its top piece ends. A piece ending at (x, y) is never inside a lone box (its
+// edge would meet it), so the rectangles due before it are those ending left of x or below y at x.
+void NumberLoneRectanglesBefore(double x, double y) {
+  std::vector<LoneRectangle>& r = *g_lone.rectangles;
+  for (; g_lone.next < r.size() && (r[g_lone.next].right < x || (r[g_lone.next].right == x && r[g_lone.next].top < y));
+       ++g_lone.next)
+    r[g_lone.next].number = ++CurrentRun().polygon_counter;
+}
+
+void EmitRingOutlineAfterLone(EdgeRingRecord* piece) {
+  NumberLoneRectanglesBefore(piece->x2, piece->y2);
+  EmitRingOutline(piece);
+}
+
+EdgeRecord MappedRecord(const unsigned char* records, size_t i) {
+  EdgeRecord e;
+  std::memcpy(&e, records + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
+  return e;
+}
+
+// A rest record as the lone test reads it.
+struct RestEdge {
+  double x1, x2, y;
+  int32_t step;  // the winding change above it: +1 for direction 1
+  uint32_t height;  // rank of y among the rest records' heights
+};
+
+// A layer's edge file splits into rectangles the merge would write alone and the records it must sweep
+// (`rest`, ended for reading) when every record is a sound horizontal edge, left end first, and the
+// file is in sweep order; false (nothing split) otherwise.
+//
+// A rectangle is a bottom and a top record over one x range, in file order one after the other. It is
+// alone when the merge's winding count from every other record is 0 all around its closed box and no
+// other boundary meets the box: then the merge writes it as a ring of its own and it changes nothing
+// else. Other rectangles count 0 outside their boxes, which the box test keeps apart; the rest of the
+// records count, and their boundary near the box is their horizontal records and the vertical stretches
+// their ends imply at one x (where the winding changes across that x). So: the box meets no other
+// rectangle's box, no rest record and no implied vertical stretch; then the winding count is the same
+// all over it, read once at its left end from the rest records below it.
+bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<LoneRectangle>* lone,
+                         CEdgeBufDiskQ* rest) {
+  auto negative_zero = [](double v) { return v == 0 && std::signbit(v); };
+  std::vector<uint32_t> pairs;  // the first record of each rectangle
+  std::vector<RestEdge> others;
+  EdgeRecord b = MappedRecord(records, 0), prev{};
+  for (size_t i = 0; i < n;) {
+    const EdgeRecord t = i + 1 < n ? MappedRecord(records, i + 1) : b;
+    for (const EdgeRecord* e : {static_cast<const EdgeRecord*>(&b), &t}) {
+      if ((e->dir != 1 && e->dir != 2) || !std::isfinite(e->x1) || !std::isfinite(e->y1) || !std::isfinite(e->x2) ||
+          !std::isfinite(e->y2) || e->y1 != e->y2 || !(e->x1 < e->x2))
+        return false;
+    }
+    if ((i > 0 && EdgeRecordLess(kSortGeometric, b, prev)) || (i + 1 < n && EdgeRecordLess(kSortGeometric, t, b)))
+      return false;
+    if (i + 1 < n && b.x1 == t.x1 && b.x2 == t.x2 && b.y1 < t.y1 && b.dir == 1 && t.dir == 2 && b.tag == t.tag &&
+        !negative_zero(b.x1) && !negative_zero(b.x2) && !negative_zero(b.y1) && !negative_zero(t.y1)) {
+      pairs.push_back(uint32_t(i));
+      prev = t;
+      i += 2;
+      if (i < n) b = MappedRecord(records, i);
+      continue;
+    }
+    others.push_back(RestEdge{b.x1, b.x2, b.y1, b.dir == 1 ? 1 : -1, 0});
+    prev = b;
+    b = t;
+    ++i;
+  }
+  // Heights ranked for the winding count below.
+  {
+    std::vector<double> heights(others.size());
+    for (size_t k = 0; k < others.size(); ++k) heights[k] = others[k].y;
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    for (RestEdge& e : others)
+      e.height = uint32_t(std::lower_bound(heights.begin(), heights.end(), e.y) - heights.begin());
+    // Each pair's bottom by the same ranks, kept in its lone slot until it is read.
+    lone->resize(pairs.size());
+    for (size_t p = 0; p < pairs.size(); ++p)
+      (*lone)[p].number = int32_t(std::lower_bound(heights.begin(), heights.end(), MappedRecord(records, pairs[p]).y1) -
+                                  heights.begin());
+  }
+  // The rest records by right end, then height (the left ends are in that order already).
+  std::vector<uint32_t> closing(others.size());
+  for (size_t k = 0; k < closing.size(); ++k) closing[k] = uint32_t(k);
+  std::sort(closing.begin(), closing.end(), [&others](uint32_t a, uint32_t c) {
+    return others[a].x2 != others[c].x2 ? others[a].x2 < others[c].x2 : others[a].y < others[c].y;
+  });
+  std::vector<GrownBox> boxes;
+  boxes.reserve(pairs.size() + 2 * others.size());
+  for (uint32_t i : pairs) {
+    const EdgeRecord e = MappedRecord(records, i);
+    boxes.push_back(GrownBox{e.x1, e.y1, e.x2, MappedRecord(records, i + 1).y1});
+  }
+  for (const RestEdge& e : others) boxes.push_back(GrownBox{e.x1, e.y, e.x2, e.y});
+  // At one x the winding changes across the line between two heights where the steps of the ends below
+  // (+ where a record starts, - where one ends) sum to anything but 0: there the rest's boundary runs
+  // vertically. Both kinds of ends come by x, then y.
+  {
+    size_t s = 0, c = 0;
+    while (s < others.size() || c < closing.size()) {
+      const double x = std::min(s < others.size() ? others[s].x1 : std::numeric_limits<double>::infinity(),
+                                c < closing.size() ? others[closing[c]].x2 : std::numeric_limits<double>::infinity());
+      int below = 0;
+      for (;;) {
+        const bool has_s = s < others.size() && others[s].x1 == x, has_c = c < closing.size() && others[closing[c]].x2 == x;
+        if (!has_s && !has_c) break;
+        const double y = std::min(has_s ? others[s].y : std::numeric_limits<double>::infinity(),
+                                  has_c ? others[closing[c]].y : std::numeric_limits<double>::infinity());
+        for (; s < others.size() && others[s].x1 == x && others[s].y == y; ++s) below += others[s].step;
+        for (; c < closing.size() && others[closing[c]].x2 == x && others[closing[c]].y == y; ++c)
+          below -= others[closing[c]].step;
+        if (below == 0) continue;
+        const bool more_s = s < others.size() && others[s].x1 == x, more_c = c < closing.size() && others[closing[c]].x2 == x;
+        if (!more_s && !more_c) return false;  // records that close no outline: the change runs on upward
+        const double next = std::min(more_s ? others[s].y : std::numeric_limits<double>::infinity(),
+                                     more_c ? others[closing[c]].y : std::numeric_limits<double>::infinity());
+        boxes.push_back(GrownBox{x, y, x, next});
+      }
+    }
+  }
+  const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
+  std::vector<GrownBox>().swap(boxes);
+  // The winding count at each candidate's left end from the rest records below it: the rest records
+  // spanning x = left (started at or before it, not ended), summed by height in a Fenwick tree.
+  std::vector<int32_t> tree(others.size() + 1, 0);
+  auto add = [&tree](uint32_t at, int v) {
+    for (size_t k = size_t(at) + 1; k < tree.size(); k += k & (~k + 1)) tree[k] += v;
+  };
+  auto below = [&tree](size_t count) {
+    int32_t sum = 0;
+    for (size_t k = count; k > 0; k -= k & (~k + 1)) sum += tree[k];
+    return sum;
+  };
+  std::vector<uint8_t> alone(n, 0);
+  size_t started = 0, closed = 0, found = 0;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    if (meets[p]) continue;
+    const EdgeRecord e = MappedRecord(records, pairs[p]);
+    for (; started < others.size() && others[started].x1 <= e.x1; ++started)
+      add(others[started].height, others[started].step);
+    for (; closed < closing.size() && others[closing[closed]].x2 <= e.x1; ++closed)
+      add(others[closing[closed]].height, -others[closing[closed]].step);
+    if (below(size_t((*lone)[p].number)) != 0) continue;
+    alone[pairs[p]] = alone[pairs[p] + 1] = 1;
+    (*lone)[found++] = LoneRectangle{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
+  }
+  lone->resize(found);
+  for (size_t i = 0; i < n; ++i) {
+    if (!alone[i] && !rest->AddRecord(MappedRecord(records, i))) return false;
+  }
+  std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) {
+    return a.right != c.right ? a.right < c.right : a.top < c.top;
+  });
+  return rest->EndWrite(0);
+}
+
+// The boundary file from the swept rings (`swept`, ended with its numbering) and the lone rectangles,
+// by ring number, each record's seq its place in the file: what one queue given every outline in ring
+// order writes. Written beside the layer's file and renamed over it.
+bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector<LoneRectangle>* lone) {
+  std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) { return a.number < c.number; });
+  const std::string path = WorkDbeFilePath(output);
+  const std::string temp = path + ".lone";
+  std::FILE* out = path.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
+  if (!out) {
+    LogRunMessage("ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path.c_str());
+    return false;
+  }
+  const int64_t total = int64_t(swept->Total()) + 4 * int64_t(lone->size());
+  const int32_t count = int32_t(total);
+  bool ok = total <= std::numeric_limits<int32_t>::max() && std::fwrite(&count, 4, 1, out) == 1;
+  std::vector<EdgeRecord> block;
+  block.reserve(8192);
+  int32_t seq = 0;
+  auto put = [&](EdgeRecord e) {
+    e.seq = seq++;
+    block.push_back(e);
+    if (block.size() == block.capacity()) {
+      ok = ok && std::fwrite(block.data(), sizeof(EdgeRecord), block.size(), out) == block.size();
+      block.clear();
+    }
+  };
+  auto side = [](double x1, double y1, double x2, double y2, int dir, int32_t tag, int32_t number) {
+    EdgeRecord e{};
+    e.dir = uint8_t(dir);
+    e.x1 = x1, e.y1 = y1, e.x2 = x2, e.y2 = y2;
+    e.tag = tag;
+    e.polygon = number;
+    return e;
+  };
+  EdgeRecord r;
+  bool have = swept->ReadNext(&r);
+  for (const LoneRectangle& b : *lone) {
+    for (; ok && have && r.polygon < b.number; have = swept->ReadNext(&r)) put(r);
+    // From the lower left corner counter-clockwise, each side left (or lower) end first.
+    put(side(b.left, b.bottom, b.right, b.bottom, 1, b.tag, b.number));
+    put(side(b.right, b.bottom, b.right, b.top, 1, b.tag, b.number));
+    put(side(b.left, b.top, b.right, b.top, 2, b.tag, b.number));
+    put(side(b.left, b.bottom, b.left, b.top, 2, b.tag, b.number));
+  }
+  for (; ok && have; have = swept->ReadNext(&r)) put(r);
+  ok = ok && !swept->Failed() && seq == count;
+  ok = ok && (block.empty() || std::fwrite(block.data(), sizeof(EdgeRecord), block.size(), out) == block.size());
+  if (std::fclose(out) != 0) ok = false;
+  std::string error;
+  if (!ok || !platform::RenameFile(temp, path, &error)) {
+    platform::RemoveFile(temp, nullptr);
+    LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",
+                  path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetBoundarySweepAll(bool on) { g_boundary_sweep_all = on; }
+
 bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count) {
   CEdgeBufDiskQ q1(1), q3(3);
-  *input_count = ReadEdgeFile(input, &q1);
   *output_count = 0;
+  std::vector<LoneRectangle> lone;
+  bool split = false;
+  if (!g_boundary_sweep_all) {
+    platform::CMappedFile map;
+    int32_t n = 0;
+    if (map.Open(WorkDatFilePath(input)) && map.Size() >= 4) {
+      std::memcpy(&n, map.Data(), 4);
+      if (n > 0 && map.Size() == 4 + sizeof(EdgeRecord) * size_t(n)) {
+        split = SplitLoneRectangles(map.Data() + 4, size_t(n), &lone, &q1);
+        if (!split) {
+          if (q1.Failed()) {
+            MarkRunFailed();
+            return false;
+          }
+          q1.Reset();
+          lone.clear();
+        }
+      }
+    }
+    if (split) *input_count = n;
+  }
+  if (!split) *input_count = ReadEdgeFile(input, &q1);
   if (*input_count == 0) {
     q1.Reset();
     return WriteEdgeFileDbe(output, nullptr);
@@ -307,13 +570,19 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
   c.queueA = &q1;
   c.output = &q3;
   c.kind = 1;
-  const bool swept = SweepScanLines(MergeOneLayerEdge, IgnoreSpan, IgnoreSpan, EmitRingOutline);
+  g_lone = LoneNumbers{&lone, 0};
+  const bool swept = q1.Total() == 0 || SweepScanLines(MergeOneLayerEdge, IgnoreSpan, IgnoreSpan,
+                                                       split ? EmitRingOutlineAfterLone : EmitRingOutline);
+  NumberLoneRectanglesBefore(std::numeric_limits<double>::infinity(), 0);
+  g_lone = LoneNumbers{};
   q1.Reset();
-  if (!swept || !q3.EndWrite(1) || !WriteEdgeFileDbe(output, &q3)) {
+  const bool written = swept && q3.EndWrite(1) &&
+                       (lone.empty() ? WriteEdgeFileDbe(output, &q3) : WriteBoundaryWithLone(output, &q3, &lone));
+  if (!written) {
     MarkRunFailed();
     return false;
   }
-  *output_count = q3.Total();
+  *output_count = int32_t(q3.Total() + 4 * lone.size());
   return true;
 }
 

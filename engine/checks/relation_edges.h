@@ -19,6 +19,10 @@ class CEdgeBufDiskQ;
 bool GenerateBoundaryEdges(const char* input, const char* output);
 // Merges the input layer's edge file into the output's boundary edge file; the two edge counts.
 bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count);
+// The boundary merge writes a rectangle whose box meets nothing else of the layer (and lies outside
+// the rest of it) without sweeping it, numbered and written as the sweep would. With this on, every
+// record goes through the sweep (the reference those must equal).
+void SetBoundarySweepAll(bool on);
 
 // Mode 1 classifies both layers fully; 2 B by coincidence only; 3 A by coincidence only; 4 both.
 bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode);

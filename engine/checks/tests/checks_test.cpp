@@ -105,6 +105,76 @@ TEST_F(ChecksTest, BoundaryEdgesAreNumberedOutlinesOfTheMergedPolygons) {
   EXPECT_NE(Echoed().find("   '0' TO '0' EDGES"), std::string::npos);
 }
 
+// Rectangles apart from the rest of the layer are written without the sweep, numbered and ordered as the
+// sweep of every record writes them, byte for byte. Random layers of scattered boxes (many apart, some
+// touching or overlapping) and fixed cases: a box inside an L and one across its vertical side,
+// a box in a ring's hole and in an L's notch, equal and touching boxes, a box drawn clockwise, tags, a
+// triangle (the whole layer swept) and a layer of lone boxes only.
+TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
+  using Points = std::vector<std::pair<int, int>>;
+  struct Shape {
+    Points points;
+    int orientation = 2;
+    int32_t tag = 0;
+  };
+  auto box = [](int x1, int y1, int x2, int y2, int32_t tag = 0) {
+    return Shape{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, 2, tag};
+  };
+  auto write = [](const std::vector<Shape>& shapes) {
+    CEdgeBufDiskQ q(1);
+    for (const Shape& p : shapes) {
+      std::vector<int32_t> xs, ys;
+      for (const auto& [x, y] : p.points) xs.push_back(x), ys.push_back(y);
+      xs.push_back(p.points[0].first), ys.push_back(p.points[0].second);
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), p.orientation, p.tag, 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
+  };
+  auto bytes = [this](const char* layer) {
+    std::vector<char> out;
+    for (const EdgeRecord& e : ReadDbe(layer)) out.insert(out.end(), (const char*)&e, (const char*)&e + sizeof e);
+    return out;
+  };
+  std::mt19937 rng(20261219);
+  auto scattered = [&](int count) {
+    std::vector<Shape> out;
+    for (int i = 0; i < count; ++i) {
+      const int x = int(rng() % 40) * 15, y = int(rng() % 40) * 15;
+      out.push_back(box(x, y, x + 5 * (1 + int(rng() % 4)), y + 5 * (1 + int(rng() % 4))));
+    }
+    return out;
+  };
+  Shape clockwise = box(200, 200, 210, 220);
+  clockwise.orientation = 1;
+  std::vector<std::vector<Shape>> cases = {
+      // Inside an L, and across its left side (outside it at its own left end); the same beside a box.
+      {Shape{{{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}}}, box(10, 10, 20, 20), box(-5, 60, 5, 70),
+       box(200, 0, 300, 100), box(190, 40, 210, 60), box(500, 500, 510, 510)},
+      // In a ring's hole (the ring four overlapping boxes) and in an L's notch.
+      {box(0, 0, 50, 10), box(0, 40, 50, 50), box(0, 0, 10, 50), box(40, 0, 50, 50), box(20, 20, 30, 30),
+       box(100, 0, 110, 50), box(100, 0, 150, 10), box(120, 20, 140, 40)},
+      // Equal boxes, boxes touching at a corner and along a side, a clockwise box, tagged boxes.
+      {box(0, 0, 10, 10), box(0, 0, 10, 10), box(20, 0, 30, 10), box(30, 10, 40, 20), box(60, 0, 70, 10),
+       box(70, 0, 80, 10), clockwise, box(300, 0, 310, 10, 7), box(300, 20, 310, 30, 9)},
+      // A triangle among lone boxes; lone boxes only, some sharing an x range or a right end.
+      {box(0, 0, 10, 10), Shape{{{50, 0}, {70, 0}, {50, 20}}}, box(100, 0, 110, 10)},
+      {box(0, 0, 10, 10), box(0, 20, 10, 30), box(5, 40, 10, 50), box(20, 5, 30, 8)},
+  };
+  for (int n = 0; n < 60; ++n) cases.push_back(scattered(1 + int(rng() % 120)));
+  for (size_t n = 0; n < cases.size(); ++n) {
+    write(cases[n]);
+    SetBoundarySweepAll(true);
+    int32_t in_all = 0, out_all = 0, in = 0, out = 0;
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
+    SetBoundarySweepAll(false);
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
+    EXPECT_EQ(in, in_all) << "case " << n;
+    EXPECT_EQ(out, out_all) << "case " << n;
+    EXPECT_TRUE(bytes("L") == bytes("FULL")) << "case " << n;
+  }
+}
+
 TEST_F(ChecksTest, RelationClassesAndModes) {
   // Abutting: the shared edge class 4 in both outputs, every other edge 1.
   WriteBoundary("A", {{0, 0, 100, 100}});
