@@ -7,6 +7,13 @@
 //                found for the steps it hides behind the same material)
 //   visible_last the visible regions of the last page alone (the viewer's first page)
 //   openings_N   an etch through N openings (10^3 and 10^4): the time should grow linearly
+//   view_open    the viewer opening at the last page (the mapping of a cell window that shows the whole
+//                cut in 1600 pixels; the window 1600 x 600, offscreen, not shown: each paint is grabbed)
+//   view_paint   its first paint at the last page (regions = the last page's loops)
+//   view_flip    Previous half a second later and the paint of that page
+//   view_flip_at_once  Previous again at once and its paint
+//   view_repaint the same page painted again (a pan or an expose)
+//   view_zoomed  a paint zoomed in until the stack fills the window's height
 // Output: "case=NAME seconds=S regions=R", each the best of three runs. With --digest it also prints a
 // hash of every step's profile and regions and of every page's visible loops ("digest page N H"), so a
 // change to the simulation can be checked to leave its results as they were.
@@ -16,6 +23,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "editor/database/box.h"
 #include "editor/database/cell.h"
@@ -25,6 +36,12 @@
 #include "editor/database/transform.h"
 #include "editor/verification/xsection/cut_line.h"
 #include "editor/verification/xsection/process_simulation.h"
+#ifdef XSECTION_BENCH_VIEWER
+#include "bench/offscreen_bench.h"
+#include "editor/frame/drawing/layer_services.h"
+#include "editor/verification/xsection_view_dlg.h"
+#include "platform/ui/app_start.h"
+#endif
 
 namespace {
 
@@ -63,6 +80,87 @@ void AddStep(ProcessStepList& steps, const char* layer, int op, const char* mask
   s->angle = angle;
   steps.push_back(std::move(s));
 }
+
+#ifdef XSECTION_BENCH_VIEWER
+// The technology's four layers, filled solid in colours of their own.
+class BenchLayers : public CLayerServices {
+ public:
+  BenchLayers() {
+    const char* names[] = {"poly", "metal1", "diff", "contact"};
+    const platform::Color colours[] = {0xff0000, 0x0000ff, 0x00c000, 0xffff00};
+    for (int i = 0; i < 4; ++i) {
+      LayDrawInfo& r = records[size_t(i)];
+      r.name = names[i];
+      r.fill_color = colours[i];
+      r.line_pen = platform::Pen{platform::PenStyle::kSolid, 1, colours[i], true};
+      r.line_pen_sel = r.fill_pen = r.line_pen;
+      r.fill_brush = platform::Brush{platform::BrushStyle::kSolid, colours[i], {}};
+      r.layer_index = i;
+    }
+    table.fill(-1);
+    for (int i = 0; i < 4; ++i) table[size_t(i)] = i;
+  }
+  bool HasTechnology() const override { return true; }
+  const LayDrawInfo* GetLayerDisplay(int i) const override { return i >= 0 && i < 4 ? &records[size_t(i)] : nullptr; }
+  const int* GetLayerPriorityTable() const override { return table.data(); }
+  platform::Color GetSystemColor(int kind) const override { return kind == kSysGrid ? 0x808080 : 0; }
+  const platform::Pen* GetSystemPen(int) const override { return &pen; }
+
+ private:
+  std::array<LayDrawInfo, 4> records;
+  std::array<int, 256> table{};
+  platform::Pen pen{platform::PenStyle::kSolid, 1, 0x808080, false};
+};
+
+// The viewer over the simulated steps, as a cell window showing the whole cut in 1600 pixels opens it:
+// the opening at the last page, its first paint, Previous half a second later (the page before is
+// looked for while a page is shown) and at once again, a repaint, and a paint zoomed in until the
+// stack fills the window's height. Each is the best of three fresh viewers.
+void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerLookup& tech) {
+  const std::string root = StartOffscreenBench("xsection_bench");
+  platform::ui::TestApplication();
+  BenchLayers layers;
+  const char* names[] = {"view_open", "view_paint", "view_flip", "view_flip_at_once", "view_repaint", "view_zoomed"};
+  double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
+  size_t drawn = 0;
+  for (int run = 0; run < 3; ++run) {
+    for (const auto& s : steps) s->visible_memo = {};
+    std::vector<std::chrono::steady_clock::time_point> t{std::chrono::steady_clock::now()};
+    const auto mark = [&] { t.push_back(std::chrono::steady_clock::now()); };
+    CCrossSectionViewDlg viewer(steps, kCutHorizontal, plane.T, nullptr, &layers, tech, nullptr);
+    viewer.Create();
+    viewer.resize(1600, 600);
+    viewer.Section().Init(kCutHorizontal, plane.T, double(plane.s1 - plane.s0) / 1600, Rect{plane.s0, -2000, plane.s1, 2000});
+    viewer.Section().SetCentre(800, 300);
+    mark();
+    viewer.grab();  // the widget's own paint, into a picture of the window's size
+    mark();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.push_back(std::chrono::steady_clock::now());
+    viewer.PressButton(CCrossSectionViewDlg::kPrevious);
+    viewer.grab();
+    mark();
+    viewer.PressButton(CCrossSectionViewDlg::kPrevious);
+    viewer.grab();
+    mark();
+    viewer.grab();
+    mark();
+    viewer.Section().Init(kCutHorizontal, plane.T, plane.T / 500.0, Rect{(plane.s0 + plane.s1) / 2, -2000, plane.s1, 2000});
+    viewer.Section().SetCentre(800, 300);
+    t.push_back(std::chrono::steady_clock::now());
+    viewer.grab();
+    mark();
+    const auto sec = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+    const size_t spans[6][2] = {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {5, 6}, {7, 8}};
+    for (int k = 0; k < 6; ++k) best[k] = std::min(best[k], sec(t[spans[k][0]], t[spans[k][1]]));
+    viewer.GoTo(viewer.Pages(), 1);
+    drawn = 0;
+    for (const auto& loops : viewer.PageLoops()) drawn += loops.size();
+  }
+  for (int k = 0; k < 6; ++k) std::printf("case=%s seconds=%.4f regions=%zu\n", names[k], best[k], drawn);
+  if (!root.empty()) std::filesystem::remove_all(root);
+}
+#endif
 
 size_t RegionCount(const ProcessStepList& steps) {
   size_t n = 0;
@@ -163,6 +261,10 @@ int main(int argc, char** argv) {
       std::printf("digest page %zu %016llx\n", page, (unsigned long long)h);
     }
   }
+
+#ifdef XSECTION_BENCH_VIEWER
+  BenchViewer(steps, plane, tech);
+#endif
 
   for (int n : {1000, 10000}) {
     ProcessStepList etch;

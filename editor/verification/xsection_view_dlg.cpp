@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <any>
+#include <climits>
 #include <cmath>
 
 #include "editor/commands/command_dialogs.h"
@@ -23,12 +24,16 @@
 #include "editor/frame/view/cell_view.h"
 #include "platform/base/prompts.h"
 #include "platform/base/text.h"
+#include "platform/base/threads.h"
 #include "platform/ui/bmp_writer.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/raster_painter.h"
 
 namespace {
+
+// Pixels around the picture within which a loop is still handed to the painter.
+constexpr int kCullMargin = 4;
 
 LayDrawInfo OutlineStyle(const char* name, platform::Color colour) {
   LayDrawInfo s;
@@ -69,7 +74,9 @@ CCrossSectionViewDlg::CCrossSectionViewDlg(ProcessStepList& steps, int direction
   setSizeGripEnabled(true);
 }
 
-CCrossSectionViewDlg::~CCrossSectionViewDlg() = default;
+CCrossSectionViewDlg::~CCrossSectionViewDlg() {
+  look_ahead_.reset();  // waits: the search writes into this dialog
+}
 
 bool CCrossSectionViewDlg::Build() {
   SetDialogSize(200, 80);
@@ -131,6 +138,9 @@ bool CCrossSectionViewDlg::OnInitDialog() {
   edit->setFocus();
   edit->selectAll();
   UpdateButtons();
+  // The first page's visible material is found as the window opens, not in its first paint.
+  PageLoops();
+  StartLookAhead();
   return true;
 }
 
@@ -231,14 +241,55 @@ void CCrossSectionViewDlg::OnCommand(int id) {
   }
 }
 
-const std::vector<std::vector<std::vector<Point>>>& CCrossSectionViewDlg::PageLoops() {
-  if (cached_page_ != page_) {
-    ComputeVisibleRegions(steps_, size_t(page_), &extent_);
-    loops_.assign(steps_.size(), {});
-    for (size_t i = 0; i < steps_.size(); ++i) loops_[i] = std::move(steps_[i]->visible_loops), steps_[i]->visible_loops.clear();
-    cached_page_ = page_;
+CCrossSectionViewDlg::PageFound CCrossSectionViewDlg::FindPage(int page) {
+  PageFound found;
+  ComputeVisibleRegions(steps_, size_t(page), &found.extent);
+  found.loops.assign(steps_.size(), {});
+  for (size_t i = 0; i < steps_.size(); ++i)
+    found.loops[i] = std::move(steps_[i]->visible_loops), steps_[i]->visible_loops.clear();
+  return found;
+}
+
+void CCrossSectionViewDlg::FinishLookAhead() {
+  if (!look_ahead_) return;
+  const std::unique_ptr<platform::CBackgroundJob> job = std::move(look_ahead_);
+  job->Wait();
+  pages_[ahead_page_] = std::move(ahead_);
+  ahead_ = {};
+}
+
+CCrossSectionViewDlg::PageFound& CCrossSectionViewDlg::EnsurePage(int page) {
+  auto it = pages_.find(page);
+  if (it == pages_.end()) {
+    FinishLookAhead();
+    it = pages_.find(page);
+    if (it == pages_.end()) it = pages_.emplace(page, FindPage(page)).first;
   }
-  return loops_;
+  return it->second;
+}
+
+void CCrossSectionViewDlg::StartLookAhead() {
+  if (look_ahead_) return;
+  // Only the shown page and its neighbours are kept.
+  for (auto it = pages_.begin(); it != pages_.end();)
+    it = std::abs(it->first - page_) > 1 ? pages_.erase(it) : std::next(it);
+  int next = 0;
+  if (page_ > 1 && !pages_.count(page_ - 1))
+    next = page_ - 1;
+  else if (page_ < Pages() && !pages_.count(page_ + 1))
+    next = page_ + 1;
+  if (next == 0) return;
+  ahead_page_ = next;
+  look_ahead_ = std::make_unique<platform::CBackgroundJob>([this, next] { ahead_ = FindPage(next); });
+}
+
+const std::vector<std::vector<std::vector<Point>>>& CCrossSectionViewDlg::PageLoops() {
+  PageFound& found = EnsurePage(page_);
+  if (found.extent.left <= found.extent.right) {
+    GrowBox(extent_, found.extent.left, found.extent.bottom);
+    GrowBox(extent_, found.extent.right, found.extent.top);
+  }
+  return found.loops;
 }
 
 const LayDrawInfo* CCrossSectionViewDlg::StyleOf(const ProcessStep& step, bool black) {
@@ -286,12 +337,17 @@ QImage CCrossSectionViewDlg::DrawPage(bool for_save, bool black, bool background
     std::vector<platform::PixPoint> px;
     for (const std::vector<Point>& loop : loops[i]) {
       px.clear();
+      int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
       for (size_t k = 0; k < loop.size(); ++k) {
         const Point p = vertical ? Point{loop[k].y, loop[k].x} : loop[k];
         const Point q = section_.AxisToPixel(p.x, p.y);
         px.push_back({q.x, q.y});
+        left = std::min(left, q.x), right = std::max(right, q.x);
+        top = std::min(top, q.y), bottom = std::max(bottom, q.y);
         if (k > 0 && loop[k] == loop[0]) break;
       }
+      // A loop wholly beyond the picture (its outline pen included) leaves no pixel in it.
+      if (right < -kCullMargin || left >= w + kCullMargin || bottom < -kCullMargin || top >= h + kCullMargin) continue;
       if (px.size() >= 3) painter->Polygon(*style, px.data(), int(px.size()));
     }
     if (grid_ && !for_save) DrawGrid(surface, w, h);
@@ -354,6 +410,7 @@ void CCrossSectionViewDlg::paintEvent(QPaintEvent*) {
   }
   // A box inside the paint would ask for the paint again: it comes once the paint is over.
   if (paint_failed_) QTimer::singleShot(0, this, [this] { ShowPaintFailure(); });
+  StartLookAhead();
 }
 
 void CCrossSectionViewDlg::ShowPaintFailure() { platform::ShowMessageBox("error draw polygon"); }
@@ -502,6 +559,8 @@ void CCrossSectionViewDlg::keyPressEvent(QKeyEvent* e) {
 void CCrossSectionViewDlg::closeEvent(QCloseEvent* e) { CDialog::closeEvent(e); }
 
 void CCrossSectionViewDlg::done(int result) {
+  look_ahead_.reset();  // waits for the search before the lists it reads are emptied
+  pages_.clear();
   for (auto& s : steps_) s->ClearWorkingLists();
   CDialog::done(result);
 }

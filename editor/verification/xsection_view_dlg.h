@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 class CCellView;
 class CLayerServices;
 struct BitmapCaptureChoices;
+namespace platform {
+class CBackgroundJob;
+}
 
 class CCrossSectionViewDlg : public platform::ui::CDialog {
  public:
@@ -45,7 +50,8 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   // The page as it would be painted, at the client size (grid as set), or for a save (never a grid;
   // `black` draws the outline styles in black).
   QImage Picture(bool for_save, bool black_outlines);
-  // The visible loops of every step of the current page (kept until the steps or the page change).
+  // The visible loops of every step of the current page (kept until the steps change, as are those of
+  // the pages next to it).
   const std::vector<std::vector<std::vector<Point>>>& PageLoops();
   // Writes the page to a ".bmp" file or (empty path) the clipboard; false when that failed.
   bool SavePicture(const std::string& path, bool black_outlines);
@@ -80,6 +86,18 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   void ShowPaintFailure();
   void SetCursorId(int id);
   void SetZoomMode(bool on);
+  using Loops = std::vector<std::vector<std::vector<Point>>>;
+  struct PageFound {
+    Loops loops;
+    Rect extent = kEmptyBox;  // of the loops drawn without occlusion
+  };
+  PageFound FindPage(int page);
+  // The page found, taking over the page found in the background when it is done.
+  PageFound& EnsurePage(int page);
+  // The page before the one shown (else the one after), found on a thread of its own while the page
+  // is looked at, so that a flip finds it ready. Only one search of the steps runs at a time.
+  void StartLookAhead();
+  void FinishLookAhead();
 
   ProcessStepList& steps_;
   CCellView* view_;
@@ -96,8 +114,10 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   QPoint press_{}, last_{};
   Rect extent_ = kEmptyBox;
   LayDrawInfo substrate_style_, other_style_, black_substrate_, black_other_;
-  int cached_page_ = -1;
-  std::vector<std::vector<std::vector<Point>>> loops_;
+  std::map<int, PageFound> pages_;
+  std::unique_ptr<platform::CBackgroundJob> look_ahead_;
+  int ahead_page_ = 0;
+  PageFound ahead_;
   bool paint_failed_ = false;
   bool laid_out_ = false;
 };

@@ -191,7 +191,15 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
       seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
       last = v->Picture(false, false);
+      // A paint looks for the page before on a thread of its own; Previous takes what it found, which
+      // is what a search from nothing finds.
+      v->grab();
       v->PressButton(CCrossSectionViewDlg::kPrevious);
+      const auto looked_ahead = v->PageLoops();
+      ProcessStepList& steps = dlg->Definition().Steps();
+      for (auto& s : steps) s->visible_memo = {};
+      ComputeVisibleRegions(steps, 2, nullptr);
+      for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(looked_ahead[i], steps[i]->visible_loops) << "step " << i;
       seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
       seen.push_back(v->ItemAs<QLineEdit>(CCrossSectionViewDlg::kPage)->selectedText().toStdString());
       before = v->Picture(false, false);
