@@ -316,6 +316,70 @@ std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::ve
   return meets;
 }
 
+std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const GrownBox* set, size_t set_count,
+                                    const std::vector<char>* skip) {
+  std::vector<char> meets(count, 0);
+  if (set_count == 0) return meets;
+  double x0 = set[0].left, y0 = set[0].bottom, x1 = set[0].right, y1 = set[0].top, sides = 0;
+  bool sound = true;
+  for (size_t k = 0; k < set_count; ++k) {
+    const GrownBox& b = set[k];
+    sound = sound && b.left <= b.right && b.bottom <= b.top;
+    x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
+    sides += std::max(b.right - b.left, b.top - b.bottom);
+  }
+  const double width = x1 - x0, height = y1 - y0;
+  const GrownBox extent{x0, y0, x1, y1};
+  // About one cell a set box, no smaller than their mean side.
+  double cell = std::max(sides / double(set_count), std::sqrt(width * height / double(set_count)));
+  if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
+  const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
+  if (!sound || !std::isfinite(width) || !std::isfinite(height) || columns_d * rows_d > 4.0 * double(set_count) + 16) {
+    for (size_t k = 0; k < count; ++k) meets[k] = !(skip && (*skip)[k]) && BoxesMeet(boxes[k], extent);
+    return meets;
+  }
+  const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
+  const double per_cell = 1 / cell;
+  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); };
+  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
+  std::vector<uint32_t> first(size_t{columns} * rows + 1, 0);
+  size_t filed = 0;
+  for (size_t k = 0; k < set_count; ++k) {
+    const uint32_t c0 = column(set[k].left), c1 = column(set[k].right), r0 = row(set[k].bottom), r1 = row(set[k].top);
+    filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
+    if (filed > 8 * set_count + 64) {
+      for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && BoxesMeet(boxes[q], extent);
+      return meets;
+    }
+    for (uint32_t c = c0; c <= c1; ++c)
+      for (uint32_t r = r0; r <= r1; ++r) ++first[size_t{c} * rows + r + 1];
+  }
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::vector<uint32_t> filed_boxes(filed);
+  for (uint32_t k = 0; k < set_count; ++k) {
+    const uint32_t c0 = column(set[k].left), c1 = column(set[k].right), r0 = row(set[k].bottom), r1 = row(set[k].top);
+    for (uint32_t c = c0; c <= c1; ++c)
+      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[first[size_t{c} * rows + r]++] = k;
+  }
+  // Filing moved each cell's start to the next cell's start.
+  for (size_t q = 0; q < count; ++q) {
+    const GrownBox& b = boxes[q];
+    if ((skip && (*skip)[q]) || !BoxesMeet(b, extent)) continue;
+    const uint32_t c0 = column(std::max(b.left, x0)), c1 = column(std::min(b.right, x1));
+    const uint32_t r0 = row(std::max(b.bottom, y0)), r1 = row(std::min(b.top, y1));
+    for (uint32_t c = c0; c <= c1 && !meets[q]; ++c)
+      for (uint32_t r = r0; r <= r1 && !meets[q]; ++r) {
+        const size_t cell_index = size_t{c} * rows + r;
+        for (size_t i = cell_index ? first[cell_index - 1] : 0; i < first[cell_index]; ++i)
+          if (BoxesMeet(b, set[filed_boxes[i]])) {
+            meets[q] = 1;
+            break;
+          }
+      }
+  }
+  return meets;
+}
+
 void CGrownPolygons::Reserve(size_t count) {
   boxes_.reserve(count);
   rectangle_.reserve(count);

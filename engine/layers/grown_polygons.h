@@ -33,6 +33,12 @@ inline std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, 
   return BoxesMeetingOthers(boxes.data(), boxes.size(), by_left);
 }
 
+// For every one of the `count` boxes but those marked in `skip` (may be null; they answer 0), whether it
+// shares a point with one of the `set_count` boxes of `set`, which are filed on a grid. When the set's
+// boxes are too large or too crowded for the grid, every box that meets their extent counts as meeting.
+std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const GrownBox* set, size_t set_count,
+                                    const std::vector<char>* skip = nullptr);
+
 // BoxesMeetingOthers for the boxes as they are (`meets`) and for every box widened by `d` on every
 // side (`widened`), in one pass.
 void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, std::vector<char>* meets,

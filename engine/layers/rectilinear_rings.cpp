@@ -208,6 +208,7 @@ void CRectilinearRings::Build(double widen) {
   swept_.assign(n, 0);
   spans_.clear();
   widened_meets_.clear();
+  swept_boxes_.clear();
   any_swept_ = false;
   if (wide_) {
     WideRights rights;
@@ -265,6 +266,7 @@ void CRectilinearRings::Build(double widen) {
       if (widen > 0) widened_meets_.push_back(widened_meets[c]);
     } else {
       for (size_t i = 0; i < count; ++i) swept_[members[i]] = 1;
+      swept_boxes_.push_back(boxes[c]);
       any_swept_ = true;
     }
   }

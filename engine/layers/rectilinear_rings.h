@@ -16,6 +16,7 @@
 
 #include "engine/layers/boundary_walk.h"
 #include "engine/layers/edge_record.h"
+#include "engine/layers/grown_polygons.h"
 #include "platform/base/large_memory.h"
 
 namespace engine {
@@ -52,6 +53,9 @@ class CRectilinearRings {
   // For the record with this index in the queue's order: whether the sweep is to see it.
   bool Swept(size_t record) const { return swept_[record] != 0; }
   bool AnySwept() const { return any_swept_; }
+  // The boxes of the outlines Build left to the sweep, each holding every polygon the sweep makes of
+  // its outline (a polygon handed back by SendToSweep keeps its own box, PolygonBox).
+  const platform::LargeVector<GrownBox>& SweptOutlineBoxes() const { return swept_boxes_; }
   size_t Records() const { return wide_ ? pieces_.size() : whole_.size(); }
   // Whether every record read held nothing but its direction and ends (every other field 0): Record
   // then gives each back as it was read, without a second reading.
@@ -96,6 +100,7 @@ class CRectilinearRings {
   };
   platform::LargeVector<Span> spans_;
   platform::LargeVector<uint8_t> widened_meets_;  // per certain polygon, after Build(widen > 0)
+  platform::LargeVector<GrownBox> swept_boxes_;
   bool any_swept_ = false;
 };
 

@@ -471,5 +471,66 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
   EXPECT_FALSE(Run().failed);
 }
 
+// The relations without a count pass over the rectangles whose box meets no other outline's box; the
+// result must be the full walk's, which sweeps every polygon. Raw and merged layers of rectangles spread
+// thinly enough to be passed over, with clusters among them that touch at corners, share sides, overlap,
+// repeat, lie inside a larger rectangle of either layer, or lie in the hole of a ring (which a U and a
+// bar across its mouth make, the U's outer sides being a bottom and a top of one span).
+TEST_F(SelectOperationsTest, RelationsPassOverApartRectanglesAsTheFullWalkSweepsThem) {
+  std::mt19937 rng(1217);
+  CurrentDeck().HighestNodeNumber = 0;
+  const auto scattered = [&](int count, int field) {
+    std::uniform_int_distribution<int> at(0, field), side(1, 3), near(-3, 3);
+    std::vector<Points> out;
+    int x = 0, y = 0;
+    for (int k = 0; k < count; ++k) {
+      // A quarter of the rectangles lie close to the one before.
+      if (k == 0 || rng() % 4 != 0) {
+        x = at(rng), y = at(rng);
+      } else {
+        x += near(rng), y += near(rng);
+      }
+      out.push_back(Box(x, y, x + side(rng), y + side(rng)));
+      if (rng() % 16 == 0) out.push_back(out.back());
+    }
+    x = at(rng), y = at(rng);
+    out.push_back(Box(x, y, x + 12, y + 12));  // holds what falls in it
+    const int u = at(rng), v = at(rng);
+    // A ring around [u + 2, u + 8] x [v + 2, v + 8] with an island in the hole.
+    out.push_back({{u * 1000, v * 1000}, {(u + 10) * 1000, v * 1000}, {(u + 10) * 1000, (v + 10) * 1000},
+                   {u * 1000, (v + 10) * 1000}, {u * 1000, (v + 8) * 1000}, {(u + 8) * 1000, (v + 8) * 1000},
+                   {(u + 8) * 1000, (v + 2) * 1000}, {u * 1000, (v + 2) * 1000}});
+    out.push_back(Box(u, v + 2, u + 2, v + 8));
+    out.push_back(Box(u + 4, v + 4, u + 6, v + 6));
+    return out;
+  };
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 8; ++round) {
+    const int field = round % 2 ? 250 : 400;
+    Layer("RA", scattered(120, field));
+    Layer("RB", scattered(120, field));
+    ASSERT_TRUE(MergeLayer("RA", "A"));
+    ASSERT_TRUE(MergeLayer("RB", "B"));
+    for (const char* source : {"A", "RA"})
+      for (int option = 1; option <= 7; ++option)
+        for (bool complemented : {false, true}) {
+          SCOPED_TRACE("round " + std::to_string(round) + " " + source + " option " + std::to_string(option) +
+                       (complemented ? " not" : ""));
+          const char* second = option % 2 ? "B" : "RB";
+          SetSweepFullWalk(true);
+          ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, round % 4 == 3));
+          const std::string full = bytes("OUT");
+          SetSweepFullWalk(false);
+          ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, round % 4 == 3));
+          ASSERT_TRUE(bytes("OUT") == full);
+          if (!complemented) selected += Measure("OUT").polygons;
+        }
+  }
+  SetSweepFullWalk(false);
+  EXPECT_GT(selected, 3000);
+  EXPECT_FALSE(Run().failed);
+}
+
 }  // namespace
 }  // namespace engine
