@@ -129,6 +129,8 @@ class CBigEndianStream {
   }
   // The next `n` bytes in the window (null when the source ends first); Advance consumes them.
   const uint8_t* Ensure(size_t n) { return Need(n) ? data_ + pos_ : nullptr; }
+  // The next `n` bytes when the window holds them already, else null; reads nothing and fails nothing.
+  const uint8_t* Held(size_t n) const { return !failed_ && end_ - pos_ >= n ? data_ + pos_ : nullptr; }
   void Advance(size_t n) { Consumed(n); }
 
   void SetCopy(CByteSink* copy) { copy_ = copy; }

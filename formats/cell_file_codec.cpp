@@ -386,7 +386,7 @@ class CParser {
         case kTagLabel:
         case kTagPin:
           if (tag == kTagPin && !options_.accept_pins) return FailAt(at, "pin record");
-          if (!ElementRecord(tag)) return false;
+          if (!(tag == kTagBoundary && PlainBoundary()) && !ElementRecord(tag)) return false;
           if (!sink_->OnElement(element_)) return FailAt(at, "object refused");
           if (Stop()) return true;
           break;
@@ -510,6 +510,55 @@ class CParser {
     }
     *known = false;
     return false;
+  }
+
+  // The boundary as nearly every writer makes it, read at once when the window holds the whole record:
+  // id, box, points, an optional datatype and the end. Anything else (other records, an inverted box, a
+  // list that is empty or too short, a refused datatype, a record across the window's end, a copy pass)
+  // consumes nothing here and is read record by record, which gives the same element.
+  bool PlainBoundary() {
+    if (copying_) return false;
+    const size_t id = version_ > 2499 ? 4 : 0;
+    const size_t head = id + 2 + 16 + 2 + 4;  // id, box tag and values, points tag, count
+    const uint8_t* p = in_.Held(head);
+    if (!p || Word16(p + id) != kTagBox || Word16(p + id + 18) != kTagPoints) return false;
+    const int32_t n = Word32(p + id + 20);
+    if (n < 1) return false;
+    const size_t points_end = head + size_t(n) * 8;
+    p = in_.Held(points_end + 2);
+    if (!p) return false;
+    size_t end = points_end;
+    bool has_datatype = false;
+    int16_t datatype = 0;
+    if (Word16(p + end) == kTagDatatype) {
+      if (!(p = in_.Held(end + 6))) return false;
+      datatype = int16_t(Word16(p + end + 2));
+      if (options_.refuse_negative_values && datatype < 0) return false;
+      has_datatype = true;
+      end += 4;
+    }
+    if (Word16(p + end) != kTagBoundaryEnd) return false;
+    const int32_t box[4] = {Word32(p + id + 2), Word32(p + id + 6), Word32(p + id + 10), Word32(p + id + 14)};
+    if (box[0] > box[2] || box[1] > box[3]) return false;
+    const uint8_t* q = p + head;
+    const bool open = Word32(q) != Word32(q + 8 * (n - 1)) || Word32(q + 4) != Word32(q + 8 * (n - 1) + 4);
+    if (int64_t(n) + (open ? 1 : 0) < options_.min_polygon_points) return false;
+    Element& e = element_;
+    e.Clear();
+    e.kind = ElementKind::kBoundary;
+    if (id) e.id = Word32(p);
+    e.box = Box{box[0], box[1], box[2], box[3]};
+    e.points.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i, q += 8) e.points[size_t(i)] = Point{Word32(q), Word32(q + 4)};
+    Close(&e.points);
+    e.has_datatype = has_datatype;
+    e.datatype = datatype;
+    in_.Advance(end + 2);
+    return true;
+  }
+  static uint16_t Word16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+  static int32_t Word32(const uint8_t* p) {
+    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
   }
 
   bool ElementRecord(uint16_t begin) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -538,6 +539,65 @@ TEST(CellFileCodec, BlockReadsGiveTheWholeFileReadForEveryBlockAndPieceSize) {
       bool OnElement(Element&) override { return true; }
     } sink;
     EXPECT_FALSE(ReadCellFile(&src, ReadOptions::Editor(), &sink, 64).ok) << cut;
+  }
+}
+
+// A boundary whose whole record the window holds is read at once; one across the window's end is read
+// record by record. Both give the same elements, failures and offsets, whatever follows the points: the
+// datatype or not, a negative one, a property, an open list, a short one, an inverted box, no points.
+TEST(CellFileCodec, BoundariesReadAtOnceEqualThoseReadRecordByRecord) {
+  auto boundary = [](Bytes& b, int version, std::vector<Point> points, int tail, std::array<int, 4> box) {
+    b.T(7);
+    if (version >= 2500) b.I32(int32_t(points.size()) * 11);
+    b.Box(box[0], box[1], box[2], box[3]).T(21).I32(int32_t(points.size()));
+    for (const Point& p : points) b.I32(p.x).I32(p.y);
+    if (tail == 1) b.T(18).I16(3);
+    if (tail == 2) b.T(18).I16(-2);
+    if (tail == 3) b.T(18).I16(0).T(12).S("p").I16(48).T(13).S("v").T(14).I32(1).I32(2).T(15).I32(1000).T(16).U8(0).T(17).U8(3);
+    b.T(35);
+  };
+  const std::vector<Point> closed = {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, open = {{0, 0}, {9, 0}, {9, 9}};
+  const std::vector<Point> short_list = {{0, 0}, {5, 5}, {0, 0}};
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    int tail;  // 0 none, 1 datatype, 2 negative datatype, 3 datatype and property
+    std::array<int, 4> box;
+  } cases[] = {
+      {"plain", closed, 1, {0, 0, 10, 5}},        {"no datatype", closed, 0, {0, 0, 10, 5}},
+      {"open", open, 1, {0, 0, 9, 9}},             {"negative datatype", closed, 2, {0, 0, 10, 5}},
+      {"property", closed, 3, {0, 0, 10, 5}},      {"short", short_list, 1, {0, 0, 5, 5}},
+      {"inverted box", closed, 1, {10, 0, 0, 5}},  {"one point", {{3, 4}}, 1, {3, 4, 3, 4}},
+      {"no points", {}, 1, {0, 0, 0, 0}},
+  };
+  for (int version : {5000, 2000}) {
+    for (const Case& c : cases) {
+      Bytes b;
+      b.Head(version).T(6).T(20).S("m");
+      for (int i = 0; i < 3; ++i) boundary(b, version, closed, 1, {0, 0, 10, 5});
+      boundary(b, version, c.points, c.tail, c.box);
+      boundary(b, version, open, 0, {0, 0, 9, 9});
+      b.T(41).T(255);
+      for (const ReadOptions& o : {ReadOptions::Editor(), ReadOptions::Converter(), ReadOptions::Engine()}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " version " << version << " min " << o.min_polygon_points);
+        struct Sink : CReadSink {
+          CellFileModel m;
+          bool OnHeader(const Header& h) override { m.header = h; return true; }
+          bool OnLayer(std::string_view n) override { m.layers.push_back({std::string(n), {}}); return true; }
+          bool OnElement(Element& e) override { m.layers.back().elements.push_back(e); return true; }
+        } at_once, by_record;
+        const ReadResult whole =
+            ReadCellFile(reinterpret_cast<const uint8_t*>(b.b.data()), b.b.size(), o, &at_once);
+        PieceSource src;
+        src.bytes = b.b;
+        const ReadResult blocks = ReadCellFile(&src, o, &by_record, 16);  // no record fits a 16-byte window
+        EXPECT_EQ(whole.ok, blocks.ok);
+        EXPECT_EQ(whole.error, blocks.error);
+        EXPECT_EQ(whole.offset, blocks.offset);
+        EXPECT_EQ(whole.record_tag, blocks.record_tag);
+        EXPECT_TRUE(at_once.m == by_record.m);
+      }
+    }
   }
 }
 
