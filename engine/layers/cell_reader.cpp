@@ -62,6 +62,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 constexpr uint64_t kReserveFromWords = platform::kLargeArrayBytes / 4;
 constexpr uint64_t kReserveAtMostWords = uint64_t(64) << 20;
 constexpr size_t kCellReadBlock = size_t(64) << 10;
+constexpr size_t kGrowthWords = 2048;
 
 }  // namespace
 
@@ -102,8 +103,12 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     if (!CellLayerList(cell_, layer_, true)) return false;
     listed_layer_ = layer_;
   }
-  if (geometry_.size() <= size_t(layer_)) geometry_.resize(size_t(layer_) + 1);
+  if (geometry_.size() <= size_t(layer_)) {
+    geometry_.resize(size_t(layer_) + 1);
+    used_.resize(size_t(layer_) + 1, 0);
+  }
   ReadGeoLayer& layer = geometry_[size_t(layer_)];
+  size_t& used = used_[size_t(layer_)];
   try {
     const cf::Point* p = points.data();
     const size_t n = points.size();
@@ -115,10 +120,12 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
       } catch (const std::bad_alloc&) {
       }
     }
-    // The record is made in place at the end of the layer's array, room for every point first, then cut
-    // to the points kept.
-    const size_t at = layer.words.size();
-    layer.words.resize(at + 3 + 2 * (n + (closing ? 1 : 0)));
+    // The record is made in place after the layer's used words, room for every point first, then cut
+    // to the points kept. The array grows a few thousand words at a time and is cut to the used words
+    // when the geometry is handed on: growing it by each record cost a call of its growth per record.
+    const size_t at = used;
+    const size_t room = 3 + 2 * (n + (closing ? 1 : 0));
+    if (layer.words.size() - at < room) layer.words.resize(at + std::max(room, kGrowthWords));
     int32_t* w = layer.words.data() + at;
     // A point equal to the last one kept is dropped (RemoveRepeatedPoints): x values, then y values.
     int32_t* x = w + 3;
@@ -134,13 +141,18 @@ bool CEngineCellSink::AddGeoRecord(int16_t kind, uint32_t id, const std::vector<
     w[0] = kind;
     w[1] = static_cast<int32_t>(id);
     w[2] = count;
-    layer.words.resize(at + 3 + 2 * size_t(count));
+    used = at + 3 + 2 * size_t(count);
     layer.starts.push_back(at);
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory();
     return false;
   }
   return true;
+}
+
+ReadCellGeometry* CEngineCellSink::Geometry() {
+  for (size_t i = 0; i < geometry_.size(); ++i) geometry_[i].words.resize(used_[i]);
+  return &geometry_;
 }
 
 bool CEngineCellSink::AddPolygon(const cf::Element& e) {

@@ -37,7 +37,7 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   double UserUnit() const { return user_unit_; }
   // The polygons and path outlines read, by layer, for WriteCellLayerFiles; texts and placements are
   // shape records of the cell.
-  ReadCellGeometry* Geometry() { return &geometry_; }
+  ReadCellGeometry* Geometry();
   // The size of the cell file: a layer's first record reserves room for as many words as the file has
   // four-byte words (boundaries never take more), so that a large layer is not copied as it grows. The
   // room not filled is never touched.
@@ -58,6 +58,7 @@ class CEngineCellSink : public formats::cell_file::CReadSink {
   CellObjectCounts counts_;
   double user_unit_ = 1.0;
   ReadCellGeometry geometry_;
+  std::vector<size_t> used_;  // by layer: the words of geometry_ made so far (the arrays grow ahead)
   uint64_t expected_words_ = 0;
 };
 
