@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,64 @@ bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdge
 
 namespace {
 
+// A boundary or relation edge file written record by record in its final order, each record's seq its
+// place in the file: what a queue sorting by polygon writes with its numbering when handed its records
+// in polygon order, without the queue holding them. Written beside the layer's file and renamed over it
+// by Close; one never closed is removed.
+class CNumberedEdgeFile {
+ public:
+  explicit CNumberedEdgeFile(const char* layer) : path_(WorkDbeFilePath(layer)), temp_(path_ + ".numbered") {
+    file_ = path_.empty() ? nullptr : std::fopen(temp_.c_str(), "wb");
+    const int32_t zero = 0;
+    ok_ = file_ && std::fwrite(&zero, 4, 1, file_) == 1;
+    block_.reserve(8192);
+  }
+  ~CNumberedEdgeFile() {
+    if (!file_) return;
+    std::fclose(file_);
+    platform::RemoveFile(temp_, nullptr);
+  }
+  CNumberedEdgeFile(const CNumberedEdgeFile&) = delete;
+  CNumberedEdgeFile& operator=(const CNumberedEdgeFile&) = delete;
+
+  bool Add(EdgeRecord e) {
+    if (count_ == std::numeric_limits<int32_t>::max()) ok_ = false;
+    if (!ok_) return false;
+    e.seq = count_++;
+    block_.push_back(e);
+    return block_.size() < block_.capacity() || Flush();
+  }
+  // The count, then the rename; false after the message when anything failed.
+  bool Close() {
+    bool ok = file_ && Flush() && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, file_) == 1;
+    if (file_ && std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    std::string error;
+    if (ok && platform::RenameFile(temp_, path_, &error)) return true;
+    platform::RemoveFile(temp_, nullptr);
+    LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",
+                  path_.c_str());
+    return false;
+  }
+  int32_t Count() const { return count_; }
+
+ private:
+  bool Flush() {
+    if (ok_ && !block_.empty()) ok_ = std::fwrite(block_.data(), sizeof(EdgeRecord), block_.size(), file_) == block_.size();
+    block_.clear();
+    return ok_;
+  }
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  std::vector<EdgeRecord> block_;
+  int32_t count_ = 0;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+namespace {
+
 bool g_boundary_sweep_all = false;
 
 // A rectangle of the layer that the boundary merge writes without sweeping it, with the ring number
@@ -473,31 +532,10 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
 }
 
 // The boundary file from the swept rings (`swept`, ended with its numbering) and the lone rectangles,
-// by ring number, each record's seq its place in the file: what one queue given every outline in ring
-// order writes. Written beside the layer's file and renamed over it.
+// by ring number: what one queue given every outline in ring order writes.
 bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector<LoneRectangle>* lone) {
   std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) { return a.number < c.number; });
-  const std::string path = WorkDbeFilePath(output);
-  const std::string temp = path + ".lone";
-  std::FILE* out = path.empty() ? nullptr : std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    LogRunMessage("ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path.c_str());
-    return false;
-  }
-  const int64_t total = int64_t(swept->Total()) + 4 * int64_t(lone->size());
-  const int32_t count = int32_t(total);
-  bool ok = total <= std::numeric_limits<int32_t>::max() && std::fwrite(&count, 4, 1, out) == 1;
-  std::vector<EdgeRecord> block;
-  block.reserve(8192);
-  int32_t seq = 0;
-  auto put = [&](EdgeRecord e) {
-    e.seq = seq++;
-    block.push_back(e);
-    if (block.size() == block.capacity()) {
-      ok = ok && std::fwrite(block.data(), sizeof(EdgeRecord), block.size(), out) == block.size();
-      block.clear();
-    }
-  };
+  CNumberedEdgeFile out(output);
   auto side = [](double x1, double y1, double x2, double y2, int dir, int32_t tag, int32_t number) {
     EdgeRecord e{};
     e.dir = uint8_t(dir);
@@ -507,27 +545,17 @@ bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector
     return e;
   };
   EdgeRecord r;
-  bool have = swept->ReadNext(&r);
+  bool ok = true, have = swept->ReadNext(&r);
   for (const LoneRectangle& b : *lone) {
-    for (; ok && have && r.polygon < b.number; have = swept->ReadNext(&r)) put(r);
+    for (; ok && have && r.polygon < b.number; have = swept->ReadNext(&r)) ok = out.Add(r);
     // From the lower left corner counter-clockwise, each side left (or lower) end first.
-    put(side(b.left, b.bottom, b.right, b.bottom, 1, b.tag, b.number));
-    put(side(b.right, b.bottom, b.right, b.top, 1, b.tag, b.number));
-    put(side(b.left, b.top, b.right, b.top, 2, b.tag, b.number));
-    put(side(b.left, b.bottom, b.left, b.top, 2, b.tag, b.number));
+    ok = ok && out.Add(side(b.left, b.bottom, b.right, b.bottom, 1, b.tag, b.number)) &&
+         out.Add(side(b.right, b.bottom, b.right, b.top, 1, b.tag, b.number)) &&
+         out.Add(side(b.left, b.top, b.right, b.top, 2, b.tag, b.number)) &&
+         out.Add(side(b.left, b.bottom, b.left, b.top, 2, b.tag, b.number));
   }
-  for (; ok && have; have = swept->ReadNext(&r)) put(r);
-  ok = ok && !swept->Failed() && seq == count;
-  ok = ok && (block.empty() || std::fwrite(block.data(), sizeof(EdgeRecord), block.size(), out) == block.size());
-  if (std::fclose(out) != 0) ok = false;
-  std::string error;
-  if (!ok || !platform::RenameFile(temp, path, &error)) {
-    platform::RemoveFile(temp, nullptr);
-    LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",
-                  path.c_str());
-    return false;
-  }
-  return true;
+  for (; ok && have; have = swept->ReadNext(&r)) ok = out.Add(r);
+  return ok && !swept->Failed() && out.Close();
 }
 
 }  // namespace
@@ -629,16 +657,16 @@ class CScratch {
   T* data_ = nullptr;
 };
 
+template <typename Put>
 bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,
-                      std::vector<EdgeRecord>* turned, CEdgeBufDiskQ* out);
+                      std::vector<EdgeRecord>* turned, const Put& put);
 
 // The layer's relation edge file: its pieces grouped by polygon, within a polygon in writing order (the
-// own-frame sweep's first), numbered; what one queue sorting by polygon would have written. The queue
-// that writes it still sorts by polygon; handed its records in that order, it only checks them. The
-// polygons the sweep left out (`apart`) take their places among them by number.
+// own-frame sweep's first), numbered; what one queue sorting by polygon would have written. Put in that
+// order here, they go straight to the file; only pieces whose numbers lie too far apart for a counting
+// sort go to such a queue. The polygons the sweep left out (`apart`) take their places among them by
+// number.
 bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
-  CEdgeBufDiskQ result(12);
-  result.SetSortMode(kSortByPolygon);
   if (!p->own.ConcatenateRuns(0) || !p->turned.ConcatenateRuns(0)) return false;
   const size_t first = size_t(p->own.Total()), n = first + size_t(p->turned.Total());
   CScratch<int32_t> polygons(n);
@@ -669,8 +697,9 @@ bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
     apart = nullptr;
   }
   const uint64_t range = n || apart ? uint64_t(int64_t(hi) - int64_t(lo)) + 1 : 0;
-  CScratch<uint32_t> start(apart || range <= 4 * uint64_t(n) + 1024 ? size_t(range) + 1 : 0);
-  if (apart || range <= 4 * uint64_t(n) + 1024) {
+  const bool counted = apart || range <= 4 * uint64_t(n) + 1024;
+  CScratch<uint32_t> start(counted ? size_t(range) + 1 : 0);
+  if (counted) {
     // Polygon numbers run densely: a stable counting sort.
     if (!start.Ok()) {
       ReportOutOfMemory();
@@ -690,6 +719,15 @@ bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
   const EdgeRecord* turned_records = p->turned.InMemory() && p->turned.Rewind(1) ? p->turned.Peek() : nullptr;
   const bool in_place = (own_records || first == 0) && (turned_records || n == first);
   constexpr size_t kAhead = 8;
+  std::unique_ptr<CNumberedEdgeFile> file;
+  std::unique_ptr<CEdgeBufDiskQ> result;
+  if (counted) {
+    file = std::make_unique<CNumberedEdgeFile>(out);
+  } else {
+    result = std::make_unique<CEdgeBufDiskQ>(12);
+    result->SetSortMode(kSortByPolygon);
+  }
+  auto put = [&](const EdgeRecord& e) { return file ? file->Add(e) : result->AddRecord(e); };
   auto add = [&](size_t k) {
     const size_t from = order[k];
     if (in_place) {
@@ -699,11 +737,11 @@ bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
         __builtin_prefetch(a);
         __builtin_prefetch(reinterpret_cast<const unsigned char*>(a) + sizeof(EdgeRecord) - 1);
       }
-      return result.AddRecord(from < first ? own_records[from] : turned_records[from - first]);
+      return put(from < first ? own_records[from] : turned_records[from - first]);
     }
     CEdgeBufDiskQ* q = from < first ? &p->own : &p->turned;
     const int64_t index = int64_t(from < first ? from : from - first);
-    return q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) && result.AddRecord(r);
+    return q->ReadAtPosition(4 + int64_t(sizeof(EdgeRecord)) * index, &r) && put(r);
   };
   if (!apart) {
     for (size_t k = 0; k < n; ++k) {
@@ -719,14 +757,14 @@ bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
       }
       const int64_t a = int64_t(lo) + int64_t(j) - apart->lo;
       if (a >= 0 && a < int64_t(apart->apart.size()) && apart->apart[size_t(a)] &&
-          !WriteApartPieces(*apart, size_t(a), &own, &turned, &result))
+          !WriteApartPieces(*apart, size_t(a), &own, &turned, put))
         return false;
     }
   }
   p->own.Reset();
   p->turned.Reset();
   if (apart) apart->map.Close();
-  return result.EndWrite(1) && WriteEdgeFileDbe(out, &result);
+  return file ? file->Close() : result->EndWrite(1) && WriteEdgeFileDbe(out, result.get());
 }
 
 struct PolygonBox {
@@ -851,8 +889,9 @@ bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, Apa
 // The pieces of a polygon left out of the sweep, as the sweep would write them: each edge whole with
 // the outside class (0 where the layer is classified by coincidence only), the own frame's in the order
 // their ends are passed (by x, then upward), then the turned frame's likewise in that frame.
+template <typename Put>
 bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,
-                      std::vector<EdgeRecord>* turned, CEdgeBufDiskQ* out) {
+                      std::vector<EdgeRecord>* turned, const Put& put) {
   own->clear();
   turned->clear();
   for (size_t i = apart.first[polygon], end = i + apart.count[polygon]; i < end; ++i) {
@@ -864,10 +903,10 @@ bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<Ed
   std::stable_sort(own->begin(), own->end(), by_end);
   std::stable_sort(turned->begin(), turned->end(), by_end);
   for (const EdgeRecord& r : *own) {
-    if (!out->AddRecord(RelationPiece(r, r.x1, r.y1, r.x2, r.y2, apart.cls, false))) return false;
+    if (!put(RelationPiece(r, r.x1, r.y1, r.x2, r.y2, apart.cls, false))) return false;
   }
   for (const EdgeRecord& t : *turned) {
-    if (!out->AddRecord(RelationPiece(t, t.x1, t.y1, t.x2, t.y2, apart.cls, true))) return false;
+    if (!put(RelationPiece(t, t.x1, t.y1, t.x2, t.y2, apart.cls, true))) return false;
   }
   return true;
 }
