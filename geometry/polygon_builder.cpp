@@ -221,8 +221,12 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   // What may join a candidate to anything else: another edge whose closed box meets its closed box,
   // and the sides the sweep puts between the ends of one column. A side at an x inside the candidate's
   // x range that reaches its box either has an end in it (the end's edge meets the box) or runs across
-  // its inside, which regions that do not overlap rule out. At the candidate's own columns the pairing
-  // of the ends may run across it: a candidate sharing a column with any other end is out.
+  // its inside, which regions that do not overlap rule out. At the candidate's own columns the sweep
+  // pairs the column's ends from the bottom up: another region's side runs along the candidate's and
+  // joins it to that region exactly when an odd number of other ends lie below the candidate's bottom
+  // (the pieces passing the column below it and the ends there have the parity of what lies inside
+  // just left and just right of its corner). A candidate with another end in its side's span, or an
+  // odd number below it, is out; ends above and below it elsewhere in the column leave it alone.
   std::vector<uint8_t> out(pairs.size(), 0);
   {
     const uint64_t x0 = uint64_t(int64_t(minX));
@@ -243,14 +247,29 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     while (xBits < 32 && ((uint64_t(int64_t(maxX)) - x0) >> xBits) != 0) ++xBits;
     const size_t m = 2 * size_t(n);
     const EndKey* sorted = RadixSortRecords(slots, slots + m, m, xBits);
+    std::vector<double> heights;  // of one column's ends, ascending
     for (size_t i = 0; i < m;) {
       size_t j = i;
       bool mixed = false;
       const int first = owner_[sorted[i].index];
       for (; j < m && sorted[j].key == sorted[i].key; ++j) mixed = mixed || owner_[sorted[j].index] != first;
-      if (mixed)
-        for (size_t k = i; k < j; ++k)
-          if (owner_[sorted[k].index] >= 0) out[size_t(owner_[sorted[k].index])] = 1;
+      if (mixed) {
+        const double x = double(int64_t(x0) + int64_t(sorted[i].key));
+        heights.clear();
+        for (size_t k = i; k < j; ++k) {
+          const BoolEdge& e = d[sorted[k].index];
+          heights.push_back(e.x1 == x ? e.y1 : e.y2);
+        }
+        std::sort(heights.begin(), heights.end());
+        for (size_t k = i; k < j; ++k) {
+          const int o = owner_[sorted[k].index];
+          if (o < 0 || int(sorted[k].index) != pairs[size_t(o)].first) continue;  // each candidate once
+          const double b = d[pairs[size_t(o)].first].y1, t = d[pairs[size_t(o)].second].y1;
+          const size_t below = size_t(std::lower_bound(heights.begin(), heights.end(), b) - heights.begin());
+          const size_t upto = size_t(std::upper_bound(heights.begin(), heights.end(), t) - heights.begin());
+          if (upto - below != 2 || below % 2 != 0) out[size_t(o)] = 1;
+        }
+      }
       i = j;
     }
   }

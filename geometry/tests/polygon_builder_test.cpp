@@ -425,6 +425,29 @@ TEST(PolygonBuilderTest, SeparatedRectanglesJoinedByASideStayOnePolygon) {
   ExpectSeparatedBuildsAsSwept(edges);
 }
 
+// Rectangles whose columns hold other regions' ends: a staircase below (an end and a start there, a
+// piece passing), a region's left side above, and a region whose right side runs along a rectangle's
+// left side and so joins it. Each builds as the full sweep builds it.
+TEST(PolygonBuilderTest, SeparatedRectanglesSharingColumnsBuildAsTheSweep) {
+  std::vector<BoolOutline> boxes;
+  for (int k = 0; k < 400; ++k) {
+    const int x = k * 100;
+    boxes.push_back(Box(x + 20, 500, x + 40, 520));  // lone
+    boxes.push_back(Box(x, 80, x + 20, 120));         // the staircase at column x + 20 below it
+    boxes.push_back(Box(x + 20, 110, x + 30, 120));
+    boxes.push_back(Box(x + 40, 700, x + 60, 720));   // a left side at column x + 40 above it
+    boxes.push_back(Box(x + 60, 300, x + 70, 310));   // joined along its left side
+    boxes.push_back(Box(x + 45, 250, x + 60, 350));
+    boxes.push_back(Box(x + 70, 900 + k % 5, x + 80, 930));  // lone, a column shared with the one below
+  }
+  BoolOutlineList list;
+  for (const BoolOutline& o : boxes) list.push_back(&o);
+  BoolEdgeList edges;
+  BooleanOperator engine;
+  engine.MergeObjects(list, edges);
+  ExpectSeparatedBuildsAsSwept(edges);
+}
+
 // BuildSeparated makes lone rectangles without the sweep and must give Build's objects in Build's
 // order, over operator results of boxes that overlap, share sides, touch at corners and end in common
 // columns, with slanted triangles among them.
