@@ -62,30 +62,37 @@ void FillTextRecord(const ShapeRecord* text, uint8_t record[kTextRecordBytes]) {
 }
 
 // A file's bytes, gathered and written a large piece at a time. The piece is the thread's, kept from one
-// file to the next.
+// file to the next; a record is copied in place, the piece never grows (a record larger than the room
+// left goes out after what is gathered, itself a piece).
 class CPieceWriter {
  public:
-  explicit CPieceWriter(std::FILE* file) : file_(file), bytes_(Piece()) { bytes_.clear(); }
-  ~CPieceWriter() { bytes_.clear(); }
+  explicit CPieceWriter(std::FILE* file) : file_(file), data_(Piece()) {}
   void Add(const void* data, size_t size) {
-    bytes_.append(static_cast<const char*>(data), size);
-    if (bytes_.size() >= kPiece) Flush();
+    if (size > kPiece - used_) {
+      Flush();
+      if (size >= kPiece) {
+        ok_ = ok_ && Put(file_, data, size);
+        return;
+      }
+    }
+    std::memcpy(data_ + used_, data, size);
+    used_ += size;
   }
   bool Flush() {
-    ok_ = ok_ && Put(file_, bytes_.data(), bytes_.size());
-    bytes_.clear();
+    ok_ = ok_ && (used_ == 0 || Put(file_, data_, used_));
+    used_ = 0;
     return ok_;
   }
 
  private:
   static constexpr size_t kPiece = size_t(1) << 20;
-  static std::string& Piece() {
-    thread_local std::string piece;
-    if (piece.capacity() < kPiece + 4096) piece.reserve(kPiece + 4096);
-    return piece;
+  static char* Piece() {
+    thread_local std::unique_ptr<char[]> piece(new char[kPiece]);
+    return piece.get();
   }
   std::FILE* file_;
-  std::string& bytes_;
+  char* data_;
+  size_t used_ = 0;
   bool ok_ = true;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/layers/cell_layer_files.h"
 #include "engine/layers/engine_helpers.h"
 #include "engine/layers/layer_table.h"
@@ -70,6 +72,41 @@ TEST_F(CellReaderTest, ReadsTheTopAndEveryPlacedCellOnceWithTheirBoxesAndCounts)
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_STREQ(texts[0].name, "VDD");
   EXPECT_EQ(t->segment_count, 4);
+}
+
+// A layer of megabytes: 60,000 boxes with a polygon of 150,000 points among them (a record larger than
+// the file's write piece and than a step of the gathered words). Its file decodes whole to exactly the
+// records the reader keeps for the expansion, last met first.
+TEST_F(CellReaderTest, ALargeLayersFileHoldsTheKeptRecordsWhole) {
+  std::vector<cf::Element> m1;
+  for (int i = 0; i < 60000; ++i) {
+    m1.push_back(Box(10 * i, 0, 10 * i + 5, 5));
+    if (i == 30000) {
+      std::vector<cf::Point> ring;
+      for (int k = 0; k < 150000; ++k) ring.push_back({k, k % 2 ? 100 : 50});
+      ring.push_back({149999, 200});
+      ring.push_back({0, 200});
+      ring.push_back({0, 50});
+      m1.push_back(Polygon(ring));
+    }
+  }
+  CellSpec top;
+  top.layers = {{"M1", m1}};
+  WriteCell("TOP", top);
+  ASSERT_TRUE(Open("TOP", 1));
+  ASSERT_TRUE(ReadCellLayouts()) << Echoed();
+  const CellGeoRecords file = Geo("M1");
+  ASSERT_EQ(file.count, 60001);
+  const std::vector<CellGeoLayer>* kept = KeptCellGeometry().Find(Cell("TOP"));
+  ASSERT_TRUE(kept && kept->size() == 1);
+  EXPECT_EQ((*kept)[0].records.count, 60001);
+  EXPECT_TRUE(std::equal(file.words.begin(), file.words.end(), (*kept)[0].records.words.begin(),
+                         (*kept)[0].records.words.end()));
+  // Last met first: the last box leads, the polygon's 150,003 points (closed, none repeated) in the middle.
+  EXPECT_EQ(file.words[3], 10 * 59999);
+  size_t at = 0;
+  for (int r = 0; r < 60000 - 30000 - 1; ++r) at += 3 + 2 * size_t(file.words[at + 2]);
+  EXPECT_EQ(file.words[at + 2], 150003);
 }
 
 TEST_F(CellReaderTest, LayersCreatedByACellAreFoundAgainAndObjectsBeforeALayerLandOnTheFirstEntry) {
