@@ -72,6 +72,11 @@ class CLayerBoxes {
     std::vector<GrownBox>().swap(boxes_);
     std::vector<int32_t>().swap(first_);
   }
+  // Room for the boxes of `polygons` polygons, when a walk before has counted them.
+  void Reserve(int64_t polygons) {
+    boxes_.reserve(size_t(polygons));
+    first_.reserve(size_t(polygons));
+  }
 
  private:
   // A closed list of 5 points whose sides turn by right angles between the box's corners.
@@ -296,6 +301,7 @@ bool ExpandCellIntoEdgeFiles(CellRecord* cell, int placed) {
     if (!IsLayoutLayer(i)) continue;
     if (i != first && size_t(i) < state.polygons.size() && state.polygons[size_t(i)] > 0) {
       state.queue_layer = i;
+      state.queues.Boxes(i)->Reserve(state.polygons[size_t(i)]);
       if (!AddCellPolygonsToQueues(&state, cell, placed == 0, nullptr, true) || !ExpandPlacements(&state, cell, identity)) {
         ok = false;
         break;
@@ -623,6 +629,7 @@ bool ExpandCellsFlat() {
   const bool ok = GenerateLayerEdgeFiles([&](int i, const char*, bool, const auto& store) {
     if (i != first && size_t(i) < flat.polygons.size() && flat.polygons[size_t(i)] > 0) {
       flat.queue_layer = i;
+      queues.Boxes(i)->Reserve(flat.polygons[size_t(i)]);
       if (!WriteFlatPolygons(&flat, run.top_cell, nullptr, true, &top_layers)) return false;
     }
     store(queues.FindLayer(i), queues.FindBoxes(i), queues.FindBackAnnotation(i));

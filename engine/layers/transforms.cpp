@@ -165,11 +165,20 @@ CPointPlacer::CPointPlacer(const double* m) : m_(m) {
   whole_ = true;
   xx_ = int64_t(m_[0]), xy_ = int64_t(m_[1]), yx_ = int64_t(m_[3]), yy_ = int64_t(m_[4]);
   dx_ = int64_t(m_[6]), dy_ = int64_t(m_[7]);
+  shift_ = xx_ == 1 && yy_ == 1 && xy_ == 0 && yx_ == 0;
 }
 
 bool CPointPlacer::Place(int32_t n, const int32_t* x, const int32_t* y, int32_t* out_x, int32_t* out_y) const {
   int32_t from = 0;  // the points before it are placed
-  if (whole_) {
+  if (shift_) {  // the products above without the multiplications
+    for (; from < n; ++from) {
+      const int64_t tx = x[from] + dx_, ty = y[from] + dy_;
+      if (tx < INT32_MIN || tx > INT32_MAX || ty < INT32_MIN || ty > INT32_MAX) break;
+      out_x[from] = static_cast<int32_t>(tx);
+      out_y[from] = static_cast<int32_t>(ty);
+    }
+    if (from == n) return true;
+  } else if (whole_) {
     for (; from < n; ++from) {
       const int64_t tx = x[from] * xx_ + y[from] * yx_ + dx_;
       const int64_t ty = x[from] * xy_ + y[from] * yy_ + dy_;
@@ -178,8 +187,8 @@ bool CPointPlacer::Place(int32_t n, const int32_t* x, const int32_t* y, int32_t*
       out_y[from] = static_cast<int32_t>(ty);
     }
     if (from == n) return true;
-    // This point leaves 32 bits: the general transform takes it from here and reports it.
   }
+  // A point that left 32 bits, if any: the general transform takes it from there and reports it.
   if (out_x != x) std::memmove(out_x + from, x + from, sizeof(int32_t) * size_t(n - from));
   if (out_y != y) std::memmove(out_y + from, y + from, sizeof(int32_t) * size_t(n - from));
   return !m_ || TransformPointArrays(n - from, out_x + from, out_y + from, m_);

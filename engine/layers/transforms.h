@@ -54,6 +54,7 @@ class CPointPlacer {
  private:
   const double* m_;
   bool whole_ = false;
+  bool shift_ = false;  // whole and only moving the points
   int64_t xx_ = 0, xy_ = 0, yx_ = 0, yy_ = 0, dx_ = 0, dy_ = 0;
 };
 // The bounding box of the four transformed corners.

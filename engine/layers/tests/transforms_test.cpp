@@ -140,7 +140,7 @@ TEST_F(TransformsTest, ThePointPlacerGivesTheGeneralTransformsPoints) {
       {0, 1, 1, 0, 0, true},         {90, 1, 1, 5, -5, true},          {180, 1, -1, 0, 0, true},
       {270, 1, -1, -17, 23, true},   {-90, 1, 1, INT32_MAX, 0, true},  {0, 1, -1, INT32_MIN, INT32_MAX, true},
       {450, 1, 1, 3, 3, true},       {45, 1, 1, 0, 0, false},          {0, 2, 1, 1, 1, false},
-      {90, 0.5, -1, 0, 0, false},
+      {90, 0.5, -1, 0, 0, false},    {0, 1, 1, INT32_MAX, INT32_MIN, true}, {0, 1, 1, -7, 9, true},
   };
   for (const Case& c : cases) {
     const PlacementRecord p = Placement(c.angle, c.magnification, c.mirror, c.x, c.y);
