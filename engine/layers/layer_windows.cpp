@@ -11,6 +11,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/select_sweep.h"
+#include "engine/layers/work_files.h"
 
 namespace engine {
 namespace {
@@ -77,6 +78,28 @@ bool RecordsNearWindows(CEdgeBufDiskQ* all, const std::vector<WindowArea>& windo
   return near->EndWrite(0) && !all->Failed();
 }
 
+// RecordsNearWindows for a stored layer of plain whole-number pieces in the layer order that is not
+// crowded (*taken): only its rectangles that stand apart (FindApartRectangles, the windows counting as
+// boxes they must not meet) are left out, which needs no pairing of the rectangles' ends. *taken false,
+// nothing written: the layer is no such layer. False after a failed append.
+bool RecordsNearWindowsByRectangles(const char* layer, const std::vector<WindowArea>& windows, CEdgeBufDiskQ* near,
+                                    bool* taken) {
+  *taken = false;
+  CLayerPieces pieces;
+  const CLayerPieces* mapped = &pieces;
+  if (!pieces.Map(WorkDatFilePath(layer), kFarPolygonsLimit) || !FewMeetingsExpected(&mapped, 1) || !pieces.Load())
+    return true;
+  std::vector<GrownBox> boxes;
+  for (const WindowArea& w : windows) boxes.push_back(GrownBox{w.x_min * 1000, w.y_min * 1000, w.x_max * 1000, w.y_max * 1000});
+  std::vector<char> apart;
+  CLayerPieces* one = &pieces;
+  FindApartRectangles(&one, 1, boxes.data(), boxes.size(), &apart);
+  *taken = true;
+  for (size_t k = 0; k < pieces.Size(); ++k)
+    if (!apart[k] && !near->AddRecord(pieces.Record(k))) return false;
+  return near->EndWrite(0);
+}
+
 // One restriction of the layer's file by the rectangle file: kept inside (WINDOW) or outside (WINDEL).
 bool Restrict(const char* layer, const char* rectangles, bool inside, int32_t* input_count, int32_t* output_count) {
   CEdgeBufDiskQ q1(1), q2(2), q3(3);
@@ -91,7 +114,11 @@ bool Restrict(const char* layer, const char* rectangles, bool inside, int32_t* i
     // Whole polygons with area inside the windows: only those near a window need the sweep.
     CEdgeBufDiskQ near(4);
     CEdgeBufDiskQ* first = &q1;
-    if (RecordsNearWindows(&q1, CurrentParsedLists().Windows, &near)) {
+    bool taken = false;
+    if (!RecordsNearWindowsByRectangles(layer, CurrentParsedLists().Windows, &near, &taken)) return Fail();
+    if (taken) {
+      first = &near;
+    } else if (RecordsNearWindows(&q1, CurrentParsedLists().Windows, &near)) {
       first = &near;
     } else {
       near.Reset();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <numeric>
 
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/grown_polygons.h"
+#include "platform/base/parallel_for.h"
 
 namespace engine {
 namespace {
@@ -358,6 +360,182 @@ EdgeRecord CRectilinearRings::Record(size_t k) const {
 void CRectilinearRings::SendToSweep(size_t k) {
   for (uint32_t i = spans_[k].first; i < spans_[k].end; ++i) swept_[order_[i]] = 1;
   any_swept_ = true;
+}
+
+bool CLayerPieces::Map(const std::string& path, size_t limit) {
+  if (!file_.Open(path) || file_.Size() < 4) return false;
+  int32_t count = 0;
+  std::memcpy(&count, file_.Data(), 4);
+  count_ = count >= 0 ? size_t(count) : 0;
+  return count >= 0 && count_ <= limit && file_.Size() == 4 + sizeof(EdgeRecord) * count_;
+}
+
+bool CLayerPieces::Sample(size_t samples, double* width, double* height, GrownBox* extent) const {
+  if (count_ < 2 || !file_.Data()) return false;
+  const size_t step = std::max<size_t>(1, (count_ - 1) / std::max<size_t>(samples, 1));
+  double w = 0, h = 0;
+  size_t found = 0;
+  *extent = GrownBox{RecordAt(0).x1, RecordAt(0).y1, RecordAt(count_ - 1).x2, RecordAt(0).y1};
+  for (size_t k = 0; k + 1 < count_; k += step) {
+    const EdgeRecord a = RecordAt(k), b = RecordAt(k + 1);
+    extent->bottom = std::min(extent->bottom, a.y1), extent->top = std::max(extent->top, b.y1);
+    extent->right = std::max(extent->right, b.x2);
+    if (a.dir == 1 && b.dir == 2 && a.x1 == b.x1 && a.x2 == b.x2 && a.y1 < b.y1) {
+      w += a.x2 - a.x1, h += b.y1 - a.y1;
+      ++found;
+    }
+  }
+  if (found == 0) return false;
+  *width = w / double(found), *height = h / double(found);
+  return true;
+}
+
+bool CLayerPieces::Load() {
+  pieces_.clear();
+  pieces_.resize(count_);
+  int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
+  bool sound = count_ == 0 || file_.Data();
+  const unsigned char* at = file_.Data() + 4;
+  for (size_t k = 0; sound && k < count_; ++k, at += sizeof(EdgeRecord)) {
+    // Plain: every byte of the record but the direction and the four coordinates is 0.
+    uint64_t head, tail[2];
+    double x1, y1, x2, y2;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&x1, at + 8, 8);
+    std::memcpy(&y1, at + 16, 8);
+    std::memcpy(&x2, at + 24, 8);
+    std::memcpy(&y2, at + 32, 8);
+    std::memcpy(tail, at + 40, 16);
+    const uint64_t dir = head & 0xFF;
+    // Whole 32-bit numbers (a negative zero is refused with the rest: its sign bit makes it no number
+    // the conversion gives back).
+    const bool in_range = x1 >= -2147483648.0 && x1 <= 2147483647.0 && x2 >= -2147483648.0 && x2 <= 2147483647.0 &&
+                          y1 >= -2147483648.0 && y1 <= 2147483647.0;
+    sound = (head >> 8) == 0 && (tail[0] | tail[1]) == 0 && (dir == 1 || dir == 2) && y1 == y2 && x1 < x2 && in_range;
+    if (!sound) break;
+    const Piece p{static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1), static_cast<uint32_t>(dir)};
+    sound = WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1) &&
+            (p.x1 > last_x || (p.x1 == last_x && p.y >= last_y));
+    last_x = p.x1, last_y = p.y;
+    pieces_[k] = p;
+  }
+  file_.Close();
+  if (!sound) platform::LargeVector<Piece>().swap(pieces_);
+  return sound;
+}
+
+void CRectilinearRings::LoadPicked(const CLayerPieces& layer, const std::vector<char>& pick) {
+  whole_.clear();
+  pieces_.clear();
+  wide_ = false;
+  plain_ = true;
+  size_t n = 0;
+  for (size_t k = 0; k < layer.Size(); ++k) n += pick[k] != 0;
+  whole_.reserve(n);
+  for (size_t k = 0; k < layer.Size(); ++k) {
+    if (!pick[k]) continue;
+    const CLayerPieces::Piece& p = layer.At(k);
+    whole_.push_back(WholePiece{p.x1, p.x2, p.y, p.dir});
+  }
+}
+
+namespace {
+
+// The outlines of the layer's pieces that have `pick` set (in the layer order), as CRectilinearRings
+// pairs their ends: the boxes of all of them appended to `boxes`.
+void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::LargeVector<GrownBox>* boxes) {
+  CRectilinearRings rings;
+  rings.LoadPicked(layer, pick);
+  if (rings.Records() == 0) return;
+  rings.Build();
+  double box[4];
+  for (size_t k = 0; k < rings.PolygonCount(); ++k) {
+    rings.PolygonBox(k, box);
+    boxes->push_back(GrownBox{box[0], box[1], box[2], box[3]});
+  }
+  boxes->insert(boxes->end(), rings.SweptOutlineBoxes().begin(), rings.SweptOutlineBoxes().end());
+}
+
+}  // namespace
+
+bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
+  if (count == 0) return false;
+  double width_sum = 0, height_sum = 0, boxes = 0;
+  GrownBox all{};
+  for (size_t i = 0; i < count; ++i) {
+    double w = 0, h = 0;
+    GrownBox e{};
+    if (!layers[i]->Sample(1024, &w, &h, &e)) return false;
+    width_sum += w, height_sum += h, boxes += double(layers[i]->Count()) / 2;
+    all = i == 0 ? e
+                 : GrownBox{std::min(all.left, e.left), std::min(all.bottom, e.bottom), std::max(all.right, e.right),
+                            std::max(all.top, e.top)};
+  }
+  // Two boxes meet when their centres are closer than the sum of their half sides in x and in y.
+  if (count == 1) width_sum *= 2, height_sum *= 2;
+  const double area = (all.right - all.left) * (all.top - all.bottom);
+  return area > 0 && boxes * width_sum * height_sum / area <= 0.1;
+}
+
+void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
+                         std::vector<char>* apart) {
+  // Per layer and piece: 1 the bottom of a rectangle, 2 its top, 0 any other piece; the rectangles by
+  // their bottom pieces and their boxes, and the boxes of the other pieces' outlines. The layers are
+  // independent: each is taken on a thread of its own.
+  std::vector<std::vector<char>> role(count);
+  std::vector<platform::LargeVector<uint32_t>> rectangles(count);
+  std::vector<platform::LargeVector<GrownBox>> outline_boxes(count);
+  platform::ParallelFor(count, [&](size_t i) {
+    const CLayerPieces& layer = *layers[i];
+    role[i].assign(layer.Size(), 0);
+    rectangles[i].reserve(layer.Size() / 2);
+    for (size_t k = 0; k + 1 < layer.Size(); ++k) {
+      if (!layer.RectangleAt(k)) continue;
+      role[i][k] = 1;
+      role[i][k + 1] = 2;
+      rectangles[i].push_back(static_cast<uint32_t>(k));
+      ++k;
+    }
+    std::vector<char> pick(layer.Size());
+    for (size_t k = 0; k < pick.size(); ++k) pick[k] = role[i][k] == 0;
+    OutlineBoxesOf(layer, pick, &outline_boxes[i]);
+  });
+  for (size_t i = 0; i < count; ++i) apart[i].assign(layers[i]->Size(), 0);
+  std::vector<size_t> first_box(count, 0);
+  size_t rectangle_count = 0, outline_count = 0;
+  for (size_t i = 0; i < count; ++i) {
+    first_box[i] = rectangle_count;
+    rectangle_count += rectangles[i].size();
+    outline_count += outline_boxes[i].size();
+  }
+  if (rectangle_count == 0) return;
+  platform::LargeVector<GrownBox> boxes(rectangle_count + outline_count + fixed_count);
+  platform::ParallelFor(count, [&](size_t i) {
+    for (size_t j = 0; j < rectangles[i].size(); ++j) boxes[first_box[i] + j] = layers[i]->RectangleBox(rectangles[i][j]);
+  });
+  size_t at = rectangle_count;
+  for (size_t i = 0; i < count; ++i) {
+    std::copy(outline_boxes[i].begin(), outline_boxes[i].end(), boxes.begin() + at);
+    at += outline_boxes[i].size();
+  }
+  std::copy(fixed, fixed + fixed_count, boxes.begin() + at);
+  std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  // The second round: the true outlines of everything but the rectangles apart so far.
+  platform::ParallelFor(count, [&](size_t i) {
+    std::vector<char> pick(layers[i]->Size());
+    for (size_t k = 0; k < pick.size(); ++k) pick[k] = role[i][k] == 0;
+    for (size_t j = 0; j < rectangles[i].size(); ++j)
+      if (meets[first_box[i] + j]) pick[rectangles[i][j]] = pick[rectangles[i][j] + 1] = 1;
+    outline_boxes[i].clear();
+    OutlineBoxesOf(*layers[i], pick, &outline_boxes[i]);
+  });
+  platform::LargeVector<GrownBox> rest;
+  for (size_t i = 0; i < count; ++i) rest.insert(rest.end(), outline_boxes[i].begin(), outline_boxes[i].end());
+  const std::vector<char> late = BoxesMeetingAnyOf(boxes.data(), rectangle_count, rest.data(), rest.size(), &meets);
+  for (size_t i = 0; i < count; ++i)
+    for (size_t j = 0; j < rectangles[i].size(); ++j)
+      if (!meets[first_box[i] + j] && !late[first_box[i] + j])
+        apart[i][rectangles[i][j]] = apart[i][rectangles[i][j] + 1] = 1;
 }
 
 }  // namespace engine

@@ -12,16 +12,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/layers/boundary_walk.h"
 #include "engine/layers/edge_record.h"
 #include "engine/layers/grown_polygons.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/mapped_file.h"
 
 namespace engine {
 
 class CEdgeBufDiskQ;
+class CLayerPieces;
 
 class CRectilinearRings {
  public:
@@ -29,6 +33,9 @@ class CRectilinearRings {
   // end first with a direction of 1 or 2, when the records are not in the layer order (x1, then y1), or
   // when there are more than `limit`.
   bool Load(CEdgeBufDiskQ* queue, size_t limit, size_t expected = 0);
+  // Takes the pieces of `layer` that have `pick` set, in the layer order (as Load would read their
+  // records; the layer holds plain whole-number pieces only).
+  void LoadPicked(const CLayerPieces& layer, const std::vector<char>& pick);
 
   // Pairs the ends and sorts the outlines into the certain ones and the rest. With `widen` > 0 it also
   // tells, of each certain polygon, whether its box widened by `widen` on every side meets the widened
@@ -103,5 +110,82 @@ class CRectilinearRings {
   platform::LargeVector<GrownBox> swept_boxes_;
   bool any_swept_ = false;
 };
+
+// One stored layer's horizontal pieces, read from a mapping of its file, in the layer order; its
+// rectangles are found by their two pieces: a bottom side followed at once in the layer order by a top
+// side with the same two ends.
+class CLayerPieces {
+ public:
+  struct Piece {
+    int32_t x1, x2, y;
+    uint32_t dir;
+  };
+
+  // Maps the layer file at `path`, which a queue has opened (and so checked) already. False when it
+  // cannot be mapped or holds more than `limit` records.
+  bool Map(const std::string& path, size_t limit);
+  // The mapped layer's record count.
+  size_t Count() const { return count_; }
+  // From about `samples` record pairs spread over the mapped layer: the mean width and height of the
+  // rectangles among them and the layer's extent (x from its first and last pieces, which the layer
+  // order puts at its two ends; y from the samples). False when no sampled pair is a rectangle.
+  bool Sample(size_t samples, double* width, double* height, GrownBox* extent) const;
+  // Reads the mapped layer and lets the mapping go. False when a record is not a plain horizontal
+  // piece (direction and ends, every other field 0) with whole 32-bit coordinates, left end first, in the
+  // layer order: a queue then reads the layer as it is, with its own refusals.
+  bool Load();
+
+  size_t Size() const { return pieces_.size(); }
+  const Piece& At(size_t k) const { return pieces_[k]; }
+  // The piece's record as it was read.
+  EdgeRecord Record(size_t k) const {
+    const Piece& p = pieces_[k];
+    EdgeRecord r{};
+    r.dir = static_cast<uint8_t>(p.dir);
+    r.x1 = p.x1, r.y1 = p.y, r.x2 = p.x2, r.y2 = p.y;
+    return r;
+  }
+  // Whether pieces k and k + 1 are the bottom and the top side of one rectangle.
+  bool RectangleAt(size_t k) const {
+    if (k + 1 >= pieces_.size()) return false;
+    const Piece& a = pieces_[k];
+    const Piece& b = pieces_[k + 1];
+    return a.dir == 1 && b.dir == 2 && a.x1 == b.x1 && a.x2 == b.x2 && a.y < b.y;
+  }
+  GrownBox RectangleBox(size_t k) const {
+    return GrownBox{double(pieces_[k].x1), double(pieces_[k].y), double(pieces_[k].x2), double(pieces_[k + 1].y)};
+  }
+
+ private:
+  EdgeRecord RecordAt(size_t k) const {
+    EdgeRecord r;
+    std::memcpy(&r, file_.Data() + 4 + sizeof(EdgeRecord) * k, sizeof r);
+    return r;
+  }
+
+  platform::CMappedFile file_;
+  size_t count_ = 0;
+  platform::LargeVector<Piece> pieces_;
+};
+
+// Whether so many of the `count` mapped layers' rectangles can stand apart that leaving them out of a
+// sweep pays for finding them: the expected count of boxes that meet one box (boxes of the sampled mean
+// sides spread evenly over the layers' common extent) must stay small.
+bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count);
+
+// For every piece of each of the `count` loaded layers (`apart[i]` for layers[i]) whether it is a side
+// of a rectangle whose closed box shares no point with the box of any other outline of the layers nor
+// with any of the `fixed_count` boxes of `fixed` (may be null). Such a rectangle is a merged polygon of
+// its own that meets nothing, and taking its closed outline away from a sweep changes nothing the
+// sweep finds of the rest.
+//
+// The outlines are found in two rounds. The first pairs the ends of every piece but the rectangles'
+// (CRectilinearRings): a rectangle whose box meets none of those outlines' boxes, no other rectangle's
+// and no fixed box has no other end on its sides and an even count of ends below them, so its ends
+// pair with each other whatever else the layer holds. The second pairs the pieces of all the other
+// rectangles with the rest, which gives the true outlines of the rest; a rectangle that meets one of
+// those after all is not apart. The layers' own work runs on a thread each.
+void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
+                         std::vector<char>* apart);
 
 }  // namespace engine

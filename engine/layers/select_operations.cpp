@@ -20,7 +20,7 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
-#include "platform/base/mapped_file.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/text.h"
 
 namespace engine {
@@ -206,161 +206,14 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
 // The largest layers held in memory to pass over the polygons that stand apart from the other layer.
 constexpr size_t kApartLimit = size_t{1} << 24;
 
-// One layer's horizontal pieces as read, in the layer order, and its rectangles found by their two
-// pieces: a bottom side followed at once in the layer order by a top side of the same two ends.
-class CLayerPieces {
- public:
-  struct Piece {
-    int32_t x1, x2, y;
-    uint32_t dir;
-  };
-
-  // Maps the stored layer `name`, which a queue has opened (and so checked) already. False when the file
-  // cannot be mapped or holds more than `limit` records.
-  bool Map(const char* name, size_t limit) {
-    if (!file_.Open(WorkDatFilePath(name)) || file_.Size() < 4) return false;
-    int32_t count = 0;
-    std::memcpy(&count, file_.Data(), 4);
-    count_ = count >= 0 ? size_t(count) : 0;
-    return count >= 0 && count_ <= limit && file_.Size() == 4 + sizeof(EdgeRecord) * count_;
-  }
-
-  // From about `samples` record pairs spread over the mapped layer: the mean width and height of the
-  // rectangles among them and the layer's extent (x from its first and last pieces, which the layer
-  // order puts at its two ends; y from the samples). False when no sampled pair is a rectangle.
-  bool Sample(size_t samples, double* width, double* height, GrownBox* extent) const {
-    if (count_ < 2) return false;
-    const size_t step = std::max<size_t>(1, (count_ - 1) / samples);
-    double w = 0, h = 0;
-    size_t found = 0;
-    *extent = GrownBox{RecordAt(0).x1, RecordAt(0).y1, RecordAt(count_ - 1).x2, RecordAt(0).y1};
-    for (size_t k = 0; k + 1 < count_; k += step) {
-      const EdgeRecord a = RecordAt(k), b = RecordAt(k + 1);
-      extent->bottom = std::min(extent->bottom, a.y1), extent->top = std::max(extent->top, b.y1);
-      extent->right = std::max(extent->right, b.x2);
-      if (a.dir == 1 && b.dir == 2 && a.x1 == b.x1 && a.x2 == b.x2 && a.y1 < b.y1) {
-        w += a.x2 - a.x1, h += b.y1 - a.y1;
-        ++found;
-      }
-    }
-    if (found == 0) return false;
-    *width = w / double(found), *height = h / double(found);
-    return true;
-  }
-
-  // Reads the mapped layer. False when a record is not a plain horizontal piece (direction and ends,
-  // every other field 0) with whole 32-bit coordinates, left end first, in the layer order: the queue
-  // then reads the layer as it is, with its own refusals.
-  bool Load() {
-    pieces_.reserve(count_);
-    int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
-    for (size_t k = 0; k < count_; ++k) {
-      const EdgeRecord r = RecordAt(k);
-      const bool plain = r.spare == 0 && r.flags == 0 && r.reserved[0] == 0 && r.reserved[1] == 0 &&
-                         r.reserved[2] == 0 && r.reserved[3] == 0 && r.tag == 0 && r.polygon == 0 && r.aux == 0 &&
-                         r.seq == 0;
-      if (!plain || r.y1 != r.y2 || !(r.x1 < r.x2) || (r.dir != 1 && r.dir != 2) || !Whole(r.x1) || !Whole(r.x2) ||
-          !Whole(r.y1))
-        return false;
-      const Piece p{static_cast<int32_t>(r.x1), static_cast<int32_t>(r.x2), static_cast<int32_t>(r.y1), r.dir};
-      if (p.x1 < last_x || (p.x1 == last_x && p.y < last_y)) return false;
-      last_x = p.x1, last_y = p.y;
-      pieces_.push_back(p);
-    }
-    file_.Close();
-    return true;
-  }
-
-  size_t Size() const { return pieces_.size(); }
-  size_t Count() const { return count_; }
-  const Piece& At(size_t k) const { return pieces_[k]; }
-  EdgeRecord Record(size_t k) const {
-    const Piece& p = pieces_[k];
-    EdgeRecord r{};
-    r.dir = static_cast<uint8_t>(p.dir);
-    r.x1 = p.x1, r.y1 = p.y, r.x2 = p.x2, r.y2 = p.y;
-    return r;
-  }
-  // Whether pieces k and k + 1 are the bottom and the top side of one rectangle.
-  bool RectangleAt(size_t k) const {
-    if (k + 1 >= pieces_.size()) return false;
-    const Piece& a = pieces_[k];
-    const Piece& b = pieces_[k + 1];
-    return a.dir == 1 && b.dir == 2 && a.x1 == b.x1 && a.x2 == b.x2 && a.y < b.y;
-  }
-  GrownBox RectangleBox(size_t k) const {
-    return GrownBox{double(pieces_[k].x1), double(pieces_[k].y), double(pieces_[k].x2), double(pieces_[k + 1].y)};
-  }
-
- private:
-  // Whether v is stored exactly as a 32-bit whole number (not a negative zero, which would come back
-  // as a positive one).
-  EdgeRecord RecordAt(size_t k) const {
-    EdgeRecord r;
-    std::memcpy(&r, file_.Data() + 4 + sizeof(EdgeRecord) * k, sizeof r);
-    return r;
-  }
-  static bool Whole(double v) {
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
-    const int32_t i = static_cast<int32_t>(v);
-    return static_cast<double>(i) == v && (i != 0 || !std::signbit(v));
-  }
-
-  platform::CMappedFile file_;
-  size_t count_ = 0;
-  platform::LargeVector<Piece> pieces_;
-};
-
-// Whether so many of the layers' rectangles can stand apart that leaving them out pays for finding
-// them: the expected count of the other layer's boxes that meet one box (boxes of the sampled mean
-// sides spread evenly over the common extent) must stay small.
-bool FewMeetingsExpected(const CLayerPieces& a, const CLayerPieces& b) {
-  double wa = 0, ha = 0, wb = 0, hb = 0;
-  GrownBox ea{}, eb{};
-  if (!a.Sample(1024, &wa, &ha, &ea) || !b.Sample(1024, &wb, &hb, &eb)) return false;
-  const double width = std::max(ea.right, eb.right) - std::min(ea.left, eb.left);
-  const double height = std::max(ea.top, eb.top) - std::min(ea.bottom, eb.bottom);
-  if (!(width > 0 && height > 0)) return false;
-  const double boxes = double(a.Count() + b.Count()) / 2;
-  return boxes * (wa + wb) * (ha + hb) / (width * height) <= 0.1;
-}
-
-// The outlines of some of a layer's pieces (those with `pick` set, in the layer order), as the rings
-// finder pairs their ends: the boxes of all of them appended to `boxes`. False after a failed append.
-bool OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::LargeVector<GrownBox>* boxes) {
-  CEdgeBufDiskQ q(11);
-  q.SetSortOnSpill(false);
-  for (size_t k = 0; k < layer.Size(); ++k)
-    if (pick[k] && !q.AddRecord(layer.Record(k))) return false;
-  if (!q.ConcatenateRuns(0)) return false;
-  if (q.Total() == 0) return true;
-  CRectilinearRings rings;
-  if (!rings.Load(&q, kApartLimit, static_cast<size_t>(q.Total()))) return false;
-  rings.Build();
-  double box[4];
-  for (size_t k = 0; k < rings.PolygonCount(); ++k) {
-    rings.PolygonBox(k, box);
-    boxes->push_back(GrownBox{box[0], box[1], box[2], box[3]});
-  }
-  boxes->insert(boxes->end(), rings.SweptOutlineBoxes().begin(), rings.SweptOutlineBoxes().end());
-  return true;
-}
-
-// The selection sweep's inputs without the polygons it need not see. A rectangle of either layer (its two
-// pieces next to each other in the layer order) whose box shares no point with the box of any other
-// outline of either layer meets nothing, and its closed outline, away from everything, changes nothing the
-// sweep finds of the rest; a rectangle of the source lies then outside the second layer and meets no
-// relation but OUTSIDE, and its two records go to `apart` (may be null) as the sweep would write them.
-//
-// The outlines are found in two rounds. The first pairs the ends of every piece but the rectangles'
-// (CRectilinearRings): a rectangle whose box meets none of those outlines' boxes nor another rectangle's
-// has no other end on its sides and an even count of ends below them, so its ends pair with each other
-// whatever else the layer holds. The second pairs the pieces of all the other rectangles with the rest,
-// which gives the true outlines of the rest; a rectangle that meets one of those after all is swept too.
-// Everything else goes to `near_source` and `near_second` in the layers' order. *split false (the queues,
-// which the layers are read beside, left at their start): a layer that is not one of plain rectilinear
-// pieces in the layer order, too large a layer, nothing to leave out, or the reference mode that sweeps
-// every polygon; the layers then go to the sweep as they are.
+// The selection sweep's inputs without the polygons it need not see: the rectangles of either layer that
+// share no point with any other outline of either layer (FindApartRectangles). Such a rectangle of the
+// source lies outside the second layer and meets no relation but OUTSIDE; its two records go to `apart`
+// (may be null) as the sweep would write them. Everything else goes to `near_source` and `near_second`
+// in the layers' order. *split false (the queues, which the layers are read beside, left at their
+// start): a layer that is not one of plain rectilinear pieces in the layer order, too large or too
+// crowded a layer, nothing to leave out, or the reference mode that sweeps every polygon; the layers
+// then go to the sweep as they are.
 bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const char* second_name,
                            CEdgeBufDiskQ* second, CEdgeBufDiskQ* near_source, CEdgeBufDiskQ* near_second,
                            CEdgeBufDiskQ* apart, bool* split) {
@@ -370,61 +223,24 @@ bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const
   const char* names[2] = {source_name, second_name};
   auto as_they_are = [&]() { return source->Rewind(1) && second->Rewind(1); };
   for (int i = 0; i < 2; ++i)
-    if (!layers[i].Map(names[i], kApartLimit)) return as_they_are();
-  if (!FewMeetingsExpected(layers[0], layers[1])) return as_they_are();
-  for (int i = 0; i < 2; ++i)
-    if (!layers[i].Load()) return as_they_are();
-  // Per piece: 1 the bottom of a rectangle, 2 its top, 0 any other piece.
-  std::vector<char> role[2];
-  std::vector<uint32_t> rectangles[2];  // the bottom piece of each rectangle
-  platform::LargeVector<GrownBox> boxes;
-  boxes.reserve(layers[0].Size() / 2 + layers[1].Size() / 2 + 16);
-  size_t first_box[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const CLayerPieces& layer = layers[i];
-    role[i].assign(layer.Size(), 0);
-    rectangles[i].reserve(layer.Size() / 2);
-    first_box[i] = boxes.size();
-    for (size_t k = 0; k < layer.Size(); ++k) {
-      if (!layer.RectangleAt(k)) continue;
-      role[i][k] = 1;
-      role[i][k + 1] = 2;
-      rectangles[i].push_back(static_cast<uint32_t>(k));
-      boxes.push_back(layer.RectangleBox(k));
-      ++k;
-    }
-  }
-  const size_t rectangle_boxes = boxes.size();
-  if (rectangle_boxes == 0) return as_they_are();
-  for (int i = 0; i < 2; ++i) {
-    std::vector<char> others(layers[i].Size());
-    for (size_t k = 0; k < others.size(); ++k) others[k] = role[i][k] == 0;
-    if (!OutlineBoxesOf(layers[i], others, &boxes)) return false;
-  }
-  std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
-  // The second round: the true outlines of everything but the rectangles apart so far.
-  platform::LargeVector<GrownBox> rest;
-  for (int i = 0; i < 2; ++i) {
-    std::vector<char> others(layers[i].Size());
-    for (size_t k = 0; k < others.size(); ++k) others[k] = role[i][k] == 0;
-    for (size_t j = 0; j < rectangles[i].size(); ++j)
-      if (meets[first_box[i] + j]) others[rectangles[i][j]] = others[rectangles[i][j] + 1] = 1;
-    if (!OutlineBoxesOf(layers[i], others, &rest)) return false;
-  }
-  const std::vector<char> late = BoxesMeetingAnyOf(boxes.data(), rectangle_boxes, rest.data(), rest.size(), &meets);
-  for (size_t b = 0; b < rectangle_boxes; ++b) meets[b] |= late[b];
+    if (!layers[i].Map(WorkDatFilePath(names[i]), kApartLimit)) return as_they_are();
+  const CLayerPieces* mapped[2] = {&layers[0], &layers[1]};
+  if (!FewMeetingsExpected(mapped, 2)) return as_they_are();
+  bool loaded[2] = {false, false};
+  platform::ParallelFor(2, [&](size_t i) { loaded[i] = layers[i].Load(); });
+  if (!loaded[0] || !loaded[1]) return as_they_are();
+  std::vector<char> alone[2];
+  CLayerPieces* both[2] = {&layers[0], &layers[1]};
+  FindApartRectangles(both, 2, nullptr, 0, alone);
   bool any = false;
-  for (size_t b = 0; b < rectangle_boxes; ++b) any |= !meets[b];
+  for (int i = 0; i < 2; ++i)
+    for (char a : alone[i]) any |= a != 0;
   if (!any) return as_they_are();
   *split = true;
-  platform::LargeVector<GrownBox>().swap(boxes);
   CEdgeBufDiskQ* near[2] = {near_source, near_second};
   for (int i = 0; i < 2; ++i) {
     const CLayerPieces& layer = layers[i];
-    // Per piece whether it stays out of the sweep.
-    std::vector<char> out(layer.Size(), 0);
-    for (size_t j = 0; j < rectangles[i].size(); ++j)
-      if (!meets[first_box[i] + j]) out[rectangles[i][j]] = out[rectangles[i][j] + 1] = 1;
+    const std::vector<char>& out = alone[i];
     for (size_t k = 0; k < layer.Size(); ++k) {
       if (!out[k]) {
         if (!near[i]->AddRecord(layer.Record(k))) return false;

@@ -112,9 +112,11 @@ TEST_F(LayerWindowsTest, WindowAndWindelTable) {
 TEST_F(LayerWindowsTest, TrapezoidWindowEqualsTheWholeLayerSweep) {
   std::mt19937 random(3);
   CurrentRuleSettings().WindowCut = 1;
-  for (int round = 0; round < 10; ++round) {
+  // The last rounds spread the boxes thinly enough for the lone rectangles to be left out unpaired.
+  for (int round = 0; round < 14; ++round) {
     SCOPED_TRACE(round);
-    std::uniform_int_distribution<int> at(0, round < 5 ? 60 : 200), side(1, 6), window_side(1, 12);
+    std::uniform_int_distribution<int> at(0, round < 5 ? 60 : round < 10 ? 200 : 1200), side(1, 6),
+        window_side(1, round < 10 ? 12 : 200);
     std::vector<std::vector<int32_t>> boxes;
     for (int k = 0; k < 300; ++k) {
       const int x = at(random) * 500, y = at(random) * 500;
