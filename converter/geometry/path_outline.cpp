@@ -237,12 +237,15 @@ struct CPathOutliner::Trace {
     int chain, run;
   };
   std::vector<Reach> reach;
+  std::vector<Point> rounded;  // the outline's vertices on the grid, before the cleaning
   std::vector<char> drop;
 
   bool Order(const std::vector<PathEdge>& loop);
   bool FindKites();
   bool Clear();
   bool Vertices(std::vector<Point>* outline);
+  template <bool kSmall>
+  bool VerticesOf(std::vector<Point>* outline);
 };
 
 // The loop's edges come in runs, each edge of a run starting where the one before it ends, and the left
@@ -542,6 +545,8 @@ bool CPathOutliner::Trace::Clear() {
       c.ulo = std::min(c.ulo, g.ulo), c.uhi = std::max(c.uhi, g.uhi);
       c.wlo = std::min(c.wlo, g.wlo), c.whi = std::max(c.whi, g.whi);
     }
+    // Its pieces in ascending u, so that the walks below step through them in order.
+    if (sign < 0) std::reverse(segs.begin() + long(at), segs.begin() + long(end));
     chains.push_back(c);
   };
   // A ring piece's step along u (its ends are pts[i] and the next, the last closing back to 0).
@@ -581,9 +586,7 @@ bool CPathOutliner::Trace::Clear() {
   for (size_t b = buckets; b > 0; --b) bucketStart[b] = bucketStart[b - 1];  // the starts moved on a bucket
   bucketStart[0] = 0;
   // The k-th piece of a chain in ascending u.
-  const auto piece = [&](const Chain& c, int k) -> const Seg& {
-    return segs[size_t(c.sign < 0 ? c.first + c.count - 1 - k : c.first + k)];
-  };
+  const auto piece = [&](const Chain& c, int k) -> const Seg& { return segs[size_t(c.first + k)]; };
   const auto firstReaching = [&](const Chain& c, double u) {
     int a = 0, b = c.count;
     while (a < b) {
@@ -654,34 +657,38 @@ bool CPathOutliner::Trace::Clear() {
 // polygon is. False where the cleaning could depend on where the builder starts its ring: a step
 // counted collinear by tolerance or a turn back, or a lowest-left vertex visited twice.
 bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
-  std::vector<Point>& p = *outline;
-  p.resize(ring.size() + 1);
-  drop.resize(ring.size() + 1);
-  size_t filled = 0;
-  bool collinear = false;
-  // Whether b drops as the middle of a straight step; false from the caller where the step is counted
-  // collinear by tolerance or turns back.
-  bool decided = true;
-  const auto middle = [&](const Point& a, const Point& b, const Point& c) -> char {
-    const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
-    const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
-    // Exactly in line (Collinear says so too: the steps are not zero); rounded arcs have many.
-    if (__int128(ux) * vy == __int128(uy) * vx) {
-      if (__int128(ux) * vx + __int128(uy) * vy <= 0) decided = false;
-      collinear = true;
-      return 1;
+  // Inside +-2^29 (nearly every outline) the rounding needs no saturation and a step between rounded
+  // vertices is at most 2^30 each way, so a cross or dot product of two steps is a sum of two terms of
+  // at most 2^60: 64 bits hold it.
+  constexpr double kSmall = 536870912.0;
+  const bool small = lox > -kSmall && hix < kSmall && loy > -kSmall && hiy < kSmall;
+  if (!small) return VerticesOf<false>(outline);
+  return VerticesOf<true>(outline);
+}
+
+template <bool kSmall>
+bool CPathOutliner::Trace::VerticesOf(std::vector<Point>* outline) {
+  const size_t count = ring.size();
+  rounded.resize(count + 1);
+  drop.resize(count);
+  Point* p = rounded.data();
+  // Rounded as RoundCoordinate rounds (half away from zero), repeats left out (the last too where it
+  // repeats the first).
+  const auto round = [](double v) -> int32_t {
+    if constexpr (kSmall) {
+      const int32_t t = int32_t(v);  // toward zero, exact
+      const double rest = v - double(t);
+      return t + int32_t(rest >= 0.5) - int32_t(rest <= -0.5);
+    } else {
+      return RoundCoordinate(v);
     }
-    if (ClearlyTurns(a, b, c) || !Collinear(a, b, c)) return 0;
-    decided = false;
-    collinear = true;
-    return 1;
   };
-  // Rounded, repeats left out (the last too where it repeats the first); then, each in a loop of its
-  // own (short loops that keep their sums in registers), twice the area and each vertex's step decided
-  // by its neighbours around the ring.
-  for (const Vec& v : ring) {
-    const Point q{RoundCoordinate(v.x), RoundCoordinate(v.y)};
-    if (filled == 0 || !(p[filled - 1] == q)) p[filled++] = q;
+  const Vec* r = ring.data();
+  p[0] = {round(r[0].x), round(r[0].y)};
+  size_t filled = 1;
+  for (size_t i = 1; i < count; ++i) {
+    const Point q{round(r[i].x), round(r[i].y)};
+    if (!(p[filled - 1] == q)) p[filled++] = q;
   }
   if (filled > 1 && p[filled - 1] == p[0]) --filled;
   const size_t n = filled;
@@ -691,15 +698,42 @@ bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
   // Each term fits 64 bits (a product of two 32-bit values is at most 2^62 in size, and -2^31 has no
   // positive twin); only their sum needs more.
   for (size_t i = 0; i < n; ++i) twice += int64_t(p[i].x) * p[i + 1].y - int64_t(p[i + 1].x) * p[i].y;
-  drop[0] = middle(p[n - 1], p[0], p[1]);
-  for (size_t i = 1; i < n; ++i) drop[i] = middle(p[i - 1], p[i], p[i + 1]);
+  bool collinear = false;
+  // Whether b drops as the middle of a straight step; false from the caller where the step is counted
+  // collinear by tolerance or turns back.
+  bool decided = true;
+  const auto middle = [&](const Point& a, const Point& b, const Point& c) -> char {
+    const int64_t ux = int64_t(b.x) - a.x, uy = int64_t(b.y) - a.y;
+    const int64_t vx = int64_t(c.x) - b.x, vy = int64_t(c.y) - b.y;
+    // Exactly in line (Collinear says so too: the steps are not zero); rounded arcs have many.
+    bool exact, back;
+    if constexpr (kSmall) {
+      exact = ux * vy == uy * vx;
+      back = ux * vx + uy * vy <= 0;
+    } else {
+      exact = __int128(ux) * vy == __int128(uy) * vx;
+      back = __int128(ux) * vx + __int128(uy) * vy <= 0;
+    }
+    if (exact) {
+      if (back) decided = false;
+      collinear = true;
+      return 1;
+    }
+    if (ClearlyTurns(a, b, c) || !Collinear(a, b, c)) return 0;
+    decided = false;
+    collinear = true;
+    return 1;
+  };
+  char* dropped = drop.data();
+  dropped[0] = middle(p[n - 1], p[0], p[1]);
+  for (size_t i = 1; i < n; ++i) dropped[i] = middle(p[i - 1], p[i], p[i + 1]);
   if (!decided || twice <= 0) return false;
   // Only straight steps are dropped, each decided by its own neighbours: what the cleaning leaves from
   // any start. The lowest-left vertex of what stays must be unique.
   size_t kept = 0, lowest = 0;
   int ties = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (collinear && drop[i]) continue;
+    if (collinear && dropped[i]) continue;
     const Point q = p[i];
     p[kept] = q;
     if (kept > 0) {
@@ -709,11 +743,13 @@ bool CPathOutliner::Trace::Vertices(std::vector<Point>* outline) {
     }
     ++kept;
   }
-  p.resize(kept);
   if (kept < 3 || ties > 0) return false;
-  // Counter-clockwise already (its area is positive, and cleaning keeps that): start at the lowest-left.
-  std::rotate(p.begin(), p.begin() + long(lowest), p.end());
-  p.push_back(p.front());
+  // Counter-clockwise already (its area is positive, and cleaning keeps that): from the lowest-left.
+  std::vector<Point>& out = *outline;
+  out.resize(kept + 1);
+  Point* o = std::copy(p + lowest, p + kept, out.data());
+  o = std::copy(p, p + lowest, o);
+  *o = out.front();
   return true;
 }
 

@@ -226,6 +226,25 @@ TEST(PathOutline, ManyPointPathsMatchTheSweep) {
   EXPECT_EQ(Text(traced), Text(swept));
 }
 
+// The traced outline's rounding and straight-step tests take a shorter way near the origin; round
+// zigzags on either side of where it ends, and near the corners of the plane, are traced and equal the
+// sweep's outline.
+TEST(PathOutline, TracedZigzagsFarFromTheOriginMatchTheSweep) {
+  const Point origins[] = {{536870000, 0},          {536870912 - 100, -536870912 + 50}, {-536871500, 536870000},
+                           {2147400000, 5000},      {-2147480000, -2147480000},        {0, 2147477000}};
+  for (const Point& o : origins) {
+    std::vector<Point> zigzag;
+    for (int k = 0; k < 6; ++k) zigzag.push_back({o.x + k * 500, o.y + (k % 2) * 500});
+    CPathOutliner outliner;
+    std::vector<Point> traced, swept;
+    PathShape s{zigzag.data(), int32_t(zigzag.size()), 100, 1, 0, 0, 64};
+    ASSERT_TRUE(outliner.Build(s, &traced)) << Text(zigzag);
+    EXPECT_EQ(outliner.TracedCount(), 1) << Text(zigzag);
+    ASSERT_TRUE(outliner.BuildBySweep(s, &swept)) << Text(zigzag);
+    EXPECT_EQ(Text(traced), Text(swept));
+  }
+}
+
 // Three-point paths whose loop has fewer than six vertices (a repeated or a straight-on centre point),
 // built by an outliner that has just traced another path: the outline is their own, never the one before.
 TEST(PathOutline, ShortLoopsAfterATracedPathAreTheirOwn) {
