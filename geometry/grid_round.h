@@ -24,7 +24,10 @@ inline int32_t RoundCoordinate(double v) {
 // the sweep's sign tests decide exactly.
 inline double OnGrid(double v) {
   constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-  if (!(std::fabs(v) < 1e15)) return v;
-  const double r = (v + kShift) - kShift;  // the integer nearest v
-  return v != r && std::fabs(v - r) < 1e-9 ? r : v;  // an integer as it is (-0 stays -0)
+  const double r = (v + kShift) - kShift;  // below 1e15 in size, the integer nearest v
+  const double d = v - r;                  // exact there; zero for an integer (-0 stays -0)
+  // The rare case tested first: most values are not that near an integer, and a NaN or a value out of
+  // range (where d is meaningless) fails the last test.
+  if (std::fabs(d) < 1e-9 && d != 0 && std::fabs(v) < 1e15) return r;
+  return v;
 }

@@ -378,24 +378,25 @@ bool CPathOutliner::Trace::FindKites() {
   ring.resize(m);
   const bool dropFirst = !kites.empty() && kites.back().at == m - 1;
   const bool dropLast = !kites.empty() && kites.front().at == 0;
-  // Twice its area and its box on the way, for the test.
-  area = 0;
-  lox = loy = std::numeric_limits<double>::infinity();
-  hix = hiy = -lox;
+  // Twice its area and its box on the way, for the test, summed in locals (kept in registers: stores to
+  // the ring could alias the members) and stored once.
+  double twice = 0;
+  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  Vec* out = ring.data();
+  const Vec* in = cycle.data();
   size_t n = 0;
+  Vec last{};
   const auto put = [&](const Vec& a) {
-    if (n > 0) {
-      const Vec& b = ring[n - 1];
-      area += b.x * a.y - a.x * b.y;
-    }
-    lox = std::min(lox, a.x), hix = std::max(hix, a.x), loy = std::min(loy, a.y), hiy = std::max(hiy, a.y);
-    ring[n++] = a;
+    if (n > 0) twice += last.x * a.y - a.x * last.y;
+    x0 = std::min(x0, a.x), x1 = std::max(x1, a.x), y0 = std::min(y0, a.y), y1 = std::max(y1, a.y);
+    out[n++] = a;
+    last = a;
   };
   // The cycle's vertices between the kites, each kite's cut in place of its three.
   const auto copy = [&](size_t from, size_t to) {
     if (from == 0 && dropFirst) from = 1;
     if (to == m && dropLast) to = m - 1;
-    for (size_t i = from; i < to; ++i) put(cycle[i]);
+    for (size_t i = from; i < to; ++i) put(in[i]);
   };
   size_t from = 0;
   for (Kite& k : kites) {
@@ -406,8 +407,9 @@ bool CPathOutliner::Trace::FindKites() {
   }
   if (from < m) copy(from, m);
   ring.resize(n);
+  lox = x0, hix = x1, loy = y0, hiy = y1;
   if (n < 3) return false;
-  area += ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y;
+  area = twice + (ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y);
   return true;
 }
 
@@ -587,14 +589,17 @@ bool CPathOutliner::Trace::Clear() {
   bucketStart[0] = 0;
   // The k-th piece of a chain in ascending u.
   const auto piece = [&](const Chain& c, int k) -> const Seg& { return segs[size_t(c.first + k)]; };
+  // The first piece of a chain whose high end reaches u (their high ends ascend along it), found by
+  // halving without a branch on the comparisons, which go either way at random.
   const auto firstReaching = [&](const Chain& c, double u) {
-    int a = 0, b = c.count;
-    while (a < b) {
-      const int mid = (a + b) / 2;
-      if (piece(c, mid).uhi < u) a = mid + 1;
-      else b = mid;
+    const Seg* first = segs.data() + c.first;
+    const Seg* at = first;
+    for (int left = c.count; left > 1;) {
+      const int half = left / 2;
+      at = at[half].uhi < u ? at + half : at;
+      left -= half;
     }
-    return a;
+    return int(at - first) + int(at->uhi < u);
   };
   const auto overlap = [](const Seg& g, const Seg& h) { return g.ulo <= h.uhi && h.ulo <= g.uhi; };
   const auto chainPair = [&](const Chain& c, const Chain& d) {
