@@ -340,9 +340,15 @@ bool CPathOutliner::Trace::FindKites() {
   kites.clear();
   // Fewer than six vertices hold no inner corner; the ring is still the cycle's own (never the last
   // path's).
-  for (size_t k = 0; m >= 6 && k < m; ++k) {
-    const Vec v = cycle[k];
-    if (!Integral(v.x) || !Integral(v.y)) continue;  // the path's own vertices are integral
+  const Vec* c = cycle.data();
+  for (size_t k = 0, end = m >= 6 ? m : 0; k < end; ++k) {
+    // The path's own vertices are integral; an arc's points seldom are, their x least of all, so the
+    // scan looks at x alone first.
+    constexpr double kShift = 6755399441055744.0;  // as in Integral
+    const double cx = c[k].x;
+    if (!((cx + kShift) - kShift == cx)) continue;
+    const Vec v = c[k];
+    if (!Integral(v.x) || !Integral(v.y)) continue;
     const Vec a1 = cycle[(k + m - 2) % m], a2 = cycle[(k + m - 1) % m], b1 = cycle[(k + 1) % m],
               b2 = cycle[(k + 2) % m];
     // Cross products: the other edge's ends at distances d / |edge| from each line.
@@ -385,9 +391,9 @@ bool CPathOutliner::Trace::FindKites() {
   Vec* out = ring.data();
   const Vec* in = cycle.data();
   size_t n = 0;
-  Vec last{};
+  Vec last{};  // at first the origin: the first term is then a zero, which leaves the sum as it is
   const auto put = [&](const Vec& a) {
-    if (n > 0) twice += last.x * a.y - a.x * last.y;
+    twice += last.x * a.y - a.x * last.y;
     x0 = std::min(x0, a.x), x1 = std::max(x1, a.x), y0 = std::min(y0, a.y), y1 = std::max(y1, a.y);
     out[n++] = a;
     last = a;
@@ -589,17 +595,12 @@ bool CPathOutliner::Trace::Clear() {
   bucketStart[0] = 0;
   // The k-th piece of a chain in ascending u.
   const auto piece = [&](const Chain& c, int k) -> const Seg& { return segs[size_t(c.first + k)]; };
-  // The first piece of a chain whose high end reaches u (their high ends ascend along it), found by
-  // halving without a branch on the comparisons, which go either way at random.
+  // The first piece of a chain whose high end reaches u (their high ends ascend along it).
   const auto firstReaching = [&](const Chain& c, double u) {
     const Seg* first = segs.data() + c.first;
-    const Seg* at = first;
-    for (int left = c.count; left > 1;) {
-      const int half = left / 2;
-      at = at[half].uhi < u ? at + half : at;
-      left -= half;
-    }
-    return int(at - first) + int(at->uhi < u);
+    int k = 0;
+    while (k < c.count && first[k].uhi < u) ++k;
+    return k;
   };
   const auto overlap = [](const Seg& g, const Seg& h) { return g.ulo <= h.uhi && h.ulo <= g.uhi; };
   const auto chainPair = [&](const Chain& c, const Chain& d) {
