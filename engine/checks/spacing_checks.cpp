@@ -1,6 +1,9 @@
 #include "engine/checks/spacing_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/checks/check_results.h"
 #include "engine/checks/edge_quad_tree.h"
@@ -8,11 +11,14 @@
 #include "engine/checks/pair_kernels.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
+#include "engine/layers/grown_polygons.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/rule_range.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/transforms.h"
+#include "engine/layers/work_files.h"
+#include "platform/base/mapped_file.h"
 
 namespace engine {
 namespace {
@@ -21,6 +27,7 @@ constexpr uint32_t kOptC = 0x4, kOptD = 0x10, kOptE = 0x20, kOptH = 0x100, kOptO
                    kOptRPrime = 0x20000, kOptT = 0x80000;
 
 int32_t g_last_errors = 0;
+bool g_query_every_edge = false;
 
 enum class Check { kExternal, kSpacing, kEnclose, kIntersect, kWidth };
 enum class RefFilter { kAll, kOutside, kInside };  // class 0 or 1; class 0 or 2
@@ -232,11 +239,113 @@ bool RefSelected(RefFilter f, const EdgeRecord& e) {
   }
 }
 
+// The polygons of a one-layer check whose edges can give nothing, by polygon number from `lo`: their
+// queries are left out. A query looks `distance` around its edge (the tree's float boxes rounded
+// outward, which `margin` covers). EXT sees only other polygons' edges, so a polygon whose box, widened
+// by that much, meets no other polygon's box gives nothing; WIDTH sees only its own polygon's edges, so
+// a rectangle wider and higher than that finds its neighbouring sides at right-angled corners and
+// nothing else; EXT[H] also sees its own edges, so both must hold. Empty (nothing left out) where the
+// file cannot be mapped or its polygons' records do not follow each other by dense numbers.
+struct QuietPolygons {
+  int32_t lo = 0;
+  std::vector<uint8_t> quiet;
+  bool Has(int32_t polygon) const {
+    const int64_t i = int64_t(polygon) - lo;
+    return i >= 0 && i < int64_t(quiet.size()) && quiet[size_t(i)];
+  }
+};
+
+QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags, double distance) {
+  QuietPolygons out;
+  const bool width = pair_kind == kPairWidth, external = pair_kind == kPairExternal, own = width || (flags & kOptH);
+  if ((!width && !external) || !(distance >= 0) || !std::isfinite(distance)) return out;
+  platform::CMappedFile map;
+  if (!map.Open(WorkDbeFilePath(layer)) || map.Size() < 4) return out;
+  int32_t n = 0;
+  std::memcpy(&n, map.Data(), 4);
+  if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return out;
+  auto record = [&map](size_t i) {
+    EdgeRecord e;
+    std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
+    return e;
+  };
+  struct Polygon {
+    double x1, y1, x2, y2;
+    bool present, rectangle;
+  };
+  std::vector<Polygon> polygons;
+  const int32_t lo = record(0).polygon;
+  double far = 0;
+  for (size_t i = 0; i < size_t(n);) {
+    const EdgeRecord first = record(i);
+    const int64_t k = int64_t(first.polygon) - lo;
+    if (k < 0 || k > 4 * int64_t(n) + 1024) return out;
+    if (size_t(k) >= polygons.size()) polygons.resize(size_t(k) + 1, Polygon{0, 0, 0, 0, false, false});
+    Polygon& p = polygons[size_t(k)];
+    if (p.present) return out;  // the polygon's records do not follow each other
+    p = Polygon{first.x1, first.y1, first.x1, first.y1, true, true};
+    size_t count = 0, j = i;
+    EdgeRecord e[4];
+    for (; j < size_t(n); ++j) {
+      const EdgeRecord r = record(j);
+      if (r.polygon != first.polygon) break;
+      if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return out;
+      if (count < 4) e[count] = r;
+      ++count;
+      p.x1 = std::min({p.x1, r.x1, r.x2}), p.x2 = std::max({p.x2, r.x1, r.x2});
+      p.y1 = std::min({p.y1, r.y1, r.y2}), p.y2 = std::max({p.y2, r.y1, r.y2});
+    }
+    // Four records, each a whole side of the box: two horizontal at its bottom and top, two vertical at
+    // its left and right.
+    int bottom = 0, top = 0, left = 0, right = 0;
+    if (count == 4) {
+      for (const EdgeRecord& r : e) {
+        const bool spans_x = std::min(r.x1, r.x2) == p.x1 && std::max(r.x1, r.x2) == p.x2;
+        const bool spans_y = std::min(r.y1, r.y2) == p.y1 && std::max(r.y1, r.y2) == p.y2;
+        if (r.y1 == r.y2 && spans_x && r.y1 == p.y1) ++bottom;
+        if (r.y1 == r.y2 && spans_x && r.y1 == p.y2) ++top;
+        if (r.x1 == r.x2 && spans_y && r.x1 == p.x1) ++left;
+        if (r.x1 == r.x2 && spans_y && r.x1 == p.x2) ++right;
+      }
+    }
+    p.rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && p.x1 < p.x2 && p.y1 < p.y2;
+    far = std::max({far, std::fabs(p.x1), std::fabs(p.y1), std::fabs(p.x2), std::fabs(p.y2)});
+    i = j;
+  }
+  const double reach = distance + 16 + far * 0x1p-20;
+  std::vector<char> meets;
+  if (external) {
+    std::vector<GrownBox> boxes;
+    boxes.reserve(polygons.size());
+    for (const Polygon& p : polygons) {
+      if (p.present) boxes.push_back(GrownBox{p.x1 - reach / 2, p.y1 - reach / 2, p.x2 + reach / 2, p.y2 + reach / 2});
+    }
+    meets = BoxesMeetingOthers(boxes, nullptr);
+  }
+  out.lo = lo;
+  out.quiet.assign(polygons.size(), 0);
+  size_t at = 0;
+  for (size_t k = 0; k < polygons.size(); ++k) {
+    const Polygon& p = polygons[k];
+    if (!p.present) continue;
+    const bool apart = !external || !meets[at++];
+    const bool plain = !own || (p.rectangle && p.x2 - p.x1 > reach && p.y2 - p.y1 > reach);
+    out.quiet[k] = apart && plain;
+  }
+  return out;
+}
+
 bool Measure(CheckRun& run) {
   const DistanceRule& rule = *run.rule;
   const Plan& p = run.plan;
   CEdgeBufDiskQ* tree_queue = p.tree_over_b ? &run.qb : &run.qa;
   CEdgeBufDiskQ* ref_queue = p.refs_from_b ? &run.qb : &run.qa;
+  // Found before the tree is built, so that its scratch is gone by then.
+  const double d1 = rule.limit1 * 1000, d2 = rule.limit2 * 1000;
+  const double query_distance = run.kind == 9 ? d2 : d1;
+  const QuietPolygons quiet = p.two_layer || g_query_every_edge
+                                  ? QuietPolygons{}
+                                  : FindQuietPolygons(rule.a, p.pair_kind, rule.flags, std::max({d1, d2, query_distance}));
   CExtQLQT tree;
   if (!tree.Build(tree_queue, p.build_mode)) {
     ReportOutOfMemory();
@@ -244,8 +353,6 @@ bool Measure(CheckRun& run) {
   }
   if (!tree_queue->Rewind(1) || !InitCandidateEdges()) return false;
   const bool regions = (rule.flags & kOptR) != 0;
-  const double d1 = rule.limit1 * 1000, d2 = rule.limit2 * 1000;
-  const double query_distance = run.kind == 9 ? d2 : d1;
   CEdgeIntervalTable* cand_table = p.two_layer ? (p.candidate_table_b ? &run.table_b : &run.table_a) : &run.table_a;
   CEdgeIntervalTable* ref_table = p.two_layer ? (p.candidate_table_b ? &run.table_a : &run.table_b) : &run.table_a;
   CEdgeBufDiskQ* qq = p.same_result_queue ? &run.q12 : &run.q13;
@@ -256,7 +363,7 @@ bool Measure(CheckRun& run) {
   int64_t n = 0;
   while (ok && ref_queue->ReadNext(&ref)) {
     if ((++n & 0xfff) == 0) PumpRunDialogMessages();
-    if (!RefSelected(p.refs, ref)) continue;
+    if (!RefSelected(p.refs, ref) || quiet.Has(ref.polygon)) continue;
     if (!ResetCandidateEdges()) {
       ok = false;
       break;
@@ -390,6 +497,8 @@ bool RunCheck(Check check, const DistanceRule& rule, const char* value_name) {
 }
 
 }  // namespace
+
+void SetQueryEveryEdge(bool on) { g_query_every_edge = on; }
 
 bool CheckSpacing(const DistanceRule& rule) { return RunCheck(Check::kSpacing, rule, "SPACING"); }
 bool CheckExternal(const DistanceRule& rule) { return RunCheck(Check::kExternal, rule, "SPACING"); }

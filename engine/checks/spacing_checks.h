@@ -31,6 +31,10 @@ bool CheckExternal(const DistanceRule& rule);
 bool CheckEnclosure(const DistanceRule& rule);
 bool CheckIntersect(const DistanceRule& rule);
 bool CheckWidth(const DistanceRule& rule);
+// The one-layer checks leave out the queries of polygons that cannot give a pair: for EXT those whose
+// boxes lie farther than the distance from every other polygon, for WIDTH the rectangles wider and
+// higher than it. With this on, every edge is queried (the reference those must equal).
+void SetQueryEveryEdge(bool on);
 
 // The number of errors the last check wrote.
 int32_t LastCheckErrorCount();

@@ -244,6 +244,74 @@ TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
   EXPECT_EQ(flagged, 4 * 1000 + 4 * 800);
 }
 
+// WIDTH and EXT leave out the queries of polygons that cannot give a pair (far from every other polygon
+// for EXT, rectangles wider than the distance for WIDTH): the errors, in their order, the corner pairs
+// and the output files equal those of querying every edge. Random layers of boxes from narrower to
+// wider than the distance, near and far from each other, with triangles (acute corners) and L shapes;
+// every range code's distances, EXT[H] and WIDTH with and without limited extensions.
+TEST_F(ChecksTest, QueriesLeftOutOfTheOneLayerChecksChangeNoError) {
+  using Points = std::vector<std::pair<int, int>>;
+  auto write = [](const std::vector<Points>& polygons) {
+    CEdgeBufDiskQ q(1);
+    for (const Points& p : polygons) {
+      std::vector<int32_t> xs, ys;
+      for (const auto& [x, y] : p) xs.push_back(x), ys.push_back(y);
+      xs.push_back(p[0].first), ys.push_back(p[0].second);
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
+    ASSERT_TRUE(GenerateBoundaryEdges("L_RAW", "L"));
+  };
+  auto bytes = [this](const char* layer) {
+    std::vector<char> out;
+    for (const EdgeRecord& e : ReadDbe(layer)) out.insert(out.end(), (const char*)&e, (const char*)&e + sizeof e);
+    return out;
+  };
+  std::mt19937 rng(20261220);
+  RecordingWriter every, quiet;
+  for (int n = 0; n < 16; ++n) {
+    std::vector<Points> polygons;
+    for (int i = 1 + int(rng() % 60); i > 0; --i) {
+      const int x = int(rng() % 30) * 400, y = int(rng() % 30) * 400, w = 100 + int(rng() % 7) * 50,
+                h = 100 + int(rng() % 7) * 50;
+      switch (rng() % 6) {
+        case 0: polygons.push_back({{x, y}, {x + w, y}, {x, y + 3 * h}}); break;
+        case 1: polygons.push_back({{x, y}, {x + 2 * w, y}, {x + 2 * w, y + h}, {x + w, y + h}, {x + w, y + 2 * h}, {x, y + 2 * h}}); break;
+        default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
+      }
+    }
+    write(polygons);
+    struct Case {
+      bool width;
+      int code;
+      double l1, l2;
+      uint32_t flags;
+      bool limited;
+    };
+    for (const Case& c : {Case{true, 3, 0.3, 0, 0, true}, Case{true, 4, 0.25, 0, 0, false}, Case{true, 9, 0.15, 0.3, 0, true},
+                          Case{false, 3, 0.3, 0, 0, false}, Case{false, 9, 0.1, 0.3, 0, false},
+                          Case{false, 3, 0.3, 0, 0x100, true}}) {
+      DistanceRule r = Rule("L", nullptr, c.code, c.l1, c.l2, c.flags);
+      r.options = c.flags ? "H" : "";
+      r.message = "RULE";
+      SetUseLimitedExtensions(c.limited);
+      std::vector<char> want, got;
+      for (RecordingWriter* w : {&every, &quiet}) {
+        *w = RecordingWriter{};
+        InstallCheckErrorWriter(w);
+        SetQueryEveryEdge(w == &every);
+        ASSERT_TRUE(c.width ? CheckWidth(r) : CheckExternal(r));
+        (w == &every ? want : got) = bytes("OUT1");
+      }
+      SetQueryEveryEdge(false);
+      EXPECT_EQ(quiet.edges, every.edges) << "layer " << n << " code " << c.code;
+      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << "layer " << n << " code " << c.code;
+      EXPECT_TRUE(got == want) << "layer " << n << " code " << c.code;
+    }
+  }
+}
+
 TEST_F(ChecksTest, ExternalSpacingBetweenPolygonsAndCorners) {
   WriteBoundary("A", {{0, 0, 100, 100}, {250, 0, 350, 100}, {0, 500, 100, 600}, {100, 600, 200, 700}});
   ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 3, 0.2)));
