@@ -272,9 +272,8 @@ void EtchOpening(const std::vector<Point>& p, int64_t t, int64_t u, int32_t d, i
 }
 
 // The material an etch of `step` takes from below prev's surface, into `removed` (its pieces, not yet
-// merged), and the material it leaves attached to the bulk, into `rest`. False when it takes nothing.
-bool EtchMaterial(const ProcessStep& prev, const ProcessStep& step, std::vector<BuiltObject>& removed,
-                  std::vector<BuiltObject>& rest) {
+// merged), and that material, into `below`. False when it takes nothing.
+bool EtchTaken(const ProcessStep& prev, const ProcessStep& step, std::vector<BuiltObject>& removed, BuiltObject& below) {
   const std::vector<Point> p = RemoveShadowedProfile(prev.profile);
   const int32_t d = int32_t(std::min<double>(step.depth * 1000.0 + 0.5, 2147483647.0));
   const double angle = step.angle;
@@ -297,19 +296,36 @@ bool EtchMaterial(const ProcessStep& prev, const ProcessStep& step, std::vector<
   }
   if (pieces.empty()) return false;
   std::vector<BuiltObject> e = pieces.size() > 1 ? Union(pieces) : pieces;
-  const BuiltObject m = BelowProfileRegion(prev.profile);
+  below = BelowProfileRegion(prev.profile);
   // The pieces of E are apart, so one intersection gives each piece's part under the surface.
-  removed = AndWith(e, m);
-  rest = Minus({m}, removed);
-  // Material cut off from the bulk goes with the etched material.
+  removed = AndWith(e, below);
+  return true;
+}
+
+// What the etch leaves of the material below the surface: the part attached to the bulk into `rest`,
+// and the pieces it cuts off (in the order the subtraction gives them) into `loose`.
+void SplitRest(const BuiltObject& below, const std::vector<BuiltObject>& removed, std::vector<BuiltObject>& rest,
+               std::vector<BuiltObject>& loose) {
+  rest = Minus({below}, removed);
   for (auto it = rest.begin(); it != rest.end();) {
     if (!IsAttached(*it)) {
-      removed.push_back(std::move(*it));
+      loose.push_back(std::move(*it));
       it = rest.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+// EtchTaken, then the material it leaves attached to the bulk into `rest`; material cut off from the
+// bulk goes with the etched material.
+bool EtchMaterial(const ProcessStep& prev, const ProcessStep& step, std::vector<BuiltObject>& removed,
+                  std::vector<BuiltObject>& rest) {
+  BuiltObject below;
+  if (!EtchTaken(prev, step, removed, below)) return false;
+  std::vector<BuiltObject> loose;
+  SplitRest(below, removed, rest, loose);
+  Append(removed, std::move(loose));
   return true;
 }
 
@@ -340,10 +356,14 @@ bool BlocksImplant(const ProcessStep& s, const std::vector<MaskTerm>& terms) {
 // `ready(k)` returns once steps[k]'s regions are complete.
 std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessStep& step, const ProcessStepList& steps,
                                         size_t index, const LayerLookup& is_layer, const std::function<void(size_t)>& ready) {
-  std::vector<BuiltObject> removed, rest;
-  if (!EtchMaterial(prev, step, removed, rest)) return {};
-  rest.clear();
-  std::vector<BuiltObject> regions = Merged(std::move(removed));
+  std::vector<BuiltObject> removed;
+  BuiltObject below;
+  if (!EtchTaken(prev, step, removed, below)) return {};
+  // Whether the etch cuts pieces off the bulk (they would join its material) is found beside the
+  // subtraction of the blocking films, which starts at once from the material as taken: an etch seldom
+  // cuts a piece off, and when it does the subtraction is run again with the pieces.
+  std::vector<BuiltObject> rest, loose;
+  platform::CBackgroundJob split([&] { SplitRest(below, removed, rest, loose); });
   const std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
   std::vector<BoolOutline> blocking;  // views of the films' own regions
   for (size_t k = 1; k < index && k < steps.size(); ++k) {
@@ -352,7 +372,17 @@ std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessSt
     if (ready) ready(k);
     for (const BuiltObject& o : s.regions) blocking.push_back(View(o));
   }
-  if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking, blocking.size());
+  const auto implanted = [&](const std::vector<BuiltObject>& taken) {
+    std::vector<BuiltObject> regions = taken.size() > 1 ? Union(taken) : taken;
+    if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking, blocking.size());
+    return regions;
+  };
+  std::vector<BuiltObject> regions = implanted(removed);
+  split.Wait();
+  if (!loose.empty()) {
+    Append(removed, std::move(loose));
+    regions = implanted(removed);
+  }
   return regions;
 }
 

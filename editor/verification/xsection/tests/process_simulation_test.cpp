@@ -179,6 +179,21 @@ TEST_F(SimulationTest, ImplantUnderNotIsBlockedByFilms) {
   // The implanted zone hides the substrate under it.
   EXPECT_EQ(At(0).visible_loops.size(), 1u);
   EXPECT_EQ(At(2).visible_loops.size(), 2u);
+
+  // Outward walls that meet under the strip between two openings: the implant takes the strip cut
+  // loose, as the etch of that shape does, before the films block it.
+  for (const bool film : {false, true}) {
+    steps_.clear();
+    shapes_.clear();
+    Add("substrate", kProcessDeposit, "/", 1);
+    if (film) Add("CVD", kProcessDeposit, "/", 0.1f);
+    Add("diff", kProcessImplant, "poly", 0.3f, 135);
+    Shape("poly", 2000, 4000);
+    Shape("poly", 4200, 6000);
+    Run();
+    EXPECT_EQ(Regions(At(film ? 2 : 1)), film ? Strings{"P(1700,300;1900,100;6100,100;6300,300)"}
+                                              : Strings{"P(1700,300;2000,0;6000,0;6300,300)"});
+  }
 }
 
 TEST_F(SimulationTest, ReleaseLeavesTheFilmOverTheCavity) {
