@@ -11,6 +11,7 @@
 #include "editor/document/cell_doc.h"
 #include "editor/document/cut_move_records.h"
 #include "editor/document/layout_limit.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/log.h"
 #include "platform/base/prompts.h"
 
@@ -60,12 +61,24 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
   // The objects neither cut nor moved go back into the selection as they are.
   cell->Selection().Clear();
   // One lookup per object: scanning both lists for each one made a window over many objects quadratic.
-  std::unordered_set<const CObj*> listed;
-  listed.reserve(lists.whole_objects.size() + lists.cut_objects.size());
-  listed.insert(lists.whole_objects.begin(), lists.whole_objects.end());
-  listed.insert(lists.cut_objects.begin(), lists.cut_objects.end());
+  // A listed object of the cell is marked under its id in an array of kept room (a hash set of a
+  // quarter million pointers filled fresh nodes and read them back in no order); one not in the cell,
+  // which its id does not name, goes into a set.
+  const auto in_cell = [cell](const CObj* o) {
+    const int32_t id = o->GetId();
+    return id >= 0 && id < cell->GetObjectSlots() && cell->GetObjectAt(id) == o;
+  };
+  platform::KeptVector<uint8_t> listed_ids(size_t(cell->GetObjectSlots()), 0);
+  std::unordered_set<const CObj*> listed_others;
+  for (const auto* list : {&lists.whole_objects, &lists.cut_objects})
+    for (const CObj* o : *list) {
+      if (in_cell(o))
+        listed_ids[size_t(o->GetId())] = 1;
+      else
+        listed_others.insert(o);
+    }
   for (CObj* o : work)
-    if (!listed.count(o)) cell->Selection().Add(o);
+    if (!(in_cell(o) ? listed_ids[size_t(o->GetId())] != 0 : listed_others.count(o) != 0)) cell->Selection().Add(o);
   for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
   for (CObj*& o : lists.whole_objects) {
     o = cell->DetachObject(o->GetId());

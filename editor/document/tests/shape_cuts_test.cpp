@@ -313,6 +313,30 @@ TEST_F(ShapeCuts, ConnectPathWalksChainsAndRingsAndJoinsTheRestByProximity) {
   ExpectRefused([&] { return doc_->ConnectPath() ? 1 : 0; }, "ERROR> Selected Objects are not paths all.\r\n");
 }
 
+// The selected objects neither cut nor moved stay in the selection in their order, ahead of the moved
+// and cut ones, whatever lies between them in it; so does a floating object whose id names another,
+// unselected object of the cell.
+TEST_F(ShapeCuts, CutAndMoveKeepsTheUntouchedObjectsInTheirSelectionOrder) {
+  CObj* far_a = Box(50000, 0, 51000, 1000);
+  CObj* cut = Box(0, 0, 10000, 2000);
+  CObj* far_b = Box(60000, 0, 61000, 1000);
+  CObj* whole = Box(6000, 5000, 7000, 6000);
+  CObj* unselected = Box(90000, 0, 91000, 1000);
+  auto floating = std::make_unique<CBox>(Rect{80000, 0, 81000, 1000});
+  floating->SetId(unselected->GetId());
+  doc_->DeselectAllObjects(0);
+  for (CObj* o : {far_a, cut, far_b, whole, static_cast<CObj*>(floating.get())}) o->SetSelected(1);
+  for (CObj* o : {far_b, cut, far_a, whole, static_cast<CObj*>(floating.get())}) ASSERT_EQ(top_->Selection().Add(o), 1);
+  ASSERT_EQ(doc_->CutAndMove(Rect{5000, -1000, 30000, 11000}, Point{0, 0}, Point{0, 5000}), 1);
+  std::vector<const CObj*> order;
+  for (const CObj* o : std::as_const(*top_).Selection()) order.push_back(o);
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(std::vector<const CObj*>(order.begin(), order.begin() + 3),
+            (std::vector<const CObj*>{far_b, far_a, floating.get()}));
+  EXPECT_EQ(whole->GetBox(), (Rect{6000, 10000, 7000, 11000}));
+  doc_->DeselectAllObjects(0);
+}
+
 TEST_F(ShapeCuts, CutAndMoveSplitsAtTheRectangleAndMovesTheInside) {
   Box(0, 0, 10000, 2000);
   CObj* inside = Polygon({{20000, 0}, {22000, 0}, {21000, 1000}, {20000, 0}});
