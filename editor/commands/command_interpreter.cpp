@@ -78,6 +78,10 @@ int CCommandInterpreter::IsCommand(const CCommand& command) const {
 int CCommandInterpreter::Execute(CCommand& command) {
   const std::string* completed = nullptr;
   int code = Resolve(command.GetName(), &completed);
+  return ExecuteResolved(command, code, completed);
+}
+
+int CCommandInterpreter::ExecuteResolved(CCommand& command, int code, const std::string* completed) {
   if (code < 0) {
     platform::LogMessage(platform::kLogError, "ERROR>  '%s' is unknown command\r\n", command.GetName().c_str());
     return 0;

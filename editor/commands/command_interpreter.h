@@ -39,6 +39,9 @@ class CCommandInterpreter : public CProjectCommands {
   // code: 1 when it carried the command out. An unresolved word prints "ERROR>  '%s' is unknown
   // command\r\n" with the word as given and leaves the command unchanged. Never echoes.
   int Execute(CCommand& command);
+  // Execute for a word already resolved to `code` (and completed to the key `completed`, when not
+  // null) by Resolve: the same run without a second look-up.
+  int ExecuteResolved(CCommand& command, int code, const std::string* completed);
   // 1 when the word resolves to a command; changes nothing and prints nothing.
   int IsCommand(const CCommand& command) const;
   // The code the word resolves to, or -1. `completed` receives the key when the word was completed

@@ -164,6 +164,13 @@ std::string CJournal::FormatLine(std::string_view word, const std::vector<std::s
 std::vector<std::string> CJournal::SplitLine(std::string_view line) {
   std::vector<std::string> words;
   std::vector<unsigned char> quoted;
+  SplitLine(line, &words, &quoted);
+  return words;
+}
+
+void CJournal::SplitLine(std::string_view line, std::vector<std::string>* words_out, std::vector<unsigned char>* quoted_out) {
+  std::vector<std::string>& words = *words_out;
+  std::vector<unsigned char>& quoted = *quoted_out;
   platform::SplitQuotedWords(line, &words, &quoted);
   // Inside quotes \n stands for a line feed and \\ for a backslash; any other backslash is itself.
   for (size_t k = 0; k < words.size(); ++k) {
@@ -180,7 +187,6 @@ std::vector<std::string> CJournal::SplitLine(std::string_view line) {
     }
     w = std::move(out);
   }
-  return words;
 }
 
 std::vector<std::string> CJournal::SnapshotLines() const {
@@ -273,8 +279,18 @@ void CJournal::Append() {
 }
 
 bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* command) {
+  int code = -1;
+  const std::string* completed = nullptr;
+  return ParseLine(line, line_number, command, &code, &completed);
+}
+
+bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* command, int* code,
+                         const std::string** completed) {
   command->Reset();
-  std::vector<std::string> tokens = SplitLine(line);
+  *code = -1;
+  *completed = nullptr;
+  std::vector<std::string>& tokens = words_;
+  SplitLine(line, &tokens, &quoted_);
   if (tokens.empty()) return false;
   const std::string& word = tokens[0];
   CUndoChain* undo = owner_ ? owner_->GetUndoChain() : nullptr;
@@ -310,11 +326,14 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
   }
   CCommandHost* host = CommandHost();
   CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
-  if (!interpreter || !IsReplayableCode(interpreter->Resolve(word))) {
+  const int resolved = interpreter ? interpreter->Resolve(word, completed) : -1;
+  if (!interpreter || !IsReplayableCode(resolved)) {
     platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is not an editing command.\r\n",
                          line_number, word.c_str());
+    *completed = nullptr;
     return false;
   }
+  *code = resolved;
   const bool ids = renumbering_ && (word == "selectid" || word == "deselectid");
   command->SetName(std::string_view(word));
   for (size_t i = 1; i < tokens.size(); ++i) {
@@ -351,10 +370,14 @@ void CJournal::Replay() {
   replaying_ = 1;
   renumbering_ = 0;
   undo_bracket_ = 0;
+  // One command object carries line after line, and each word is resolved once, by the parse.
+  CCommand command;
   while (reader.ReadLine(&line)) {
     std::string_view text = platform::TrimBlanks(line);
-    CCommand command;
-    if (ParseLine(text, int(reader.LineNumber()), &command)) interpreter->Execute(command);
+    int code = -1;
+    const std::string* completed = nullptr;
+    if (ParseLine(text, int(reader.LineNumber()), &command, &code, &completed))
+      interpreter->ExecuteResolved(command, code, completed);
   }
   reader.Close();
   // A bracket left open must not keep the chain suspended.

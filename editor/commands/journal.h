@@ -49,6 +49,9 @@ class CJournal : public CCellJournal {
   // Fills `command` from one journal line; false when the line is not to be run (empty, one of the
   // journal's own words, or not an editing command: then with a warning naming `line_number`).
   bool ParseLine(std::string_view line, int line_number, CCommand* command);
+  // The same, with the code the word resolved to and the key it was completed to (null when it was a
+  // key itself), so the replay runs the command without resolving its word again.
+  bool ParseLine(std::string_view line, int line_number, CCommand* command, int* code, const std::string** completed);
 
   int IsReplayOffered() const { return replay_offer_; }
   const std::string& GetPath() const { return path_; }
@@ -63,6 +66,8 @@ class CJournal : public CCellJournal {
   static std::string FormatLine(std::string_view word, const std::vector<std::string>& args);
   // Splits a journal line, reading quoted arguments back as one.
   static std::vector<std::string> SplitLine(std::string_view line);
+  // The same into `words`, reusing their storage; `quoted` is the splitter's scratch.
+  static void SplitLine(std::string_view line, std::vector<std::string>* words, std::vector<unsigned char>* quoted);
   // The journal's own line for a reference point cleared by a click (no command word clears it).
   static constexpr const char* kClearReferenceWord = "clearreferencepoint";
 
@@ -86,6 +91,9 @@ class CJournal : public CCellJournal {
   int saved_next_id_ = 0;
   bool warned_ = false;
   platform::CRunLog file_;
+  // The words of the line being parsed: a replay splits line after line into the same storage.
+  std::vector<std::string> words_;
+  std::vector<unsigned char> quoted_;
 };
 
 // Makes every new cell's journal; the editor (and command_console) installs one.
