@@ -293,6 +293,8 @@ class CQuadTree {
   void ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const;
   template <typename F>
   void ForEachInRectFrom(const Rect& rect, F& f) const;
+  template <typename F>
+  void ForEachNearRectFrom(const Rect& rect, F& f) const;
   mutable std::unique_ptr<COwnIndex> own_index_;
 };
 
@@ -333,9 +335,10 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
   };
   const auto rows = range(index->by_bottom, int64_t(rect.bottom) - index->max_height, rect.top);
   const auto columns = range(index->by_left, int64_t(rect.left) - index->max_width, rect.right);
-  // A window over most of the node gains nothing from the index.
+  // The entries keep their boxes side by side, so telling the candidates apart costs far less than
+  // reading every object of a scan; only a window over nearly all of the node gains nothing from them.
   const size_t candidates = size_t(rows.second - rows.first) + size_t(columns.second - columns.first) + index->loose.size();
-  if (candidates * 2 > size_t(count_)) return scan();
+  if (candidates * 8 > size_t(count_) * 7) return scan();
   // Slots met, in slot order as the scan hands them out; most windows meet only a few.
   constexpr size_t kInline = 64;
   int32_t inline_hits[kInline];
@@ -410,15 +413,38 @@ inline void CQuadTree::ExtendOwn(const CObj* o) {
 template <typename F>
 void CQuadTree::ForEachNearRect(const Rect& rect, F&& f) const {
   if (RectsApart(box_, rect)) return;
-  if (own_markers_) {
-    ForEachOwnMeeting(
-        rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
-        f);
-  } else if (!RectsApart(own_extent_, rect)) {
-    ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
+  ForEachNearRectFrom(rect, f);
+}
+
+template <typename F>
+void CQuadTree::ForEachNearRectFrom(const Rect& rect, F& f) const {
+  // The nodes met are those whose regions meet the window: below a node it meets, the middle lines
+  // alone tell which children it meets (as in ForEachInRectFrom), so the others are not read at all.
+  for (const CQuadTree* node = this;;) {
+    if (node->own_markers_) {
+      node->ForEachOwnMeeting(
+          rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
+          f);
+    } else if (!RectsApart(node->own_extent_, rect)) {
+      node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
+    }
+    if (!node->IsSplit()) return;
+    const Rect& box = node->box_;
+    const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
+    const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);
+    const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
+    const CQuadTree* next = nullptr;
+    const auto meets = [&](const CQuadTree* child) {
+      if (next) next->ForEachNearRectFrom(rect, f);
+      next = child;
+    };
+    if (north && east) meets(node->children_[0]);
+    if (north && west) meets(node->children_[1]);
+    if (south && west) meets(node->children_[2]);
+    if (south && east) meets(node->children_[3]);
+    if (!next) return;
+    node = next;
   }
-  if (!IsSplit()) return;
-  for (CQuadTree* c : children_) c->ForEachNearRect(rect, f);
 }
 
 template <typename P, typename F>

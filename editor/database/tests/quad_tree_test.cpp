@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/database/box.h"
+#include "editor/database/label.h"
 
 namespace {
 
@@ -204,6 +205,37 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
     in.erase(in.begin() + long(at));
     if (k % 3 == 0) insert(b.Add(box));
     if (k % 7 == 0) expect_scan({box.left - 150, box.bottom - 20, box.right + 150, box.top + 20}, "thinned comb");
+  }
+}
+
+// A pick window hands out the boxes that meet it and every label of the nodes whose regions it meets
+// (an origin marker reaches beyond the label's box), in walk order: deep leaves, a split root and
+// windows across the midlines, along them, beside the grid and beyond the plane's edge.
+TEST(QuadTree, NearWindowsHandOutTheLabelsOfEveryNodeMet) {
+  Boxes b;
+  std::vector<std::unique_ptr<CText>> labels;
+  CQuadTree tree(kQuadTreeRootBox);
+  for (int32_t i = 0; i < 3000; ++i) {
+    const int32_t x = (i % 60) * 700 - 20000, y = (i / 60) * 700 - 15000;
+    ASSERT_EQ(tree.Insert(b.Add({x, y, x + 300, y + 300})), 1);
+    if (i % 9 == 0) {
+      labels.push_back(std::make_unique<CText>());
+      labels.back()->SetKind(kKindText);
+      labels.back()->SetBox({x + 350, y + 350, x + 360, y + 360});
+      ASSERT_EQ(tree.Insert(labels.back().get()), 1);
+    }
+  }
+  const Rect windows[] = {{-100, -100, 100, 100},   {-20000, -15000, -19000, -14000}, {5000, 3000, 5001, 3001},
+                          {-30000, -30000, 30000, 30000}, {40000, 40000, 50000, 50000}, {1073741000, 0, 1073741823, 10},
+                          {0, -15000, 50, 15000}, {-50, -15000, 0, 15000}, {-15000, -50, 15000, 0},
+                          {-15000, 0, 15000, 50}};
+  for (const Rect& w : windows) {
+    std::vector<CObj*> expected, near;
+    tree.ForEachInNodes(w, [&](CObj* o) {
+      if (o->GetKind() == kKindText || !RectsApart(o->GetBox(), w)) expected.push_back(o);
+    });
+    tree.ForEachNearRect(w, [&](CObj* o) { near.push_back(o); });
+    EXPECT_EQ(near, expected) << w.left << "," << w.bottom << " " << w.right << "," << w.top;
   }
 }
 
