@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "engine/layers/edge_queue.h"
@@ -392,7 +393,7 @@ bool CLayerPieces::Sample(size_t samples, double* width, double* height, GrownBo
 
 bool CLayerPieces::Load() {
   pieces_.clear();
-  pieces_.resize(count_);
+  pieces_.reserve(count_);
   int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
   bool sound = count_ == 0 || file_.Data();
   const unsigned char* at = file_.Data() + 4;
@@ -417,7 +418,7 @@ bool CLayerPieces::Load() {
     sound = WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1) &&
             (p.x1 > last_x || (p.x1 == last_x && p.y >= last_y));
     last_x = p.x1, last_y = p.y;
-    pieces_[k] = p;
+    pieces_.push_back(p);
   }
   file_.Close();
   if (!sound) platform::LargeVector<Piece>().swap(pieces_);
@@ -509,17 +510,19 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     outline_count += outline_boxes[i].size();
   }
   if (rectangle_count == 0) return;
-  platform::LargeVector<GrownBox> boxes(rectangle_count + outline_count + fixed_count);
+  // Filled once, so left unset until then (every box is written before it is read).
+  const size_t box_count = rectangle_count + outline_count + fixed_count;
+  const std::unique_ptr<GrownBox[]> boxes(new GrownBox[box_count]);
   platform::ParallelFor(count, [&](size_t i) {
     for (size_t j = 0; j < rectangles[i].size(); ++j) boxes[first_box[i] + j] = layers[i]->RectangleBox(rectangles[i][j]);
   });
   size_t at = rectangle_count;
   for (size_t i = 0; i < count; ++i) {
-    std::copy(outline_boxes[i].begin(), outline_boxes[i].end(), boxes.begin() + at);
+    std::copy(outline_boxes[i].begin(), outline_boxes[i].end(), boxes.get() + at);
     at += outline_boxes[i].size();
   }
-  std::copy(fixed, fixed + fixed_count, boxes.begin() + at);
-  std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  std::copy(fixed, fixed + fixed_count, boxes.get() + at);
+  std::vector<char> meets = BoxesMeetingOthers(boxes.get(), box_count, nullptr);
   // The second round: the true outlines of everything but the rectangles apart so far.
   platform::ParallelFor(count, [&](size_t i) {
     std::vector<char> pick(layers[i]->Size());
@@ -531,7 +534,7 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
   });
   platform::LargeVector<GrownBox> rest;
   for (size_t i = 0; i < count; ++i) rest.insert(rest.end(), outline_boxes[i].begin(), outline_boxes[i].end());
-  const std::vector<char> late = BoxesMeetingAnyOf(boxes.data(), rectangle_count, rest.data(), rest.size(), &meets);
+  const std::vector<char> late = BoxesMeetingAnyOf(boxes.get(), rectangle_count, rest.data(), rest.size(), &meets);
   for (size_t i = 0; i < count; ++i)
     for (size_t j = 0; j < rectangles[i].size(); ++j)
       if (!meets[first_box[i] + j] && !late[first_box[i] + j])
