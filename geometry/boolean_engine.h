@@ -82,21 +82,22 @@ class BooleanEngine {
   int MergeEdges(BoolEdgeList& list, BoolEdgeList& output);
   int MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, double amount);
   // Object-list operations (outlines read, never changed).
-  // With `loneApart`, the merges (MergeObjects, OrLists) leave rectangles whose closed box meets no
-  // other outline's box out of the sweep and write their two edges, as the sweep would, ahead of the
-  // swept result: the same edges in another order, for callers that build from the list whatever its
-  // order (PolygonBuilder::BuildSeparated).
+  // With `loneApart`, rectangles whose closed box meets no other outline's box stay out of the sweep:
+  // the merges (MergeObjects, OrLists) and XorLists write their two edges, as the sweep would, ahead
+  // of the swept result, Subtract writes those of p's and drops q's, AndLists drops them all (these
+  // three only when every outline has axis-parallel sides). The same edges in another order, for
+  // callers that build from the list whatever its order (PolygonBuilder::BuildSeparated).
   int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);
-  int AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
   int OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
   int SubtractLast(const BoolOutlineList& objects, BoolEdgeList& output);
   int SubtractRest(const BoolOutlineList& objects, BoolEdgeList& output);
-  int Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
   // p XOR q in one sweep: where exactly one of sign(w1) and sign(w2) is set, so the negatively wound
   // part of a self-crossing operand counts as inside (as the union of p - q and q - p gives). 0 when the
   // result is empty.
-  int XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output);
+  int XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
 
   // "%s&%s" of the two names into *target (either may be null).
   static void AppendName(char** target, const char* other);
@@ -176,9 +177,11 @@ class BooleanEngine {
   double curX_ = 0;
 
  private:
-  // The merges' lone rectangles (see MergeObjects): their edges written to `output`, the edges of the
-  // other outlines (p, then q) with area loaded into first_. Returns the number of lone rectangles.
-  size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output);
+  // The lone rectangles (see MergeObjects): the edges of p's written to `output` when `keep` has bit 1,
+  // of q's when it has bit 2, the others dropped; the edges of the other outlines with area loaded into
+  // pList (p's) and qList (q's, which may be pList). Returns the number of lone rectangles.
+  size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output, BoolEdgeList& pList,
+                   BoolEdgeList& qList, int keep);
   std::vector<uint8_t> loneMarks_;
   std::vector<Rect> loneBoxes_;
   std::vector<uint32_t> loneCellStart_, loneCellItems_;

@@ -300,13 +300,34 @@ int BooleanEngine::MergeSizedEdges(BoolEdgeList& list, BoolEdgeList& output, dou
 
 // ---- object-list operations -------------------------------------------------------------------------
 
-size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output) {
+namespace {
+
+// Whether every outline of the lists has axis-parallel sides only. Their pieces never cross, so no
+// crossing is rounded at whichever column finds it: a lone rectangle left out of the sweep, which
+// changes which columns the pieces beside it are looked at in, then changes nothing of the result.
+bool AllRectilinear(const BoolOutlineList& p, const BoolOutlineList& q) {
+  for (const BoolOutlineList* list : {&p, &q})
+    for (const BoolOutline* o : *list) {
+      if (!o || o->kind == kOutlineRectangle) continue;
+      if (o->kind != kOutlinePolygon) return false;
+      for (int k = 1; k < o->count; ++k)
+        if (o->points[k].x != o->points[k - 1].x && o->points[k].y != o->points[k - 1].y) return false;
+      if (o->count > 1 && o->points[0].x != o->points[o->count - 1].x && o->points[0].y != o->points[o->count - 1].y)
+        return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output,
+                                BoolEdgeList& pList, BoolEdgeList& qList, int keep) {
   const size_t n = p.size() + (q ? q->size() : 0);
   const auto at = [&](size_t i) { return i < p.size() ? p[i] : (*q)[i - p.size()]; };
   // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
   loneBoxes_.resize(n);
   loneMarks_.assign(n, 0);  // 1 takes part, 2 a lone rectangle
-  long long edges = 0;
+  long long edges[2] = {0, 0};  // of p's and of q's outlines
   size_t parts = 0;
   Rect all = kEmptyBox;
   for (size_t i = 0; i < n; ++i) {
@@ -321,7 +342,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     loneMarks_[i] = 1;
     GrowBox(all, b.left, b.bottom);
     GrowBox(all, b.right, b.top);
-    edges += CountObjectEdges(*o);
+    edges[i < p.size() ? 0 : 1] += CountObjectEdges(*o);
     ++parts;
   }
   // The boxes in a uniform grid of cells. The cell of a value is a monotone function of it, so boxes
@@ -384,16 +405,28 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     }
   }
   // A lone rectangle's loop as the sweep writes it: the bottom left to right, the top right to left.
-  const long long swept = edges - 2 * static_cast<long long>(lone);
-  output.Reserve(static_cast<int>(std::min<long long>(2 * static_cast<long long>(lone) + 2 * swept, 0x7fffffff)));
-  first_.Reserve(static_cast<int>(std::min<long long>(swept, 0x7fffffff)));
+  long long lones[2] = {0, 0};
+  for (size_t i = 0; i < n; ++i)
+    if (loneMarks_[i] == 2) ++lones[i < p.size() ? 0 : 1];
+  const long long swept[2] = {edges[0] - 2 * lones[0], edges[1] - 2 * lones[1]};
+  const long long written = ((keep & 1) ? lones[0] : 0) + ((keep & 2) ? lones[1] : 0);
+  const auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, 0x7fffffff)); };
+  output.Reserve(clamp(2 * written + 2 * (swept[0] + swept[1])));
+  if (&pList == &qList) {
+    pList.Reserve(clamp(swept[0] + swept[1]));
+  } else {
+    pList.Reserve(clamp(swept[0]));
+    qList.Reserve(clamp(swept[1]));
+  }
   for (size_t i = 0; i < n; ++i) {
+    const bool ofP = i < p.size();
     if (loneMarks_[i] == 2) {
+      if (!(keep & (ofP ? 1 : 2))) continue;
       const Rect& b = loneBoxes_[i];
       output.AddEdge(b.left, b.bottom, b.right, b.bottom);
       output.AddEdge(b.right, b.top, b.left, b.top);
     } else if (loneMarks_[i] == 1) {
-      AddObjectEdges(first_, *at(i));
+      AddObjectEdges(ofP ? pList : qList, *at(i));
     }
   }
   return lone;
@@ -404,7 +437,7 @@ int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& ou
   postMode_ = 0;
   first_.Clear(0);
   if (loneApart) {
-    const size_t lone = LoadApart(objects, nullptr, output);
+    const size_t lone = LoadApart(objects, nullptr, output, first_, first_, 3);
     const bool any = lone > 0 || first_.GetSize() > 0;
     if (first_.GetSize() > 0) MergeEdges(first_, output);
     first_.Reset();
@@ -445,11 +478,15 @@ int BooleanEngine::AndAll(const BoolOutlineList& objects, BoolEdgeList& output) 
   return 1;
 }
 
-int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   first_.Clear(0);
   second_.Clear(0);
-  AddAreaEdges(first_, p);
-  AddAreaEdges(second_, q);
+  if (loneApart && AllRectilinear(p, q)) {
+    LoadApart(p, &q, output, first_, second_, 0);
+  } else {
+    AddAreaEdges(first_, p);
+    AddAreaEdges(second_, q);
+  }
   postMode_ = 0;
   AndEdges(first_, second_, output);
   first_.Reset();
@@ -460,7 +497,7 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
 int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   first_.Clear(0);
   if (loneApart) {
-    const size_t lone = LoadApart(p, &q, output);
+    const size_t lone = LoadApart(p, &q, output, first_, first_, 3);
     const bool any = lone > 0 || first_.GetSize() > 0;
     postMode_ = 0;
     if (first_.GetSize() > 0) MergeEdges(first_, output);
@@ -485,12 +522,16 @@ int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, B
   return 1;
 }
 
-int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   first_.Clear(0);
   second_.Clear(0);
-  AddAreaEdges(first_, p);
-  AddAreaEdges(second_, q);
   const int before = output.GetSize();
+  if (loneApart && AllRectilinear(p, q)) {
+    LoadApart(p, &q, output, first_, second_, 3);
+  } else {
+    AddAreaEdges(first_, p);
+    AddAreaEdges(second_, q);
+  }
   if (first_.GetSize() + second_.GetSize() > 0) {
     postMode_ = 0;
     SetOperation(3);
@@ -544,12 +585,17 @@ int BooleanEngine::SubtractRest(const BoolOutlineList& objects, BoolEdgeList& ou
   return SubtractLoaded(second_, output);
 }
 
-int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output) {
+int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   SetOperation(1);
   first_.Clear(0);
   second_.Clear(0);
-  AddAreaEdges(first_, q);
-  AddAreaEdges(second_, p);
+  // The subtrahend runs as the first operand, turned round.
+  if (loneApart && AllRectilinear(p, q)) {
+    LoadApart(p, &q, output, second_, first_, 1);
+  } else {
+    AddAreaEdges(first_, q);
+    AddAreaEdges(second_, p);
+  }
   return SubtractLoaded(first_, output);
 }
 

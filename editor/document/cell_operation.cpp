@@ -138,14 +138,14 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     edges.ReserveHint(int(4 * (la.size() + lb.size())));
     CBoolOutlines oa(la), ob(lb);
     if (operation == "AND") {
-      engine.AndLists(oa.List(), ob.List(), edges);
+      engine.AndLists(oa.List(), ob.List(), edges, true);  // built by BuildSeparated
     } else if (operation == "OR") {
       engine.OrLists(oa.List(), ob.List(), edges, true);  // built by BuildSeparated
     } else if (operation == "MINUS") {
-      engine.Subtract(oa.List(), ob.List(), edges);
+      engine.Subtract(oa.List(), ob.List(), edges, true);
     } else {
       // The union of the two differences; equal layers give nothing.
-      if (!engine.XorLists(oa.List(), ob.List(), edges)) continue;
+      if (!engine.XorLists(oa.List(), ob.List(), edges, true)) continue;
     }
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
     if (edges.GetSize() == 0) continue;

@@ -39,13 +39,13 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   const std::string op = platform::ToUpperAscii(args.operation);
   bool result = true;
   if (op == "AND") {
-    engine.AndLists(la.List(), lb.List(), edges);
+    engine.AndLists(la.List(), lb.List(), edges, true);  // built by BuildSeparated
   } else if (op == "OR") {
     result = engine.OrLists(la.List(), lb.List(), edges, true) != 0;  // built by BuildSeparated
   } else if (op == "MINUS") {
-    engine.Subtract(la.List(), lb.List(), edges);
+    engine.Subtract(la.List(), lb.List(), edges, true);
   } else if (op == "XOR") {
-    result = engine.XorLists(la.List(), lb.List(), edges) != 0;
+    result = engine.XorLists(la.List(), lb.List(), edges, true) != 0;
   } else {
     result = false;
   }

@@ -514,10 +514,10 @@ TEST(PolygonBuilderTest, SeparatedRectanglesBuildAsTheSweepBuildsThem) {
   }
 }
 
-// Merges that leave lone rectangles out of the sweep build what the full sweep's result builds, object
-// for object: fields of boxes apart, touching at sides and corners, overlapping, repeated, of no area,
-// with triangles among them, on a fine and on a coarse grid (shared columns), through MergeObjects and
-// OrLists.
+// Operations that leave lone rectangles out of the sweep build what the full sweep's result builds,
+// object for object: fields of boxes apart, touching at sides and corners, overlapping, repeated, of no
+// area, with triangles among them, on a fine and on a coarse grid (shared columns), through
+// MergeObjects, OrLists, AndLists, Subtract and XorLists.
 TEST(PolygonBuilderTest, LoneRectanglesApartBuildAsTheFullMerge) {
   // Rings of four bars, each with an island in its hole (lone, inside another region's hole), and
   // boxes apart between the rings.
@@ -575,20 +575,37 @@ TEST(PolygonBuilderTest, LoneRectanglesApartBuildAsTheFullMerge) {
     const size_t half = outlines.size() / 2;
     BoolOutlineList all, p, q;
     for (size_t i = 0; i < outlines.size(); ++i) (i < half ? p : q).push_back(&outlines[i]), all.push_back(&outlines[i]);
-    for (const bool two : {false, true}) {
+    // The merges write the lone rectangles, XOR too, the subtraction p's only, AND none; the last three
+    // take them apart only where no side is slanted, so they also run on the boxes alone.
+    BoolOutlineList pBoxes, qBoxes;
+    for (const BoolOutline* o : p) if (o->kind == kOutlineRectangle) pBoxes.push_back(o);
+    for (const BoolOutline* o : q) if (o->kind == kOutlineRectangle) qBoxes.push_back(o);
+    for (const char* which : {"MergeObjects", "OrLists", "AndLists", "Subtract", "XorLists", "AndLists boxes",
+                              "Subtract boxes", "XorLists boxes"}) {
+      const std::string name = which;
       std::vector<std::string> texts[2];
+      int results[2] = {0, 0};
+      const bool boxes = name.find(" boxes") != std::string::npos;
+      const BoolOutlineList& a = boxes ? pBoxes : p;
+      const BoolOutlineList& b = boxes ? qBoxes : q;
       for (const bool apart : {false, true}) {
         BooleanOperator op;
         BoolEdgeList edges;
-        ASSERT_EQ(two ? op.OrLists(p, q, edges, apart) : op.MergeObjects(all, edges, apart), 1);
+        results[apart] = name == "MergeObjects"      ? op.MergeObjects(all, edges, apart)
+                         : name == "OrLists"         ? op.OrLists(a, b, edges, apart)
+                         : name.rfind("And", 0) == 0 ? op.AndLists(a, b, edges, apart)
+                         : name.rfind("Sub", 0) == 0 ? op.Subtract(a, b, edges, apart)
+                                                     : op.XorLists(a, b, edges, apart);
         PolygonBuilder builder;
         std::vector<BuiltObject> built;
         builder.BuildSeparated(edges, built, 0, 0);
         for (const BuiltObject& o : built) texts[apart].push_back(ObjectText(o));
       }
-      ASSERT_EQ(texts[0].size(), texts[1].size()) << "round " << round << (two ? " OrLists" : " MergeObjects");
+      EXPECT_EQ(results[1], results[0]) << "round " << round << " " << name;
+      ASSERT_FALSE(texts[0].empty()) << "round " << round << " " << name;
+      ASSERT_EQ(texts[0].size(), texts[1].size()) << "round " << round << " " << name;
       for (size_t i = 0; i < texts[0].size(); ++i)
-        ASSERT_EQ(texts[1][i], texts[0][i]) << "round " << round << " object " << i << (two ? " OrLists" : "");
+        ASSERT_EQ(texts[1][i], texts[0][i]) << "round " << round << " object " << i << " " << name;
     }
   }
 }
