@@ -239,13 +239,14 @@ bool RefSelected(RefFilter f, const EdgeRecord& e) {
   }
 }
 
-// The polygons of a one-layer check whose edges can give nothing, by polygon number from `lo`: their
-// queries are left out. A query looks `distance` around its edge (the tree's float boxes rounded
-// outward, which `margin` covers). EXT sees only other polygons' edges, so a polygon whose box, widened
-// by that much, meets no other polygon's box gives nothing; WIDTH sees only its own polygon's edges, so
-// a rectangle wider and higher than that finds its neighbouring sides at right-angled corners and
-// nothing else; EXT[H] also sees its own edges, so both must hold. Empty (nothing left out) where the
-// file cannot be mapped or its polygons' records do not follow each other by dense numbers.
+// The polygons of a check whose edges can give nothing, by polygon number from `lo`: their queries are
+// left out. A query looks `distance` around its edge (the tree's float boxes rounded outward, which a
+// margin covers). EXT sees only other polygons' edges, and a two-layer check only the other layer's, so
+// a polygon whose box, widened by that much, meets no other polygon's box gives nothing; WIDTH sees only
+// its own polygon's edges, so a rectangle wider and higher than that finds its neighbouring sides at
+// right-angled corners and nothing else; EXT[H] also sees its own edges, so both must hold. Empty
+// (nothing left out) where a file cannot be mapped or its polygons' records do not follow each other by
+// dense numbers.
 struct QuietPolygons {
   int32_t lo = 0;
   std::vector<uint8_t> quiet;
@@ -255,48 +256,45 @@ struct QuietPolygons {
   }
 };
 
-QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags, double distance) {
-  QuietPolygons out;
-  const bool width = pair_kind == kPairWidth, external = pair_kind == kPairExternal, own = width || (flags & kOptH);
-  if ((!width && !external) || !(distance >= 0) || !std::isfinite(distance)) return out;
+struct PolygonBox {
+  double x1, y1, x2, y2;
+  bool present, rectangle;
+};
+
+// Each polygon's box of a boundary or relation edge file, by number from *lo, and whether it is a
+// rectangle (four records, each a whole side of its box); *far grows to the largest coordinate.
+bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* polygons, double* far) {
   platform::CMappedFile map;
-  if (!map.Open(WorkDbeFilePath(layer)) || map.Size() < 4) return out;
+  if (!map.Open(WorkDbeFilePath(layer)) || map.Size() < 4) return false;
   int32_t n = 0;
   std::memcpy(&n, map.Data(), 4);
-  if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return out;
+  if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return false;
   auto record = [&map](size_t i) {
     EdgeRecord e;
     std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
     return e;
   };
-  struct Polygon {
-    double x1, y1, x2, y2;
-    bool present, rectangle;
-  };
-  std::vector<Polygon> polygons;
-  const int32_t lo = record(0).polygon;
-  double far = 0;
+  *lo = record(0).polygon;
+  polygons->clear();
   for (size_t i = 0; i < size_t(n);) {
     const EdgeRecord first = record(i);
-    const int64_t k = int64_t(first.polygon) - lo;
-    if (k < 0 || k > 4 * int64_t(n) + 1024) return out;
-    if (size_t(k) >= polygons.size()) polygons.resize(size_t(k) + 1, Polygon{0, 0, 0, 0, false, false});
-    Polygon& p = polygons[size_t(k)];
-    if (p.present) return out;  // the polygon's records do not follow each other
-    p = Polygon{first.x1, first.y1, first.x1, first.y1, true, true};
+    const int64_t k = int64_t(first.polygon) - *lo;
+    if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
+    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
+    PolygonBox& p = (*polygons)[size_t(k)];
+    if (p.present) return false;  // the polygon's records do not follow each other
+    p = PolygonBox{first.x1, first.y1, first.x1, first.y1, true, true};
     size_t count = 0, j = i;
     EdgeRecord e[4];
     for (; j < size_t(n); ++j) {
       const EdgeRecord r = record(j);
       if (r.polygon != first.polygon) break;
-      if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return out;
+      if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return false;
       if (count < 4) e[count] = r;
       ++count;
       p.x1 = std::min({p.x1, r.x1, r.x2}), p.x2 = std::max({p.x2, r.x1, r.x2});
       p.y1 = std::min({p.y1, r.y1, r.y2}), p.y2 = std::max({p.y2, r.y1, r.y2});
     }
-    // Four records, each a whole side of the box: two horizontal at its bottom and top, two vertical at
-    // its left and right.
     int bottom = 0, top = 0, left = 0, right = 0;
     if (count == 4) {
       for (const EdgeRecord& r : e) {
@@ -309,16 +307,33 @@ QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags
       }
     }
     p.rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && p.x1 < p.x2 && p.y1 < p.y2;
-    far = std::max({far, std::fabs(p.x1), std::fabs(p.y1), std::fabs(p.x2), std::fabs(p.y2)});
+    *far = std::max({*far, std::fabs(p.x1), std::fabs(p.y1), std::fabs(p.x2), std::fabs(p.y2)});
     i = j;
   }
+  return true;
+}
+
+// `other`: the layer the tree holds when it is not the references' own (null for a one-layer check).
+QuietPolygons FindQuietPolygons(const char* layer, const char* other, int pair_kind, uint32_t flags, double distance) {
+  QuietPolygons out;
+  const bool width = pair_kind == kPairWidth, isolated = !width,
+             own = !other && (width || (pair_kind == kPairExternal && (flags & kOptH)));
+  if (!(distance >= 0) || !std::isfinite(distance)) return out;
+  if (!other && !width && pair_kind != kPairExternal) return out;
+  int32_t lo = 0, other_lo = 0;
+  double far = 0;
+  std::vector<PolygonBox> polygons, others;
+  if (!ReadPolygonBoxes(layer, &lo, &polygons, &far) || (other && !ReadPolygonBoxes(other, &other_lo, &others, &far)))
+    return out;
   const double reach = distance + 16 + far * 0x1p-20;
   std::vector<char> meets;
-  if (external) {
+  if (isolated) {
     std::vector<GrownBox> boxes;
-    boxes.reserve(polygons.size());
-    for (const Polygon& p : polygons) {
-      if (p.present) boxes.push_back(GrownBox{p.x1 - reach / 2, p.y1 - reach / 2, p.x2 + reach / 2, p.y2 + reach / 2});
+    boxes.reserve(polygons.size() + others.size());
+    for (const std::vector<PolygonBox>* list : {&polygons, &others}) {
+      for (const PolygonBox& p : *list) {
+        if (p.present) boxes.push_back(GrownBox{p.x1 - reach / 2, p.y1 - reach / 2, p.x2 + reach / 2, p.y2 + reach / 2});
+      }
     }
     meets = BoxesMeetingOthers(boxes, nullptr);
   }
@@ -326,9 +341,9 @@ QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags
   out.quiet.assign(polygons.size(), 0);
   size_t at = 0;
   for (size_t k = 0; k < polygons.size(); ++k) {
-    const Polygon& p = polygons[k];
+    const PolygonBox& p = polygons[k];
     if (!p.present) continue;
-    const bool apart = !external || !meets[at++];
+    const bool apart = !isolated || !meets[at++];
     const bool plain = !own || (p.rectangle && p.x2 - p.x1 > reach && p.y2 - p.y1 > reach);
     out.quiet[k] = apart && plain;
   }
@@ -343,9 +358,12 @@ bool Measure(CheckRun& run) {
   // Found before the tree is built, so that its scratch is gone by then.
   const double d1 = rule.limit1 * 1000, d2 = rule.limit2 * 1000;
   const double query_distance = run.kind == 9 ? d2 : d1;
-  const QuietPolygons quiet = p.two_layer || g_query_every_edge
-                                  ? QuietPolygons{}
-                                  : FindQuietPolygons(rule.a, p.pair_kind, rule.flags, std::max({d1, d2, query_distance}));
+  const char* ref_layer = p.refs_from_b ? rule.b : rule.a;
+  const char* tree_layer = p.tree_over_b ? rule.b : rule.a;
+  const QuietPolygons quiet =
+      g_query_every_edge ? QuietPolygons{}
+                         : FindQuietPolygons(ref_layer, p.two_layer ? tree_layer : nullptr, p.pair_kind, rule.flags,
+                                             std::max({d1, d2, query_distance}));
   CExtQLQT tree;
   if (!tree.Build(tree_queue, p.build_mode)) {
     ReportOutOfMemory();

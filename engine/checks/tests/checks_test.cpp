@@ -244,14 +244,15 @@ TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
   EXPECT_EQ(flagged, 4 * 1000 + 4 * 800);
 }
 
-// WIDTH and EXT leave out the queries of polygons that cannot give a pair (far from every other polygon
-// for EXT, rectangles wider than the distance for WIDTH): the errors, in their order, the corner pairs
-// and the output files equal those of querying every edge. Random layers of boxes from narrower to
-// wider than the distance, near and far from each other, with triangles (acute corners) and L shapes;
-// every range code's distances, EXT[H] and WIDTH with and without limited extensions.
-TEST_F(ChecksTest, QueriesLeftOutOfTheOneLayerChecksChangeNoError) {
+// The checks leave out the queries of polygons that cannot give a pair (far from every other polygon
+// for EXT and the two-layer checks, rectangles wider than the distance for WIDTH): the errors, in their
+// order, the corner pairs and the output files equal those of querying every edge. Random layers of
+// boxes from narrower to wider than the distance, near and far from each other, with triangles (acute
+// corners) and L shapes; every range code's distances, EXT[H], WIDTH with and without limited
+// extensions, and EXT, ENC and INT of two such layers.
+TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
   using Points = std::vector<std::pair<int, int>>;
-  auto write = [](const std::vector<Points>& polygons) {
+  auto write = [](const std::vector<Points>& polygons, const char* layer = "L") {
     CEdgeBufDiskQ q(1);
     for (const Points& p : polygons) {
       std::vector<int32_t> xs, ys;
@@ -260,8 +261,9 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheOneLayerChecksChangeNoError) {
       ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
     }
     ASSERT_TRUE(q.EndWrite(0));
-    ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
-    ASSERT_TRUE(GenerateBoundaryEdges("L_RAW", "L"));
+    const std::string raw = std::string(layer) + "_RAW";
+    ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
+    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
   };
   auto bytes = [this](const char* layer) {
     std::vector<char> out;
@@ -308,6 +310,32 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheOneLayerChecksChangeNoError) {
       EXPECT_EQ(quiet.edges, every.edges) << "layer " << n << " code " << c.code;
       EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << "layer " << n << " code " << c.code;
       EXPECT_TRUE(got == want) << "layer " << n << " code " << c.code;
+    }
+    if (n % 2) continue;
+    // A second layer of boxes beside, over and inside the first one's polygons.
+    std::vector<Points> boxes;
+    for (int i = 1 + int(rng() % 40); i > 0; --i) {
+      const int x = int(rng() % 60) * 200, y = int(rng() % 60) * 200, w = 50 + int(rng() % 9) * 50;
+      boxes.push_back({{x, y}, {x + w, y}, {x + w, y + w}, {x, y + w}});
+    }
+    write(boxes, "M");
+    ASSERT_TRUE(GenerateRelationEdges("L", "M", "RL", "RM", 1));
+    for (int check = 0; check < 3; ++check) {
+      DistanceRule r = Rule("RL", "RM", 3, check == 1 ? 0.1 : 0.3);
+      r.message = "RULE";
+      std::vector<char> want[2], got[2];
+      for (RecordingWriter* w : {&every, &quiet}) {
+        *w = RecordingWriter{};
+        InstallCheckErrorWriter(w);
+        SetQueryEveryEdge(w == &every);
+        ASSERT_TRUE(check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r));
+        (w == &every ? want : got)[0] = bytes("OUT1");
+        (w == &every ? want : got)[1] = bytes("OUT2");
+      }
+      SetQueryEveryEdge(false);
+      EXPECT_EQ(quiet.edges, every.edges) << "layers " << n << " check " << check;
+      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << "layers " << n << " check " << check;
+      EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]) << "layers " << n << " check " << check;
     }
   }
 }
