@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -379,7 +380,8 @@ void CCellDoc::ReportSelectionCount() const {
   else if (n == 1)
     platform::LogText(platform::kLogNormal, "Select>  One object selected.\r\n");
   else
-    platform::LogMessage(platform::kLogNormal, "Select>  %d objects selected.\r\n", n);
+    // Every selection command reports its count: built without a formatted print.
+    platform::LogText(platform::kLogNormal, "Select>  " + std::to_string(n) + " objects selected.\r\n");
 }
 
 CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {

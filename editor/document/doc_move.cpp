@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -26,7 +28,19 @@ bool Leaves(const Rect& box, int64_t dx, int64_t dy) {
          box.top + dy > kPlaneLimit;
 }
 
-std::string Microns3(int64_t v) { return platform::StrFormat("%.3f", double(v) * 0.001); }
+// Database units as micrometres with three decimals ("%.3f" of v / 1000, which a unit count gives
+// exactly), written digit by digit: every move formats its two.
+std::string Microns3(int64_t v) {
+  const uint64_t magnitude = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  std::string text = v < 0 ? "-" : "";
+  text += std::to_string(magnitude / 1000);
+  const unsigned fraction = unsigned(magnitude % 1000);
+  text += '.';
+  text += char('0' + fraction / 100);
+  text += char('0' + fraction / 10 % 10);
+  text += char('0' + fraction % 10);
+  return text;
+}
 
 }  // namespace
 
