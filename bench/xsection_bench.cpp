@@ -10,8 +10,8 @@
 //   view_open    the viewer opening at the last page (the mapping of a cell window that shows the whole
 //                cut in 1600 pixels; the window 1600 x 600, offscreen, not shown: each paint is grabbed)
 //   view_paint   its first paint at the last page (regions = the last page's loops)
-//   view_flip    Previous half a second later and the paint of that page
-//   view_flip_at_once  Previous again at once and its paint
+//   view_flip_at_once  Previous at once after that paint, and the paint of that page
+//   view_flip    Previous again half a second later, and its paint
 //   view_repaint the same page painted again (a pan or an expose)
 //   view_zoomed  a paint zoomed in until the stack fills the window's height
 // Output: "case=NAME seconds=S regions=R", each the best of three runs. With --digest it also prints a
@@ -113,14 +113,14 @@ class BenchLayers : public CLayerServices {
 };
 
 // The viewer over the simulated steps, as a cell window showing the whole cut in 1600 pixels opens it:
-// the opening at the last page, its first paint, Previous half a second later (the page before is
-// looked for while a page is shown) and at once again, a repaint, and a paint zoomed in until the
-// stack fills the window's height. Each is the best of three fresh viewers.
+// the opening at the last page, its first paint, Previous at once and again half a second later (the
+// pages next to the shown one are looked for while it is shown), a repaint, and a paint zoomed in
+// until the stack fills the window's height. Each is the best of three fresh viewers.
 void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerLookup& tech) {
   const std::string root = StartOffscreenBench("xsection_bench");
   platform::ui::TestApplication();
   BenchLayers layers;
-  const char* names[] = {"view_open", "view_paint", "view_flip", "view_flip_at_once", "view_repaint", "view_zoomed"};
+  const char* names[] = {"view_open", "view_paint", "view_flip_at_once", "view_flip", "view_repaint", "view_zoomed"};
   double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
   size_t drawn = 0;
   for (int run = 0; run < 3; ++run) {
@@ -135,11 +135,11 @@ void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerL
     mark();
     viewer.grab();  // the widget's own paint, into a picture of the window's size
     mark();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    t.push_back(std::chrono::steady_clock::now());
     viewer.PressButton(CCrossSectionViewDlg::kPrevious);
     viewer.grab();
     mark();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.push_back(std::chrono::steady_clock::now());
     viewer.PressButton(CCrossSectionViewDlg::kPrevious);
     viewer.grab();
     mark();
@@ -151,7 +151,7 @@ void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerL
     viewer.grab();
     mark();
     const auto sec = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-    const size_t spans[6][2] = {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {5, 6}, {7, 8}};
+    const size_t spans[6][2] = {{0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 6}, {7, 8}};
     for (int k = 0; k < 6; ++k) best[k] = std::min(best[k], sec(t[spans[k][0]], t[spans[k][1]]));
     viewer.GoTo(viewer.Pages(), 1);
     drawn = 0;

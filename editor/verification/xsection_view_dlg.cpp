@@ -15,6 +15,8 @@
 #include <any>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/view_output.h"
@@ -67,6 +69,16 @@ QIcon SectionIcon() {
 
 }  // namespace
 
+// What the look-ahead thread and the window share: the pages to find, in order, and those found.
+struct CCrossSectionViewDlg::LookAhead {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> pages;
+  std::map<int, PageFound> found;
+  bool stop = false;
+  bool finished = false;
+};
+
 CCrossSectionViewDlg::CCrossSectionViewDlg(ProcessStepList& steps, int direction, int32_t stack_height, CCellView* view,
                                            const CLayerServices* layers, LayerLookup is_layer, QWidget* parent)
     : CDialog(parent, "CSV"), steps_(steps), view_(view), layers_(layers), is_layer_(std::move(is_layer)) {
@@ -75,7 +87,12 @@ CCrossSectionViewDlg::CCrossSectionViewDlg(ProcessStepList& steps, int direction
 }
 
 CCrossSectionViewDlg::~CCrossSectionViewDlg() {
-  look_ahead_.reset();  // waits: the search writes into this dialog
+  // The search reads this dialog's steps: it is stopped and waited for first.
+  if (ahead_) {
+    const std::lock_guard<std::mutex> lock(ahead_->mutex);
+    ahead_->stop = true;
+  }
+  look_ahead_.reset();
 }
 
 bool CCrossSectionViewDlg::Build() {
@@ -250,37 +267,83 @@ CCrossSectionViewDlg::PageFound CCrossSectionViewDlg::FindPage(int page) {
   return found;
 }
 
-void CCrossSectionViewDlg::FinishLookAhead() {
+void CCrossSectionViewDlg::TakeLookedAhead() {
+  if (!ahead_) return;
+  const std::lock_guard<std::mutex> lock(ahead_->mutex);
+  for (auto& [page, found] : ahead_->found) pages_[page] = std::move(found);
+  ahead_->found.clear();
+}
+
+void CCrossSectionViewDlg::StopLookAhead() {
   if (!look_ahead_) return;
+  {
+    const std::lock_guard<std::mutex> lock(ahead_->mutex);
+    ahead_->stop = true;
+  }
   const std::unique_ptr<platform::CBackgroundJob> job = std::move(look_ahead_);
   job->Wait();
-  pages_[ahead_page_] = std::move(ahead_);
-  ahead_ = {};
+  TakeLookedAhead();
+  ahead_.reset();
 }
 
 CCrossSectionViewDlg::PageFound& CCrossSectionViewDlg::EnsurePage(int page) {
+  TakeLookedAhead();
   auto it = pages_.find(page);
-  if (it == pages_.end()) {
-    FinishLookAhead();
+  if (it != pages_.end()) return it->second;
+  if (look_ahead_ && std::count(ahead_->pages.begin(), ahead_->pages.end(), page)) {
+    // The look-ahead has it in hand: wait for that page alone.
+    std::unique_lock<std::mutex> lock(ahead_->mutex);
+    ahead_->changed.wait(lock, [&] { return ahead_->found.count(page) || ahead_->finished; });
+    lock.unlock();
+    TakeLookedAhead();
     it = pages_.find(page);
-    if (it == pages_.end()) it = pages_.emplace(page, FindPage(page)).first;
+    if (it != pages_.end()) return it->second;
   }
+  StopLookAhead();
+  it = pages_.find(page);
+  if (it == pages_.end()) it = pages_.emplace(page, FindPage(page)).first;
   return it->second;
 }
 
 void CCrossSectionViewDlg::StartLookAhead() {
-  if (look_ahead_) return;
-  // Only the shown page and its neighbours are kept.
+  if (look_ahead_) {
+    {
+      const std::lock_guard<std::mutex> lock(ahead_->mutex);
+      if (!ahead_->finished) return;
+    }
+    StopLookAhead();
+  }
+  // Only the shown page and the pages the look-ahead would find are kept.
+  constexpr int kReach = 2;
   for (auto it = pages_.begin(); it != pages_.end();)
-    it = std::abs(it->first - page_) > 1 ? pages_.erase(it) : std::next(it);
-  int next = 0;
-  if (page_ > 1 && !pages_.count(page_ - 1))
-    next = page_ - 1;
-  else if (page_ < Pages() && !pages_.count(page_ + 1))
-    next = page_ + 1;
-  if (next == 0) return;
-  ahead_page_ = next;
-  look_ahead_ = std::make_unique<platform::CBackgroundJob>([this, next] { ahead_ = FindPage(next); });
+    it = std::abs(it->first - page_) > kReach ? pages_.erase(it) : std::next(it);
+  auto ahead = std::make_shared<LookAhead>();
+  for (int distance = 1; distance <= kReach; ++distance)
+    for (const int page : {page_ - distance, page_ + distance})
+      if (page >= 1 && page <= Pages() && !pages_.count(page)) ahead->pages.push_back(page);
+  if (ahead->pages.empty()) return;
+  ahead_ = ahead;
+  look_ahead_ = std::make_unique<platform::CBackgroundJob>([this, ahead] {
+    // Finished however the search ends (a failure is thrown again where the job is waited for).
+    struct Finish {
+      LookAhead& ahead;
+      ~Finish() {
+        const std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.finished = true;
+        ahead.changed.notify_all();
+      }
+    } finish{*ahead};
+    for (const int page : ahead->pages) {
+      {
+        const std::lock_guard<std::mutex> lock(ahead->mutex);
+        if (ahead->stop) break;
+      }
+      PageFound found = FindPage(page);
+      const std::lock_guard<std::mutex> lock(ahead->mutex);
+      ahead->found[page] = std::move(found);
+      ahead->changed.notify_all();
+    }
+  });
 }
 
 const std::vector<std::vector<std::vector<Point>>>& CCrossSectionViewDlg::PageLoops() {
@@ -559,7 +622,13 @@ void CCrossSectionViewDlg::keyPressEvent(QKeyEvent* e) {
 void CCrossSectionViewDlg::closeEvent(QCloseEvent* e) { CDialog::closeEvent(e); }
 
 void CCrossSectionViewDlg::done(int result) {
-  look_ahead_.reset();  // waits for the search before the lists it reads are emptied
+  // The search is stopped and waited for before the lists it reads are emptied.
+  if (ahead_) {
+    const std::lock_guard<std::mutex> lock(ahead_->mutex);
+    ahead_->stop = true;
+  }
+  look_ahead_.reset();
+  ahead_.reset();
   pages_.clear();
   for (auto& s : steps_) s->ClearWorkingLists();
   CDialog::done(result);

@@ -94,10 +94,14 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   PageFound FindPage(int page);
   // The page found, taking over the page found in the background when it is done.
   PageFound& EnsurePage(int page);
-  // The page before the one shown (else the one after), found on a thread of its own while the page
-  // is looked at, so that a flip finds it ready. Only one search of the steps runs at a time.
+  // The pages next to the one shown (one before, one after, then two before and two after), found one
+  // after the other on a thread of its own while the page is looked at, so that a flip finds its page
+  // ready. Only one search of the steps runs at a time.
   void StartLookAhead();
-  void FinishLookAhead();
+  // Stops the look-ahead after the page it is finding, waits for it and keeps what it found.
+  void StopLookAhead();
+  // Moves the pages the look-ahead has found so far into pages_.
+  void TakeLookedAhead();
 
   ProcessStepList& steps_;
   CCellView* view_;
@@ -115,9 +119,9 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
   Rect extent_ = kEmptyBox;
   LayDrawInfo substrate_style_, other_style_, black_substrate_, black_other_;
   std::map<int, PageFound> pages_;
+  struct LookAhead;
+  std::shared_ptr<LookAhead> ahead_;
   std::unique_ptr<platform::CBackgroundJob> look_ahead_;
-  int ahead_page_ = 0;
-  PageFound ahead_;
   bool paint_failed_ = false;
   bool laid_out_ = false;
 };

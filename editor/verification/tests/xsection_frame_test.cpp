@@ -191,15 +191,22 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
       seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
       last = v->Picture(false, false);
-      // A paint looks for the page before on a thread of its own; Previous takes what it found, which
-      // is what a search from nothing finds.
+      // A paint looks for the two pages before on a thread of its own; the flips take what it found,
+      // which is what a search from nothing finds.
       v->grab();
       v->PressButton(CCrossSectionViewDlg::kPrevious);
-      const auto looked_ahead = v->PageLoops();
+      std::map<int, std::vector<std::vector<std::vector<Point>>>> looked_ahead;
+      looked_ahead[2] = v->PageLoops();
+      v->GoTo(1, 1);
+      looked_ahead[1] = v->PageLoops();
+      v->GoTo(2, 1);
       ProcessStepList& steps = dlg->Definition().Steps();
-      for (auto& s : steps) s->visible_memo = {};
-      ComputeVisibleRegions(steps, 2, nullptr);
-      for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(looked_ahead[i], steps[i]->visible_loops) << "step " << i;
+      for (const int page : {2, 1}) {
+        for (auto& s : steps) s->visible_memo = {};
+        ComputeVisibleRegions(steps, size_t(page), nullptr);
+        for (size_t i = 0; i < steps.size(); ++i)
+          EXPECT_EQ(looked_ahead[page][i], steps[i]->visible_loops) << "page " << page << " step " << i;
+      }
       seen.push_back(v->ItemText(CCrossSectionViewDlg::kPage));
       seen.push_back(v->ItemAs<QLineEdit>(CCrossSectionViewDlg::kPage)->selectedText().toStdString());
       before = v->Picture(false, false);
