@@ -41,6 +41,37 @@ bool IsBackAnnotated(int index) {
   return e && (e->flags & kLayerFromTechnology) && (e->flags & kLayerBackAnnotated);
 }
 
+// A polygon's box, and whether it is a rectangle: a closed list of 5 points whose sides turn by right
+// angles between the box's corners.
+struct OutlineBox {
+  int32_t x1, y1, x2, y2;
+  bool rectangle;
+};
+
+OutlineBox MeasureOutline(int32_t n, const int32_t* x, const int32_t* y) {
+  OutlineBox b{x[0], y[0], x[0], y[0], false};
+  for (int32_t i = 1; i < n; ++i) {
+    b.x1 = std::min(b.x1, x[i]), b.y1 = std::min(b.y1, y[i]);
+    b.x2 = std::max(b.x2, x[i]), b.y2 = std::max(b.y2, y[i]);
+  }
+  if (n != 5 || x[0] != x[4] || y[0] != y[4] || b.x1 == b.x2 || b.y1 == b.y2) return b;
+  for (int i = 0; i < 4; ++i) {
+    if ((x[i] != b.x1 && x[i] != b.x2) || (y[i] != b.y1 && y[i] != b.y2)) return b;
+    if ((x[i] == x[i + 1]) == (y[i] == y[i + 1])) return b;
+  }
+  b.rectangle = true;
+  return b;
+}
+
+// The direction a polygon's list is queued with: 2 when it runs counter-clockwise, else 1. A
+// rectangle's area has the sign of its turn at the first corner, which its first two sides tell without
+// a product (one of them runs along x, the other along y), as IsPointListCounterClockwise would.
+int QueueOrientation(int32_t n, const int32_t* x, const int32_t* y, const OutlineBox& b) {
+  if (!b.rectangle) return IsPointListCounterClockwise(n, x, y) ? 2 : 1;
+  const bool counter_clockwise = y[0] == y[1] ? (x[1] > x[0]) == (y[2] > y[1]) : (y[1] > y[0]) == (x[2] < x[1]);
+  return counter_clockwise ? 2 : 1;
+}
+
 // The boxes of the polygons queued into a layer, each with where its edges start in the queue. A
 // rectangle whose closed box meets no other polygon's box is its own merged outline: the sweep would
 // write its bottom and top edges exactly as they were queued, so they go to the merged layer as they
@@ -48,15 +79,10 @@ bool IsBackAnnotated(int index) {
 class CLayerBoxes {
  public:
   // After the polygon's edges [before, after) were queued.
-  void Note(int32_t n, const int32_t* x, const int32_t* y, int32_t before, int32_t after) {
-    if (after <= before || n < 2) return;
-    int32_t x1 = x[0], y1 = y[0], x2 = x[0], y2 = y[0];
-    for (int32_t i = 1; i < n; ++i) {
-      x1 = std::min(x1, x[i]), y1 = std::min(y1, y[i]);
-      x2 = std::max(x2, x[i]), y2 = std::max(y2, y[i]);
-    }
-    boxes_.push_back(GrownBox{double(x1), double(y1), double(x2), double(y2)});
-    first_.push_back(after - before == 2 && IsRectangle(n, x, y, x1, y1, x2, y2) ? before : -1);
+  void Note(const OutlineBox& b, int32_t before, int32_t after) {
+    if (after <= before) return;
+    boxes_.push_back(GrownBox{double(b.x1), double(b.y1), double(b.x2), double(b.y2)});
+    first_.push_back(after - before == 2 && b.rectangle ? before : -1);
   }
   // The first edges of the rectangles apart from every other box, ascending (the boxes are noted in
   // the order their edges were queued). A box the meeting test cannot tell apart cheaply counts as
@@ -79,16 +105,6 @@ class CLayerBoxes {
   }
 
  private:
-  // A closed list of 5 points whose sides turn by right angles between the box's corners.
-  static bool IsRectangle(int32_t n, const int32_t* x, const int32_t* y, int32_t x1, int32_t y1, int32_t x2,
-                          int32_t y2) {
-    if (n != 5 || x[0] != x[4] || y[0] != y[4] || x1 == x2 || y1 == y2) return false;
-    for (int i = 0; i < 4; ++i) {
-      if ((x[i] != x1 && x[i] != x2) || (y[i] != y1 && y[i] != y2)) return false;
-      if ((x[i] == x[i + 1]) == (y[i] == y[i + 1])) return false;
-    }
-    return true;
-  }
   std::vector<GrownBox> boxes_;
   std::vector<int32_t> first_;  // a rectangle's first edge in the queue; -1 for any other outline
 };
@@ -122,12 +138,15 @@ class CLayerQueues {
   std::vector<CLayerBoxes> boxes_;
 };
 
-// A polygon's edges into its layer queue, its box noted (`boxes` null: not noted).
+// A polygon of at least 2 points into its layer queue counter-clockwise, its box noted (`boxes` null: not
+// noted); `*orientation` the direction it was queued with.
 bool QueueLayerPolygon(CEdgeBufDiskQ* raw, CLayerBoxes* boxes, int32_t n, const int32_t* x, const int32_t* y,
-                       int orientation) {
+                       int* orientation) {
+  const OutlineBox shape = MeasureOutline(n, x, y);
+  *orientation = QueueOrientation(n, x, y, shape);
   const int32_t before = raw->Total();
-  if (!raw->AddPointListEdges(n, x, y, orientation, 0, 0)) return false;
-  if (boxes) boxes->Note(n, x, y, before, raw->Total());
+  if (!raw->AddPointListEdges(n, x, y, *orientation, 0, 0)) return false;
+  if (boxes) boxes->Note(shape, before, raw->Total());
   return true;
 }
 
@@ -184,8 +203,8 @@ bool AddCellPolygonsToQueues(ExpansionState* state, const CellRecord* cell, bool
         y = state->y.data();
       }
       if (!queue) continue;
-      const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
-      if (!QueueLayerPolygon(queue, boxes, n, x, y, orientation)) return Fail(state);
+      int orientation = 0;
+      if (!QueueLayerPolygon(queue, boxes, n, x, y, &orientation)) return Fail(state);
       if (back && !back->AddPointListEdges(n, x, y, orientation, 0, id)) return Fail(state);
     }
     if (state->place_all) {
@@ -443,8 +462,8 @@ bool QueueFlatPolygon(const int32_t* record, CEdgeBufDiskQ* raw, CLayerBoxes* bo
   if (!raw || n < 2) return true;
   const int32_t* x = record + 2;
   const int32_t* y = x + n;
-  const int orientation = IsPointListCounterClockwise(n, x, y) ? 2 : 1;
-  if (!QueueLayerPolygon(raw, boxes, n, x, y, orientation)) return false;
+  int orientation = 0;
+  if (!QueueLayerPolygon(raw, boxes, n, x, y, &orientation)) return false;
   return id < 0 || !back || back->AddPointListEdges(n, x, y, orientation, 0, id);
 }
 

@@ -351,6 +351,20 @@ TEST_F(CellExpansionTest, RectanglesApartFromOtherOutlinesGiveTheSweepsLayerFile
         Polygon({{8000, 0}, {8000, 10}, {8010, 10}, {8010, 0}, {8000, 0}}),  // clockwise
         Box(9000, 0, 9000, 10), Box(9100, 0, 9110, 0),                       // no area
     };
+    // A rectangle from each corner both ways round, alone and overlapped: the direction each is queued
+    // with shows in the layer file.
+    const std::array<cf::Point, 4> corners = {{{0, 0}, {30, 0}, {30, 20}, {0, 20}}};
+    for (int k = 0; k < 8; ++k) {
+      for (int32_t dy : {0, 100}) {
+        std::vector<cf::Point> ring;
+        for (int i = 0; i <= 4; ++i) {
+          const cf::Point c = corners[size_t(k < 4 ? (k + i) % 4 : (k + 4 - i) % 4)];
+          ring.push_back({10000 + 100 * k + c.x, 500 + dy + c.y});
+        }
+        m1.push_back(Polygon(ring));
+        if (dy) m1.push_back(Box(10000 + 100 * k + 20, 600 + 10, 10000 + 100 * k + 40, 600 + 30));
+      }
+    }
     std::vector<cf::Element> m2;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t range) {
