@@ -104,6 +104,96 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
   return true;
 }
 
+// The largest layer held in memory to number its lone rectangles without the sweep.
+constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
+
+// RenumberLayer for the stored layer `layer` into `name` (read from its file, so the caller's queue of it
+// stays at its start), when it is an uncrowded layer of plain whole-number pieces in the layer order: its
+// lone rectangles
+// (FindApartRectangles) are numbered without the sweep, where the sweep would have finished them, and
+// only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
+// one stop bottom to top, each where its top piece ending there is passed: the rectangles are numbered
+// in that order among the swept polygons, which keep their order. *taken false (nothing written): the
+// layer is no such layer, or the swept polygons do not come in that order (then RenumberLayer numbers
+// the whole layer).
+bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min, int32_t* max, bool* taken) {
+  *taken = false;
+  if (CurrentSweep().fullWalk) return true;
+  CLayerPieces pieces;
+  const CLayerPieces* mapped = &pieces;
+  if (!pieces.Map(WorkDatFilePath(layer), kNumberedRectanglesLimit) || !FewMeetingsExpected(&mapped, 1) ||
+      !pieces.Load())
+    return true;
+  std::vector<char> apart;
+  CLayerPieces* one = &pieces;
+  FindApartRectangles(&one, 1, nullptr, 0, &apart);
+  // The finishing place of a polygon: its right end, then the height of its top piece ending there.
+  struct Finish {
+    int64_t x, y;
+    bool operator<(const Finish& o) const { return x != o.x ? x < o.x : y < o.y; }
+  };
+  std::vector<Finish> lone;  // the lone rectangles' places, by their bottom pieces in the layer order
+  std::vector<uint32_t> lone_bottom;
+  CEdgeBufDiskQ rest(14), swept(15);
+  rest.SetSortOnSpill(false);
+  swept.SetSortOnSpill(false);
+  for (size_t k = 0; k < pieces.Size(); ++k) {
+    if (!apart[k]) {
+      if (!rest.AddRecord(pieces.Record(k))) return false;
+    } else if (pieces.At(k).dir == 1) {
+      lone.push_back(Finish{pieces.At(k).x2, pieces.At(k + 1).y});
+      lone_bottom.push_back(static_cast<uint32_t>(k));
+    }
+  }
+  if (!rest.ConcatenateRuns(0)) return false;
+  ResetPolygonCounter();
+  if (rest.Total() > 0 && !RunLayerMergeSweep(1, &rest, nullptr, &swept, MergeOneLayerEdge, EmitNumberedRing))
+    return false;
+  rest.Reset();
+  if (!swept.ConcatenateRuns(0)) return false;
+  const int32_t swept_count = CurrentRun().polygon_counter;
+  std::vector<Finish> place(size_t(swept_count) + 1, Finish{std::numeric_limits<int64_t>::min(), 0});
+  EdgeRecord r;
+  while (swept.ReadNext(&r)) {
+    if (r.polygon < 1 || r.polygon > swept_count) return true;
+    Finish& f = place[size_t(r.polygon)];
+    const Finish end{static_cast<int64_t>(std::max(r.x1, r.x2)), static_cast<int64_t>(r.x1 < r.x2 ? r.y2 : r.y1)};
+    if (f.x < end.x || (f.x == end.x && f.y < end.y)) f = end;
+  }
+  if (swept.Failed() || !swept.Rewind(1)) return false;
+  for (int32_t p = 2; p <= swept_count; ++p)
+    if (!(place[size_t(p - 1)] < place[size_t(p)])) return true;
+  // The lone rectangles by place, and the final numbers of both kinds in one pass.
+  std::vector<uint32_t> by_place(lone.size());
+  for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
+  std::sort(by_place.begin(), by_place.end(), [&](uint32_t a, uint32_t b) { return lone[a] < lone[b]; });
+  std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0), lone_number(lone.size(), 0);
+  int32_t number = 0;
+  size_t j = 0;
+  for (int32_t p = 1; p <= swept_count; ++p) {
+    while (j < by_place.size() && lone[by_place[j]] < place[size_t(p)]) lone_number[by_place[j++]] = ++number;
+    swept_number[size_t(p)] = ++number;
+  }
+  while (j < by_place.size()) lone_number[by_place[j++]] = ++number;
+  CEdgeBufDiskQ q3(3);
+  q3.SetTrackIdRange(true);
+  while (swept.ReadNext(&r))
+    if (!q3.AddEdgeKeyed(r.x1, r.y1, r.x2, r.y2, r.tag, swept_number[size_t(r.polygon)], r.dir)) return false;
+  if (swept.Failed()) return false;
+  swept.Reset();
+  for (size_t i = 0; i < lone.size(); ++i)
+    for (uint32_t k : {lone_bottom[i], lone_bottom[i] + 1}) {
+      const EdgeRecord e = pieces.Record(k);
+      if (!q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, 0, lone_number[i], e.dir)) return false;
+    }
+  CurrentRun().polygon_counter = number;
+  *taken = true;
+  if (!EndWriteEdgeFile(name, &q3)) return false;
+  *min = q3.Total() ? q3.IdMin() : 1;
+  *max = q3.Total() ? q3.IdMax() : 0;
+  return true;
+}
+
 // The largest second layer whose pieces are held in memory to number its polygons without the sweep.
 constexpr size_t kNumberedApartLimit = size_t{1} << 24;
 
@@ -372,7 +462,14 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   }
   int32_t min = 0, max = -1, min2 = 0, max2 = -1;
   if (candidates == &q3) ReadEdgeFile(source, &q1);
-  if (CurrentRun().failed || !RenumberLayer(&q1, "6TEMP1", &min, &max)) return Fail();
+  if (CurrentRun().failed) return Fail();
+  bool numbered = false;
+  if (!RenumberLayerByRectangles(source, "6TEMP1", &min, &max, &numbered)) return Fail();
+  if (numbered) {
+    q1.Reset();
+  } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
+    return Fail();
+  }
   if (!(candidates == &q2 ? NumberPolygonsApart(candidates, "6TEMP2", &min2, &max2)
                            : RenumberLayer(candidates, "6TEMP2", &min2, &max2)))
     return Fail();

@@ -471,8 +471,8 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
   EXPECT_FALSE(Run().failed);
 }
 
-// The relations without a count pass over the rectangles whose box meets no other outline's box; the
-// result must be the full walk's, which sweeps every polygon. Raw and merged layers of rectangles spread
+// The relations pass over the rectangles whose box meets no other outline's box (those with a count in
+// numbering the source too); the result must be the full walk's, which sweeps every polygon. Raw and merged layers of rectangles spread
 // thinly enough to be passed over, with clusters among them that touch at corners, share sides, overlap,
 // repeat, lie inside a larger rectangle of either layer, or lie in the hole of a ring (which a U and a
 // bar across its mouth make, the U's outer sides being a bottom and a top of one span).
@@ -512,17 +512,25 @@ TEST_F(SelectOperationsTest, RelationsPassOverApartRectanglesAsTheFullWalkSweeps
     Layer("RB", scattered(120, field));
     ASSERT_TRUE(MergeLayer("RA", "A"));
     ASSERT_TRUE(MergeLayer("RB", "B"));
+    // Counted forms too: their source is numbered with the lone rectangles placed among the swept.
+    struct Form {
+      int option, low, high;
+    };
+    std::vector<Form> forms;
+    for (int option = 1; option <= 7; ++option) forms.push_back({option, 0, 0});
+    for (int option : {3, 4, 6, 7})
+      for (auto [low, high] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 9}}) forms.push_back({option, low, high});
     for (const char* source : {"A", "RA"})
-      for (int option = 1; option <= 7; ++option)
+      for (const Form& f : forms)
         for (bool complemented : {false, true}) {
-          SCOPED_TRACE("round " + std::to_string(round) + " " + source + " option " + std::to_string(option) +
-                       (complemented ? " not" : ""));
-          const char* second = option % 2 ? "B" : "RB";
+          SCOPED_TRACE("round " + std::to_string(round) + " " + source + " option " + std::to_string(f.option) +
+                       " [" + std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (complemented ? " not" : ""));
+          const char* second = f.option % 2 ? "B" : "RB";
           SetSweepFullWalk(true);
-          ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, round % 4 == 3));
+          ASSERT_TRUE(Select(f.option, source, second, complemented, f.low, f.high, round % 4 == 3));
           const std::string full = bytes("OUT");
           SetSweepFullWalk(false);
-          ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, round % 4 == 3));
+          ASSERT_TRUE(Select(f.option, source, second, complemented, f.low, f.high, round % 4 == 3));
           ASSERT_TRUE(bytes("OUT") == full);
           if (!complemented) selected += Measure("OUT").polygons;
         }
