@@ -113,10 +113,12 @@ constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
 // (FindApartRectangles) are numbered without the sweep, where the sweep would have finished them, and
 // only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
 // one stop bottom to top, each where its top piece ending there is passed: the rectangles are numbered
-// in that order among the swept polygons, which keep their order. *taken false (nothing written): the
-// layer is no such layer, or the swept polygons do not come in that order (then RenumberLayer numbers
-// the whole layer).
-bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min, int32_t* max, bool* taken) {
+// in that order among the swept polygons, which keep their order. With `any_order` (numbers that only
+// tell the polygons apart) the lone rectangles follow the swept ones in the layer order. *taken false
+// (nothing written): the layer is no such layer, or the swept polygons do not come in that order (then
+// RenumberLayer numbers the whole layer).
+bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min, int32_t* max, bool* taken,
+                               bool any_order = false) {
   *taken = false;
   if (CurrentSweep().fullWalk) return true;
   CLayerPieces pieces;
@@ -161,31 +163,52 @@ bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min
     if (f.x < end.x || (f.x == end.x && f.y < end.y)) f = end;
   }
   if (swept.Failed() || !swept.Rewind(1)) return false;
-  for (int32_t p = 2; p <= swept_count; ++p)
+  for (int32_t p = 2; p <= swept_count && !any_order; ++p)
     if (!(place[size_t(p - 1)] < place[size_t(p)])) return true;
   // The lone rectangles by place, and the final numbers of both kinds in one pass.
   std::vector<uint32_t> by_place(lone.size());
   for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
-  std::sort(by_place.begin(), by_place.end(), [&](uint32_t a, uint32_t b) { return lone[a] < lone[b]; });
+  if (!any_order)
+    std::sort(by_place.begin(), by_place.end(), [&](uint32_t a, uint32_t b) { return lone[a] < lone[b]; });
   std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0), lone_number(lone.size(), 0);
   int32_t number = 0;
   size_t j = 0;
   for (int32_t p = 1; p <= swept_count; ++p) {
-    while (j < by_place.size() && lone[by_place[j]] < place[size_t(p)]) lone_number[by_place[j++]] = ++number;
+    while (!any_order && j < by_place.size() && lone[by_place[j]] < place[size_t(p)])
+      lone_number[by_place[j++]] = ++number;
     swept_number[size_t(p)] = ++number;
   }
   while (j < by_place.size()) lone_number[by_place[j++]] = ++number;
-  CEdgeBufDiskQ q3(3);
-  q3.SetTrackIdRange(true);
-  while (swept.ReadNext(&r))
-    if (!q3.AddEdgeKeyed(r.x1, r.y1, r.x2, r.y2, r.tag, swept_number[size_t(r.polygon)], r.dir)) return false;
+  // The swept records put in the layer order (a stable sort, as the queue's), then merged with the lone
+  // rectangles' pieces, which are in it already: the queue is written in order without a sort of its own.
+  platform::LargeVector<EdgeRecord> numbered;
+  numbered.reserve(size_t(swept.Total()));
+  while (swept.ReadNext(&r)) {
+    EdgeRecord e{};
+    e.dir = r.dir;
+    e.x1 = r.x1, e.y1 = r.y1, e.x2 = r.x2, e.y2 = r.y2;
+    e.tag = r.tag;
+    e.polygon = swept_number[size_t(r.polygon)];
+    numbered.push_back(e);
+  }
   if (swept.Failed()) return false;
   swept.Reset();
+  std::stable_sort(numbered.begin(), numbered.end(),
+                   [](const EdgeRecord& a, const EdgeRecord& b) { return EdgeRecordLess(kSortGeometric, a, b); });
+  CEdgeBufDiskQ q3(3);
+  q3.SetTrackIdRange(true);
+  size_t next = 0;
+  auto add = [&q3](const EdgeRecord& e) { return q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir); };
   for (size_t i = 0; i < lone.size(); ++i)
     for (uint32_t k : {lone_bottom[i], lone_bottom[i] + 1}) {
-      const EdgeRecord e = pieces.Record(k);
-      if (!q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, 0, lone_number[i], e.dir)) return false;
+      EdgeRecord e = pieces.Record(k);
+      e.polygon = lone_number[i];
+      for (; next < numbered.size() && EdgeRecordLess(kSortGeometric, numbered[next], e); ++next)
+        if (!add(numbered[next])) return false;
+      if (!add(e)) return false;
     }
+  for (; next < numbered.size(); ++next)
+    if (!add(numbered[next])) return false;
   CurrentRun().polygon_counter = number;
   *taken = true;
   if (!EndWriteEdgeFile(name, &q3)) return false;
@@ -470,9 +493,15 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
     return Fail();
   }
-  if (!(candidates == &q2 ? NumberPolygonsApart(candidates, "6TEMP2", &min2, &max2)
-                           : RenumberLayer(candidates, "6TEMP2", &min2, &max2)))
+  bool numbered_apart = false;
+  if (candidates == &q2 && !RenumberLayerByRectangles(second, "6TEMP2", &min2, &max2, &numbered_apart, true))
     return Fail();
+  if (numbered_apart) {
+    q2.Reset();
+  } else if (!(candidates == &q2 ? NumberPolygonsApart(candidates, "6TEMP2", &min2, &max2)
+                                  : RenumberLayer(candidates, "6TEMP2", &min2, &max2))) {
+    return Fail();
+  }
   if (max < min || max2 < min2) return nothing_met();
   CRelationPairTable pairs;
   if (!pairs.Allocate(min, max)) return false;
