@@ -144,8 +144,10 @@ void CBigEndianOutput::PatchI32x4(uint64_t offset, const int32_t values[4]) {
 
 CBigEndianStream::CBigEndianStream(CByteSource* source, size_t block)
     : size_(source ? source->Size() : 0), source_(source), block_(block < 16 ? 16 : block) {
-  window_.resize(block_);
-  data_ = window_.data();
+  // A window no larger than the input (a small file's bytes fit in one read, with no block to clear).
+  window_size_ = size_t(std::max<uint64_t>(std::min<uint64_t>(block_, size_), 16));
+  window_.reset(new uint8_t[window_size_]);
+  data_ = window_.get();
 }
 
 bool CBigEndianStream::Refill(size_t n) {
@@ -156,28 +158,28 @@ bool CBigEndianStream::Refill(size_t n) {
   }
   // Keep the unread bytes, then fill the window up to a block (or to what the item needs).
   const size_t keep = end_ - pos_;
-  const size_t want = std::max(block_, n);
-  if (window_.size() < want) {
-    std::vector<uint8_t> grown(want);
-    std::memcpy(grown.data(), window_.data() + pos_, keep);
+  const size_t want = size_t(std::min<uint64_t>(std::max(block_, n), size_ - Position()));
+  if (window_size_ < want) {
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[want]);
+    std::memcpy(grown.get(), window_.get() + pos_, keep);
     window_.swap(grown);
+    window_size_ = want;
   } else if (keep > 0) {
-    std::memmove(window_.data(), window_.data() + pos_, keep);
+    std::memmove(window_.get(), window_.get() + pos_, keep);
   }
   base_ += pos_;
   pos_ = 0;
   end_ = keep;
-  const uint64_t left = size_ - base_ - keep;
-  const size_t fill = size_t(std::min<uint64_t>(want - keep, left));
+  const size_t fill = want - keep;
   size_t got = 0;
   while (got < fill) {
-    const size_t r = source_->Read(window_.data() + end_ + got, fill - got);
+    const size_t r = source_->Read(window_.get() + end_ + got, fill - got);
     if (r == 0) break;
     got += r;
   }
   bytes_read_ += got;
   end_ += got;
-  data_ = window_.data();
+  data_ = window_.get();
   if (end_ < n) {
     failed_ = true;
     return false;

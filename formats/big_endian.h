@@ -152,7 +152,8 @@ class CBigEndianStream {
   uint64_t base_ = 0;   // input offset of the window's first byte
   CByteSource* source_ = nullptr;
   size_t block_ = 0;
-  std::vector<uint8_t> window_;
+  std::unique_ptr<uint8_t[]> window_;  // left uninitialised: only bytes read into it are looked at
+  size_t window_size_ = 0;
   uint64_t bytes_read_ = 0;
   CByteSink* copy_ = nullptr;
   bool copy_suspended_ = false;
