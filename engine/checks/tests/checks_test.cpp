@@ -394,7 +394,8 @@ TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
 // Polygons whose boxes meet no other polygon's box are written whole without the sweep; the sweep of
 // every polygon is the reference, byte for byte, in every mode. Scattered boxes on a grid leave some
 // apart, some with boxes only touching, some overlapping the other layer; fixed cases add a ring around a
-// hole, boxes joined at a corner, a triangle and boxes touching only the other layer's box.
+// hole, boxes joined at a corner, a triangle, boxes touching only the other layer's box and boxes near
+// others of their own layer only, touching ones among them in files not from a merge.
 TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
   using Points = std::vector<std::pair<int, int>>;
   auto write = [this](const char* layer, const std::vector<Points>& polygons) {
@@ -433,11 +434,36 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
       {{box(0, 0, 30, 30)}, {box(10, 10, 20, 20), box(50, 50, 60, 60)}},
       // Nothing on one side.
       {{box(0, 0, 10, 10)}, {}},
+      // A box in an L's notch (boxes meeting, edges apart), with B far, then with B meeting the L's box
+      // only; a box on the L's inner corner.
+      {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(15, 15, 25, 25)}, {box(100, 100, 110, 110)}},
+      {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(15, 15, 25, 25)}, {box(28, 28, 40, 40)}},
+      {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(10, 10, 20, 20), box(40, 40, 50, 50)}, {box(60, 0, 70, 10)}},
   };
   for (int n = 0; n < 40; ++n) cases.push_back({scattered(1 + int(rng() % 40)), scattered(1 + int(rng() % 40))});
+  // Last, boundary files not from a merge: two polygons of A touching along a side, B far.
+  cases.push_back({});
   for (size_t n = 0; n < cases.size(); ++n) {
-    write("A", cases[n].first);
-    write("B", cases[n].second);
+    if (n + 1 < cases.size()) {
+      write("A", cases[n].first);
+      write("B", cases[n].second);
+    } else {
+      auto boxes = [](const char* layer, const std::vector<Box>& list) {
+        CEdgeBufDiskQ q(1);
+        q.SetSortMode(kSortByPolygon);
+        int32_t number = 0;
+        for (const Box& b : list) {
+          ++number;
+          for (const EdgeRecord& e : {Edge(b.x1, b.y1, b.x2, b.y1, 1, number), Edge(b.x2, b.y1, b.x2, b.y2, 1, number),
+                                      Edge(b.x1, b.y2, b.x2, b.y2, 2, number), Edge(b.x1, b.y1, b.x1, b.y2, 2, number)})
+            ASSERT_TRUE(q.AddRecord(e));
+        }
+        ASSERT_TRUE(q.EndWrite(1));
+        ASSERT_TRUE(WriteEdgeFileDbe(layer, &q));
+      };
+      boxes("A", {{0, 0, 10, 10}, {10, 2, 20, 8}, {40, 0, 50, 10}});
+      boxes("B", {{100, 100, 110, 110}});
+    }
     for (int mode = 1; mode <= 4; ++mode) {
       SetRelationSweepAll(true);
       ASSERT_TRUE(GenerateRelationEdges("A", "B", "FA", "FB", mode));
