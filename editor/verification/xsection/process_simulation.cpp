@@ -285,15 +285,23 @@ bool EtchTaken(const ProcessStep& prev, const ProcessStep& step, std::vector<Bui
     w = RoundSigned(offset);
   }
   const int64_t uc = RoundSigned(double(step.undercut) * 1000.0);
+  // Each opening's pieces are its own: with inward walls each takes a subtraction of its wedges, and
+  // those run side by side, their pieces then gathered in the openings' order.
+  const size_t count = step.openings.size() / 2;
+  std::vector<std::vector<BuiltObject>> taken(count);
+  platform::ParallelFor(
+      count,
+      [&](size_t n) {
+        const int64_t t = RoundToInt(step.openings[2 * n] * 1000) - uc;
+        const int64_t u = RoundToInt(step.openings[2 * n + 1] * 1000 + double(uc));
+        std::vector<BuiltObject> own, kept;
+        EtchOpening(p, t, u, d, w, own, kept);
+        // An inward wall's wedge belongs to its own opening only.
+        taken[n] = kept.empty() || own.empty() ? std::move(own) : Minus(own, kept);
+      },
+      w > 0 && count >= 256 ? 0 : 1);
   std::vector<BuiltObject> pieces;
-  for (size_t i = 0; i + 1 < step.openings.size(); i += 2) {
-    const int64_t t = RoundToInt(step.openings[i] * 1000) - uc;
-    const int64_t u = RoundToInt(step.openings[i + 1] * 1000 + double(uc));
-    std::vector<BuiltObject> own, kept;
-    EtchOpening(p, t, u, d, w, own, kept);
-    // An inward wall's wedge belongs to its own opening only.
-    Append(pieces, kept.empty() || own.empty() ? std::move(own) : Minus(own, kept));
-  }
+  for (std::vector<BuiltObject>& own : taken) Append(pieces, std::move(own));
   if (pieces.empty()) return false;
   std::vector<BuiltObject> e = pieces.size() > 1 ? Union(pieces) : pieces;
   below = BelowProfileRegion(prev.profile);

@@ -144,6 +144,21 @@ TEST_F(SimulationTest, EtchShapesAngleUndercutAndRange) {
   }
 }
 
+TEST_F(SimulationTest, AnAngledEtchThroughManyOpeningsTakesEachOnesOwnGroove) {
+  // Enough openings that their inward walls' wedges are taken apart side by side.
+  Add("substrate", kProcessDeposit, "/", 1);
+  Add("poly", kProcessEtch, "poly", 0.01f, 45);
+  Strings grooves;
+  for (int32_t i = 0; i < 300; ++i) {
+    const int32_t x0 = i * 32 + 1, x1 = x0 + 30;
+    Shape("poly", x0, x1);
+    grooves.push_back(platform::StrFormat("P(%d,0;%d,0;%d,10;%d,10)", x0, x1, x1 - 10, x0 + 10));
+  }
+  Run();
+  std::sort(grooves.begin(), grooves.end());
+  EXPECT_EQ(Regions(At(1)), grooves);
+}
+
 TEST_F(SimulationTest, FilmAndSubstrateGoTogetherAndALoosePieceGoesWithTheEtch) {
   Add("substrate", kProcessDeposit, "/", 1);
   Add("oxidation", kProcessDeposit, "/", 0.2f);
