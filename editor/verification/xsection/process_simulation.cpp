@@ -192,6 +192,14 @@ std::vector<Point> Mirrored(const std::vector<Point>& in) {
   return out;
 }
 
+// Whether a point occurs twice among the `count` points at `p`.
+bool RepeatsAPoint(const Point* p, size_t count) {
+  std::vector<uint64_t> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = uint64_t(uint32_t(p[i].x)) << 32 | uint32_t(p[i].y);
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
 bool IsVertical(const Point& a, const Point& b) { return a.x == b.x && a.y != b.y; }
 
 // The first region reaching the bulk, else the first.
@@ -480,6 +488,15 @@ void AppendUpperChain(const BuiltObject& region, std::vector<Point>& profile) {
     if (pts[i].x > pts[end].x || (pts[i].x == pts[end].x && pts[i].y < pts[end].y)) end = i;
   }
   const bool forward = BooleanEngine::IsPointListCounterClockwise(region.points.data(), int(region.points.size()));
+  // Most sides repeat no vertex: the walk is taken as it goes, and traced again only when one does.
+  const size_t first = profile.size();
+  for (size_t i = start, steps = 0; steps <= n; ++steps) {
+    profile.push_back(pts[i]);
+    if (i == end) break;
+    i = forward ? (i + 1) % n : (i + n - 1) % n;
+  }
+  if (!RepeatsAPoint(profile.data() + first, profile.size() - first)) return;
+  profile.resize(first);
   std::vector<Point> chain;
   std::map<std::pair<int32_t, int32_t>, size_t> at;
   for (size_t i = start, steps = 0; steps <= n; ++steps) {
@@ -505,6 +522,7 @@ void SplitAndMergeRegions(std::vector<BuiltObject>& regions) {
     if (regions[r].kind == kOutlineRectangle) continue;
     std::vector<Point> pts = regions[r].points;
     if (pts.size() >= 2 && pts.front() == pts.back()) pts.pop_back();
+    if (!RepeatsAPoint(pts.data(), pts.size())) continue;
     std::map<std::pair<int32_t, int32_t>, size_t> seen;
     for (size_t i = 0; i < pts.size(); ++i) {
       auto [it, fresh] = seen.emplace(std::make_pair(pts[i].x, pts[i].y), i);

@@ -144,6 +144,48 @@ TEST_F(SimulationTest, EtchShapesAngleUndercutAndRange) {
   }
 }
 
+BuiltObject Outline(std::vector<Point> pts) {
+  BuiltObject o;
+  o.kind = kOutlinePolygon;
+  pts.push_back(pts.front());
+  o.points = std::move(pts);
+  for (const Point& q : o.points) GrowBox(o.box, q.x, q.y);
+  return o;
+}
+
+TEST(UpperChain, WalksTheUpperSideAndLeavesOutACutToAHole) {
+  struct Case {
+    const char* name;
+    std::vector<Point> outline;
+    const char* chain;
+  } cases[] = {
+      {"counter-clockwise", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, "-5,-5;0,0;10,0"},
+      {"clockwise", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, "-5,-5;0,0;10,0"},
+      {"a cut to a hole", {{0, 0}, {4, 0}, {4, 3}, {4, 6}, {6, 6}, {6, 3}, {4, 3}, {4, 0}, {10, 0}, {10, 10}, {0, 10}},
+       "-5,-5;0,0;4,0;10,0"},
+      {"a repeat below the side", {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 6}, {4, 6}, {6, 10}, {0, 10}}, "-5,-5;0,0;10,0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Point> profile{{-5, -5}};
+    AppendUpperChain(Outline(c.outline), profile);
+    EXPECT_EQ(Text(profile), c.chain) << c.name;
+  }
+}
+
+TEST(UpperChain, APolygonThroughAVertexTwiceGivesItsLoopToo) {
+  const BuiltObject plain = Outline({{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}});
+  std::vector<BuiltObject> regions{plain};
+  SplitAndMergeRegions(regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].points, plain.points);
+
+  // A cut to a hole: the loops through the cut's ends fill the hole.
+  regions = {Outline({{0, 0}, {4, 0}, {4, 3}, {4, 6}, {6, 6}, {6, 3}, {4, 3}, {4, 0}, {10, 0}, {10, 10}, {0, 10}})};
+  SplitAndMergeRegions(regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(Canon(regions[0]), "R(0,0;10,10)");
+}
+
 TEST_F(SimulationTest, AnAngledEtchThroughManyOpeningsTakesEachOnesOwnGroove) {
   // Enough openings that their inward walls' wedges are taken apart side by side.
   Add("substrate", kProcessDeposit, "/", 1);
