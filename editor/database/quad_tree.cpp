@@ -420,7 +420,7 @@ int CQuadTree::Split(int depth) {
   }
   slots_.swap(keep);
   OwnChanged();
-  own_extent_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  ClearOwnExtents();
   own_markers_ = false;
   for (CObj* o : slots_) ExtendOwn(o);
   count_ = int(slots_.size());

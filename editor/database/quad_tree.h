@@ -229,6 +229,20 @@ class CQuadTree {
   mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
   Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // The same bounds in three parts: the objects across the vertical middle line, those across the
+  // horizontal one only, and the others. A split node keeps a row and a column along its middles, whose
+  // whole bounds span the node and meet nearly every window in it, while the row and the column
+  // themselves stay thin: a window beside both passes the node's own objects by.
+  Rect own_across_x_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  Rect own_across_y_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  Rect own_rest_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // True when some own object may meet `rect` by its bounds (labels and instances aside).
+  bool OwnMayMeet(const Rect& rect) const {
+    return !RectsApart(own_across_x_, rect) || !RectsApart(own_across_y_, rect) || !RectsApart(own_rest_, rect);
+  }
+  void ClearOwnExtents() {
+    own_extent_ = own_across_x_ = own_across_y_ = own_rest_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  }
   // Set once a label or an instance was placed here (never cleared): their origin markers reach
   // outside their boxes, so a node with none answers a window pick by its own extent alone.
   bool own_markers_ = false;
@@ -378,7 +392,7 @@ void CQuadTree::ForEachInRectFrom(const Rect& rect, F& f) const {
   // The last child a window meets is entered by the loop, the others by a call: the same order, and
   // no call for each level of a descent that does not fork.
   for (const CQuadTree* node = this;;) {
-    if (!RectsApart(node->own_extent_, rect))
+    if (node->OwnMayMeet(rect))
       node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
     if (!node->IsSplit()) return;
     // The children halve the box at its middle (ChildBoxes) and share the middle lines, so a window
@@ -405,8 +419,19 @@ void CQuadTree::ForEachInRectFrom(const Rect& rect, F& f) const {
 
 inline void CQuadTree::ExtendOwn(const CObj* o) {
   const Rect& box = o->GetBox();
-  own_extent_ = {std::min(own_extent_.left, box.left), std::min(own_extent_.bottom, box.bottom),
-                 std::max(own_extent_.right, box.right), std::max(own_extent_.top, box.top)};
+  const auto grow = [&box](Rect* r) {
+    *r = {std::min(r->left, box.left), std::min(r->bottom, box.bottom), std::max(r->right, box.right),
+          std::max(r->top, box.top)};
+  };
+  grow(&own_extent_);
+  const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
+  const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
+  if (box.left <= mx && mx <= box.right)
+    grow(&own_across_x_);
+  else if (box.bottom <= my && my <= box.top)
+    grow(&own_across_y_);
+  else
+    grow(&own_rest_);
   if (o->GetKind() & (kKindText | kKindInstance)) own_markers_ = true;
 }
 
@@ -425,7 +450,7 @@ void CQuadTree::ForEachNearRectFrom(const Rect& rect, F& f) const {
       node->ForEachOwnMeeting(
           rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
           f);
-    } else if (!RectsApart(node->own_extent_, rect)) {
+    } else if (node->OwnMayMeet(rect)) {
       node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
     }
     if (!node->IsSplit()) return;
