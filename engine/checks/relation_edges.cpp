@@ -793,15 +793,26 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
   out->first.clear();
   out->count.clear();
   int64_t current = -1;
+  size_t used = 0;
+  // Sized at once for numbers up to the last record's, where they run from lo.
+  const int64_t last = int64_t(out->Record(size_t(n) - 1).polygon) - lo;
+  if (last >= 0 && last <= 4 * int64_t(n) + 1024) {
+    boxes->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, true});
+    out->first.resize(size_t(last) + 1, 0);
+    out->count.resize(size_t(last) + 1, 0);
+  }
   for (size_t i = 0; i < size_t(n); ++i) {
     const EdgeRecord e = out->Record(i);
     const int64_t k = int64_t(e.polygon) - lo;
     if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
     if (size_t(k) >= boxes->size()) {
-      boxes->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, true});
-      out->first.resize(size_t(k) + 1, 0);
-      out->count.resize(size_t(k) + 1, 0);
+      // Grown ahead, not one polygon at a time; cut to the numbers seen at the end.
+      const size_t grown = std::max(size_t(k) + 1, 2 * boxes->size());
+      boxes->resize(grown, PolygonBox{0, 0, 0, 0, false, true});
+      out->first.resize(grown, 0);
+      out->count.resize(grown, 0);
     }
+    used = std::max(used, size_t(k) + 1);
     PolygonBox& b = (*boxes)[size_t(k)];
     if (k != current) {
       if (b.present) return false;  // the polygon's records do not follow each other
@@ -821,6 +832,9 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
     }
     if (!sound || (e.x1 != e.x2 && e.y1 != e.y2)) b.rectilinear = false;
   }
+  boxes->resize(used);
+  out->first.resize(used);
+  out->count.resize(used);
   return true;
 }
 
@@ -832,6 +846,28 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
   if (n > kMaxEdges) return false;
   EdgeRecord e[kMaxEdges];
   for (uint32_t i = 0; i < n; ++i) e[i] = p.Record(first + i);
+  if (n == 4) {
+    // Four whole sides of a box that is not flat: their ends are its corners, none of which lies
+    // strictly inside a side, and no two sides are the same. The common case, told without the pairs.
+    const double x1 = std::min({e[0].x1, e[0].x2, e[1].x1, e[1].x2, e[2].x1, e[2].x2, e[3].x1, e[3].x2});
+    const double x2 = std::max({e[0].x1, e[0].x2, e[1].x1, e[1].x2, e[2].x1, e[2].x2, e[3].x1, e[3].x2});
+    const double y1 = std::min({e[0].y1, e[0].y2, e[1].y1, e[1].y2, e[2].y1, e[2].y2, e[3].y1, e[3].y2});
+    const double y2 = std::max({e[0].y1, e[0].y2, e[1].y1, e[1].y2, e[2].y1, e[2].y2, e[3].y1, e[3].y2});
+    if (x1 < x2 && y1 < y2) {
+      unsigned sides = 0;
+      for (uint32_t i = 0; i < 4; ++i) {
+        const EdgeRecord& r = e[i];
+        if (r.y1 == r.y2 && std::min(r.x1, r.x2) == x1 && std::max(r.x1, r.x2) == x2) {
+          sides |= r.y1 == y1 ? 1u : r.y1 == y2 ? 2u : 16u;
+        } else if (r.x1 == r.x2 && std::min(r.y1, r.y2) == y1 && std::max(r.y1, r.y2) == y2) {
+          sides |= r.x1 == x1 ? 4u : r.x1 == x2 ? 8u : 16u;
+        } else {
+          sides |= 16u;
+        }
+      }
+      if (sides == 15u) return true;
+    }
+  }
   // Strictly inside an axis-parallel edge.
   auto inside = [](const EdgeRecord& s, double x, double y) {
     if (s.y1 == s.y2) return y == s.y1 && std::min(s.x1, s.x2) < x && x < std::max(s.x1, s.x2);
@@ -900,8 +936,23 @@ bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<Ed
     if (r.y1 != r.y2) turned->push_back(Turned(r));
   }
   auto by_end = [](const EdgeRecord& p, const EdgeRecord& q) { return p.x2 != q.x2 ? p.x2 < q.x2 : p.y2 < q.y2; };
-  std::stable_sort(own->begin(), own->end(), by_end);
-  std::stable_sort(turned->begin(), turned->end(), by_end);
+  // A stable order is one order: the few sides of a small polygon are put in it in place, without the
+  // scratch buffer a library stable sort takes for every call.
+  auto sort = [&by_end](std::vector<EdgeRecord>* list) {
+    if (list->size() > 16) {
+      std::stable_sort(list->begin(), list->end(), by_end);
+      return;
+    }
+    EdgeRecord* v = list->data();
+    for (size_t i = 1; i < list->size(); ++i) {
+      const EdgeRecord moved = v[i];
+      size_t j = i;
+      for (; j > 0 && by_end(moved, v[j - 1]); --j) v[j] = v[j - 1];
+      v[j] = moved;
+    }
+  };
+  sort(own);
+  sort(turned);
   for (const EdgeRecord& r : *own) {
     if (!put(RelationPiece(r, r.x1, r.y1, r.x2, r.y2, apart.cls, false))) return false;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -269,47 +270,73 @@ bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* p
   int32_t n = 0;
   std::memcpy(&n, map.Data(), 4);
   if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return false;
-  auto record = [&map](size_t i) {
-    EdgeRecord e;
-    std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
+  // Only the ends and the polygon number of each record are read.
+  const unsigned char* records = map.Data() + 4;
+  auto polygon_of = [records](size_t i) {
+    int32_t v;
+    std::memcpy(&v, records + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, polygon), sizeof v);
+    return v;
+  };
+  struct Ends {
+    double x1, y1, x2, y2;
+  };
+  static_assert(offsetof(EdgeRecord, y1) == offsetof(EdgeRecord, x1) + 8 &&
+                    offsetof(EdgeRecord, x2) == offsetof(EdgeRecord, x1) + 16 &&
+                    offsetof(EdgeRecord, y2) == offsetof(EdgeRecord, x1) + 24,
+                "the ends lie side by side");
+  auto ends_of = [records](size_t i) {
+    Ends e;
+    std::memcpy(&e, records + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, x1), sizeof e);
     return e;
   };
-  *lo = record(0).polygon;
+  *lo = polygon_of(0);
   polygons->clear();
+  size_t used = 0;
+  // Sized at once for numbers up to the last record's, where they run from lo.
+  const int64_t last = int64_t(polygon_of(size_t(n) - 1)) - *lo;
+  if (last >= 0 && last <= 4 * int64_t(n) + 1024) polygons->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, false});
   for (size_t i = 0; i < size_t(n);) {
-    const EdgeRecord first = record(i);
-    const int64_t k = int64_t(first.polygon) - *lo;
+    const int32_t number = polygon_of(i);
+    const int64_t k = int64_t(number) - *lo;
     if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
-    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
+    if (size_t(k) >= polygons->size()) {
+      // Grown ahead, not one polygon at a time; cut to the numbers seen at the end.
+      polygons->resize(std::max(size_t(k) + 1, 2 * polygons->size()), PolygonBox{0, 0, 0, 0, false, false});
+    }
+    used = std::max(used, size_t(k) + 1);
     PolygonBox& p = (*polygons)[size_t(k)];
     if (p.present) return false;  // the polygon's records do not follow each other
-    p = PolygonBox{first.x1, first.y1, first.x1, first.y1, true, true};
+    const Ends first = ends_of(i);
+    double x1 = first.x1, y1 = first.y1, x2 = first.x1, y2 = first.y1;
     size_t count = 0, j = i;
-    EdgeRecord e[4];
+    Ends e[4];
     for (; j < size_t(n); ++j) {
-      const EdgeRecord r = record(j);
-      if (r.polygon != first.polygon) break;
-      if (!std::isfinite(r.x1) || !std::isfinite(r.y1) || !std::isfinite(r.x2) || !std::isfinite(r.y2)) return false;
+      if (polygon_of(j) != number) break;
+      const Ends r = ends_of(j);
+      // Zero for finite ends, not a number where one is infinite or not a number.
+      if (!((r.x1 - r.x1) + (r.y1 - r.y1) + (r.x2 - r.x2) + (r.y2 - r.y2) == 0)) return false;
       if (count < 4) e[count] = r;
       ++count;
-      p.x1 = std::min({p.x1, r.x1, r.x2}), p.x2 = std::max({p.x2, r.x1, r.x2});
-      p.y1 = std::min({p.y1, r.y1, r.y2}), p.y2 = std::max({p.y2, r.y1, r.y2});
+      x1 = std::min(x1, std::min(r.x1, r.x2)), x2 = std::max(x2, std::max(r.x1, r.x2));
+      y1 = std::min(y1, std::min(r.y1, r.y2)), y2 = std::max(y2, std::max(r.y1, r.y2));
     }
+    p = PolygonBox{x1, y1, x2, y2, true, false};
     int bottom = 0, top = 0, left = 0, right = 0;
     if (count == 4) {
-      for (const EdgeRecord& r : e) {
-        const bool spans_x = std::min(r.x1, r.x2) == p.x1 && std::max(r.x1, r.x2) == p.x2;
-        const bool spans_y = std::min(r.y1, r.y2) == p.y1 && std::max(r.y1, r.y2) == p.y2;
-        if (r.y1 == r.y2 && spans_x && r.y1 == p.y1) ++bottom;
-        if (r.y1 == r.y2 && spans_x && r.y1 == p.y2) ++top;
-        if (r.x1 == r.x2 && spans_y && r.x1 == p.x1) ++left;
-        if (r.x1 == r.x2 && spans_y && r.x1 == p.x2) ++right;
+      for (const Ends& r : e) {
+        const bool spans_x = std::min(r.x1, r.x2) == x1 && std::max(r.x1, r.x2) == x2;
+        const bool spans_y = std::min(r.y1, r.y2) == y1 && std::max(r.y1, r.y2) == y2;
+        if (r.y1 == r.y2 && spans_x && r.y1 == y1) ++bottom;
+        if (r.y1 == r.y2 && spans_x && r.y1 == y2) ++top;
+        if (r.x1 == r.x2 && spans_y && r.x1 == x1) ++left;
+        if (r.x1 == r.x2 && spans_y && r.x1 == x2) ++right;
       }
     }
-    p.rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && p.x1 < p.x2 && p.y1 < p.y2;
-    *far = std::max({*far, std::fabs(p.x1), std::fabs(p.y1), std::fabs(p.x2), std::fabs(p.y2)});
+    p.rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && x1 < x2 && y1 < y2;
+    *far = std::max({*far, std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
     i = j;
   }
+  polygons->resize(used);
   return true;
 }
 
