@@ -412,6 +412,13 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
     ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
   };
   auto box = [](int x1, int y1, int x2, int y2) { return Points{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; };
+  // A staircase of k steps from (x, y): k + 1 sides in each direction.
+  auto stairs = [](int x, int y, int k) {
+    Points p{{x, y}};
+    for (int i = k; i >= 1; --i) p.push_back({x + 10 * i, y + 10 * (k - i)}), p.push_back({x + 10 * i, y + 10 * (k - i + 1)});
+    p.push_back({x, y + 10 * k});
+    return p;
+  };
   std::mt19937 rng(20261218);
   auto scattered = [&](int count) {
     std::vector<Points> out;
@@ -439,6 +446,8 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
       {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(15, 15, 25, 25)}, {box(100, 100, 110, 110)}},
       {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(15, 15, 25, 25)}, {box(28, 28, 40, 40)}},
       {{box(0, 0, 30, 10), box(0, 10, 10, 30), box(10, 10, 20, 20), box(40, 40, 50, 50)}, {box(60, 0, 70, 10)}},
+      // Staircases apart, of few sides and of many in each direction, on both layers.
+      {{stairs(0, 0, 3), stairs(100, 0, 20)}, {stairs(0, 400, 20), stairs(400, 400, 2)}},
   };
   for (int n = 0; n < 40; ++n) cases.push_back({scattered(1 + int(rng() % 40)), scattered(1 + int(rng() % 40))});
   // Last, boundary files not from a merge: two polygons of A touching along a side, B far.
