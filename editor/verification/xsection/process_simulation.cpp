@@ -194,6 +194,21 @@ std::vector<Point> Mirrored(const std::vector<Point>& in) {
 
 // Whether a point occurs twice among the `count` points at `p`.
 bool RepeatsAPoint(const Point* p, size_t count) {
+  // A walk whose s never goes back (a side, mostly) can meet a point again only along one vertical.
+  size_t back = 1;
+  while (back < count && p[back].x >= p[back - 1].x) ++back;
+  if (back >= count) {
+    std::vector<int32_t> z;
+    for (size_t a = 0, b; a < count; a = b) {
+      for (b = a + 1; b < count && p[b].x == p[a].x;) ++b;
+      if (b - a < 2) continue;
+      z.clear();
+      for (size_t i = a; i < b; ++i) z.push_back(p[i].y);
+      std::sort(z.begin(), z.end());
+      if (std::adjacent_find(z.begin(), z.end()) != z.end()) return true;
+    }
+    return false;
+  }
   std::vector<uint64_t> keys(count);
   for (size_t i = 0; i < count; ++i) keys[i] = uint64_t(uint32_t(p[i].x)) << 32 | uint32_t(p[i].y);
   std::sort(keys.begin(), keys.end());
