@@ -217,6 +217,7 @@ struct ApartPolygons {
   size_t bytes = 0;
   platform::CMappedFile map;
   uint8_t cls = 0;  // the class of their pieces
+  bool sound = true;  // every record of the file as its queue's reading accepts it
   // The boundary file mapped again, as it was when the polygons were told apart.
   bool Map() { return map.Open(path) && map.Size() == bytes; }
   bool Has(int32_t polygon) const {
@@ -252,22 +253,37 @@ bool LoadSweepQueues(const char* layer, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rot
     in.Reset();
     return ok && as_is->EndWrite(0) && rotated->EndWrite(0);
   }
-  EdgeRecord r;
-  uint64_t index = 0;
-  for (; index < uint64_t(n) && in.ReadNext(&r); ++index) {
-    if (skip && skip->Has(r.polygon)) continue;
-    if (r.x1 != r.x2) own.Add(r, index);
-    if (r.y1 != r.y2) turned.Add(Turned(r), index);
-  }
-  const bool read = !in.Failed() && index == uint64_t(n);
-  in.Reset();
-  if (!read) return false;
   const unsigned char* records = map.Data() + 4;
   auto at = [records](uint64_t i) {
     EdgeRecord e;
     std::memcpy(&e, records + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
     return e;
   };
+  EdgeRecord r;
+  uint64_t index = 0;
+  if (skip && skip->sound && map.Size() == skip->bytes && skip->first.size() == skip->apart.size()) {
+    // Every record of this file was read, and found sound, when the polygons were told apart, each
+    // polygon's records one run: only the runs of the polygons swept are read again. The keys hold
+    // the file index, so the order they are added in does not matter.
+    for (size_t k = 0; k < skip->apart.size(); ++k) {
+      if (skip->apart[k]) continue;
+      for (uint64_t i = skip->first[k], end = i + skip->count[k]; i < end; ++i) {
+        r = at(i);
+        if (r.x1 != r.x2) own.Add(r, i);
+        if (r.y1 != r.y2) turned.Add(Turned(r), i);
+      }
+    }
+    index = uint64_t(n);
+  } else {
+    for (; index < uint64_t(n) && in.ReadNext(&r); ++index) {
+      if (skip && skip->Has(r.polygon)) continue;
+      if (r.x1 != r.x2) own.Add(r, index);
+      if (r.y1 != r.y2) turned.Add(Turned(r), index);
+    }
+  }
+  const bool read = !in.Failed() && index == uint64_t(n);
+  in.Reset();
+  if (!read) return false;
   auto turned_at = [&at](uint64_t i) { return Turned(at(i)); };
   auto prefetch = [records](uint64_t i) {
     const unsigned char* p = records + i * sizeof(EdgeRecord);
@@ -789,6 +805,7 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
   for (size_t b = 0; b < map.Size(); b += 4096) touched = touched + map.Data()[b];
   const int32_t lo = out->Record(0).polygon;
   out->lo = lo;
+  out->sound = true;
   boxes->clear();
   out->first.clear();
   out->count.clear();
@@ -831,6 +848,7 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
       b.x1 = std::min(b.x1, x1), b.y1 = std::min(b.y1, y1), b.x2 = std::max(b.x2, x2), b.y2 = std::max(b.y2, y2);
     }
     if (!sound || (e.x1 != e.x2 && e.y1 != e.y2)) b.rectilinear = false;
+    if (!sound) out->sound = false;
   }
   boxes->resize(used);
   out->first.resize(used);
@@ -840,23 +858,17 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
 
 // Whether no end of one of the polygon's edges lies on another of its edges but at that edge's ends,
 // and no two of its edges are the same (so the sweep cuts none of them); false for a long outline.
-bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
+bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon, const PolygonBox& box) {
   constexpr uint32_t kMaxEdges = 64;
   const uint32_t n = p.count[polygon], first = p.first[polygon];
-  if (n > kMaxEdges) return false;
-  EdgeRecord e[kMaxEdges];
-  for (uint32_t i = 0; i < n; ++i) e[i] = p.Record(first + i);
   if (n == 4) {
-    // Four whole sides of a box that is not flat: their ends are its corners, none of which lies
+    // Four whole sides of its box, which is not flat: their ends are its corners, none of which lies
     // strictly inside a side, and no two sides are the same. The common case, told without the pairs.
-    const double x1 = std::min({e[0].x1, e[0].x2, e[1].x1, e[1].x2, e[2].x1, e[2].x2, e[3].x1, e[3].x2});
-    const double x2 = std::max({e[0].x1, e[0].x2, e[1].x1, e[1].x2, e[2].x1, e[2].x2, e[3].x1, e[3].x2});
-    const double y1 = std::min({e[0].y1, e[0].y2, e[1].y1, e[1].y2, e[2].y1, e[2].y2, e[3].y1, e[3].y2});
-    const double y2 = std::max({e[0].y1, e[0].y2, e[1].y1, e[1].y2, e[2].y1, e[2].y2, e[3].y1, e[3].y2});
+    const double x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
     if (x1 < x2 && y1 < y2) {
       unsigned sides = 0;
       for (uint32_t i = 0; i < 4; ++i) {
-        const EdgeRecord& r = e[i];
+        const EdgeRecord r = p.Record(first + i);
         if (r.y1 == r.y2 && std::min(r.x1, r.x2) == x1 && std::max(r.x1, r.x2) == x2) {
           sides |= r.y1 == y1 ? 1u : r.y1 == y2 ? 2u : 16u;
         } else if (r.x1 == r.x2 && std::min(r.y1, r.y2) == y1 && std::max(r.y1, r.y2) == y2) {
@@ -868,6 +880,9 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon) {
       if (sides == 15u) return true;
     }
   }
+  if (n > kMaxEdges) return false;
+  EdgeRecord e[kMaxEdges];
+  for (uint32_t i = 0; i < n; ++i) e[i] = p.Record(first + i);
   // Strictly inside an axis-parallel edge.
   auto inside = [](const EdgeRecord& s, double x, double y) {
     if (s.y1 == s.y2) return y == s.y1 && std::min(s.x1, s.x2) < x && x < std::max(s.x1, s.x2);
@@ -911,7 +926,7 @@ bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, Apa
     out->apart.assign(own.size(), 0);
     for (size_t i = 0; i < own.size(); ++i) {
       if (!own[i].present) continue;
-      out->apart[i] = !meets[at++] && own[i].rectilinear && EdgesMeetAtEndsOnly(*out, i);
+      out->apart[i] = !meets[at++] && own[i].rectilinear && EdgesMeetAtEndsOnly(*out, i, own[i]);
     }
   };
   mark(boxes_a, apart_a);

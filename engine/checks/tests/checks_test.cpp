@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -786,6 +787,20 @@ TEST_F(ChecksTest, FailedAllocationsAndPieceFilesFailTheCheck) {
   EXPECT_FALSE(GenerateRelationEdges("A", "B", "RD", "RC", 1));
   EXPECT_NE(Echoed().find("ERROR> CANNOT GENERATE 'RD' AND 'RC' EDGES..."), std::string::npos);
   EXPECT_TRUE(Run().failed);
+  // A boundary record of a direction neither 1 nor 2 fails the relation step, the other polygons of
+  // its layer apart from everything or not.
+  for (const int b : {5000, 1050}) {
+    Run().failed = false;
+    WriteBoundary("A", {{0, 0, 100, 100}, {1000, 0, 1100, 100}});
+    WriteBoundary("B", {{b, 0, b + 100, 100}});
+    {
+      std::fstream f(WorkDbeFilePath("A"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4);
+      f.put(3);
+    }
+    EXPECT_FALSE(GenerateRelationEdges("A", "B", "RA", "RB", 1)) << b;
+    EXPECT_TRUE(Run().failed) << b;
+  }
 }
 
 }  // namespace
