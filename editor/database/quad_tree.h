@@ -198,11 +198,6 @@ class CQuadTree {
     CQuadTree* path[kLength];
     int size = 0;
   };
-  std::unique_ptr<CFinger> finger_;
-  // The path of the latest removal by Shift: a run of shifts leaves one place for another (an undone move
-  // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
-  // its inserts resume on the other.
-  std::unique_ptr<CFinger> shift_finger_;
   // Descends from this node to the node that holds `box` (ChildFor's rule), calling `step` on every node
   // of the way, this one first, and keeps the way in `finger`; returns that node and its depth below
   // this one.
@@ -222,15 +217,11 @@ class CQuadTree {
                std::max(extent_.right, box.right), std::max(extent_.top, box.top)};
   }
 
+  // What a window reads of every node it meets stands first, within two cache lines: the region, the
+  // parts of the own objects' bounds, the marker flag and the children.
   Rect box_;
-  // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
-  // removal (so always an outer bound), and tightened side by side when an edge search has walked the
-  // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
-  mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
-  Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  // The same bounds in three parts: the objects across the vertical middle line, those across the
-  // horizontal one only, and the others. A split node keeps a row and a column along its middles, whose
+  // The bounds of this node's own objects (own_extent_, below) in three parts: the objects across the
+  // vertical middle line, those across the horizontal one only, and the others. A split node keeps a row and a column along its middles, whose
   // whole bounds span the node and meet nearly every window in it, while the row and the column
   // themselves stay thin: a window beside both passes the node's own objects by.
   Rect own_across_x_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -248,6 +239,17 @@ class CQuadTree {
   bool own_markers_ = false;
   void ExtendOwn(const CObj* o);
   CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
+  // removal (so always an outer bound), and tightened side by side when an edge search has walked the
+  // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
+  mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
+  Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  std::unique_ptr<CFinger> finger_;
+  // The path of the latest removal by Shift: a run of shifts leaves one place for another (an undone move
+  // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
+  // its inserts resume on the other.
+  std::unique_ptr<CFinger> shift_finger_;
   std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
   int count_ = 0;
   int first_free_ = 0;  // no empty slot below this index
