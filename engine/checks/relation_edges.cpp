@@ -324,7 +324,7 @@ class CNumberedEdgeFile {
     file_ = path_.empty() ? nullptr : std::fopen(temp_.c_str(), "wb");
     const int32_t zero = 0;
     ok_ = file_ && std::fwrite(&zero, 4, 1, file_) == 1;
-    block_.reserve(8192);
+    block_.reset(new EdgeRecord[kBlock]);  // filled before it is written
   }
   ~CNumberedEdgeFile() {
     if (!file_) return;
@@ -338,8 +338,8 @@ class CNumberedEdgeFile {
     if (count_ == std::numeric_limits<int32_t>::max()) ok_ = false;
     if (!ok_) return false;
     e.seq = count_++;
-    block_.push_back(e);
-    return block_.size() < block_.capacity() || Flush();
+    block_[used_++] = e;
+    return used_ < kBlock || Flush();
   }
   // The count, then the rename; false after the message when anything failed.
   bool Close() {
@@ -357,13 +357,16 @@ class CNumberedEdgeFile {
 
  private:
   bool Flush() {
-    if (ok_ && !block_.empty()) ok_ = std::fwrite(block_.data(), sizeof(EdgeRecord), block_.size(), file_) == block_.size();
-    block_.clear();
+    if (ok_ && used_ > 0) ok_ = std::fwrite(block_.get(), sizeof(EdgeRecord), used_, file_) == used_;
+    used_ = 0;
     return ok_;
   }
   std::string path_, temp_;
   std::FILE* file_ = nullptr;
-  std::vector<EdgeRecord> block_;
+  // Records written a block at a time.
+  static constexpr size_t kBlock = 8192;
+  std::unique_ptr<EdgeRecord[]> block_;
+  size_t used_ = 0;
   int32_t count_ = 0;
   bool ok_ = false;
 };
@@ -943,35 +946,41 @@ bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, Apa
 template <typename Put>
 bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,
                       std::vector<EdgeRecord>* turned, const Put& put) {
-  own->clear();
-  turned->clear();
-  for (size_t i = apart.first[polygon], end = i + apart.count[polygon]; i < end; ++i) {
+  // The two lists are kept from polygon to polygon, grown to the longest.
+  const size_t count = apart.count[polygon];
+  if (own->size() < count) own->resize(count);
+  if (turned->size() < count) turned->resize(count);
+  EdgeRecord* const own_sides = own->data();
+  EdgeRecord* const turned_sides = turned->data();
+  size_t owns = 0, turns = 0;
+  for (size_t i = apart.first[polygon], end = i + count; i < end; ++i) {
     const EdgeRecord r = apart.Record(i);
-    if (r.x1 != r.x2) own->push_back(r);
-    if (r.y1 != r.y2) turned->push_back(Turned(r));
+    if (r.x1 != r.x2) own_sides[owns++] = r;
+    if (r.y1 != r.y2) turned_sides[turns++] = Turned(r);
   }
   auto by_end = [](const EdgeRecord& p, const EdgeRecord& q) { return p.x2 != q.x2 ? p.x2 < q.x2 : p.y2 < q.y2; };
   // A stable order is one order: the few sides of a small polygon are put in it in place, without the
   // scratch buffer a library stable sort takes for every call.
-  auto sort = [&by_end](std::vector<EdgeRecord>* list) {
-    if (list->size() > 16) {
-      std::stable_sort(list->begin(), list->end(), by_end);
+  auto sort = [&by_end](EdgeRecord* v, size_t n) {
+    if (n > 16) {
+      std::stable_sort(v, v + n, by_end);
       return;
     }
-    EdgeRecord* v = list->data();
-    for (size_t i = 1; i < list->size(); ++i) {
+    for (size_t i = 1; i < n; ++i) {
       const EdgeRecord moved = v[i];
       size_t j = i;
       for (; j > 0 && by_end(moved, v[j - 1]); --j) v[j] = v[j - 1];
       v[j] = moved;
     }
   };
-  sort(own);
-  sort(turned);
-  for (const EdgeRecord& r : *own) {
+  sort(own_sides, owns);
+  sort(turned_sides, turns);
+  for (size_t i = 0; i < owns; ++i) {
+    const EdgeRecord& r = own_sides[i];
     if (!put(RelationPiece(r, r.x1, r.y1, r.x2, r.y2, apart.cls, false))) return false;
   }
-  for (const EdgeRecord& t : *turned) {
+  for (size_t i = 0; i < turns; ++i) {
+    const EdgeRecord& t = turned_sides[i];
     if (!put(RelationPiece(t, t.x1, t.y1, t.x2, t.y2, apart.cls, true))) return false;
   }
   return true;

@@ -291,19 +291,11 @@ bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* p
   };
   *lo = polygon_of(0);
   polygons->clear();
-  size_t used = 0;
-  // Sized at once for numbers up to the last record's, where they run from lo.
-  const int64_t last = int64_t(polygon_of(size_t(n) - 1)) - *lo;
-  if (last >= 0 && last <= 4 * int64_t(n) + 1024) polygons->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, false});
   for (size_t i = 0; i < size_t(n);) {
     const int32_t number = polygon_of(i);
     const int64_t k = int64_t(number) - *lo;
     if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
-    if (size_t(k) >= polygons->size()) {
-      // Grown ahead, not one polygon at a time; cut to the numbers seen at the end.
-      polygons->resize(std::max(size_t(k) + 1, 2 * polygons->size()), PolygonBox{0, 0, 0, 0, false, false});
-    }
-    used = std::max(used, size_t(k) + 1);
+    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
     PolygonBox& p = (*polygons)[size_t(k)];
     if (p.present) return false;  // the polygon's records do not follow each other
     const Ends first = ends_of(i);
@@ -336,7 +328,6 @@ bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* p
     *far = std::max({*far, std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
     i = j;
   }
-  polygons->resize(used);
   return true;
 }
 
