@@ -32,9 +32,9 @@ struct Start {
 // polygons by their lowest leftmost piece, then the few the sweep found): the ordered head is kept, and
 // only the rest is sorted and merged into it. Boxes with the same left end and bottom share that corner,
 // so their order among themselves never tells one apart from the others.
-platform::LargeVector<Start> ByLeftEnd(const Boxes& boxes) {
+platform::PlainVector<Start> ByLeftEnd(const Boxes& boxes) {
   const size_t n = boxes.size();
-  platform::LargeVector<Start> order(n);
+  platform::PlainVector<Start> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = Start{boxes[k].left, boxes[k].bottom, static_cast<uint32_t>(k)};
   const auto before = [](const Start& a, const Start& b) {
     return a.left != b.left ? a.left < b.left : a.bottom < b.bottom;
@@ -56,7 +56,7 @@ platform::LargeVector<Start> ByLeftEnd(const Boxes& boxes) {
 // A sweep along x over the boxes by their left ends keeps the y intervals of the boxes still open at
 // the current x, pairwise apart: a box that meets open intervals joins them into one (their members all
 // meet something) that stays open until the furthest of their right ends.
-void MeetingBySweep(const Boxes& boxes, const platform::LargeVector<Start>& order, std::vector<char>* meets) {
+void MeetingBySweep(const Boxes& boxes, const platform::PlainVector<Start>& order, std::vector<char>* meets) {
   struct Open {
     double top, right;
     int64_t member;  // the one box of an interval nothing has met yet, else -1
@@ -134,7 +134,7 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets, double d = 0, s
   const double per_cell = 1 / cell;
   auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); };
   auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
-  platform::LargeVector<uint32_t> first(size_t{columns} * rows + 1, 0);
+  platform::PlainVector<uint32_t> first(size_t{columns} * rows + 1, 0);
   size_t filed = 0;
   for (size_t k = 0; k < n; ++k) {
     const GrownBox b = filed_box(k);
@@ -152,7 +152,7 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets, double d = 0, s
   }
   if (comparisons > 16 * n) return false;
   // Filing moves each cell's start to its end, which is the next cell's start.
-  platform::LargeVector<uint32_t> filed_boxes(filed);
+  platform::PlainVector<uint32_t> filed_boxes(filed);
   for (uint32_t k = 0; k < n; ++k) {
     const GrownBox b = filed_box(k);
     const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
@@ -295,7 +295,7 @@ void BoxesMeetingOthersWidened(const GrownBox* data, size_t count, double d, std
   widened->assign(count, 0);
   if (MeetingByGrid(boxes, meets, d, widened)) return;
   MeetingBySweep(boxes, ByLeftEnd(boxes), meets);
-  platform::LargeVector<GrownBox> wide(count);
+  platform::PlainVector<GrownBox> wide(count);
   for (size_t k = 0; k < count; ++k) wide[k] = Widened(data[k], d);
   const Boxes wide_boxes{wide.data(), count};
   MeetingBySweep(wide_boxes, ByLeftEnd(wide_boxes), widened);
@@ -307,7 +307,7 @@ std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::ve
   std::vector<char> meets(n, 0);
   const bool by_grid = MeetingByGrid(boxes, &meets);
   if (by_grid && !by_left) return meets;
-  const platform::LargeVector<Start> order = ByLeftEnd(boxes);
+  const platform::PlainVector<Start> order = ByLeftEnd(boxes);
   if (by_left) {
     by_left->resize(n);
     for (size_t k = 0; k < n; ++k) (*by_left)[k] = order[k].box;
@@ -408,7 +408,7 @@ void CGrownPolygons::AddRectangles(const GrownBox& box, const double* rects, siz
 
 bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   if (known_) {
-    const platform::LargeVector<Start> order = ByLeftEnd(Boxes{boxes_.data(), boxes_.size()});
+    const platform::PlainVector<Start> order = ByLeftEnd(Boxes{boxes_.data(), boxes_.size()});
     by_left_.resize(order.size());
     for (size_t k = 0; k < order.size(); ++k) by_left_[k] = order[k].box;
   } else {
@@ -427,8 +427,8 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
       return false;
     }
   }
-  platform::LargeVector<double>().swap(held_rects_);
-  platform::LargeVector<Held>().swap(held_);
+  platform::PlainVector<double>().swap(held_rects_);
+  platform::PlainVector<Held>().swap(held_);
   // Apart polygons share no point, and one polygon's stretches no left end: (x1, y1) orders them all.
   // The keys are sorted and the records then put in their order, which moves far less than sorting
   // the records themselves.
@@ -436,17 +436,17 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
     double x1, y1;
     uint32_t record;
   };
-  platform::LargeVector<Key> keys(apart_records_.size());
+  platform::PlainVector<Key> keys(apart_records_.size());
   for (size_t k = 0; k < keys.size(); ++k)
     keys[k] = Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)};
   std::sort(keys.begin(), keys.end(),
             [](const Key& a, const Key& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1; });
   {
-    platform::LargeVector<EdgeRecord> sorted(apart_records_.size());
+    platform::PlainVector<EdgeRecord> sorted(apart_records_.size());
     for (size_t k = 0; k < keys.size(); ++k) sorted[k] = apart_records_[keys[k].record];
     apart_records_.swap(sorted);
   }
-  platform::LargeVector<Key>().swap(keys);
+  platform::PlainVector<Key>().swap(keys);
   for (size_t k = 0; k < boxes_.size(); ++k) {
     if (rectangle_[k] != 1) continue;
     if (!meets_[k]) {
@@ -510,11 +510,11 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
     }
   }
   ok = ok && (!swept || !swept->Failed());
-  platform::LargeVector<GrownBox>().swap(boxes_);
-  platform::LargeVector<char>().swap(rectangle_);
+  platform::PlainVector<GrownBox>().swap(boxes_);
+  platform::PlainVector<char>().swap(rectangle_);
   std::vector<char>().swap(meets_);
   std::vector<uint32_t>().swap(by_left_);
-  platform::LargeVector<EdgeRecord>().swap(apart_records_);
+  platform::PlainVector<EdgeRecord>().swap(apart_records_);
   apart_ = 0;
   known_ = false;
   return ok;

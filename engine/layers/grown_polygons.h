@@ -71,17 +71,17 @@ class CGrownPolygons {
   bool AnyApart() const { return apart_ > 0 || !apart_records_.empty(); }
 
  private:
-  // Millions of boxes: filled a huge page at a time.
-  platform::LargeVector<GrownBox> boxes_;
-  platform::LargeVector<char> rectangle_;  // per box: 1 a rectangle, 2 a held polygon, 0 merged
+  // Millions of boxes, filled once by the operation that holds them.
+  platform::PlainVector<GrownBox> boxes_;
+  platform::PlainVector<char> rectangle_;  // per box: 1 a rectangle, 2 a held polygon, 0 merged
   // The held polygons' rectangles, and per held polygon its box's index and its first rectangle.
-  platform::LargeVector<double> held_rects_;
+  platform::PlainVector<double> held_rects_;
   struct Held {
     uint32_t box;
     uint32_t first;
   };
-  platform::LargeVector<Held> held_;
-  platform::LargeVector<EdgeRecord> apart_records_;  // the apart polygons' edges, in the layer order
+  platform::PlainVector<Held> held_;
+  platform::PlainVector<EdgeRecord> apart_records_;  // the apart polygons' edges, in the layer order
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
   size_t apart_ = 0;

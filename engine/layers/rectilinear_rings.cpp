@@ -130,14 +130,14 @@ bool CRectilinearRings::Load(CEdgeBufDiskQ* queue, size_t limit, size_t expected
       // The first piece off the whole-number grid: every piece is held as it was read from now on.
       pieces_.reserve(std::max(whole_.capacity(), whole_.size() + 1));
       for (size_t k = 0; k < whole_.size(); ++k) pieces_.push_back(At(k));
-      platform::LargeVector<WholePiece>().swap(whole_);
+      platform::PlainVector<WholePiece>().swap(whole_);
       wide_ = true;
     }
     pieces_.push_back(Piece{r.x1, r.x2, r.y1, r.dir});
   }
   if (sound && !queue->Failed()) return true;
-  platform::LargeVector<WholePiece>().swap(whole_);
-  platform::LargeVector<Piece>().swap(pieces_);
+  platform::PlainVector<WholePiece>().swap(whole_);
+  platform::PlainVector<Piece>().swap(pieces_);
   wide_ = false;
   return false;
 }
@@ -224,7 +224,7 @@ void CRectilinearRings::Build(double widen) {
   // The outlines, each a run of piece indices in the layer order.
   // Every parent is a smaller index (a union keeps the smaller root), so one pass upward flattens.
   for (uint32_t k = 0; k < n; ++k) parent_[k] = parent_[parent_[k]];
-  platform::LargeVector<uint32_t> first(n + 1, 0);
+  platform::PlainVector<uint32_t> first(n + 1, 0);
   for (uint32_t k = 0; k < n; ++k) ++first[parent_[k] + 1];
   for (size_t k = 0; k < n; ++k) first[k + 1] += first[k];
   order_.resize(n);
@@ -233,9 +233,9 @@ void CRectilinearRings::Build(double widen) {
   for (uint32_t k = 0; k < n; ++k) order_[first[parent_[k]]++] = k;
   std::copy_backward(first.begin(), first.end() - 1, first.end());
   first[0] = 0;
-  platform::LargeVector<uint32_t> roots;
-  platform::LargeVector<GrownBox> boxes;
-  platform::LargeVector<uint8_t> doubtful;
+  platform::PlainVector<uint32_t> roots;
+  platform::PlainVector<GrownBox> boxes;
+  platform::PlainVector<uint8_t> doubtful;
   roots.reserve(n / 2), boxes.reserve(n / 2), doubtful.reserve(n / 2);
   for (uint32_t root = 0; root < n; ++root) {
     if (parent_[root] != root) continue;
@@ -252,7 +252,7 @@ void CRectilinearRings::Build(double widen) {
     boxes.push_back(b);
     doubtful.push_back(odd);
   }
-  platform::LargeVector<uint8_t>().swap(odd_);
+  platform::PlainVector<uint8_t>().swap(odd_);
   std::vector<char> meets, widened_meets;
   if (widen > 0) {
     BoxesMeetingOthersWidened(boxes.data(), boxes.size(), widen, &meets, &widened_meets);
@@ -273,7 +273,7 @@ void CRectilinearRings::Build(double widen) {
       any_swept_ = true;
     }
   }
-  platform::LargeVector<uint32_t>().swap(parent_);
+  platform::PlainVector<uint32_t>().swap(parent_);
 }
 
 // One closed outline (the pairing made it one cycle) whose ends pair without doubt: certain when it
@@ -421,7 +421,7 @@ bool CLayerPieces::Load() {
     pieces_.push_back(p);
   }
   file_.Close();
-  if (!sound) platform::LargeVector<Piece>().swap(pieces_);
+  if (!sound) platform::PlainVector<Piece>().swap(pieces_);
   return sound;
 }
 
@@ -444,7 +444,7 @@ namespace {
 
 // The outlines of the layer's pieces that have `pick` set (in the layer order), as CRectilinearRings
 // pairs their ends: the boxes of all of them appended to `boxes`.
-void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::LargeVector<GrownBox>* boxes) {
+void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::PlainVector<GrownBox>* boxes) {
   CRectilinearRings rings;
   rings.LoadPicked(layer, pick);
   if (rings.Records() == 0) return;
@@ -484,8 +484,8 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
   // their bottom pieces and their boxes, and the boxes of the other pieces' outlines. The layers are
   // independent: each is taken on a thread of its own.
   std::vector<std::vector<char>> role(count);
-  std::vector<platform::LargeVector<uint32_t>> rectangles(count);
-  std::vector<platform::LargeVector<GrownBox>> outline_boxes(count);
+  std::vector<platform::PlainVector<uint32_t>> rectangles(count);
+  std::vector<platform::PlainVector<GrownBox>> outline_boxes(count);
   platform::ParallelFor(count, [&](size_t i) {
     const CLayerPieces& layer = *layers[i];
     role[i].assign(layer.Size(), 0);
@@ -532,7 +532,7 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     outline_boxes[i].clear();
     OutlineBoxesOf(*layers[i], pick, &outline_boxes[i]);
   });
-  platform::LargeVector<GrownBox> rest;
+  platform::PlainVector<GrownBox> rest;
   for (size_t i = 0; i < count; ++i) rest.insert(rest.end(), outline_boxes[i].begin(), outline_boxes[i].end());
   const std::vector<char> late = BoxesMeetingAnyOf(boxes.get(), rectangle_count, rest.data(), rest.size(), &meets);
   for (size_t i = 0; i < count; ++i)

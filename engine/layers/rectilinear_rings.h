@@ -62,7 +62,7 @@ class CRectilinearRings {
   bool AnySwept() const { return any_swept_; }
   // The boxes of the outlines Build left to the sweep, each holding every polygon the sweep makes of
   // its outline (a polygon handed back by SendToSweep keeps its own box, PolygonBox).
-  const platform::LargeVector<GrownBox>& SweptOutlineBoxes() const { return swept_boxes_; }
+  const platform::PlainVector<GrownBox>& SweptOutlineBoxes() const { return swept_boxes_; }
   size_t Records() const { return wide_ ? pieces_.size() : whole_.size(); }
   // Whether every record read held nothing but its direction and ends (every other field 0): Record
   // then gives each back as it was read, without a second reading.
@@ -92,22 +92,22 @@ class CRectilinearRings {
   bool OutlineIsCertain(const uint32_t* members, size_t n, size_t* work);
 
   // The pieces in the layer order: whole while every one read so far is, else all as read.
-  platform::LargeVector<WholePiece> whole_;
-  platform::LargeVector<Piece> pieces_;
+  platform::PlainVector<WholePiece> whole_;
+  platform::PlainVector<Piece> pieces_;
   bool wide_ = false;
   bool plain_ = true;
-  platform::LargeVector<uint32_t> parent_;
-  platform::LargeVector<uint8_t> odd_;          // per piece: an end of it was paired in doubt
-  platform::LargeVector<uint8_t> swept_;        // per piece
+  platform::PlainVector<uint32_t> parent_;
+  platform::PlainVector<uint8_t> odd_;          // per piece: an end of it was paired in doubt
+  platform::PlainVector<uint8_t> swept_;        // per piece
   // The pieces outline by outline (each outline's in the layer order), and where each certain
   // polygon's run of them starts and ends.
-  platform::LargeVector<uint32_t> order_;
+  platform::PlainVector<uint32_t> order_;
   struct Span {
     uint32_t first, end;
   };
-  platform::LargeVector<Span> spans_;
-  platform::LargeVector<uint8_t> widened_meets_;  // per certain polygon, after Build(widen > 0)
-  platform::LargeVector<GrownBox> swept_boxes_;
+  platform::PlainVector<Span> spans_;
+  platform::PlainVector<uint8_t> widened_meets_;  // per certain polygon, after Build(widen > 0)
+  platform::PlainVector<GrownBox> swept_boxes_;
   bool any_swept_ = false;
 };
 
@@ -165,7 +165,7 @@ class CLayerPieces {
 
   platform::CMappedFile file_;
   size_t count_ = 0;
-  platform::LargeVector<Piece> pieces_;
+  platform::PlainVector<Piece> pieces_;
 };
 
 // Whether so many of the `count` mapped layers' rectangles can stand apart that leaving them out of a

@@ -80,10 +80,10 @@ CKeptBlocks& Kept() {
   return *kept;
 }
 
-void* TakeReusable(size_t bytes) {
+void* TakeReusable(size_t bytes, bool huge = true) {
   if (bytes == 0 || bytes > (SIZE_MAX >> 1)) return nullptr;
   if (void* block = Kept().Take(RoundUp(bytes))) return block;
-  return MapLargeBlock(bytes);
+  return MapLargeBlock(bytes, huge);
 }
 
 void GiveReusable(void* block, size_t bytes) {
@@ -256,6 +256,13 @@ void FreeLargeArray(void* data, size_t bytes, size_t from) {
   if (bytes >= from && bytes > 0) return GiveReusable(data, bytes);
   std::free(data);
 }
+
+void* AllocatePlainArray(size_t bytes) {
+  if (bytes >= kLargeArrayBytes) return TakeReusable(bytes, false);
+  return std::malloc(bytes ? bytes : 1);
+}
+
+void FreePlainArray(void* data, size_t bytes) { FreeLargeArray(data, bytes); }
 
 void* AllocateFilledArray(size_t bytes) {
   if (bytes >= kFilledArrayBytes && bytes < kLargeArrayBytes) return MapFilledBlock(bytes);

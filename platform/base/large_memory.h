@@ -137,6 +137,20 @@ using CKeptAllocator = CArrayKindAllocator<T, AllocateKeptArray, FreeKeptArray>;
 template <typename T>
 using KeptVector = std::vector<T, CKeptAllocator<T>>;
 
+// As AllocateLargeArray and FreeLargeArray, but a fresh large block is not marked for huge pages: for
+// arrays filled once and dropped by the same operation. Where huge pages are handed out from memory
+// the system has not touched for a while, each one costs its 2 MiB cleared at once, touched or not,
+// and clearing it can take longer than small pages faulted in one by one (where the first touch of
+// fresh memory is slow, as under some hypervisors).
+void* AllocatePlainArray(size_t bytes);
+void FreePlainArray(void* data, size_t bytes);
+
+template <typename T>
+using CPlainAllocator = CArrayKindAllocator<T, AllocatePlainArray, FreePlainArray>;
+
+template <typename T>
+using PlainVector = std::vector<T, CPlainAllocator<T>>;
+
 // Arrays filled as soon as they are taken (an array grown by doubling holds half its room the moment it
 // is made): from kFilledArrayBytes on their pages are filled by the system when mapped (MapFilledBlock),
 // from kLargeArrayBytes on they are large arrays; smaller ones come from the heap. Freed by size.

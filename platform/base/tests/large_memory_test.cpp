@@ -78,6 +78,29 @@ TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   EXPECT_EQ(wrong, 0u);
 }
 
+TEST(PlainArrays, VectorKeepsItsItemsAndLargeOnesJoinTheKeptBlocks) {
+  PlainVector<uint32_t> v;
+  const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
+  for (size_t i = 0; i < n; ++i) v.push_back(uint32_t(i * 2654435761u));
+  size_t wrong = 0;
+  for (size_t i = 0; i < n; ++i) wrong += v[i] != uint32_t(i * 2654435761u);
+  EXPECT_EQ(wrong, 0u);
+  // A large plain array given back is a kept block like any other; a small one is heap memory.
+  const size_t bytes = kLargeArrayBytes + 1;
+  char* p = static_cast<char*>(AllocatePlainArray(bytes));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(uintptr_t(p) % kLargePageBytes, 0u);
+  std::memset(p, 3, bytes);
+  FreePlainArray(p, bytes);
+  char* again = static_cast<char*>(TakeLargeBlock(bytes));
+  EXPECT_EQ(again, p);
+  GiveLargeBlock(again, bytes);
+  char* small = static_cast<char*>(AllocatePlainArray(16));
+  ASSERT_NE(small, nullptr);
+  std::memset(small, 1, 16);
+  FreePlainArray(small, 16);
+}
+
 TEST(KeptArrays, GivenBackArraysServeTheNextOfTheirSize) {
   // From the threshold on, an array given back comes back for the next of its power-of-two size, usable
   // to the end; two alive at once are apart; below it heap memory, from kLargeArrayBytes on large blocks.
