@@ -307,10 +307,10 @@ class CQuadTree {
   // unless it is a label or an instance), handed to `f` in slot order.
   template <typename Test, typename F>
   void ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const;
-  template <typename F>
-  void ForEachInRectFrom(const Rect& rect, F& f) const;
-  template <typename F>
-  void ForEachNearRectFrom(const Rect& rect, F& f) const;
+  // The objects of this node and the nodes below it that meet `rect`, in slot order node by node; with
+  // `kNear` a node holding labels or instances hands all of those on too (their boxes may be empty).
+  template <bool kNear, typename F>
+  void ForEachWindowFrom(const Rect& rect, F& f) const;
   mutable std::unique_ptr<COwnIndex> own_index_;
 };
 
@@ -386,28 +386,33 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
 
 template <typename F>
 void CQuadTree::ForEachInRect(const Rect& rect, F&& f) const {
-  ForEachInRectFrom(rect, f);
+  ForEachWindowFrom<false>(rect, f);
 }
 
-template <typename F>
-void CQuadTree::ForEachInRectFrom(const Rect& rect, F& f) const {
+template <bool kNear, typename F>
+void CQuadTree::ForEachWindowFrom(const Rect& rect, F& f) const {
   // The last child a window meets is entered by the loop, the others by a call: the same order, and
   // no call for each level of a descent that does not fork.
   for (const CQuadTree* node = this;;) {
-    if (node->OwnMayMeet(rect))
+    if (kNear && node->own_markers_) {
+      node->ForEachOwnMeeting(
+          rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
+          f);
+    } else if (node->OwnMayMeet(rect)) {
       node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
+    }
     if (!node->IsSplit()) return;
     // The children halve the box at its middle (ChildBoxes) and share the middle lines, so a window
-    // that meets the box meets a child exactly when it reaches the child's side of both middles. (A
-    // window beside the root's region, where only the root's own objects can reach, may enter a child
-    // that holds nothing it meets.)
+    // that meets the box meets a child exactly when it reaches the child's side of both middles; the
+    // other children are not read at all. (A window beside the root's region, where only the root's
+    // own objects can reach, may enter a child that holds nothing it meets.)
     const Rect& box = node->box_;
     const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
     const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);
     const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
     const CQuadTree* next = nullptr;
     const auto meets = [&](const CQuadTree* child) {
-      if (next) next->ForEachInRectFrom(rect, f);
+      if (next) next->ForEachWindowFrom<kNear>(rect, f);
       next = child;
     };
     if (north && east) meets(node->children_[0]);
@@ -440,38 +445,7 @@ inline void CQuadTree::ExtendOwn(const CObj* o) {
 template <typename F>
 void CQuadTree::ForEachNearRect(const Rect& rect, F&& f) const {
   if (RectsApart(box_, rect)) return;
-  ForEachNearRectFrom(rect, f);
-}
-
-template <typename F>
-void CQuadTree::ForEachNearRectFrom(const Rect& rect, F& f) const {
-  // The nodes met are those whose regions meet the window: below a node it meets, the middle lines
-  // alone tell which children it meets (as in ForEachInRectFrom), so the others are not read at all.
-  for (const CQuadTree* node = this;;) {
-    if (node->own_markers_) {
-      node->ForEachOwnMeeting(
-          rect, [&](CObj* o) { return (o->GetKind() & (kKindText | kKindInstance)) || !RectsApart(o->GetBox(), rect); },
-          f);
-    } else if (node->OwnMayMeet(rect)) {
-      node->ForEachOwnMeeting(rect, [&](CObj* o) { return !RectsApart(o->GetBox(), rect); }, f);
-    }
-    if (!node->IsSplit()) return;
-    const Rect& box = node->box_;
-    const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
-    const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);
-    const bool east = rect.right >= mx, west = rect.left <= mx, north = rect.top >= my, south = rect.bottom <= my;
-    const CQuadTree* next = nullptr;
-    const auto meets = [&](const CQuadTree* child) {
-      if (next) next->ForEachNearRectFrom(rect, f);
-      next = child;
-    };
-    if (north && east) meets(node->children_[0]);
-    if (north && west) meets(node->children_[1]);
-    if (south && west) meets(node->children_[2]);
-    if (south && east) meets(node->children_[3]);
-    if (!next) return;
-    node = next;
-  }
+  ForEachWindowFrom<true>(rect, f);
 }
 
 template <typename P, typename F>
