@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -100,10 +101,71 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
 // A box widened by `d` on every side, as the growth computes a grown polygon's box.
 GrownBox Widened(const GrownBox& b, double d) { return GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d}; }
 
-// Exact meetings through a uniform grid: each box is filed under every cell it covers, and two boxes
-// that share a point share the cell of that point (a cell's index is monotone in the coordinate), so
-// only boxes of one cell are compared. Cells are numbered column by column: the boxes mostly come in
-// the layer's x order, so filing and comparing them walk the tables nearly in order. With `widened`
+// A uniform grid over a set of boxes: each box is filed under every cell it covers, and two boxes that
+// share a point share the cell of that point (a cell's index is monotone in the coordinate). Cells are
+// numbered column by column: the boxes mostly come in the layer's x order, so filing and reading them
+// walk the tables nearly in order.
+struct BoxGrid {
+  double x0 = 0, y0 = 0, per_cell = 1;
+  uint32_t columns = 1, rows = 1;
+  platform::PlainVector<uint32_t> ends;   // past each cell's last filed box
+  platform::PlainVector<uint32_t> filed;  // box indices, cell by cell
+
+  // About one cell a box, and cells no smaller than the boxes' mean side (`sides` is their sum): most
+  // boxes cover 1 to 4. False when the extent is not finite or the cells would outnumber the boxes.
+  bool Plan(const GrownBox& extent, double sides, size_t n) {
+    const double width = extent.right - extent.left, height = extent.top - extent.bottom;
+    if (!std::isfinite(width) || !std::isfinite(height)) return false;
+    double cell = std::max(sides / double(n), std::sqrt(width * height / double(n)));
+    if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
+    const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
+    if (columns_d * rows_d > 4.0 * double(n) + 16) return false;
+    x0 = extent.left, y0 = extent.bottom;
+    columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
+    // A product is as monotone as the quotient and much cheaper.
+    per_cell = 1 / cell;
+    return true;
+  }
+  uint32_t Column(double x) const { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); }
+  uint32_t Row(double y) const { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); }
+  size_t Cells() const { return size_t{columns} * rows; }
+  const uint32_t* CellBegin(size_t cell) const { return filed.data() + (cell ? ends[cell - 1] : 0); }
+  const uint32_t* CellEnd(size_t cell) const { return filed.data() + ends[cell]; }
+
+  // Files the `n` boxes `box_at(k)` gives (inside the planned extent). False, with the grid unfilled,
+  // past `most_filings` filings or past `most_pairs` pairs within cells.
+  template <typename BoxAt>
+  bool File(size_t n, BoxAt&& box_at, size_t most_filings, size_t most_pairs) {
+    ends.assign(Cells() + 1, 0);
+    size_t filings = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const GrownBox b = box_at(k);
+      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
+      if (filings > most_filings) return false;
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) ++ends[size_t{c} * rows + r + 1];
+    }
+    size_t pairs = 0;
+    for (size_t k = 1; k < ends.size(); ++k) {
+      const size_t m = ends[k];
+      pairs += m * (m - 1) / 2;
+      ends[k] += ends[k - 1];
+    }
+    if (pairs > most_pairs) return false;
+    // Filing moves each cell's start to its end, which is the next cell's start.
+    filed = platform::PlainVector<uint32_t>(filings);
+    for (uint32_t k = 0; k < n; ++k) {
+      const GrownBox b = box_at(k);
+      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
+    }
+    return true;
+  }
+};
+
+// Exact meetings through a box grid: only boxes of one cell are compared. With `widened`
 // the boxes are filed widened by `d`, and each pair of one cell is tested both ways: widened boxes
 // meet wherever the boxes do, so one filing answers both. False, with nothing marked, when the boxes
 // are too large or too crowded for the grid to pay (more than a few cells a box, or more than a few
@@ -122,46 +184,11 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets, double d = 0, s
     x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
     sides += std::max(b.right - b.left, b.top - b.bottom);
   }
-  const double width = x1 - x0, height = y1 - y0;
-  if (!std::isfinite(width) || !std::isfinite(height)) return false;
-  // About one cell a box, and cells no smaller than the boxes' mean side: most boxes cover 1 to 4.
-  double cell = std::max(sides / double(n), std::sqrt(width * height / double(n)));
-  if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
-  const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
-  if (columns_d * rows_d > 4.0 * double(n) + 16) return false;
-  const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
-  // A product is as monotone as the quotient and much cheaper.
-  const double per_cell = 1 / cell;
-  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); };
-  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
-  platform::PlainVector<uint32_t> first(size_t{columns} * rows + 1, 0);
-  size_t filed = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const GrownBox b = filed_box(k);
-    const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
-    filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
-    if (filed > 8 * n) return false;
-    for (uint32_t c = c0; c <= c1; ++c)
-      for (uint32_t r = r0; r <= r1; ++r) ++first[size_t{c} * rows + r + 1];
-  }
-  size_t comparisons = 0;
-  for (size_t k = 1; k < first.size(); ++k) {
-    const size_t m = first[k];
-    comparisons += m * (m - 1) / 2;
-    first[k] += first[k - 1];
-  }
-  if (comparisons > 16 * n) return false;
-  // Filing moves each cell's start to its end, which is the next cell's start.
-  platform::PlainVector<uint32_t> filed_boxes(filed);
-  for (uint32_t k = 0; k < n; ++k) {
-    const GrownBox b = filed_box(k);
-    const uint32_t c0 = column(b.left), c1 = column(b.right), r0 = row(b.bottom), r1 = row(b.top);
-    for (uint32_t c = c0; c <= c1; ++c)
-      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[first[size_t{c} * rows + r]++] = k;
-  }
-  for (size_t cell_index = 0; cell_index + 1 < first.size(); ++cell_index) {
-    const uint32_t* begin = filed_boxes.data() + (cell_index ? first[cell_index - 1] : 0);
-    const uint32_t* end = filed_boxes.data() + first[cell_index];
+  BoxGrid grid;
+  if (!grid.Plan(GrownBox{x0, y0, x1, y1}, sides, n) || !grid.File(n, filed_box, 8 * n, 16 * n)) return false;
+  for (size_t cell_index = 0; cell_index < grid.Cells(); ++cell_index) {
+    const uint32_t* begin = grid.CellBegin(cell_index);
+    const uint32_t* end = grid.CellEnd(cell_index);
     for (const uint32_t* i = begin; i < end; ++i)
       for (const uint32_t* j = i + 1; j < end; ++j) {
         if (widened) {
@@ -328,50 +355,23 @@ std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const G
     x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
     sides += std::max(b.right - b.left, b.top - b.bottom);
   }
-  const double width = x1 - x0, height = y1 - y0;
   const GrownBox extent{x0, y0, x1, y1};
-  // About one cell a set box, no smaller than their mean side.
-  double cell = std::max(sides / double(set_count), std::sqrt(width * height / double(set_count)));
-  if (!(cell > 0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
-  const double columns_d = std::floor(width / cell) + 1, rows_d = std::floor(height / cell) + 1;
-  if (!sound || !std::isfinite(width) || !std::isfinite(height) || columns_d * rows_d > 4.0 * double(set_count) + 16) {
-    for (size_t k = 0; k < count; ++k) meets[k] = !(skip && (*skip)[k]) && BoxesMeet(boxes[k], extent);
+  BoxGrid grid;
+  if (!sound || !grid.Plan(extent, sides, set_count) ||
+      !grid.File(set_count, [set](size_t k) { return set[k]; }, 8 * set_count + 64, SIZE_MAX)) {
+    for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && BoxesMeet(boxes[q], extent);
     return meets;
   }
-  const uint32_t columns = static_cast<uint32_t>(columns_d), rows = static_cast<uint32_t>(rows_d);
-  const double per_cell = 1 / cell;
-  auto column = [&](double x) { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); };
-  auto row = [&](double y) { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); };
-  std::vector<uint32_t> first(size_t{columns} * rows + 1, 0);
-  size_t filed = 0;
-  for (size_t k = 0; k < set_count; ++k) {
-    const uint32_t c0 = column(set[k].left), c1 = column(set[k].right), r0 = row(set[k].bottom), r1 = row(set[k].top);
-    filed += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
-    if (filed > 8 * set_count + 64) {
-      for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && BoxesMeet(boxes[q], extent);
-      return meets;
-    }
-    for (uint32_t c = c0; c <= c1; ++c)
-      for (uint32_t r = r0; r <= r1; ++r) ++first[size_t{c} * rows + r + 1];
-  }
-  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
-  std::vector<uint32_t> filed_boxes(filed);
-  for (uint32_t k = 0; k < set_count; ++k) {
-    const uint32_t c0 = column(set[k].left), c1 = column(set[k].right), r0 = row(set[k].bottom), r1 = row(set[k].top);
-    for (uint32_t c = c0; c <= c1; ++c)
-      for (uint32_t r = r0; r <= r1; ++r) filed_boxes[first[size_t{c} * rows + r]++] = k;
-  }
-  // Filing moved each cell's start to the next cell's start.
   for (size_t q = 0; q < count; ++q) {
     const GrownBox& b = boxes[q];
     if ((skip && (*skip)[q]) || !BoxesMeet(b, extent)) continue;
-    const uint32_t c0 = column(std::max(b.left, x0)), c1 = column(std::min(b.right, x1));
-    const uint32_t r0 = row(std::max(b.bottom, y0)), r1 = row(std::min(b.top, y1));
+    const uint32_t c0 = grid.Column(std::max(b.left, x0)), c1 = grid.Column(std::min(b.right, x1));
+    const uint32_t r0 = grid.Row(std::max(b.bottom, y0)), r1 = grid.Row(std::min(b.top, y1));
     for (uint32_t c = c0; c <= c1 && !meets[q]; ++c)
       for (uint32_t r = r0; r <= r1 && !meets[q]; ++r) {
-        const size_t cell_index = size_t{c} * rows + r;
-        for (size_t i = cell_index ? first[cell_index - 1] : 0; i < first[cell_index]; ++i)
-          if (BoxesMeet(b, set[filed_boxes[i]])) {
+        const size_t cell_index = size_t{c} * grid.rows + r;
+        for (const uint32_t* i = grid.CellBegin(cell_index); i < grid.CellEnd(cell_index); ++i)
+          if (BoxesMeet(b, set[*i])) {
             meets[q] = 1;
             break;
           }
