@@ -4,7 +4,10 @@
 // `-m m2g ... -ok` as child processes (wall time, peak RSS, bytes per box), the GDSII-to-model read and the
 // model-to-GDSII write in process, and a 200,000-vertex polygon exported at N = 200. The same files go
 // through `klayout -b -r bench/gds_klayout.py` when /usr/bin/klayout exists. One table.
-// Usage: gds_bench [folder]   (default: a new temporary folder, removed at the end)
+// Usage: gds_bench [--runs R] [folder]   (default: a new temporary folder, removed at the end; the in-process
+//                                       read and write and KLayout each run R times, 3 by default, each run
+//                                       a process of its own, and the least of each is shown: one process of
+//                                       either side may meet a slow core or memory for all it does)
 //        gds_bench chain <folder> [depth]   (a 100,000-structure chain imported: wall time; syncs with strace)
 //        gds_bench memory <folder> [rounds] [flat|hier]   (the in-process read and write alone, `rounds`
 //                                              times each, of both streams or the one named, for profiles
@@ -13,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -252,6 +256,24 @@ int main(int argc, char** argv) {
     }
     return Chain(argv[2], depth);
   }
+  if (argc == 4 && std::string(argv[1]) == "readwrite") {
+    // One in-process run, as a child of the table's run.
+    double r = 0, w = 0;
+    bool read = false, wrote = false;
+    ReadAndWrite(argv[2], argv[3], &r, &w, &read, &wrote);
+    std::printf("read_s=%.6f write_s=%.6f ok=%d\n", r, w, read && wrote ? 1 : 0);
+    return read && wrote ? 0 : 1;
+  }
+  int runs = 3;
+  if (argc > 2 && std::string(argv[1]) == "--runs") {
+    runs = std::atoi(argv[2]);
+    if (runs < 1) {
+      std::fprintf(stderr, "usage: gds_bench [--runs R] [folder]\n");
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc > 1 && std::string(argv[1]) == "memory") {
     const int rounds = argc >= 4 ? std::atoi(argv[3]) : 1;
     const std::string only = argc == 5 ? argv[4] : "";
@@ -271,6 +293,10 @@ int main(int argc, char** argv) {
   }
   platform::CreateFolders(folder);
   const std::string tolvane = TOLVANEPRO_PATH, tech = DEMO_TECH;
+  char self_path[4096];
+  const ssize_t self_length = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
+  if (self_length <= 0) return 1;
+  const std::string self(self_path, size_t(self_length));
   const bool klayout = platform::FileExists("/usr/bin/klayout");
   const Clock::time_point tw = Clock::now();
   WriteFlat(folder + "/flat.gds");
@@ -293,23 +319,35 @@ int main(int argc, char** argv) {
                             folder + "/log_x.txt");
     Row("tolvanepro m2g", name, exp, boxes);
 
-    // In process: the read into the model and the write from it alone.
-    double read_s = 0, write_s = 0;
-    bool read = false, wrote = false;
-    ReadAndWrite(folder, name, &read_s, &write_s, &read, &wrote);
+    // In process: the read into the model and the write from it alone, each run in a process of its own.
+    double read_s = 1e300, write_s = 1e300;
+    bool read = true, wrote = true;
+    for (int k = 0; k < runs; ++k) {
+      const ChildRun c = RunChild(folder, self, {"readwrite", ".", name}, folder + "/log_m.txt");
+      const bool ok = c.status == 0 && Value(c.output, "ok") == "1";
+      read = read && ok, wrote = wrote && ok;
+      read_s = std::min(read_s, std::atof(Value(c.output, "read_s").c_str()));
+      write_s = std::min(write_s, std::atof(Value(c.output, "write_s").c_str()));
+    }
     std::printf("| %-34s | %-5s | %8.3f s |             |             | %s |\n", "in process: GDSII to model", name, read_s,
                 read ? "ok    " : "failed");
     std::printf("| %-34s | %-5s | %8.3f s |             |             | %s |\n", "in process: model to GDSII", name, write_s,
                 wrote ? "ok    " : "failed");
     if (klayout) {
-      ChildRun k = RunChild(folder, "/usr/bin/klayout",
-                            {"-b", "-r", KLAYOUT_SCRIPT, "-rd", "inp=" + gds, "-rd", "outp=" + std::string(name) + "_k.gds"},
-                            folder + "/log_k.txt");
-      std::printf("| %-34s | %-5s | %8s s | %8.0f MB |             | exit %d |\n", "klayout read", name,
-                  Value(k.output, "klayout_read_s").c_str(), std::atof(Value(k.output, "klayout_peak_rss_kb").c_str()) / 1024,
-                  k.status);
-      std::printf("| %-34s | %-5s | %8s s |             |             |        |\n", "klayout write", name,
-                  Value(k.output, "klayout_write_s").c_str());
+      double k_read = 1e300, k_write = 1e300, k_peak_kb = 0;
+      int k_status = 0;
+      for (int k = 0; k < runs; ++k) {
+        const ChildRun c = RunChild(folder, "/usr/bin/klayout",
+                                    {"-b", "-r", KLAYOUT_SCRIPT, "-rd", "inp=" + gds, "-rd", "outp=" + std::string(name) + "_k.gds"},
+                                    folder + "/log_k.txt");
+        if (c.status != 0) k_status = c.status;
+        k_read = std::min(k_read, std::atof(Value(c.output, "klayout_read_s").c_str()));
+        k_write = std::min(k_write, std::atof(Value(c.output, "klayout_write_s").c_str()));
+        k_peak_kb = std::max(k_peak_kb, std::atof(Value(c.output, "klayout_peak_rss_kb").c_str()));
+      }
+      std::printf("| %-34s | %-5s | %8.3f s | %8.0f MB |             | exit %d |\n", "klayout read", name, k_read,
+                  k_peak_kb / 1024, k_status);
+      std::printf("| %-34s | %-5s | %8.3f s |             |             |        |\n", "klayout write", name, k_write);
     } else {
       std::printf("| %-34s | %-5s | not installed |\n", "klayout read and write", name);
     }
