@@ -405,6 +405,16 @@ void ExpectSeparatedBuildsAsSwept(const BoolEdgeList& edges) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The boxes merged, then built both ways.
+void ExpectSeparatedMergeBuildsAsSwept(const std::vector<BoolOutline>& boxes) {
+  BoolOutlineList list;
+  for (const BoolOutline& o : boxes) list.push_back(&o);
+  BoolEdgeList edges;
+  BooleanOperator engine;
+  engine.MergeObjects(list, edges);
+  ExpectSeparatedBuildsAsSwept(edges);
+}
+
 }  // namespace
 
 // Rectangles joined only through a vertical side the list does not hold (the builder puts it between
@@ -417,12 +427,7 @@ TEST(PolygonBuilderTest, SeparatedRectanglesJoinedByASideStayOnePolygon) {
     boxes.push_back(Box(x + 10, 10, x + 20, 20));
     boxes.push_back(Box(x + 50, 1000, x + 60 + k % 7, 1010));
   }
-  BoolOutlineList list;
-  for (const BoolOutline& o : boxes) list.push_back(&o);
-  BoolEdgeList edges;
-  BooleanOperator engine;
-  engine.MergeObjects(list, edges);
-  ExpectSeparatedBuildsAsSwept(edges);
+  ExpectSeparatedMergeBuildsAsSwept(boxes);
 }
 
 // Rectangles whose columns hold other regions' ends: a staircase below (an end and a start there, a
@@ -440,12 +445,7 @@ TEST(PolygonBuilderTest, SeparatedRectanglesSharingColumnsBuildAsTheSweep) {
     boxes.push_back(Box(x + 45, 250, x + 60, 350));
     boxes.push_back(Box(x + 70, 900 + k % 5, x + 80, 930));  // lone, a column shared with the one below
   }
-  BoolOutlineList list;
-  for (const BoolOutline& o : boxes) list.push_back(&o);
-  BoolEdgeList edges;
-  BooleanOperator engine;
-  engine.MergeObjects(list, edges);
-  ExpectSeparatedBuildsAsSwept(edges);
+  ExpectSeparatedMergeBuildsAsSwept(boxes);
 }
 
 // BuildSeparated makes lone rectangles without the sweep and must give Build's objects in Build's

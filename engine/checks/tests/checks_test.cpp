@@ -76,6 +76,39 @@ class ChecksTest : public testing::CheckTest {
     r.out2 = "OUT2";
     return r;
   }
+  using Points = std::vector<std::pair<int, int>>;
+  struct Outline {
+    Points points;
+    int orientation = 2;
+    int32_t tag = 0;
+  };
+  // The outlines, each closed back to its first point, as the raw edge file `raw`.
+  void WriteRawOutlines(const std::string& raw, const std::vector<Outline>& outlines) {
+    CEdgeBufDiskQ q(1);
+    for (const Outline& p : outlines) {
+      std::vector<int32_t> xs, ys;
+      for (const auto& [x, y] : p.points) xs.push_back(x), ys.push_back(y);
+      xs.push_back(p.points[0].first), ys.push_back(p.points[0].second);
+      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), p.orientation, p.tag, 0));
+    }
+    ASSERT_TRUE(q.EndWrite(0));
+    ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
+  }
+  // The polygons merged into `layer`'s boundary file, through its raw file.
+  void WriteBoundaries(const char* layer, const std::vector<Points>& polygons) {
+    const std::string raw = std::string(layer) + "_RAW";
+    std::vector<Outline> outlines;
+    for (const Points& p : polygons) outlines.push_back(Outline{p});
+    WriteRawOutlines(raw, outlines);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
+  }
+  // A layer file's records byte for byte.
+  std::vector<char> Bytes(const char* layer) {
+    std::vector<char> out;
+    for (const EdgeRecord& e : ReadDbe(layer)) out.insert(out.end(), (const char*)&e, (const char*)&e + sizeof e);
+    return out;
+  }
   // The relation edges of A and B as (class, segment) per layer.
   std::map<Seg, int> Classes(const char* layer) {
     std::map<Seg, int> m;
@@ -112,30 +145,9 @@ TEST_F(ChecksTest, BoundaryEdgesAreNumberedOutlinesOfTheMergedPolygons) {
 // a box in a ring's hole and in an L's notch, equal and touching boxes, a box drawn clockwise, tags, a
 // triangle (the whole layer swept) and a layer of lone boxes only.
 TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
-  using Points = std::vector<std::pair<int, int>>;
-  struct Shape {
-    Points points;
-    int orientation = 2;
-    int32_t tag = 0;
-  };
+  using Shape = Outline;
   auto box = [](int x1, int y1, int x2, int y2, int32_t tag = 0) {
     return Shape{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, 2, tag};
-  };
-  auto write = [](const std::vector<Shape>& shapes) {
-    CEdgeBufDiskQ q(1);
-    for (const Shape& p : shapes) {
-      std::vector<int32_t> xs, ys;
-      for (const auto& [x, y] : p.points) xs.push_back(x), ys.push_back(y);
-      xs.push_back(p.points[0].first), ys.push_back(p.points[0].second);
-      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), p.orientation, p.tag, 0));
-    }
-    ASSERT_TRUE(q.EndWrite(0));
-    ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
-  };
-  auto bytes = [this](const char* layer) {
-    std::vector<char> out;
-    for (const EdgeRecord& e : ReadDbe(layer)) out.insert(out.end(), (const char*)&e, (const char*)&e + sizeof e);
-    return out;
   };
   std::mt19937 rng(20261219);
   auto scattered = [&](int count) {
@@ -164,7 +176,7 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
   };
   for (int n = 0; n < 60; ++n) cases.push_back(scattered(1 + int(rng() % 120)));
   for (size_t n = 0; n < cases.size(); ++n) {
-    write(cases[n]);
+    WriteRawOutlines("L_RAW", cases[n]);
     SetBoundarySweepAll(true);
     int32_t in_all = 0, out_all = 0, in = 0, out = 0;
     ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
@@ -172,7 +184,7 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
     ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
     EXPECT_EQ(in, in_all) << "case " << n;
     EXPECT_EQ(out, out_all) << "case " << n;
-    EXPECT_TRUE(bytes("L") == bytes("FULL")) << "case " << n;
+    EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "case " << n;
   }
 }
 
@@ -252,25 +264,6 @@ TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
 // corners) and L shapes; every range code's distances, EXT[H], WIDTH with and without limited
 // extensions, and EXT, ENC and INT of two such layers.
 TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
-  using Points = std::vector<std::pair<int, int>>;
-  auto write = [](const std::vector<Points>& polygons, const char* layer = "L") {
-    CEdgeBufDiskQ q(1);
-    for (const Points& p : polygons) {
-      std::vector<int32_t> xs, ys;
-      for (const auto& [x, y] : p) xs.push_back(x), ys.push_back(y);
-      xs.push_back(p[0].first), ys.push_back(p[0].second);
-      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
-    }
-    ASSERT_TRUE(q.EndWrite(0));
-    const std::string raw = std::string(layer) + "_RAW";
-    ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
-    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
-  };
-  auto bytes = [this](const char* layer) {
-    std::vector<char> out;
-    for (const EdgeRecord& e : ReadDbe(layer)) out.insert(out.end(), (const char*)&e, (const char*)&e + sizeof e);
-    return out;
-  };
   std::mt19937 rng(20261220);
   RecordingWriter every, quiet;
   for (int n = 0; n < 16; ++n) {
@@ -284,7 +277,7 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
         default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
       }
     }
-    write(polygons);
+    WriteBoundaries("L", polygons);
     struct Case {
       bool width;
       int code;
@@ -305,7 +298,7 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
         InstallCheckErrorWriter(w);
         SetQueryEveryEdge(w == &every);
         ASSERT_TRUE(c.width ? CheckWidth(r) : CheckExternal(r));
-        (w == &every ? want : got) = bytes("OUT1");
+        (w == &every ? want : got) = Bytes("OUT1");
       }
       SetQueryEveryEdge(false);
       EXPECT_EQ(quiet.edges, every.edges) << "layer " << n << " code " << c.code;
@@ -319,7 +312,7 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
       const int x = int(rng() % 60) * 200, y = int(rng() % 60) * 200, w = 50 + int(rng() % 9) * 50;
       boxes.push_back({{x, y}, {x + w, y}, {x + w, y + w}, {x, y + w}});
     }
-    write(boxes, "M");
+    WriteBoundaries("M", boxes);
     ASSERT_TRUE(GenerateRelationEdges("L", "M", "RL", "RM", 1));
     for (int check = 0; check < 3; ++check) {
       DistanceRule r = Rule("RL", "RM", 3, check == 1 ? 0.1 : 0.3);
@@ -330,8 +323,8 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
         InstallCheckErrorWriter(w);
         SetQueryEveryEdge(w == &every);
         ASSERT_TRUE(check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r));
-        (w == &every ? want : got)[0] = bytes("OUT1");
-        (w == &every ? want : got)[1] = bytes("OUT2");
+        (w == &every ? want : got)[0] = Bytes("OUT1");
+        (w == &every ? want : got)[1] = Bytes("OUT2");
       }
       SetQueryEveryEdge(false);
       EXPECT_EQ(quiet.edges, every.edges) << "layers " << n << " check " << check;
@@ -398,20 +391,6 @@ TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
 // hole, boxes joined at a corner, a triangle, boxes touching only the other layer's box and boxes near
 // others of their own layer only, touching ones among them in files not from a merge.
 TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
-  using Points = std::vector<std::pair<int, int>>;
-  auto write = [this](const char* layer, const std::vector<Points>& polygons) {
-    CEdgeBufDiskQ q(1);
-    for (const Points& p : polygons) {
-      std::vector<int32_t> xs, ys;
-      for (const auto& [x, y] : p) xs.push_back(x), ys.push_back(y);
-      xs.push_back(p[0].first), ys.push_back(p[0].second);
-      ASSERT_TRUE(q.AddPointListEdges(int32_t(xs.size()), xs.data(), ys.data(), 2, 0, 0));
-    }
-    ASSERT_TRUE(q.EndWrite(0));
-    const std::string raw = std::string(layer) + "_RAW";
-    ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
-    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer));
-  };
   auto box = [](int x1, int y1, int x2, int y2) { return Points{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; };
   // A staircase of k steps from (x, y): k + 1 sides in each direction.
   auto stairs = [](int x, int y, int k) {
@@ -455,8 +434,8 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
   cases.push_back({});
   for (size_t n = 0; n < cases.size(); ++n) {
     if (n + 1 < cases.size()) {
-      write("A", cases[n].first);
-      write("B", cases[n].second);
+      WriteBoundaries("A", cases[n].first);
+      WriteBoundaries("B", cases[n].second);
     } else {
       auto boxes = [](const char* layer, const std::vector<Box>& list) {
         CEdgeBufDiskQ q(1);

@@ -13,6 +13,17 @@ bool Meet(const GrownBox& a, const GrownBox& b) {
   return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
+// `count` boxes of sides 1 to 6 with corners on the whole numbers 0 to `span`.
+std::vector<GrownBox> RandomBoxes(std::mt19937& random, int span, int count = 300) {
+  std::uniform_int_distribution<int> side(1, 6), at(0, span);
+  std::vector<GrownBox> boxes;
+  for (int k = 0; k < count; ++k) {
+    const double x = at(random), y = at(random);
+    boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
+  }
+  return boxes;
+}
+
 TEST(GrownPolygonsTest, BoxesMeetingOthersTable) {
   struct Case {
     const char* name;
@@ -49,15 +60,9 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersTable) {
 // they crowd so that most boxes meet many (the rounds from 10 on).
 TEST(GrownPolygonsTest, BoxesMeetingOthersFindsEveryMeeting) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> side(1, 6);
   for (int round = 0; round < 20; ++round) {
     const bool crowded = round >= 10;
-    std::uniform_int_distribution<int> at(0, crowded ? 12 : 200);
-    std::vector<GrownBox> boxes;
-    for (int k = 0; k < 300; ++k) {
-      const double x = at(random), y = at(random);
-      boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
-    }
+    std::vector<GrownBox> boxes = RandomBoxes(random, crowded ? 12 : 200);
     // Most rounds give the boxes mostly in the order of their left ends, as a layer's polygons come,
     // with a tail in no order.
     if (round % 3 != 0)
@@ -99,15 +104,9 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersWidenedFindsBothMeetings) {
   EXPECT_EQ(meets, (std::vector<char>{0, 0, 0, 0}));
   EXPECT_EQ(widened, (std::vector<char>{1, 1, 0, 0}));
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> side(1, 6);
   for (int round = 0; round < 8; ++round) {
     const bool crowded = round >= 4;
-    std::uniform_int_distribution<int> at(0, crowded ? 12 : 300);
-    std::vector<GrownBox> boxes;
-    for (int k = 0; k < 300; ++k) {
-      const double x = at(random), y = at(random);
-      boxes.push_back(GrownBox{x, y, x + side(random), y + side(random)});
-    }
+    std::vector<GrownBox> boxes = RandomBoxes(random, crowded ? 12 : 300);
     const double d = 1 + round % 3;
     BoxesMeetingOthersWidened(boxes.data(), boxes.size(), d, &meets, &widened);
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -131,6 +130,31 @@ TEST(GrownPolygonsTest, BoxesMeetingOthersWidenedFindsBothMeetings) {
       }
     }
   }
+}
+
+
+// Against the pairwise truth: boxes spread over and beyond a set spread or crowded on the grid, every
+// seventh box skipped; an empty set meets nothing; a set the grid cannot take (a box turned inside out)
+// counts every box meeting its extent.
+TEST(GrownPolygonsTest, BoxesMeetingAnyOfFindsTheMeetingsWithTheSet) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 10; ++round) {
+    const std::vector<GrownBox> set = RandomBoxes(random, round < 6 ? 300 : 12, 200);
+    const std::vector<GrownBox> boxes = RandomBoxes(random, 340);
+    std::vector<char> skip(boxes.size(), 0);
+    for (size_t q = 0; q < skip.size(); q += 7) skip[q] = 1;
+    const std::vector<char> meets = BoxesMeetingAnyOf(boxes.data(), boxes.size(), set.data(), set.size(), &skip);
+    ASSERT_EQ(meets.size(), boxes.size());
+    for (size_t q = 0; q < boxes.size(); ++q) {
+      bool truly = false;
+      for (const GrownBox& b : set) truly = truly || Meet(boxes[q], b);
+      EXPECT_EQ(bool(meets[q]), truly && !skip[q]) << "round " << round << " box " << q;
+    }
+  }
+  const std::vector<GrownBox> boxes{{0, 0, 1, 1}, {5, 5, 6, 6}, {20, 20, 21, 21}};
+  EXPECT_EQ(BoxesMeetingAnyOf(boxes.data(), boxes.size(), nullptr, 0), (std::vector<char>{0, 0, 0}));
+  const std::vector<GrownBox> unsound{{0, 0, 2, 2}, {10, 10, 8, 8}};
+  EXPECT_EQ(BoxesMeetingAnyOf(boxes.data(), boxes.size(), unsound.data(), unsound.size()), (std::vector<char>{1, 1, 0}));
 }
 
 }  // namespace

@@ -69,8 +69,10 @@ TEST(LargeArrays, TakenBlocksAreAlignedAndComeBackAfterTheyWereGiven) {
   GiveLargeBlock(again, bytes);
 }
 
-TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
-  LargeVector<uint32_t> v;
+// A vector of the kind grown item by item past three large arrays' worth holds every item it was given.
+template <typename Vector>
+static void ExpectItemsKeptWhileGrowing() {
+  Vector v;
   const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
   for (size_t i = 0; i < n; ++i) v.push_back(uint32_t(i * 2654435761u));
   size_t wrong = 0;
@@ -78,13 +80,12 @@ TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
   EXPECT_EQ(wrong, 0u);
 }
 
+TEST(LargeArrays, VectorKeepsItsItemsWhileGrowingIntoLargeBlocks) {
+  ExpectItemsKeptWhileGrowing<LargeVector<uint32_t>>();
+}
+
 TEST(PlainArrays, VectorKeepsItsItemsAndLargeOnesJoinTheKeptBlocks) {
-  PlainVector<uint32_t> v;
-  const size_t n = 3 * kLargeArrayBytes / sizeof(uint32_t);
-  for (size_t i = 0; i < n; ++i) v.push_back(uint32_t(i * 2654435761u));
-  size_t wrong = 0;
-  for (size_t i = 0; i < n; ++i) wrong += v[i] != uint32_t(i * 2654435761u);
-  EXPECT_EQ(wrong, 0u);
+  ExpectItemsKeptWhileGrowing<PlainVector<uint32_t>>();
   // A large plain array given back is a kept block like any other; a small one is heap memory.
   const size_t bytes = kLargeArrayBytes + 1;
   char* p = static_cast<char*>(AllocatePlainArray(bytes));
