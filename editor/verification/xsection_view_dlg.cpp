@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "editor/commands/command_dialogs.h"
 #include "editor/commands/view_output.h"
@@ -69,8 +70,10 @@ QIcon SectionIcon() {
 
 }  // namespace
 
-// What the look-ahead thread and the window share: the pages to find, in order, and those found.
+// What the look-ahead thread and the window share: the pages to find, in order, and those found, and
+// the page they lie around.
 struct CCrossSectionViewDlg::LookAhead {
+  int centre = 0;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<int> pages;
@@ -155,9 +158,11 @@ bool CCrossSectionViewDlg::OnInitDialog() {
   edit->setFocus();
   edit->selectAll();
   UpdateButtons();
-  // The first page's visible material is found as the window opens, not in its first paint.
-  PageLoops();
+  // The first page's visible material is found as the window opens, not in its first paint, and the
+  // pages either side are looked for from the start, beside it: a flip right after the first paint
+  // finds its page ready as well.
   StartLookAhead();
+  PageLoops();
   return true;
 }
 
@@ -258,8 +263,15 @@ void CCrossSectionViewDlg::OnCommand(int id) {
   }
 }
 
-CCrossSectionViewDlg::PageFound CCrossSectionViewDlg::FindPage(int page) {
+CCrossSectionViewDlg::PageFound CCrossSectionViewDlg::FindPage(int page, VisibleSearch* own) {
   PageFound found;
+  if (own) {
+    ComputeVisibleRegions(std::as_const(steps_), size_t(page), *own, &found.extent);
+    found.loops = std::move(own->loops);
+    found.loops.resize(steps_.size());
+    own->loops.clear();
+    return found;
+  }
   ComputeVisibleRegions(steps_, size_t(page), &found.extent);
   found.loops.assign(steps_.size(), {});
   for (size_t i = 0; i < steps_.size(); ++i)
@@ -299,6 +311,12 @@ CCrossSectionViewDlg::PageFound& CCrossSectionViewDlg::EnsurePage(int page) {
     it = pages_.find(page);
     if (it != pages_.end()) return it->second;
   }
+  if (look_ahead_ && ahead_->centre == page) {
+    // The look-ahead is finding the pages around this one (the window is opening): it goes on while
+    // this page is found here, with a record of its own, as the look-ahead's is in use.
+    VisibleSearch own;
+    return pages_.emplace(page, FindPage(page, &own)).first->second;
+  }
   StopLookAhead();
   it = pages_.find(page);
   if (it == pages_.end()) it = pages_.emplace(page, FindPage(page)).first;
@@ -318,6 +336,7 @@ void CCrossSectionViewDlg::StartLookAhead() {
   for (auto it = pages_.begin(); it != pages_.end();)
     it = std::abs(it->first - page_) > kReach ? pages_.erase(it) : std::next(it);
   auto ahead = std::make_shared<LookAhead>();
+  ahead->centre = page_;
   for (int distance = 1; distance <= kReach; ++distance)
     for (const int page : {page_ - distance, page_ + distance})
       if (page >= 1 && page <= Pages() && !pages_.count(page)) ahead->pages.push_back(page);

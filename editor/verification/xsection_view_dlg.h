@@ -91,12 +91,14 @@ class CCrossSectionViewDlg : public platform::ui::CDialog {
     Loops loops;
     Rect extent = kEmptyBox;  // of the loops drawn without occlusion
   };
-  PageFound FindPage(int page);
+  // The page's loops, found with the steps' own records, or with `own` (which it fills) when given.
+  PageFound FindPage(int page, VisibleSearch* own = nullptr);
   // The page found, taking over the page found in the background when it is done.
   PageFound& EnsurePage(int page);
   // The pages next to the one shown (one before, one after, then two before and two after), found one
   // after the other on a thread of its own while the page is looked at, so that a flip finds its page
-  // ready. Only one search of the steps runs at a time.
+  // ready. Only one search with the steps' own records runs at a time; as the window opens its page is
+  // found beside the look-ahead with a record of its own.
   void StartLookAhead();
   // Stops the look-ahead after the page it is finding, waits for it and keeps what it found.
   void StopLookAhead();

@@ -191,18 +191,19 @@ TEST_F(XsectionFrame, DisplayOpensTheViewerOnTheLastPage) {
       seen.push_back(v->Item(CCrossSectionViewDlg::kNext)->isEnabled() ? "next" : "no next");
       seen.push_back(v->Item(CCrossSectionViewDlg::kLast)->isEnabled() ? "last" : "no last");
       last = v->Picture(false, false);
-      // A paint looks for the two pages before on a thread of its own; the flips take what it found,
-      // which is what a search from nothing finds.
+      // The opening page is found beside the look-ahead for the two pages before, which runs on a thread
+      // of its own; the flips take what it found. Each is what a search from nothing finds.
+      std::map<int, std::vector<std::vector<std::vector<Point>>>> looked_ahead;
+      looked_ahead[3] = v->PageLoops();
       v->grab();
       v->PressButton(CCrossSectionViewDlg::kPrevious);
-      std::map<int, std::vector<std::vector<std::vector<Point>>>> looked_ahead;
       looked_ahead[2] = v->PageLoops();
       v->GoTo(1, 1);
       looked_ahead[1] = v->PageLoops();
       v->GoTo(2, 1);
       ProcessStepList& steps = dlg->Definition().Steps();
-      for (const int page : {2, 1}) {
-        for (auto& s : steps) s->visible_memo = {};
+      for (const int page : {3, 2, 1}) {
+        for (auto& s : steps) s->visible_memo = {}, s->visible_loops.clear();
         ComputeVisibleRegions(steps, size_t(page), nullptr);
         for (size_t i = 0; i < steps.size(); ++i)
           EXPECT_EQ(looked_ahead[page][i], steps[i]->visible_loops) << "page " << page << " step " << i;

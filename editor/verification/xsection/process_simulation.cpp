@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
@@ -595,13 +596,38 @@ void Release(ProcessStepList& steps, size_t index) {
 
 void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
                            const std::function<bool(size_t)>& wanted) {
+  // The steps' own records, lent to the search and given back however it ends.
+  VisibleSearch search;
+  search.memos.resize(steps.size());
+  search.loops.resize(steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    search.memos[k] = std::move(steps[k]->visible_memo);
+    search.loops[k] = std::move(steps[k]->visible_loops);
+  }
+  struct GiveBack {
+    ProcessStepList& steps;
+    VisibleSearch& search;
+    ~GiveBack() {
+      for (size_t k = 0; k < steps.size(); ++k) {
+        steps[k]->visible_memo = std::move(search.memos[k]);
+        steps[k]->visible_loops = std::move(search.loops[k]);
+      }
+    }
+  } give_back{steps, search};
+  ComputeVisibleRegions(std::as_const(steps), count, search, extent, wanted);
+}
+
+void ComputeVisibleRegions(const ProcessStepList& steps, size_t count, VisibleSearch& search, Rect* extent,
+                           const std::function<bool(size_t)>& wanted) {
   count = std::min(count, steps.size());
+  search.memos.resize(steps.size());
+  search.loops.resize(steps.size());
   // Each step's regions as this computation sees them, numbered anew when they are not what it saw
   // last time: a step's visible part found before is taken again only when its own regions and those of
   // every step hiding it, in the same order, are exactly what that computation subtracted.
   for (size_t k = 0; k < count; ++k) {
-    ProcessStep& s = *steps[k];
-    ProcessStep::VisibleMemo& memo = s.visible_memo;
+    const ProcessStep& s = *steps[k];
+    ProcessStep::VisibleMemo& memo = search.memos[k];
     if (memo.generation != 0 && SameOutlines(memo.regions_seen, s.regions)) continue;
     memo = {};
     memo.regions_seen = s.regions;
@@ -621,11 +647,11 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
   const auto occlude = [&](size_t k) {
     const ProcessStep& s = *steps[k];
     for (const BuiltObject& o : s.regions) occluding.push_back(View(o));
-    occluders.emplace_back(k, s.visible_memo.generation);
+    occluders.emplace_back(k, search.memos[k].generation);
   };
   for (size_t k = count; k-- > 0;) {
-    ProcessStep& s = *steps[k];
-    s.visible_loops.clear();
+    const ProcessStep& s = *steps[k];
+    search.loops[k].clear();
     const int32_t operation = k == 0 ? kProcessDeposit : s.operation;
     if (operation == kProcessEtch) {
       occlude(k);
@@ -643,7 +669,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
     if (operation == kProcessImplant) occlude(k);
   }
   const auto reusable = [&](const Drawn& d) {
-    const ProcessStep::VisibleMemo& memo = steps[d.step]->visible_memo;
+    const ProcessStep::VisibleMemo& memo = search.memos[d.step];
     return memo.has_visible && memo.hidden_by.size() == d.steps_above &&
            std::equal(memo.hidden_by.begin(), memo.hidden_by.end(), occluders.begin());
   };
@@ -666,15 +692,14 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
       work < 2000 ? 1 : 0);
   for (size_t n = 0; n < to_compute.size(); ++n) {
     const Drawn& d = drawn[to_compute[n]];
-    ProcessStep::VisibleMemo& memo = steps[d.step]->visible_memo;
+    ProcessStep::VisibleMemo& memo = search.memos[d.step];
     memo.visible = std::move(computed[n]);
     memo.hidden_by.assign(occluders.begin(), occluders.begin() + std::ptrdiff_t(d.steps_above));
     memo.has_visible = true;
   }
   for (const Drawn& d : drawn) {
-    ProcessStep& s = *steps[d.step];
     const bool whole = d.hidden_by == 0;
-    for (const BuiltObject& r : whole ? s.regions : s.visible_memo.visible) {
+    for (const BuiltObject& r : whole ? steps[d.step]->regions : search.memos[d.step].visible) {
       std::vector<Point> loop;
       if (r.kind == kOutlineRectangle) {
         const Rect& b = r.box;
@@ -684,7 +709,7 @@ void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
       }
       if (whole && extent)
         for (const Point& q : loop) GrowBox(*extent, q.x, q.y);
-      s.visible_loops.push_back(std::move(loop));
+      search.loops[d.step].push_back(std::move(loop));
     }
   }
 }

@@ -49,6 +49,16 @@ void Release(ProcessStepList& steps, size_t index);
 void ComputeVisibleRegions(ProcessStepList& steps, size_t count, Rect* extent,
                            const std::function<bool(size_t)>& wanted = nullptr);
 
+// A search of the visible loops that keeps what it finds apart from the steps: searches of different
+// pages, each with a record of its own, run side by side on the same (unchanging) steps. A record reuses
+// only what its own searches found; the loops are those ComputeVisibleRegions gives.
+struct VisibleSearch {
+  std::vector<ProcessStep::VisibleMemo> memos;           // per step, as ProcessStep::visible_memo
+  std::vector<std::vector<std::vector<Point>>> loops;    // per step, as ProcessStep::visible_loops
+};
+void ComputeVisibleRegions(const ProcessStepList& steps, size_t count, VisibleSearch& search, Rect* extent,
+                           const std::function<bool(size_t)>& wanted = nullptr);
+
 // Whether a step has material to show: Deposit and Implant/Diffuse steps, and the first step (the
 // substrate) whatever its operation.
 bool DrawsRegions(const ProcessStepList& steps, size_t index);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 #include "geometry/boolean_engine.h"
 #include "platform/base/text.h"
@@ -367,12 +369,30 @@ TEST_F(SimulationTest, PagesEqualPagesComputedFromNothingWhateverCameBefore) {
       {"an occluding etch changed", {10, 10}, 2},
       {"a drawn implant changed", {9, 10}, 3},
   };
+  // The same pages through a record of its own, on a thread of its own beside the steps' search.
+  const auto own_page = [&](VisibleSearch& own, size_t count) {
+    Rect extent = kEmptyBox;
+    ComputeVisibleRegions(std::as_const(steps_), count, own, &extent);
+    Page loops = own.loops;
+    loops.push_back({{{extent.left, extent.bottom}, {extent.right, extent.top}}});
+    return loops;
+  };
   for (const auto& c : cases) {
     Run();
+    VisibleSearch own;
+    Page own_shown;
+    std::thread beside([&] {
+      for (size_t i = 0; i + 1 < c.pages.size(); ++i) own_page(own, c.pages[i]);
+    });
     for (size_t i = 0; i + 1 < c.pages.size(); ++i) page(c.pages[i], false);
+    beside.join();
     if (c.nudged >= 0) nudge(size_t(c.nudged));
+    beside = std::thread([&] { own_shown = own_page(own, c.pages.back()); });
     const Page shown = page(c.pages.back(), false);
-    EXPECT_EQ(shown, page(c.pages.back(), true)) << c.what;
+    beside.join();
+    const Page from_nothing = page(c.pages.back(), true);
+    EXPECT_EQ(shown, from_nothing) << c.what;
+    EXPECT_EQ(own_shown, from_nothing) << c.what << " (a record of its own)";
   }
 }
 
