@@ -1,5 +1,5 @@
-// geometry_commands_bench [N ...] (default 100000 1000000): the geometry commands on the bench project's
-// technology, each through the interpreter in process and then its Undo, one line per case:
+// geometry_commands_bench [--ops name,...] [N ...] (default 100000 1000000): the geometry commands on the
+// bench project's technology, each through the interpreter in process and then its Undo, one line per case:
 //   op=... n=... seconds=... undo_seconds=... polygons=... area=... peak_rss_kb=...
 // The edit cell holds metal1 = `geom_boxes N 1`, metal2 = `geom_boxes N 2` and N random triangles on
 // poly; a second cell is the first with 1% of its metal1 boxes moved. Cases: LayerOperation AND, OR,
@@ -11,6 +11,7 @@
 // of the layer the case writes (area in square micrometres). When /usr/bin/klayout is installed, the
 // same boxes go to a GDSII stream and `klayout -b -r bench/klayout_geometry_commands.py` times each
 // Region counterpart in the same run (engine=klayout lines; its transforms time Shapes.transform).
+// --ops runs only the named cases (the op= names; "klayout" for the peer's run), the set-up as always.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,6 +64,12 @@ bool WriteCell(CProject* project, const std::string& name, const std::function<v
   return project->SaveProjectFile();
 }
 
+// The cases --ops names; empty: all.
+std::string wanted_ops;
+bool Wanted(const std::string& op) {
+  return wanted_ops.empty() || ("," + wanted_ops + ",").find("," + op + ",") != std::string::npos;
+}
+
 std::string Um(long long units) { return std::to_string(units / 1000) + "." + std::to_string(units % 1000 / 100); }
 
 void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
@@ -88,11 +95,13 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
   }
   doc->DeselectAllObjects(0);
   for (const char* op : {"AND", "OR", "XOR", "MINUS"})
-    Case(host, doc, cell, std::string("layer_") + op, n, std::string("LayerOperation metal1 On ") + op + " metal2 On diff",
+    if (Wanted(std::string("layer_") + op))
+      Case(host, doc, cell, std::string("layer_") + op, n, std::string("LayerOperation metal1 On ") + op + " metal2 On diff",
          3);
-  Case(host, doc, cell, "layer_triangles_XOR", n, "LayerOperation poly On XOR metal1 On diff", 3);
+  if (Wanted("layer_triangles_XOR"))
+    Case(host, doc, cell, "layer_triangles_XOR", n, "LayerOperation poly On XOR metal1 On diff", 3);
   // The edit cell is in memory; the revised one is read from disk.
-  {
+  if (Wanted("cell_XOR")) {
     const std::string output = "xor" + std::to_string(n);
     int ok = 0;
     const double seconds = Time([&] { ok = Run(host, "CellOperations " + cell->GetName() + " " + second + " " + output + " XOR"); });
@@ -118,6 +127,7 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
               {"ReflectX", "Reflect X"},
               {"CutAndMove", "CutAndMove 0,0 " + half + "," + half + " 0,0 1,1"}};
   for (const auto& c : cuts) {
+    if (!Wanted(c.op)) continue;
     SelectLayer(doc, cell, 0);
     Case(host, doc, cell, c.op, n, c.line, 0);
   }
@@ -127,15 +137,19 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
   cell->AddObject(NewBox(Rect{0, 0, 1000, 1000}, 0), 1);
   SelectLayer(doc, cell, 0);
   const int side = int(std::lround(std::sqrt(double(n))));
-  host.Prompts().AnswerMessageBox(platform::IDYES);  // no undo information
-  Case(host, doc, cell, "Repeat_one_box", n, "Repeat " + std::to_string(side) + " " + std::to_string(side) + " 2 2", 0,
-       false);
+  if (Wanted("Repeat_one_box")) {
+    host.Prompts().AnswerMessageBox(platform::IDYES);  // no undo information
+    Case(host, doc, cell, "Repeat_one_box", n, "Repeat " + std::to_string(side) + " " + std::to_string(side) + " 2 2", 0,
+         false);
+  }
   Empty(doc, cell);
   for (int i = 0; i < 100; ++i) cell->AddObject(NewBox(Rect{(i % 10) * 2000, (i / 10) * 2000, (i % 10) * 2000 + 1000, (i / 10) * 2000 + 1000}, 0), 1);
   SelectLayer(doc, cell, 0);
   const int grid = int(std::lround(std::sqrt(double(n) / 100)));
-  host.Prompts().AnswerMessageBox(platform::IDNO);  // record the undo information
-  Case(host, doc, cell, "Repeat_100_boxes", n, "Repeat " + std::to_string(grid) + " " + std::to_string(grid) + " 25 25", 0);
+  if (Wanted("Repeat_100_boxes")) {
+    host.Prompts().AnswerMessageBox(platform::IDNO);  // record the undo information
+    Case(host, doc, cell, "Repeat_100_boxes", n, "Repeat " + std::to_string(grid) + " " + std::to_string(grid) + " 25 25", 0);
+  }
   Empty(doc, cell);
   for (long long i = 0; i < n / 10; ++i) {
     auto* c = new CCircle();
@@ -145,7 +159,8 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
     cell->AddObject(c, 1);
   }
   SelectLayer(doc, cell, 0);
-  Case(host, doc, cell, "ConvertToPolygon", n / 10, "ConvertToPolygon", 0);
+  if (Wanted("ConvertToPolygon"))
+    Case(host, doc, cell, "ConvertToPolygon", n / 10, "ConvertToPolygon", 0);
   Empty(doc, cell);
   (void)folder;
 }
@@ -153,8 +168,16 @@ void Bench(CHeadlessHost& host, const std::string& folder, long long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunSizes(argc, argv, "geometry_commands_bench", "", [](CHeadlessHost& host, const std::string& folder, long long n) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--ops" && i + 1 < argc) {
+      wanted_ops = argv[++i];
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  return RunSizes(int(args.size()), args.data(), "geometry_commands_bench", "", [](CHeadlessHost& host, const std::string& folder, long long n) {
     Bench(host, folder, n);
-    Klayout(folder, n, GeomBoxes(n, 1), GeomBoxes(n, 2), KLAYOUT_GEOMETRY_COMMANDS_SCRIPT);
+    if (Wanted("klayout")) Klayout(folder, n, GeomBoxes(n, 1), GeomBoxes(n, 2), KLAYOUT_GEOMETRY_COMMANDS_SCRIPT);
   });
 }
