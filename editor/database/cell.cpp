@@ -18,6 +18,7 @@
 #include "editor/database/swap_file.h"
 #include "platform/base/memory_status.h"
 #include "platform/base/files.h"
+#include "platform/base/large_memory.h"
 #include "platform/base/lock_file.h"
 #include "platform/base/log.h"
 #include "platform/base/paths.h"
@@ -50,6 +51,34 @@ CCellJournalFactory* CellJournalFactory() { return g_journal_factory; }
 CCellJournalFactory* SetCellJournalFactory(CCellJournalFactory* factory) {
   return std::exchange(g_journal_factory, factory);
 }
+
+struct CCell::CDetachPlaces {
+  uint64_t* places = nullptr;  // by id from `first`; ~0 for an id not noted
+  int32_t first = 0;
+  size_t size = 0;
+  std::vector<CQuadTree*> nodes;
+  // The ids in the order the run added them, and the next one expected: detaches in that order read
+  // the places of those a few ahead.
+  platform::KeptVector<int32_t> order;
+  size_t next = 0;
+  [[gnu::always_inline]] CQuadTree* NodeOf(size_t k) const {
+    const size_t at = size_t(int64_t(order[k]) - first);
+    const size_t node = at < size ? size_t(places[at] >> 32) : ~size_t(0);
+    return node < nodes.size() ? nodes[node] : nullptr;
+  }
+  // The node of the detach two steps of `kAhead` on, and the slot of the one a step on, asked for.
+  [[gnu::always_inline]] void Ahead() {
+    constexpr size_t kAhead = 8;
+    if (next + 2 * kAhead < order.size())
+      if (const CQuadTree* n = NodeOf(next + 2 * kAhead)) n->PrefetchSlots();
+    if (next + kAhead < order.size())
+      if (const CQuadTree* n = NodeOf(next + kAhead))
+        n->PrefetchSlot(int32_t(uint32_t(places[size_t(int64_t(order[next + kAhead]) - first)])));
+  }
+  ~CDetachPlaces() {
+    if (places) platform::FreeKeptArray(places, size * sizeof(uint64_t));
+  }
+};
 
 CCell::CCell() {
   if (CCellJournalFactory* factory = CellJournalFactory()) journal_ = factory->MakeJournal(this);
@@ -160,12 +189,77 @@ int CCell::CountObjects() const {
   return n;
 }
 
+CCell::CDetachRun::~CDetachRun() { cell_->detach_places_.reset(); }
+
+void CCell::CDetachRun::Add(const CObj* object) {
+  if (!object || object->GetId() < 0) return;
+  try {
+    order_.push_back(object->GetId());
+  } catch (const std::bad_alloc&) {
+    order_.clear();
+    ordered_ = false;
+  }
+  trees_[object->GetKind() == kKindInstance ? 256 : object->GetLayer()] = true;
+  const Rect& b = object->GetBox();
+  region_ = {std::min(region_.left, b.left), std::min(region_.bottom, b.bottom), std::max(region_.right, b.right),
+             std::max(region_.top, b.top)};
+  first_id_ = std::min(first_id_, object->GetId());
+  last_id_ = std::max(last_id_, object->GetId());
+  ++count_;
+}
+
+void CCell::CDetachRun::Note() {
+  // Below this many detaches the descents are cheap against a walk and the table.
+  constexpr size_t kFewDetaches = 2048;
+  cell_->detach_places_.reset();
+  if (count_ < kFewDetaches || region_.left > region_.right || first_id_ < 0 || last_id_ < first_id_) return;
+  // The places of the ids the run may detach: an object met by the walk outside them is not noted.
+  const size_t ids = size_t(last_id_) - size_t(first_id_) + 1;
+  auto made = std::make_unique<CDetachPlaces>();
+  made->places = static_cast<uint64_t*>(platform::AllocateKeptArray(ids * sizeof(uint64_t)));
+  if (!made->places) return;
+  std::fill(made->places, made->places + ids, ~uint64_t(0));
+  made->first = first_id_;
+  made->size = ids;
+  // The walk stops entering nodes once it met a few times the objects the run detaches: a small
+  // selection spread over a large layer keeps its descents.
+  size_t budget = 4 * count_ + kFewDetaches;
+  const auto wanted = [&](const Rect& node) { return budget > 0 && !RectsApart(node, region_); };
+  CDetachPlaces& p = *made;
+  try {
+    const auto enter = [&](CQuadTree* node) { p.nodes.push_back(node); };
+    const auto note = [&](CObj* o, CQuadTree*, int32_t slot) {
+      if (budget > 0) --budget;
+      const size_t at = size_t(int64_t(o->GetId()) - p.first);
+      if (at < p.size) p.places[at] = (uint64_t(p.nodes.size() - 1) << 32) | uint32_t(slot);
+    };
+    for (size_t t = 0; t < trees_.size(); ++t) {
+      if (!trees_[t]) continue;
+      CQuadTree* tree = t == 256 ? cell_->instance_tree_.get() : cell_->trees_[t].get();
+      if (tree) tree->WalkSlots(wanted, enter, note);
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (ordered_) made->order = std::move(order_);
+  cell_->detach_places_ = std::move(made);
+}
+
 CObj* CCell::DetachObject(int index, const Rect* old_box) {
   ++store_changes_;
   CObj* object = objects_.GetAt(index);
   if (!object) return nullptr;
   if (CQuadTree* tree = TreeFor(object, false)) {
-    if (old_box)
+    if (CDetachPlaces* p = detach_places_.get(); p && size_t(int64_t(index) - p->first) < p->size) {
+      if (p->next < p->order.size() && p->order[p->next] == index) {
+        ++p->next;
+        p->Ahead();
+      }
+      const uint64_t place = p->places[size_t(int64_t(index) - p->first)];
+      const size_t node = size_t(place >> 32);
+      tree->RemoveNoted(object, old_box ? *old_box : object->GetBox(), node < p->nodes.size() ? p->nodes[node] : nullptr,
+                        int32_t(uint32_t(place)));
+    } else if (old_box)
       tree->RemoveWithBox(object, *old_box);
     else
       tree->Remove(object);
@@ -241,12 +335,14 @@ void CCell::FreeObjects() {
   // carry an id that names no slot (and Delete, Undo and the stretches would miss it).
   next_id_ = 0;
   visible_instances_.Clear();
+  detach_places_.reset();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
 }
 
 void CCell::DeleteTrees() {
   ++store_changes_;
+  detach_places_.reset();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
   box_ = kEmptyBox;
@@ -254,6 +350,7 @@ void CCell::DeleteTrees() {
 
 void CCell::MoveLayerTrees(const int* map) {
   ++store_changes_;
+  detach_places_.reset();
   CLayerTreeTable moved;
   for (int i = 0; i < 256; ++i)
     if (map[i] >= 0 && map[i] < 256 && trees_[size_t(i)]) moved[size_t(map[i])] = std::move(trees_[size_t(i)]);

@@ -18,6 +18,7 @@
 #include "editor/database/quad_tree.h"
 #include "editor/database/selection.h"
 #include "editor/database/undo_chain.h"
+#include "platform/base/large_memory.h"
 #include "geometry/geo_types.h"
 
 class CProject;
@@ -177,6 +178,33 @@ class CCell {
   int CountObjects() const;
   // Takes the object out of its tree (through `old_box` when given) and its slot; returns it or null.
   CObj* DetachObject(int index, const Rect* old_box = nullptr);
+  // A run of detaches of many objects (a turn or a cut of a large selection, their undo): Add each
+  // object the run will detach, then Note() walks once the nodes of their trees that meet their
+  // bounds and notes where every object there lies, so that each DetachObject of the run empties the
+  // noted slot without a descent through the tree and a search of the node (in the order of the ids,
+  // against a tree laid out by place, every descent of a million would miss the caches). An object that
+  // left its noted slot since (a node split under an attach of the run) is found as without the run:
+  // the trees end exactly as they would. A run over few objects, or one whose walk would meet many
+  // more objects than it detaches, notes nothing or part of them. Ends with its scope; nothing else
+  // may free the cell's trees while it lasts (FreeObjects and DeleteTrees end it).
+  class CDetachRun {
+   public:
+    explicit CDetachRun(CCell* cell) : cell_(cell) {}
+    ~CDetachRun();
+    CDetachRun(const CDetachRun&) = delete;
+    CDetachRun& operator=(const CDetachRun&) = delete;
+    void Add(const CObj* object);
+    void Note();
+
+   private:
+    CCell* cell_;
+    std::array<bool, 257> trees_{};  // the layers' trees and, last, the instance tree
+    Rect region_ = kEmptyBox;
+    size_t count_ = 0;
+    int32_t first_id_ = INT32_MAX, last_id_ = -1;
+    platform::KeptVector<int32_t> order_;
+    bool ordered_ = true;
+  };
   // Puts the object into the empty slot `index` (== count appends), its tree and the selection; grows
   // the box. 0 for a bad index, an occupied slot, or a tree refusal.
   int AttachObject(int index, CObj* object);
@@ -420,6 +448,9 @@ class CCell {
   friend class CSwapFile;
   friend class CProject;  // keeps listed_in_
   CQuadTree* TreeFor(const CObj* object, bool create);
+  // The places a CDetachRun noted: per id the index of its node in `nodes` (high half) and its slot.
+  struct CDetachPlaces;
+  std::unique_ptr<CDetachPlaces> detach_places_;
   void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
   // mode 0 no room, 1 the project's (or the view's) room, 2 room keeping `keep`.

@@ -429,6 +429,14 @@ int CQuadTree::Split(int depth) {
   return 1;
 }
 
+void CQuadTree::EmptySlot(size_t i, CObj* object) {
+  slots_[i] = nullptr;
+  --count_;
+  IndexRemoved(object, int32_t(i));
+  if (int(i) < first_free_) first_free_ = int(i);
+  last_removed_ = int(i);
+}
+
 bool CQuadTree::RemoveHere(CObj* object) {
   if (slot_of_) {
     const int32_t i = slot_of_->Take(object);
@@ -442,13 +450,7 @@ bool CQuadTree::RemoveHere(CObj* object) {
       }
     }
   }
-  const auto empty = [&](size_t i) {
-    slots_[i] = nullptr;
-    --count_;
-    IndexRemoved(object, int32_t(i));
-    if (int(i) < first_free_) first_free_ = int(i);
-    last_removed_ = int(i);
-  };
+  const auto empty = [&](size_t i) { EmptySlot(i, object); };
   // Small nodes are searched outwards from the slot emptied last, so objects leaving in placing order
   // or in reverse (every other slot, when two kinds were placed in turn) are found a step or two away.
   const size_t n = slots_.size();
@@ -485,6 +487,16 @@ void CQuadTree::Remove(CObj* object) {
 void CQuadTree::RemoveWithBox(CObj* object, const Rect& box) {
   int depth = 0;
   Descend(box, &depth, [](CQuadTree*) {}, finger_)->RemoveHere(object);
+}
+
+void CQuadTree::RemoveNoted(CObj* object, const Rect& box, CQuadTree* node, int32_t slot) {
+  if (node && slot >= 0 && size_t(slot) < node->slots_.size() && node->slots_[size_t(slot)] == object) {
+    // An object lies in one node only, the one a descent through its box reaches.
+    if (node->slot_of_) node->slot_of_->Take(object);
+    node->EmptySlot(size_t(slot), object);
+    return;
+  }
+  RemoveWithBox(object, box);
 }
 
 int CQuadTree::Shift(CObj* object, int32_t dx, int32_t dy) {

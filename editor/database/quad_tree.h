@@ -99,6 +99,17 @@ class CQuadTree {
   // Nothing happens when it is not there.
   void Remove(CObj* object);
   void RemoveWithBox(CObj* object, const Rect& box);
+  // Removes the object from slot `slot` of `node` when it still lies there (a node of this tree that
+  // WalkSlots handed out), else as RemoveWithBox(object, box) does: the tree ends as a removal through the
+  // box leaves it, but a noted place costs neither a descent nor a search of the node's slots.
+  void RemoveNoted(CObj* object, const Rect& box, CQuadTree* node, int32_t slot);
+  // Asks for the memory a RemoveNoted at this node will read: the node's slot list, then the slot.
+  // (Inlined where they are called: a call to a function whose only effect is a prefetch counts as
+  // free of effects, and the compiler drops it.)
+  [[gnu::always_inline]] void PrefetchSlots() const { __builtin_prefetch(&slots_); }
+  [[gnu::always_inline]] void PrefetchSlot(int32_t slot) const {
+    if (size_t(slot) < slots_.size()) __builtin_prefetch(slots_.data() + slot);
+  }
   // Moves the object by (dx, dy) (its own Move) and refiles it: slots, bounds and splits end exactly as
   // Remove, the move and Insert leave them. 0 when the moved object is refused (as Insert refuses): it
   // is then moved back and inserted again.
@@ -129,6 +140,11 @@ class CQuadTree {
   // Every object of the nodes that `wanted` accepts; a rejected node's subtree is skipped.
   template <typename P, typename F>
   void Walk(P&& wanted, F&& f) const;
+  // Walk's order with each object's node and slot, `f(object, node, slot)`, and `enter(node)` before a
+  // node's objects: where objects lie, for a run of removals by RemoveNoted. Each object's memory is
+  // asked for a few slots ahead (objects lie scattered against the tree's order).
+  template <typename P, typename E, typename F>
+  void WalkSlots(P&& wanted, E&& enter, F&& f);
 
   // Draws, through `transform` (this tree's cell placed in the view), every object not yet marked whose
   // selection state is `state` (any with `all_states`) and, unless `no_cull`, whose mapped box meets
@@ -211,6 +227,8 @@ class CQuadTree {
   int Split(int depth);
   void Place(CObj* object);
   bool RemoveHere(CObj* object);
+  // Empties slot i, which holds `object`, with the bookkeeping of a removal.
+  void EmptySlot(size_t i, CObj* object);
   int HasSideAt(int32_t value, int32_t* extreme, int32_t Rect::*side, bool minimum) const;
   void Extend(const Rect& box) {
     extent_ = {std::min(extent_.left, box.left), std::min(extent_.bottom, box.bottom),
@@ -455,6 +473,21 @@ void CQuadTree::Walk(P&& wanted, F&& f) const {
     if (o) f(o);
   if (!IsSplit()) return;
   for (CQuadTree* c : children_) c->Walk(wanted, f);
+}
+
+template <typename P, typename E, typename F>
+void CQuadTree::WalkSlots(P&& wanted, E&& enter, F&& f) {
+  if (!wanted(box_)) return;
+  enter(this);
+  constexpr size_t kAhead = 8;
+  const size_t n = slots_.size();
+  CObj* const* s = slots_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && s[i + kAhead]) __builtin_prefetch(s[i + kAhead]);
+    if (s[i]) f(s[i], this, int32_t(i));
+  }
+  if (!IsSplit()) return;
+  for (CQuadTree* c : children_) c->WalkSlots(wanted, enter, f);
 }
 
 template <typename F>

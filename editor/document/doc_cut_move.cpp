@@ -79,6 +79,12 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
     }
   for (CObj* o : work)
     if (!(in_cell(o) ? listed_ids[size_t(o->GetId())] != 0 : listed_others.count(o) != 0)) cell->Selection().Add(o);
+  // Many detaches go through the places one walk of the cut's nodes noted, in the order added.
+  CCell::CDetachRun run(cell);
+  for (const auto* list : {&lists.cut_objects, &lists.whole_objects})
+    for (const CObj* o : *list)
+      if (in_cell(o)) run.Add(o);
+  run.Note();
   for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
   for (CObj*& o : lists.whole_objects) {
     o = cell->DetachObject(o->GetId());

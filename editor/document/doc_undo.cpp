@@ -243,6 +243,16 @@ int CCellDoc::ReplayStep(bool undo) {
       opposite(UNDO_LAYERS, id, nullptr, layer, flag, 0, nullptr);
     };
 
+    // A step that takes many objects out of the trees (the undo of a turn, a cut or a paste) notes
+    // where they lie in one walk, so that each detach goes without a descent.
+    CCell::CDetachRun detach_run(cell);
+    if (n >= 2048) {
+      for (int i = n - 1; i >= 0; --i) {
+        const CUndoAction& a = *step->actions[size_t(i)];
+        if (a.code == UNDO_ADDED || (a.code == UNDO_CHANGED && a.copy)) detach_run.Add(cell->GetObjectAt(a.object));
+      }
+      detach_run.Note();
+    }
     for (int i = n - 1; i >= 0; --i) {
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "editor/database/box.h"
 #include "editor/database/cell_file.h"
 #include "editor/database/instance.h"
@@ -88,6 +92,59 @@ TEST_F(CellTest, BoxShrinksOnlyOnTheSidesTheRemovedBoxTouched) {
   cell_->UpdateBox(nullptr, &inner_box);
   EXPECT_EQ(cell_->GetBox(), (Rect{-10, -5, 30, 8}));
   delete inner;
+}
+
+// A run of detaches through noted places leaves every tree exactly as plain detaches do: the same
+// sequence of detaches and attaches on two equal cells, one inside a run, gives the same shapes (slots,
+// holes, splits). The sequence detaches in random order, attaches crowd a few leaves holding noted
+// objects until they split (those objects moved down and are found without their note), and one object
+// is detached, put back elsewhere and detached again.
+TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
+  CCell plain;
+  plain.SetProject(&project_);
+  CCell* cells[2] = {cell_, &plain};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int32_t> at(0, 200000), side(10, 3000);
+  std::vector<Rect> boxes;
+  for (int i = 0; i < 6000; ++i) {
+    const int32_t x = at(random), y = at(random);
+    boxes.push_back({x, y, x + side(random), y + side(random)});
+  }
+  for (CCell* c : cells)
+    for (size_t i = 0; i < boxes.size(); ++i) ASSERT_TRUE(c->AddObject(Box(boxes[i], int(i % 3 == 0)), 1));
+  std::vector<int32_t> order;
+  for (int32_t id = 0; id < 6000; ++id)
+    if (id % 5 != 0) order.push_back(id);
+  std::shuffle(order.begin(), order.end(), random);
+  order.push_back(order.front());  // detached, put back, detached again
+  const auto shapes = [](const CCell& c) {
+    std::vector<int32_t> words;
+    for (int layer = 0; layer < 2; ++layer)
+      if (const CQuadTree* t = c.GetLayerTree(layer)) t->AppendShape(&words);
+    return words;
+  };
+  for (int k = 0; k < 2; ++k) {
+    CCell* c = cells[k];
+    CCell::CDetachRun run(c);
+    if (k == 0) {
+      for (int32_t id : order) run.Add(c->GetObjectAt(id));
+      run.Note();
+    }
+    std::mt19937 moved(5);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const int32_t id = order[i];
+      CObj* o = c->DetachObject(id);
+      ASSERT_NE(o, nullptr);
+      // Every third one lands in a small corner, which splits the leaves there again and again.
+      const int32_t x = i % 3 == 0 ? int32_t(moved() % 2000) : int32_t(moved() % 200000);
+      const int32_t y = i % 3 == 0 ? int32_t(moved() % 2000) : int32_t(moved() % 200000);
+      o->SetBox({x, y, x + 5, y + 5});
+      ASSERT_EQ(c->AttachObject(id, o), 1);
+    }
+  }
+  EXPECT_EQ(shapes(*cell_), shapes(plain));
+  EXPECT_EQ(cell_->GetBox(), plain.GetBox());
+  plain.FreeObjects();
 }
 
 TEST_F(CellTest, FolderNamesCountPastNine) {
