@@ -6,8 +6,11 @@
 // merges included, each layer's boundary edges made once as a compiled DRC step makes them. One line per
 // operation: op=... seconds=... cpu_seconds=... errors=... output_records=... peak_rss_kb=...
 // (cpu_seconds: the processor time, user and system, for comparisons on a loaded machine)
-// Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep] [--boundary-sweep]
-// (default: a new temporary folder, removed; --ops runs only the named checks and no deck; --full-walk hands every active edge to
+// Usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--errors list] [--full-walk] [--relation-sweep]
+// [--boundary-sweep]
+// (default: a new temporary folder, removed; --ops runs only the named checks and no deck; --errors writes every
+// error, in the order reported, to the list file (one line each, the operation's name before its errors), for
+// comparing two builds' errors in their order; --full-walk hands every active edge to
 // every stop's callback, the reference the touched-stretch sweeps must agree with; --relation-sweep hands
 // every polygon to the relation sweep, also those apart from the other layer, the reference for those;
 // --boundary-sweep likewise sends every rectangle through the boundary merge's sweep)
@@ -39,13 +42,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Counts the errors; with a list file, also writes each one there as a line of its numbers, in the
+// order the checks report them.
 class CountingWriter : public engine::CCheckErrorWriter {
  public:
-  int32_t WriteCheckEdgeError(int32_t, int32_t, int32_t, int32_t, const char*) override { return ++errors, 1; }
-  int32_t WriteCheckEdgePairError(const int32_t*, const char*) override { return ++errors, 1; }
-  int32_t WriteCheckQuadError(const int32_t*, int, int, const char*) override { return ++errors, 1; }
+  int32_t WriteCheckEdgeError(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char*) override {
+    if (list) std::fprintf(list, "E %d %d %d %d\n", x1, y1, x2, y2);
+    return ++errors, 1;
+  }
+  int32_t WriteCheckEdgePairError(const int32_t* v, const char*) override {
+    if (list) std::fprintf(list, "P %d %d %d %d %d %d %d %d\n", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    return ++errors, 1;
+  }
+  int32_t WriteCheckQuadError(const int32_t* v, int a, int b, const char*) override {
+    if (list) {
+      std::fprintf(list, "Q %d %d", a, b);
+      for (int i = 0; i < 16; ++i) std::fprintf(list, " %d", v[i]);
+      std::fputc('\n', list);
+    }
+    return ++errors, 1;
+  }
   int32_t WritePolygonErrorFromQueue(int32_t n, engine::CEdgeBufDiskQ* from, engine::CEdgeBufDiskQ* to, const char*,
                                      int32_t) override {
+    if (list) std::fprintf(list, "G %d\n", n);
     ++errors;
     return engine::CopyPolygonFromQueue(n, from, to) ? 1 : 0;
   }
@@ -53,6 +72,7 @@ class CountingWriter : public engine::CCheckErrorWriter {
                              const char*) override {}
   void WriteReportRuleTotals() override {}
   long errors = 0;
+  std::FILE* list = nullptr;
 };
 
 bool WriteBoxLayer(const std::string& path, const char* layer) {
@@ -149,18 +169,22 @@ int main(int argc, char** argv) {
     for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
     --argc;
   }
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--ops") {
-      only = "," + std::string(argv[i + 1]) + ",";
-      for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
-      argc -= 2;
-      break;
+  std::string error_list;
+  for (const char* option : {"--ops", "--errors"}) {
+    for (int i = 1; i + 1 < argc; ++i) {
+      if (std::string(argv[i]) == option) {
+        (std::string(option) == "--ops" ? only : error_list) = argv[i + 1];
+        for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+      }
     }
   }
+  if (!only.empty()) only = "," + only + ",";
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--full-walk] [--relation-sweep] "
-                 "[--boundary-sweep]\n");
+                 "usage: drc_check_bench A.txt B.txt [folder] [--ops name,...] [--errors list] [--full-walk] "
+                 "[--relation-sweep] [--boundary-sweep]\n");
     return 2;
   }
   const bool own = argc < 4;
@@ -175,6 +199,10 @@ int main(int argc, char** argv) {
   engine::SetReportDir(folder);
   run.verify_dir = run.work_dir = folder;
   CountingWriter writer;
+  if (!error_list.empty() && !(writer.list = std::fopen(error_list.c_str(), "w"))) {
+    std::fprintf(stderr, "drc_check_bench: cannot write %s\n", error_list.c_str());
+    return 2;
+  }
   engine::InstallCheckErrorWriter(&writer);
   engine::InitPairList(&engine::PairRecords());
   engine::SetSweepFullWalk(full_walk);
@@ -186,6 +214,7 @@ int main(int argc, char** argv) {
   }
   auto timed = [&](const char* name, const std::function<bool()>& f, const char* output, bool boundary) {
     writer.errors = 0;
+    if (writer.list) std::fprintf(writer.list, "op=%s\n", name);
     const Clock::time_point t = Clock::now();
     const double cpu = CpuSeconds();
     const bool ok = f();
@@ -213,6 +242,7 @@ int main(int argc, char** argv) {
        }, nullptr, false) && ok;
   engine::FreePairList(&engine::PairRecords());
   engine::InstallCheckErrorWriter(nullptr);
+  if (writer.list && std::fclose(writer.list) != 0) ok = false;
   if (own) std::filesystem::remove_all(folder);
   return ok ? 0 : 1;
 }
