@@ -190,9 +190,9 @@ bool CExtQLQT::Insert(int32_t node, int32_t item) {
   return true;
 }
 
-bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode) {
+bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought) {
   Clear();
-  if (BuildTree(queue, mode)) return true;
+  if (BuildTree(queue, mode, unsought)) return true;
   // A tree left half built answers no query.
   const int32_t read = count_;
   Clear();
@@ -200,7 +200,7 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode) {
   return false;
 }
 
-bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode) {
+bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought) {
   const int32_t total = queue->Total();
   items_bytes_ = sizeof(ExtentItem) * size_t(total > 0 ? total : 1);
   items_ = CheckAllocationFails(CheckAllocation::kQuadTreeItems)
@@ -252,10 +252,11 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode) {
     if (it.polygon != -1 && !Insert(StartNode(QuadBox{it.minX, it.minY, it.maxX, it.maxY}), i)) return false;
   }
   path_depth_ = 0;
-  return PackLeaves();
+  return PackLeaves(unsought && !unsought->marked.empty() ? unsought : nullptr);
 }
 
-bool CExtQLQT::PackLeaves() {
+bool CExtQLQT::PackLeaves(const PolygonMarks* unsought) {
+  // Room for every item filed; the lists of a marked polygon's items leave part of it untouched.
   size_t total = 0;
   for (const Node& node : nodes_) total += node.count > 0 ? size_t(node.count) : 0;
   try {
@@ -268,15 +269,19 @@ bool CExtQLQT::PackLeaves() {
   }
   for (Node& node : nodes_) {
     if (node.count < 0) continue;
+    const size_t first = packed_.size();
     for (int l = 0; l < 4; ++l) {
       const int32_t head = node.slot[l];
       node.slot[l] = int32_t(packed_.size());
       for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) {
         const ExtentItem& it = items_[entries_[size_t(e)].item];
+        if (unsought && unsought->Has(it.polygon)) continue;
         packed_.push_back(PackedRef{it.position, it.polygon, it.seq});
         packed_boxes_.push_back(PackedBox{it.minX, it.minY, -it.maxX, -it.maxY});
       }
     }
+    // The last list ends this many items after the first begins.
+    node.count = int32_t(packed_.size() - first);
   }
   platform::LargeVector<Entry>().swap(entries_);
   free_entry_ = -1;

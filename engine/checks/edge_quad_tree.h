@@ -15,6 +15,7 @@
 // strictly inside, with the same result as from the root, so one tree answers one query at a time.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/checks/pair_kernels.h"
 #include "engine/layers/edge_record.h"
@@ -60,6 +61,16 @@ struct QuadBox {
   float minX, minY, maxX, maxY;
 };
 
+// A mark for each polygon number from `lo` (numbers outside the table are unmarked).
+struct PolygonMarks {
+  int32_t lo = 0;
+  std::vector<uint8_t> marked;
+  bool Has(int32_t polygon) const {
+    const int64_t i = int64_t(polygon) - lo;
+    return i >= 0 && i < int64_t(marked.size()) && marked[size_t(i)];
+  }
+};
+
 class CExtQLQT {
  public:
   CExtQLQT();
@@ -70,7 +81,11 @@ class CExtQLQT {
   // Indexes the queue's records (just opened or rewound past its count). Modes 2 and 5 index records
   // with flags 0 or 2, mode 4 those with 0 or 1, any other mode all. The queue is at its end afterwards.
   // False when memory ran out or a record could not be read.
-  bool Build(CEdgeBufDiskQ* queue, int mode);
+  //
+  // `unsought`: polygons whose edges no query will take (none when null). Their edges are filed like
+  // every other, so the tree splits where it would without them and the other items keep their order
+  // in every list, but they are left out of the packed lists the queries scan.
+  bool Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought = nullptr);
 
   // Appends to CandidateEdges every indexed edge within `distance` of `record` on `side` (1 exterior, 2
   // interior) that the filter of `kind` accepts; corners go to `corner` instead. False (with the failure
@@ -114,12 +129,12 @@ class CExtQLQT {
     int32_t seq;
   };
 
-  bool BuildTree(CEdgeBufDiskQ* queue, int mode);
+  bool BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought);
   bool NewNode(const QuadBox& box, int32_t* index);
   // Copies every leaf's four lists, each in its list order, into one array of items and makes the
   // leaf's slots their starting offsets there (the lists end where the next begins, the last one
   // `count` items after the first): a query then scans memory in order instead of chasing entries.
-  bool PackLeaves();
+  bool PackLeaves(const PolygonMarks* unsought);
   bool Split(int32_t node);
   bool Insert(int32_t node, int32_t item);
   bool InsertIntoLeaf(int32_t node, int32_t item);

@@ -248,14 +248,11 @@ bool RefSelected(RefFilter f, const EdgeRecord& e) {
 // right-angled corners and nothing else; EXT[H] also sees its own edges, so both must hold. Empty
 // (nothing left out) where a file cannot be mapped or its polygons' records do not follow each other by
 // dense numbers.
-struct QuietPolygons {
-  int32_t lo = 0;
-  std::vector<uint8_t> quiet;
-  bool Has(int32_t polygon) const {
-    const int64_t i = int64_t(polygon) - lo;
-    return i >= 0 && i < int64_t(quiet.size()) && quiet[size_t(i)];
-  }
-};
+//
+// In a one-layer check the same holds the other way round: no query of another polygon takes a quiet
+// polygon's edges (EXT's queries do not reach them, WIDTH's take their own polygon's alone), so the
+// tree need not hand them to any query either.
+using QuietPolygons = PolygonMarks;
 
 struct PolygonBox {
   double x1, y1, x2, y2;
@@ -356,14 +353,14 @@ QuietPolygons FindQuietPolygons(const char* layer, const char* other, int pair_k
     meets = BoxesMeetingOthers(boxes, nullptr);
   }
   out.lo = lo;
-  out.quiet.assign(polygons.size(), 0);
+  out.marked.assign(polygons.size(), 0);
   size_t at = 0;
   for (size_t k = 0; k < polygons.size(); ++k) {
     const PolygonBox& p = polygons[k];
     if (!p.present) continue;
     const bool apart = !isolated || !meets[at++];
     const bool plain = !own || (p.rectangle && p.x2 - p.x1 > reach && p.y2 - p.y1 > reach);
-    out.quiet[k] = apart && plain;
+    out.marked[k] = apart && plain;
   }
   return out;
 }
@@ -383,7 +380,7 @@ bool Measure(CheckRun& run) {
                          : FindQuietPolygons(ref_layer, p.two_layer ? tree_layer : nullptr, p.pair_kind, rule.flags,
                                              std::max({d1, d2, query_distance}));
   CExtQLQT tree;
-  if (!tree.Build(tree_queue, p.build_mode)) {
+  if (!tree.Build(tree_queue, p.build_mode, p.two_layer ? nullptr : &quiet)) {
     ReportOutOfMemory();
     return false;
   }

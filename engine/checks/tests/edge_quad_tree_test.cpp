@@ -297,6 +297,59 @@ TEST_F(QuadTreeTest, SearchesStartedNearThePreviousOneMeetTheRootSearchesItems) 
   }
 }
 
+TEST_F(QuadTreeTest, UnsoughtPolygonsAreLeftOutOfTheListsInTheTreeOfEveryEdge) {
+  // Polygons of three edges, dense enough in one corner to split leaves several levels deep, every
+  // third one marked (and marks past the last number and before the first, which mark nothing). A
+  // query of the marked tree meets the items of the tree of every edge, in their order, less the
+  // marked polygons' ones; all of them under an empty table.
+  std::mt19937 rng(23);
+  std::vector<EdgeRecord> edges;
+  int32_t seq = 0;
+  for (int32_t p = 0; p < 2500; ++p) {
+    const int cells = p % 5 == 0 ? 254 : 40;
+    const double x = 512.0 * double(rng() % uint32_t(cells)), y = 512.0 * double(rng() % uint32_t(cells));
+    edges.push_back(Edge(x, y, x + 512, y, 1, p + 7, seq++));
+    edges.push_back(Edge(x + 512, y, x + 512, y + 1024, 1, p + 7, seq++));
+    edges.push_back(Edge(x, y, x + 512, y + 1024, 2, p + 7, seq++));
+  }
+  Load(edges);
+  PolygonMarks marks;
+  marks.lo = 5;
+  for (int32_t p = 5; p < 2520; ++p) marks.marked.push_back(p >= 7 && (p - 7) % 3 == 0 ? 1 : 0);
+  CExtQLQT every, marked, empty;
+  ASSERT_TRUE(every.Build(&q_, 3));
+  ASSERT_TRUE(q_.Rewind(1));
+  ASSERT_TRUE(marked.Build(&q_, 3, &marks));
+  ASSERT_TRUE(q_.Rewind(1));
+  ASSERT_TRUE(empty.Build(&q_, 3, nullptr));
+  ASSERT_GT(every.Leaves(), 40);
+  EXPECT_EQ(marked.Leaves(), every.Leaves());
+  ASSERT_TRUE(InitCandidateEdges());
+  auto candidates = [&](const CExtQLQT& tree, const EdgeRecord& r) {
+    EXPECT_TRUE(ResetCandidateEdges());
+    int32_t errors = 0;
+    EXPECT_TRUE(tree.Query(&q_, r, 300, 1, 0, 0, nullptr, nullptr, nullptr, &errors, nullptr));
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t i = 0; i < CandidateEdges().count; ++i)
+      found.push_back({CandidateEdges().storage[i].polygon, CandidateEdges().storage[i].seq});
+    return found;
+  };
+  size_t left_out = 0;
+  for (int k = 0; k < 300; ++k) {
+    const double x = 512.0 * double(rng() % 60), y = 512.0 * double(rng() % 60);
+    const EdgeRecord r = Edge(x, y, x + 512.0 * double(1 + rng() % 8), y, 1, -1, -1);
+    const auto all = candidates(every, r);
+    std::vector<std::pair<int32_t, int32_t>> want;
+    for (const auto& c : all) {
+      if (!marks.Has(c.first)) want.push_back(c);
+    }
+    left_out += all.size() - want.size();
+    EXPECT_EQ(candidates(marked, r), want) << "query " << k;
+    EXPECT_EQ(candidates(empty, r), all) << "query " << k;
+  }
+  EXPECT_GT(left_out, 1000u);
+}
+
 TEST_F(QuadTreeTest, QueriesLimitTheEndExtensionsAsEveryEdgeOfThePolygonWould) {
   // Triangles and boxes, some corners acute, some obtuse: a query of WIDTH (and of EXT with H) leaves
   // the record's end extensions as the corner callback over every other edge of its polygon does,
