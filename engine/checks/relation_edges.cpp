@@ -21,6 +21,7 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
+#include "geometry/radix_sort.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
@@ -421,6 +422,51 @@ struct RestEdge {
   uint32_t height;  // rank of y among the rest records' heights
 };
 
+// The ranks of the heights below when every one is a whole number of 32 bits (false, nothing ranked,
+// when one is not): the rest records' heights and the pairs' bottoms sorted together by radix, a run
+// of equal heights taking the number of distinct rest heights before it.
+bool RankHeightsByRadix(const unsigned char* records, const std::vector<uint32_t>& pairs,
+                        std::vector<RestEdge>* others, std::vector<LoneRectangle>* lone) {
+  struct Height {
+    uint32_t key;
+    uint32_t index;  // a rest record's, or the rest's count and up for a pair
+  };
+  const size_t rest = others->size(), n = rest + pairs.size();
+  if (n >= (size_t(1) << 32)) return false;
+  std::vector<Height> heights(n), spare(n);
+  auto key = [](double y, uint32_t* k) {
+    if (!(y >= -2147483648.0 && y <= 2147483647.0) || y != std::trunc(y)) return false;
+    *k = uint32_t(int32_t(y)) ^ 0x80000000u;
+    return true;
+  };
+  for (size_t k = 0; k < rest; ++k) {
+    if (!key((*others)[k].y, &heights[k].key)) return false;
+    heights[k].index = uint32_t(k);
+  }
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    if (!key(MappedRecord(records, pairs[p]).y1, &heights[rest + p].key)) return false;
+    heights[rest + p].index = uint32_t(rest + p);
+  }
+  const Height* sorted = RadixSortRecords(heights.data(), spare.data(), n, 32);
+  uint32_t below = 0;
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    bool rest_height = false;
+    for (; j < n && sorted[j].key == sorted[i].key; ++j) {
+      const uint32_t at = sorted[j].index;
+      if (at < rest) {
+        (*others)[at].height = below;
+        rest_height = true;
+      } else {
+        (*lone)[at - rest].number = int32_t(below);
+      }
+    }
+    below += rest_height ? 1 : 0;
+    i = j;
+  }
+  return true;
+}
+
 // A layer's edge file splits into rectangles the merge would write alone and the records it must sweep
 // (`rest`, ended for reading) when every record is a sound horizontal edge, left end first, and the
 // file is in sweep order; false (nothing split) otherwise.
@@ -461,16 +507,16 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
     b = t;
     ++i;
   }
-  // Heights ranked for the winding count below.
-  {
+  // Heights ranked for the winding count below: a rest record's, and each pair's bottom (kept in its
+  // lone slot until it is read), as the number of the rest records' distinct heights below it.
+  lone->resize(pairs.size());
+  if (!RankHeightsByRadix(records, pairs, &others, lone)) {
     std::vector<double> heights(others.size());
     for (size_t k = 0; k < others.size(); ++k) heights[k] = others[k].y;
     std::sort(heights.begin(), heights.end());
     heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
     for (RestEdge& e : others)
       e.height = uint32_t(std::lower_bound(heights.begin(), heights.end(), e.y) - heights.begin());
-    // Each pair's bottom by the same ranks, kept in its lone slot until it is read.
-    lone->resize(pairs.size());
     for (size_t p = 0; p < pairs.size(); ++p)
       (*lone)[p].number = int32_t(std::lower_bound(heights.begin(), heights.end(), MappedRecord(records, pairs[p]).y1) -
                                   heights.begin());
@@ -553,7 +599,9 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
 // The boundary file from the swept rings (`swept`, ended with its numbering) and the lone rectangles,
 // by ring number: what one queue given every outline in ring order writes.
 bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector<LoneRectangle>* lone) {
-  std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) { return a.number < c.number; });
+  // Numbered in their order (by right end, then top) as the sweep came by: most often in order already.
+  auto by_number = [](const LoneRectangle& a, const LoneRectangle& c) { return a.number < c.number; };
+  if (!std::is_sorted(lone->begin(), lone->end(), by_number)) std::sort(lone->begin(), lone->end(), by_number);
   CNumberedEdgeFile out(output);
   auto side = [](double x1, double y1, double x2, double y2, int dir, int32_t tag, int32_t number) {
     EdgeRecord e{};

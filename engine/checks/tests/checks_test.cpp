@@ -175,16 +175,31 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
       {box(0, 0, 10, 10), box(0, 20, 10, 30), box(5, 40, 10, 50), box(20, 5, 30, 8)},
   };
   for (int n = 0; n < 60; ++n) cases.push_back(scattered(1 + int(rng() % 120)));
+  // Each layer also moved up by half a unit, down across 0, and by amounts that take its heights near
+  // the lower end of 32 bits and past the upper one: heights whole or not, of both signs, within 32 bits
+  // or not.
+  const double shifts[] = {0, 0.5, -50, -2147483000.0, 3e9};
   for (size_t n = 0; n < cases.size(); ++n) {
-    WriteRawOutlines("L_RAW", cases[n]);
-    SetBoundarySweepAll(true);
-    int32_t in_all = 0, out_all = 0, in = 0, out = 0;
-    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
-    SetBoundarySweepAll(false);
-    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
-    EXPECT_EQ(in, in_all) << "case " << n;
-    EXPECT_EQ(out, out_all) << "case " << n;
-    EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "case " << n;
+    for (const double shift : shifts) {
+      WriteRawOutlines("L_RAW", cases[n]);
+      if (shift != 0) {
+        CEdgeBufDiskQ q(1);
+        for (EdgeRecord e : ReadDat("L_RAW")) {
+          e.y1 += shift, e.y2 += shift;
+          ASSERT_TRUE(q.AddRecord(e));
+        }
+        ASSERT_TRUE(q.EndWrite(0));
+        ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
+      }
+      SetBoundarySweepAll(true);
+      int32_t in_all = 0, out_all = 0, in = 0, out = 0;
+      ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
+      SetBoundarySweepAll(false);
+      ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
+      EXPECT_EQ(in, in_all) << "case " << n << " shift " << shift;
+      EXPECT_EQ(out, out_all) << "case " << n << " shift " << shift;
+      EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "case " << n << " shift " << shift;
+    }
   }
 }
 
