@@ -307,7 +307,10 @@ class CQuadTree {
     size_t gone = 0;               // entries of objects that left, not yet swept
     bool valid = false;
   };
-  static constexpr int kCrowdedNode = 32;
+  // Above the split count: an ordinary leaf is scanned (a few hundred objects at most, read a few
+  // ahead) and keeps no index up at every insert and removal, which cost a run of small edits and moves
+  // more than its windows gained; rows along a node's middles and piles at the depth limit grow past it.
+  static constexpr int kCrowdedNode = 256;
   // The listed objects' largest height (width) against the node's: the share of the node a window's
   // range in a list spans beyond the window itself.
   static constexpr int64_t kOwnListShare = 8;

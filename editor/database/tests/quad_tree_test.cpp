@@ -208,6 +208,67 @@ TEST(QuadTree, CrowdedNodesAnswerWindowsAsAScanWouldInSlotOrder) {
   }
 }
 
+// Windows over leaves below the crowded size, through inserts that split them, shifts, removals and a
+// read-back: every object met, in walk order, and an emptied slot never, not even by a window over the
+// whole plane.
+TEST(QuadTree, SmallNodesAnswerWindowsAsAScanWouldThroughEveryChange) {
+  Boxes b;
+  CQuadTree tree(kQuadTreeRootBox);
+  std::mt19937 rng(23);
+  std::vector<CBox*> in;
+  const auto random_box = [&] {
+    const int32_t x = int32_t(rng() % 40000) - 20000, y = int32_t(rng() % 40000) - 20000;
+    return Rect{x, y, x + int32_t(rng() % 900), y + int32_t(rng() % 900)};
+  };
+  const auto expect_scan = [&](const CQuadTree& t, const Rect& w, const char* what) {
+    std::vector<CObj*> expected, got, near;
+    t.ForEachInNodes(w, [&](CObj* o) {
+      if (!RectsApart(o->GetBox(), w)) expected.push_back(o);
+    });
+    t.ForEachInRect(w, [&](CObj* o) { got.push_back(o); });
+    t.ForEachNearRect(w, [&](CObj* o) { near.push_back(o); });
+    ASSERT_EQ(got, expected) << what << " window " << w.left << "," << w.bottom << " " << w.right << "," << w.top;
+    ASSERT_EQ(near, expected) << what;
+  };
+  const auto windows = [&](const CQuadTree& t, const char* what) {
+    for (int q = 0; q < 20; ++q) {
+      const Rect r = random_box();
+      expect_scan(t, {r.left, r.bottom, r.left + (r.right - r.left) * 4, r.top}, what);
+    }
+    expect_scan(t, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, what);
+  };
+  for (int round = 0; round < 40; ++round) {
+    // Enough inserts to split leaves now and then; a few objects on the root's midlines stay there.
+    for (int i = 0; i < 60; ++i) {
+      CBox* o = b.Add(i % 25 ? random_box() : Rect{-3, int32_t(rng() % 9000), 3, 9100});
+      ASSERT_EQ(tree.Insert(o), 1);
+      in.push_back(o);
+    }
+    for (int i = 0; i < 30; ++i) {
+      const size_t k = rng() % in.size();
+      if (i % 3) {
+        tree.Remove(in[k]);
+        in.erase(in.begin() + long(k));
+      } else {
+        ASSERT_EQ(tree.Shift(in[k], int32_t(rng() % 3001) - 1500, int32_t(rng() % 3001) - 1500), 1);
+      }
+    }
+    windows(tree, "changed");
+  }
+  std::unique_ptr<CQuadTree> back = ReadBackFromShape(tree, b);
+  ASSERT_TRUE(back);
+  windows(*back, "read back");
+  // Emptied down to a handful: every slot but a few answers nothing.
+  while (in.size() > 5) {
+    tree.Remove(in.back());
+    in.pop_back();
+  }
+  windows(tree, "emptied");
+  std::vector<CObj*> all;
+  tree.ForEachInRect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, [&](CObj* o) { all.push_back(o); });
+  EXPECT_EQ(all.size(), 5u);
+}
+
 // A pick window hands out the boxes that meet it and every label of the nodes whose regions it meets
 // (an origin marker reaches beyond the label's box), in walk order: deep leaves, a split root and
 // windows across the midlines, along them, beside the grid and beyond the plane's edge.
