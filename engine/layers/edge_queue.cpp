@@ -1074,7 +1074,7 @@ bool CEdgeBufDiskQ::LoadChunk() {
   return true;
 }
 
-const EdgeRecord* CEdgeBufDiskQ::Peek() {
+const EdgeRecord* CEdgeBufDiskQ::PeekOutOfLine() {
   if (state_ == State::kWrite) {
     if (!failed_) Fail("ERROR> CANNOT READ A QUEUE BEFORE ITS WRITING HAS ENDED...", "");
     return nullptr;
@@ -1088,12 +1088,8 @@ const EdgeRecord* CEdgeBufDiskQ::Peek() {
   return &current_;
 }
 
-void CEdgeBufDiskQ::Advance() {
-  if (state_ != State::kWrite && next_ < size_) ++next_;
-}
-
-bool CEdgeBufDiskQ::ReadNext(EdgeRecord* out) {
-  const EdgeRecord* r = Peek();
+bool CEdgeBufDiskQ::ReadNextOutOfLine(EdgeRecord* out) {
+  const EdgeRecord* r = PeekOutOfLine();
   if (!r) return false;
   *out = *r;
   Advance();

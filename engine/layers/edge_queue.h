@@ -79,10 +79,18 @@ class CEdgeBufDiskQ {
   bool ConcatenateRuns(int to_disk);
 
   // Reading, after the end of writing or OpenFile. Reading before the end of writing is refused.
-  bool ReadNext(EdgeRecord* out);
+  // A record of the chunk at hand that needs no change on delivery is handed out here; the rest (the
+  // next chunk, a refused read, a record changed as it is delivered) out of line.
+  bool ReadNext(EdgeRecord* out) {
+    if (!HandsOutInPlace()) return ReadNextOutOfLine(out);
+    *out = buffer_[next_++];
+    return true;
+  }
   // The next record (valid until Advance) or null at the end; batches are contiguous.
-  const EdgeRecord* Peek();
-  void Advance();
+  const EdgeRecord* Peek() { return HandsOutInPlace() ? &buffer_[next_] : PeekOutOfLine(); }
+  void Advance() {
+    if (state_ != State::kWrite && next_ < size_) ++next_;
+  }
   double PeekFirstX();
   bool Rewind(int skip_count);
 
@@ -154,6 +162,11 @@ class CEdgeBufDiskQ {
   bool BufferInOrder() const;
   void TrackId(int32_t polygon);
   bool LoadChunk();
+  bool HandsOutInPlace() const {
+    return next_ < size_ && state_ != State::kWrite && !reverse_on_load_ && !id_override_on_;
+  }
+  const EdgeRecord* PeekOutOfLine();
+  bool ReadNextOutOfLine(EdgeRecord* out);
   void Deliver(EdgeRecord* record) const;
   void Fail(const char* message, const std::string& path);
   void DropFiles();
