@@ -343,40 +343,50 @@ std::vector<char> BoxesMeetingOthers(const GrownBox* data, size_t count, std::ve
   return meets;
 }
 
-std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const GrownBox* set, size_t set_count,
-                                    const std::vector<char>* skip) {
-  std::vector<char> meets(count, 0);
-  if (set_count == 0) return meets;
+struct CBoxSetIndex::Grid : BoxGrid {};
+
+CBoxSetIndex::CBoxSetIndex(const GrownBox* set, size_t count) : set_(set), count_(count) {
+  if (count == 0) return;
   double x0 = set[0].left, y0 = set[0].bottom, x1 = set[0].right, y1 = set[0].top, sides = 0;
   bool sound = true;
-  for (size_t k = 0; k < set_count; ++k) {
+  for (size_t k = 0; k < count; ++k) {
     const GrownBox& b = set[k];
     sound = sound && b.left <= b.right && b.bottom <= b.top;
     x0 = std::min(x0, b.left), y0 = std::min(y0, b.bottom), x1 = std::max(x1, b.right), y1 = std::max(y1, b.top);
     sides += std::max(b.right - b.left, b.top - b.bottom);
   }
-  const GrownBox extent{x0, y0, x1, y1};
-  BoxGrid grid;
-  if (!sound || !grid.Plan(extent, sides, set_count) ||
-      !grid.File(set_count, [set](size_t k) { return set[k]; }, 8 * set_count + 64, SIZE_MAX)) {
-    for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && BoxesMeet(boxes[q], extent);
-    return meets;
+  extent_ = GrownBox{x0, y0, x1, y1};
+  grid_ = new Grid;
+  if (!sound || !grid_->Plan(extent_, sides, count) ||
+      !grid_->File(count, [set](size_t k) { return set[k]; }, 8 * count + 64, SIZE_MAX)) {
+    delete grid_;
+    grid_ = nullptr;
   }
-  for (size_t q = 0; q < count; ++q) {
-    const GrownBox& b = boxes[q];
-    if ((skip && (*skip)[q]) || !BoxesMeet(b, extent)) continue;
-    const uint32_t c0 = grid.Column(std::max(b.left, x0)), c1 = grid.Column(std::min(b.right, x1));
-    const uint32_t r0 = grid.Row(std::max(b.bottom, y0)), r1 = grid.Row(std::min(b.top, y1));
-    for (uint32_t c = c0; c <= c1 && !meets[q]; ++c)
-      for (uint32_t r = r0; r <= r1 && !meets[q]; ++r) {
-        const size_t cell_index = size_t{c} * grid.rows + r;
-        for (const uint32_t* i = grid.CellBegin(cell_index); i < grid.CellEnd(cell_index); ++i)
-          if (BoxesMeet(b, set[*i])) {
-            meets[q] = 1;
-            break;
-          }
-      }
-  }
+}
+
+CBoxSetIndex::~CBoxSetIndex() { delete grid_; }
+
+bool CBoxSetIndex::Meets(const GrownBox& b) const {
+  if (count_ == 0 || !BoxesMeet(b, extent_)) return false;
+  if (!grid_) return true;
+  const BoxGrid& grid = *grid_;
+  const uint32_t c0 = grid.Column(std::max(b.left, extent_.left)), c1 = grid.Column(std::min(b.right, extent_.right));
+  const uint32_t r0 = grid.Row(std::max(b.bottom, extent_.bottom)), r1 = grid.Row(std::min(b.top, extent_.top));
+  for (uint32_t c = c0; c <= c1; ++c)
+    for (uint32_t r = r0; r <= r1; ++r) {
+      const size_t cell_index = size_t{c} * grid.rows + r;
+      for (const uint32_t* i = grid.CellBegin(cell_index); i < grid.CellEnd(cell_index); ++i)
+        if (BoxesMeet(b, set_[*i])) return true;
+    }
+  return false;
+}
+
+std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const GrownBox* set, size_t set_count,
+                                    const std::vector<char>* skip) {
+  std::vector<char> meets(count, 0);
+  if (set_count == 0) return meets;
+  const CBoxSetIndex index(set, set_count);
+  for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && index.Meets(boxes[q]);
   return meets;
 }
 

@@ -39,6 +39,25 @@ inline std::vector<char> BoxesMeetingOthers(const std::vector<GrownBox>& boxes, 
 std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const GrownBox* set, size_t set_count,
                                     const std::vector<char>* skip = nullptr);
 
+// The boxes of a set filed on a grid once, then asked one box at a time whether it shares a point with
+// one of them (BoxesMeetingAnyOf's answers). When the set's boxes are too large or too crowded for the
+// grid, every box that meets their extent counts as meeting. The set's boxes must outlive it.
+class CBoxSetIndex {
+ public:
+  CBoxSetIndex(const GrownBox* set, size_t count);
+  ~CBoxSetIndex();
+  CBoxSetIndex(const CBoxSetIndex&) = delete;
+  CBoxSetIndex& operator=(const CBoxSetIndex&) = delete;
+  bool Meets(const GrownBox& box) const;
+
+ private:
+  struct Grid;
+  const GrownBox* set_;
+  size_t count_;
+  GrownBox extent_{};
+  Grid* grid_ = nullptr;  // null: tested against the extent alone
+};
+
 // BoxesMeetingOthers for the boxes as they are (`meets`) and for every box widened by `d` on every
 // side (`widened`), in one pass.
 void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, std::vector<char>* meets,
