@@ -240,14 +240,14 @@ bool RefSelected(RefFilter f, const EdgeRecord& e) {
   }
 }
 
-// The polygons of a check whose edges can give nothing, by polygon number from `lo`: their queries are
-// left out. A query looks `distance` around its edge (the tree's float boxes rounded outward, which a
-// margin covers). EXT sees only other polygons' edges, and a two-layer check only the other layer's, so
-// a polygon whose box, widened by that much, meets no other polygon's box gives nothing; WIDTH sees only
-// its own polygon's edges, so a rectangle wider and higher than that finds its neighbouring sides at
-// right-angled corners and nothing else; EXT[H] also sees its own edges, so both must hold. Empty
-// (nothing left out) where a file cannot be mapped or its polygons' records do not follow each other by
-// dense numbers.
+// The polygons of a one-layer check whose edges can give nothing, by polygon number from `lo`: their
+// queries are left out. A query looks `distance` around its edge (the tree's float boxes rounded
+// outward, which a margin covers). EXT sees only other polygons' edges, so a polygon whose box, widened
+// by that much, meets no other polygon's box gives nothing (a two-layer check, which sees only the other
+// layer's edges, tells such polygons as it reads them: see Measure); WIDTH sees only its own polygon's
+// edges, so a rectangle wider and higher than that finds its neighbouring sides at right-angled corners
+// and nothing else; EXT[H] also sees its own edges, so both must hold. Empty (nothing left out) where a
+// file cannot be mapped or its polygons' records do not follow each other by dense numbers.
 //
 // In a one-layer check the same holds the other way round: no query of another polygon takes a quiet
 // polygon's edges (EXT's queries do not reach them, WIDTH's take their own polygon's alone), so the
@@ -328,27 +328,24 @@ bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* p
   return true;
 }
 
-// `other`: the layer the tree holds when it is not the references' own (null for a one-layer check).
-QuietPolygons FindQuietPolygons(const char* layer, const char* other, int pair_kind, uint32_t flags, double distance) {
+// A one-layer check's quiet polygons.
+QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags, double distance) {
   QuietPolygons out;
   const bool width = pair_kind == kPairWidth, isolated = !width,
-             own = !other && (width || (pair_kind == kPairExternal && (flags & kOptH)));
+             own = width || (pair_kind == kPairExternal && (flags & kOptH));
   if (!(distance >= 0) || !std::isfinite(distance)) return out;
-  if (!other && !width && pair_kind != kPairExternal) return out;
-  int32_t lo = 0, other_lo = 0;
+  if (!width && pair_kind != kPairExternal) return out;
+  int32_t lo = 0;
   double far = 0;
-  std::vector<PolygonBox> polygons, others;
-  if (!ReadPolygonBoxes(layer, &lo, &polygons, &far) || (other && !ReadPolygonBoxes(other, &other_lo, &others, &far)))
-    return out;
+  std::vector<PolygonBox> polygons;
+  if (!ReadPolygonBoxes(layer, &lo, &polygons, &far)) return out;
   const double reach = distance + 16 + far * 0x1p-20;
   std::vector<char> meets;
   if (isolated) {
     std::vector<GrownBox> boxes;
-    boxes.reserve(polygons.size() + others.size());
-    for (const std::vector<PolygonBox>* list : {&polygons, &others}) {
-      for (const PolygonBox& p : *list) {
-        if (p.present) boxes.push_back(GrownBox{p.x1 - reach / 2, p.y1 - reach / 2, p.x2 + reach / 2, p.y2 + reach / 2});
-      }
+    boxes.reserve(polygons.size());
+    for (const PolygonBox& p : polygons) {
+      if (p.present) boxes.push_back(GrownBox{p.x1 - reach / 2, p.y1 - reach / 2, p.x2 + reach / 2, p.y2 + reach / 2});
     }
     meets = BoxesMeetingOthers(boxes, nullptr);
   }
@@ -365,20 +362,47 @@ QuietPolygons FindQuietPolygons(const char* layer, const char* other, int pair_k
   return out;
 }
 
+// The box of each run of one polygon's records in a queue, read through once (and rewound), with the
+// largest coordinate.
+bool PolygonRunBoxes(CEdgeBufDiskQ* queue, std::vector<GrownBox>* boxes, double* far) {
+  int32_t polygon = 0;
+  for (const EdgeRecord* r; (r = queue->Peek()); queue->Advance()) {
+    const GrownBox b{std::min(r->x1, r->x2), std::min(r->y1, r->y2), std::max(r->x1, r->x2), std::max(r->y1, r->y2)};
+    if (boxes->empty() || r->polygon != polygon) {
+      polygon = r->polygon;
+      boxes->push_back(b);
+      continue;
+    }
+    GrownBox& g = boxes->back();
+    g.left = std::min(g.left, b.left), g.bottom = std::min(g.bottom, b.bottom);
+    g.right = std::max(g.right, b.right), g.top = std::max(g.top, b.top);
+  }
+  for (const GrownBox& b : *boxes)
+    *far = std::max({*far, std::fabs(b.left), std::fabs(b.bottom), std::fabs(b.right), std::fabs(b.top)});
+  return !queue->Failed() && queue->Rewind(1);
+}
+
 bool Measure(CheckRun& run) {
   const DistanceRule& rule = *run.rule;
   const Plan& p = run.plan;
   CEdgeBufDiskQ* tree_queue = p.tree_over_b ? &run.qb : &run.qa;
   CEdgeBufDiskQ* ref_queue = p.refs_from_b ? &run.qb : &run.qa;
-  // Found before the tree is built, so that its scratch is gone by then.
   const double d1 = rule.limit1 * 1000, d2 = rule.limit2 * 1000;
   const double query_distance = run.kind == 9 ? d2 : d1;
-  const char* ref_layer = p.refs_from_b ? rule.b : rule.a;
-  const char* tree_layer = p.tree_over_b ? rule.b : rule.a;
-  const QuietPolygons quiet =
-      g_query_every_edge ? QuietPolygons{}
-                         : FindQuietPolygons(ref_layer, p.two_layer ? tree_layer : nullptr, p.pair_kind, rule.flags,
-                                             std::max({d1, d2, query_distance}));
+  const double quiet_distance = std::max({d1, d2, query_distance});
+  // A one-layer check's quiet polygons are found before the tree is built, so that their scratch is
+  // gone by then.
+  const QuietPolygons quiet = g_query_every_edge || p.two_layer
+                                  ? QuietPolygons{}
+                                  : FindQuietPolygons(rule.a, p.pair_kind, rule.flags, quiet_distance);
+  // A two-layer check's tree holds the other layer's edges alone: a reference polygon whose box, widened
+  // by the query distance and the float boxes' rounding, meets no polygon box of that layer finds
+  // nothing. Its box is found from its records as they are read, below.
+  std::vector<GrownBox> other_boxes;
+  double far = 0;
+  const bool probe = p.two_layer && !g_query_every_edge && std::isfinite(quiet_distance) && quiet_distance >= 0;
+  if (probe && !PolygonRunBoxes(tree_queue, &other_boxes, &far)) return false;
+  const CBoxSetIndex others(other_boxes.data(), other_boxes.size());
   CExtQLQT tree;
   if (!tree.Build(tree_queue, p.build_mode, p.two_layer ? nullptr : &quiet)) {
     ReportOutOfMemory();
@@ -391,25 +415,20 @@ bool Measure(CheckRun& run) {
   CEdgeBufDiskQ* qq = p.same_result_queue ? &run.q12 : &run.q13;
   PairList results;
   InitPairList(&results);
-  EdgeRecord ref;
-  bool ok = true;
   int64_t n = 0;
-  while (ok && ref_queue->ReadNext(&ref)) {
+  // One reference edge: its query, its pairs and their errors; false on a failure.
+  auto measure = [&](const EdgeRecord& ref) {
     if ((++n & 0xfff) == 0) PumpRunDialogMessages();
-    if (!RefSelected(p.refs, ref) || quiet.Has(ref.polygon)) continue;
-    if (!ResetCandidateEdges()) {
-      ok = false;
-      break;
-    }
+    if (!RefSelected(p.refs, ref) || quiet.Has(ref.polygon)) return true;
+    if (!ResetCandidateEdges()) return false;
     if (p.extensions) SetEndExtensions(d1, d1);
     if (!tree.Query(tree_queue, ref, query_distance, p.side, p.pair_kind, rule.flags, &run.q12, qq, run.message,
-                    &run.errors, p.corner)) {
-      ok = false;
-      break;
-    }
+                    &run.errors, p.corner))
+      return false;
     const EdgeList& cands = CandidateEdges();
-    if (cands.count == 0) continue;
+    if (cands.count == 0) return true;
     ClearPairList(&results);
+    bool ok = true;
     switch (p.kernel) {
       case Kernel::kPlain:
         ok = FindEdgePairs(ref, p.side_a, cands.storage, cands.count, p.side_b, run.kind, d1, d1 * d1, d2, d2 * d2,
@@ -424,16 +443,51 @@ bool Measure(CheckRun& run) {
                                        run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, &results);
         break;
     }
-    if (!ok || results.count == 0) continue;
-    if (regions) {
-      ok = EmitErrorRegions(ref, results.storage, results.count, &run.q12, p.region_kind);
-    } else {
-      run.errors += WriteEdgePairErrors(ref, run.message, results.storage, results.count);
-      PairList& mirror = PairRecords();
-      ClearPairList(&mirror);
-      ok = MergeEdgeErrorIntervals(cand_table, results.storage, results.count) &&
+    if (!ok || results.count == 0) return ok;
+    if (regions) return EmitErrorRegions(ref, results.storage, results.count, &run.q12, p.region_kind);
+    run.errors += WriteEdgePairErrors(ref, run.message, results.storage, results.count);
+    PairList& mirror = PairRecords();
+    ClearPairList(&mirror);
+    return MergeEdgeErrorIntervals(cand_table, results.storage, results.count) &&
            MirrorPairResults(ref, results.storage, results.count, &mirror) &&
            MergeEdgeErrorIntervals(ref_table, mirror.storage, mirror.count);
+  };
+  EdgeRecord ref;
+  bool ok = true;
+  if (!probe) {
+    while (ok && ref_queue->ReadNext(&ref)) ok = measure(ref);
+  } else {
+    // The records of one polygon, one run of the file, are held (up to a bound) to find their box; when
+    // it is quiet they are left out. A run longer than the bound is measured edge by edge.
+    constexpr size_t kHeldRecords = 1024;
+    std::vector<EdgeRecord> held;
+    held.reserve(kHeldRecords);
+    bool have = ref_queue->ReadNext(&ref);
+    while (ok && have) {
+      const int32_t polygon = ref.polygon;
+      double x1 = std::min(ref.x1, ref.x2), y1 = std::min(ref.y1, ref.y2), x2 = std::max(ref.x1, ref.x2),
+             y2 = std::max(ref.y1, ref.y2);
+      held.clear();
+      bool whole = true;
+      do {
+        if (held.size() == kHeldRecords) {
+          whole = false;
+          break;
+        }
+        held.push_back(ref);
+        x1 = std::min(x1, std::min(ref.x1, ref.x2)), x2 = std::max(x2, std::max(ref.x1, ref.x2));
+        y1 = std::min(y1, std::min(ref.y1, ref.y2)), y2 = std::max(y2, std::max(ref.y1, ref.y2));
+      } while ((have = ref_queue->ReadNext(&ref)) && ref.polygon == polygon);
+      const double reach = quiet_distance + 16 + std::max({far, std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}) * 0x1p-20;
+      const bool near = !whole || others.Meets(GrownBox{x1 - reach, y1 - reach, x2 + reach, y2 + reach});
+      for (size_t i = 0; ok && i < held.size(); ++i) {
+        if (near) {
+          ok = measure(held[i]);
+        } else if ((++n & 0xfff) == 0) {
+          PumpRunDialogMessages();
+        }
+      }
+      for (; ok && !whole && have && ref.polygon == polygon; have = ref_queue->ReadNext(&ref)) ok = measure(ref);
     }
   }
   FreePairList(&results);

@@ -273,7 +273,8 @@ TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
 }
 
 // The checks leave out the queries of polygons that cannot give a pair (far from every other polygon
-// for EXT and the two-layer checks, rectangles wider than the distance for WIDTH): the errors, in their
+// for EXT, far from the other layer's polygons for the two-layer checks, however near their own layer's,
+// rectangles wider than the distance for WIDTH): the errors, in their
 // order, the corner pairs and the output files equal those of querying every edge. Random layers of
 // boxes from narrower to wider than the distance, near and far from each other, with triangles (acute
 // corners) and L shapes; every range code's distances, EXT[H], WIDTH with and without limited
@@ -347,6 +348,57 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
       EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]) << "layers " << n << " check " << check;
     }
   }
+}
+
+// A two-layer check tells a reference polygon's box from its records as they are read, holding a bounded
+// number of them: staircases of more records than that (one near the other layer at its far end, one
+// far from it) are measured edge by edge, a small polygon after each as before; the errors and the
+// output files equal those of querying every edge.
+TEST_F(ChecksTest, LongReferencePolygonsOfTwoLayerChecksChangeNoError) {
+  auto staircase = [](int x, int y, int steps) {
+    Points p{{x, y}};
+    for (int i = 0; i < steps; ++i) p.push_back({x + 100 * (i + 1), y + 100 * i}), p.push_back({x + 100 * (i + 1), y + 100 * (i + 1)});
+    p.push_back({x, y + 100 * steps});
+    return p;
+  };
+  const int steps = 700;  // 1,402 sides
+  WriteBoundaries("L", {staircase(0, 0, steps), {{0, -2000}, {300, -2000}, {300, -1700}, {0, -1700}},
+                        staircase(0, 200000, steps), {{0, 198000}, {300, 198000}, {300, 198300}, {0, 198300}}});
+  // Beside the first staircase's last step and its first (whose sides come last in the relation file),
+  // over the first small box and inside the second one.
+  const int far_end = 100 * steps;
+  WriteBoundaries("M", {{{far_end + 150, far_end - 300}, {far_end + 450, far_end - 300}, {far_end + 450, far_end}, {far_end + 150, far_end}},
+                        {{200, -1900}, {500, -1900}, {500, -1600}, {200, -1600}},
+                        {{60, 198060}, {240, 198060}, {240, 198240}, {60, 198240}},
+                        {{250, 0}, {400, 0}, {400, 60}, {250, 60}}});
+  // Both ways round, so that the staircases are the references of every check.
+  ASSERT_TRUE(GenerateRelationEdges("L", "M", "RL", "RM", 1));
+  ASSERT_TRUE(GenerateRelationEdges("M", "L", "SM", "SL", 1));
+  RecordingWriter every, quiet;
+  int pairs[3] = {0, 0, 0};
+  const char* const orders[2][2] = {{"RL", "RM"}, {"SM", "SL"}};
+  for (const auto& layers : orders) {
+    for (int check = 0; check < 3; ++check) {
+      DistanceRule r = Rule(layers[0], layers[1], 3, check == 1 ? 0.1 : 0.3);
+      r.message = "RULE";
+      std::vector<char> want[2], got[2];
+      for (RecordingWriter* w : {&every, &quiet}) {
+        *w = RecordingWriter{};
+        InstallCheckErrorWriter(w);
+        SetQueryEveryEdge(w == &every);
+        ASSERT_TRUE(check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r));
+        (w == &every ? want : got)[0] = Bytes("OUT1");
+        (w == &every ? want : got)[1] = Bytes("OUT2");
+      }
+      SetQueryEveryEdge(false);
+      pairs[check] += every.quads;
+      EXPECT_EQ(quiet.quads, every.quads) << layers[0] << " check " << check;
+      EXPECT_EQ(quiet.edges, every.edges) << layers[0] << " check " << check;
+      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << layers[0] << " check " << check;
+      EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]) << layers[0] << " check " << check;
+    }
+  }
+  EXPECT_TRUE(pairs[0] > 0 && pairs[1] > 0 && pairs[2] > 0);
 }
 
 TEST_F(ChecksTest, ExternalSpacingBetweenPolygonsAndCorners) {
