@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -230,6 +231,25 @@ struct ApartPolygons {
     std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord), sizeof(EdgeRecord));
     return e;
   }
+  // The fields of a record the box and shape tests read, without the rest.
+  struct Ends {
+    double x1, y1, x2, y2;
+  };
+  Ends EndsOf(size_t i) const {
+    static_assert(offsetof(EdgeRecord, y1) == offsetof(EdgeRecord, x1) + 8 &&
+                      offsetof(EdgeRecord, x2) == offsetof(EdgeRecord, x1) + 16 &&
+                      offsetof(EdgeRecord, y2) == offsetof(EdgeRecord, x1) + 24,
+                  "the ends lie side by side");
+    Ends e;
+    std::memcpy(&e, map.Data() + 4 + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, x1), sizeof e);
+    return e;
+  }
+  int32_t PolygonOf(size_t i) const {
+    int32_t v;
+    std::memcpy(&v, map.Data() + 4 + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, polygon), sizeof v);
+    return v;
+  }
+  uint8_t DirOf(size_t i) const { return map.Data()[4 + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, dir)]; }
 };
 
 // LoadRotatedSweepQueues, leaving out the edges of the polygons `skip` holds.
@@ -335,11 +355,12 @@ class CNumberedEdgeFile {
   CNumberedEdgeFile(const CNumberedEdgeFile&) = delete;
   CNumberedEdgeFile& operator=(const CNumberedEdgeFile&) = delete;
 
-  bool Add(EdgeRecord e) {
+  bool Add(const EdgeRecord& e) {
     if (count_ == std::numeric_limits<int32_t>::max()) ok_ = false;
     if (!ok_) return false;
-    e.seq = count_++;
-    block_[used_++] = e;
+    EdgeRecord& slot = block_[used_++];
+    slot = e;
+    slot.seq = count_++;
     return used_ < kBlock || Flush();
   }
   // The count, then the rename; false after the message when anything failed.
@@ -854,7 +875,7 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
   // The mapping's pages are made present in file order first.
   volatile unsigned char touched = 0;
   for (size_t b = 0; b < map.Size(); b += 4096) touched = touched + map.Data()[b];
-  const int32_t lo = out->Record(0).polygon;
+  const int32_t lo = out->PolygonOf(0);
   out->lo = lo;
   out->sound = true;
   boxes->clear();
@@ -863,15 +884,15 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
   int64_t current = -1;
   size_t used = 0;
   // Sized at once for numbers up to the last record's, where they run from lo.
-  const int64_t last = int64_t(out->Record(size_t(n) - 1).polygon) - lo;
+  const int64_t last = int64_t(out->PolygonOf(size_t(n) - 1)) - lo;
   if (last >= 0 && last <= 4 * int64_t(n) + 1024) {
     boxes->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, true});
     out->first.resize(size_t(last) + 1, 0);
     out->count.resize(size_t(last) + 1, 0);
   }
   for (size_t i = 0; i < size_t(n); ++i) {
-    const EdgeRecord e = out->Record(i);
-    const int64_t k = int64_t(e.polygon) - lo;
+    const ApartPolygons::Ends e = out->EndsOf(i);
+    const int64_t k = int64_t(out->PolygonOf(i)) - lo;
     if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
     if (size_t(k) >= boxes->size()) {
       // Grown ahead, not one polygon at a time; cut to the numbers seen at the end.
@@ -889,7 +910,8 @@ bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<Polygon
     }
     ++out->count[size_t(k)];
     // A damaged record keeps its polygon in the sweep, whose reading then refuses the file.
-    const bool sound = (e.dir == 1 || e.dir == 2) && std::isfinite(e.x1) && std::isfinite(e.y1) &&
+    const uint8_t dir = out->DirOf(i);
+    const bool sound = (dir == 1 || dir == 2) && std::isfinite(e.x1) && std::isfinite(e.y1) &&
                        std::isfinite(e.x2) && std::isfinite(e.y2);
     const double x1 = std::min(e.x1, e.x2), x2 = std::max(e.x1, e.x2);
     const double y1 = std::min(e.y1, e.y2), y2 = std::max(e.y1, e.y2);
@@ -919,7 +941,7 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon, const PolygonBo
     if (x1 < x2 && y1 < y2) {
       unsigned sides = 0;
       for (uint32_t i = 0; i < 4; ++i) {
-        const EdgeRecord r = p.Record(first + i);
+        const ApartPolygons::Ends r = p.EndsOf(first + i);
         if (r.y1 == r.y2 && std::min(r.x1, r.x2) == x1 && std::max(r.x1, r.x2) == x2) {
           sides |= r.y1 == y1 ? 1u : r.y1 == y2 ? 2u : 16u;
         } else if (r.x1 == r.x2 && std::min(r.y1, r.y2) == y1 && std::max(r.y1, r.y2) == y2) {
