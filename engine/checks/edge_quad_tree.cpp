@@ -308,12 +308,25 @@ int32_t CExtQLQT::StartNode(const QuadBox& box) const {
     const Node& n = nodes_[size_t(path_[path_depth_ - 1])];
     deeper = false;
     if (n.count >= 0) break;
-    for (int c = 0; c < 4; ++c) {
-      if (StrictlyInside(box, nodes_[size_t(n.slot[c])].box)) {
-        path_[path_depth_++] = n.slot[c];
-        deeper = true;
-        break;
+    if (path_depth_ == 1) {
+      // The box may reach past the root's own box.
+      for (int c = 0; c < 4; ++c) {
+        if (StrictlyInside(box, nodes_[size_t(n.slot[c])].box)) {
+          path_[path_depth_++] = n.slot[c];
+          deeper = true;
+          break;
+        }
       }
+      continue;
+    }
+    // Below the root the box lies strictly inside the node, so it lies strictly inside the child of
+    // the quarter it keeps to on both sides of the split lines (the children's inner sides).
+    const Node& lower_left = nodes_[size_t(n.slot[0])];
+    const float cx = lower_left.box.maxX, cy = lower_left.box.maxY;
+    const bool left = box.maxX < cx, right = box.minX > cx, below = box.maxY < cy, above = box.minY > cy;
+    if ((left || right) && (below || above)) {
+      path_[path_depth_++] = n.slot[below ? (left ? 0 : 1) : (right ? 2 : 3)];
+      deeper = true;
     }
   }
   return path_[path_depth_ - 1];
