@@ -5,6 +5,7 @@ set(BOOLEAN_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/boolean_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/boolean_ops.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_builder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rectangle_cluster.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/radix_sort.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_sizer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/polygon_checker.cpp

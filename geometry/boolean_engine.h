@@ -18,6 +18,7 @@
 #include "geometry/bool_edge_list.h"
 #include "geometry/bool_event_heap.h"
 #include "geometry/bool_outline.h"
+#include "geometry/rectangle_cluster.h"
 #include "platform/base/large_memory.h"
 
 // Active-list node: a treap ordered bottom to top, threaded by prev/next.
@@ -87,6 +88,13 @@ class BooleanEngine {
   // of the swept result, Subtract writes those of p's and drops q's, AndLists drops them all (these
   // three only when every outline has axis-parallel sides). The same edges in another order, for
   // callers that build from the list whatever its order (PolygonBuilder::BuildSeparated).
+  // With `loneApart` and a list given here, the merges (MergeObjects, OrLists) leave clusters of two to
+  // kMaxClusterRectangles rectangles whose boxes meet one another and no other outline's out of the
+  // sweep as well, where no side is slanted: their objects, as the builder makes them of the sweep's
+  // result, are appended to the list, and their edges are not output (PolygonBuilder::BuildSeparated
+  // places the objects). A cluster whose result only the builder's sweep decides is swept. Null (the
+  // default) sweeps every cluster.
+  void BuildApartInto(std::vector<ApartObject>* objects) { apart_ = objects; }
   int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);
   int AndLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart = false);
@@ -179,12 +187,16 @@ class BooleanEngine {
  private:
   // The lone rectangles (see MergeObjects): the edges of p's written to `output` when `keep` has bit 1,
   // of q's when it has bit 2, the others dropped; the edges of the other outlines with area loaded into
-  // pList (p's) and qList (q's, which may be pList). Returns the number of lone rectangles.
+  // pList (p's) and qList (q's, which may be pList). With a list to build apart into, the clusters
+  // too, combined by `operation` (as BuildRectangleCluster takes it). Returns the number of lone
+  // rectangles and clusters' members built apart.
   size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output, BoolEdgeList& pList,
-                   BoolEdgeList& qList, int keep);
-  std::vector<uint8_t> loneMarks_;
+                   BoolEdgeList& qList, int keep, int operation);
+  std::vector<uint8_t> loneMarks_;  // 1 takes part, 2 a lone rectangle, 3 built apart in its cluster
   std::vector<Rect> loneBoxes_;
   std::vector<uint32_t> loneCellStart_, loneCellItems_;
+  std::vector<uint32_t> loneParent_, loneClusterSize_, loneClusterStart_, loneClusterItems_;
+  std::vector<ApartObject>* apart_ = nullptr;
   struct EndEvent {
     double x;
     uint32_t serial;

@@ -10,6 +10,7 @@
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
 #include "geometry/radix_sort.h"
+#include "geometry/rectangle_cluster.h"
 #include "platform/base/scratch_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
@@ -321,7 +322,7 @@ bool AllRectilinear(const BoolOutlineList& p, const BoolOutlineList& q) {
 }  // namespace
 
 size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output,
-                                BoolEdgeList& pList, BoolEdgeList& qList, int keep) {
+                                BoolEdgeList& pList, BoolEdgeList& qList, int keep, int operation) {
   const size_t n = p.size() + (q ? q->size() : 0);
   const auto at = [&](size_t i) { return i < p.size() ? p[i] : (*q)[i - p.size()]; };
   // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
@@ -379,36 +380,96 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       }
       // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
       const auto cellEnd = [&](size_t c) { return c + 1 < cells ? start[c + 2] : uint32_t(registrations); };
+      // Small clusters are made apart only for the union (elsewhere sides of the operands that run
+      // along one another may leave spikes of no width in the sweep's result, by what else is in its
+      // columns), where no piece is slanted (no crossing is rounded at a column their sides would have
+      // added) and the default post-processing runs.
+      static const BoolOutlineList kNone;
+      const bool clusters = apart_ && operation == 2 && (postMode_ == 0 || postMode_ == 4) &&
+                            AllRectilinear(p, q ? *q : kNone);
+      // The outlines that meet, joined into clusters (a union-find forest over their indices).
+      std::vector<uint32_t>& parent = loneParent_;
+      if (clusters) {
+        parent.resize(n);
+        for (size_t i = 0; i < n; ++i) parent[i] = uint32_t(i);
+      }
+      const auto find = [&](uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+      };
       for (size_t i = 0; i < n; ++i) {
         const BoolOutline* o = at(i);
-        if (loneMarks_[i] != 1 || o->kind != kOutlineRectangle) continue;
+        if (loneMarks_[i] != 1 || (!clusters && o->kind != kOutlineRectangle)) continue;
         const Rect& b = loneBoxes_[i];
-        if (!(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
+        if (!clusters && !(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
         bool meets = false;
-        for (int y = cy(b.bottom), y1 = cy(b.top); !meets && y <= y1; ++y)
-          for (int x = cx(b.left), x1 = cx(b.right); !meets && x <= x1; ++x) {
+        for (int y = cy(b.bottom), y1 = cy(b.top); (clusters || !meets) && y <= y1; ++y)
+          for (int x = cx(b.left), x1 = cx(b.right); (clusters || !meets) && x <= x1; ++x) {
             const size_t c = size_t(y) * size_t(g) + size_t(x);
             for (uint32_t k = start[c + 1], end = cellEnd(c); k < end; ++k) {
               const uint32_t j = loneCellItems_[k];
               const Rect& e = loneBoxes_[j];
               if (j != i && e.left <= b.right && b.left <= e.right && e.bottom <= b.top && b.bottom <= e.top) {
                 meets = true;
-                break;
+                if (!clusters) break;
+                const uint32_t ri = find(uint32_t(i)), rj = find(j);
+                if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
               }
             }
           }
-        if (!meets) {
+        if (!meets && o->kind == kOutlineRectangle && b.left < b.right && b.bottom < b.top) {
           loneMarks_[i] = 2;
           ++lone;
+        }
+      }
+      if (clusters) {
+        // Clusters of two to kMaxClusterRectangles rectangles with area: each member's count in its
+        // root's slot, then the members listed by cluster.
+        std::vector<uint32_t>& size = loneClusterSize_;
+        size.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+          if (loneMarks_[i] != 1) continue;
+          const BoolOutline* o = at(i);
+          const Rect& b = loneBoxes_[i];
+          const uint32_t r = find(uint32_t(i));
+          // A member the cluster path cannot take makes its cluster too large.
+          if (o->kind != kOutlineRectangle || !(b.left < b.right && b.bottom < b.top))
+            size[r] = kMaxClusterRectangles + 1;
+          else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
+        }
+        std::vector<uint32_t>& members = loneClusterItems_;
+        std::vector<uint32_t>& first = loneClusterStart_;  // a root's first slot, then its fill
+        first.assign(n, 0);
+        size_t slots = 0;
+        for (size_t i = 0; i < n; ++i)
+          if (size[i] >= 2 && size[i] <= uint32_t(kMaxClusterRectangles)) first[i] = uint32_t(slots), slots += size[i];
+        members.resize(slots);
+        for (size_t i = 0; i < n; ++i) {
+          if (loneMarks_[i] != 1) continue;
+          const uint32_t r = find(uint32_t(i));
+          if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles)) members[first[r]++] = uint32_t(i);
+        }
+        Rect boxes[kMaxClusterRectangles];
+        uint8_t second[kMaxClusterRectangles];
+        for (size_t at0 = 0; at0 < slots;) {
+          const uint32_t count = size[find(members[at0])];
+          for (uint32_t k = 0; k < count; ++k) {
+            boxes[k] = loneBoxes_[members[at0 + k]];
+            second[k] = members[at0 + k] >= p.size();
+          }
+          if (BuildRectangleCluster(boxes, second, int(count), operation, apart_))
+            for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k]] = 3;
+          at0 += count;
         }
       }
     }
   }
   // A lone rectangle's loop as the sweep writes it: the bottom left to right, the top right to left.
-  long long lones[2] = {0, 0};
+  long long lones[2] = {0, 0}, built[2] = {0, 0};
   for (size_t i = 0; i < n; ++i)
     if (loneMarks_[i] == 2) ++lones[i < p.size() ? 0 : 1];
-  const long long swept[2] = {edges[0] - 2 * lones[0], edges[1] - 2 * lones[1]};
+    else if (loneMarks_[i] == 3) ++built[i < p.size() ? 0 : 1];
+  const long long swept[2] = {edges[0] - 2 * (lones[0] + built[0]), edges[1] - 2 * (lones[1] + built[1])};
   const long long written = ((keep & 1) ? lones[0] : 0) + ((keep & 2) ? lones[1] : 0);
   const auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, 0x7fffffff)); };
   output.Reserve(clamp(2 * written + 2 * (swept[0] + swept[1])));
@@ -429,7 +490,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       AddObjectEdges(ofP ? pList : qList, *at(i));
     }
   }
-  return lone;
+  return lone + size_t(built[0] + built[1]);
 }
 
 int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart) {
@@ -437,7 +498,7 @@ int BooleanEngine::MergeObjects(const BoolOutlineList& objects, BoolEdgeList& ou
   postMode_ = 0;
   first_.Clear(0);
   if (loneApart) {
-    const size_t lone = LoadApart(objects, nullptr, output, first_, first_, 3);
+    const size_t lone = LoadApart(objects, nullptr, output, first_, first_, 3, 2);
     const bool any = lone > 0 || first_.GetSize() > 0;
     if (first_.GetSize() > 0) MergeEdges(first_, output);
     first_.Reset();
@@ -482,7 +543,7 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   first_.Clear(0);
   second_.Clear(0);
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, first_, second_, 0);
+    LoadApart(p, &q, output, first_, second_, 0, 0);
   } else {
     AddAreaEdges(first_, p);
     AddAreaEdges(second_, q);
@@ -497,7 +558,7 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
 int BooleanEngine::OrLists(const BoolOutlineList& p, const BoolOutlineList& q, BoolEdgeList& output, bool loneApart) {
   first_.Clear(0);
   if (loneApart) {
-    const size_t lone = LoadApart(p, &q, output, first_, first_, 3);
+    const size_t lone = LoadApart(p, &q, output, first_, first_, 3, 2);
     const bool any = lone > 0 || first_.GetSize() > 0;
     postMode_ = 0;
     if (first_.GetSize() > 0) MergeEdges(first_, output);
@@ -527,7 +588,7 @@ int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   second_.Clear(0);
   const int before = output.GetSize();
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, first_, second_, 3);
+    LoadApart(p, &q, output, first_, second_, 3, 3);
   } else {
     AddAreaEdges(first_, p);
     AddAreaEdges(second_, q);
@@ -591,7 +652,7 @@ int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, 
   second_.Clear(0);
   // The subtrahend runs as the first operand, turned round.
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, second_, first_, 1);
+    LoadApart(p, &q, output, second_, first_, 1, 1);
   } else {
     AddAreaEdges(first_, q);
     AddAreaEdges(second_, p);

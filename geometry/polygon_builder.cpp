@@ -178,26 +178,20 @@ constexpr int kSeparatedMinimum = 1024;
 
 bool WholeInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v); }
 
-// A rectangle made without the sweep: where it completes (its right side, its top) and its box.
-struct LoneRectangle {
-  double x, y;
-  Rect box;
-};
-
 bool CompletesBefore(double ax, double ay, double bx, double by) { return ax < bx || (ax == bx && ay < by); }
 
 }  // namespace
 
-int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group) {
+bool PolygonBuilder::FindLoneRectangles(const BoolEdgeList& edges, std::vector<LoneRectangle>& rectangles) {
   const int n = edges.GetSize();
-  if (n < kSeparatedMinimum) return Build(edges, objects, layer, group);
+  if (n < kSeparatedMinimum) return false;
   const BoolEdge* d = edges.GetData();
   double minX = d[0].x1, maxX = d[0].x2, minY = d[0].y1, maxY = d[0].y1;
   for (int i = 0; i < n; ++i) {
     const BoolEdge& e = d[i];
     // Whole numbers only, and no vertical or point (whose sides the sweep alone knows).
     if (!(e.x1 < e.x2) || !WholeInt32(e.x1) || !WholeInt32(e.x2) || !WholeInt32(e.y1) || !WholeInt32(e.y2))
-      return Build(edges, objects, layer, group);
+      return false;
     minX = std::min(minX, e.x1), maxX = std::max(maxX, e.x2);
     minY = std::min({minY, e.y1, e.y2}), maxY = std::max({maxY, e.y1, e.y2});
   }
@@ -216,7 +210,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     pairs.emplace_back(lo, hi);
     ++i;
   }
-  if (pairs.size() * 8 < size_t(n)) return Build(edges, objects, layer, group);
+  if (pairs.size() * 8 < size_t(n)) return false;
 
   // What may join a candidate to anything else: another edge whose closed box meets its closed box,
   // and the sides the sweep puts between the ends of one column. A side at an x inside the candidate's
@@ -237,7 +231,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
       uint32_t index;
     };
     platform::ScratchLease scratch(4 * size_t(n) * sizeof(EndKey));
-    if (!scratch.Data()) return Build(edges, objects, layer, group);
+    if (!scratch.Data()) return false;
     EndKey* slots = static_cast<EndKey*>(scratch.Data());
     for (int i = 0; i < n; ++i) {
       slots[2 * size_t(i)] = {uint32_t(uint64_t(int64_t(d[i].x1)) - x0), uint32_t(i)};
@@ -287,7 +281,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     const BoolEdge& e = d[i];
     const int x0 = cellX(e.x1), x1 = cellX(e.x2), y0 = cellY(std::min(e.y1, e.y2)), y1 = cellY(std::max(e.y1, e.y2));
     registrations += size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
-    if (registrations > 8 * size_t(n)) return Build(edges, objects, layer, group);  // long edges: no gain
+    if (registrations > 8 * size_t(n)) return false;  // long edges: no gain
     for (int cy = y0; cy <= y1; ++cy)
       for (int cx = x0; cx <= x1; ++cx) ++cellStart_[size_t(cy) * size_t(g) + size_t(cx) + 1];
   }
@@ -302,7 +296,6 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
         for (int cx = x0; cx <= x1; ++cx) cellItems_[fill[size_t(cy) * size_t(g) + size_t(cx)]++] = uint32_t(i);
     }
   }
-  std::vector<LoneRectangle> rectangles;
   rectangles.reserve(pairs.size());
   lone_.assign(size_t(n), 0);
   for (size_t p = 0; p < pairs.size(); ++p) {
@@ -326,22 +319,40 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     lone_[size_t(lo)] = lone_[size_t(hi)] = 1;
     rectangles.push_back({r, t, Rect{int32_t(l), int32_t(b), int32_t(r), int32_t(t)}});
   }
-  if (rectangles.empty()) return Build(edges, objects, layer, group);
+  return !rectangles.empty();
+}
 
-  rest_.Clear(1);
-  rest_.Reserve(n - 2 * int(rectangles.size()));
-  for (int i = 0; i < n; ++i)
-    if (!lone_[size_t(i)]) rest_.AddCopy(d[i]);
+int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group,
+                                   std::vector<ApartObject>* apart) {
+  const int n = edges.GetSize();
+  const bool hasApart = apart && !apart->empty();
+  std::vector<LoneRectangle> rectangles;
+  const bool separated = FindLoneRectangles(edges, rectangles);
+  if (!separated && !hasApart) return Build(edges, objects, layer, group);
+
+  // Every edge goes to the sweep when no rectangle was taken out.
+  BoolEdgeList* rest = &edges;
+  if (separated) {
+    const BoolEdge* d = edges.GetData();
+    rest_.Clear(1);
+    rest_.Reserve(n - 2 * int(rectangles.size()));
+    for (int i = 0; i < n; ++i)
+      if (!lone_[size_t(i)]) rest_.AddCopy(d[i]);
+    rest = &rest_;
+  }
   // The sweep's objects go to a list of the builder's own (its memory kept from call to call) and are
   // then moved, in turn with the rectangles, to the caller's.
   std::vector<BuiltObject>& sweptObjects = sweptObjects_;
   sweptObjects.clear();
   completions_.clear();
   recordCompletions_ = true;
-  Build(rest_, sweptObjects, layer, group);
+  Build(*rest, sweptObjects, layer, group);
   recordCompletions_ = false;
   rest_.Clear(1);
   const size_t swept = sweptObjects.size();
+  if (hasApart)
+    std::sort(apart->begin(), apart->end(),
+              [](const ApartObject& a, const ApartObject& b) { return CompletesBefore(a.x, a.y, b.x, b.y); });
   // The sweep completes its regions column by column and, within a column, from the bottom up; a lone
   // rectangle completes where its top ends. Places in doubt (an order of the sweep's own objects that
   // does not follow, or two objects completing at one point) take the whole sweep.
@@ -354,6 +365,21 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
               [](const LoneRectangle& a, const LoneRectangle& b) { return CompletesBefore(a.x, a.y, b.x, b.y); });
     for (size_t k = 1; sound && k < rectangles.size(); ++k)
       sound = CompletesBefore(rectangles[k - 1].x, rectangles[k - 1].y, rectangles[k].x, rectangles[k].y);
+    const size_t made = hasApart ? apart->size() : 0;
+    for (size_t k = 1; sound && k < made; ++k)
+      sound = CompletesBefore((*apart)[k - 1].x, (*apart)[k - 1].y, (*apart)[k].x, (*apart)[k].y);
+    // No two objects of the three lists complete at one point.
+    const auto apartMeets = [&](size_t count, const auto& point) {
+      for (size_t a = 0, b = 0; sound && a < count && b < made;) {
+        const auto [x, y] = point(a);
+        const ApartObject& o = (*apart)[b];
+        if (x == o.x && y == o.y) sound = false;
+        else if (CompletesBefore(x, y, o.x, o.y)) ++a;
+        else ++b;
+      }
+    };
+    apartMeets(swept, [&](size_t k) { return completions_[k]; });
+    apartMeets(rectangles.size(), [&](size_t k) { return std::pair<double, double>(rectangles[k].x, rectangles[k].y); });
     for (size_t a = 0, b = 0; sound && a < swept && b < rectangles.size();) {
       const auto& c = completions_[a];
       if (c.first == rectangles[b].x && c.second == rectangles[b].y) sound = false;
@@ -362,22 +388,55 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     }
   }
   if (!sound) {
+    // The whole list swept, the objects made apart given back to it as the edges of their outlines.
     sweptObjects.clear();
+    if (hasApart) {
+      for (const ApartObject& o : *apart) {
+        if (o.object.kind == kOutlineRectangle) {
+          const Rect& b = o.object.box;
+          edges.AddEdge(b.left, b.bottom, b.right, b.bottom);
+          edges.AddEdge(b.right, b.top, b.left, b.top);
+          continue;
+        }
+        const std::vector<Point>& v = o.object.points;
+        for (size_t k = 0; k + 1 < v.size(); ++k)
+          if (v[k].x != v[k + 1].x) edges.AddEdge(v[k].x, v[k].y, v[k + 1].x, v[k + 1].y);
+      }
+      apart->clear();
+    }
     return Build(edges, objects, layer, group);
   }
-  objects.reserve(objects.size() + swept + rectangles.size());
-  size_t a = 0;
-  for (const LoneRectangle& rect : rectangles) {
-    while (a < swept && CompletesBefore(completions_[a].first, completions_[a].second, rect.x, rect.y))
+  objects.reserve(objects.size() + swept + rectangles.size() + (hasApart ? apart->size() : 0));
+  // The three lists merged by completion.
+  size_t a = 0, r = 0, m = 0;
+  const size_t made = hasApart ? apart->size() : 0;
+  for (;;) {
+    // 0 the sweep's next, 1 the next rectangle, 2 the next object made apart.
+    int pick = -1;
+    double px = 0, py = 0;
+    const auto offer = [&](int which, double x, double y) {
+      if (pick < 0 || CompletesBefore(x, y, px, py)) pick = which, px = x, py = y;
+    };
+    if (a < swept) offer(0, completions_[a].first, completions_[a].second);
+    if (r < rectangles.size()) offer(1, rectangles[r].x, rectangles[r].y);
+    if (m < made) offer(2, (*apart)[m].x, (*apart)[m].y);
+    if (pick < 0) break;
+    if (pick == 0) {
       objects.push_back(std::move(sweptObjects[a++]));
-    BuiltObject& o = objects.emplace_back();
-    o.kind = kOutlineRectangle;
-    o.layer = layer;
-    o.group = group;
-    o.box = rect.box;
+    } else if (pick == 1) {
+      BuiltObject& o = objects.emplace_back();
+      o.kind = kOutlineRectangle;
+      o.layer = layer;
+      o.group = group;
+      o.box = rectangles[r++].box;
+    } else {
+      BuiltObject& o = objects.emplace_back(std::move((*apart)[m++].object));
+      o.layer = layer;
+      o.group = group;
+    }
   }
-  while (a < swept) objects.push_back(std::move(sweptObjects[a++]));
   sweptObjects.clear();
+  if (hasApart) apart->clear();
   return 1;
 }
 

@@ -36,7 +36,11 @@ class PolygonBuilder : public BooleanEngine {
   // takes in the sweep (by the column and height where its last piece ends); only the other edges are
   // swept. Whenever that place is in doubt the whole list is swept as Build does. The list is left in
   // an unspecified order.
-  int BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group);
+  // `apart`: objects the operator made apart from its sweep (BooleanEngine::BuildApartInto), each put in
+  // its place the same way (the list is emptied); where a place is in doubt, their outlines' edges join
+  // the list and everything is swept.
+  int BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group,
+                     std::vector<ApartObject>* apart = nullptr);
   static bool BuildSimple(const Point* points, int count, int layer, int group, BuiltObject* object);
   // Closed loops of edges, vertical sides included, each stored left (or lower) end first with the
   // direction of its traversal; outer boundary first, then its holes, all with the region's loop number
@@ -58,6 +62,15 @@ class PolygonBuilder : public BooleanEngine {
   void ClosePiece(SweepEdge* piece) override;
 
  private:
+  // A rectangle BuildSeparated makes without the sweep: where it completes (its right side, its top)
+  // and its box.
+  struct LoneRectangle {
+    double x, y;
+    Rect box;
+  };
+  // The lone rectangles of an operator's result list into `rectangles`, their edges marked in lone_;
+  // false when there are none or their places are in doubt.
+  bool FindLoneRectangles(const BoolEdgeList& edges, std::vector<LoneRectangle>& rectangles);
   void ClosePolygon(SweepEdge* root);
   void CloseEdgeLoop(SweepEdge* root);
   void JoinHoles(SweepEdge* root);

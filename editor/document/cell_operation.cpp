@@ -125,6 +125,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
   PolygonBuilder& builder = ReusedBuilder();
   BoolEdgeList edges;
   std::vector<BuiltObject> built;
+  std::vector<ApartObject> apart;  // emptied by each build
   for (int layer = 0; layer < 256; ++layer) {
     const CQuadTree* ta = a->GetLayerTree(layer);
     const CQuadTree* tb = b->GetLayerTree(layer);
@@ -137,6 +138,7 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     edges.Clear(1);
     edges.ReserveHint(int(4 * (la.size() + lb.size())));
     CBoolOutlines oa(la), ob(lb);
+    ApartScope building(engine, &apart);
     if (operation == "AND") {
       engine.AndLists(oa.List(), ob.List(), edges, true);  // built by BuildSeparated
     } else if (operation == "OR") {
@@ -148,10 +150,10 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
       if (!engine.XorLists(oa.List(), ob.List(), edges, true)) continue;
     }
     // A layer of degenerate objects only gives no edge: an empty layer, the others go on.
-    if (edges.GetSize() == 0) continue;
+    if (edges.GetSize() == 0 && apart.empty()) continue;
     built.clear();
-    ReserveBuilt(built, edges);
-    builder.BuildSeparated(edges, built, layer, 0);
+    ReserveBuilt(built, edges, apart.size());
+    builder.BuildSeparated(edges, built, layer, 0, &apart);
     for (const BuiltObject& bo : built) {
       CObj* o = NewObjectFromBuilt(bo);
       if (!o) continue;

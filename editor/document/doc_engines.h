@@ -17,10 +17,25 @@ PolygonChecker& ReusedChecker();
 // Room in an empty `built` for the objects the builder makes of `edges`: a region closes at least two of
 // the edges (the vertical sides aside), so half the count bounds them and the list never moves. A list
 // for hundreds of thousands of results is marked for huge pages, which it fills a hundred times faster.
-inline void ReserveBuilt(std::vector<BuiltObject>& built, const BoolEdgeList& edges) {
-  built.reserve(size_t(edges.GetSize()) / 2 + 1);
+inline void ReserveBuilt(std::vector<BuiltObject>& built, const BoolEdgeList& edges, size_t apart = 0) {
+  built.reserve(size_t(edges.GetSize()) / 2 + 1 + apart);
   platform::AdviseHugePages(built.data(), built.capacity() * sizeof(BuiltObject));
 }
+
+// The objects the operator builds apart from its sweep while the scope lasts (small clusters of
+// rectangles in the merges) go to `objects`, for PolygonBuilder::BuildSeparated to place among the rest.
+class ApartScope {
+ public:
+  ApartScope(BooleanEngine& engine, std::vector<ApartObject>* objects) : engine_(engine) {
+    engine_.BuildApartInto(objects);
+  }
+  ~ApartScope() { engine_.BuildApartInto(nullptr); }
+  ApartScope(const ApartScope&) = delete;
+  ApartScope& operator=(const ApartScope&) = delete;
+
+ private:
+  BooleanEngine& engine_;
+};
 
 // The operator's post mode for one run, with the hole flag cleared; the mode in force before comes back
 // afterwards (the other commands expect the default).

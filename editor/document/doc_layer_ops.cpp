@@ -33,6 +33,8 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
     CCellOperation::GatherLayer(&b, cell->GetLayerTree(args.layer_b), &taken);
 
   BooleanOperator& engine = ReusedOperator();
+  std::vector<ApartObject> apart;
+  ApartScope building(engine, &apart);
   BoolEdgeList edges;
   edges.ReserveHint(int(4 * (a.size() + b.size())));
   CBoolOutlines la(a), lb(b);
@@ -51,8 +53,8 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   }
   if (!result) return false;
   std::vector<BuiltObject> built;
-  ReserveBuilt(built, edges);
-  ReusedBuilder().BuildSeparated(edges, built, args.output, 0);
+  ReserveBuilt(built, edges, apart.size());
+  ReusedBuilder().BuildSeparated(edges, built, args.output, 0, &apart);
 
   cell->UndoBeginStepWithView(EditViewRect(), 1, cell->CountObjects());
   Rect area{0, 0, 0, 0};

@@ -62,9 +62,13 @@ int CCellDoc::BooleanSelectedByLayer(int selector) {
   for (int layer = 0; layer < 256; ++layer) {
     if (operands[size_t(layer)].empty()) continue;
     CBoolOutlines outlines(operands[size_t(layer)]);
+    std::vector<ApartObject> apart;
     BoolEdgeList edges;
     edges.ReserveHint(3 * int(operands[size_t(layer)].size()));
-    if (!RunSelector(engine, selector, outlines.List(), edges)) continue;
+    {
+      ApartScope building(engine, &apart);
+      if (!RunSelector(engine, selector, outlines.List(), edges)) continue;
+    }
     produced[size_t(layer)] = true;
     any = true;
     if (!settings.allow_hole && engine.HoleFound()) {
@@ -72,7 +76,7 @@ int CCellDoc::BooleanSelectedByLayer(int selector) {
       DeleteObjects(&results);
       return 0;
     }
-    BuildPieces(edges, layer, 0, 1, &results, true);
+    BuildPieces(edges, layer, 0, 1, &results, true, &apart);
   }
   if (!any) return 0;
 
@@ -117,9 +121,11 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
     if (IsAreaShape(o)) operands.push_back(o);
   BooleanOperator& engine = ReusedOperator();
   PostModeScope scope(engine, settings.allow_hole ? engine.PostMode() : 3);
+  std::vector<ApartObject> apart;
   BoolEdgeList edges;
   edges.ReserveHint(int(operands.size()));
   {
+    ApartScope building(engine, &apart);
     CBoolOutlines outlines(operands);
     if (!RunSelector(engine, selector, outlines.List(), edges)) return 0;
   }
@@ -128,7 +134,7 @@ int CCellDoc::BooleanSelectedToCurrentLayer(int selector) {
     return 0;
   }
   std::vector<CObj*> results;
-  BuildPieces(edges, layer, 0, 1, &results, true);
+  BuildPieces(edges, layer, 0, 1, &results, true, &apart);
 
   CReplaceCommit commit;
   commit.leaves.resize(selection.size());

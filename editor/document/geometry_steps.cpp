@@ -92,12 +92,12 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
 }
 
 void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out,
-                 bool operator_result) {
-  if (edges.GetSize() == 0) return;
+                 bool operator_result, std::vector<ApartObject>* apart) {
+  if (edges.GetSize() == 0 && (!apart || apart->empty())) return;
   std::vector<BuiltObject> built;
-  ReserveBuilt(built, edges);
+  ReserveBuilt(built, edges, apart ? apart->size() : 0);
   if (operator_result)
-    ReusedBuilder().BuildSeparated(edges, built, layer, group);
+    ReusedBuilder().BuildSeparated(edges, built, layer, group, apart);
   else
     ReusedBuilder().Build(edges, built, layer, group);
   // No exact reserve: the callers append object by object, and growing to the exact size each time

@@ -11,6 +11,7 @@
 
 #include "editor/database/item_array.h"
 #include "geometry/bool_edge_list.h"
+#include "geometry/rectangle_cluster.h"
 
 class CCell;
 class CCellDoc;
@@ -42,9 +43,10 @@ int CheckSelectedPolygons(CCellDoc& doc, const std::vector<CObj*>& objects, Inva
 // New objects of result edges on the layer with the group: rectangles and polygons (repeated and
 // collinear vertices dropped), datatype 0, id -1, selected as given, appended to `out`. `operator_result`
 // says the edges are a boolean operator's output (regions that neither overlap nor lie inside one
-// another's area): lone rectangles are then made without the builder's sweep (same objects, same order).
+// another's area): lone rectangles are then made without the builder's sweep (same objects, same order),
+// and `apart` holds the objects the operator built apart from its sweep, placed among them.
 void BuildPieces(BoolEdgeList& edges, int layer, int32_t group, uint8_t selected, std::vector<CObj*>* out,
-                 bool operator_result = false);
+                 bool operator_result = false, std::vector<ApartObject>* apart = nullptr);
 
 // What becomes of a selected object in the commit: it stays selected, it leaves (removed, or
 // deselected when the sources are kept), or it is deselected and stays whatever the setting says.

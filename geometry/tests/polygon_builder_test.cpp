@@ -609,3 +609,103 @@ TEST(PolygonBuilderTest, LoneRectanglesApartBuildAsTheFullMerge) {
     }
   }
 }
+
+namespace {
+
+// The object without the vertices where its outline runs straight on. Where a hole's outline is made of
+// pieces of several edges along one line, the full sweep may leave their joints in the object or not,
+// by what else its columns hold (so leaving anything out of the sweep can change them).
+BuiltObject& WithoutStraightVertices(BuiltObject& o) {
+  std::vector<Point>& v = o.points;
+  for (bool again = true; again && v.size() > 4;) {
+    again = false;
+    for (size_t k = 1; k + 1 < v.size(); ++k) {
+      const Point& a = v[k - 1];
+      const Point& b = v[k];
+      const Point& c = v[k + 1];
+      if ((a.x == b.x && b.x == c.x && (a.y < b.y) == (b.y < c.y)) || (a.y == b.y && b.y == c.y && (a.x < b.x) == (b.x < c.x))) {
+        v.erase(v.begin() + long(k));
+        again = true;
+        break;
+      }
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+// Small clusters of rectangles that the merges build apart from the sweep give the full sweep's objects
+// in its order: clusters of one to nine boxes (beyond the cluster limit too) of both operands that
+// overlap, nest, share sides and corners, close rings around a hole and pinch at corners, on a grid
+// (shared columns between clusters, sides along one another) and off it, in lists below and above the
+// separated build's minimum; the other operations build nothing apart.
+TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
+  std::mt19937 rng(4107);
+  size_t madeApart[2] = {0, 0};  // by the merges and by the other operations
+  for (int round = 0; round < 48; ++round) {
+    const int step = round % 2 ? 10 : 1;
+    const bool offGrid = round % 4 >= 2;
+    const int clusters = round % 5 == 0 ? 20 : 300 + int(rng() % 700);
+    const int side = int(std::sqrt(double(clusters))) + 1;
+    std::uniform_int_distribution<int> cells(0, 6), count(1, 9), kind(0, 9);
+    std::vector<BoolOutline> p, q;
+    for (int c = 0; c < clusters; ++c) {
+      // Each cluster in a square of its own, some squares side by side with a neighbour's columns.
+      const int spacing = 16 * step * (offGrid ? 8 : 1);
+      const int ox = (c % side) * spacing * (round % 3 == 0 ? 1 : 2), oy = (c / side) * spacing * 2;
+      const int n = count(rng);
+      const int shape = kind(rng);
+      for (int k = 0; k < n; ++k) {
+        const bool ofQ = rng() % 2;
+        int l = cells(rng), b = cells(rng), r = l + 1 + cells(rng) % 3, t = b + 1 + cells(rng) % 3;
+        if (shape == 0 && k < 4) {  // a ring of four bars around a hole
+          const int bars[4][4] = {{0, 0, 5, 1}, {0, 4, 5, 5}, {0, 1, 1, 4}, {4, 1, 5, 4}};
+          l = bars[k][0], b = bars[k][1], r = bars[k][2], t = bars[k][3];
+        } else if (shape == 1 && k < 2) {  // two boxes meeting at a corner
+          l = k * 2, b = k * 2, r = l + 2, t = b + 2;
+        }
+        // Off the grid: each side somewhere within its grid cell.
+        const auto line = [&](int v) { return offGrid ? 8 * v + int(rng() % 8) : v; };
+        (ofQ ? q : p).push_back(Box(ox + line(l) * step, oy + line(b) * step, ox + line(r) * step, oy + line(t) * step));
+      }
+    }
+    BoolOutlineList lp, lq, all;
+    for (const BoolOutline& o : p) lp.push_back(&o), all.push_back(&o);
+    for (const BoolOutline& o : q) lq.push_back(&o), all.push_back(&o);
+    for (const char* which : {"MergeObjects", "OrLists", "AndLists", "Subtract", "XorLists"}) {
+      const std::string name = which;
+      const bool merge = name == "MergeObjects" || name == "OrLists";
+      std::vector<std::string> texts[2];
+      int results[2] = {0, 0};
+      for (const bool apart : {false, true}) {
+        BooleanOperator op;
+        std::vector<ApartObject> objects;
+        if (apart) op.BuildApartInto(&objects);
+        BoolEdgeList edges;
+        results[apart] = name == "MergeObjects" ? op.MergeObjects(all, edges, apart)
+                         : name == "OrLists"    ? op.OrLists(lp, lq, edges, apart)
+                         : name == "AndLists"   ? op.AndLists(lp, lq, edges, apart)
+                         : name == "Subtract"   ? op.Subtract(lp, lq, edges, apart)
+                                                : op.XorLists(lp, lq, edges, apart);
+        madeApart[!merge] += objects.size();
+        PolygonBuilder builder;
+        std::vector<BuiltObject> built;
+        if (apart)
+          builder.BuildSeparated(edges, built, 4, 1, &objects);
+        else
+          builder.Build(edges, built, 4, 1);
+        EXPECT_TRUE(objects.empty());
+        for (BuiltObject& o : built) texts[apart].push_back(ObjectText(WithoutStraightVertices(o)));
+      }
+      const std::string trace = "round " + std::to_string(round) + " " + name;
+      EXPECT_EQ(results[1], results[0]) << trace;
+      if (!merge) continue;  // their lone rectangles apart are another test's
+      for (size_t i = 0; i < std::min(texts[0].size(), texts[1].size()); ++i)
+        ASSERT_EQ(texts[1][i], texts[0][i]) << trace << " object " << i;
+      ASSERT_EQ(texts[0].size(), texts[1].size()) << trace;
+    }
+  }
+  EXPECT_GT(madeApart[0], 10000u);
+  EXPECT_EQ(madeApart[1], 0u);
+}
