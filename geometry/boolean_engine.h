@@ -91,9 +91,9 @@ class BooleanEngine {
   // With `loneApart` and a list given here, the merges (MergeObjects, OrLists) leave clusters of two to
   // kMaxClusterRectangles rectangles whose boxes meet one another and no other outline's out of the
   // sweep as well, where no side is slanted: their objects, as the builder makes them of the sweep's
-  // result, are appended to the list, and their edges are not output (PolygonBuilder::BuildSeparated
-  // places the objects). A cluster whose result only the builder's sweep decides is swept. Null (the
-  // default) sweeps every cluster.
+  // result, and the lone rectangles are appended to the list instead of their edges to the output
+  // (PolygonBuilder::BuildSeparated places the objects). A cluster whose result only the builder's
+  // sweep decides is swept. Null (the default) sweeps every cluster.
   void BuildApartInto(std::vector<ApartObject>* objects) { apart_ = objects; }
   int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);

@@ -349,6 +349,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
   // The boxes in a uniform grid of cells. The cell of a value is a monotone function of it, so boxes
   // that meet share a cell. Boxes over many cells make the test dearer than the sweep it saves.
   size_t lone = 0;
+  bool clusters = false;  // clusters and lone rectangles made apart
   if (parts >= 2) {
     const int g = std::clamp(int(std::sqrt(double(parts))), 1, 1024);
     const double sx = g / (double(all.right) - all.left + 1), sy = g / (double(all.top) - all.bottom + 1);
@@ -385,8 +386,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       // columns), where no piece is slanted (no crossing is rounded at a column their sides would have
       // added) and the default post-processing runs.
       static const BoolOutlineList kNone;
-      const bool clusters = apart_ && operation == 2 && (postMode_ == 0 || postMode_ == 4) &&
-                            AllRectilinear(p, q ? *q : kNone);
+      clusters = apart_ && operation == 2 && (postMode_ == 0 || postMode_ == 4) && AllRectilinear(p, q ? *q : kNone);
       // The outlines that meet, joined into clusters (a union-find forest over their indices).
       std::vector<uint32_t>& parent = loneParent_;
       if (clusters) {
@@ -444,6 +444,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         for (size_t i = 0; i < n; ++i)
           if (size[i] >= 2 && size[i] <= uint32_t(kMaxClusterRectangles)) first[i] = uint32_t(slots), slots += size[i];
         members.resize(slots);
+        // A region per member at most, and the lone rectangles.
+        apart_->reserve(apart_->size() + lone + slots);
         for (size_t i = 0; i < n; ++i) {
           if (loneMarks_[i] != 1) continue;
           const uint32_t r = find(uint32_t(i));
@@ -470,7 +472,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     if (loneMarks_[i] == 2) ++lones[i < p.size() ? 0 : 1];
     else if (loneMarks_[i] == 3) ++built[i < p.size() ? 0 : 1];
   const long long swept[2] = {edges[0] - 2 * (lones[0] + built[0]), edges[1] - 2 * (lones[1] + built[1])};
-  const long long written = ((keep & 1) ? lones[0] : 0) + ((keep & 2) ? lones[1] : 0);
+  const long long written = clusters ? 0 : ((keep & 1) ? lones[0] : 0) + ((keep & 2) ? lones[1] : 0);
   const auto clamp = [](long long v) { return static_cast<int>(std::min<long long>(v, 0x7fffffff)); };
   output.Reserve(clamp(2 * written + 2 * (swept[0] + swept[1])));
   if (&pList == &qList) {
@@ -484,6 +486,15 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     if (loneMarks_[i] == 2) {
       if (!(keep & (ofP ? 1 : 2))) continue;
       const Rect& b = loneBoxes_[i];
+      if (clusters) {
+        // Completed where its top ends on its right side.
+        ApartObject& made = apart_->emplace_back();
+        made.x = b.right;
+        made.y = b.top;
+        made.object.kind = kOutlineRectangle;
+        made.object.box = b;
+        continue;
+      }
       output.AddEdge(b.left, b.bottom, b.right, b.bottom);
       output.AddEdge(b.right, b.top, b.left, b.top);
     } else if (loneMarks_[i] == 1) {

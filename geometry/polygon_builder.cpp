@@ -350,13 +350,36 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   recordCompletions_ = false;
   rest_.Clear(1);
   const size_t swept = sweptObjects.size();
-  if (hasApart)
-    std::sort(apart->begin(), apart->end(),
-              [](const ApartObject& a, const ApartObject& b) { return CompletesBefore(a.x, a.y, b.x, b.y); });
+  // The objects made apart in the order of their completion points, by a radix sort of the points
+  // (whole numbers) rather than moving the objects.
+  const size_t made = hasApart ? apart->size() : 0;
+  const KeyedIndex* order = nullptr;
+  platform::ScratchLease orderScratch(2 * made * sizeof(KeyedIndex));
+  bool sound = made == 0 || (orderScratch.Data() && made < UINT32_MAX);
+  if (made && sound) {
+    double x0 = (*apart)[0].x, y0 = (*apart)[0].y, x1 = x0, y1 = y0;
+    for (const ApartObject& o : *apart) {
+      sound = sound && WholeInt32(o.x) && WholeInt32(o.y);
+      x0 = std::min(x0, o.x), x1 = std::max(x1, o.x), y0 = std::min(y0, o.y), y1 = std::max(y1, o.y);
+    }
+    int xBits = 0, yBits = 0;
+    while (xBits < 33 && (uint64_t(int64_t(x1) - int64_t(x0)) >> xBits) != 0) ++xBits;
+    while (yBits < 33 && (uint64_t(int64_t(y1) - int64_t(y0)) >> yBits) != 0) ++yBits;
+    if (sound) {
+      KeyedIndex* slots = static_cast<KeyedIndex*>(orderScratch.Data());
+      for (size_t k = 0; k < made; ++k) {
+        const uint64_t kx = uint64_t(int64_t((*apart)[k].x) - int64_t(x0));
+        const uint64_t ky = uint64_t(int64_t((*apart)[k].y) - int64_t(y0));
+        slots[k] = {(kx << yBits) | ky, uint32_t(k)};
+      }
+      order = RadixSortKeyed(slots, slots + made, made, xBits + yBits);
+    }
+  }
+  const auto apartAt = [&](size_t k) -> ApartObject& { return (*apart)[order[k].index]; };
   // The sweep completes its regions column by column and, within a column, from the bottom up; a lone
   // rectangle completes where its top ends. Places in doubt (an order of the sweep's own objects that
   // does not follow, or two objects completing at one point) take the whole sweep.
-  bool sound = completions_.size() == swept;
+  sound = sound && completions_.size() == swept;
   for (size_t k = 1; sound && k < swept; ++k)
     sound = CompletesBefore(completions_[k - 1].first, completions_[k - 1].second, completions_[k].first,
                             completions_[k].second);
@@ -365,21 +388,20 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
               [](const LoneRectangle& a, const LoneRectangle& b) { return CompletesBefore(a.x, a.y, b.x, b.y); });
     for (size_t k = 1; sound && k < rectangles.size(); ++k)
       sound = CompletesBefore(rectangles[k - 1].x, rectangles[k - 1].y, rectangles[k].x, rectangles[k].y);
-    const size_t made = hasApart ? apart->size() : 0;
-    for (size_t k = 1; sound && k < made; ++k)
-      sound = CompletesBefore((*apart)[k - 1].x, (*apart)[k - 1].y, (*apart)[k].x, (*apart)[k].y);
+    for (size_t k = 1; sound && k < made; ++k) sound = order[k - 1].key < order[k].key;
     // No two objects of the three lists complete at one point.
     const auto apartMeets = [&](size_t count, const auto& point) {
       for (size_t a = 0, b = 0; sound && a < count && b < made;) {
         const auto [x, y] = point(a);
-        const ApartObject& o = (*apart)[b];
+        const ApartObject& o = apartAt(b);
         if (x == o.x && y == o.y) sound = false;
         else if (CompletesBefore(x, y, o.x, o.y)) ++a;
         else ++b;
       }
     };
     apartMeets(swept, [&](size_t k) { return completions_[k]; });
-    apartMeets(rectangles.size(), [&](size_t k) { return std::pair<double, double>(rectangles[k].x, rectangles[k].y); });
+    apartMeets(rectangles.size(),
+               [&](size_t k) { return std::pair<double, double>(rectangles[k].x, rectangles[k].y); });
     for (size_t a = 0, b = 0; sound && a < swept && b < rectangles.size();) {
       const auto& c = completions_[a];
       if (c.first == rectangles[b].x && c.second == rectangles[b].y) sound = false;
@@ -406,10 +428,9 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     }
     return Build(edges, objects, layer, group);
   }
-  objects.reserve(objects.size() + swept + rectangles.size() + (hasApart ? apart->size() : 0));
+  objects.reserve(objects.size() + swept + rectangles.size() + made);
   // The three lists merged by completion.
   size_t a = 0, r = 0, m = 0;
-  const size_t made = hasApart ? apart->size() : 0;
   for (;;) {
     // 0 the sweep's next, 1 the next rectangle, 2 the next object made apart.
     int pick = -1;
@@ -419,7 +440,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     };
     if (a < swept) offer(0, completions_[a].first, completions_[a].second);
     if (r < rectangles.size()) offer(1, rectangles[r].x, rectangles[r].y);
-    if (m < made) offer(2, (*apart)[m].x, (*apart)[m].y);
+    if (m < made) offer(2, apartAt(m).x, apartAt(m).y);
     if (pick < 0) break;
     if (pick == 0) {
       objects.push_back(std::move(sweptObjects[a++]));
@@ -430,7 +451,7 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
       o.group = group;
       o.box = rectangles[r++].box;
     } else {
-      BuiltObject& o = objects.emplace_back(std::move((*apart)[m++].object));
+      BuiltObject& o = objects.emplace_back(std::move(apartAt(m++).object));
       o.layer = layer;
       o.group = group;
     }

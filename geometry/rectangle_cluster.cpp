@@ -115,7 +115,8 @@ bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, 
     int32_t right = corners[0].x, top = corners[0].y;
     for (int k = 0; k < n; ++k) {
       onLeft += corners[k].x == corners[low].x;
-      if (corners[k].x > right || (corners[k].x == right && corners[k].y > top)) right = corners[k].x, top = corners[k].y;
+      if (corners[k].x > right || (corners[k].x == right && corners[k].y > top))
+        right = corners[k].x, top = corners[k].y;
     }
     if (onLeft != 2 || corners[(low + n - 1) % n].x != corners[low].x) {
       out->resize(before);

@@ -623,7 +623,9 @@ BuiltObject& WithoutStraightVertices(BuiltObject& o) {
       const Point& a = v[k - 1];
       const Point& b = v[k];
       const Point& c = v[k + 1];
-      if ((a.x == b.x && b.x == c.x && (a.y < b.y) == (b.y < c.y)) || (a.y == b.y && b.y == c.y && (a.x < b.x) == (b.x < c.x))) {
+      const bool straight = (a.x == b.x && b.x == c.x && (a.y < b.y) == (b.y < c.y)) ||
+                            (a.y == b.y && b.y == c.y && (a.x < b.x) == (b.x < c.x));
+      if (straight) {
         v.erase(v.begin() + long(k));
         again = true;
         break;
@@ -667,7 +669,8 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
         }
         // Off the grid: each side somewhere within its grid cell.
         const auto line = [&](int v) { return offGrid ? 8 * v + int(rng() % 8) : v; };
-        (ofQ ? q : p).push_back(Box(ox + line(l) * step, oy + line(b) * step, ox + line(r) * step, oy + line(t) * step));
+        (ofQ ? q : p)
+            .push_back(Box(ox + line(l) * step, oy + line(b) * step, ox + line(r) * step, oy + line(t) * step));
       }
     }
     BoolOutlineList lp, lq, all;
