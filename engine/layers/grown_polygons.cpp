@@ -1,6 +1,7 @@
 #include "engine/layers/grown_polygons.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
+#include "platform/base/parallel_for.h"
 
 namespace engine {
 
@@ -387,6 +389,165 @@ std::vector<char> BoxesMeetingAnyOf(const GrownBox* boxes, size_t count, const G
   if (set_count == 0) return meets;
   const CBoxSetIndex index(set, set_count);
   for (size_t q = 0; q < count; ++q) meets[q] = !(skip && (*skip)[q]) && index.Meets(boxes[q]);
+  return meets;
+}
+
+namespace {
+
+bool WholeBoxesMeet(const WholeBox& a, const WholeBox& b) {
+  return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+GrownBox AsGrown(const WholeBox& b) { return GrownBox{double(b.left), double(b.bottom), double(b.right), double(b.top)}; }
+
+// Runs of work a set of `n` boxes is cut into, one a thread: a thread pays only from tens of thousands.
+size_t Runs(size_t n) { return n >= (size_t{1} << 15) ? 4 : 1; }
+
+// Marks a box as meeting where more threads than one may mark it.
+void Mark(char* flag) { std::atomic_ref<char>(*flag).store(1, std::memory_order_relaxed); }
+
+// BoxGrid over whole boxes: square cells of 2^shift units from the extent's lower left corner, numbered
+// column by column. A coordinate's column or row is its distance from that corner shifted down, which
+// never falls as the coordinate grows, so two boxes that share a point share the cell of that point.
+struct WholeBoxGrid {
+  int64_t x0 = 0, y0 = 0;
+  int shift = 0;
+  uint32_t columns = 1, rows = 1;
+  platform::PlainVector<uint32_t> ends;   // past each cell's last filed box
+  platform::PlainVector<uint32_t> filed;  // box indices, cell by cell
+
+  // Cells about the side BoxGrid takes (no smaller than the boxes' mean side, `sides` their sum, nor
+  // than one box's share of the extent), rounded to a power of two, and then no more of them than
+  // 4n + 16. False for an extent turned inside out.
+  bool Plan(const WholeBox& extent, double sides, size_t n) {
+    if (!(extent.left <= extent.right && extent.bottom <= extent.top) || n == 0) return false;
+    const int64_t width = int64_t(extent.right) - extent.left, height = int64_t(extent.top) - extent.bottom;
+    const double cell = std::max(sides / double(n), std::sqrt(double(width) * double(height) / double(n)));
+    shift = 0;
+    while (shift < 33 && double(int64_t{1} << shift) * 1.4142135623730951 < cell) ++shift;
+    for (;; ++shift) {
+      const int64_t c = (width >> shift) + 1, r = (height >> shift) + 1;
+      if (double(c) * double(r) > 4.0 * double(n) + 16) continue;
+      columns = static_cast<uint32_t>(c), rows = static_cast<uint32_t>(r);
+      break;
+    }
+    x0 = extent.left, y0 = extent.bottom;
+    return true;
+  }
+  // For coordinates inside the planned extent.
+  uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - x0) >> shift); }
+  uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - y0) >> shift); }
+  size_t Cells() const { return size_t{columns} * rows; }
+  const uint32_t* CellBegin(size_t cell) const { return filed.data() + (cell ? ends[cell - 1] : 0); }
+  const uint32_t* CellEnd(size_t cell) const { return filed.data() + ends[cell]; }
+
+  // As BoxGrid::File, for boxes inside the planned extent.
+  bool File(const WholeBox* boxes, size_t n, size_t most_filings, size_t most_pairs) {
+    ends.assign(Cells() + 1, 0);
+    size_t filings = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const WholeBox& b = boxes[k];
+      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
+      if (filings > most_filings) return false;
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) ++ends[size_t{c} * rows + r + 1];
+    }
+    size_t pairs = 0;
+    for (size_t k = 1; k < ends.size(); ++k) {
+      const size_t m = ends[k];
+      pairs += m * (m - 1) / 2;
+      ends[k] += ends[k - 1];
+    }
+    if (pairs > most_pairs) return false;
+    // Filing moves each cell's start to its end, which is the next cell's start.
+    filed = platform::PlainVector<uint32_t>(filings);
+    for (uint32_t k = 0; k < n; ++k) {
+      const WholeBox& b = boxes[k];
+      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
+    }
+    return true;
+  }
+};
+
+// The extent of the boxes and the sum of their longer sides; false when one is turned inside out.
+bool WholeExtent(const WholeBox* boxes, size_t n, WholeBox* extent, double* sides) {
+  if (n == 0) return false;
+  WholeBox e = boxes[0];
+  bool sound = true;
+  int64_t sum = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const WholeBox& b = boxes[k];
+    sound &= b.left <= b.right && b.bottom <= b.top;
+    e.left = std::min(e.left, b.left), e.bottom = std::min(e.bottom, b.bottom);
+    e.right = std::max(e.right, b.right), e.top = std::max(e.top, b.top);
+    sum += std::max(int64_t(b.right) - b.left, int64_t(b.top) - b.bottom);
+  }
+  *extent = e, *sides = double(sum);
+  return sound;
+}
+
+}  // namespace
+
+std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
+  WholeBox extent{};
+  double sides = 0;
+  WholeBoxGrid grid;
+  if (count < 2 || count > (size_t{1} << 28) || !WholeExtent(boxes, count, &extent, &sides) ||
+      !grid.Plan(extent, sides, count) || !grid.File(boxes, count, 8 * count, 16 * count)) {
+    platform::PlainVector<GrownBox> grown(count);
+    for (size_t k = 0; k < count; ++k) grown[k] = AsGrown(boxes[k]);
+    return BoxesMeetingOthers(grown.data(), count, nullptr);
+  }
+  // The cells in a few runs, one a thread: a box filed in cells of two runs may be marked by both.
+  std::vector<char> meets(count, 0);
+  const size_t runs = Runs(count), cells = grid.Cells();
+  platform::ParallelFor(runs, [&](size_t run) {
+    for (size_t cell_index = cells * run / runs; cell_index < cells * (run + 1) / runs; ++cell_index) {
+      const uint32_t* begin = grid.CellBegin(cell_index);
+      const uint32_t* end = grid.CellEnd(cell_index);
+      for (const uint32_t* i = begin; i < end; ++i)
+        for (const uint32_t* j = i + 1; j < end; ++j)
+          if (WholeBoxesMeet(boxes[*i], boxes[*j])) Mark(&meets[*i]), Mark(&meets[*j]);
+    }
+  });
+  return meets;
+}
+
+std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, const WholeBox* set, size_t set_count,
+                                         const std::vector<char>* skip) {
+  if (set_count == 0) return std::vector<char>(count, 0);
+  WholeBox extent{};
+  double sides = 0;
+  WholeBoxGrid grid;
+  if (!WholeExtent(set, set_count, &extent, &sides) || !grid.Plan(extent, sides, set_count) ||
+      !grid.File(set, set_count, 8 * set_count + 64, SIZE_MAX)) {
+    platform::PlainVector<GrownBox> grown(count), grown_set(set_count);
+    for (size_t k = 0; k < count; ++k) grown[k] = AsGrown(boxes[k]);
+    for (size_t k = 0; k < set_count; ++k) grown_set[k] = AsGrown(set[k]);
+    return BoxesMeetingAnyOf(grown.data(), count, grown_set.data(), set_count, skip);
+  }
+  // The boxes in a few runs, one a thread; each answer is written by one.
+  std::vector<char> meets(count, 0);
+  const size_t runs = Runs(count);
+  platform::ParallelFor(runs, [&](size_t run) {
+    for (size_t q = count * run / runs; q < count * (run + 1) / runs; ++q) {
+      const WholeBox& b = boxes[q];
+      if ((skip && (*skip)[q]) || !WholeBoxesMeet(b, extent)) continue;
+      const uint32_t c0 = grid.Column(std::max(b.left, extent.left)), c1 = grid.Column(std::min(b.right, extent.right));
+      const uint32_t r0 = grid.Row(std::max(b.bottom, extent.bottom)), r1 = grid.Row(std::min(b.top, extent.top));
+      bool met = false;
+      for (uint32_t c = c0; c <= c1 && !met; ++c)
+        for (uint32_t r = r0; r <= r1 && !met; ++r) {
+          const size_t cell_index = size_t{c} * grid.rows + r;
+          for (const uint32_t* i = grid.CellBegin(cell_index); i < grid.CellEnd(cell_index) && !met; ++i)
+            met = WholeBoxesMeet(b, set[*i]);
+        }
+      meets[q] = met;
+    }
+  });
   return meets;
 }
 

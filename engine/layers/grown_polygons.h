@@ -58,6 +58,19 @@ class CBoxSetIndex {
   Grid* grid_ = nullptr;  // null: tested against the extent alone
 };
 
+// A box of whole 32-bit coordinates (left, bottom, right, top), as a layer's plain pieces give them.
+struct WholeBox {
+  int32_t left, bottom, right, top;
+};
+
+// BoxesMeetingOthers (without the order) and BoxesMeetingAnyOf for whole boxes: half the bytes to read,
+// and cells whose sides are powers of two, so that a coordinate's cell is a shift. The answers are
+// exact wherever the grid takes the boxes; boxes too large or too crowded for it are handed to the
+// GrownBox forms, which answer as they say. Tens of thousands of boxes are compared on a few threads.
+std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count);
+std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, const WholeBox* set, size_t set_count,
+                                         const std::vector<char>* skip = nullptr);
+
 // BoxesMeetingOthers for the boxes as they are (`meets`) and for every box widened by `d` on every
 // side (`widened`), in one pass.
 void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, std::vector<char>* meets,

@@ -393,35 +393,53 @@ bool CLayerPieces::Sample(size_t samples, double* width, double* height, GrownBo
 
 bool CLayerPieces::Load() {
   pieces_.clear();
-  pieces_.reserve(count_);
-  int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
   bool sound = count_ == 0 || file_.Data();
-  const unsigned char* at = file_.Data() + 4;
-  for (size_t k = 0; sound && k < count_; ++k, at += sizeof(EdgeRecord)) {
-    // Plain: every byte of the record but the direction and the four coordinates is 0.
-    uint64_t head, tail[2];
-    double x1, y1, x2, y2;
-    std::memcpy(&head, at, 8);
-    std::memcpy(&x1, at + 8, 8);
-    std::memcpy(&y1, at + 16, 8);
-    std::memcpy(&x2, at + 24, 8);
-    std::memcpy(&y2, at + 32, 8);
-    std::memcpy(tail, at + 40, 16);
-    const uint64_t dir = head & 0xFF;
-    // Whole 32-bit numbers (a negative zero is refused with the rest: its sign bit makes it no number
-    // the conversion gives back).
-    const bool in_range = x1 >= -2147483648.0 && x1 <= 2147483647.0 && x2 >= -2147483648.0 && x2 <= 2147483647.0 &&
-                          y1 >= -2147483648.0 && y1 <= 2147483647.0;
-    sound = (head >> 8) == 0 && (tail[0] | tail[1]) == 0 && (dir == 1 || dir == 2) && y1 == y2 && x1 < x2 && in_range;
-    if (!sound) break;
-    const Piece p{static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1), static_cast<uint32_t>(dir)};
-    sound = WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1) &&
-            (p.x1 > last_x || (p.x1 == last_x && p.y >= last_y));
-    last_x = p.x1, last_y = p.y;
-    pieces_.push_back(p);
+  if (sound) pieces_.resize(count_);
+  // Each half checks the order within itself; the cut between them is checked after.
+  const size_t runs = count_ >= (size_t{1} << 16) ? 2 : 1;
+  std::vector<char> run_sound(runs, 0);
+  const auto read = [&](size_t run) {
+    const size_t begin = count_ * run / runs, end = count_ * (run + 1) / runs;
+    int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
+    const unsigned char* at = file_.Data() + 4 + sizeof(EdgeRecord) * begin;
+    bool ok = true;
+    for (size_t k = begin; ok && k < end; ++k, at += sizeof(EdgeRecord)) {
+      // Plain: every byte of the record but the direction and the four coordinates is 0.
+      uint64_t head, tail[2];
+      double x1, y1, x2, y2;
+      std::memcpy(&head, at, 8);
+      std::memcpy(&x1, at + 8, 8);
+      std::memcpy(&y1, at + 16, 8);
+      std::memcpy(&x2, at + 24, 8);
+      std::memcpy(&y2, at + 32, 8);
+      std::memcpy(tail, at + 40, 16);
+      const uint64_t dir = head & 0xFF;
+      // Whole 32-bit numbers (a negative zero is refused with the rest: its sign bit makes it no number
+      // the conversion gives back).
+      const bool in_range = x1 >= -2147483648.0 && x1 <= 2147483647.0 && x2 >= -2147483648.0 &&
+                            x2 <= 2147483647.0 && y1 >= -2147483648.0 && y1 <= 2147483647.0;
+      ok = (head >> 8) == 0 && (tail[0] | tail[1]) == 0 && (dir == 1 || dir == 2) && y1 == y2 && x1 < x2 && in_range;
+      if (!ok) break;
+      const Piece p{static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1),
+                    static_cast<uint32_t>(dir)};
+      ok = WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1) &&
+           (p.x1 > last_x || (p.x1 == last_x && p.y >= last_y));
+      last_x = p.x1, last_y = p.y;
+      static_cast<Piece&>(pieces_[k]) = p;
+    }
+    run_sound[run] = ok;
+  };
+  if (sound) platform::ParallelFor(runs, read);
+  for (size_t run = 0; sound && run < runs; ++run) {
+    sound = run_sound[run] != 0;
+    const size_t cut = count_ * run / runs;
+    if (sound && run > 0) {
+      const Piece &a = pieces_[cut - 1], &b = pieces_[cut];
+      sound = b.x1 > a.x1 || (b.x1 == a.x1 && b.y >= a.y);
+    }
   }
   file_.Close();
-  if (!sound) platform::PlainVector<Piece>().swap(pieces_);
+  if (!sound) platform::PlainVector<UnsetPiece>().swap(pieces_);
   return sound;
 }
 
@@ -455,6 +473,19 @@ void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, pl
     boxes->push_back(GrownBox{box[0], box[1], box[2], box[3]});
   }
   boxes->insert(boxes->end(), rings.SweptOutlineBoxes().begin(), rings.SweptOutlineBoxes().end());
+}
+
+// The least whole box around `b` within the 32-bit range, where every plain piece lies: it meets every
+// whole box `b` meets. A box turned inside out, or not a number, is taken as the whole range, which
+// meets everything: the answers then only err towards meeting.
+WholeBox WholeBoxAround(const GrownBox& b) {
+  static constexpr double lo = -2147483648.0, hi = 2147483647.0;
+  if (!(b.left <= b.right && b.bottom <= b.top))
+    return WholeBox{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+  const auto down = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi)); };
+  const auto up = [](double v) { return static_cast<int32_t>(std::clamp(std::ceil(v), lo, hi)); };
+  return WholeBox{down(b.left), down(b.bottom), up(b.right), up(b.top)};
 }
 
 }  // namespace
@@ -510,19 +541,20 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     outline_count += outline_boxes[i].size();
   }
   if (rectangle_count == 0) return;
-  // Filled once, so left unset until then (every box is written before it is read).
+  // Filled once, so left unset until then (every box is written before it is read). The rectangles'
+  // boxes are whole; the others are held by the least whole boxes around them, which meet every whole
+  // box they meet.
   const size_t box_count = rectangle_count + outline_count + fixed_count;
-  const std::unique_ptr<GrownBox[]> boxes(new GrownBox[box_count]);
+  const std::unique_ptr<WholeBox[]> boxes(new WholeBox[box_count]);
   platform::ParallelFor(count, [&](size_t i) {
-    for (size_t j = 0; j < rectangles[i].size(); ++j) boxes[first_box[i] + j] = layers[i]->RectangleBox(rectangles[i][j]);
+    for (size_t j = 0; j < rectangles[i].size(); ++j)
+      boxes[first_box[i] + j] = layers[i]->WholeRectangleBox(rectangles[i][j]);
   });
   size_t at = rectangle_count;
-  for (size_t i = 0; i < count; ++i) {
-    std::copy(outline_boxes[i].begin(), outline_boxes[i].end(), boxes.get() + at);
-    at += outline_boxes[i].size();
-  }
-  std::copy(fixed, fixed + fixed_count, boxes.get() + at);
-  std::vector<char> meets = BoxesMeetingOthers(boxes.get(), box_count, nullptr);
+  for (size_t i = 0; i < count; ++i)
+    for (const GrownBox& b : outline_boxes[i]) boxes[at++] = WholeBoxAround(b);
+  for (size_t k = 0; k < fixed_count; ++k) boxes[at++] = WholeBoxAround(fixed[k]);
+  std::vector<char> meets = WholeBoxesMeetingOthers(boxes.get(), box_count);
   // The second round: the true outlines of everything but the rectangles apart so far.
   platform::ParallelFor(count, [&](size_t i) {
     std::vector<char> pick(layers[i]->Size());
@@ -532,9 +564,10 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     outline_boxes[i].clear();
     OutlineBoxesOf(*layers[i], pick, &outline_boxes[i]);
   });
-  platform::PlainVector<GrownBox> rest;
-  for (size_t i = 0; i < count; ++i) rest.insert(rest.end(), outline_boxes[i].begin(), outline_boxes[i].end());
-  const std::vector<char> late = BoxesMeetingAnyOf(boxes.get(), rectangle_count, rest.data(), rest.size(), &meets);
+  platform::PlainVector<WholeBox> rest;
+  for (size_t i = 0; i < count; ++i)
+    for (const GrownBox& b : outline_boxes[i]) rest.push_back(WholeBoxAround(b));
+  const std::vector<char> late = WholeBoxesMeetingAnyOf(boxes.get(), rectangle_count, rest.data(), rest.size(), &meets);
   for (size_t i = 0; i < count; ++i)
     for (size_t j = 0; j < rectangles[i].size(); ++j)
       if (!meets[first_box[i] + j] && !late[first_box[i] + j])

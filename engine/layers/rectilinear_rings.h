@@ -132,7 +132,8 @@ class CLayerPieces {
   bool Sample(size_t samples, double* width, double* height, GrownBox* extent) const;
   // Reads the mapped layer and lets the mapping go. False when a record is not a plain horizontal
   // piece (direction and ends, every other field 0) with whole 32-bit coordinates, left end first, in the
-  // layer order: a queue then reads the layer as it is, with its own refusals.
+  // layer order: a queue then reads the layer as it is, with its own refusals. A large layer is read
+  // in two halves on two threads.
   bool Load();
 
   size_t Size() const { return pieces_.size(); }
@@ -155,6 +156,9 @@ class CLayerPieces {
   GrownBox RectangleBox(size_t k) const {
     return GrownBox{double(pieces_[k].x1), double(pieces_[k].y), double(pieces_[k].x2), double(pieces_[k + 1].y)};
   }
+  WholeBox WholeRectangleBox(size_t k) const {
+    return WholeBox{pieces_[k].x1, pieces_[k].y, pieces_[k].x2, pieces_[k + 1].y};
+  }
 
  private:
   EdgeRecord RecordAt(size_t k) const {
@@ -163,9 +167,14 @@ class CLayerPieces {
     return r;
   }
 
+  // A piece a resize leaves unset, for Load to write in place.
+  struct UnsetPiece : Piece {
+    UnsetPiece() {}
+  };
+
   platform::CMappedFile file_;
   size_t count_ = 0;
-  platform::PlainVector<Piece> pieces_;
+  platform::PlainVector<UnsetPiece> pieces_;
 };
 
 // Whether so many of the `count` mapped layers' rectangles can stand apart that leaving them out of a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -155,6 +156,67 @@ TEST(GrownPolygonsTest, BoxesMeetingAnyOfFindsTheMeetingsWithTheSet) {
   EXPECT_EQ(BoxesMeetingAnyOf(boxes.data(), boxes.size(), nullptr, 0), (std::vector<char>{0, 0, 0}));
   const std::vector<GrownBox> unsound{{0, 0, 2, 2}, {10, 10, 8, 8}};
   EXPECT_EQ(BoxesMeetingAnyOf(boxes.data(), boxes.size(), unsound.data(), unsound.size()), (std::vector<char>{1, 1, 0}));
+}
+
+// The whole-box forms against the pairwise truth: boxes spread, crowded (the grid gives way to the
+// GrownBox forms), thin as lines, and spread over most of the 32-bit range (cells of large powers of
+// two); the set form with every fifth box skipped, an empty set, and a set with a box turned inside out
+// (answered as the GrownBox form answers).
+TEST(GrownPolygonsTest, WholeBoxesMeetLikeThePairwiseTruth) {
+  std::mt19937 random(17);
+  const auto random_boxes = [&](int64_t low, int64_t span, int64_t most_side, int count, bool lines) {
+    std::uniform_int_distribution<int64_t> at(low, low + span), side(0, most_side);
+    std::vector<WholeBox> boxes;
+    for (int k = 0; k < count; ++k) {
+      const int64_t x = at(random), y = at(random);
+      const int64_t w = side(random), h = lines && k % 2 ? 0 : side(random);
+      boxes.push_back(WholeBox{int32_t(x), int32_t(y), int32_t(std::min<int64_t>(x + w, INT32_MAX)),
+                               int32_t(std::min<int64_t>(y + h, INT32_MAX))});
+    }
+    return boxes;
+  };
+  const auto meet = [](const WholeBox& a, const WholeBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+  };
+  struct Round {
+    int64_t low, span, most_side;
+    int count;
+    bool lines;
+  };
+  const Round rounds[] = {{0, 4000, 6, 600, false},
+                          {-500, 60, 6, 400, false},  // crowded
+                          {0, 3000, 40, 500, true},
+                          {INT32_MIN, int64_t{UINT32_MAX}, int64_t{1} << 26, 500, false},
+                          {INT32_MAX - 5000, 5000, 100, 300, false}};
+  for (const Round& r : rounds) {
+    const std::vector<WholeBox> boxes = random_boxes(r.low, r.span, r.most_side, r.count, r.lines);
+    const std::vector<char> meets = WholeBoxesMeetingOthers(boxes.data(), boxes.size());
+    const std::vector<WholeBox> set = random_boxes(r.low, r.span, r.most_side, r.count / 2, r.lines);
+    std::vector<char> skip(boxes.size(), 0);
+    for (size_t q = 0; q < skip.size(); q += 5) skip[q] = 1;
+    const std::vector<char> met = WholeBoxesMeetingAnyOf(boxes.data(), boxes.size(), set.data(), set.size(), &skip);
+    ASSERT_EQ(meets.size(), boxes.size());
+    ASSERT_EQ(met.size(), boxes.size());
+    const bool crowded = r.span < 100;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      bool truly = false, truly_met = false;
+      for (size_t j = 0; j < boxes.size(); ++j) truly = truly || (i != j && meet(boxes[i], boxes[j]));
+      for (const WholeBox& b : set) truly_met = truly_met || meet(boxes[i], b);
+      // Crowded boxes go to the sweep, which may report a box without a partner but misses none.
+      if (crowded) {
+        EXPECT_TRUE(meets[i] || !truly) << "low " << r.low << " box " << i;
+      } else {
+        EXPECT_EQ(bool(meets[i]), truly) << "low " << r.low << " box " << i;
+      }
+      EXPECT_EQ(bool(met[i]), truly_met && !skip[i]) << "low " << r.low << " box " << i;
+    }
+  }
+  const std::vector<WholeBox> boxes{{0, 0, 1, 1}, {5, 5, 6, 6}, {20, 20, 21, 21}};
+  EXPECT_EQ(WholeBoxesMeetingAnyOf(boxes.data(), boxes.size(), nullptr, 0), (std::vector<char>{0, 0, 0}));
+  const std::vector<WholeBox> unsound{{0, 0, 2, 2}, {10, 10, 8, 8}};
+  EXPECT_EQ(WholeBoxesMeetingAnyOf(boxes.data(), boxes.size(), unsound.data(), unsound.size()),
+            (std::vector<char>{1, 1, 0}));
+  EXPECT_EQ(WholeBoxesMeetingOthers(boxes.data(), 1), (std::vector<char>{0}));
 }
 
 }  // namespace

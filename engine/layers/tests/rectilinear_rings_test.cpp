@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/tests/run_fixture.h"
 
@@ -42,7 +46,14 @@ bool FindRings(const std::vector<P>& pieces, Found* found) {
   return true;
 }
 
-class RectilinearRingsTest : public testing::RunTest {};
+class RectilinearRingsTest : public testing::RunTest {
+ protected:
+  // Layer files go to the test's own folder.
+  void SetUp() override {
+    RunTest::SetUp();
+    Run().work_dir = TempDir();
+  }
+};
 
 TEST_F(RectilinearRingsTest, OnlyCertainPolygonsSkipTheSweep) {
   struct Case {
@@ -175,6 +186,52 @@ TEST_F(RectilinearRingsTest, LoadRefusesWhatIsNotARectilinearLayer) {
     rings.SendToSweep(0);
     EXPECT_TRUE(rings.AnySwept());
     EXPECT_TRUE(rings.Swept(0) && rings.Swept(1));
+  }
+}
+
+// Writes the pieces as the layer file `name`, in the order given (the queue's sort is not asked).
+std::string WritePieces(const char* name, const std::vector<P>& pieces) {
+  const std::string path = WorkDatFilePath(name);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const int32_t count = static_cast<int32_t>(pieces.size());
+  std::fwrite(&count, 4, 1, f);
+  for (const P& p : pieces) {
+    EdgeRecord r{};
+    r.dir = static_cast<uint8_t>(p.dir);
+    r.x1 = p.x1, r.y1 = r.y2 = p.y, r.x2 = p.x2;
+    std::fwrite(&r, sizeof r, 1, f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+// A layer large enough to be read in two halves: read whole in the layer order, refused when the order
+// breaks just at the cut between the halves or anywhere within one.
+TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
+  std::vector<P> pieces;
+  for (int k = 0; k < 40000; ++k) {
+    const std::vector<P> b = Box(10.0 * k, 0, 10.0 * k + 5, 5);
+    pieces.insert(pieces.end(), b.begin(), b.end());
+  }
+  const size_t cut = pieces.size() / 2;
+  {
+    CLayerPieces layer;
+    ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
+    ASSERT_TRUE(layer.Load());
+    ASSERT_EQ(layer.Size(), pieces.size());
+    for (const size_t k : {size_t{0}, cut - 1, cut, pieces.size() - 1}) {
+      EXPECT_EQ(layer.At(k).x1, pieces[k].x1) << k;
+      EXPECT_EQ(layer.At(k).y, pieces[k].y) << k;
+    }
+    EXPECT_TRUE(layer.RectangleAt(cut));
+  }
+  for (const size_t at : {cut, cut / 2, cut + cut / 2}) {
+    std::vector<P> broken = pieces;
+    std::swap(broken[at - 1], broken[at]);
+    CLayerPieces layer;
+    ASSERT_TRUE(layer.Map(WritePieces("L", broken), broken.size()));
+    EXPECT_FALSE(layer.Load()) << at;
+    EXPECT_EQ(layer.Size(), 0u);
   }
 }
 
