@@ -461,9 +461,12 @@ void CRectilinearRings::LoadPicked(const CLayerPieces& layer, const std::vector<
 namespace {
 
 // The outlines of the layer's pieces that have `pick` set (in the layer order), as CRectilinearRings
-// pairs their ends: the boxes of all of them appended to `boxes`.
-void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::PlainVector<GrownBox>* boxes) {
-  CRectilinearRings rings;
+// pairs their ends: the boxes of all of them appended to `boxes`, the certain polygons' first. With
+// `kept` the outlines are found there, for the caller to read after.
+void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::PlainVector<GrownBox>* boxes,
+                    CRectilinearRings* kept = nullptr) {
+  CRectilinearRings own;
+  CRectilinearRings& rings = kept ? *kept : own;
   rings.LoadPicked(layer, pick);
   if (rings.Records() == 0) return;
   rings.Build();
@@ -510,7 +513,7 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
 }
 
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
-                         std::vector<char>* apart) {
+                         std::vector<char>* apart, bool polygons_too) {
   // Per layer and piece: 1 the bottom of a rectangle, 2 its top, 0 any other piece; the rectangles by
   // their bottom pieces and their boxes, and the boxes of the other pieces' outlines. The layers are
   // independent: each is taken on a thread of its own.
@@ -555,14 +558,20 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     for (const GrownBox& b : outline_boxes[i]) boxes[at++] = WholeBoxAround(b);
   for (size_t k = 0; k < fixed_count; ++k) boxes[at++] = WholeBoxAround(fixed[k]);
   std::vector<char> meets = WholeBoxesMeetingOthers(boxes.get(), box_count);
-  // The second round: the true outlines of everything but the rectangles apart so far.
+  // The second round: the true outlines of everything but the rectangles apart so far. For the
+  // polygons too, each layer's outlines are kept with the layer index of every piece they pair.
+  std::vector<CRectilinearRings> rings(polygons_too ? count : 0);
+  std::vector<platform::PlainVector<uint32_t>> picked(polygons_too ? count : 0);
   platform::ParallelFor(count, [&](size_t i) {
     std::vector<char> pick(layers[i]->Size());
     for (size_t k = 0; k < pick.size(); ++k) pick[k] = role[i][k] == 0;
     for (size_t j = 0; j < rectangles[i].size(); ++j)
       if (meets[first_box[i] + j]) pick[rectangles[i][j]] = pick[rectangles[i][j] + 1] = 1;
     outline_boxes[i].clear();
-    OutlineBoxesOf(*layers[i], pick, &outline_boxes[i]);
+    if (polygons_too)
+      for (size_t k = 0; k < pick.size(); ++k)
+        if (pick[k]) picked[i].push_back(static_cast<uint32_t>(k));
+    OutlineBoxesOf(*layers[i], pick, &outline_boxes[i], polygons_too ? &rings[i] : nullptr);
   });
   platform::PlainVector<WholeBox> rest;
   for (size_t i = 0; i < count; ++i)
@@ -572,6 +581,17 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     for (size_t j = 0; j < rectangles[i].size(); ++j)
       if (!meets[first_box[i] + j] && !late[first_box[i] + j])
         apart[i][rectangles[i][j]] = apart[i][rectangles[i][j] + 1] = 1;
+  if (!polygons_too || rest.empty()) return;
+  // The second round's outlines are the true ones, and none meets a rectangle apart by now: a certain
+  // polygon whose box meets no other of them (of either layer) nor a fixed box stands apart.
+  const size_t outlines = rest.size();
+  for (size_t k = 0; k < fixed_count; ++k) rest.push_back(WholeBoxAround(fixed[k]));
+  const std::vector<char> near = WholeBoxesMeetingOthers(rest.data(), rest.size());
+  for (size_t i = 0, first = 0; i < count && first < outlines; first += outline_boxes[i].size(), ++i)
+    for (size_t k = 0; k < rings[i].PolygonCount(); ++k) {
+      if (near[first + k]) continue;
+      for (size_t j = 0; j < rings[i].PolygonPieces(k); ++j) apart[i][picked[i][rings[i].PolygonPiece(k, j)]] = 1;
+    }
 }
 
 }  // namespace engine

@@ -194,7 +194,10 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count);
 // pair with each other whatever else the layer holds. The second pairs the pieces of all the other
 // rectangles with the rest, which gives the true outlines of the rest; a rectangle that meets one of
 // those after all is not apart. The layers' own work runs on a thread each.
+//
+// With `polygons_too` every piece of any other polygon whose box meets no other outline's box of the
+// layers nor a fixed box is marked too: the second round's certain outlines are the true polygons.
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
-                         std::vector<char>* apart);
+                         std::vector<char>* apart, bool polygons_too = false);
 
 }  // namespace engine

@@ -322,7 +322,10 @@ constexpr size_t kApartLimit = size_t{1} << 24;
 // The selection sweep's inputs without the polygons it need not see: the rectangles of either layer that
 // share no point with any other outline of either layer (FindApartRectangles). Such a rectangle of the
 // source lies outside the second layer and meets no relation but OUTSIDE; its two records go to `apart`
-// (may be null) as the sweep would write them. Everything else goes to `near_source` and `near_second`
+// (may be null) as the sweep would write them. Without `apart` (a relation OUTSIDE is not), every other
+// polygon whose box meets no other outline's box is left out too: a source polygon of its own is
+// selected by none of those relations, and a polygon of the second layer of its own meets no polygon
+// of the source. Everything else goes to `near_source` and `near_second`
 // in the layers' order. *split false (the queues, which the layers are read beside, left at their
 // start): a layer that is not one of plain rectilinear pieces in the layer order, too large or too
 // crowded a layer, nothing to leave out, or the reference mode that sweeps every polygon; the layers
@@ -344,7 +347,7 @@ bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const
   if (!loaded[0] || !loaded[1]) return as_they_are();
   std::vector<char> alone[2];
   CLayerPieces* both[2] = {&layers[0], &layers[1]};
-  FindApartRectangles(both, 2, nullptr, 0, alone);
+  FindApartRectangles(both, 2, nullptr, 0, alone, apart == nullptr);
   bool any = false;
   for (int i = 0; i < 2; ++i)
     for (char a : alone[i]) any |= a != 0;

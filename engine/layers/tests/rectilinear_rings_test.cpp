@@ -205,6 +205,61 @@ std::string WritePieces(const char* name, const std::vector<P>& pieces) {
   return path;
 }
 
+// In the layer order: by left end, then height.
+std::vector<P> LayerOrder(std::vector<P> pieces) {
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const P& a, const P& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y < b.y; });
+  return pieces;
+}
+
+// Two layers of shapes, each in an x range of its own; the pieces of a shape found apart, without and
+// with the other polygons: lone rectangles always, an L apart only with polygons, and nothing that meets
+// the other layer (a rectangle overlapping a box, an L whose box touches a box at a corner, an L inside a box).
+TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
+  const auto ell = [](double x) {
+    return std::vector<P>{{0, x, x + 20, 1}, {10, x + 10, x + 20, 2}, {20, x, x + 10, 2}};
+  };
+  struct Shape {
+    int layer;
+    std::vector<P> pieces;
+    bool apart, apart_with_polygons;
+  };
+  const Shape shapes[] = {
+      {0, Box(0, 0, 10, 10), true, true},        {0, ell(100), false, true},
+      {0, Box(200, 0, 210, 10), false, false},   {1, Box(205, 5, 220, 20), false, false},
+      {0, ell(300), false, false},               {1, Box(320, 20, 330, 30), false, false},
+      {1, Box(500, 500, 510, 510), true, true},  {1, ell(600), false, true},
+      {0, ell(700), false, false},               {1, Box(690, -10, 730, 30), false, false},
+      {0, Box(800, 0, 810, 10), false, false},   {0, Box(810, 10, 820, 20), false, false},
+  };
+  std::vector<P> pieces[2];
+  for (const Shape& s : shapes) pieces[s.layer].insert(pieces[s.layer].end(), s.pieces.begin(), s.pieces.end());
+  for (const bool polygons : {false, true}) {
+    CLayerPieces layers[2];
+    for (int i = 0; i < 2; ++i) {
+      pieces[i] = LayerOrder(pieces[i]);
+      ASSERT_TRUE(layers[i].Map(WritePieces(i ? "B" : "A", pieces[i]), 100));
+      ASSERT_TRUE(layers[i].Load());
+    }
+    CLayerPieces* both[2] = {&layers[0], &layers[1]};
+    std::vector<char> apart[2];
+    FindApartRectangles(both, 2, nullptr, 0, apart, polygons);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(apart[i].size(), pieces[i].size());
+      for (size_t k = 0; k < pieces[i].size(); ++k) {
+        // The shape whose x range holds the piece.
+        const Shape* of = nullptr;
+        for (const Shape& s : shapes)
+          for (const P& p : s.pieces)
+            if (s.layer == i && p.x1 == pieces[i][k].x1 && p.y == pieces[i][k].y && p.x2 == pieces[i][k].x2) of = &s;
+        ASSERT_NE(of, nullptr);
+        EXPECT_EQ(bool(apart[i][k]), polygons ? of->apart_with_polygons : of->apart)
+            << "layer " << i << " piece at x " << pieces[i][k].x1 << " y " << pieces[i][k].y << " polygons " << polygons;
+      }
+    }
+  }
+}
+
 // A layer large enough to be read in two halves: read whole in the layer order, refused when the order
 // breaks just at the cut between the halves or anywhere within one.
 TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
