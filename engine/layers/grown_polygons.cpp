@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -490,6 +491,16 @@ bool WholeExtent(const WholeBox* boxes, size_t n, WholeBox* extent, double* side
 }
 
 }  // namespace
+
+WholeBox WholeBoxAround(const GrownBox& b) {
+  static constexpr double lo = -2147483648.0, hi = 2147483647.0;
+  if (!(b.left <= b.right && b.bottom <= b.top))
+    return WholeBox{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+  const auto down = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi)); };
+  const auto up = [](double v) { return static_cast<int32_t>(std::clamp(std::ceil(v), lo, hi)); };
+  return WholeBox{down(b.left), down(b.bottom), up(b.right), up(b.top)};
+}
 
 std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
   WholeBox extent{};

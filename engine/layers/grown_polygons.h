@@ -63,6 +63,11 @@ struct WholeBox {
   int32_t left, bottom, right, top;
 };
 
+// The least whole box around `b` within the 32-bit range, where every plain piece lies: it meets every
+// whole box `b` meets. A box turned inside out, or not a number, is taken as the whole range, which
+// meets everything: meetings found on such boxes only err towards meeting.
+WholeBox WholeBoxAround(const GrownBox& b);
+
 // BoxesMeetingOthers (without the order) and BoxesMeetingAnyOf for whole boxes: half the bytes to read,
 // and cells whose sides are powers of two, so that a coordinate's cell is a shift. The answers are
 // exact wherever the grid takes the boxes; boxes too large or too crowded for it are handed to the

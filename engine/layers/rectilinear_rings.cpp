@@ -478,19 +478,6 @@ void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, pl
   boxes->insert(boxes->end(), rings.SweptOutlineBoxes().begin(), rings.SweptOutlineBoxes().end());
 }
 
-// The least whole box around `b` within the 32-bit range, where every plain piece lies: it meets every
-// whole box `b` meets. A box turned inside out, or not a number, is taken as the whole range, which
-// meets everything: the answers then only err towards meeting.
-WholeBox WholeBoxAround(const GrownBox& b) {
-  static constexpr double lo = -2147483648.0, hi = 2147483647.0;
-  if (!(b.left <= b.right && b.bottom <= b.top))
-    return WholeBox{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
-                    std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
-  const auto down = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v), lo, hi)); };
-  const auto up = [](double v) { return static_cast<int32_t>(std::clamp(std::ceil(v), lo, hi)); };
-  return WholeBox{down(b.left), down(b.bottom), up(b.right), up(b.top)};
-}
-
 }  // namespace
 
 bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {

@@ -107,9 +107,9 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
 // The largest layer held in memory to number its lone rectangles without the sweep.
 constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
 
-// RenumberLayer for the stored layer `layer` into `name` (read from its file, so the caller's queue of it
-// stays at its start), when it is an uncrowded layer of plain whole-number pieces in the layer order: its
-// lone rectangles
+// RenumberLayer for the stored layer `layer` into the queue `out` (ended, to be read; the layer is read
+// from its file, so the caller's queue of it stays at its start), when it is an uncrowded layer of plain
+// whole-number pieces in the layer order: its lone rectangles
 // (FindApartRectangles) are numbered without the sweep, where the sweep would have finished them, and
 // only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
 // one stop bottom to top, each where its top piece ending there is passed: the rectangles are numbered
@@ -117,7 +117,7 @@ constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
 // tell the polygons apart) the lone rectangles follow the swept ones in the layer order. *taken false
 // (nothing written): the layer is no such layer, or the swept polygons do not come in that order (then
 // RenumberLayer numbers the whole layer).
-bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min, int32_t* max, bool* taken,
+bool RenumberLayerByRectangles(const char* layer, CEdgeBufDiskQ* out, int32_t* min, int32_t* max, bool* taken,
                                bool any_order = false) {
   *taken = false;
   if (CurrentSweep().fullWalk) return true;
@@ -195,7 +195,7 @@ bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min
   swept.Reset();
   std::stable_sort(numbered.begin(), numbered.end(),
                    [](const EdgeRecord& a, const EdgeRecord& b) { return EdgeRecordLess(kSortGeometric, a, b); });
-  CEdgeBufDiskQ q3(3);
+  CEdgeBufDiskQ& q3 = *out;
   q3.SetTrackIdRange(true);
   size_t next = 0;
   auto add = [&q3](const EdgeRecord& e) { return q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir); };
@@ -211,7 +211,7 @@ bool RenumberLayerByRectangles(const char* layer, const char* name, int32_t* min
     if (!add(numbered[next])) return false;
   CurrentRun().polygon_counter = number;
   *taken = true;
-  if (!EndWriteEdgeFile(name, &q3)) return false;
+  if (!q3.EndWrite(0)) return false;
   *min = q3.Total() ? q3.IdMin() : 1;
   *max = q3.Total() ? q3.IdMax() : 0;
   return true;
@@ -306,11 +306,16 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
   // A number without records would stop the grid; such a layer is swept as it is.
   for (const GrownBox& b : boxes)
     if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
-  std::vector<char> alone = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  // Met on the least whole boxes around them, which meet every whole box the boxes meet: a polygon
+  // off the whole numbers may count as meeting one it does not meet, and is swept.
+  platform::PlainVector<WholeBox> whole(boxes.size());
+  for (size_t k = 0; k < boxes.size(); ++k) whole[k] = WholeBoxAround(boxes[k]);
+  platform::LargeVector<GrownBox>().swap(boxes);
+  std::vector<char> alone = WholeBoxesMeetingOthers(whole.data(), whole.size());
+  platform::PlainVector<WholeBox>().swap(whole);
   bool any = false;
   for (char& a : alone) any |= (a = !a);
   if (!any) return first->Rewind(1) && second->Rewind(1);
-  platform::LargeVector<GrownBox>().swap(boxes);
   *filtered = true;
   return CopyPolygonsNotAlone(first, min, max, alone.data(), near_first) &&
          CopyPolygonsNotAlone(second, min2, max2, alone.data() + count, near_second);
@@ -489,15 +494,18 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   int32_t min = 0, max = -1, min2 = 0, max2 = -1;
   if (candidates == &q3) ReadEdgeFile(source, &q1);
   if (CurrentRun().failed) return Fail();
+  // The layers numbered by their rectangles are read where they were numbered; the others are stored
+  // renumbered as "6TEMP1" and "6TEMP2" and read again.
+  CEdgeBufDiskQ numbered_source(16), numbered_second(17);
   bool numbered = false;
-  if (!RenumberLayerByRectangles(source, "6TEMP1", &min, &max, &numbered)) return Fail();
+  if (!RenumberLayerByRectangles(source, &numbered_source, &min, &max, &numbered)) return Fail();
   if (numbered) {
     q1.Reset();
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
     return Fail();
   }
   bool numbered_apart = false;
-  if (candidates == &q2 && !RenumberLayerByRectangles(second, "6TEMP2", &min2, &max2, &numbered_apart, true))
+  if (candidates == &q2 && !RenumberLayerByRectangles(second, &numbered_second, &min2, &max2, &numbered_apart, true))
     return Fail();
   if (numbered_apart) {
     q2.Reset();
@@ -508,26 +516,28 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   if (max < min || max2 < min2) return nothing_met();
   CRelationPairTable pairs;
   if (!pairs.Allocate(min, max)) return false;
-  ReadEdgeFile("6TEMP1", &q1);
-  ReadEdgeFile("6TEMP2", &q2);
-  if (CurrentRun().failed) return false;
+  CEdgeBufDiskQ* const first = numbered ? &numbered_source : &q1;
+  CEdgeBufDiskQ* const other = numbered_apart ? &numbered_second : &q2;
+  if (!numbered) ReadEdgeFile("6TEMP1", &q1);
+  if (!numbered_apart) ReadEdgeFile("6TEMP2", &q2);
+  if (CurrentRun().failed || first->Failed() || other->Failed()) return Fail();
   CEdgeBufDiskQ near1(7), near2(8);
   near1.SetSortOnSpill(false);
   near2.SetSortOnSpill(false);
   bool filtered = false;
-  if (!PolygonsThatMeetAnother(&q1, min, max, &q2, min2, max2, &near1, &near2, &filtered)) return Fail();
+  if (!PolygonsThatMeetAnother(first, min, max, other, min2, max2, &near1, &near2, &filtered)) return Fail();
   if (filtered) {
-    q1.Reset();
-    q2.Reset();
+    first->Reset();
+    other->Reset();
   }
-  CEdgeBufDiskQ* sweep1 = filtered ? &near1 : &q1;
-  CEdgeBufDiskQ* sweep2 = filtered ? &near2 : &q2;
+  CEdgeBufDiskQ* sweep1 = filtered ? &near1 : first;
+  CEdgeBufDiskQ* sweep2 = filtered ? &near2 : other;
   CEdgeBufDiskQ q4(4);
   q4.SetSortOnSpill(false);
   const bool swept = sweep1->Total() == 0 ||
                      RunSelectionSweep(code, sweep1, sweep2, &q4, false, 0, 0, &pairs);
-  q1.Reset();
-  q2.Reset();
+  first->Reset();
+  other->Reset();
   near1.Reset();
   near2.Reset();
   if (!swept || !q4.ConcatenateRuns(0)) return Fail();
