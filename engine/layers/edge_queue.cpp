@@ -1096,14 +1096,10 @@ bool CEdgeBufDiskQ::ReadNextOutOfLine(EdgeRecord* out) {
   return true;
 }
 
-bool CEdgeBufDiskQ::ReadNextWithPosition(EdgeRecord* out, int64_t* position) {
+bool CEdgeBufDiskQ::ReadNextWithPositionOutOfLine(EdgeRecord* out, int64_t* position) {
   const EdgeRecord* r = Peek();
   if (!r) return false;
-  // Records already handed out since the rewind: those on disk behind the chunk are not counted.
-  const int64_t index = state_ == State::kReadMemory
-                            ? static_cast<int64_t>(next_)
-                            : int64_t(total_) - remaining_ - static_cast<int64_t>(size_ - next_);
-  *position = 4 + index * int64_t(kRecordSize);
+  *position = 4 + HandedOutIndex() * int64_t(kRecordSize);
   *out = *r;
   Advance();
   return true;

@@ -99,7 +99,12 @@ class CEdgeBufDiskQ {
   // ReadAtPosition reads the record at such a position again without moving the reading. The file is
   // served from a read-only mapping (pread where it cannot be mapped). A position outside the records,
   // a failed read or an unsound record answers false with the read message and the failure mark.
-  bool ReadNextWithPosition(EdgeRecord* out, int64_t* position);
+  bool ReadNextWithPosition(EdgeRecord* out, int64_t* position) {
+    if (!HandsOutInPlace()) return ReadNextWithPositionOutOfLine(out, position);
+    *position = 4 + HandedOutIndex() * int64_t(sizeof(EdgeRecord));
+    *out = buffer_[next_++];
+    return true;
+  }
   bool ReadAtPosition(int64_t position, EdgeRecord* out);
 
   // Stores the queue as a named file (a spilled queue's merged file is renamed there).
@@ -167,6 +172,13 @@ class CEdgeBufDiskQ {
   }
   const EdgeRecord* PeekOutOfLine();
   bool ReadNextOutOfLine(EdgeRecord* out);
+  bool ReadNextWithPositionOutOfLine(EdgeRecord* out, int64_t* position);
+  // The index of the record at hand among those handed out since the rewind (those on disk behind the
+  // chunk are not counted).
+  int64_t HandedOutIndex() const {
+    return state_ == State::kReadMemory ? static_cast<int64_t>(next_)
+                                        : int64_t(total_) - remaining_ - static_cast<int64_t>(size_ - next_);
+  }
   void Deliver(EdgeRecord* record) const;
   void Fail(const char* message, const std::string& path);
   void DropFiles();
