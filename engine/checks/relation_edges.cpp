@@ -161,6 +161,28 @@ struct LoadKey {
   uint64_t index;
 };
 
+// A large array of `count` items, freed with the scope.
+template <typename T>
+class CScratch {
+ public:
+  explicit CScratch(size_t count) : bytes_(count * sizeof(T)) {
+    data_ = bytes_ ? static_cast<T*>(platform::AllocateLargeArray(bytes_)) : nullptr;
+  }
+  ~CScratch() {
+    if (data_) platform::FreeLargeArray(data_, bytes_);
+  }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+  bool Ok() const { return data_ || !bytes_; }
+  T& operator[](size_t i) { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + bytes_ / sizeof(T); }
+
+ private:
+  size_t bytes_;
+  T* data_ = nullptr;
+};
+
 // The keys of one sweep queue, sorted as the queue sorts its records, then the records appended in that
 // order: the queue ends its writing with nothing to sort. Reading each record once from the file's
 // mapping costs far less than the queue permuting a buffer of millions of records along its cycles.
@@ -182,14 +204,15 @@ class CSortedLoad {
   // `Record(index)` gives the record as the queue holds it.
   template <typename Record, typename Prefetch>
   bool AppendSorted(CEdgeBufDiskQ* queue, const Record& record, const Prefetch& prefetch) {
-    std::sort(keys_, keys_ + count_, [&](const LoadKey& p, const LoadKey& q) {
+    auto less = [&](const LoadKey& p, const LoadKey& q) {
       if (p.x != q.x) return p.x < q.x;
       if (p.y != q.y) return p.y < q.y;
       const EdgeRecord a = record(p.index), b = record(q.index);
       if (EdgeRecordLess(kSortGeometric, a, b)) return true;
       if (EdgeRecordLess(kSortGeometric, b, a)) return false;
       return p.index < q.index;
-    });
+    };
+    if (!SortByWholeStarts(less)) std::sort(keys_, keys_ + count_, less);
     for (size_t i = 0; i < count_; ++i) {
       if (i + kAhead < count_) prefetch(keys_[i + kAhead].index);
       if (!queue->AddRecord(record(keys_[i].index))) return false;
@@ -198,6 +221,73 @@ class CSortedLoad {
   }
 
  private:
+  // A start point as a radix key, with the key's place before the sort.
+  struct StartSlot {
+    uint64_t key;
+    uint64_t at;
+  };
+  // Where every start point is a whole number of 32 bits (as in a layout in database units): a stable
+  // radix sort of the keys by (x, y), then each run of one start point put in the order of `less` in
+  // place; the same order as a sort by `less`, which tells every two keys apart. False, with nothing
+  // sorted, for other numbers, few keys or no memory for the scratch.
+  template <typename Less>
+  bool SortByWholeStarts(const Less& less) {
+    const size_t n = count_;
+    if (n < 256) return false;
+    int64_t xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double x = keys_[i].x, y = keys_[i].y;
+      if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
+      const int64_t xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+      if (double(xi) != x || double(yi) != y) return false;  // -0 is 0, as the comparison takes it
+      xlo = i ? std::min(xlo, xi) : xi, xhi = i ? std::max(xhi, xi) : xi;
+      ylo = i ? std::min(ylo, yi) : yi, yhi = i ? std::max(yhi, yi) : yi;
+    }
+    auto width = [](uint64_t range) {
+      int bits = 0;
+      for (; range; range >>= 1) ++bits;
+      return bits;
+    };
+    const int ybits = width(uint64_t(yhi - ylo)), bits = width(uint64_t(xhi - xlo)) + ybits;
+    if (bits > 64) return false;
+    CScratch<StartSlot> slots(2 * n);
+    CScratch<LoadKey> sorted(n);
+    if (!slots.Ok() || !sorted.Ok()) return false;
+    StartSlot* from = slots.begin();
+    StartSlot* to = from + n;
+    for (size_t i = 0; i < n; ++i)
+      from[i] = StartSlot{uint64_t(int64_t(keys_[i].x) - xlo) << ybits | uint64_t(int64_t(keys_[i].y) - ylo), i};
+    constexpr int kDigit = 11;
+    constexpr size_t kBins = size_t(1) << kDigit;
+    for (int shift = 0; shift < bits; shift += kDigit) {
+      std::vector<uint32_t> counts(kBins + 1, 0);
+      for (size_t i = 0; i < n; ++i) ++counts[((from[i].key >> shift) & (kBins - 1)) + 1];
+      if (counts[((from[0].key >> shift) & (kBins - 1)) + 1] == n) continue;  // one digit throughout
+      for (size_t b = 1; b <= kBins; ++b) counts[b] += counts[b - 1];
+      for (size_t i = 0; i < n; ++i) to[counts[(from[i].key >> shift) & (kBins - 1)]++] = from[i];
+      std::swap(from, to);
+    }
+    for (size_t i = 0; i < n; ++i) sorted[i] = keys_[from[i].at];
+    std::memcpy(keys_, sorted.begin(), n * sizeof(LoadKey));
+    // Runs of one start point, most one key long, in the comparison's order: a long one by the sort.
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && from[j].key == from[i].key) ++j;
+      if (j - i > 16) {
+        std::sort(keys_ + i, keys_ + j, less);
+        i = j;
+        continue;
+      }
+      for (size_t k = i + 1; k < j; ++k) {
+        const LoadKey held = keys_[k];
+        size_t m = k;
+        for (; m > i && less(held, keys_[m - 1]); --m) keys_[m] = keys_[m - 1];
+        keys_[m] = held;
+      }
+      i = j;
+    }
+    return true;
+  }
   // The records are read in key order, scattered over the file: fetched this many keys ahead.
   static constexpr size_t kAhead = 16;
   size_t room_;
@@ -723,27 +813,6 @@ struct LayerPieces {
   }
 };
 
-// A large array of `count` items, freed with the scope.
-template <typename T>
-class CScratch {
- public:
-  explicit CScratch(size_t count) : bytes_(count * sizeof(T)) {
-    data_ = bytes_ ? static_cast<T*>(platform::AllocateLargeArray(bytes_)) : nullptr;
-  }
-  ~CScratch() {
-    if (data_) platform::FreeLargeArray(data_, bytes_);
-  }
-  CScratch(const CScratch&) = delete;
-  CScratch& operator=(const CScratch&) = delete;
-  bool Ok() const { return data_ || !bytes_; }
-  T& operator[](size_t i) { return data_[i]; }
-  T* begin() { return data_; }
-  T* end() { return data_ + bytes_ / sizeof(T); }
-
- private:
-  size_t bytes_;
-  T* data_ = nullptr;
-};
 
 template <typename Put>
 bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<EdgeRecord>* own,

@@ -533,7 +533,8 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
 
 // The sweep queues loaded through sorted keys hold what splitting the file and letting each queue sort
 // gives, record for record: edges sharing their start point (ordered by slope, then direction), equal
-// edges of different polygons (kept in file order), every direction and slant.
+// edges of different polygons (kept in file order), every direction and slant; few and many keys, on
+// whole numbers (near 0, negative, at either end of 32 bits) and on halves.
 TEST_F(ChecksTest, SweepQueuesLoadedInOrderEqualTheQueuesOwnSort) {
   std::mt19937 rng(20261217);
   auto records = [](CEdgeBufDiskQ* q) {
@@ -548,11 +549,13 @@ TEST_F(ChecksTest, SweepQueuesLoadedInOrderEqualTheQueuesOwnSort) {
   for (int n = 0; n < 40; ++n) {
     CEdgeBufDiskQ file(5);
     file.SetSortMode(kSortByPolygon);
-    const int count = n == 0 ? 0 : 1 + int(rng() % 300);
+    const int count = n == 0 ? 0 : 1 + int(rng() % (n % 2 ? 300 : 1500));
+    const double offsets[][2] = {{0, 0}, {-1000, -70}, {0.5, 0}, {0, -0.5}, {-2147483648.0, 2147483600.0}, {2147483600.0, -2147483648.0}};
+    const double ox = offsets[n % 6][0], oy = offsets[n % 6][1];
     for (int i = 0; i < count; ++i) {
       // Ends on a 5-unit grid of 4 x 4 points: many shared starts, coincident and reversed edges.
-      const double x1 = double(rng() % 4) * 5, y1 = double(rng() % 4) * 5;
-      double x2 = double(rng() % 4) * 5, y2 = double(rng() % 4) * 5;
+      const double x1 = ox + double(rng() % 4) * 5, y1 = oy + double(rng() % 4) * 5;
+      double x2 = ox + double(rng() % 4) * 5, y2 = oy + double(rng() % 4) * 5;
       if (x1 == x2 && y1 == y2) x2 += 5;
       const bool left_first = x1 < x2 || (x1 == x2 && y1 < y2);
       EdgeRecord e = left_first ? Edge(x1, y1, x2, y2, 1 + int(rng() % 2), 1 + int(rng() % 7))
