@@ -641,7 +641,8 @@ BuiltObject& WithoutStraightVertices(BuiltObject& o) {
 // in its order: clusters of one to nine boxes (beyond the cluster limit too) of both operands that
 // overlap, nest, share sides and corners, close rings around a hole and pinch at corners, on a grid
 // (shared columns between clusters, sides along one another) and off it, in lists below and above the
-// separated build's minimum; the other operations build nothing apart.
+// separated build's minimum, also where the separated build cannot place them and sweeps them too; the
+// other operations build nothing apart.
 TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
   std::mt19937 rng(4107);
   size_t madeApart[2] = {0, 0};  // by the merges and by the other operations
@@ -692,6 +693,9 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
                          : name == "Subtract"   ? op.Subtract(lp, lq, edges, apart)
                                                 : op.XorLists(lp, lq, edges, apart);
         madeApart[!merge] += objects.size();
+        // A completion point off the whole numbers leaves the places in doubt: everything is swept, the
+        // objects made apart by their outlines' edges.
+        if (apart && name == "MergeObjects" && round % 3 == 0 && !objects.empty()) objects[0].x += 0.5;
         PolygonBuilder builder;
         std::vector<BuiltObject> built;
         if (apart)
