@@ -208,18 +208,31 @@ int CCellDoc::ReplayStep(bool undo) {
     auto settle_layered = [&] {
       if (layered_run.empty()) return;
       CSelection& selection = cell->Selection();
-      for (int32_t id : layered_run)
-        if (CObj* o = cell->GetObjectAt(id); o && o->GetSelected() && !selection.Add(o)) {
+      const size_t count = layered_run.size();
+      for (size_t k = 0; k < count; ++k) {
+        // Read again a run's length later: a few ahead are asked for.
+        if (k + 8 < count)
+          if (const CObj* next = cell->GetObjectAt(layered_run[k + 8])) __builtin_prefetch(next);
+        if (CObj* o = cell->GetObjectAt(layered_run[k]); o && o->GetSelected() && !selection.Add(o)) {
           selection.Remove(o);
           selection.Add(o);
         }
+      }
       layered_run.clear();
     };
 
     // One object's layer change taken back: as UNDO_CHANGED with an old object differing only in layer
     // and selected flag; its place in the selection is settled once the run of layer changes ends.
     // `left` bounds the changes still to come, for the run's room.
+    // Runs hold neighbouring ids, met downwards in an undo and upwards in a redo: the object as many
+    // ahead in the direction of the last step is asked for (objects of a million miss the caches).
+    int32_t last_layered = -1;
     const auto undo_layer = [&](int32_t id, int32_t old_layer, int32_t old_flag, size_t left) {
+      constexpr int32_t kAhead = 8;
+      const int32_t ahead = last_layered < 0 ? -1 : id < last_layered ? id - kAhead : id + kAhead;
+      last_layered = id;
+      if (ahead >= 0 && ahead < cell->GetObjectSlots())
+        if (const CObj* next = cell->GetObjectAt(ahead)) __builtin_prefetch(next, 1);
       CObj* object = cell->GetObjectAt(id);
       if (!object) return;
       const uint8_t layer = object->GetLayer(), flag = object->GetSelected();
