@@ -77,10 +77,14 @@ int CQuadTree::ChildHolding(const Rect& box) const {
   if (!IsSplit()) return -1;
   const int32_t mx = int32_t((int64_t(box_.left) + box_.right) / 2);
   const int32_t my = int32_t((int64_t(box_.bottom) + box_.top) / 2);
-  const bool right = box.left >= mx, left = box.right <= mx;
-  if (box.bottom >= my) return right ? 0 : left ? 1 : -1;
-  if (box.top <= my) return left ? 2 : right ? 3 : -1;
-  return -1;
+  // Without branches: boxes filed in no order of place take each side of a middle at random, and a
+  // mispredicted branch at every level of every descent cost more than the comparisons. Above the
+  // middle the right child wins, else the left one; below it the left one wins, else the right one.
+  const int up = box.bottom >= my, down = box.top <= my;
+  const int right = box.left >= mx, left = box.right <= mx;
+  const int child = 3 - left - up * (2 + right - left);  // up: 1 - right; else 3 - left
+  const int held = (up | down) & (right | left);
+  return child | (held - 1);  // -1 when no child holds the box
 }
 
 template <typename Step>
