@@ -53,7 +53,16 @@ CCellJournalFactory* SetCellJournalFactory(CCellJournalFactory* factory) {
 }
 
 struct CCell::CDetachPlaces {
-  uint64_t* places = nullptr;  // by id from `first`; ~0 for an id not noted
+  // A place: the node's index in `nodes` (high bits) and its slot (low bits); ~0 for an id not noted,
+  // and for an object whose node or slot does not fit (it is found as without the run).
+  static constexpr int kSlotBits = 12;
+  static constexpr uint32_t kNone = ~uint32_t(0);
+  static uint32_t Pack(size_t node, int32_t slot) {
+    return node < (size_t(1) << (32 - kSlotBits)) - 1 && uint32_t(slot) < (uint32_t(1) << kSlotBits)
+               ? uint32_t(node << kSlotBits) | uint32_t(slot)
+               : kNone;
+  }
+  uint32_t* places = nullptr;  // by id from `first`
   int32_t first = 0;
   size_t size = 0;
   std::vector<CQuadTree*> nodes;
@@ -63,7 +72,7 @@ struct CCell::CDetachPlaces {
   size_t next = 0;
   [[gnu::always_inline]] CQuadTree* NodeOf(size_t k) const {
     const size_t at = size_t(int64_t(order[k]) - first);
-    const size_t node = at < size ? size_t(places[at] >> 32) : ~size_t(0);
+    const size_t node = at < size && places[at] != kNone ? size_t(places[at] >> kSlotBits) : ~size_t(0);
     return node < nodes.size() ? nodes[node] : nullptr;
   }
   // The node of the detach two steps of `kAhead` on, and the slot of the one a step on, asked for.
@@ -73,10 +82,10 @@ struct CCell::CDetachPlaces {
       if (const CQuadTree* n = NodeOf(next + 2 * kAhead)) n->PrefetchSlots();
     if (next + kAhead < order.size())
       if (const CQuadTree* n = NodeOf(next + kAhead))
-        n->PrefetchSlot(int32_t(uint32_t(places[size_t(int64_t(order[next + kAhead]) - first)])));
+        n->PrefetchSlot(int32_t(places[size_t(int64_t(order[next + kAhead]) - first)] & ((1u << kSlotBits) - 1)));
   }
   ~CDetachPlaces() {
-    if (places) platform::FreeKeptArray(places, size * sizeof(uint64_t));
+    if (places) platform::FreeKeptArray(places, size * sizeof(uint32_t));
   }
 };
 
@@ -216,9 +225,9 @@ void CCell::CDetachRun::Note() {
   // The places of the ids the run may detach: an object met by the walk outside them is not noted.
   const size_t ids = size_t(last_id_) - size_t(first_id_) + 1;
   auto made = std::make_unique<CDetachPlaces>();
-  made->places = static_cast<uint64_t*>(platform::AllocateKeptArray(ids * sizeof(uint64_t)));
+  made->places = static_cast<uint32_t*>(platform::AllocateKeptArray(ids * sizeof(uint32_t)));
   if (!made->places) return;
-  std::fill(made->places, made->places + ids, ~uint64_t(0));
+  std::fill(made->places, made->places + ids, CDetachPlaces::kNone);
   made->first = first_id_;
   made->size = ids;
   // The walk stops entering nodes once it met a few times the objects the run detaches: a small
@@ -231,7 +240,7 @@ void CCell::CDetachRun::Note() {
     const auto note = [&](CObj* o, CQuadTree*, int32_t slot) {
       if (budget > 0) --budget;
       const size_t at = size_t(int64_t(o->GetId()) - p.first);
-      if (at < p.size) p.places[at] = (uint64_t(p.nodes.size() - 1) << 32) | uint32_t(slot);
+      if (at < p.size) p.places[at] = CDetachPlaces::Pack(p.nodes.size() - 1, slot);
     };
     for (size_t t = 0; t < trees_.size(); ++t) {
       if (!trees_[t]) continue;
@@ -255,10 +264,10 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
         ++p->next;
         p->Ahead();
       }
-      const uint64_t place = p->places[size_t(int64_t(index) - p->first)];
-      const size_t node = size_t(place >> 32);
+      const uint32_t place = p->places[size_t(int64_t(index) - p->first)];
+      const size_t node = place == CDetachPlaces::kNone ? ~size_t(0) : size_t(place >> CDetachPlaces::kSlotBits);
       tree->RemoveNoted(object, old_box ? *old_box : object->GetBox(), node < p->nodes.size() ? p->nodes[node] : nullptr,
-                        int32_t(uint32_t(place)));
+                        int32_t(place & ((1u << CDetachPlaces::kSlotBits) - 1)));
     } else if (old_box)
       tree->RemoveWithBox(object, *old_box);
     else

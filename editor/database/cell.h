@@ -448,7 +448,7 @@ class CCell {
   friend class CSwapFile;
   friend class CProject;  // keeps listed_in_
   CQuadTree* TreeFor(const CObj* object, bool create);
-  // The places a CDetachRun noted: per id the index of its node in `nodes` (high half) and its slot.
+  // The places a CDetachRun noted: per id the index of its node and its slot, packed.
   struct CDetachPlaces;
   std::unique_ptr<CDetachPlaces> detach_places_;
   void PointJournal();

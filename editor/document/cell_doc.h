@@ -613,6 +613,8 @@ class CCellDoc {
   int CutAndMove(const Rect& r, const Point& from, const Point& to);
   // Enters a collected cut: the cut objects and whole objects already out of the cell (the whole ones
   // moved), the pieces added, the whole objects put back with a move record. One undo step.
+  // `selection_area`, when given, bounds the objects selected before the cut (so the ones still
+  // selected too); without it the area is taken from the selection left.
   int CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area);
 
   // --- kind conversions ---

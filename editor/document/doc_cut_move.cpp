@@ -32,7 +32,9 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
   options.keep_sources = settings && settings->keep_source;
   options.allow_hole = !settings || settings->allow_hole;
   const int64_t dx64 = int64_t(to.x) - from.x, dy64 = int64_t(to.y) - from.y;
+  // Sized once: a vector of a million pointers grown by doubling fills twice its room in fresh pages.
   std::vector<CObj*> work;
+  work.reserve(size_t(std::as_const(*cell).Selection().GetSize()));
   for (CObj* o : std::as_const(*cell).Selection()) work.push_back(o);
   CCutMoveLists lists;
   const int collected = CollectCutAndMove(work, r, options, layers, &lists);
@@ -49,15 +51,6 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
   if (!CheckLayoutArea(moved)) return 0;
   const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
 
-  Rect area{0, 0, 0, 0};
-  bool has_area = false;
-  for (const CObj* o : work) {
-    if (!has_area)
-      area = o->GetBox();
-    else
-      RectExpand(area, o->GetBox());
-    has_area = true;
-  }
   // The objects neither cut nor moved go back into the selection as they are.
   cell->Selection().Clear();
   // One lookup per object: scanning both lists for each one made a window over many objects quadratic.
@@ -77,8 +70,17 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
       else
         listed_others.insert(o);
     }
-  for (CObj* o : work)
+  // The same pass bounds the selection: a pass of its own read a million objects again.
+  Rect area{0, 0, 0, 0};
+  bool has_area = false;
+  for (CObj* o : work) {
+    if (!has_area)
+      area = o->GetBox();
+    else
+      RectExpand(area, o->GetBox());
+    has_area = true;
     if (!(in_cell(o) ? listed_ids[size_t(o->GetId())] != 0 : listed_others.count(o) != 0)) cell->Selection().Add(o);
+  }
   // Many detaches go through the places one walk of the cut's nodes noted, in the order added.
   CCell::CDetachRun run(cell);
   for (const auto* list : {&lists.cut_objects, &lists.whole_objects})
@@ -143,7 +145,9 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
     QueueRtDrcObject(id);
   }
   lists.whole_objects.clear();
-  for (const CObj* o : std::as_const(*cell).Selection()) grow(o->GetBox());
+  // The selection left holds objects of the selection before, which its area holds already.
+  if (!selection_area)
+    for (const CObj* o : std::as_const(*cell).Selection()) grow(o->GetBox());
   cell->RecomputeBox();
   SetModifiedMark(1);
   if (has_area) {

@@ -98,7 +98,8 @@ TEST_F(CellTest, BoxShrinksOnlyOnTheSidesTheRemovedBoxTouched) {
 // sequence of detaches and attaches on two equal cells, one inside a run, gives the same shapes (slots,
 // holes, splits). The sequence detaches in random order, attaches crowd a few leaves holding noted
 // objects until they split (those objects moved down and are found without their note), and one object
-// is detached, put back elsewhere and detached again.
+// is detached, put back elsewhere and detached again; a node of more slots than a place names keeps
+// its objects' descents.
 TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
   CCell plain;
   plain.SetProject(&project_);
@@ -110,10 +111,12 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
     const int32_t x = at(random), y = at(random);
     boxes.push_back({x, y, x + side(random), y + side(random)});
   }
+  // A column across the plane's middle stays in the root, more slots than a place can name.
+  for (int i = 0; i < 4500; ++i) boxes.push_back({-5, i * 10, 5, i * 10 + 5});
   for (CCell* c : cells)
     for (size_t i = 0; i < boxes.size(); ++i) ASSERT_TRUE(c->AddObject(Box(boxes[i], int(i % 3 == 0)), 1));
   std::vector<int32_t> order;
-  for (int32_t id = 0; id < 6000; ++id)
+  for (int32_t id = 0; id < int32_t(boxes.size()); ++id)
     if (id % 5 != 0) order.push_back(id);
   std::shuffle(order.begin(), order.end(), random);
   order.push_back(order.front());  // detached, put back, detached again
