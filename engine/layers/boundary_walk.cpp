@@ -14,6 +14,7 @@
 #include "engine/layers/run_context.h"
 #include "engine/layers/run_messages.h"
 #include "engine/layers/transforms.h"
+#include "engine/layers/work_files.h"
 
 namespace engine {
 namespace {
@@ -377,53 +378,154 @@ bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDisk
   return !CurrentRun().failed;
 }
 
+// A layer's rectangles that are merged polygons of their own and whose sizing meets nothing else's,
+// found without pairing their ends; the finder takes the rest of the layer's pieces.
+struct ApartRectangles {
+  CLayerPieces layer;
+  platform::PlainVector<uint32_t> bottoms;  // their bottom sides' indices in the layer, in its order
+  platform::PlainVector<uint32_t> picked;   // the layer index of each piece the finder holds
+};
+
+// Sizes the layer's rectangle whose bottom side is piece k, as SizeRingDone sizes its ring.
+void SizeLayerRectangle(const CLayerPieces& layer, uint32_t k) {
+  const GrownBox b = layer.RectangleBox(k);
+  const double box[4] = {b.left, b.bottom, b.right, b.top};
+  SizeRectangle(box);
+  ++CurrentRun().polygon_counter;
+}
+
+// Fewer rectangles than this share of the layer's pieces are not worth finding apart first.
+constexpr double kLeastApartShare = 0.5;
+
+// For the layer file `source` of plain whole-number pieces: the rectangles (a bottom side followed at
+// once in the layer order by a top side with the same ends) whose box, widened by the amount when
+// growing, meets no other such rectangle's box nor the box of any outline that the other pieces
+// make (widened alike). Such a rectangle shares no point with the rest of the layer: every other
+// outline is closed (OutlineBoxes) and so holds nothing beyond its box. Its ends pair with each other
+// whatever the rest holds, so the rest rings as the whole layer would; growing, its grown box lies
+// apart from every other grown polygon, which lies within its outline's widened box. The finder
+// `rings` gets the rest. False, with nothing found, for another file, a layer with few rectangles, or
+// one whose other outlines may not be closed.
+bool FindApartSized(const char* source, ApartRectangles* apart, CRectilinearRings* rings) {
+  CLayerPieces& layer = apart->layer;
+  if (!layer.Map(WorkDatFilePath(source), kCertainRingsLimit) || !layer.Load()) return false;
+  const size_t n = layer.Size();
+  std::vector<char> pick(n, 1);
+  platform::PlainVector<uint32_t> candidates;
+  candidates.reserve(n / 2);
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (!layer.RectangleAt(k)) continue;
+    pick[k] = pick[k + 1] = 0;
+    candidates.push_back(static_cast<uint32_t>(k));
+    ++k;
+  }
+  if (double(2 * candidates.size()) < kLeastApartShare * double(n)) return false;
+  const double d = g_size.grown ? g_size.amount : 0;
+  platform::PlainVector<GrownBox> boxes;
+  {
+    CRectilinearRings others;
+    others.LoadPicked(layer, pick);
+    boxes.reserve(candidates.size() + others.Records() / 2);
+    for (const uint32_t k : candidates) {
+      const GrownBox b = layer.RectangleBox(k);
+      boxes.push_back(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
+    }
+    if (!others.OutlineBoxes(&boxes)) return false;
+  }
+  for (size_t k = candidates.size(); k < boxes.size(); ++k) {
+    GrownBox& b = boxes[k];
+    b = GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d};
+  }
+  const std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
+  platform::PlainVector<GrownBox>().swap(boxes);
+  apart->bottoms.reserve(candidates.size());
+  for (size_t j = 0; j < candidates.size(); ++j) {
+    if (meets[j]) {
+      pick[candidates[j]] = pick[candidates[j] + 1] = 1;
+    } else {
+      apart->bottoms.push_back(candidates[j]);
+    }
+  }
+  platform::PlainVector<uint32_t>().swap(candidates);
+  rings->LoadPicked(layer, pick);
+  apart->picked.reserve(rings->Records());
+  for (size_t k = 0; k < n; ++k)
+    if (pick[k]) apart->picked.push_back(static_cast<uint32_t>(k));
+  return true;
+}
+
+// The certain polygons of `rings` sized at once, in the order of their first pieces, the apart
+// rectangles (may be null) among them where the layer order puts them; the rest through the sweep
+// and SizeRingDone.
+bool SizeCertainRings(const char* source, CRectilinearRings* rings, const ApartRectangles* apart,
+                      CEdgeBufDiskQ* offsets) {
+  // Growing: the finding also tells which grown polygons can meet another, so the growth's own
+  // meeting test is not run.
+  if (rings->Records() > 0) rings->Build(g_size.grown ? g_size.amount : 0);
+  if (g_size.grown) {
+    g_size.grown->KnowMeetings();
+    // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
+    g_size.grown->Reserve((rings->Records() + (apart ? 2 * apart->bottoms.size() : 0)) / 2);
+  }
+  size_t next_apart = 0;
+  const auto size_apart_before = [&](size_t layer_index) {
+    if (!apart) return;
+    g_size.meets = false;
+    for (; next_apart < apart->bottoms.size() && apart->bottoms[next_apart] < layer_index; ++next_apart)
+      SizeLayerRectangle(apart->layer, apart->bottoms[next_apart]);
+  };
+  std::vector<SectionPiece> pieces;
+  std::vector<uint8_t> bottom;
+  double box[4];
+  for (size_t k = 0; k < rings->PolygonCount(); ++k) {
+    if (apart) size_apart_before(apart->picked[rings->PolygonPiece(k, 0)]);
+    g_size.meets = !g_size.grown || rings->WidenedMeets(k);
+    // A certain outline of two pieces is a rectangle (its bottom and top side span the same x).
+    if (rings->PolygonPieces(k) == 2) {
+      rings->PolygonBox(k, box);
+      SizeRectangle(box);
+      ++CurrentRun().polygon_counter;
+      continue;
+    }
+    rings->Polygon(k, &pieces, &bottom, box);
+    if (!SizeCertainPolygon(&pieces, box)) rings->SendToSweep(k);
+  }
+  size_apart_before(std::numeric_limits<size_t>::max());
+  g_size.meets = true;
+  if (!rings->AnySwept()) return !CurrentRun().failed;
+  CEdgeBufDiskQ all(1), rest(14);
+  if (rings->Plain()) {
+    for (size_t k = 0; k < rings->Records(); ++k)
+      if (rings->Swept(k) && !rest.AddRecord(rings->Record(k))) return false;
+  } else {
+    // Only a finder that read the whole layer from its queue holds pieces that are not plain.
+    ReadEdgeFile(source, &all);
+    if (CurrentRun().failed) return false;
+    all.SetLoadTag(0);
+    EdgeRecord r;
+    for (size_t k = 0; all.ReadNext(&r); ++k)
+      if (k >= rings->Records() || (rings->Swept(k) && !rest.AddRecord(r))) return false;
+    all.Reset();
+  }
+  return rest.EndWrite(0) && RunLayerMergeSweep(1, &rest, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
+}
+
 // The source's merged polygons through SizeRingDone, or as SizeRingDone sizes them: a rectilinear
 // layer's polygons that are certain without the sweep are sized at once, and only the rest is swept.
 bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufDiskQ* offsets) {
   if (g_size.kept) {
+    {
+      ApartRectangles apart;
+      CRectilinearRings rings;
+      if (FindApartSized(source, &apart, &rings)) {
+        q1->Reset();
+        return SizeCertainRings(source, &rings, &apart, offsets);
+      }
+    }
     CRectilinearRings rings;
     if (rings.Load(q1, kCertainRingsLimit, static_cast<size_t>(records))) {
       q1->Reset();
-      // Growing: the finding also tells which grown polygons can meet another, so the growth's own
-      // meeting test is not run.
-      rings.Build(g_size.grown ? g_size.amount : 0);
-      if (g_size.grown) {
-        g_size.grown->KnowMeetings();
-        // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
-        g_size.grown->Reserve(static_cast<size_t>(records) / 2);
-      }
-      std::vector<SectionPiece> pieces;
-      std::vector<uint8_t> bottom;
-      double box[4];
-      for (size_t k = 0; k < rings.PolygonCount(); ++k) {
-        g_size.meets = !g_size.grown || rings.WidenedMeets(k);
-        // A certain outline of two pieces is a rectangle (its bottom and top side span the same x).
-        if (rings.PolygonPieces(k) == 2) {
-          rings.PolygonBox(k, box);
-          SizeRectangle(box);
-          ++CurrentRun().polygon_counter;
-          continue;
-        }
-        rings.Polygon(k, &pieces, &bottom, box);
-        if (!SizeCertainPolygon(&pieces, box)) rings.SendToSweep(k);
-      }
-      g_size.meets = true;
-      if (!rings.AnySwept()) return !CurrentRun().failed;
-      CEdgeBufDiskQ all(1), rest(14);
-      if (rings.Plain()) {
-        for (size_t k = 0; k < rings.Records(); ++k)
-          if (rings.Swept(k) && !rest.AddRecord(rings.Record(k))) return false;
-      } else {
-        ReadEdgeFile(source, &all);
-        if (CurrentRun().failed) return false;
-        all.SetLoadTag(0);
-        EdgeRecord r;
-        for (size_t k = 0; all.ReadNext(&r); ++k)
-          if (k >= rings.Records() || (rings.Swept(k) && !rest.AddRecord(r))) return false;
-        all.Reset();
-      }
-      return rest.EndWrite(0) &&
-             RunLayerMergeSweep(1, &rest, nullptr, offsets, MergeOneLayerEdge, SizeRingDone);
+      return SizeCertainRings(source, &rings, nullptr, offsets);
     }
     // Not a rectilinear layer in the layer order: the whole of it is swept.
     q1->Reset();

@@ -187,13 +187,17 @@ void CRectilinearRings::PairEnds(Rights* rights) {
     if (m % 2) {
       // An odd count of ends: no pairing here means anything.
       for (const End& e : at) odd_[e.piece] = 1;
+      odd_count_ = true;
     }
     for (size_t i = 0; i + 1 < m; i += 2) {
       const End& a = at[i];
       const End& b = at[i + 1];
       Union(a.piece, b.piece);
       // A vertical edge runs from where the travel ends to where it starts.
-      if (a.travel == b.travel) odd_[a.piece] = odd_[b.piece] = 1;
+      if (a.travel == b.travel) {
+        odd_[a.piece] = odd_[b.piece] = 1;
+        uneven_.push_back(Uneven{x, a.piece, a.travel + b.travel});
+      }
       // Two edges meeting at a point: which ends pair there is the sweep's to decide.
       if (i + 2 < m && at[i + 2].y == b.y) {
         Union(b.piece, at[i + 2].piece);
@@ -201,6 +205,60 @@ void CRectilinearRings::PairEnds(Rights* rights) {
       }
     }
   }
+}
+
+bool CRectilinearRings::OutlineBoxes(platform::PlainVector<GrownBox>* boxes) {
+  const size_t n = Records();
+  parent_.resize(n);
+  std::iota(parent_.begin(), parent_.end(), 0u);
+  odd_.assign(n, 0);
+  odd_count_ = false;
+  uneven_.clear();
+  if (wide_) {
+    WideRights rights;
+    PairEnds(&rights);
+  } else {
+    WholeRights rights;
+    PairEnds(&rights);
+  }
+  platform::PlainVector<uint8_t>().swap(odd_);
+  // Every parent is a smaller index, so a root comes before the rest of its outline and one pass
+  // upward flattens.
+  bool closed = !odd_count_;
+  if (closed && !uneven_.empty()) {
+    for (Uneven& u : uneven_) u.piece = Find(u.piece);
+    std::sort(uneven_.begin(), uneven_.end(),
+              [](const Uneven& a, const Uneven& b) { return a.x != b.x ? a.x < b.x : a.piece < b.piece; });
+    for (size_t i = 0; closed && i < uneven_.size();) {
+      int64_t sum = 0;
+      size_t j = i;
+      for (; j < uneven_.size() && uneven_[j].x == uneven_[i].x && uneven_[j].piece == uneven_[i].piece; ++j)
+        sum += uneven_[j].travel;
+      closed = sum == 0;
+      i = j;
+    }
+  }
+  std::vector<Uneven>().swap(uneven_);
+  if (!closed) {
+    platform::PlainVector<uint32_t>().swap(parent_);
+    return false;
+  }
+  // Each outline's box at the index its root gets, the roots coming in the pieces' order.
+  platform::PlainVector<uint32_t> slot(n);
+  for (uint32_t k = 0; k < n; ++k) {
+    const Piece p = At(k);
+    const uint32_t root = parent_[k] = parent_[parent_[k]];
+    if (root == k) {
+      slot[k] = static_cast<uint32_t>(boxes->size());
+      boxes->push_back(GrownBox{p.x1, p.y, p.x2, p.y});
+      continue;
+    }
+    GrownBox& b = (*boxes)[slot[root]];
+    b.left = std::min(b.left, p.x1), b.right = std::max(b.right, p.x2);
+    b.bottom = std::min(b.bottom, p.y), b.top = std::max(b.top, p.y);
+  }
+  platform::PlainVector<uint32_t>().swap(parent_);
+  return true;
 }
 
 void CRectilinearRings::Build(double widen) {
@@ -220,6 +278,7 @@ void CRectilinearRings::Build(double widen) {
     WholeRights rights;
     PairEnds(&rights);
   }
+  std::vector<Uneven>().swap(uneven_);
 
   // The outlines, each a run of piece indices in the layer order.
   // Every parent is a smaller index (a union keeps the smaller root), so one pass upward flattens.

@@ -44,6 +44,14 @@ class CRectilinearRings {
   // every polygon the sweep makes of them.
   void Build(double widen = 0);
 
+  // The boxes of the outlines the pairing makes (as Build pairs the ends), appended to `boxes` by
+  // their first pieces, without telling the certain ones. False when the outlines may not be closed:
+  // where an x holds an odd count of ends, or where the ends one outline pairs at an x do not start
+  // as much of its travel as they end. Each outline of a true answer then cancels out beyond its box
+  // (its pieces that a vertical line crosses run as much one way as the other), so a region near
+  // no outline's box holds nothing of them.
+  bool OutlineBoxes(platform::PlainVector<GrownBox>* boxes);
+
   // The certain polygons one by one: the pieces (as SectionPiece: y, x1, x2, with `bottom` telling
   // each piece's side) and the box (left, bottom, right, top).
   size_t PolygonCount() const { return spans_.size(); }
@@ -97,6 +105,15 @@ class CRectilinearRings {
   bool wide_ = false;
   bool plain_ = true;
   platform::PlainVector<uint32_t> parent_;
+  // The pairing's doubts about closed outlines (OutlineBoxes): an odd count of ends at an x, and each
+  // pair of ends that both start or both end the travel, with its x, a piece and the travel's sum.
+  bool odd_count_ = false;
+  struct Uneven {
+    double x;
+    uint32_t piece;
+    int32_t travel;
+  };
+  std::vector<Uneven> uneven_;
   platform::PlainVector<uint8_t> odd_;          // per piece: an end of it was paired in doubt
   platform::PlainVector<uint8_t> swept_;        // per piece
   // The pieces outline by outline (each outline's in the layer order), and where each certain

@@ -293,6 +293,69 @@ TEST_F(BoundaryWalkTest, AGrownPolygonAloneIsWrittenAsTheSweepWritesIt) {
   }
 }
 
+// A layer made mostly of lone rectangles has those that stand apart sized without finding their
+// outlines; the rest is found and sized as before. Against the sweep (the far triangle sends the copy
+// through it), record for record: rectangles in a frame's hole and in an L's notch (inside another
+// outline's box, touching nothing), pairs whose growths just touch or just miss, a corner touch, raw
+// boxes on one left line, and raw boxes on one left and right line (outlines that are not closed, so
+// the layer is found whole), among a spread of lone squares; then sparse random boxes, raw and merged.
+TEST_F(BoundaryWalkTest, ApartRectanglesAreSizedAsTheSweepSizesThem) {
+  constexpr int kFar = 50000000;
+  const auto near = [](const std::string& dump) {
+    std::istringstream in(dump);
+    std::string line, out;
+    while (std::getline(in, line)) {
+      int dir;
+      double x1;
+      if (std::sscanf(line.c_str(), "%d %lf", &dir, &x1) == 2 && x1 < kFar / 2) out += line + "\n";
+    }
+    return out;
+  };
+  const auto compare = [&](std::vector<Points> boxes, std::initializer_list<double> amounts) {
+    Layer("RAW", boxes);
+    ASSERT_TRUE(MergeLayer("RAW", "MRG"));
+    boxes.push_back({{kFar, 0}, {kFar + 10000, 0}, {kFar, 10000}});
+    Layer("RAWT", boxes);
+    ASSERT_TRUE(MergeLayer("RAWT", "MRGT"));
+    for (const auto& [fast, swept] : {std::pair{"RAW", "RAWT"}, std::pair{"MRG", "MRGT"}}) {
+      for (double amount : amounts) {
+        SCOPED_TRACE(std::string(fast) + " " + std::to_string(amount));
+        ASSERT_TRUE(SizeLayer(fast, "FAST", amount));
+        ASSERT_TRUE(SizeLayer(swept, "SWEPT", amount));
+        const std::string got = Dump("FAST");
+        EXPECT_NE(got, "");
+        EXPECT_EQ(got, near(Dump("SWEPT")));
+      }
+    }
+  };
+  const std::vector<std::vector<Points>> neighbours = {
+      {Box(0, 0, 10000, 2000), Box(0, 8000, 10000, 10000), Box(0, 0, 2000, 10000), Box(8000, 0, 10000, 10000),
+       Box(4000, 4000, 6000, 6000)},
+      {Box(0, 0, 6000, 1000), Box(0, 1000, 1000, 6000), Box(3000, 3000, 5000, 5000)},
+      {Box(0, 0, 1000, 1000), Box(1500, 0, 2500, 1000), Box(3001, 0, 4000, 1000)},
+      {Box(0, 0, 1000, 1000), Box(1000, 1000, 2000, 2000)},
+      {Box(0, 0, 1000, 1000), Box(0, 500, 2000, 1500)},
+      {Box(0, 0, 1000, 1000), Box(0, 500, 1000, 1500), Box(0, 200, 1000, 1200)},
+  };
+  for (size_t k = 0; k < neighbours.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<Points> boxes = neighbours[k];
+    for (int i = 0; i < 40; ++i) boxes.push_back(Box(20000 + i * 5000, 0, 22000 + i * 5000, 2000 + i * 10));
+    compare(boxes, {0.25, 0.5, 1.5, -0.25, -0.5});
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> at(0, 400), side(1, 8);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Points> boxes;
+    for (int k = 0; k < 300; ++k) {
+      const int x = at(random) * 250, y = at(random) * 250;
+      boxes.push_back(Box(x, y, x + side(random) * 250, y + side(random) * 250));
+    }
+    compare(boxes, {0.1, 0.25, 1, -0.1, -0.25});
+  }
+}
+
 TEST_F(BoundaryWalkTest, SlantedCornersAreMiteredAndAcuteOnesWarned) {
   // 45-degree geometry stays on whole units: a diamond grown by 1 keeps its corners' miter exact.
   Layer("DIAMOND", {{{0, -5000}, {5000, 0}, {0, 5000}, {-5000, 0}}});

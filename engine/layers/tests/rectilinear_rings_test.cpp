@@ -260,6 +260,48 @@ TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
   }
 }
 
+// The outlines' boxes, by their first pieces, where every outline is closed: its ends at each x start
+// as much travel as they end. Raw boxes on one left line pair two bottom sides there, which a later
+// pairing of their own outline makes up for, but not when they share the right line too.
+TEST_F(RectilinearRingsTest, OutlineBoxesOnlyOfClosedOutlines) {
+  struct Case {
+    const char* name;
+    std::vector<P> pieces;
+    bool closed;
+    std::vector<GrownBox> boxes;
+  };
+  const std::vector<P> ell = {{0, 0, 20, 1}, {10, 10, 20, 2}, {20, 0, 10, 2}};
+  const Case cases[] = {
+      {"rectangles and an L", Join({ell, Box(30, 0, 40, 5), Box(5, 30, 10, 40)}), true,
+       {{0, 0, 20, 20}, {5, 30, 10, 40}, {30, 0, 40, 5}}},
+      {"square with a hole", Join({Box(0, 0, 30, 30), {{10, 10, 20, 2}, {20, 10, 20, 1}}}), true,
+       {{0, 0, 30, 30}, {10, 10, 20, 20}}},
+      {"raw boxes on one left line", Join({Box(0, 0, 10, 10), Box(0, 5, 20, 15)}), true, {{0, 0, 20, 15}}},
+      {"raw boxes on one left and right line", Join({Box(0, 0, 10, 10), Box(0, 5, 10, 15)}), false, {}},
+      {"an odd piece out", Join({Box(0, 0, 10, 5), {{20, 0, 10, 1}}}), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdgeBufDiskQ q(1);
+    for (const P& p : c.pieces) q.AddEdgeRaw(p.x1, p.y, p.x2, p.y, 0, 0, p.dir);
+    ASSERT_TRUE(q.EndWrite(0));
+    CRectilinearRings rings;
+    ASSERT_TRUE(rings.Load(&q, 1000));
+    platform::PlainVector<GrownBox> boxes(1, GrownBox{-1, -1, -1, -1});
+    EXPECT_EQ(rings.OutlineBoxes(&boxes), c.closed);
+    if (!c.closed) continue;
+    ASSERT_EQ(boxes.size(), c.boxes.size() + 1);
+    for (size_t k = 0; k < c.boxes.size(); ++k) {
+      SCOPED_TRACE(k);
+      const GrownBox& b = boxes[k + 1];
+      EXPECT_EQ(b.left, c.boxes[k].left);
+      EXPECT_EQ(b.bottom, c.boxes[k].bottom);
+      EXPECT_EQ(b.right, c.boxes[k].right);
+      EXPECT_EQ(b.top, c.boxes[k].top);
+    }
+  }
+}
+
 // A layer large enough to be read in two halves: read whole in the layer order, refused when the order
 // breaks just at the cut between the halves or anywhere within one.
 TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
