@@ -107,28 +107,37 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
 // The largest layer held in memory to number its lone rectangles without the sweep.
 constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
 
-// RenumberLayer for the stored layer `layer` into the queue `out` (ended, to be read; the layer is read
-// from its file, so the caller's queue of it stays at its start), when it is an uncrowded layer of plain
-// whole-number pieces in the layer order: its lone rectangles
-// (FindApartRectangles) are numbered without the sweep, where the sweep would have finished them, and
-// only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
+// A stored layer's pieces and its lone rectangles (FindApartRectangles), when it is an uncrowded layer of
+// plain whole-number pieces in the layer order (`found`); read from its file, so a queue of it stays
+// at its start. The layers' own work, which two layers may do on a thread each.
+struct LoneRectangles {
+  CLayerPieces pieces;
+  std::vector<char> apart;
+  bool found = false;
+};
+
+void FindLoneRectangles(const std::string& path, LoneRectangles* lone) {
+  CLayerPieces* one = &lone->pieces;
+  const CLayerPieces* mapped = one;
+  if (!one->Map(path, kNumberedRectanglesLimit) || !FewMeetingsExpected(&mapped, 1) || !one->Load()) return;
+  FindApartRectangles(&one, 1, nullptr, 0, &lone->apart);
+  lone->found = true;
+}
+
+// RenumberLayer for a stored layer into the queue `out` (ended, to be read), when FindLoneRectangles
+// found its lone rectangles (`layer`): they are numbered without the sweep, where the sweep would have
+// finished them, and only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
 // one stop bottom to top, each where its top piece ending there is passed: the rectangles are numbered
 // in that order among the swept polygons, which keep their order. With `any_order` (numbers that only
 // tell the polygons apart) the lone rectangles follow the swept ones in the layer order. *taken false
 // (nothing written): the layer is no such layer, or the swept polygons do not come in that order (then
 // RenumberLayer numbers the whole layer).
-bool RenumberLayerByRectangles(const char* layer, CEdgeBufDiskQ* out, int32_t* min, int32_t* max, bool* taken,
-                               bool any_order = false) {
+bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, int32_t* min, int32_t* max,
+                               bool* taken, bool any_order = false) {
   *taken = false;
-  if (CurrentSweep().fullWalk) return true;
-  CLayerPieces pieces;
-  const CLayerPieces* mapped = &pieces;
-  if (!pieces.Map(WorkDatFilePath(layer), kNumberedRectanglesLimit) || !FewMeetingsExpected(&mapped, 1) ||
-      !pieces.Load())
-    return true;
-  std::vector<char> apart;
-  CLayerPieces* one = &pieces;
-  FindApartRectangles(&one, 1, nullptr, 0, &apart);
+  if (CurrentSweep().fullWalk || !layer.found) return true;
+  const CLayerPieces& pieces = layer.pieces;
+  const std::vector<char>& apart = layer.apart;
   // The finishing place of a polygon: its right end, then the height of its top piece ending there.
   struct Finish {
     int64_t x, y;
@@ -497,15 +506,19 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   // The layers numbered by their rectangles are read where they were numbered; the others are stored
   // renumbered as "6TEMP1" and "6TEMP2" and read again.
   CEdgeBufDiskQ numbered_source(16), numbered_second(17);
+  LoneRectangles lone[2];
+  const std::string paths[2] = {WorkDatFilePath(source), WorkDatFilePath(second)};
+  if (!CurrentSweep().fullWalk)
+    platform::ParallelFor(candidates == &q2 ? 2 : 1, [&](size_t i) { FindLoneRectangles(paths[i], &lone[i]); });
   bool numbered = false;
-  if (!RenumberLayerByRectangles(source, &numbered_source, &min, &max, &numbered)) return Fail();
+  if (!RenumberLayerByRectangles(lone[0], &numbered_source, &min, &max, &numbered)) return Fail();
   if (numbered) {
     q1.Reset();
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
     return Fail();
   }
   bool numbered_apart = false;
-  if (candidates == &q2 && !RenumberLayerByRectangles(second, &numbered_second, &min2, &max2, &numbered_apart, true))
+  if (candidates == &q2 && !RenumberLayerByRectangles(lone[1], &numbered_second, &min2, &max2, &numbered_apart, true))
     return Fail();
   if (numbered_apart) {
     q2.Reset();
