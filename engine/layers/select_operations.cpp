@@ -131,9 +131,10 @@ void FindLoneRectangles(const std::string& path, LoneRectangles* lone) {
 // in that order among the swept polygons, which keep their order. With `any_order` (numbers that only
 // tell the polygons apart) the lone rectangles follow the swept ones in the layer order. *taken false
 // (nothing written): the layer is no such layer, or the swept polygons do not come in that order (then
-// RenumberLayer numbers the whole layer).
+// RenumberLayer numbers the whole layer). `boxes` (may be null) gets the least whole box around each
+// numbered polygon's records as `out` holds them, number 1 first.
 bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, int32_t* min, int32_t* max,
-                               bool* taken, bool any_order = false) {
+                               bool* taken, bool any_order, platform::PlainVector<WholeBox>* boxes) {
   *taken = false;
   if (CurrentSweep().fullWalk || !layer.found) return true;
   const CLayerPieces& pieces = layer.pieces;
@@ -207,7 +208,20 @@ bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, 
   CEdgeBufDiskQ& q3 = *out;
   q3.SetTrackIdRange(true);
   size_t next = 0;
-  auto add = [&q3](const EdgeRecord& e) { return q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir); };
+  if (boxes)
+    boxes->assign(size_t(number), WholeBox{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                                           std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()});
+  auto add = [&q3, boxes, number](const EdgeRecord& e) {
+    // The queue keeps every record but a point.
+    if (boxes && !(e.x1 == e.x2 && e.y1 == e.y2) && e.polygon >= 1 && e.polygon <= number) {
+      const WholeBox w = WholeBoxAround(GrownBox{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
+                                                 std::max(e.y1, e.y2)});
+      WholeBox& b = (*boxes)[size_t(e.polygon - 1)];
+      b.left = std::min(b.left, w.left), b.bottom = std::min(b.bottom, w.bottom);
+      b.right = std::max(b.right, w.right), b.top = std::max(b.top, w.top);
+    }
+    return q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir);
+  };
   for (size_t i = 0; i < lone.size(); ++i)
     for (uint32_t k : {lone_bottom[i], lone_bottom[i] + 1}) {
       EdgeRecord e = pieces.Record(k);
@@ -302,24 +316,38 @@ bool CopyPolygonsNotAlone(CEdgeBufDiskQ* layer, int32_t min, int32_t max, const 
 // everything, changes nothing the sweep finds of the rest. Null queues (nothing left out, or the
 // reference mode that sweeps every polygon): the layers go to the sweep as they are.
 bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEdgeBufDiskQ* second, int32_t min2,
-                             int32_t max2, CEdgeBufDiskQ* near_first, CEdgeBufDiskQ* near_second, bool* filtered) {
+                             int32_t max2, CEdgeBufDiskQ* near_first, CEdgeBufDiskQ* near_second, bool* filtered,
+                             const platform::PlainVector<WholeBox>* first_boxes,
+                             const platform::PlainVector<WholeBox>* second_boxes) {
   *filtered = false;
   if (CurrentSweep().fullWalk) return true;
-  // Large arrays given back earlier in the run (the renumbering sweeps') are handed out again.
-  platform::LargeVector<GrownBox> boxes;
-  boxes.reserve(size_t(int64_t(max) - min + 1) + size_t(int64_t(max2) - min2 + 1));
-  AddPolygonBoxes(first, min, max, &boxes);
-  const size_t count = boxes.size();
-  AddPolygonBoxes(second, min2, max2, &boxes);
-  if (first->Failed() || second->Failed()) return false;
-  // A number without records would stop the grid; such a layer is swept as it is.
-  for (const GrownBox& b : boxes)
-    if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
   // Met on the least whole boxes around them, which meet every whole box the boxes meet: a polygon
-  // off the whole numbers may count as meeting one it does not meet, and is swept.
-  platform::PlainVector<WholeBox> whole(boxes.size());
-  for (size_t k = 0; k < boxes.size(); ++k) whole[k] = WholeBoxAround(boxes[k]);
-  platform::LargeVector<GrownBox>().swap(boxes);
+  // off the whole numbers may count as meeting one it does not meet, and is swept. A layer's boxes
+  // found as it was numbered (numbers from 1) are taken as they are; the others are read from it.
+  platform::PlainVector<WholeBox> whole;
+  whole.reserve(size_t(int64_t(max) - min + 1) + size_t(int64_t(max2) - min2 + 1));
+  size_t count = 0;
+  for (int i = 0; i < 2; ++i) {
+    CEdgeBufDiskQ* layer = i ? second : first;
+    const platform::PlainVector<WholeBox>* known = i ? second_boxes : first_boxes;
+    const int32_t low = i ? min2 : min, high = i ? max2 : max;
+    if (known && low == 1 && known->size() == size_t(high)) {
+      whole.insert(whole.end(), known->begin(), known->end());
+    } else {
+      // Large arrays given back earlier in the run (the renumbering sweeps') are handed out again.
+      platform::LargeVector<GrownBox> boxes;
+      AddPolygonBoxes(layer, low, high, &boxes);
+      if (layer->Failed()) return false;
+      for (const GrownBox& b : boxes) {
+        if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
+        whole.push_back(WholeBoxAround(b));
+      }
+    }
+    if (i == 0) count = whole.size();
+  }
+  // A number without records would stop the grid; such layers are swept as they are.
+  for (const WholeBox& b : whole)
+    if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
   std::vector<char> alone = WholeBoxesMeetingOthers(whole.data(), whole.size());
   platform::PlainVector<WholeBox>().swap(whole);
   bool any = false;
@@ -506,19 +534,22 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   // The layers numbered by their rectangles are read where they were numbered; the others are stored
   // renumbered as "6TEMP1" and "6TEMP2" and read again.
   CEdgeBufDiskQ numbered_source(16), numbered_second(17);
+  platform::PlainVector<WholeBox> numbered_boxes[2];
   LoneRectangles lone[2];
   const std::string paths[2] = {WorkDatFilePath(source), WorkDatFilePath(second)};
   if (!CurrentSweep().fullWalk)
     platform::ParallelFor(candidates == &q2 ? 2 : 1, [&](size_t i) { FindLoneRectangles(paths[i], &lone[i]); });
   bool numbered = false;
-  if (!RenumberLayerByRectangles(lone[0], &numbered_source, &min, &max, &numbered)) return Fail();
+  if (!RenumberLayerByRectangles(lone[0], &numbered_source, &min, &max, &numbered, false, &numbered_boxes[0]))
+    return Fail();
   if (numbered) {
     q1.Reset();
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
     return Fail();
   }
   bool numbered_apart = false;
-  if (candidates == &q2 && !RenumberLayerByRectangles(lone[1], &numbered_second, &min2, &max2, &numbered_apart, true))
+  if (candidates == &q2 &&
+      !RenumberLayerByRectangles(lone[1], &numbered_second, &min2, &max2, &numbered_apart, true, &numbered_boxes[1]))
     return Fail();
   if (numbered_apart) {
     q2.Reset();
@@ -538,7 +569,9 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   near1.SetSortOnSpill(false);
   near2.SetSortOnSpill(false);
   bool filtered = false;
-  if (!PolygonsThatMeetAnother(first, min, max, other, min2, max2, &near1, &near2, &filtered)) return Fail();
+  if (!PolygonsThatMeetAnother(first, min, max, other, min2, max2, &near1, &near2, &filtered,
+                               numbered ? &numbered_boxes[0] : nullptr, numbered_apart ? &numbered_boxes[1] : nullptr))
+    return Fail();
   if (filtered) {
     first->Reset();
     other->Reset();
