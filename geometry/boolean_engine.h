@@ -194,7 +194,13 @@ class BooleanEngine {
                    BoolEdgeList& qList, int keep, int operation);
   std::vector<uint8_t> loneMarks_;  // 1 takes part, 2 a lone rectangle, 3 built apart in its cluster
   std::vector<Rect> loneBoxes_;
-  std::vector<uint32_t> loneCellStart_, loneCellItems_;
+  struct CellItem {
+    Rect box;
+    uint32_t index;
+  };
+  std::vector<uint32_t> loneCellStart_;
+  std::vector<CellItem> loneCellItems_;
+  std::vector<uint8_t> loneMet_;
   std::vector<uint32_t> loneParent_, loneClusterSize_, loneClusterStart_, loneClusterItems_;
   std::vector<ApartObject>* apart_ = nullptr;
   struct EndEvent {

@@ -377,7 +377,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         const Rect& b = loneBoxes_[i];
         for (int y = cy(b.bottom), y1 = cy(b.top); y <= y1; ++y)
           for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x)
-            loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = uint32_t(i);
+            loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = {b, uint32_t(i)};
       }
       // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
       const auto cellEnd = [&](size_t c) { return c + 1 < cells ? start[c + 2] : uint32_t(registrations); };
@@ -397,30 +397,31 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
       };
-      for (size_t i = 0; i < n; ++i) {
-        const BoolOutline* o = at(i);
-        if (loneMarks_[i] != 1 || (!clusters && o->kind != kOutlineRectangle)) continue;
-        const Rect& b = loneBoxes_[i];
-        if (!clusters && !(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
-        bool meets = false;
-        for (int y = cy(b.bottom), y1 = cy(b.top); (clusters || !meets) && y <= y1; ++y)
-          for (int x = cx(b.left), x1 = cx(b.right); (clusters || !meets) && x <= x1; ++x) {
-            const size_t c = size_t(y) * size_t(g) + size_t(x);
-            for (uint32_t k = start[c + 1], end = cellEnd(c); k < end; ++k) {
-              const uint32_t j = loneCellItems_[k];
-              const Rect& e = loneBoxes_[j];
-              if (j != i && e.left <= b.right && b.left <= e.right && e.bottom <= b.top && b.bottom <= e.top) {
-                meets = true;
-                if (!clusters) break;
-                const uint32_t ri = find(uint32_t(i)), rj = find(j);
-                if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
-              }
-            }
+      // Outlines that meet share a cell: each cell's pairs are tested, their boxes read in order from the
+      // cell's own list.
+      std::vector<uint8_t>& met = loneMet_;
+      met.assign(n, 0);
+      for (size_t c = 0; c < cells; ++c) {
+        const uint32_t to = cellEnd(c);
+        for (uint32_t k = start[c + 1]; k + 1 < to; ++k) {
+          const Rect& b = loneCellItems_[k].box;
+          for (uint32_t m = k + 1; m < to; ++m) {
+            const Rect& e = loneCellItems_[m].box;
+            if (e.left > b.right || b.left > e.right || e.bottom > b.top || b.bottom > e.top) continue;
+            const uint32_t i = loneCellItems_[k].index, j = loneCellItems_[m].index;
+            met[i] = met[j] = 1;
+            if (!clusters) continue;
+            const uint32_t ri = find(i), rj = find(j);
+            if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
           }
-        if (!meets && o->kind == kOutlineRectangle && b.left < b.right && b.bottom < b.top) {
-          loneMarks_[i] = 2;
-          ++lone;
         }
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (loneMarks_[i] != 1 || met[i] || at(i)->kind != kOutlineRectangle) continue;
+        const Rect& b = loneBoxes_[i];
+        if (!(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
+        loneMarks_[i] = 2;
+        ++lone;
       }
       if (clusters) {
         // Clusters of two to kMaxClusterRectangles rectangles with area: each member's count in its
