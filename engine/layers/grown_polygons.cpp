@@ -449,6 +449,12 @@ struct WholeBoxGrid {
     for (size_t k = 0; k < n; ++k) {
       const WholeBox& b = boxes[k];
       const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      // Most boxes lie in one cell.
+      if (c0 == c1 && r0 == r1) {
+        ++filings;
+        ++ends[size_t{c0} * rows + r0 + 1];
+        continue;
+      }
       filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
       if (filings > most_filings) return false;
       for (uint32_t c = c0; c <= c1; ++c)
@@ -466,6 +472,10 @@ struct WholeBoxGrid {
     for (uint32_t k = 0; k < n; ++k) {
       const WholeBox& b = boxes[k];
       const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
+      if (c0 == c1 && r0 == r1) {
+        filed[ends[size_t{c0} * rows + r0]++] = k;
+        continue;
+      }
       for (uint32_t c = c0; c <= c1; ++c)
         for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
     }
