@@ -41,6 +41,9 @@ struct SizeProcess {
   CEdgeBufDiskQ* bands = nullptr;  // the boxes swept by their boundary edges
   CEdgeBufDiskQ* result = nullptr; // shrunk rectangles, which need no last sweep
   CGrownPolygons* grown = nullptr;  // growing: the grown polygons' boxes
+  // The sized apart rectangles, growing or shrinking (the growth's holder, which writes them with the
+  // rest of the result).
+  CGrownPolygons* written_apart = nullptr;
   // Growing a polygon found without the sweep: whether its grown box meets another's, as the finding
   // tells (the sweep's polygons are taken to meet).
   bool meets = true;
@@ -383,16 +386,7 @@ bool CleanShrunkGroups(CEdgeBufDiskQ* offsets, CEdgeBufDiskQ* work, CEdgeBufDisk
 struct ApartRectangles {
   CLayerPieces layer;
   platform::PlainVector<uint32_t> bottoms;  // their bottom sides' indices in the layer, in its order
-  platform::PlainVector<uint32_t> picked;   // the layer index of each piece the finder holds
 };
-
-// Sizes the layer's rectangle whose bottom side is piece k, as SizeRingDone sizes its ring.
-void SizeLayerRectangle(const CLayerPieces& layer, uint32_t k) {
-  const GrownBox b = layer.RectangleBox(k);
-  const double box[4] = {b.left, b.bottom, b.right, b.top};
-  SizeRectangle(box);
-  ++CurrentRun().polygon_counter;
-}
 
 // Fewer rectangles than this share of the layer's pieces are not worth finding apart first.
 constexpr double kLeastApartShare = 0.5;
@@ -420,24 +414,25 @@ bool FindApartSized(const char* source, ApartRectangles* apart, CRectilinearRing
     ++k;
   }
   if (double(2 * candidates.size()) < kLeastApartShare * double(n)) return false;
+  // The boxes as the least whole boxes around them (every piece is whole, and so is a rectangle's box
+  // widened by a whole amount but where the 32-bit range cuts it, which then only meets more).
   const double d = g_size.grown ? g_size.amount : 0;
-  platform::PlainVector<GrownBox> boxes;
+  const auto widened = [d](const GrownBox& b) {
+    return WholeBoxAround(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
+  };
+  platform::PlainVector<WholeBox> boxes;
   {
     CRectilinearRings others;
     others.LoadPicked(layer, pick);
-    boxes.reserve(candidates.size() + others.Records() / 2);
-    for (const uint32_t k : candidates) {
-      const GrownBox b = layer.RectangleBox(k);
-      boxes.push_back(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
-    }
-    if (!others.OutlineBoxes(&boxes)) return false;
+    platform::PlainVector<GrownBox> outlines;
+    outlines.reserve(others.Records() / 2);
+    if (!others.OutlineBoxes(&outlines)) return false;
+    boxes.reserve(candidates.size() + outlines.size());
+    for (const uint32_t k : candidates) boxes.push_back(widened(layer.RectangleBox(k)));
+    for (const GrownBox& b : outlines) boxes.push_back(widened(b));
   }
-  for (size_t k = candidates.size(); k < boxes.size(); ++k) {
-    GrownBox& b = boxes[k];
-    b = GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d};
-  }
-  const std::vector<char> meets = BoxesMeetingOthers(boxes.data(), boxes.size(), nullptr);
-  platform::PlainVector<GrownBox>().swap(boxes);
+  const std::vector<char> meets = WholeBoxesMeetingOthers(boxes.data(), boxes.size());
+  platform::PlainVector<WholeBox>().swap(boxes);
   apart->bottoms.reserve(candidates.size());
   for (size_t j = 0; j < candidates.size(); ++j) {
     if (meets[j]) {
@@ -448,9 +443,6 @@ bool FindApartSized(const char* source, ApartRectangles* apart, CRectilinearRing
   }
   platform::PlainVector<uint32_t>().swap(candidates);
   rings->LoadPicked(layer, pick);
-  apart->picked.reserve(rings->Records());
-  for (size_t k = 0; k < n; ++k)
-    if (pick[k]) apart->picked.push_back(static_cast<uint32_t>(k));
   return true;
 }
 
@@ -465,20 +457,24 @@ bool SizeCertainRings(const char* source, CRectilinearRings* rings, const ApartR
   if (g_size.grown) {
     g_size.grown->KnowMeetings();
     // Reserved once the finding's own arrays are given back: the boxes fill pages already there.
-    g_size.grown->Reserve((rings->Records() + (apart ? 2 * apart->bottoms.size() : 0)) / 2);
+    g_size.grown->Reserve(rings->Records() / 2);
   }
-  size_t next_apart = 0;
-  const auto size_apart_before = [&](size_t layer_index) {
-    if (!apart) return;
-    g_size.meets = false;
-    for (; next_apart < apart->bottoms.size() && apart->bottoms[next_apart] < layer_index; ++next_apart)
-      SizeLayerRectangle(apart->layer, apart->bottoms[next_apart]);
-  };
+  // The apart rectangles' results are held apart from the rest (in the layer order, which theirs
+  // keep) and written with it at the end.
+  if (apart) {
+    const double d = g_size.amount;
+    g_size.written_apart->ReserveApartRectangles(apart->bottoms.size());
+    for (const uint32_t k : apart->bottoms) {
+      const GrownBox b = apart->layer.RectangleBox(k);
+      const GrownBox sized{b.left - d, b.bottom - d, b.right + d, b.top + d};
+      if (sized.left < sized.right && sized.bottom < sized.top) g_size.written_apart->AddApartRectangle(sized);
+    }
+    CurrentRun().polygon_counter += static_cast<int32_t>(apart->bottoms.size());
+  }
   std::vector<SectionPiece> pieces;
   std::vector<uint8_t> bottom;
   double box[4];
   for (size_t k = 0; k < rings->PolygonCount(); ++k) {
-    if (apart) size_apart_before(apart->picked[rings->PolygonPiece(k, 0)]);
     g_size.meets = !g_size.grown || rings->WidenedMeets(k);
     // A certain outline of two pieces is a rectangle (its bottom and top side span the same x).
     if (rings->PolygonPieces(k) == 2) {
@@ -490,7 +486,6 @@ bool SizeCertainRings(const char* source, CRectilinearRings* rings, const ApartR
     rings->Polygon(k, &pieces, &bottom, box);
     if (!SizeCertainPolygon(&pieces, box)) rings->SendToSweep(k);
   }
-  size_apart_before(std::numeric_limits<size_t>::max());
   g_size.meets = true;
   if (!rings->AnySwept()) return !CurrentRun().failed;
   CEdgeBufDiskQ all(1), rest(14);
@@ -517,7 +512,7 @@ bool SizeRings(const char* source, CEdgeBufDiskQ* q1, int32_t records, CEdgeBufD
     {
       ApartRectangles apart;
       CRectilinearRings rings;
-      if (FindApartSized(source, &apart, &rings)) {
+      if (g_size.written_apart && FindApartSized(source, &apart, &rings)) {
         q1->Reset();
         return SizeCertainRings(source, &rings, &apart, offsets);
       }
@@ -855,12 +850,13 @@ bool ResizeLayerEdges(const char* source, const char* target, int32_t amount, in
   g_size.result = amount < 0 ? &q3 : nullptr;
   CGrownPolygons grown;
   g_size.grown = amount > 0 ? &grown : nullptr;
+  g_size.written_apart = amount != 0 ? &grown : nullptr;
   if (amount == 0) g_size.kept = g_size.bands = nullptr;
   CurrentRun().polygon_counter = 1;
   if (amount < 0) q2.SetSortOnSpill(false);
   const bool swept = n == 0 || SizeRings(source, &q1, n, &q2);
   g_size.offsets = g_size.kept = g_size.bands = g_size.result = nullptr;
-  g_size.grown = nullptr;
+  g_size.grown = g_size.written_apart = nullptr;
   std::vector<double>().swap(g_size.rects);
   std::vector<SectionPiece>().swap(g_size.bottoms);
   std::vector<SectionPiece>().swap(g_size.tops);

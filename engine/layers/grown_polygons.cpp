@@ -243,14 +243,15 @@ bool CoversBeside(const Intervals& cover, double x, int side) {
 // may start or split chains, so those polygons give false (nothing appended) and go to the merge.
 bool UnionOutline(const double* rects, size_t count, std::vector<EdgeRecord>* out) {
   if (count == 0 || count > kMostOutlineRectangles) return false;
-  std::vector<double> ys;
-  ys.reserve(2 * count);
+  // Work buffers kept from polygon to polygon: hundreds of thousands of them come one after another.
+  thread_local std::vector<double> ys, points;
+  thread_local Intervals below, above;
+  ys.clear();
+  below.clear();
   for (size_t k = 0; k < count; ++k) ys.push_back(rects[4 * k + 1]), ys.push_back(rects[4 * k + 3]);
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   const size_t first = out->size();
-  Intervals below, above;
-  std::vector<double> points;
   int turns = 0;  // convex corners less concave ones: 4 for one outline without holes
   for (size_t j = 0; j < ys.size(); ++j) {
     const double y = ys[j];
@@ -608,6 +609,7 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   }
   apart_ = 0;
   std::vector<EdgeRecord> outline;
+  apart_records_.reserve(held_rects_.size() / 2);
   for (size_t h = 0; h < held_.size(); ++h) {
     const size_t end = h + 1 < held_.size() ? held_[h + 1].first : held_rects_.size() / 4;
     const double* rects = held_rects_.data() + 4 * size_t{held_[h].first};
@@ -628,14 +630,16 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
     double x1, y1;
     uint32_t record;
   };
-  platform::PlainVector<Key> keys(apart_records_.size());
-  for (size_t k = 0; k < keys.size(); ++k)
-    keys[k] = Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)};
+  platform::PlainVector<Key> keys;
+  keys.reserve(apart_records_.size());
+  for (size_t k = 0; k < apart_records_.size(); ++k)
+    keys.push_back(Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)});
   std::sort(keys.begin(), keys.end(),
             [](const Key& a, const Key& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1; });
   {
-    platform::PlainVector<EdgeRecord> sorted(apart_records_.size());
-    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = apart_records_[keys[k].record];
+    platform::PlainVector<EdgeRecord> sorted;
+    sorted.reserve(apart_records_.size());
+    for (size_t k = 0; k < keys.size(); ++k) sorted.push_back(apart_records_[keys[k].record]);
     apart_records_.swap(sorted);
   }
   platform::PlainVector<Key>().swap(keys);
@@ -656,26 +660,37 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
 // The apart rectangles' records come in the queues' order (x1, then y1, a bottom before a top at one
 // point) straight from the boxes by left end: apart rectangles of one left end lie one above the other.
 bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
-  size_t next = 0;
+  size_t next = 0, next_known = 0;
   EdgeRecord sides[2];
   int side = 2;  // the next of the current rectangle's records; 2 when there is none
+  // The held apart rectangles and the known apart ones are each in that order, and all are apart from
+  // each other: the next of both by left end, then bottom.
+  const auto next_held = [&]() -> const GrownBox* {
+    while (next < by_left_.size()) {
+      const uint32_t i = by_left_[next];
+      if (rectangle_[i] == 1 && !meets_[i]) return &boxes_[i];
+      ++next;
+    }
+    return nullptr;
+  };
   auto advance = [&] {
     if (side == 0) {
       side = 1;
       return;
     }
     side = 2;
-    while (next < by_left_.size()) {
-      const uint32_t i = by_left_[next++];
-      if (rectangle_[i] != 1 || meets_[i]) continue;
-      const GrownBox& b = boxes_[i];
-      sides[0] = EdgeRecord{};
-      sides[0].x1 = b.left, sides[0].y1 = b.bottom, sides[0].x2 = b.right, sides[0].y2 = b.bottom, sides[0].dir = 1;
-      sides[1] = sides[0];
-      sides[1].y1 = sides[1].y2 = b.top, sides[1].dir = 2;
-      side = 0;
-      return;
-    }
+    const GrownBox* held = next_held();
+    const GrownBox* known = next_known < apart_rectangles_.size() ? &apart_rectangles_[next_known] : nullptr;
+    if (!held && !known) return;
+    const bool take_known =
+        known && (!held || known->left < held->left || (known->left == held->left && known->bottom < held->bottom));
+    const GrownBox& b = take_known ? *known : *held;
+    take_known ? ++next_known : ++next;
+    sides[0] = EdgeRecord{};
+    sides[0].x1 = b.left, sides[0].y1 = b.bottom, sides[0].x2 = b.right, sides[0].y2 = b.bottom, sides[0].dir = 1;
+    sides[1] = sides[0];
+    sides[1].y1 = sides[1].y2 = b.top, sides[1].dir = 2;
+    side = 0;
   };
   advance();
   size_t next_record = 0;
@@ -707,6 +722,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
   std::vector<char>().swap(meets_);
   std::vector<uint32_t>().swap(by_left_);
   platform::PlainVector<EdgeRecord>().swap(apart_records_);
+  platform::PlainVector<GrownBox>().swap(apart_rectangles_);
   apart_ = 0;
   known_ = false;
   return ok;

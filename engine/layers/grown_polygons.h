@@ -91,6 +91,11 @@ class CGrownPolygons {
   void KnowMeetings() { known_ = true; }
   // A grown polygon that is the rectangle `box`; held until the end. `meets`: see KnowMeetings.
   void AddRectangle(const GrownBox& box, bool meets = true);
+  // A grown rectangle known to meet no other grown polygon, each one after the last by left end, then
+  // bottom (the order a layer's apart rectangles come in); held apart from the boxes above until the
+  // end, where it is written as it is.
+  void AddApartRectangle(const GrownBox& box) { apart_rectangles_.push_back(box); }
+  void ReserveApartRectangles(size_t count) { apart_rectangles_.reserve(count); }
   // The box around a grown polygon whose edges went to the merge queue.
   void AddMerged(const GrownBox& box);
   // A grown polygon as `count` rectangles (left, bottom, right, top each) that overlap or share sides
@@ -105,7 +110,7 @@ class CGrownPolygons {
   // geometric order. Forgets every box.
   bool WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out);
   // Whether any held rectangle or polygon is apart (after SendMeetingTo).
-  bool AnyApart() const { return apart_ > 0 || !apart_records_.empty(); }
+  bool AnyApart() const { return apart_ > 0 || !apart_records_.empty() || !apart_rectangles_.empty(); }
 
  private:
   // Millions of boxes, filled once by the operation that holds them.
@@ -119,6 +124,7 @@ class CGrownPolygons {
   };
   platform::PlainVector<Held> held_;
   platform::PlainVector<EdgeRecord> apart_records_;  // the apart polygons' edges, in the layer order
+  platform::PlainVector<GrownBox> apart_rectangles_;  // AddApartRectangle's, by left end
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
   size_t apart_ = 0;
