@@ -1023,20 +1023,42 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon, const PolygonBo
     }
   }
   if (n > kMaxEdges) return false;
-  EdgeRecord e[kMaxEdges];
-  for (uint32_t i = 0; i < n; ++i) e[i] = p.Record(first + i);
-  // Strictly inside an axis-parallel edge.
-  auto inside = [](const EdgeRecord& s, double x, double y) {
-    if (s.y1 == s.y2) return y == s.y1 && std::min(s.x1, s.x2) < x && x < std::max(s.x1, s.x2);
-    return x == s.x1 && std::min(s.y1, s.y2) < y && y < std::max(s.y1, s.y2);
+  // Each edge as a side along one line: horizontal (its ends at one y) at height c, otherwise at x = c,
+  // over [lo, hi]; an end strictly inside a side lies on its line strictly between lo and hi. An edge's
+  // own ends are its side's lo and hi, so every end is tested against every side.
+  struct Side {
+    double c, lo, hi;
   };
+  Side across[kMaxEdges], up[kMaxEdges];
+  double ends_x[2 * kMaxEdges], ends_y[2 * kMaxEdges];
+  uint32_t n_across = 0, n_up = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    for (uint32_t j = 0; j < n; ++j) {
-      if (i == j) continue;
-      if (inside(e[i], e[j].x1, e[j].y1) || inside(e[i], e[j].x2, e[j].y2)) return false;
-      if (i < j && ((e[i].x1 == e[j].x1 && e[i].y1 == e[j].y1 && e[i].x2 == e[j].x2 && e[i].y2 == e[j].y2) ||
-                    (e[i].x1 == e[j].x2 && e[i].y1 == e[j].y2 && e[i].x2 == e[j].x1 && e[i].y2 == e[j].y1)))
-        return false;
+    const ApartPolygons::Ends r = p.EndsOf(first + i);
+    ends_x[2 * i] = r.x1, ends_y[2 * i] = r.y1, ends_x[2 * i + 1] = r.x2, ends_y[2 * i + 1] = r.y2;
+    if (r.y1 == r.y2) {
+      across[n_across++] = Side{r.y1, std::min(r.x1, r.x2), std::max(r.x1, r.x2)};
+    } else {
+      up[n_up++] = Side{r.x1, std::min(r.y1, r.y2), std::max(r.y1, r.y2)};
+    }
+  }
+  for (uint32_t k = 0; k < n_across; ++k) {
+    const Side& s = across[k];
+    for (uint32_t e = 0; e < 2 * n; ++e) {
+      if (ends_y[e] == s.c && s.lo < ends_x[e] && ends_x[e] < s.hi) return false;
+    }
+  }
+  for (uint32_t k = 0; k < n_up; ++k) {
+    const Side& s = up[k];
+    for (uint32_t e = 0; e < 2 * n; ++e) {
+      if (ends_x[e] == s.c && s.lo < ends_y[e] && ends_y[e] < s.hi) return false;
+    }
+  }
+  // Two edges the same, either way round: the same side of the same kind.
+  for (const auto& [sides, count] : {std::pair<const Side*, uint32_t>{across, n_across}, {up, n_up}}) {
+    for (uint32_t a = 0; a < count; ++a) {
+      for (uint32_t b = a + 1; b < count; ++b) {
+        if (sides[a].c == sides[b].c && sides[a].lo == sides[b].lo && sides[a].hi == sides[b].hi) return false;
+      }
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -456,7 +457,8 @@ TEST_F(ChecksTest, RelationEdgesOfTheTouchedStretchesEqualTheFullWalk) {
 // every polygon is the reference, byte for byte, in every mode. Scattered boxes on a grid leave some
 // apart, some with boxes only touching, some overlapping the other layer; fixed cases add a ring around a
 // hole, boxes joined at a corner, a triangle, boxes touching only the other layer's box and boxes near
-// others of their own layer only, touching ones among them in files not from a merge.
+// others of their own layer only, touching ones among them in files not from a merge, where also a
+// polygon has an end inside one of its own edges and another an edge twice (both swept).
 TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
   auto box = [](int x1, int y1, int x2, int y2) { return Points{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; };
   // A staircase of k steps from (x, y): k + 1 sides in each direction.
@@ -504,7 +506,7 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
       WriteBoundaries("A", cases[n].first);
       WriteBoundaries("B", cases[n].second);
     } else {
-      auto boxes = [](const char* layer, const std::vector<Box>& list) {
+      auto boxes = [](const char* layer, const std::vector<Box>& list, const std::vector<std::vector<EdgeRecord>>& more) {
         CEdgeBufDiskQ q(1);
         q.SetSortMode(kSortByPolygon);
         int32_t number = 0;
@@ -514,11 +516,33 @@ TEST_F(ChecksTest, RelationEdgesOfPolygonsApartEqualTheSweepOfEveryPolygon) {
                                       Edge(b.x1, b.y2, b.x2, b.y2, 2, number), Edge(b.x1, b.y1, b.x1, b.y2, 2, number)})
             ASSERT_TRUE(q.AddRecord(e));
         }
+        for (std::vector<EdgeRecord> polygon : more) {
+          ++number;
+          for (EdgeRecord& e : polygon) {
+            e.polygon = number;
+            ASSERT_TRUE(q.AddRecord(e));
+          }
+        }
         ASSERT_TRUE(q.EndWrite(1));
         ASSERT_TRUE(WriteEdgeFileDbe(layer, &q));
       };
-      boxes("A", {{0, 0, 10, 10}, {10, 2, 20, 8}, {40, 0, 50, 10}});
-      boxes("B", {{100, 100, 110, 110}});
+      // Two rings as one polygon each: a box standing on the middle of another's top (its bottom ends
+      // inside that top), and two boxes sharing a whole side (the side twice, once each way).
+      auto sides = [](int x1, int y1, int x2, int y2) {
+        return std::vector<EdgeRecord>{Edge(x1, y1, x2, y1, 1, 0), Edge(x2, y1, x2, y2, 1, 0), Edge(x1, y2, x2, y2, 2, 0),
+                                       Edge(x1, y1, x1, y2, 2, 0)};
+      };
+      auto rings = [&sides](std::initializer_list<std::array<int, 4>> list) {
+        std::vector<EdgeRecord> out;
+        for (const auto& b : list) {
+          const std::vector<EdgeRecord> ring = sides(b[0], b[1], b[2], b[3]);
+          out.insert(out.end(), ring.begin(), ring.end());
+        }
+        return out;
+      };
+      boxes("A", {{0, 0, 10, 10}, {10, 2, 20, 8}, {40, 0, 50, 10}},
+            {rings({{60, 0, 80, 10}, {65, 10, 75, 20}}), rings({{100, 0, 110, 10}, {100, 10, 110, 20}})});
+      boxes("B", {{100, 100, 110, 110}}, {});
     }
     for (int mode = 1; mode <= 4; ++mode) {
       SetRelationSweepAll(true);
