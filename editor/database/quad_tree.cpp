@@ -1,6 +1,7 @@
 #include "editor/database/quad_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -320,15 +321,23 @@ void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
   if (!by_slot(&index.by_bottom) && !by_slot(&index.by_left) && !in_loose()) index.valid = false;
 }
 
+uint8_t CQuadTree::CellShift(int32_t low, int32_t high) {
+  // Of a power of two units each, the largest whose 16 do not pass the region's size, the 16th also
+  // taking what is left (a node's region is a power of two and the shared middle line). Any rule does
+  // that keeps the order of the coordinates, the window's cells taken by the same.
+  const uint64_t span = uint64_t(int64_t(high) - low) + 1;
+  return uint8_t(std::max(0, int(std::bit_width(span)) - 5));
+}
+
 void CQuadTree::Place(CObj* object) {
   while (first_free_ < int(slots_.size()) && slots_[size_t(first_free_)]) ++first_free_;
   int at;
   if (first_free_ < int(slots_.size())) {
     at = first_free_++;
-    slots_[size_t(at)] = object;
+    slots_[size_t(at)] = CSlot(object, CellsOf(object->GetBox()));
   } else {
     at = int(slots_.size());
-    slots_.push_back(object);
+    slots_.push_back(CSlot(object, CellsOf(object->GetBox())));
     first_free_ = int(slots_.size());
   }
   ExtendOwn(object);
@@ -415,12 +424,12 @@ int CQuadTree::Split(int depth) {
   }
   for (int i = 0; i < 4; ++i) children_[i] = made[i];
   // Objects that fit one child move down; the rest keep their slots here, in their order.
-  std::vector<CObj*> keep;
+  std::vector<CSlot> keep;
   keep.reserve(slots_.size());
   for (CObj* o : slots_) {
     if (!o) continue;
     int c = ChildFor(o->GetBox());
-    if (c < 0 || !children_[c]->Insert(o, depth + 1)) keep.push_back(o);
+    if (c < 0 || !children_[c]->Insert(o, depth + 1)) keep.push_back(CSlot(o, CellsOf(o->GetBox())));
   }
   slots_.swap(keep);
   OwnChanged();
@@ -434,7 +443,7 @@ int CQuadTree::Split(int depth) {
 }
 
 void CQuadTree::EmptySlot(size_t i, CObj* object) {
-  slots_[i] = nullptr;
+  slots_[i] = CSlot::Empty();
   --count_;
   IndexRemoved(object, int32_t(i));
   if (int(i) < first_free_) first_free_ = int(i);
@@ -446,7 +455,7 @@ bool CQuadTree::RemoveHere(CObj* object) {
     const int32_t i = slot_of_->Take(object);
     if (i >= 0 && size_t(i) < slots_.size()) {
       if (slots_[size_t(i)] == object) {
-        slots_[size_t(i)] = nullptr;
+        slots_[size_t(i)] = CSlot::Empty();
         --count_;
         IndexRemoved(object, i);
         if (i < first_free_) first_free_ = i;
@@ -671,11 +680,13 @@ void CQuadTree::DrawTransformed(const CDbCellView* view, platform::Painter* dc, 
   while (top > 0) {
     const CQuadTree* node = stack[--top];
     if (!no_cull && RectsApart(node->box_, region)) continue;
-    const std::vector<CObj*>& slots = node->slots_;
+    const std::vector<CSlot>& slots = node->slots_;
     const size_t n = slots.size();
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n && slots[i + kAhead]) __builtin_prefetch(slots[i + kAhead]);
-      if (CObj* o = slots[i]) draw(o);
+      if (i + kAhead < n) {
+        if (CObj* ahead = slots[i + kAhead].Object()) __builtin_prefetch(ahead);
+      }
+      if (CObj* o = slots[i].Object()) draw(o);
     }
     // Children pushed last first, so they are walked in their own order, as ForEachInNodes does.
     if (!node->IsSplit()) continue;

@@ -81,7 +81,8 @@ class CQuadTree {
   static constexpr int kMaxDepth = 24;
 
   CQuadTree() = default;
-  explicit CQuadTree(const Rect& box) : box_(box) {}
+  explicit CQuadTree(const Rect& box)
+      : box_(box), cell_shift_x_(CellShift(box.left, box.right)), cell_shift_y_(CellShift(box.bottom, box.top)) {}
   virtual ~CQuadTree();
   CQuadTree(const CQuadTree&) = delete;
   CQuadTree& operator=(const CQuadTree&) = delete;
@@ -255,6 +256,18 @@ class CQuadTree {
   // Set once a label or an instance was placed here (never cleared): their origin markers reach
   // outside their boxes, so a node with none answers a window pick by its own extent alone.
   bool own_markers_ = false;
+  // The slots' marks split the region into columns and rows of 2^shift units (CellsOf).
+  uint8_t cell_shift_x_ = 0, cell_shift_y_ = 0;
+  static uint8_t CellShift(int32_t low, int32_t high);
+  // The columns of `box`'s left and right and the rows of its bottom and top in this node's region,
+  // four bits each from the top; a side beyond the region counts in the first or last one.
+  uint32_t CellsOf(const Rect& box) const {
+    const auto cell = [](int32_t v, int32_t low, uint8_t shift) {
+      return uint32_t(std::clamp<int64_t>((int64_t(v) - low) >> shift, 0, 15));
+    };
+    return cell(box.left, box_.left, cell_shift_x_) << 12 | cell(box.right, box_.left, cell_shift_x_) << 8 |
+           cell(box.bottom, box_.bottom, cell_shift_y_) << 4 | cell(box.top, box_.bottom, cell_shift_y_);
+  }
   void ExtendOwn(const CObj* o);
   CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
   // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
@@ -268,7 +281,43 @@ class CQuadTree {
   // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
   // its inserts resume on the other.
   std::unique_ptr<CFinger> shift_finger_;
-  std::vector<CObj*> slots_;  // this node's own objects; null for an emptied slot
+  // A slot: the object, and in the pointer's spare upper bits a coarse mark of where its box lies in
+  // the node's region, 16 by 16 cells (the columns and rows of its left, right, bottom and top), so
+  // that a window reads only the objects that may meet it without a word more per slot. The top bit
+  // says a mark is there: a heap pointer leaves the upper bits clear (user addresses stay below 2^47
+  // on the 64-bit systems this builds for, and never reach the top bit); one that does not is kept
+  // plain and unmarked, which every window reads.
+  class CSlot {
+   public:
+    CSlot() = default;
+    // `cells` of the object's box as the node's CellsOf gives them.
+    CSlot(CObj* object, uint32_t cells) : bits_(reinterpret_cast<uint64_t>(object)) {
+      if (object && (bits_ >> kMarkShift) == 0) bits_ |= uint64_t(1) << 63 | uint64_t(cells) << kMarkShift;
+    }
+    static CSlot Empty() { return {}; }
+    CObj* Object() const {
+      return reinterpret_cast<CObj*>(int64_t(bits_) < 0 ? bits_ & kPointerBits : bits_);
+    }
+    operator CObj*() const { return Object(); }
+    // False when the box marked lies apart from the window's cells, `cells` as CellsOf gives them.
+    bool MayMeet(uint32_t cells) const {
+      if (int64_t(bits_) >= 0) return true;
+      const uint32_t mark = uint32_t(bits_ >> kMarkShift) & 0xFFFF;
+      // Left and bottom cells against the window's right and top ones, and the other way round.
+      return (mark >> 12) <= ((cells >> 8) & 15) && ((cells >> 12)) <= ((mark >> 8) & 15) &&
+             ((mark >> 4) & 15) <= (cells & 15) && ((cells >> 4) & 15) <= (mark & 15);
+    }
+
+   private:
+    static constexpr int kMarkShift = 47;
+    static constexpr uint64_t kPointerBits = (uint64_t(1) << kMarkShift) - 1;
+    uint64_t bits_ = 0;
+  };
+  static_assert(sizeof(CSlot) == sizeof(CObj*), "a slot is one pointer word");
+  std::vector<CSlot> slots_;  // this node's own objects; null for an emptied slot
+  // Every object of `held`, its box asked for a few slots ahead.
+  template <typename F>
+  static void ForEachSlotPrefetched(const std::vector<CSlot>& held, F&& f);
   int count_ = 0;
   int first_free_ = 0;  // no empty slot below this index
   // The slot last emptied: objects leave in runs of neighbouring slots (a selection changed in the
@@ -340,13 +389,15 @@ class CQuadTree {
 // The objects of a node lie scattered in memory: a scan of many asks for each one's box a few slots
 // ahead, so the box tests do not wait on one memory read after another.
 template <typename F>
-void ForEachSlotPrefetched(const std::vector<CObj*>& held, F&& f) {
+void CQuadTree::ForEachSlotPrefetched(const std::vector<CSlot>& held, F&& f) {
   constexpr size_t kAhead = 8;
   const size_t n = held.size();
-  CObj* const* s = held.data();
+  const CSlot* s = held.data();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && s[i + kAhead]) __builtin_prefetch(&s[i + kAhead]->GetBox());
-    if (s[i]) f(s[i]);
+    if (i + kAhead < n) {
+      if (CObj* ahead = s[i + kAhead].Object()) __builtin_prefetch(&ahead->GetBox());
+    }
+    if (CObj* o = s[i].Object()) f(o);
   }
 }
 
@@ -360,8 +411,42 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
   // A window over all this node's objects (a select of everything) gains nothing from an index, and
   // is not made to build one.
   if (RectInsideRect(own_extent_, rect)) return scan();
+  // A label's or an instance's box may change where it lies (its text, its cell) and `test` may take
+  // it by its origin marker: only nodes without them are read by their slots' marks. The objects that
+  // may meet the window are asked for a batch at a time before the first is looked at; `f` may empty
+  // a slot (a grouped member deselected along), never fill one, and a slot emptied since it was met
+  // is passed by.
+  const auto marked_scan = [&] {
+    const uint32_t cells = CellsOf(rect);
+    constexpr size_t kBatch = 16;
+    uint32_t met[kBatch];
+    size_t pending = 0;
+    const auto flush = [&] {
+      for (size_t k = 0; k < pending; ++k) {
+        CObj* o = slots_[met[k]].Object();
+        if (o && test(o)) f(o);
+      }
+      pending = 0;
+    };
+    const CSlot* held = slots_.data();
+    const size_t n = slots_.size();
+    // The slots are asked for at once too: a small node's list is a few lines, each a wait of its own
+    // when read in turn.
+    constexpr size_t kPerLine = 64 / sizeof(CSlot);
+    for (size_t i = 0; i < n; i += kPerLine) __builtin_prefetch(held + i);
+    for (size_t i = 0; i < n; ++i) {
+      const CSlot slot = held[i];
+      if (!slot.MayMeet(cells)) continue;
+      CObj* o = slot.Object();
+      if (!o) continue;
+      __builtin_prefetch(&o->GetBox());
+      met[pending++] = uint32_t(i);
+      if (pending == kBatch) flush();
+    }
+    flush();
+  };
   const COwnIndex* index = CrowdedIndex();
-  if (!index) return scan();
+  if (!index) return own_markers_ ? scan() : marked_scan();
   // An object meets the rectangle's rows only if its bottom lies within max_height below its top, its
   // columns only if its left lies within max_width left of its right.
   const auto range = [](const std::vector<COwnIndex::Entry>& list, int64_t low, int32_t high) {
@@ -375,7 +460,7 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
   // The entries keep their boxes side by side, so telling the candidates apart costs far less than
   // reading every object of a scan; only a window over nearly all of the node gains nothing from them.
   const size_t candidates = size_t(rows.second - rows.first) + size_t(columns.second - columns.first) + index->loose.size();
-  if (candidates * 8 > size_t(count_) * 7) return scan();
+  if (candidates * 8 > size_t(count_) * 7) return own_markers_ ? scan() : marked_scan();
   // Slots met, in slot order as the scan hands them out; most windows meet only a few.
   constexpr size_t kInline = 64;
   int32_t inline_hits[kInline];
@@ -484,10 +569,12 @@ void CQuadTree::WalkSlots(P&& wanted, E&& enter, F&& f) {
   enter(this);
   constexpr size_t kAhead = 8;
   const size_t n = slots_.size();
-  CObj* const* s = slots_.data();
+  const CSlot* s = slots_.data();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && s[i + kAhead]) __builtin_prefetch(s[i + kAhead]);
-    if (s[i]) f(s[i], this, int32_t(i));
+    if (i + kAhead < n) {
+      if (CObj* ahead = s[i + kAhead].Object()) __builtin_prefetch(ahead);
+    }
+    if (CObj* o = s[i].Object()) f(o, this, int32_t(i));
   }
   if (!IsSplit()) return;
   for (CQuadTree* c : children_) c->WalkSlots(wanted, enter, f);
@@ -525,7 +612,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
   for (int32_t i = 0; i < n; ++i) {
     const int32_t id = words[(*at)++];
     if (id == -1) {
-      slots_.push_back(nullptr);
+      slots_.push_back(CSlot::Empty());
       if (first_free_ == n) first_free_ = i;
       continue;
     }
@@ -535,7 +622,7 @@ bool CQuadTree::ReadShapeNode(int depth, const std::vector<int32_t>& words, size
     // The root takes any object that meets its region (as Insert does); a deeper node only what lies in it.
     if (!belongs(o) || (depth == 0 ? RectsApart(b, box_) : !RectInsideRect(b, box_))) return false;
     (*placed)[size_t(id)] = 1;
-    slots_.push_back(o);
+    slots_.push_back(CSlot(o, CellsOf(b)));
     Extend(b);
     ExtendOwn(o);
     ++count_;
