@@ -210,11 +210,9 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
     items_bytes_ = 0;
     return false;
   }
-  EdgeRecord r;
-  int64_t position;
   int32_t n = 0;
   double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
-  while (n < total && queue->ReadNextWithPosition(&r, &position)) {
+  auto file = [&](const EdgeRecord& r, int64_t position) {
     ExtentItem& it = items_[n++];
     it.position = position;
     it.seq = r.seq;
@@ -223,13 +221,33 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
                                                : true;
     if (!kept) {
       it.polygon = -1;
-      continue;
+      return;
     }
     it.polygon = r.polygon;
     const QuadBox b = ItemExtent(r);
     it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
     minX = std::min(minX, double(b.minX)), minY = std::min(minY, double(b.minY));
     maxX = std::max(maxX, double(b.maxX)), maxY = std::max(maxY, double(b.maxY));
+  };
+  // A file queue is read through its mapping, which the queries read their candidates from as well:
+  // its pages are then in place for them, and no chunk is copied out of the file first. A record the
+  // queue's reading would refuse sends the whole build through that reading, which refuses it as
+  // before.
+  EdgeRecord r;
+  if (const unsigned char* records = queue->MappedRecords()) {
+    for (int32_t i = 0; i < total; ++i) {
+      std::memcpy(&r, records + size_t(i) * sizeof(EdgeRecord), sizeof r);
+      if (!EdgeRecordIsSound(r)) {
+        n = 0;
+        minX = minY = 2147483648.0, maxX = maxY = -2147483648.0;
+        break;
+      }
+      file(r, 4 + int64_t(i) * int64_t(sizeof(EdgeRecord)));
+    }
+  }
+  int64_t position;
+  if (n == 0) {
+    while (n < total && queue->ReadNextWithPosition(&r, &position)) file(r, position);
   }
   count_ = n;
   if (n != total || queue->Failed()) return false;

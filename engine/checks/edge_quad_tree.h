@@ -79,7 +79,8 @@ class CExtQLQT {
   CExtQLQT& operator=(const CExtQLQT&) = delete;
 
   // Indexes the queue's records (just opened or rewound past its count). Modes 2 and 5 index records
-  // with flags 0 or 2, mode 4 those with 0 or 1, any other mode all. The queue is at its end afterwards.
+  // with flags 0 or 2, mode 4 those with 0 or 1, any other mode all. The queue is to be rewound before it
+  // is read again (a file queue is read through its mapping, the reading position left where it was).
   // False when memory ran out or a record could not be read.
   //
   // `unsought`: polygons whose edges no query will take (none when null). Their edges are filed like

@@ -259,16 +259,21 @@ struct PolygonBox {
   bool present, rectangle;
 };
 
-// Each polygon's box of a boundary or relation edge file, by number from *lo, and whether it is a
-// rectangle (four records, each a whole side of its box); *far grows to the largest coordinate.
-bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* polygons, double* far) {
+// Each polygon's box of the boundary edge file `layer` read by `queue`, by number from *lo, and whether
+// it is a rectangle (four records, each a whole side of its box); *far grows to the largest coordinate.
+// The file is read through the queue's mapping, which the tree's build and queries read too.
+bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std::vector<PolygonBox>* polygons,
+                      double* far) {
   platform::CMappedFile map;
-  if (!map.Open(WorkDbeFilePath(layer)) || map.Size() < 4) return false;
-  int32_t n = 0;
-  std::memcpy(&n, map.Data(), 4);
-  if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return false;
+  int32_t n = queue->Total();
+  const unsigned char* records = queue->MappedRecords();
+  if (!records) {
+    if (!map.Open(WorkDbeFilePath(layer)) || map.Size() < 4) return false;
+    std::memcpy(&n, map.Data(), 4);
+    if (n <= 0 || map.Size() != 4 + sizeof(EdgeRecord) * size_t(n)) return false;
+    records = map.Data() + 4;
+  }
   // Only the ends and the polygon number of each record are read.
-  const unsigned char* records = map.Data() + 4;
   auto polygon_of = [records](size_t i) {
     int32_t v;
     std::memcpy(&v, records + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, polygon), sizeof v);
@@ -329,7 +334,8 @@ bool ReadPolygonBoxes(const char* layer, int32_t* lo, std::vector<PolygonBox>* p
 }
 
 // A one-layer check's quiet polygons.
-QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags, double distance) {
+QuietPolygons FindQuietPolygons(CEdgeBufDiskQ* queue, const char* layer, int pair_kind, uint32_t flags,
+                                double distance) {
   QuietPolygons out;
   const bool width = pair_kind == kPairWidth, isolated = !width,
              own = width || (pair_kind == kPairExternal && (flags & kOptH));
@@ -338,7 +344,7 @@ QuietPolygons FindQuietPolygons(const char* layer, int pair_kind, uint32_t flags
   int32_t lo = 0;
   double far = 0;
   std::vector<PolygonBox> polygons;
-  if (!ReadPolygonBoxes(layer, &lo, &polygons, &far)) return out;
+  if (!ReadPolygonBoxes(queue, layer, &lo, &polygons, &far)) return out;
   const double reach = distance + 16 + far * 0x1p-20;
   std::vector<char> meets;
   if (isolated) {
@@ -394,7 +400,7 @@ bool Measure(CheckRun& run) {
   // gone by then.
   const QuietPolygons quiet = g_query_every_edge || p.two_layer
                                   ? QuietPolygons{}
-                                  : FindQuietPolygons(rule.a, p.pair_kind, rule.flags, quiet_distance);
+                                  : FindQuietPolygons(tree_queue, rule.a, p.pair_kind, rule.flags, quiet_distance);
   // A two-layer check's tree holds the other layer's edges alone: a reference polygon whose box, widened
   // by the query distance and the float boxes' rounding, meets no polygon box of that layer finds
   // nothing. Its box is found from its records as they are read, below.

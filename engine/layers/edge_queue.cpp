@@ -263,6 +263,8 @@ EdgeRecord LeftToRight(double x1, double y1, double x2, double y2) {
 
 }  // namespace
 
+bool EdgeRecordIsSound(const EdgeRecord& r) { return RecordIsSound(r); }
+
 int CompareEdgeSlopes(const EdgeRecord& a, const EdgeRecord& b) {
   double adx = a.x2 - a.x1, ady = a.y2 - a.y1;
   double bdx = b.x2 - b.x1, bdy = b.y2 - b.y1;
@@ -1103,6 +1105,18 @@ bool CEdgeBufDiskQ::ReadNextWithPositionOutOfLine(EdgeRecord* out, int64_t* posi
   *out = *r;
   Advance();
   return true;
+}
+
+const unsigned char* CEdgeBufDiskQ::MappedRecords() {
+  // Records changed on delivery are not handed out as they lie.
+  if (state_ != State::kReadFile || failed_ || total_ <= 0 || reverse_on_load_ || id_override_on_) return nullptr;
+  const size_t bytes = 4 + kRecordSize * static_cast<size_t>(total_);
+  if (!map_tried_) {
+    map_tried_ = true;
+    map_ = std::make_unique<platform::CMappedFile>();
+    if (!map_->Open(file_path_) || map_->Size() < bytes) map_.reset();
+  }
+  return map_ && map_->Size() >= bytes ? map_->Data() + 4 : nullptr;
 }
 
 bool CEdgeBufDiskQ::ReadAtPosition(int64_t position, EdgeRecord* out) {

@@ -35,6 +35,8 @@ enum EdgeSortMode : uint8_t {
   kSortGeometricDir2First = 4,
 };
 
+// A direction of 1 or 2 and finite ends: what reading a file accepts of a record.
+bool EdgeRecordIsSound(const EdgeRecord& r);
 // Strict "a goes before b" of each mode.
 bool EdgeRecordLess(int mode, const EdgeRecord& a, const EdgeRecord& b);
 // Sign of slope(a) - slope(b), exact; a record with x1 = x2 counts as the steepest.
@@ -120,6 +122,15 @@ class CEdgeBufDiskQ {
   // Reset for a queue written and read many times over (one small sweep after another): a queue that
   // stayed in memory keeps its buffer and capacity, so a new round costs only its own records.
   void Recycle();
+
+  // For a reader that goes through a whole file queue by itself: the records as they lie in the file,
+  // Total() of them from the address answered, record i at 56 x i bytes (ReadAtPosition's position
+  // 4 + 56 x i), served by the same read-only mapping as ReadAtPosition. They lie 4 bytes into the file,
+  // so a record is copied out (memcpy), not referred to, and tested with EdgeRecordIsSound as the
+  // queue's own reading would. Null for a queue being written or held in memory, one that changes its
+  // records on delivery (a load tag, reversed directions) or a file that cannot be mapped whole; the
+  // reading position does not move.
+  const unsigned char* MappedRecords();
 
   // While writing with every record still in the buffer (nothing spilled, no load tag or id range
   // that would have to be undone): whether the buffer holds the records from the first append on,

@@ -350,6 +350,70 @@ TEST_F(QuadTreeTest, UnsoughtPolygonsAreLeftOutOfTheListsInTheTreeOfEveryEdge) {
   EXPECT_GT(left_out, 1000u);
 }
 
+TEST_F(QuadTreeTest, AFileIsIndexedThroughItsMappingAsTheSameRecordsHeldInMemory) {
+  // Boxes of mixed classes over leaves split several levels deep: the tree of the file (read through
+  // its mapping) answers every query with the candidates, in their order, of the tree of the same
+  // records held in memory (read record by record), under a mode that leaves some records out. A
+  // damaged record anywhere in the file fails the build as the queue's reading refuses it.
+  std::mt19937 rng(41);
+  std::vector<EdgeRecord> edges;
+  int32_t seq = 0;
+  for (int32_t p = 0; p < 1500; ++p) {
+    const int cells = p % 4 == 0 ? 200 : 30;
+    const double x = 512.0 * double(rng() % uint32_t(cells)), y = 512.0 * double(rng() % uint32_t(cells));
+    const uint16_t flags = uint16_t(rng() % 3);
+    edges.push_back(Edge(x, y, x + 512, y, 1, p, seq++, flags));
+    edges.push_back(Edge(x + 512, y, x + 512, y + 1024, 1, p, seq++, flags));
+    edges.push_back(Edge(x, y + 1024, x + 512, y + 1024, 2, p, seq++, flags));
+    edges.push_back(Edge(x, y, x, y + 1024, 2, p, seq++, flags));
+  }
+  Load(edges);
+  CEdgeBufDiskQ held{2};
+  held.SetSortMode(kSortByPolygon);
+  for (const EdgeRecord& e : edges) ASSERT_TRUE(held.AddRecord(e));
+  ASSERT_TRUE(held.EndWrite(0));
+  ASSERT_TRUE(held.InMemory());
+  ASSERT_EQ(held.MappedRecords(), nullptr);
+  ASSERT_NE(q_.MappedRecords(), nullptr);
+  ASSERT_TRUE(InitCandidateEdges());
+  auto candidates = [&](const CExtQLQT& tree, CEdgeBufDiskQ* queue, const EdgeRecord& r) {
+    EXPECT_TRUE(ResetCandidateEdges());
+    int32_t errors = 0;
+    EXPECT_TRUE(tree.Query(queue, r, 300, 2, 0, 0, nullptr, nullptr, nullptr, &errors, nullptr));
+    std::vector<std::tuple<int32_t, int32_t, double, double>> found;
+    for (int32_t i = 0; i < CandidateEdges().count; ++i) {
+      const EdgeRecord& c = CandidateEdges().storage[i];
+      found.emplace_back(c.polygon, c.seq, c.x1, c.y2);
+    }
+    return found;
+  };
+  for (int mode : {3, 2}) {
+    CExtQLQT from_file, from_memory;
+    ASSERT_TRUE(q_.Rewind(1) && held.Rewind(1));
+    ASSERT_TRUE(from_file.Build(&q_, mode));
+    ASSERT_TRUE(from_memory.Build(&held, mode));
+    ASSERT_GT(from_file.Leaves(), 25);
+    EXPECT_EQ(from_file.Leaves(), from_memory.Leaves());
+    size_t found = 0;
+    for (int k = 0; k < 300; ++k) {
+      const double x = 512.0 * double(rng() % 40), y = 512.0 * double(rng() % 40);
+      const EdgeRecord r = Edge(x, y, x + 512.0 * double(1 + rng() % 8), y, 1, -1, -1);
+      const auto want = candidates(from_memory, &held, r);
+      found += want.size();
+      EXPECT_EQ(candidates(from_file, &q_, r), want) << "mode " << mode << " query " << k;
+    }
+    EXPECT_GT(found, 1000u);
+  }
+  for (size_t at : {size_t(0), edges.size() / 2, edges.size() - 1}) {
+    std::vector<EdgeRecord> damaged = edges;
+    damaged[at].dir = 3;
+    Load(damaged);
+    CExtQLQT t;
+    EXPECT_FALSE(t.Build(&q_, 3)) << at;
+    EXPECT_TRUE(q_.Failed()) << at;
+  }
+}
+
 TEST_F(QuadTreeTest, QueriesLimitTheEndExtensionsAsEveryEdgeOfThePolygonWould) {
   // Triangles and boxes, some corners acute, some obtuse: a query of WIDTH (and of EXT with H) leaves
   // the record's end extensions as the corner callback over every other edge of its polygon does,
