@@ -460,7 +460,24 @@ bool Measure(CheckRun& run) {
   };
   EdgeRecord ref;
   bool ok = true;
-  if (!probe) {
+  // A one-layer check's layer file was read whole through its mapping to build the tree (each record
+  // tested as the queue's reading does, else the build failed): its references are read there too,
+  // a quiet polygon's records by their polygon number alone.
+  const unsigned char* records = !p.two_layer && ref_queue == tree_queue ? ref_queue->MappedRecords() : nullptr;
+  if (records) {
+    const int32_t total = ref_queue->Total();
+    for (int32_t i = 0; ok && i < total; ++i) {
+      const unsigned char* at = records + size_t(i) * sizeof(EdgeRecord);
+      int32_t polygon;
+      std::memcpy(&polygon, at + offsetof(EdgeRecord, polygon), sizeof polygon);
+      if (quiet.Has(polygon)) {
+        if ((++n & 0xfff) == 0) PumpRunDialogMessages();
+        continue;
+      }
+      std::memcpy(&ref, at, sizeof ref);
+      ok = measure(ref);
+    }
+  } else if (!probe) {
     while (ok && ref_queue->ReadNext(&ref)) ok = measure(ref);
   } else {
     // The records of one polygon, one run of the file, are held (up to a bound) to find their box; when
