@@ -1,6 +1,7 @@
 #include "editor/database/cell.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -200,21 +201,41 @@ int CCell::CountObjects() const {
 
 CCell::CDetachRun::~CDetachRun() { cell_->detach_places_.reset(); }
 
-void CCell::CDetachRun::Add(const CObj* object) {
-  if (!object || object->GetId() < 0) return;
-  try {
-    order_.push_back(object->GetId());
-  } catch (const std::bad_alloc&) {
-    order_.clear();
-    ordered_ = false;
+bool CCell::CDetachRun::Add(const CObj* object) {
+  if (settled_) return false;
+  if (!object || object->GetId() < 0) return true;
+  if (ordered_) {
+    try {
+      order_.push_back(object->GetId());
+    } catch (const std::bad_alloc&) {
+      ordered_ = false;
+    }
   }
   trees_[object->GetKind() == kKindInstance ? 256 : object->GetLayer()] = true;
   const Rect& b = object->GetBox();
   region_ = {std::min(region_.left, b.left), std::min(region_.bottom, b.bottom), std::max(region_.right, b.right),
              std::max(region_.top, b.top)};
+  const int64_t cx = (int64_t(b.left) + b.right) / 2, cy = (int64_t(b.bottom) + b.top) / 2;
+  if (count_ > 0) steps_ += double(std::llabs(cx - last_x_) + std::llabs(cy - last_y_));
+  last_x_ = cx;
+  last_y_ = cy;
   first_id_ = std::min(first_id_, object->GetId());
   last_id_ = std::max(last_id_, object->GetId());
   ++count_;
+  // A run that starts in an order of place keeps no order for reading ahead (its ids would fill pages
+  // for nothing when it notes nothing).
+  if (count_ == kOrderSample && Coherent()) {
+    settled_ = true;
+    platform::KeptVector<int32_t>().swap(order_);
+    return false;
+  }
+  if (!ordered_ && !order_.empty()) platform::KeptVector<int32_t>().swap(order_);
+  return true;
+}
+
+bool CCell::CDetachRun::Coherent() const {
+  const double extent = double(int64_t(region_.right) - region_.left) + double(int64_t(region_.top) - region_.bottom);
+  return count_ > 1 && steps_ * 16 < extent * double(count_ - 1);
 }
 
 void CCell::CDetachRun::Note() {
@@ -222,6 +243,7 @@ void CCell::CDetachRun::Note() {
   constexpr size_t kFewDetaches = 2048;
   cell_->detach_places_.reset();
   if (count_ < kFewDetaches || region_.left > region_.right || first_id_ < 0 || last_id_ < first_id_) return;
+  if (settled_ || Coherent()) return;
   // The places of the ids the run may detach: an object met by the walk outside them is not noted.
   const size_t ids = size_t(last_id_) - size_t(first_id_) + 1;
   auto made = std::make_unique<CDetachPlaces>();

@@ -184,8 +184,9 @@ class CCell {
   // noted slot without a descent through the tree and a search of the node (in the order of the ids,
   // against a tree laid out by place, every descent of a million would miss the caches). An object that
   // left its noted slot since (a node split under an attach of the run) is found as without the run:
-  // the trees end exactly as they would. A run over few objects, or one whose walk would meet many
-  // more objects than it detaches, notes nothing or part of them. Ends with its scope; nothing else
+  // the trees end exactly as they would. A run over few objects, over objects met in an order of place
+  // (whose descents resume where the last one went), or one whose walk would meet many more objects
+  // than it detaches, notes nothing or part of them. Ends with its scope; nothing else
   // may free the cell's trees while it lasts (FreeObjects and DeleteTrees end it).
   class CDetachRun {
    public:
@@ -193,17 +194,28 @@ class CCell {
     ~CDetachRun();
     CDetachRun(const CDetachRun&) = delete;
     CDetachRun& operator=(const CDetachRun&) = delete;
-    void Add(const CObj* object);
+    // False once the run's first objects came in an order of place: it will note nothing, and the
+    // caller may stop adding.
+    bool Add(const CObj* object);
     void Note();
 
    private:
+    // Objects met in an order of place (a repeat's copies, a grid taken row by row) step a little from
+    // one to the next, and each descent resumes near the last one's end: a walk would cost more than it
+    // saves. Objects in no order of place step about half their region at a time.
+    bool Coherent() const;
+    static constexpr size_t kOrderSample = 4096;
     CCell* cell_;
     std::array<bool, 257> trees_{};  // the layers' trees and, last, the instance tree
     Rect region_ = kEmptyBox;
     size_t count_ = 0;
     int32_t first_id_ = INT32_MAX, last_id_ = -1;
+    // The distance from each object's centre to the next one's, summed.
+    double steps_ = 0;
+    int64_t last_x_ = 0, last_y_ = 0;
     platform::KeptVector<int32_t> order_;
     bool ordered_ = true;
+    bool settled_ = false;  // decided to note nothing
   };
   // Puts the object into the empty slot `index` (== count appends), its tree and the selection; grows
   // the box. 0 for a bad index, an occupied slot, or a tree refusal.

@@ -85,7 +85,7 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
   CCell::CDetachRun run(cell);
   for (const auto* list : {&lists.cut_objects, &lists.whole_objects})
     for (const CObj* o : *list)
-      if (in_cell(o)) run.Add(o);
+      if (in_cell(o) && !run.Add(o)) break;
   run.Note();
   for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
   for (CObj*& o : lists.whole_objects) {

@@ -329,7 +329,8 @@ int CCellDoc::ReplaceByTurned(const CTurnSpec& spec, const char* word) {
   cell->Selection().Clear();
   cell->UndoBeginStepWithView(EditViewRect(), 1, work.GetSize());
   CCell::CDetachRun run(cell);
-  for (const CObj* o : work) run.Add(o);
+  for (const CObj* o : work)
+    if (!run.Add(o)) break;
   run.Note();
   for (int i = 0; i < work.GetSize(); ++i) {
     CObj* fresh = turned[size_t(i)];

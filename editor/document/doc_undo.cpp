@@ -262,7 +262,8 @@ int CCellDoc::ReplayStep(bool undo) {
     if (n >= 2048) {
       for (int i = n - 1; i >= 0; --i) {
         const CUndoAction& a = *step->actions[size_t(i)];
-        if (a.code == UNDO_ADDED || (a.code == UNDO_CHANGED && a.copy)) detach_run.Add(cell->GetObjectAt(a.object));
+        if ((a.code == UNDO_ADDED || (a.code == UNDO_CHANGED && a.copy)) && !detach_run.Add(cell->GetObjectAt(a.object)))
+          break;
       }
       detach_run.Note();
     }
