@@ -414,11 +414,13 @@ bool FindApartSized(const char* source, ApartRectangles* apart, CRectilinearRing
     ++k;
   }
   if (double(2 * candidates.size()) < kLeastApartShare * double(n)) return false;
-  // The boxes as the least whole boxes around them (every piece is whole, and so is a rectangle's box
-  // widened by a whole amount but where the 32-bit range cuts it, which then only meets more).
-  const double d = g_size.grown ? g_size.amount : 0;
-  const auto widened = [d](const GrownBox& b) {
-    return WholeBoxAround(GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d});
+  // Whole boxes: every piece is whole, and so is a box widened by a whole amount, cut to the 32-bit
+  // range where it leaves it (boxes that all lie in the range meet as often after the cut as before).
+  const int64_t d = g_size.grown ? static_cast<int64_t>(g_size.amount) : 0;
+  const auto widened = [d](int64_t left, int64_t bottom, int64_t right, int64_t top) {
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    return WholeBox{static_cast<int32_t>(std::max(left - d, lo)), static_cast<int32_t>(std::max(bottom - d, lo)),
+                    static_cast<int32_t>(std::min(right + d, hi)), static_cast<int32_t>(std::min(top + d, hi))};
   };
   platform::PlainVector<WholeBox> boxes;
   {
@@ -428,8 +430,14 @@ bool FindApartSized(const char* source, ApartRectangles* apart, CRectilinearRing
     outlines.reserve(others.Records() / 2);
     if (!others.OutlineBoxes(&outlines)) return false;
     boxes.reserve(candidates.size() + outlines.size());
-    for (const uint32_t k : candidates) boxes.push_back(widened(layer.RectangleBox(k)));
-    for (const GrownBox& b : outlines) boxes.push_back(widened(b));
+    for (const uint32_t k : candidates) {
+      const WholeBox b = layer.WholeRectangleBox(k);
+      boxes.push_back(widened(b.left, b.bottom, b.right, b.top));
+    }
+    // The outlines' boxes come from whole pieces, so they are whole too.
+    for (const GrownBox& b : outlines)
+      boxes.push_back(widened(static_cast<int64_t>(b.left), static_cast<int64_t>(b.bottom),
+                              static_cast<int64_t>(b.right), static_cast<int64_t>(b.top)));
   }
   const std::vector<char> meets = WholeBoxesMeetingOthers(boxes.data(), boxes.size());
   platform::PlainVector<WholeBox>().swap(boxes);

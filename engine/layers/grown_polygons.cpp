@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 #include <queue>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "engine/layers/edge_files.h"
@@ -599,14 +601,25 @@ void CGrownPolygons::AddRectangles(const GrownBox& box, const double* rects, siz
   if (known_) meets_.push_back(meets);
 }
 
+CGrownPolygons::~CGrownPolygons() { FinishOrdering(); }
+
+void CGrownPolygons::Clear() {
+  FinishOrdering();
+  platform::PlainVector<GrownBox>().swap(boxes_);
+  platform::PlainVector<char>().swap(rectangle_);
+  platform::PlainVector<double>().swap(held_rects_);
+  platform::PlainVector<Held>().swap(held_);
+  platform::PlainVector<EdgeRecord>().swap(apart_records_);
+  platform::PlainVector<GrownBox>().swap(apart_rectangles_);
+  std::vector<char>().swap(meets_);
+  std::vector<uint32_t>().swap(by_left_);
+  apart_ = held_apart_ = 0;
+  known_ = ordering_failed_ = false;
+}
+
 bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
-  if (known_) {
-    const platform::PlainVector<Start> order = ByLeftEnd(Boxes{boxes_.data(), boxes_.size()});
-    by_left_.resize(order.size());
-    for (size_t k = 0; k < order.size(); ++k) by_left_[k] = order[k].box;
-  } else {
-    meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
-  }
+  FinishOrdering();
+  if (!known_) meets_ = BoxesMeetingOthers(boxes_.data(), boxes_.size(), &by_left_);
   apart_ = 0;
   std::vector<EdgeRecord> outline;
   apart_records_.reserve(held_rects_.size() / 2);
@@ -623,26 +636,14 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   }
   platform::PlainVector<double>().swap(held_rects_);
   platform::PlainVector<Held>().swap(held_);
-  // Apart polygons share no point, and one polygon's stretches no left end: (x1, y1) orders them all.
-  // The keys are sorted and the records then put in their order, which moves far less than sorting
-  // the records themselves.
-  struct Key {
-    double x1, y1;
-    uint32_t record;
-  };
-  platform::PlainVector<Key> keys;
-  keys.reserve(apart_records_.size());
-  for (size_t k = 0; k < apart_records_.size(); ++k)
-    keys.push_back(Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)});
-  std::sort(keys.begin(), keys.end(),
-            [](const Key& a, const Key& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1; });
-  {
-    platform::PlainVector<EdgeRecord> sorted;
-    sorted.reserve(apart_records_.size());
-    for (size_t k = 0; k < keys.size(); ++k) sorted.push_back(apart_records_[keys[k].record]);
-    apart_records_.swap(sorted);
+  held_apart_ = apart_records_.size();
+  // Only the writing reads the boxes by left end and the apart polygons' records in order: both are
+  // put in order beside the caller's merge of the rest, which reads neither.
+  try {
+    ordering_ = std::thread([this] { OrderForWriting(); });
+  } catch (const std::system_error&) {
+    OrderForWriting();
   }
-  platform::PlainVector<Key>().swap(keys);
   for (size_t k = 0; k < boxes_.size(); ++k) {
     if (rectangle_[k] != 1) continue;
     if (!meets_[k]) {
@@ -657,9 +658,43 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   return true;
 }
 
+void CGrownPolygons::OrderForWriting() {
+  try {
+    if (known_) {
+      const platform::PlainVector<Start> order = ByLeftEnd(Boxes{boxes_.data(), boxes_.size()});
+      by_left_.resize(order.size());
+      for (size_t k = 0; k < order.size(); ++k) by_left_[k] = order[k].box;
+    }
+    // Apart polygons share no point, and one polygon's stretches no left end: (x1, y1) orders them all.
+    // The keys are sorted and the records then put in their order, which moves far less than sorting
+    // the records themselves.
+    struct Key {
+      double x1, y1;
+      uint32_t record;
+    };
+    platform::PlainVector<Key> keys;
+    keys.reserve(apart_records_.size());
+    for (size_t k = 0; k < apart_records_.size(); ++k)
+      keys.push_back(Key{apart_records_[k].x1, apart_records_[k].y1, static_cast<uint32_t>(k)});
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.x1 != b.x1 ? a.x1 < b.x1 : a.y1 < b.y1; });
+    platform::PlainVector<EdgeRecord> sorted;
+    sorted.reserve(apart_records_.size());
+    for (size_t k = 0; k < keys.size(); ++k) sorted.push_back(apart_records_[keys[k].record]);
+    apart_records_.swap(sorted);
+  } catch (const std::bad_alloc&) {
+    ordering_failed_ = true;
+  }
+}
+
+void CGrownPolygons::FinishOrdering() {
+  if (ordering_.joinable()) ordering_.join();
+}
+
 // The apart rectangles' records come in the queues' order (x1, then y1, a bottom before a top at one
 // point) straight from the boxes by left end: apart rectangles of one left end lie one above the other.
 bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
+  FinishOrdering();
   size_t next = 0, next_known = 0;
   EdgeRecord sides[2];
   int side = 2;  // the next of the current rectangle's records; 2 when there is none
@@ -700,7 +735,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
     if (side == 2) return p;
     return p && EdgeRecordLess(kSortGeometric, *p, sides[side]) ? p : &sides[side];
   };
-  bool ok = true;
+  bool ok = !ordering_failed_;
   const EdgeRecord* r = swept ? swept->Peek() : nullptr;
   for (const EdgeRecord* a = apart(); ok && (r || a); a = apart()) {
     if (r && (!a || EdgeRecordLess(kSortGeometric, *r, *a))) {
@@ -723,8 +758,8 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
   std::vector<uint32_t>().swap(by_left_);
   platform::PlainVector<EdgeRecord>().swap(apart_records_);
   platform::PlainVector<GrownBox>().swap(apart_rectangles_);
-  apart_ = 0;
-  known_ = false;
+  apart_ = held_apart_ = 0;
+  known_ = ordering_failed_ = false;
   return ok;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "engine/layers/edge_record.h"
@@ -83,6 +84,12 @@ void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, st
 
 class CGrownPolygons {
  public:
+  CGrownPolygons() = default;
+  ~CGrownPolygons();
+  CGrownPolygons(const CGrownPolygons&) = delete;
+  CGrownPolygons& operator=(const CGrownPolygons&) = delete;
+  // Forgets every box and polygon, as a new holder.
+  void Clear();
   // Room for about `count` polygons.
   void Reserve(size_t count);
   // From now on (before the first box) each rectangle and polygon comes with whether its box meets
@@ -104,13 +111,15 @@ class CGrownPolygons {
   // touches itself at a point; the rest go to the merge.
   void AddRectangles(const GrownBox& box, const double* rects, size_t count, bool meets = true);
   // Sends the held rectangles and polygons that meet another box (and the apart polygons that cannot
-  // be written alone) to `merge`, as bottom and top records. False after a failed append.
+  // be written alone) to `merge`, as bottom and top records. False after a failed append. What only
+  // the writing reads is put in order on a thread of its own meanwhile: from here until WriteWith,
+  // nothing but AnyApart is asked.
   bool SendMeetingTo(CEdgeBufDiskQ* merge);
   // The apart rectangles and polygons with the ended, ordered `swept` (may be null), into `out` in the
   // geometric order. Forgets every box.
   bool WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out);
   // Whether any held rectangle or polygon is apart (after SendMeetingTo).
-  bool AnyApart() const { return apart_ > 0 || !apart_records_.empty() || !apart_rectangles_.empty(); }
+  bool AnyApart() const { return apart_ > 0 || held_apart_ > 0 || !apart_rectangles_.empty(); }
 
  private:
   // Millions of boxes, filled once by the operation that holds them.
@@ -127,8 +136,15 @@ class CGrownPolygons {
   platform::PlainVector<GrownBox> apart_rectangles_;  // AddApartRectangle's, by left end
   std::vector<char> meets_;
   std::vector<uint32_t> by_left_;
+  // The boxes by left end and the apart polygons' records in the file order, for the writing.
+  void OrderForWriting();
+  void FinishOrdering();
+
   size_t apart_ = 0;
+  size_t held_apart_ = 0;  // the apart polygons' records, counted before they are put in order
   bool known_ = false;
+  std::thread ordering_;
+  bool ordering_failed_ = false;
 };
 
 }  // namespace engine

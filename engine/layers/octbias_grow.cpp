@@ -123,14 +123,14 @@ bool GrowRectilinearRings(CEdgeBufDiskQ* source, CEdgeBufDiskQ* out, double righ
   g_grow.right = right, g_grow.top = top, g_grow.left = left, g_grow.bottom = bottom;
   g_grow.out = out;
   g_grow.damaged = false;
-  g_grow.grown = CGrownPolygons();
+  g_grow.grown.Clear();
   g_grow.grown.Reserve(static_cast<size_t>(source->Total()) / 2);
   *swept = RunLayerMergeSweep(1, source, nullptr, out, MergeOneLayerEdge, GrowRingDone);
   g_grow.out = nullptr;
   std::vector<double>().swap(g_grow.rects);
   if (!*swept) return false;
   if (g_grow.damaged) {
-    g_grow.grown = CGrownPolygons();
+    g_grow.grown.Clear();
     out->Reset();
     *swept = source->Rewind(1);
     return false;
@@ -244,7 +244,7 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
   }
   CEdgeBufDiskQ* current = &q1;
   bool swept = true;
-  g_grow.grown = CGrownPolygons();
+  g_grow.grown.Clear();
   if (right >= 0 && top >= 0 && left >= 0 && bottom >= 0 && AllEdgesHorizontal(&q1) &&
       GrowRectilinearRings(&q1, &q12, right, top, left, bottom, &swept)) {
     q1.Reset();
@@ -292,7 +292,7 @@ bool GrowShrinkLayer(const char* source, const char* target, double right, doubl
   } else if (!WriteEdgeFile(target, &q3)) {
     return Fail();
   }
-  g_grow.grown = CGrownPolygons();
+  g_grow.grown.Clear();
   LogRunMessage("   '%d' TO '%d' EDGES", n, written_count);
   return !CurrentRun().failed;
 }
