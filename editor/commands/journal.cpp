@@ -326,7 +326,28 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
   }
   CCommandHost* host = CommandHost();
   CCommandInterpreter* interpreter = host ? host->GetInterpreter() : nullptr;
-  const int resolved = interpreter ? interpreter->Resolve(word, completed) : -1;
+  int resolved = -1;
+  if (interpreter && replaying_) {
+    if (resolved_by_ != interpreter) {
+      resolved_.clear();
+      resolved_by_ = interpreter;
+    }
+    const ResolvedWord* known = nullptr;
+    for (const ResolvedWord& r : resolved_)
+      if (r.word == word) {
+        known = &r;
+        break;
+      }
+    if (known) {
+      resolved = known->code;
+      *completed = known->completed;
+    } else {
+      resolved = interpreter->Resolve(word, completed);
+      if (resolved_.size() < 32) resolved_.push_back({word, resolved, *completed});
+    }
+  } else if (interpreter) {
+    resolved = interpreter->Resolve(word, completed);
+  }
   if (!interpreter || !IsReplayableCode(resolved)) {
     platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is not an editing command.\r\n",
                          line_number, word.c_str());
@@ -367,6 +388,8 @@ void CJournal::Replay() {
     return;
   }
   SettingsState before = SettingsState::Capture(*host);
+  resolved_.clear();
+  resolved_by_ = nullptr;
   replaying_ = 1;
   renumbering_ = 0;
   undo_bracket_ = 0;
@@ -384,6 +407,8 @@ void CJournal::Replay() {
   if (undo_bracket_ && owner_ && owner_->GetUndoChain()) owner_->GetUndoChain()->Resume();
   undo_bracket_ = 0;
   replaying_ = 0;
+  resolved_.clear();
+  resolved_by_ = nullptr;
   before.Restore(*host);
   Append();
   if (owner_) owner_->ClearIdMap();

@@ -27,6 +27,7 @@
 
 class CCell;
 class CCommand;
+class CCommandInterpreter;
 
 class CJournal : public CCellJournal {
  public:
@@ -94,6 +95,16 @@ class CJournal : public CCellJournal {
   // The words of the line being parsed: a replay splits line after line into the same storage.
   std::vector<std::string> words_;
   std::vector<unsigned char> quoted_;
+  // The command words a replay has resolved, as written, with their codes and completions: a journal
+  // repeats a few words a million times, and the interpreter's keywords never change once built. Kept
+  // for one replay and one interpreter only.
+  struct ResolvedWord {
+    std::string word;
+    int code = -1;
+    const std::string* completed = nullptr;
+  };
+  std::vector<ResolvedWord> resolved_;
+  const CCommandInterpreter* resolved_by_ = nullptr;
 };
 
 // Makes every new cell's journal; the editor (and command_console) installs one.

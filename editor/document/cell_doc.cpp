@@ -83,10 +83,6 @@ CDocFrame* DocFrame() { return g_frame; }
 CDocFrame* SetDocFrame(CDocFrame* frame) { return std::exchange(g_frame, frame); }
 CProject* DocProject() { return g_frame && g_frame->GetProject() ? g_frame->GetProject() : CurrentProject(); }
 
-void RectExpand(Rect& r, const Rect& s) {
-  r = {std::min(r.left, s.left), std::min(r.bottom, s.bottom), std::max(r.right, s.right), std::max(r.top, s.top)};
-}
-
 Rect RectIntersection(const Rect& a, const Rect& b) {
   Rect r{std::max(a.left, b.left), std::max(a.bottom, b.bottom), std::min(a.right, b.right), std::min(a.top, b.top)};
   if (r.right < r.left || r.top < r.bottom) return Rect{0, 0, 0, 0};

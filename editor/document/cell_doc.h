@@ -3,6 +3,7 @@
 // out every editing command on its edit cell. Each command is one undo step, follows the edit-step
 // sequence of CEditStep, and returns 1 when it changed (saved, copied) something, else 0.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +29,10 @@ class CObj;
 class CUndoStep;
 struct CCutMoveLists;
 
-// The union of r and s into r.
-void RectExpand(Rect& r, const Rect& s);
+// The union of r and s into r. Inline: the extent loops over a selection call it once an object.
+inline void RectExpand(Rect& r, const Rect& s) {
+  r = {std::min(r.left, s.left), std::min(r.bottom, s.bottom), std::max(r.right, s.right), std::max(r.top, s.top)};
+}
 // The overlap of a and b; all zero when they do not meet.
 Rect RectIntersection(const Rect& a, const Rect& b);
 Rect* RectCopy(Rect* destination, const Rect& source);

@@ -76,12 +76,15 @@ bool CCellDoc::ScreenExtentFromFiltered(const CObjArray& objects, Rect* out, COb
                                         int map) const {
   if (!view_ || !out || first < 0) return false;
   const CTransform t = view_->EditToTop();
+  // Editing the top cell itself maps by the identity, which only orders each box's sides: asked once,
+  // not once an object.
+  const bool identity = t.IsIdentity();
   bool any = false;
   Rect r{0, 0, 0, 0};
   for (int i = first; i < objects.GetSize(); ++i) {
     CObj* o = objects.GetAt(i);
     if (!o) continue;
-    const Rect e = map ? t.MapRect(ExtentOf(*o)) : ExtentOf(*o);
+    const Rect e = !map ? ExtentOf(*o) : identity ? NormalizedRect(ExtentOf(*o)) : t.MapRect(ExtentOf(*o));
     if (!any)
       r = e;
     else
