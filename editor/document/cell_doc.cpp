@@ -2,6 +2,7 @@
 #include "editor/document/doc_rt_errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -375,9 +376,15 @@ void CCellDoc::ReportSelectionCount() const {
     platform::LogText(platform::kLogNormal, "Select>  No object selected.\r\n");
   else if (n == 1)
     platform::LogText(platform::kLogNormal, "Select>  One object selected.\r\n");
-  else
-    // Every selection command reports its count: built without a formatted print.
-    platform::LogText(platform::kLogNormal, "Select>  " + std::to_string(n) + " objects selected.\r\n");
+  else {
+    // Every selection command reports its count: written into a buffer of the stack, no string built.
+    static constexpr std::string_view kHead = "Select>  ", kTail = " objects selected.\r\n";
+    char text[64];
+    kHead.copy(text, kHead.size());
+    char* end = std::to_chars(text + kHead.size(), text + sizeof(text), n).ptr;
+    end += kTail.copy(end, kTail.size());
+    platform::LogText(platform::kLogNormal, std::string_view(text, size_t(end - text)));
+  }
 }
 
 CObj* CCellDoc::SelfAndPolygon(const CObj* object) const {

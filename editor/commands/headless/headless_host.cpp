@@ -206,8 +206,21 @@ void CHeadlessHost::SyncDocSettings() const {
   d.grid_x = settings_.grid_scale_x;
   d.grid_y = settings_.grid_scale_y;
   doc_frame_.project = project_;
-  for (CCellDoc* doc : doc_frame_.Open())
-    if (CRecordingDocView* v = doc_frame_.ViewOf(doc)) v->grid = int32_t(RoundToInt(settings_.grid_scale_x * 1000));
+  // Every command asks for the view: one walk over the open documents sets their grids, the active
+  // one's reference point, and tells whether a replay runs.
+  const int32_t grid = int32_t(RoundToInt(settings_.grid_scale_x * 1000));
+  bool referenced = false, replaying = false;
+  for (CCellDoc* doc : doc_frame_.Open()) {
+    if (CRecordingDocView* v = doc_frame_.ViewOf(doc)) {
+      v->grid = grid;
+      // The turns and mirrors read the reference point through the document's view.
+      if (doc == view_.doc) {
+        v->reference = view_.reference;
+        referenced = true;
+      }
+    }
+    if (CCell* cell = doc->GetEditCell(); cell && cell->GetJournal() && cell->GetJournal()->IsReplaying()) replaying = true;
+  }
   d.allow_hole = settings_.allow_hole;
   d.auto_group = settings_.auto_group;
   d.keep_source = settings_.keep;
@@ -217,12 +230,10 @@ void CHeadlessHost::SyncDocSettings() const {
   // Round path ends take their steps from the circle size, as in the editor's window: a typed path and
   // its replay (whose snapshot sets the circle size again) get the same outline.
   if (PathArcSteps() != settings_.circle_size) SetPathArcSteps(settings_.circle_size);
-  // The turns and mirrors read the reference point through the document's view.
-  if (view_.doc)
+  if (view_.doc && !referenced)
     if (CRecordingDocView* v = doc_frame_.ViewOf(view_.doc)) v->reference = view_.reference;
   // A replay's snapshot changes the settings for the replay only: no chain is cut to its depth.
-  for (CCellDoc* doc : doc_frame_.Open())
-    if (CCell* cell = doc->GetEditCell(); cell && cell->GetJournal() && cell->GetJournal()->IsReplaying()) return;
+  if (replaying) return;
   CUndoChain::SetDefaultLimit(settings_.undo_history);
   // As the settings code does for the chains that exist already.
   for (CCellDoc* doc : doc_frame_.Open())
