@@ -255,6 +255,33 @@ TEST_F(JournalTest, ReplayTranslatesIdsAndRunsOnlyEditingCommands) {
   EXPECT_EQ(cell_->IdMapSize(), 0u);
 }
 
+// A replay resolves each word once: its repeats, in any spelling, run and are skipped as the first did.
+TEST_F(JournalTest, RepeatedWordsReplayAsTheirFirstResolution) {
+  for (int i = 0; i < 5; ++i) cell_->AddObject(new CBox(Rect{i, 0, i + 1, 1}), 1);
+  WriteJournal("[VERSION=PRO]\r\n"
+               "rect metal1 0,0 1,1\r\n"
+               "SelectID 1\r\n"
+               "deselecta\r\n"
+               "vbsrun a.vbs\r\n"
+               "rect metal1 2,2 3,3\r\n"
+               "selectid 2\r\n"
+               "SelectID 3\r\n"
+               "deselecta\r\n"
+               "deselectal\r\n"
+               "vbsrun a.vbs\r\n"
+               "deselect\r\n");
+  StrictPrompts prompts;
+  prompts.AnswerMessageBox(platform::IDOK);
+  LogCapture log;
+  Journal()->Replay();
+  EXPECT_EQ(ran_, (std::vector<std::string>{"rectangle metal1 0,0 1,1", "SelectID 1", "deselectall",
+                                            "rectangle metal1 2,2 3,3", "selectid 2", "SelectID 3", "deselectall",
+                                            "deselectall", "deselect"}));
+  int skipped = 0;
+  for (const auto& l : log.Lines()) skipped += l.text.find("'vbsrun' is not an editing command") != std::string::npos;
+  EXPECT_EQ(skipped, 2);
+}
+
 TEST_F(JournalTest, ACellSavedWithGapsReplaysItsSelectionsTranslated) {
   for (int i = 0; i < 5; ++i) cell_->AddObject(new CBox(Rect{i, 0, i + 1, 1}), 1);
   delete cell_->DetachObject(1);
