@@ -289,10 +289,25 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
   command->Reset();
   *code = -1;
   *completed = nullptr;
-  std::vector<std::string>& tokens = words_;
-  SplitLine(line, &tokens, &quoted_);
+  // The words as views of the line: a line without quotes (almost every line) is split where it lies,
+  // one with quotes through the unquoting split into the kept words.
+  std::vector<std::string_view>& tokens = views_;
+  tokens.clear();
+  if (line.find('"') == std::string_view::npos) {
+    size_t i = 0;
+    for (;;) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i >= line.size()) break;
+      const size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      tokens.push_back(line.substr(start, i - start));
+    }
+  } else {
+    SplitLine(line, &words_, &quoted_);
+    tokens.assign(words_.begin(), words_.end());
+  }
   if (tokens.empty()) return false;
-  const std::string& word = tokens[0];
+  const std::string_view word = tokens[0];
   CUndoChain* undo = owner_ ? owner_->GetUndoChain() : nullptr;
   if (word == "startnewundo") {
     // A nested start joins the open bracket.
@@ -320,7 +335,7 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
       renumbering_ = 1;
     } else {
       platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is no object id.\r\n",
-                           line_number, tokens.size() > 1 ? tokens[1].c_str() : "");
+                           line_number, tokens.size() > 1 ? std::string(tokens[1]).c_str() : "");
     }
     return false;
   }
@@ -343,28 +358,29 @@ bool CJournal::ParseLine(std::string_view line, int line_number, CCommand* comma
       *completed = known->completed;
     } else {
       resolved = interpreter->Resolve(word, completed);
-      if (resolved_.size() < 32) resolved_.push_back({word, resolved, *completed});
+      if (resolved_.size() < 32) resolved_.push_back({std::string(word), resolved, *completed});
     }
   } else if (interpreter) {
     resolved = interpreter->Resolve(word, completed);
   }
   if (!interpreter || !IsReplayableCode(resolved)) {
     platform::LogMessage(platform::kLogWarning, "WARNING>  Journal line %d skipped: '%s' is not an editing command.\r\n",
-                         line_number, word.c_str());
+                         line_number, std::string(word).c_str());
     *completed = nullptr;
     return false;
   }
   *code = resolved;
   const bool ids = renumbering_ && (word == "selectid" || word == "deselectid");
-  command->SetName(std::string_view(word));
+  command->SetName(word);
   for (size_t i = 1; i < tokens.size(); ++i) {
     if (ids) {
       if (auto id = platform::ParseInt32(tokens[i])) {
         int64_t mapped = *id < base_id_ ? (owner_ ? owner_->MapJournalId(*id) : *id) : int64_t(*id) - id_offset_;
-        tokens[i] = std::to_string(mapped);
+        command->AddArg(std::string_view(std::to_string(mapped)));
+        continue;
       }
     }
-    command->AddArg(std::string_view(tokens[i]));
+    command->AddArg(tokens[i]);
   }
   return true;
 }

@@ -95,6 +95,7 @@ class CJournal : public CCellJournal {
   // The words of the line being parsed: a replay splits line after line into the same storage.
   std::vector<std::string> words_;
   std::vector<unsigned char> quoted_;
+  std::vector<std::string_view> views_;
   // The command words a replay has resolved, as written, with their codes and completions: a journal
   // repeats a few words a million times, and the interpreter's keywords never change once built. Kept
   // for one replay and one interpreter only.
