@@ -269,6 +269,8 @@ TEST_F(JournalTest, RepeatedWordsReplayAsTheirFirstResolution) {
                "deselecta\r\n"
                "deselectal\r\n"
                "vbsrun a.vbs\r\n"
+               " \t \r\n"
+               "selectid\t \t4\r\n"
                "deselect\r\n");
   StrictPrompts prompts;
   prompts.AnswerMessageBox(platform::IDOK);
@@ -276,7 +278,7 @@ TEST_F(JournalTest, RepeatedWordsReplayAsTheirFirstResolution) {
   Journal()->Replay();
   EXPECT_EQ(ran_, (std::vector<std::string>{"rectangle metal1 0,0 1,1", "SelectID 1", "deselectall",
                                             "rectangle metal1 2,2 3,3", "selectid 2", "SelectID 3", "deselectall",
-                                            "deselectall", "deselect"}));
+                                            "deselectall", "selectid 4", "deselect"}));
   int skipped = 0;
   for (const auto& l : log.Lines()) skipped += l.text.find("'vbsrun' is not an editing command") != std::string::npos;
   EXPECT_EQ(skipped, 2);
