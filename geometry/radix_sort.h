@@ -46,3 +46,25 @@ Record* RadixSortRecords(Record* slots, Record* spare, size_t n, int bits) {
   }
   return from;
 }
+
+// After a radix sort by a key that orders records only in part: puts each run of equal keys in the
+// order of `less`, stably, so that the whole is in the order a stable sort by (key, less) gives. Most
+// runs are one to three long and take an insertion in place; a long one takes the library's sort.
+template <class Record, class Less>
+void SortTiedRuns(Record* sorted, size_t n, const Less& less) {
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && sorted[j].key == sorted[i].key) ++j;
+    if (j - i > 16) {
+      std::stable_sort(sorted + i, sorted + j, less);
+    } else {
+      for (size_t k = i + 1; k < j; ++k) {
+        const Record held = sorted[k];
+        size_t m = k;
+        for (; m > i && less(held, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
+        sorted[m] = held;
+      }
+    }
+    i = j;
+  }
+}

@@ -253,39 +253,12 @@ class CSortedLoad {
     CScratch<StartSlot> slots(2 * n);
     CScratch<LoadKey> sorted(n);
     if (!slots.Ok() || !sorted.Ok()) return false;
-    StartSlot* from = slots.begin();
-    StartSlot* to = from + n;
     for (size_t i = 0; i < n; ++i)
-      from[i] = StartSlot{uint64_t(int64_t(keys_[i].x) - xlo) << ybits | uint64_t(int64_t(keys_[i].y) - ylo), i};
-    constexpr int kDigit = 11;
-    constexpr size_t kBins = size_t(1) << kDigit;
-    for (int shift = 0; shift < bits; shift += kDigit) {
-      std::vector<uint32_t> counts(kBins + 1, 0);
-      for (size_t i = 0; i < n; ++i) ++counts[((from[i].key >> shift) & (kBins - 1)) + 1];
-      if (counts[((from[0].key >> shift) & (kBins - 1)) + 1] == n) continue;  // one digit throughout
-      for (size_t b = 1; b <= kBins; ++b) counts[b] += counts[b - 1];
-      for (size_t i = 0; i < n; ++i) to[counts[(from[i].key >> shift) & (kBins - 1)]++] = from[i];
-      std::swap(from, to);
-    }
-    for (size_t i = 0; i < n; ++i) sorted[i] = keys_[from[i].at];
+      slots[i] = StartSlot{uint64_t(int64_t(keys_[i].x) - xlo) << ybits | uint64_t(int64_t(keys_[i].y) - ylo), i};
+    StartSlot* order = RadixSortRecords(slots.begin(), slots.begin() + n, n, bits);
+    SortTiedRuns(order, n, [&](const StartSlot& p, const StartSlot& q) { return less(keys_[p.at], keys_[q.at]); });
+    for (size_t i = 0; i < n; ++i) sorted[i] = keys_[order[i].at];
     std::memcpy(keys_, sorted.begin(), n * sizeof(LoadKey));
-    // Runs of one start point, most one key long, in the comparison's order: a long one by the sort.
-    for (size_t i = 0; i < n;) {
-      size_t j = i + 1;
-      while (j < n && from[j].key == from[i].key) ++j;
-      if (j - i > 16) {
-        std::sort(keys_ + i, keys_ + j, less);
-        i = j;
-        continue;
-      }
-      for (size_t k = i + 1; k < j; ++k) {
-        const LoadKey held = keys_[k];
-        size_t m = k;
-        for (; m > i && less(held, keys_[m - 1]); --m) keys_[m] = keys_[m - 1];
-        keys_[m] = held;
-      }
-      i = j;
-    }
     return true;
   }
   // The records are read in key order, scattered over the file: fetched this many keys ahead.

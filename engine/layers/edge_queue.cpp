@@ -24,6 +24,7 @@
 #include "engine/layers/work_dirs.h"
 #include "engine/layers/work_files.h"
 #include "geometry/exact_math.h"
+#include "geometry/radix_sort.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
@@ -487,33 +488,6 @@ bool PackIntegerEnds(const EdgeRecord* records, size_t n, EndSlot* slots, int* b
   return true;
 }
 
-// Stable least-significant-digit radix sort of the slots by key over `bits` bits (`spare`: room for n
-// more slots); the sorted slots end in `slots` or `spare`, whichever is returned.
-EndSlot* RadixSortSlots(EndSlot* slots, EndSlot* spare, size_t n, int bits) {
-  constexpr int kDigit = 11;
-  constexpr size_t kBins = size_t(1) << kDigit;
-  const int passes = (bits + kDigit - 1) / kDigit;
-  std::vector<uint32_t> counts(kBins * size_t(std::max(passes, 1)), 0);
-  for (size_t i = 0; i < n; ++i)
-    for (int p = 0; p < passes; ++p) ++counts[size_t(p) * kBins + ((slots[i].key >> (p * kDigit)) & (kBins - 1))];
-  EndSlot* from = slots;
-  EndSlot* to = spare;
-  for (int p = 0; p < passes; ++p) {
-    uint32_t* c = counts.data() + size_t(p) * kBins;
-    const uint64_t first = (from[0].key >> (p * kDigit)) & (kBins - 1);
-    if (c[first] == n) continue;  // one digit throughout: the pass would change nothing
-    uint32_t at = 0;
-    for (size_t b = 0; b < kBins; ++b) {
-      const uint32_t k = c[b];
-      c[b] = at;
-      at += k;
-    }
-    for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> (p * kDigit)) & (kBins - 1)]++] = from[i];
-    std::swap(from, to);
-  }
-  return from;
-}
-
 // The geometric order of records whose first ends are whole numbers: the radix sort by (x1, y1) keeps
 // equal ends in index order, so sorting each run of equal ends stably by the remaining keys gives
 // exactly the order of the comparison sort (x1, y1, slope, direction, index). Null when the ends are not
@@ -521,25 +495,10 @@ EndSlot* RadixSortSlots(EndSlot* slots, EndSlot* spare, size_t n, int bits) {
 EndSlot* SortByIntegerEnds(int mode, const EdgeRecord* records, size_t n, EndSlot* slots, EndSlot* spare) {
   int bits = 0;
   if (!PackIntegerEnds(records, n, slots, &bits)) return nullptr;
-  EndSlot* sorted = RadixSortSlots(slots, spare, n, bits);
-  auto less = [&](const EndSlot& p, const EndSlot& q) {
+  EndSlot* sorted = RadixSortRecords(slots, spare, n, bits);
+  SortTiedRuns(sorted, n, [&](const EndSlot& p, const EndSlot& q) {
     return EdgeRecordLess(mode, records[p.index], records[q.index]);
-  };
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && sorted[j].key == sorted[i].key) ++j;
-    if (j - i > 16) {
-      std::stable_sort(sorted + i, sorted + j, less);
-    } else {
-      for (size_t k = i + 1; k < j; ++k) {  // insertion: stable, and most runs are two or three long
-        const EndSlot held = sorted[k];
-        size_t m = k;
-        for (; m > i && less(held, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
-        sorted[m] = held;
-      }
-    }
-    i = j;
-  }
+  });
   return sorted;
 }
 

@@ -106,15 +106,66 @@ bool BoxesMeet(const GrownBox& a, const GrownBox& b) {
 // A box widened by `d` on every side, as the growth computes a grown polygon's box.
 GrownBox Widened(const GrownBox& b, double d) { return GrownBox{b.left - d, b.bottom - d, b.right + d, b.top + d}; }
 
-// A uniform grid over a set of boxes: each box is filed under every cell it covers, and two boxes that
-// share a point share the cell of that point (a cell's index is monotone in the coordinate). Cells are
-// numbered column by column: the boxes mostly come in the layer's x order, so filing and reading them
-// walk the tables nearly in order.
-struct BoxGrid {
-  double x0 = 0, y0 = 0, per_cell = 1;
+// The cell tables of a uniform grid over a set of boxes: each box is filed under every cell it covers,
+// and two boxes that share a point share the cell of that point (the `Grid`'s Column and Row are
+// monotone in the coordinate). Cells are numbered column by column: the boxes mostly come in the
+// layer's x order, so filing and reading them walk the tables nearly in order.
+template <typename Grid>
+struct GridCells {
   uint32_t columns = 1, rows = 1;
   platform::PlainVector<uint32_t> ends;   // past each cell's last filed box
   platform::PlainVector<uint32_t> filed;  // box indices, cell by cell
+
+  size_t Cells() const { return size_t{columns} * rows; }
+  const uint32_t* CellBegin(size_t cell) const { return filed.data() + (cell ? ends[cell - 1] : 0); }
+  const uint32_t* CellEnd(size_t cell) const { return filed.data() + ends[cell]; }
+
+  // Files the `n` boxes `box_at(k)` gives (inside the planned extent). False, with the grid unfilled,
+  // past `most_filings` filings or past `most_pairs` pairs within cells.
+  template <typename BoxAt>
+  bool File(size_t n, BoxAt&& box_at, size_t most_filings, size_t most_pairs) {
+    const Grid& grid = static_cast<const Grid&>(*this);
+    ends.assign(Cells() + 1, 0);
+    size_t filings = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const auto& b = box_at(k);
+      const uint32_t c0 = grid.Column(b.left), c1 = grid.Column(b.right), r0 = grid.Row(b.bottom), r1 = grid.Row(b.top);
+      filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
+      if (filings > most_filings) return false;
+      // Most boxes lie in one cell.
+      if (c0 == c1 && r0 == r1) {
+        ++ends[size_t{c0} * rows + r0 + 1];
+        continue;
+      }
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) ++ends[size_t{c} * rows + r + 1];
+    }
+    size_t pairs = 0;
+    for (size_t k = 1; k < ends.size(); ++k) {
+      const size_t m = ends[k];
+      pairs += m * (m - 1) / 2;
+      ends[k] += ends[k - 1];
+    }
+    if (pairs > most_pairs) return false;
+    // Filing moves each cell's start to its end, which is the next cell's start.
+    filed = platform::PlainVector<uint32_t>(filings);
+    for (uint32_t k = 0; k < n; ++k) {
+      const auto& b = box_at(k);
+      const uint32_t c0 = grid.Column(b.left), c1 = grid.Column(b.right), r0 = grid.Row(b.bottom), r1 = grid.Row(b.top);
+      if (c0 == c1 && r0 == r1) {
+        filed[ends[size_t{c0} * rows + r0]++] = k;
+        continue;
+      }
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
+    }
+    return true;
+  }
+};
+
+// A grid over floating boxes.
+struct BoxGrid : GridCells<BoxGrid> {
+  double x0 = 0, y0 = 0, per_cell = 1;
 
   // About one cell a box, and cells no smaller than the boxes' mean side (`sides` is their sum): most
   // boxes cover 1 to 4. False when the extent is not finite or the cells would outnumber the boxes.
@@ -133,41 +184,6 @@ struct BoxGrid {
   }
   uint32_t Column(double x) const { return std::min(static_cast<uint32_t>((x - x0) * per_cell), columns - 1); }
   uint32_t Row(double y) const { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); }
-  size_t Cells() const { return size_t{columns} * rows; }
-  const uint32_t* CellBegin(size_t cell) const { return filed.data() + (cell ? ends[cell - 1] : 0); }
-  const uint32_t* CellEnd(size_t cell) const { return filed.data() + ends[cell]; }
-
-  // Files the `n` boxes `box_at(k)` gives (inside the planned extent). False, with the grid unfilled,
-  // past `most_filings` filings or past `most_pairs` pairs within cells.
-  template <typename BoxAt>
-  bool File(size_t n, BoxAt&& box_at, size_t most_filings, size_t most_pairs) {
-    ends.assign(Cells() + 1, 0);
-    size_t filings = 0;
-    for (size_t k = 0; k < n; ++k) {
-      const GrownBox b = box_at(k);
-      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
-      filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
-      if (filings > most_filings) return false;
-      for (uint32_t c = c0; c <= c1; ++c)
-        for (uint32_t r = r0; r <= r1; ++r) ++ends[size_t{c} * rows + r + 1];
-    }
-    size_t pairs = 0;
-    for (size_t k = 1; k < ends.size(); ++k) {
-      const size_t m = ends[k];
-      pairs += m * (m - 1) / 2;
-      ends[k] += ends[k - 1];
-    }
-    if (pairs > most_pairs) return false;
-    // Filing moves each cell's start to its end, which is the next cell's start.
-    filed = platform::PlainVector<uint32_t>(filings);
-    for (uint32_t k = 0; k < n; ++k) {
-      const GrownBox b = box_at(k);
-      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
-      for (uint32_t c = c0; c <= c1; ++c)
-        for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
-    }
-    return true;
-  }
 };
 
 // Exact meetings through a box grid: only boxes of one cell are compared. With `widened`
@@ -413,12 +429,9 @@ void Mark(char* flag) { std::atomic_ref<char>(*flag).store(1, std::memory_order_
 // BoxGrid over whole boxes: square cells of 2^shift units from the extent's lower left corner, numbered
 // column by column. A coordinate's column or row is its distance from that corner shifted down, which
 // never falls as the coordinate grows, so two boxes that share a point share the cell of that point.
-struct WholeBoxGrid {
+struct WholeBoxGrid : GridCells<WholeBoxGrid> {
   int64_t x0 = 0, y0 = 0;
   int shift = 0;
-  uint32_t columns = 1, rows = 1;
-  platform::PlainVector<uint32_t> ends;   // past each cell's last filed box
-  platform::PlainVector<uint32_t> filed;  // box indices, cell by cell
 
   // Cells about the side BoxGrid takes (no smaller than the boxes' mean side, `sides` their sum, nor
   // than one box's share of the extent), rounded to a power of two, and then no more of them than
@@ -441,48 +454,10 @@ struct WholeBoxGrid {
   // For coordinates inside the planned extent.
   uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - x0) >> shift); }
   uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - y0) >> shift); }
-  size_t Cells() const { return size_t{columns} * rows; }
-  const uint32_t* CellBegin(size_t cell) const { return filed.data() + (cell ? ends[cell - 1] : 0); }
-  const uint32_t* CellEnd(size_t cell) const { return filed.data() + ends[cell]; }
 
-  // As BoxGrid::File, for boxes inside the planned extent.
+  using GridCells::File;
   bool File(const WholeBox* boxes, size_t n, size_t most_filings, size_t most_pairs) {
-    ends.assign(Cells() + 1, 0);
-    size_t filings = 0;
-    for (size_t k = 0; k < n; ++k) {
-      const WholeBox& b = boxes[k];
-      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
-      // Most boxes lie in one cell.
-      if (c0 == c1 && r0 == r1) {
-        ++filings;
-        ++ends[size_t{c0} * rows + r0 + 1];
-        continue;
-      }
-      filings += size_t{c1 - c0 + 1} * (r1 - r0 + 1);
-      if (filings > most_filings) return false;
-      for (uint32_t c = c0; c <= c1; ++c)
-        for (uint32_t r = r0; r <= r1; ++r) ++ends[size_t{c} * rows + r + 1];
-    }
-    size_t pairs = 0;
-    for (size_t k = 1; k < ends.size(); ++k) {
-      const size_t m = ends[k];
-      pairs += m * (m - 1) / 2;
-      ends[k] += ends[k - 1];
-    }
-    if (pairs > most_pairs) return false;
-    // Filing moves each cell's start to its end, which is the next cell's start.
-    filed = platform::PlainVector<uint32_t>(filings);
-    for (uint32_t k = 0; k < n; ++k) {
-      const WholeBox& b = boxes[k];
-      const uint32_t c0 = Column(b.left), c1 = Column(b.right), r0 = Row(b.bottom), r1 = Row(b.top);
-      if (c0 == c1 && r0 == r1) {
-        filed[ends[size_t{c0} * rows + r0]++] = k;
-        continue;
-      }
-      for (uint32_t c = c0; c <= c1; ++c)
-        for (uint32_t r = r0; r <= r1; ++r) filed[ends[size_t{c} * rows + r]++] = k;
-    }
-    return true;
+    return File(n, [boxes](size_t k) -> const WholeBox& { return boxes[k]; }, most_filings, most_pairs);
   }
 };
 

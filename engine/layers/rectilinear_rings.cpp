@@ -207,13 +207,8 @@ void CRectilinearRings::PairEnds(Rights* rights) {
   }
 }
 
-bool CRectilinearRings::OutlineBoxes(platform::PlainVector<GrownBox>* boxes) {
-  const size_t n = Records();
-  parent_.resize(n);
-  std::iota(parent_.begin(), parent_.end(), 0u);
-  odd_.assign(n, 0);
-  odd_count_ = false;
-  uneven_.clear();
+// Pieces held as whole numbers wait for their right ends in a heap of whole numbers.
+void CRectilinearRings::PairAllEnds() {
   if (wide_) {
     WideRights rights;
     PairEnds(&rights);
@@ -221,6 +216,16 @@ bool CRectilinearRings::OutlineBoxes(platform::PlainVector<GrownBox>* boxes) {
     WholeRights rights;
     PairEnds(&rights);
   }
+}
+
+bool CRectilinearRings::OutlineBoxes(platform::PlainVector<GrownBox>* boxes) {
+  const size_t n = Records();
+  parent_.resize(n);
+  std::iota(parent_.begin(), parent_.end(), 0u);
+  odd_.assign(n, 0);
+  odd_count_ = false;
+  uneven_.clear();
+  PairAllEnds();
   platform::PlainVector<uint8_t>().swap(odd_);
   // Every parent is a smaller index, so a root comes before the rest of its outline and one pass
   // upward flattens.
@@ -271,13 +276,7 @@ void CRectilinearRings::Build(double widen) {
   widened_meets_.clear();
   swept_boxes_.clear();
   any_swept_ = false;
-  if (wide_) {
-    WideRights rights;
-    PairEnds(&rights);
-  } else {
-    WholeRights rights;
-    PairEnds(&rights);
-  }
+  PairAllEnds();
   std::vector<Uneven>().swap(uneven_);
 
   // The outlines, each a run of piece indices in the layer order.

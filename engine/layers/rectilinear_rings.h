@@ -95,6 +95,7 @@ class CRectilinearRings {
   }
   template <class Rights>
   void PairEnds(Rights* rights);
+  void PairAllEnds();
   uint32_t Find(uint32_t a);
   void Union(uint32_t a, uint32_t b);
   bool OutlineIsCertain(const uint32_t* members, size_t n, size_t* work);
