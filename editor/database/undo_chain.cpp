@@ -271,7 +271,9 @@ int CUndoChain::DropOldest() {
     oldest_->older = nullptr;
   }
   oldest->newer = nullptr;
-  delete oldest;
+  // A full history drops a step at every new one: the dropped step, emptied, is the next one taken,
+  // its first block of actions with it, instead of a step freed and another allocated at each command.
+  Recycle(oldest);
   if (count_ > 0) --count_;
   return 1;
 }

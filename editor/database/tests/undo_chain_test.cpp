@@ -72,6 +72,34 @@ TEST(UndoChain, OldestStepFollowsPopsAndDrops) {
   EXPECT_EQ(chain.GetStepCount(), 2);
 }
 
+// A full history takes the step it drops for the next one: the new step holds its own view and
+// actions only, whatever the dropped one held (a copy, an id list, more actions than a block).
+TEST(UndoChain, AStepAfterADropHoldsOnlyItsOwn) {
+  CUndoChain chain(nullptr);
+  chain.SetLimit(2);
+  ASSERT_EQ(chain.BeginStepWithView({1, 2, 3, 4}, 1, 1), 1);
+  ASSERT_EQ(chain.Record(UNDO_REMOVED, 7, new CBox(Rect{0, 0, 1, 1}), 0, 0), 1);
+  auto ids = std::make_unique<CItemArray<int32_t>>();
+  ids->Add(3);
+  chain.RecordCode(UNDO_SELECTED, std::move(ids));
+  for (int i = 0; i < 300; ++i) chain.RecordMove(100 + i, 1, 1);
+  Steps(chain, 1);
+  ASSERT_EQ(chain.BeginStepWithView({5, 6, 7, 8}, 1, 1), 1);  // drops the first
+  chain.RecordMove(42, 2, 2);
+  EXPECT_EQ(chain.GetStepCount(), 2);
+  std::unique_ptr<CUndoStep> step(chain.PopUndo());
+  ASSERT_EQ(step->actions.size(), 1u);
+  EXPECT_EQ(step->actions.at(0)->object, 42);
+  EXPECT_EQ(step->actions.at(0)->copy, nullptr);
+  EXPECT_EQ(step->actions.at(0)->ids, nullptr);
+  EXPECT_EQ(step->view, (Rect{5, 6, 7, 8}));
+  EXPECT_EQ(step->older, nullptr);
+  std::unique_ptr<CUndoStep> older(chain.PopUndo());
+  ASSERT_EQ(older->actions.size(), 1u);
+  EXPECT_EQ(older->actions.at(0)->object, 0);
+  EXPECT_EQ(chain.PopUndo(), nullptr);
+}
+
 TEST(UndoChain, NewEditClearsRedoAndRedoStepsAreNotCounted) {
   CUndoChain chain(nullptr);
   Steps(chain, 2);
