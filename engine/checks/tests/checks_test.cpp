@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -76,6 +77,31 @@ class ChecksTest : public testing::CheckTest {
     r.out1 = "OUT1";
     r.out2 = "OUT2";
     return r;
+  }
+  // Runs `check` querying every edge and then leaving out the queries that cannot give a pair, and
+  // expects the same errors (and quads, with `same_quads`) and the same bytes in each of `outputs`.
+  // Gives the quads the every-edge run reported.
+  int ExpectLeftOutQueriesChangeNothing(const std::function<bool()>& check, std::initializer_list<const char*> outputs,
+                                        bool same_quads, const std::string& what) {
+    RecordingWriter every, quiet;
+    std::vector<std::vector<char>> want, got;
+    for (RecordingWriter* w : {&every, &quiet}) {
+      InstallCheckErrorWriter(w);
+      SetQueryEveryEdge(w == &every);
+      const bool ok = check();
+      SetQueryEveryEdge(false);
+      InstallCheckErrorWriter(nullptr);
+      EXPECT_TRUE(ok) << what;
+      if (!ok) return 0;
+      for (const char* output : outputs) (w == &every ? want : got).push_back(Bytes(output));
+    }
+    if (same_quads) {
+      EXPECT_EQ(quiet.quads, every.quads) << what;
+    }
+    EXPECT_EQ(quiet.edges, every.edges) << what;
+    EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << what;
+    EXPECT_TRUE(got == want) << what;
+    return every.quads;
   }
   using Points = std::vector<std::pair<int, int>>;
   struct Outline {
@@ -282,7 +308,6 @@ TEST_F(ChecksTest, WidthFindsNarrowPartsAndTheRingOfAHole) {
 // extensions, and EXT, ENC and INT of two such layers.
 TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
   std::mt19937 rng(20261220);
-  RecordingWriter every, quiet;
   for (int n = 0; n < 16; ++n) {
     std::vector<Points> polygons;
     for (int i = 1 + int(rng() % 60); i > 0; --i) {
@@ -309,18 +334,8 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
       r.options = c.flags ? "H" : "";
       r.message = "RULE";
       SetUseLimitedExtensions(c.limited);
-      std::vector<char> want, got;
-      for (RecordingWriter* w : {&every, &quiet}) {
-        *w = RecordingWriter{};
-        InstallCheckErrorWriter(w);
-        SetQueryEveryEdge(w == &every);
-        ASSERT_TRUE(c.width ? CheckWidth(r) : CheckExternal(r));
-        (w == &every ? want : got) = Bytes("OUT1");
-      }
-      SetQueryEveryEdge(false);
-      EXPECT_EQ(quiet.edges, every.edges) << "layer " << n << " code " << c.code;
-      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << "layer " << n << " code " << c.code;
-      EXPECT_TRUE(got == want) << "layer " << n << " code " << c.code;
+      ExpectLeftOutQueriesChangeNothing([&] { return c.width ? CheckWidth(r) : CheckExternal(r); }, {"OUT1"}, false,
+                                        "layer " + std::to_string(n) + " code " + std::to_string(c.code));
     }
     if (n % 2) continue;
     // A second layer of boxes beside, over and inside the first one's polygons.
@@ -334,19 +349,9 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
     for (int check = 0; check < 3; ++check) {
       DistanceRule r = Rule("RL", "RM", 3, check == 1 ? 0.1 : 0.3);
       r.message = "RULE";
-      std::vector<char> want[2], got[2];
-      for (RecordingWriter* w : {&every, &quiet}) {
-        *w = RecordingWriter{};
-        InstallCheckErrorWriter(w);
-        SetQueryEveryEdge(w == &every);
-        ASSERT_TRUE(check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r));
-        (w == &every ? want : got)[0] = Bytes("OUT1");
-        (w == &every ? want : got)[1] = Bytes("OUT2");
-      }
-      SetQueryEveryEdge(false);
-      EXPECT_EQ(quiet.edges, every.edges) << "layers " << n << " check " << check;
-      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << "layers " << n << " check " << check;
-      EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]) << "layers " << n << " check " << check;
+      ExpectLeftOutQueriesChangeNothing(
+          [&] { return check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r); },
+          {"OUT1", "OUT2"}, false, "layers " + std::to_string(n) + " check " + std::to_string(check));
     }
   }
 }
@@ -375,28 +380,15 @@ TEST_F(ChecksTest, LongReferencePolygonsOfTwoLayerChecksChangeNoError) {
   // Both ways round, so that the staircases are the references of every check.
   ASSERT_TRUE(GenerateRelationEdges("L", "M", "RL", "RM", 1));
   ASSERT_TRUE(GenerateRelationEdges("M", "L", "SM", "SL", 1));
-  RecordingWriter every, quiet;
   int pairs[3] = {0, 0, 0};
   const char* const orders[2][2] = {{"RL", "RM"}, {"SM", "SL"}};
   for (const auto& layers : orders) {
     for (int check = 0; check < 3; ++check) {
       DistanceRule r = Rule(layers[0], layers[1], 3, check == 1 ? 0.1 : 0.3);
       r.message = "RULE";
-      std::vector<char> want[2], got[2];
-      for (RecordingWriter* w : {&every, &quiet}) {
-        *w = RecordingWriter{};
-        InstallCheckErrorWriter(w);
-        SetQueryEveryEdge(w == &every);
-        ASSERT_TRUE(check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r));
-        (w == &every ? want : got)[0] = Bytes("OUT1");
-        (w == &every ? want : got)[1] = Bytes("OUT2");
-      }
-      SetQueryEveryEdge(false);
-      pairs[check] += every.quads;
-      EXPECT_EQ(quiet.quads, every.quads) << layers[0] << " check " << check;
-      EXPECT_EQ(quiet.edges, every.edges) << layers[0] << " check " << check;
-      EXPECT_EQ(quiet.corner_pairs, every.corner_pairs) << layers[0] << " check " << check;
-      EXPECT_TRUE(got[0] == want[0] && got[1] == want[1]) << layers[0] << " check " << check;
+      pairs[check] += ExpectLeftOutQueriesChangeNothing(
+          [&] { return check == 0 ? CheckSpacing(r) : check == 1 ? CheckEnclosure(r) : CheckIntersect(r); },
+          {"OUT1", "OUT2"}, true, std::string(layers[0]) + " check " + std::to_string(check));
     }
   }
   EXPECT_TRUE(pairs[0] > 0 && pairs[1] > 0 && pairs[2] > 0);

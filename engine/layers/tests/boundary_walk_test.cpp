@@ -30,6 +30,19 @@ using Points = std::vector<std::pair<int, int>>;
 
 Points Box(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}}; }
 
+// The lines of a layer dump whose edge starts left of `bound`: the part of a layer beside a far
+// shape that only sends it through the sweep.
+std::string RecordsLeftOf(const std::string& dump, double bound) {
+  std::istringstream in(dump);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    int dir;
+    double x1;
+    if (std::sscanf(line.c_str(), "%d %lf", &dir, &x1) == 2 && x1 < bound) out += line + "\n";
+  }
+  return out;
+}
+
 class BoundaryWalkTest : public testing::RunTest {
  protected:
   void SetUp() override {
@@ -179,16 +192,7 @@ TEST_F(BoundaryWalkTest, SizeTable) {
 // (overlaps, shared sides, corner touches, holes) and on their merged layer, growing and shrinking.
 TEST_F(BoundaryWalkTest, SizeWithoutTheSweepEqualsTheSweep) {
   constexpr int kFar = 10000000;
-  const auto below_far = [](const std::string& dump) {
-    std::istringstream in(dump);
-    std::string line, out;
-    while (std::getline(in, line)) {
-      int dir;
-      double x1;
-      if (std::sscanf(line.c_str(), "%d %lf", &dir, &x1) == 2 && x1 < kFar / 2) out += line + "\n";
-    }
-    return out;
-  };
+  const auto below_far = [](const std::string& dump) { return RecordsLeftOf(dump, kFar / 2); };
   std::mt19937 random(11);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
@@ -301,16 +305,7 @@ TEST_F(BoundaryWalkTest, AGrownPolygonAloneIsWrittenAsTheSweepWritesIt) {
 // the layer is found whole), among a spread of lone squares; then sparse random boxes, raw and merged.
 TEST_F(BoundaryWalkTest, ApartRectanglesAreSizedAsTheSweepSizesThem) {
   constexpr int kFar = 50000000;
-  const auto near = [](const std::string& dump) {
-    std::istringstream in(dump);
-    std::string line, out;
-    while (std::getline(in, line)) {
-      int dir;
-      double x1;
-      if (std::sscanf(line.c_str(), "%d %lf", &dir, &x1) == 2 && x1 < kFar / 2) out += line + "\n";
-    }
-    return out;
-  };
+  const auto near = [](const std::string& dump) { return RecordsLeftOf(dump, kFar / 2); };
   const auto compare = [&](std::vector<Points> boxes, std::initializer_list<double> amounts) {
     Layer("RAW", boxes);
     ASSERT_TRUE(MergeLayer("RAW", "MRG"));
