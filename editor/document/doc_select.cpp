@@ -307,9 +307,10 @@ CObj* CCellDoc::SelectId(int32_t id) {
   RedrawSelectionChange(gained, 0);
   ReportSelectionCount();
   SelectionEpilogue();
-  CObjArray self;
-  if (o) self.Add(o);
-  RecordSelectionStep(nullptr, &self);
+  // The step holds the object asked for (not the members of its group), its id taken from the pointer
+  // itself: the most frequent selection command builds no array of one for it.
+  if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10))
+    cell->GetUndoChain()->RecordCode(UNDO_SELECTED, IdsOf(&o, o ? &o + 1 : &o));
   return o;
 }
 
