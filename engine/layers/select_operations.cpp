@@ -124,17 +124,26 @@ void FindLoneRectangles(const std::string& path, LoneRectangles* lone) {
   lone->found = true;
 }
 
-// RenumberLayer for a stored layer into the queue `out` (ended, to be read), when FindLoneRectangles
-// found its lone rectangles (`layer`): they are numbered without the sweep, where the sweep would have
-// finished them, and only the rest is swept. The sweep finishes a polygon at the stop of its right end, and the polygons of
-// one stop bottom to top, each where its top piece ending there is passed: the rectangles are numbered
-// in that order among the swept polygons, which keep their order. With `any_order` (numbers that only
-// tell the polygons apart) the lone rectangles follow the swept ones in the layer order. *taken false
-// (nothing written): the layer is no such layer, or the swept polygons do not come in that order (then
-// RenumberLayer numbers the whole layer). `boxes` (may be null) gets the least whole box around each
-// numbered polygon's records as `out` holds them, number 1 first.
-bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, int32_t* min, int32_t* max,
-                               bool* taken, bool any_order, platform::PlainVector<WholeBox>* boxes) {
+// A layer numbered by its rectangles (NumberByRectangles) before it is written: its swept records with
+// their final numbers in the layer order, and its lone rectangles' bottom pieces with theirs.
+struct RectangleNumbering {
+  platform::LargeVector<EdgeRecord> numbered;
+  std::vector<uint32_t> lone_bottom;
+  std::vector<int32_t> lone_number;
+};
+
+// RenumberLayer for a stored layer, when FindLoneRectangles found its lone rectangles (`layer`): they
+// are numbered without the sweep, where the sweep would have finished them, and only the rest is swept.
+// The sweep finishes a polygon at the stop of its right end, and the polygons of one stop bottom to top,
+// each where its top piece ending there is passed: the rectangles are numbered in that order among the
+// swept polygons, which keep their order. With `any_order` (numbers that only tell the polygons apart)
+// the lone rectangles follow the swept ones in the layer order. *taken false (nothing numbered): the
+// layer is no such layer, or the swept polygons do not come in that order (then RenumberLayer numbers
+// the whole layer). The numbers' range is *min ... *max as the written layer holds them (every record
+// but a point); `boxes` (may be null) gets the least whole box around each numbered polygon's records,
+// number 1 first. WriteNumberedLayer writes the records.
+bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, int32_t* min, int32_t* max,
+                        bool* taken, bool any_order, platform::PlainVector<WholeBox>* boxes) {
   *taken = false;
   if (CurrentSweep().fullWalk || !layer.found) return true;
   const CLayerPieces& pieces = layer.pieces;
@@ -145,7 +154,8 @@ bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, 
     bool operator<(const Finish& o) const { return x != o.x ? x < o.x : y < o.y; }
   };
   std::vector<Finish> lone;  // the lone rectangles' places, by their bottom pieces in the layer order
-  std::vector<uint32_t> lone_bottom;
+  std::vector<uint32_t>& lone_bottom = out->lone_bottom;
+  lone_bottom.clear();
   CEdgeBufDiskQ rest(14), swept(15);
   rest.SetSortOnSpill(false);
   swept.SetSortOnSpill(false);
@@ -180,7 +190,9 @@ bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, 
   for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
   if (!any_order)
     std::sort(by_place.begin(), by_place.end(), [&](uint32_t a, uint32_t b) { return lone[a] < lone[b]; });
-  std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0), lone_number(lone.size(), 0);
+  std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0);
+  std::vector<int32_t>& lone_number = out->lone_number;
+  lone_number.assign(lone.size(), 0);
   int32_t number = 0;
   size_t j = 0;
   for (int32_t p = 1; p <= swept_count; ++p) {
@@ -189,9 +201,10 @@ bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, 
     swept_number[size_t(p)] = ++number;
   }
   while (j < by_place.size()) lone_number[by_place[j++]] = ++number;
-  // The swept records put in the layer order (a stable sort, as the queue's), then merged with the lone
-  // rectangles' pieces, which are in it already: the queue is written in order without a sort of its own.
-  platform::LargeVector<EdgeRecord> numbered;
+  // The swept records put in the layer order (a stable sort, as the queue's), to be merged with the lone
+  // rectangles' pieces, which are in it already: the layer is written in order without a sort of its own.
+  platform::LargeVector<EdgeRecord>& numbered = out->numbered;
+  numbered.clear();
   numbered.reserve(size_t(swept.Total()));
   while (swept.ReadNext(&r)) {
     EdgeRecord e{};
@@ -205,38 +218,57 @@ bool RenumberLayerByRectangles(const LoneRectangles& layer, CEdgeBufDiskQ* out, 
   swept.Reset();
   std::stable_sort(numbered.begin(), numbered.end(),
                    [](const EdgeRecord& a, const EdgeRecord& b) { return EdgeRecordLess(kSortGeometric, a, b); });
-  CEdgeBufDiskQ& q3 = *out;
-  q3.SetTrackIdRange(true);
-  size_t next = 0;
   if (boxes)
     boxes->assign(size_t(number), WholeBox{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
                                            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()});
-  auto add = [&q3, boxes, number](const EdgeRecord& e) {
-    // The queue keeps every record but a point.
-    if (boxes && !(e.x1 == e.x2 && e.y1 == e.y2) && e.polygon >= 1 && e.polygon <= number) {
+  // The range and the boxes of the records the layer keeps: every one but a point.
+  int32_t low = std::numeric_limits<int32_t>::max(), high = std::numeric_limits<int32_t>::min();
+  auto note = [&](const EdgeRecord& e) {
+    if (e.x1 == e.x2 && e.y1 == e.y2) return;
+    low = std::min(low, e.polygon), high = std::max(high, e.polygon);
+    if (boxes && e.polygon >= 1 && e.polygon <= number) {
       const WholeBox w = WholeBoxAround(GrownBox{std::min(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.x1, e.x2),
                                                  std::max(e.y1, e.y2)});
       WholeBox& b = (*boxes)[size_t(e.polygon - 1)];
       b.left = std::min(b.left, w.left), b.bottom = std::min(b.bottom, w.bottom);
       b.right = std::max(b.right, w.right), b.top = std::max(b.top, w.top);
     }
-    return q3.AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir);
   };
-  for (size_t i = 0; i < lone.size(); ++i)
+  for (const EdgeRecord& e : numbered) note(e);
+  for (size_t i = 0; i < lone_bottom.size(); ++i)
     for (uint32_t k : {lone_bottom[i], lone_bottom[i] + 1}) {
       EdgeRecord e = pieces.Record(k);
       e.polygon = lone_number[i];
+      note(e);
+    }
+  CurrentRun().polygon_counter = number;
+  *taken = true;
+  *min = low <= high ? low : 1;
+  *max = low <= high ? high : 0;
+  return true;
+}
+
+// The records of a layer numbered by NumberByRectangles (`pieces` its pieces) into `out` in the layer
+// order, but those of the polygons marked in `alone` (`alone[number - 1]`; null: none), as the queue
+// keeps them: every record but a point.
+bool WriteNumberedLayer(const CLayerPieces& pieces, const RectangleNumbering& layer, const char* alone,
+                        CEdgeBufDiskQ* out) {
+  const platform::LargeVector<EdgeRecord>& numbered = layer.numbered;
+  auto add = [out, alone](const EdgeRecord& e) {
+    if (alone && e.polygon >= 1 && alone[e.polygon - 1]) return true;
+    return out->AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir);
+  };
+  size_t next = 0;
+  for (size_t i = 0; i < layer.lone_bottom.size(); ++i)
+    for (uint32_t k : {layer.lone_bottom[i], layer.lone_bottom[i] + 1}) {
+      EdgeRecord e = pieces.Record(k);
+      e.polygon = layer.lone_number[i];
       for (; next < numbered.size() && EdgeRecordLess(kSortGeometric, numbered[next], e); ++next)
         if (!add(numbered[next])) return false;
       if (!add(e)) return false;
     }
   for (; next < numbered.size(); ++next)
     if (!add(numbered[next])) return false;
-  CurrentRun().polygon_counter = number;
-  *taken = true;
-  if (!q3.EndWrite(0)) return false;
-  *min = q3.Total() ? q3.IdMin() : 1;
-  *max = q3.Total() ? q3.IdMax() : 0;
   return true;
 }
 
@@ -310,6 +342,19 @@ bool CopyPolygonsNotAlone(CEdgeBufDiskQ* layer, int32_t min, int32_t max, const 
   return !layer->Failed() && near->ConcatenateRuns(0);
 }
 
+// The polygons, by their least whole boxes `whole` (freed), whose box shares no point with another's,
+// marked in *alone; false when there is none, or when a box is empty (a number without records, which
+// would stop the grid).
+bool MarkPolygonsAlone(platform::PlainVector<WholeBox>* whole, std::vector<char>* alone) {
+  for (const WholeBox& b : *whole)
+    if (!(b.left <= b.right && b.bottom <= b.top)) return false;
+  *alone = WholeBoxesMeetingOthers(whole->data(), whole->size());
+  platform::PlainVector<WholeBox>().swap(*whole);
+  bool any = false;
+  for (char& a : *alone) any |= (a = !a);
+  return any;
+}
+
 // The counting sweep's inputs from the renumbered layers: all of their records but those of the
 // polygons whose box shares no point with the box of any other polygon of either layer. Such a polygon
 // meets nothing, so its count is 0 and a range (from 1) never keeps it, and its closed outline, away from
@@ -345,14 +390,8 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
     }
     if (i == 0) count = whole.size();
   }
-  // A number without records would stop the grid; such layers are swept as they are.
-  for (const WholeBox& b : whole)
-    if (!(b.left <= b.right && b.bottom <= b.top)) return first->Rewind(1) && second->Rewind(1);
-  std::vector<char> alone = WholeBoxesMeetingOthers(whole.data(), whole.size());
-  platform::PlainVector<WholeBox>().swap(whole);
-  bool any = false;
-  for (char& a : alone) any |= (a = !a);
-  if (!any) return first->Rewind(1) && second->Rewind(1);
+  std::vector<char> alone;
+  if (!MarkPolygonsAlone(&whole, &alone)) return first->Rewind(1) && second->Rewind(1);
   *filtered = true;
   return CopyPolygonsNotAlone(first, min, max, alone.data(), near_first) &&
          CopyPolygonsNotAlone(second, min2, max2, alone.data() + count, near_second);
@@ -540,8 +579,8 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   if (!CurrentSweep().fullWalk)
     platform::ParallelFor(candidates == &q2 ? 2 : 1, [&](size_t i) { FindLoneRectangles(paths[i], &lone[i]); });
   bool numbered = false;
-  if (!RenumberLayerByRectangles(lone[0], &numbered_source, &min, &max, &numbered, false, &numbered_boxes[0]))
-    return Fail();
+  RectangleNumbering numbering[2];
+  if (!NumberByRectangles(lone[0], &numbering[0], &min, &max, &numbered, false, &numbered_boxes[0])) return Fail();
   if (numbered) {
     q1.Reset();
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
@@ -549,7 +588,7 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   }
   bool numbered_apart = false;
   if (candidates == &q2 &&
-      !RenumberLayerByRectangles(lone[1], &numbered_second, &min2, &max2, &numbered_apart, true, &numbered_boxes[1]))
+      !NumberByRectangles(lone[1], &numbering[1], &min2, &max2, &numbered_apart, true, &numbered_boxes[1]))
     return Fail();
   if (numbered_apart) {
     q2.Reset();
@@ -562,14 +601,40 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   if (!pairs.Allocate(min, max)) return false;
   CEdgeBufDiskQ* const first = numbered ? &numbered_source : &q1;
   CEdgeBufDiskQ* const other = numbered_apart ? &numbered_second : &q2;
-  if (!numbered) ReadEdgeFile("6TEMP1", &q1);
-  if (!numbered_apart) ReadEdgeFile("6TEMP2", &q2);
-  if (CurrentRun().failed || first->Failed() || other->Failed()) return Fail();
   CEdgeBufDiskQ near1(7), near2(8);
   near1.SetSortOnSpill(false);
   near2.SetSortOnSpill(false);
-  bool filtered = false;
-  if (!PolygonsThatMeetAnother(first, min, max, other, min2, max2, &near1, &near2, &filtered,
+  bool filtered = false, decided = false;
+  // Both layers numbered by their rectangles: the polygons left out are known from their boxes before
+  // either layer is written, and only the rest is written, straight for the sweep.
+  if (numbered && numbered_apart && !CurrentSweep().fullWalk && min == 1 && numbered_boxes[0].size() == size_t(max) &&
+      min2 == 1 && numbered_boxes[1].size() == size_t(max2)) {
+    decided = true;
+    platform::PlainVector<WholeBox> whole;
+    whole.reserve(size_t(max) + size_t(max2));
+    for (const platform::PlainVector<WholeBox>& boxes : numbered_boxes)
+      whole.insert(whole.end(), boxes.begin(), boxes.end());
+    std::vector<char> alone;
+    if (MarkPolygonsAlone(&whole, &alone)) {
+      filtered = true;
+      if (!WriteNumberedLayer(lone[0].pieces, numbering[0], alone.data(), &near1) || !near1.ConcatenateRuns(0) ||
+          !WriteNumberedLayer(lone[1].pieces, numbering[1], alone.data() + size_t(max), &near2) ||
+          !near2.ConcatenateRuns(0))
+        return Fail();
+    }
+  }
+  for (int i = 0; i < 2 && !filtered; ++i) {
+    if (!(i ? numbered_apart : numbered)) continue;
+    CEdgeBufDiskQ* q = i ? &numbered_second : &numbered_source;
+    q->SetTrackIdRange(true);
+    if (!WriteNumberedLayer(lone[i].pieces, numbering[i], nullptr, q) || !q->EndWrite(0)) return Fail();
+  }
+  for (RectangleNumbering& n : numbering) n = RectangleNumbering();
+  if (!numbered) ReadEdgeFile("6TEMP1", &q1);
+  if (!numbered_apart) ReadEdgeFile("6TEMP2", &q2);
+  if (CurrentRun().failed || first->Failed() || other->Failed()) return Fail();
+  if (!decided &&
+      !PolygonsThatMeetAnother(first, min, max, other, min2, max2, &near1, &near2, &filtered,
                                numbered ? &numbered_boxes[0] : nullptr, numbered_apart ? &numbered_boxes[1] : nullptr))
     return Fail();
   if (filtered) {
