@@ -235,12 +235,17 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
     }
   };
   for (const EdgeRecord& e : numbered) note(e);
-  for (size_t i = 0; i < lone_bottom.size(); ++i)
-    for (uint32_t k : {lone_bottom[i], lone_bottom[i] + 1}) {
-      EdgeRecord e = pieces.Record(k);
-      e.polygon = lone_number[i];
-      note(e);
+  // A lone rectangle's two pieces are whole 32-bit numbers, left below right: its box is theirs.
+  for (size_t i = 0; i < lone_bottom.size(); ++i) {
+    const CLayerPieces::Piece &a = pieces.At(lone_bottom[i]), &b = pieces.At(lone_bottom[i] + 1);
+    const int32_t n = lone_number[i];
+    low = std::min(low, n), high = std::max(high, n);
+    if (boxes && n >= 1 && n <= number) {
+      WholeBox& w = (*boxes)[size_t(n - 1)];
+      w.left = std::min({w.left, a.x1, b.x1}), w.bottom = std::min({w.bottom, a.y, b.y});
+      w.right = std::max({w.right, a.x2, b.x2}), w.top = std::max({w.top, a.y, b.y});
     }
+  }
   CurrentRun().polygon_counter = number;
   *taken = true;
   *min = low <= high ? low : 1;
