@@ -264,7 +264,10 @@ bool WriteNumberedLayer(const CLayerPieces& pieces, const RectangleNumbering& la
     return out->AddEdgeKeyed(e.x1, e.y1, e.x2, e.y2, e.tag, e.polygon, e.dir);
   };
   size_t next = 0;
-  for (size_t i = 0; i < layer.lone_bottom.size(); ++i)
+  // The merge puts a swept record before a rectangle's piece exactly when it is less, so a rectangle
+  // left out is passed over before its pieces are made: the rest keep their order.
+  for (size_t i = 0; i < layer.lone_bottom.size(); ++i) {
+    if (alone && alone[layer.lone_number[i] - 1]) continue;
     for (uint32_t k : {layer.lone_bottom[i], layer.lone_bottom[i] + 1}) {
       EdgeRecord e = pieces.Record(k);
       e.polygon = layer.lone_number[i];
@@ -272,6 +275,7 @@ bool WriteNumberedLayer(const CLayerPieces& pieces, const RectangleNumbering& la
         if (!add(numbered[next])) return false;
       if (!add(e)) return false;
     }
+  }
   for (; next < numbered.size(); ++next)
     if (!add(numbered[next])) return false;
   return true;
