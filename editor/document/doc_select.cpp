@@ -317,10 +317,10 @@ CObj* CCellDoc::SelectId(int32_t id) {
 int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
   CCell* cell = SelectionCell(*this);
   if (!cell) return 0;
-  CObjArray prior;
-  CopyOfSelection(*cell, &prior);
+  // No copy of the selection before: the window only adds to it, at its end, so what was selected
+  // before is the selection's head, as long as it was not deselected first.
   bool deselected = false;
-  if (!add && AutoDeselect() && prior.GetSize() > 0) {
+  if (!add && AutoDeselect() && std::as_const(*cell).Selection().GetSize() > 0) {
     // Run as its own command, so the journal and the undo chain hold it as typed.
     CProjectCommands* commands = ProjectCommands();
     if (!commands) return 0;
@@ -339,7 +339,12 @@ int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
     RedrawSelectionChange(gained, 0);
     ReportSelectionCount();
     SelectionEpilogue();
-    RecordSelectionStepToSelection(deselected ? nullptr : &prior);
+    if (edit_ && edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) {
+      CUndoChain* chain = edit_->GetUndoChain();
+      const CSelection& now = std::as_const(*edit_).Selection();
+      if (!deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(now.begin(), now.begin() + n));
+      chain->RecordCode(UNDO_SELECTED, IdsOf(now.begin(), now.end()));
+    }
     return 1;
   }
   ReportSelectionCount();

@@ -367,3 +367,53 @@ TEST_F(DocumentCommandsTest, RepeatPitchesAndItsRefusals) {
     EXPECT_TRUE(log.Contains(r.text)) << r.line;
   }
 }
+
+// A window selection is undone to the selection before it and redone to the whole, whether it adds to
+// the selection, adds with auto-deselection off, or has the selection deselected first (a step of its
+// own); an object the window meets that was selected already stays selected throughout.
+TEST_F(DocumentCommandsTest, WindowSelectionsUndoToTheSelectionBefore) {
+  CCell* cell = doc_->GetEditCell();
+  const auto selected = [&] {
+    std::vector<int> ids;
+    for (CObj* o : std::as_const(*cell).Selection()) ids.push_back(o->GetId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  ASSERT_EQ(Run("DeselectAll"), 1);
+  std::vector<int> id;
+  for (int i = 0; i < 4; ++i) {
+    const std::string x0 = std::to_string(5000 + 2 * i), x1 = std::to_string(5001 + 2 * i);
+    ASSERT_EQ(Run("Rectangle metal1 " + x0 + ",5000 " + x1 + ",5001"), 1);
+    id.push_back(Newest()->GetId());
+  }
+  const struct {
+    const char* name;
+    const char* window;
+    int auto_deselect;
+    std::vector<int> after;  // indexes into id
+    int undos;               // to the selection before
+  } cases[] = {
+      {"added", "SelectAddWindow 5001.5,4999 5005.5,5002", 1, {0, 1, 2, 3}, 1},
+      {"without auto-deselection", "SelectWindow 5001.5,4999 5005.5,5002", 0, {0, 1, 2, 3}, 1},
+      {"after a deselection", "SelectWindow 5001.5,4999 5005.5,5002", 1, {1, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    host_->GetSettings()->auto_deselect = c.auto_deselect;
+    ASSERT_EQ(Run("DeselectAll"), 1);
+    // Selected out of id order; the window meets 1 and 2.
+    ASSERT_EQ(Run("SelectId " + std::to_string(id[3])), 1) << c.name;
+    ASSERT_EQ(Run("SelectId " + std::to_string(id[0])), 1) << c.name;
+    ASSERT_EQ(Run("SelectId " + std::to_string(id[2])), 1) << c.name;
+    const std::vector<int> before = selected();
+    ASSERT_EQ(Run(c.window), 1) << c.name;
+    std::vector<int> after;
+    for (int k : c.after) after.push_back(id[size_t(k)]);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(selected(), after) << c.name;
+    for (int u = 0; u < c.undos; ++u) ASSERT_EQ(doc_->Undo(), 1) << c.name;
+    EXPECT_EQ(selected(), before) << c.name;
+    for (int u = 0; u < c.undos; ++u) ASSERT_EQ(doc_->Redo(), 1) << c.name;
+    EXPECT_EQ(selected(), after) << c.name;
+  }
+  host_->GetSettings()->auto_deselect = 1;
+}
