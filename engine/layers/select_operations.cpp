@@ -20,6 +20,7 @@
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
+#include "geometry/radix_sort.h"
 #include "platform/base/parallel_for.h"
 #include "platform/base/text.h"
 
@@ -187,9 +188,29 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
     if (!(place[size_t(p - 1)] < place[size_t(p)])) return true;
   // The lone rectangles by place, and the final numbers of both kinds in one pass.
   std::vector<uint32_t> by_place(lone.size());
-  for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
-  if (!any_order)
-    std::sort(by_place.begin(), by_place.end(), [&](uint32_t a, uint32_t b) { return lone[a] < lone[b]; });
+  if (any_order) {
+    for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
+  } else {
+    // The places are whole 32-bit numbers: one radix sort by both, as offsets from their least values
+    // over the bits their spreads take. Two lone rectangles never share a corner, so no places tie.
+    int64_t x0 = std::numeric_limits<int64_t>::max(), y0 = x0, x1 = std::numeric_limits<int64_t>::min(), y1 = x1;
+    for (const Finish& f : lone) {
+      x0 = std::min(x0, f.x), x1 = std::max(x1, f.x);
+      y0 = std::min(y0, f.y), y1 = std::max(y1, f.y);
+    }
+    const auto bits = [](uint64_t spread) {
+      int b = 0;
+      while (b < 64 && (spread >> b) != 0) ++b;
+      return b;
+    };
+    const int y_bits = lone.empty() ? 0 : bits(uint64_t(y1 - y0));
+    const int x_bits = lone.empty() ? 0 : bits(uint64_t(x1 - x0));
+    std::vector<KeyedIndex> keys(lone.size()), spare(lone.size());
+    for (size_t j = 0; j < lone.size(); ++j)
+      keys[j] = KeyedIndex{uint64_t(lone[j].x - x0) << y_bits | uint64_t(lone[j].y - y0), static_cast<uint32_t>(j)};
+    const KeyedIndex* sorted = RadixSortKeyed(keys.data(), spare.data(), keys.size(), x_bits + y_bits);
+    for (size_t j = 0; j < lone.size(); ++j) by_place[j] = sorted[j].index;
+  }
   std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0);
   std::vector<int32_t>& lone_number = out->lone_number;
   lone_number.assign(lone.size(), 0);
