@@ -782,8 +782,27 @@ CCellDoc* GuardDocument() {
   return view ? view->GetDocument() : nullptr;
 }
 
-int RunEditCommandOn(int code, CCommand& c) {
-  CCommandView* active = GetActiveCellView();
+namespace {
+
+// The view the group's guard found for the command it let through. The handler, run right after it,
+// takes it instead of asking the host again: that would sync the host's settings once more with
+// nothing run in between.
+struct GuardedCommand {
+  const CCommand* command = nullptr;
+  int code = -1;
+  CCommandView* view = nullptr;
+};
+thread_local GuardedCommand t_guarded;
+
+int RunEditCommandIn(CCommandView* active, int code, CCommand& c);
+
+}  // namespace
+
+int RunEditCommandOn(int code, CCommand& c) { return RunEditCommandIn(GetActiveCellView(), code, c); }
+
+namespace {
+
+int RunEditCommandIn(CCommandView* active, int code, CCommand& c) {
   if (!active) return 0;
   CCellDoc* doc = active->GetDocument();
   if (!doc) return 0;
@@ -925,16 +944,27 @@ int RunEditCommandOn(int code, CCommand& c) {
   }
 }
 
+}  // namespace
+
 void InstallEditCommands(CCommandInterpreter& interpreter) {
   // Every command of the group, whoever installs it, waits while a paste floats or vertices are edited.
-  interpreter.SetGroupGuard(0x300, [](int, const CCommand& c) {
-    CCellDoc* doc = GuardDocument();
-    return doc && Guarded(doc, c);
+  interpreter.SetGroupGuard(0x300, [](int code, const CCommand& c) {
+    t_guarded = {};
+    CCommandHost* host = CommandHost();
+    if (!host || !host->HasMainWindow() || !host->GetProject()) return false;
+    CCommandView* view = host->GetActiveView();
+    CCellDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!doc) return false;
+    if (Guarded(doc, c)) return true;
+    t_guarded = {&c, code, view};
+    return false;
   });
   for (int code : {0x30B, 0x30C, 0x352, 0x316, 0x317, 0x345, 0x318, 0x319, 0x31A, 0x31B, 0x31C, 0x31D, 0x330, 0x331, 0x353, 0x355, 0x356, 0x357, 0x358, 0x302, 0x303,
                    0x304, 0x305, 0x306, 0x30E, 0x30F, 0x310, 0x307, 0x31E, 0x31F, 0x309, 0x337, 0x336, 0x338, 0x314, 0x645, 0x650, 0x64C, 0x64E, 0x30A, 0x33E, 0x332, 0x333, 0x334, 0x33C, 0x346, 0x343, 0x315, 0x308})
     interpreter.SetHandler(code, [](CCommandInterpreter&, int c, CCommand& command) {
-      return RunEditCommandOn(c, command);
+      const GuardedCommand guarded = std::exchange(t_guarded, GuardedCommand{});
+      return guarded.command == &command && guarded.code == c ? RunEditCommandIn(guarded.view, c, command)
+                                                                : RunEditCommandOn(c, command);
     });
   interpreter.SetHandler(0x354, [](CCommandInterpreter&, int, CCommand& command) { return DeleteByLayerCommand(command); });
 }
