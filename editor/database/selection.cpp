@@ -1,5 +1,6 @@
 #include "editor/database/selection.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "editor/database/obj.h"
@@ -11,22 +12,22 @@ CObj* CSelection::GetAt(int index) const {
 }
 
 int CSelection::Contains(const CObj* object) const {
-  if (!object || object->GetId() < 0 || size_t(object->GetId()) >= where_.size()) return 0;
-  const int32_t at = where_[size_t(object->GetId())];
+  if (!object || object->GetId() < 0 || !Holds(size_t(object->GetId()))) return 0;
+  const int32_t at = Where(size_t(object->GetId()));
   return at >= 0 && order_[size_t(at)] == object ? 1 : 0;
 }
 
 int CSelection::Add(CObj* object) {
   if (!object || object->GetId() < 0) return 0;
   const size_t id = size_t(object->GetId());
-  if (id >= where_.size()) where_.resize(id + 1 + where_.size() / 2, -1);
-  const int32_t at = where_[id];
+  int32_t& where = MakeWhere(id);
+  const int32_t at = where;
   if (at >= 0 && order_[size_t(at)] == object) return 0;
   if (at >= 0 && order_[size_t(at)]) return 0;  // another object of the same id is held: ids are unique
   // Replacing objects one by one (Undo of a million changes) leaves a hole behind each re-added one:
   // closing the holes when the storage is full keeps the selection in the room it has.
   if (order_.size() == order_.capacity() && size_t(holes_) * 4 >= order_.size() && holes_ > 0) Compact();
-  where_[id] = int32_t(order_.size());
+  where = int32_t(order_.size());
   order_.push_back(object);
   Bump();
   return 1;
@@ -35,8 +36,9 @@ int CSelection::Add(CObj* object) {
 int CSelection::Remove(const CObj* object) {
   if (!Contains(object)) return 0;
   const size_t id = size_t(object->GetId());
-  order_[size_t(where_[id])] = nullptr;
-  where_[id] = -1;
+  int32_t& where = Where(id);
+  order_[size_t(where)] = nullptr;
+  where = -1;
   ++holes_;
   // Removing from the end (undo, a shrinking drag) needs no later compaction.
   while (!order_.empty() && !order_.back()) {
@@ -49,7 +51,7 @@ int CSelection::Remove(const CObj* object) {
 
 void CSelection::Clear() {
   for (CObj* o : order_)
-    if (o) where_[size_t(o->GetId())] = -1;
+    if (o) Where(size_t(o->GetId())) = -1;
   order_.clear();
   holes_ = 0;
   Bump();
@@ -57,7 +59,22 @@ void CSelection::Clear() {
 
 void CSelection::Reserve(int count, int id_bound) {
   if (count > 0) order_.reserve(size_t(count));
-  if (id_bound > 0 && size_t(id_bound) > where_.size()) where_.resize(size_t(id_bound), -1);
+  for (size_t page = 0; id_bound > 0 && page * kPageIds < size_t(id_bound); ++page) {
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    GrowPage(page, std::min(kPageIds, size_t(id_bound) - page * kPageIds));
+  }
+}
+
+void CSelection::GrowPage(size_t page, size_t entries) {
+  auto& ids = pages_[page];
+  if (entries > ids.size()) ids.resize(page == 0 ? entries : kPageIds, -1);
+}
+
+int32_t& CSelection::MakeWhere(size_t id) {
+  const size_t page = id >> kPageShift, at = id & (kPageIds - 1);
+  if (page >= pages_.size()) pages_.resize(page + 1);
+  if (at >= pages_[page].size()) GrowPage(page, std::min(kPageIds, at + 1 + pages_[page].size() / 2));
+  return pages_[page][at];
 }
 
 uint64_t CSelection::Generation() const {
@@ -79,7 +96,7 @@ void CSelection::Compact() const {
   size_t n = 0;
   for (CObj* o : order_) {
     if (!o) continue;
-    where_[size_t(o->GetId())] = int32_t(n);
+    Where(size_t(o->GetId())) = int32_t(n);
     order_[n++] = o;
   }
   order_.resize(n);

@@ -48,10 +48,28 @@ class CSelection {
  private:
   void Compact() const;
 
-  // Both from huge pages once large: selecting a million objects fills them a few faults at a time,
-  // and selecting the whole of a cell of a hundred thousand costs no thousand small-page faults.
-  mutable platform::FewLargeVector<CObj*> order_;   // with holes (null) after removals
-  mutable platform::FewLargeVector<int32_t> where_;  // by id: index into order_, -1 when not held
+  // The order and the pages of ids from huge pages once large: selecting a million objects fills them a
+  // few faults at a time, and selecting the whole of a cell of a hundred thousand costs no thousand
+  // small-page faults.
+  mutable platform::FewLargeVector<CObj*> order_;  // with holes (null) after removals
+  // By id: index into order_, -1 when not held; in pages of kPageIds ids (a large block each), made at
+  // the first Add of one of their ids. The first grows as a table of the ids met so far, so that a
+  // small cell's selection takes no more room than that. The pieces a cut adds take ids past every
+  // object of the cell: one flat table grew to them and filled millions of fresh entries for a few
+  // hundred objects.
+  static constexpr int kPageShift = 19;
+  static constexpr size_t kPageIds = size_t(1) << kPageShift;
+  mutable std::vector<platform::FewLargeVector<int32_t>> pages_;
+  // The entry of an id whose page holds it.
+  int32_t& Where(size_t id) const { return pages_[id >> kPageShift][id & (kPageIds - 1)]; }
+  bool Holds(size_t id) const {
+    return (id >> kPageShift) < pages_.size() && (id & (kPageIds - 1)) < pages_[id >> kPageShift].size();
+  }
+  // The page grown (new entries -1) to hold at least `entries` of its ids: only the first one grows
+  // in steps, the others are made whole.
+  void GrowPage(size_t page, size_t entries);
+  // The entry of the id, its page made or grown if need be.
+  int32_t& MakeWhere(size_t id);
   mutable int holes_ = 0;
   // Drawn from the process-wide counter when first read after a change, so that a million Adds cost
   // no million atomic steps.

@@ -157,6 +157,56 @@ TEST_F(CellSelectionTest, ReplacingObjectsOneByOneKeepsTheOrderAndTheRoom) {
   }
 }
 
+// Membership by id across the id table's pages: ids at both sides of a page bound, ids far past the
+// rest (a cut's pieces) with no page between them, ids of pages never made or past the part of the
+// first page grown so far, and an id held by another.
+TEST(Selection, IdsAcrossPagesAndFarApartKeepMembershipAndOrder) {
+  {
+    CBox low({0, 0, 1, 1}), high({0, 0, 1, 1});
+    low.SetId(5);
+    high.SetId(100000);
+    CSelection s;
+    ASSERT_EQ(s.Add(&low), 1);
+    EXPECT_FALSE(s.Contains(&high));
+    EXPECT_EQ(s.Remove(&high), 0);
+    EXPECT_EQ(s.Add(&high), 1);
+    EXPECT_TRUE(s.Contains(&low));
+    EXPECT_TRUE(s.Contains(&high));
+  }
+  const int32_t ids[] = {524288, 0, 3000000, 524287, 1048575, 3000001, 600000};
+  std::vector<std::unique_ptr<CBox>> objects;
+  for (int32_t id : ids) {
+    objects.push_back(std::make_unique<CBox>(Rect{0, 0, 1, 1}));
+    objects.back()->SetId(id);
+  }
+  CSelection s;
+  for (auto& o : objects) ASSERT_EQ(s.Add(o.get()), 1);
+  for (auto& o : objects) EXPECT_TRUE(s.Contains(o.get()));
+  CBox unmade({0, 0, 1, 1}), beyond({0, 0, 1, 1}), twin({0, 0, 1, 1});
+  unmade.SetId(2000000);  // in a page between the held ones
+  beyond.SetId(90000000);
+  twin.SetId(3000000);  // the id of a held object
+  for (CBox* o : {&unmade, &beyond, &twin}) {
+    EXPECT_FALSE(s.Contains(o));
+    EXPECT_EQ(s.Remove(o), 0);
+  }
+  EXPECT_EQ(s.Add(&twin), 0);
+  ASSERT_EQ(s.Remove(objects[2].get()), 1);  // id 3000000
+  ASSERT_EQ(s.Remove(objects[0].get()), 1);  // id 524288
+  EXPECT_EQ(s.Add(&twin), 1);
+  EXPECT_EQ(std::vector<CObj*>(s.begin(), s.end()),
+            (std::vector<CObj*>{objects[1].get(), objects[3].get(), objects[4].get(), objects[5].get(),
+                                objects[6].get(), &twin}));
+  EXPECT_EQ(s.GetAt(4), objects[6].get());  // positions after the holes closed
+  s.Clear();
+  s.Reserve(10, 700000);
+  EXPECT_EQ(s.GetSize(), 0);
+  for (auto& o : objects) EXPECT_FALSE(s.Contains(o.get()));
+  EXPECT_FALSE(s.Contains(&twin));
+  EXPECT_EQ(s.Add(objects[4].get()), 1);
+  EXPECT_EQ(s.GetAt(0), objects[4].get());
+}
+
 TEST_F(CellSelectionTest, PickingFollowsTheTieRulesAndTheCollectList) {
   CCell* leaf = NewCell("leaf");
   AddBox(leaf, 1, {0, 0, 10, 10});
