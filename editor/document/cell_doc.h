@@ -617,8 +617,11 @@ class CCellDoc {
   // Enters a collected cut: the cut objects and whole objects already out of the cell (the whole ones
   // moved), the pieces added, the whole objects put back with a move record. One undo step.
   // `selection_area`, when given, bounds the objects selected before the cut (so the ones still
-  // selected too); without it the area is taken from the selection left.
-  int CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area);
+  // selected too); without it the area is taken from the selection left. `removed_area`, when given,
+  // bounds the boxes of the objects taken out where they lay: the cell box is then brought up to date
+  // at the sides they reached instead of over every object.
+  int CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area,
+                       const Rect* removed_area = nullptr);
 
   // --- kind conversions ---
   // Circles and ellipses become polygons of their outline; the first selected polygon or rectangle a

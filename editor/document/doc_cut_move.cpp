@@ -87,16 +87,33 @@ int CCellDoc::CutAndMove(const Rect& r, const Point& from, const Point& to) {
     for (const CObj* o : *list)
       if (in_cell(o) && !run.Add(o)) break;
   run.Note();
-  for (CObj*& o : lists.cut_objects) o = cell->DetachObject(o->GetId());
+  // The boxes taken out, where they were: the sides of the cell box they reach are the only ones the
+  // commit looks up again.
+  Rect removed{0, 0, 0, 0};
+  bool has_removed = false;
+  const auto note_removed = [&](const CObj* o) {
+    if (!has_removed)
+      removed = o->GetBox();
+    else
+      RectExpand(removed, o->GetBox());
+    has_removed = true;
+  };
+  for (CObj*& o : lists.cut_objects) {
+    o = cell->DetachObject(o->GetId());
+    if (o) note_removed(o);
+  }
   for (CObj*& o : lists.whole_objects) {
     o = cell->DetachObject(o->GetId());
-    if (o) TranslateObject(o, dx, dy);
+    if (!o) continue;
+    note_removed(o);
+    TranslateObject(o, dx, dy);
   }
   for (CObjPtr& p : lists.moving_pieces) TranslateObject(p.get(), dx, dy);
-  return CommitCutAndMove(lists, dx, dy, has_area ? &area : nullptr);
+  return CommitCutAndMove(lists, dx, dy, has_area ? &area : nullptr, has_removed ? &removed : nullptr);
 }
 
-int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area) {
+int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, const Rect* selection_area,
+                                const Rect* removed_area) {
   CCell* cell = edit_;
   if (!cell) return 0;
   const Rect box_before = cell->GetBox();
@@ -112,6 +129,7 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
   const int pieces = int(lists.fixed_pieces.size() + lists.moving_pieces.size());
   cell->UndoBeginStepWithView(EditViewRect(), 1,
                               pieces + int(lists.whole_objects.size() + lists.cut_objects.size()));
+  int placed = 0;  // pieces added and whole objects put back
   for (CObj* o : lists.cut_objects) {
     if (!o) continue;
     grow(o->GetBox());
@@ -127,6 +145,7 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
         delete piece;
         continue;
       }
+      ++placed;
       grow(piece->GetBox());
       cell->UndoRecord(UNDO_ADDED, piece->GetId(), nullptr, 0, 0);
       QueueRtDrcObject(piece->GetId());
@@ -141,6 +160,7 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
       delete o;
       continue;
     }
+    ++placed;
     cell->UndoRecordMove(id, -dx, -dy);
     QueueRtDrcObject(id);
   }
@@ -148,7 +168,14 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
   // The selection left holds objects of the selection before, which its area holds already.
   if (!selection_area)
     for (const CObj* o : std::as_const(*cell).Selection()) grow(o->GetBox());
-  cell->RecomputeBox();
+  // The box was the cell's before the cut and each object added or put back grew it: only a side that
+  // a removed box reached can lie beyond what is left, and UpdateBox looks those up in the trees. The
+  // whole cell's objects are read again only when nothing went in (the cell may be empty) or the
+  // removed boxes are not known.
+  if (removed_area && placed > 0)
+    cell->UpdateBox(nullptr, removed_area);
+  else
+    cell->RecomputeBox();
   SetModifiedMark(1);
   if (has_area) {
     InvalidateWorldRect(view_ ? view_->EditToTop().MapRect(area) : area);

@@ -370,4 +370,41 @@ TEST_F(ShapeCuts, CutAndMoveSplitsAtTheRectangleAndMovesTheInside) {
                 "ERROR>\tCell boundary limitation exceed detected.\r\n");
 }
 
+// The cell box after a cut and its Undo and Redo is the union of what the cell holds, whether a cut or
+// moved object held a side (moving in or out) or another object holds the same side still.
+TEST_F(ShapeCuts, CutAndMoveLeavesTheCellBoxTheUnionOfItsObjects) {
+  const struct {
+    std::vector<Rect> boxes;
+    Rect cut;
+    Point to;
+  } cases[] = {
+      {{{0, 0, 10000, 2000}, {20000, 5000, 21000, 6000}}, {-1000, -1000, 5000, 3000}, {3000, 0}},  // a cut left side
+      {{{0, 0, 1000, 1000}, {5000, 8000, 6000, 9000}}, {4000, 7000, 7000, 10000}, {0, -8000}},     // a whole top in
+      {{{0, 0, 1000, 1000}, {2000, 0, 3000, 1000}}, {1500, -500, 3500, 1500}, {50000, 0}},         // a right out
+      {{{0, 0, 1000, 1000}, {0, 5000, 1000, 6000}}, {-500, 4500, 1500, 6500}, {2000, 0}},          // a side shared
+  };
+  const auto objects_union = [&] {
+    Rect u = kEmptyBox;
+    for (int i = 0; i < top_->GetObjectSlots(); ++i)
+      if (const CObj* o = top_->GetObjectAt(i)) {
+        const Rect& b = o->GetBox();
+        u = {std::min(u.left, b.left), std::min(u.bottom, b.bottom), std::max(u.right, b.right), std::max(u.top, b.top)};
+      }
+    return u;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to.x * 100000 + c.to.y);
+    for (int i = 0; i < top_->GetObjectSlots(); ++i) delete top_->DetachObject(i);
+    top_->RecomputeBox();
+    doc_->DeselectAllObjects(0);
+    for (const Rect& r : c.boxes) Box(r.left, r.bottom, r.right, r.top);
+    ASSERT_EQ(doc_->CutAndMove(c.cut, Point{0, 0}, c.to), 1);
+    EXPECT_EQ(top_->GetBox(), objects_union());
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_EQ(top_->GetBox(), objects_union());
+    ASSERT_EQ(doc_->Redo(), 1);
+    EXPECT_EQ(top_->GetBox(), objects_union());
+  }
+}
+
 }  // namespace
