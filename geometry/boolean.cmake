@@ -21,4 +21,5 @@ list(APPEND GEOMETRY_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/polygon_sizer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/boolean_classifier_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/boolean_random_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/radix_sort_test.cpp
 )

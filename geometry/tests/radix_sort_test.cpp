@@ -1,0 +1,48 @@
+#include "geometry/radix_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Keyed {
+  uint64_t key;
+  uint32_t tie;  // what the comparison orders equal keys by
+  uint32_t at;   // the place before the sort
+};
+
+// The radix sort by key and then SortTiedRuns by the tie value give exactly the order of a stable sort
+// by (key, tie): short and long runs of one key, keys of few and of all 64 bits, lists short enough for
+// 11-bit digits and long enough for 16-bit ones, one key throughout and the empty list.
+TEST(RadixSort, ThenTiedRunsEqualsAStableSortByKeyAndTie) {
+  struct Case {
+    size_t n;
+    int bits;
+    uint64_t distinct;  // keys drawn from this many values
+    uint32_t ties;      // tie values drawn from this many
+  };
+  for (const Case& c : {Case{0, 8, 1, 1}, Case{1, 8, 1, 1}, Case{300, 8, 40, 3}, Case{300, 8, 1, 5},
+                        Case{2000, 20, 30, 100}, Case{2000, 64, 2000, 2}, Case{70000, 40, 5000, 4},
+                        Case{70000, 64, 3, 1000}}) {
+    std::mt19937_64 rng(c.n * 131 + uint64_t(c.bits));
+    std::vector<uint64_t> values(c.distinct);
+    for (uint64_t& v : values) v = c.bits == 64 ? rng() : rng() & ((uint64_t(1) << c.bits) - 1);
+    std::vector<Keyed> slots(c.n), spare(c.n);
+    for (size_t i = 0; i < c.n; ++i) slots[i] = Keyed{values[rng() % c.distinct], uint32_t(rng() % c.ties), uint32_t(i)};
+    std::vector<Keyed> want = slots;
+    std::stable_sort(want.begin(), want.end(), [](const Keyed& p, const Keyed& q) {
+      return p.key != q.key ? p.key < q.key : p.tie < q.tie;
+    });
+    Keyed* sorted = RadixSortRecords(slots.data(), spare.data(), c.n, c.bits);
+    SortTiedRuns(sorted, c.n, [](const Keyed& p, const Keyed& q) { return p.tie < q.tie; });
+    for (size_t i = 0; i < c.n; ++i) {
+      ASSERT_EQ(sorted[i].at, want[i].at) << "n " << c.n << " bits " << c.bits << " at " << i;
+    }
+  }
+}
+
+}  // namespace
