@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/layers/edge_queue.h"
 #include "engine/layers/grown_polygons.h"
@@ -463,25 +466,43 @@ bool CLayerPieces::Load() {
     bool ok = true;
     for (size_t k = begin; ok && k < end; ++k, at += sizeof(EdgeRecord)) {
       // Plain: every byte of the record but the direction and the four coordinates is 0.
-      uint64_t head, tail[2];
-      double x1, y1, x2, y2;
+      uint64_t head, tail[2], bits_x1, bits_y1, bits_x2;
       std::memcpy(&head, at, 8);
+      std::memcpy(&bits_x1, at + 8, 8);
+      std::memcpy(&bits_y1, at + 16, 8);
+      std::memcpy(&bits_x2, at + 24, 8);
+      std::memcpy(tail, at + 40, 16);
+      const uint64_t dir = head & 0xFF;
+      // Whole 32-bit numbers; a negative zero (which the conversion gives back as 0) is refused by its bits.
+      constexpr uint64_t kNegativeZero = uint64_t{1} << 63;
+      const bool plain = (head >> 8) == 0 && (tail[0] | tail[1]) == 0 && (dir == 1 || dir == 2) &&
+                         bits_x1 != kNegativeZero && bits_x2 != kNegativeZero && bits_y1 != kNegativeZero;
+#if defined(__SSE2__)
+      // Both pairs (x1, y1) and (x2, y2) truncated at once: a number out of the 32-bit range or no number
+      // at all truncates to the least one, which converts back to itself only from itself; the second
+      // point's y, once whole, equals the first's exactly when their truncations do (0 and -0 alike).
+      const __m128d first = _mm_loadu_pd(reinterpret_cast<const double*>(at + 8));
+      const __m128d second = _mm_loadu_pd(reinterpret_cast<const double*>(at + 24));
+      const __m128i first_whole = _mm_cvttpd_epi32(first), second_whole = _mm_cvttpd_epi32(second);
+      const int back = _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(first_whole), first)) &
+                       _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(second_whole), second));
+      const int32_t x1 = _mm_cvtsi128_si32(first_whole), y1 = _mm_cvtsi128_si32(_mm_srli_si128(first_whole, 4));
+      const int32_t x2 = _mm_cvtsi128_si32(second_whole), y2 = _mm_cvtsi128_si32(_mm_srli_si128(second_whole, 4));
+      ok = plain && back == 3 && y1 == y2 && x1 < x2;
+      if (!ok) break;
+      const Piece p{x1, x2, y1, static_cast<uint32_t>(dir)};
+#else
+      double x1, y1, x2, y2;
       std::memcpy(&x1, at + 8, 8);
       std::memcpy(&y1, at + 16, 8);
       std::memcpy(&x2, at + 24, 8);
       std::memcpy(&y2, at + 32, 8);
-      std::memcpy(tail, at + 40, 16);
-      const uint64_t dir = head & 0xFF;
-      // Whole 32-bit numbers (a negative zero is refused with the rest: its sign bit makes it no number
-      // the conversion gives back).
-      const bool in_range = x1 >= -2147483648.0 && x1 <= 2147483647.0 && x2 >= -2147483648.0 &&
-                            x2 <= 2147483647.0 && y1 >= -2147483648.0 && y1 <= 2147483647.0;
-      ok = (head >> 8) == 0 && (tail[0] | tail[1]) == 0 && (dir == 1 || dir == 2) && y1 == y2 && x1 < x2 && in_range;
+      ok = plain && y1 == y2 && x1 < x2 && WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1);
       if (!ok) break;
       const Piece p{static_cast<int32_t>(x1), static_cast<int32_t>(x2), static_cast<int32_t>(y1),
                     static_cast<uint32_t>(dir)};
-      ok = WholeCoordinate(x1) && WholeCoordinate(x2) && WholeCoordinate(y1) &&
-           (p.x1 > last_x || (p.x1 == last_x && p.y >= last_y));
+#endif
+      ok = p.x1 > last_x || (p.x1 == last_x && p.y >= last_y);
       last_x = p.x1, last_y = p.y;
       static_cast<Piece&>(pieces_[k]) = p;
     }

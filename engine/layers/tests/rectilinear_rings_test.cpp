@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,63 @@ TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
     ASSERT_TRUE(layer.Map(WritePieces("L", broken), broken.size()));
     EXPECT_FALSE(layer.Load()) << at;
     EXPECT_EQ(layer.Size(), 0u);
+  }
+}
+
+// A layer read as plain whole pieces takes only records whose coordinates are whole 32-bit numbers
+// (the least and the greatest included) with nothing set beside them; any other first record refuses it.
+TEST_F(RectilinearRingsTest, LoadTakesOnlyWholePlainRecords) {
+  struct Case {
+    const char* name;
+    bool taken;
+    void (*change)(EdgeRecord*);
+  };
+  const Case cases[] = {
+      {"as written", true, [](EdgeRecord*) {}},
+      {"the least and greatest numbers", true, [](EdgeRecord* r) { r->x1 = -2147483648.0, r->x2 = 2147483647.0; }},
+      {"the least height", true, [](EdgeRecord* r) { r->y1 = r->y2 = -2147483648.0; }},
+      {"a second height of -0 against 0", true, [](EdgeRecord* r) { r->y2 = -0.0; }},
+      {"a first end at -0", false, [](EdgeRecord* r) { r->x1 = -0.0; }},
+      {"a second end at -0", false, [](EdgeRecord* r) { r->x1 = -10, r->x2 = -0.0; }},
+      {"a height of -0", false, [](EdgeRecord* r) { r->y1 = r->y2 = -0.0; }},
+      {"a half", false, [](EdgeRecord* r) { r->x1 = 0.5; }},
+      {"a half height", false, [](EdgeRecord* r) { r->y1 = r->y2 = -0.5; }},
+      {"below the least", false, [](EdgeRecord* r) { r->x1 = -2147483649.0; }},
+      {"above the greatest", false, [](EdgeRecord* r) { r->x2 = 2147483648.0; }},
+      {"a height above the greatest", false, [](EdgeRecord* r) { r->y1 = r->y2 = 4294967296.0; }},
+      {"a height wrapping to 0", false, [](EdgeRecord* r) { r->y1 = r->y2 = 4294967296.0 * 2; }},
+      {"no number", false, [](EdgeRecord* r) { r->x1 = std::numeric_limits<double>::quiet_NaN(); }},
+      {"no number for the second height", false, [](EdgeRecord* r) { r->y2 = std::numeric_limits<double>::quiet_NaN(); }},
+      {"an endless end", false, [](EdgeRecord* r) { r->x2 = std::numeric_limits<double>::infinity(); }},
+      {"a slanted piece", false, [](EdgeRecord* r) { r->y2 = 1; }},
+      {"a second height out of range", false, [](EdgeRecord* r) { r->y2 = 4294967296.0; }},
+      {"no length", false, [](EdgeRecord* r) { r->x2 = r->x1; }},
+      {"ends reversed", false, [](EdgeRecord* r) { std::swap(r->x1, r->x2); }},
+      {"a third direction", false, [](EdgeRecord* r) { r->dir = 3; }},
+      {"flags", false, [](EdgeRecord* r) { r->flags = 1; }},
+      {"a polygon number", false, [](EdgeRecord* r) { r->polygon = 1; }},
+      {"a sequence number", false, [](EdgeRecord* r) { r->seq = -1; }},
+  };
+  for (const Case& c : cases) {
+    EdgeRecord records[2] = {};
+    records[0].dir = 1, records[0].x1 = 0, records[0].x2 = 10;
+    records[1].dir = 2, records[1].x1 = 2000000000, records[1].x2 = 2000000010, records[1].y1 = records[1].y2 = 5;
+    c.change(&records[0]);
+    const std::string path = WorkDatFilePath("W");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t count = 2;
+    std::fwrite(&count, 4, 1, f);
+    std::fwrite(records, sizeof records, 1, f);
+    std::fclose(f);
+    CLayerPieces layer;
+    ASSERT_TRUE(layer.Map(path, 2)) << c.name;
+    const bool taken = layer.Load();
+    EXPECT_EQ(taken, c.taken) << c.name;
+    if (!taken) continue;
+    EXPECT_EQ(layer.At(0).x1, static_cast<int32_t>(records[0].x1)) << c.name;
+    EXPECT_EQ(layer.At(0).x2, static_cast<int32_t>(records[0].x2)) << c.name;
+    EXPECT_EQ(layer.At(0).y, static_cast<int32_t>(records[0].y1)) << c.name;
+    EXPECT_EQ(layer.At(1).x1, 2000000000) << c.name;
   }
 }
 
