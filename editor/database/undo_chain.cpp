@@ -184,10 +184,33 @@ void CUndoChain::Recycle(CUndoStep* step) {
     delete step;
     return;
   }
+  // Id lists come in selection steps of an action or two: a step of many moves or copies is not read
+  // through for them.
+  if (step->actions.size() <= 4) {
+    for (CUndoAction* action : step->actions) {
+      if (spare_ids_.size() >= kSpareIdLists) break;
+      if (action->ids && action->ids->GetCapacity() <= kSpareIdRoom) {
+        action->ids->Clear();
+        spare_ids_.push_back(std::move(action->ids));
+      }
+    }
+  }
   step->actions.clear();
   step->modified_mark = 0;
   step->view = Rect{0, 0, 0, 0};
   spare_ = step;
+}
+
+std::unique_ptr<CItemArray<int32_t>> CUndoChain::TakeIdList(int n) {
+  std::unique_ptr<CItemArray<int32_t>> ids;
+  if (!spare_ids_.empty()) {
+    ids = std::move(spare_ids_.back());
+    spare_ids_.pop_back();
+  } else {
+    ids = std::make_unique<CItemArray<int32_t>>();
+  }
+  ids->Reserve(n);
+  return ids;
 }
 
 void CUndoChain::MarkIfClean(CUndoStep* step) {

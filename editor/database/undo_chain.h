@@ -278,6 +278,9 @@ class CUndoChain {
   // Takes back a step that was popped and replayed; the next step to open reuses it and its room
   // instead of allocating, which is most of what an undo or redo of a small command costs. One is kept.
   void Recycle(CUndoStep* step);
+  // An empty id list with room for `n` ids, one of the lists a recycled step let go when kept: a
+  // selection step records two lists, and a full history drops one step at every new one.
+  std::unique_ptr<CItemArray<int32_t>> TakeIdList(int n);
 
  private:
   static int Append(CUndoStep* step, int code, int32_t id, CObj* copy, int32_t v1, int32_t v2, int32_t count,
@@ -293,6 +296,10 @@ class CUndoChain {
   CUndoStep* redo_top_ = nullptr;
   CUndoStep* oldest_ = nullptr;  // the far end of the undo chain, so that the limit needs no walk
   CUndoStep* spare_ = nullptr;   // owned, empty
+  // Emptied id lists of recycled steps, a few small ones only so that no large room is held back.
+  static constexpr size_t kSpareIdLists = 8;
+  static constexpr int kSpareIdRoom = 1024;
+  std::vector<std::unique_ptr<CItemArray<int32_t>>> spare_ids_;
   int count_ = 0;
   int limit_;
 };

@@ -130,10 +130,10 @@ Rect CCellDoc::PickWindow(const Point& at) const {
 
 namespace {
 
-// The ids of the objects in one list sized at once, handed to the step as it is (no copy).
-std::unique_ptr<CItemArray<int32_t>> IdsOf(CObj* const* begin, CObj* const* end) {
-  auto ids = std::make_unique<CItemArray<int32_t>>();
-  ids->Reserve(int(end - begin));
+// The ids of the objects in one list sized at once, handed to the step as it is (no copy); the list
+// is one the chain kept from a dropped step when it has one.
+std::unique_ptr<CItemArray<int32_t>> IdsOf(CUndoChain* chain, CObj* const* begin, CObj* const* end) {
+  auto ids = chain->TakeIdList(int(end - begin));
   for (CObj* const* o = begin; o != end; ++o)
     if (*o) ids->Add((*o)->GetId());
   return ids;
@@ -144,16 +144,16 @@ std::unique_ptr<CItemArray<int32_t>> IdsOf(CObj* const* begin, CObj* const* end)
 void CCellDoc::RecordSelectionStep(const CObjArray* deselected, const CObjArray* selected) {
   if (!edit_ || !edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) return;
   CUndoChain* chain = edit_->GetUndoChain();
-  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(deselected->GetData(), deselected->GetData() + deselected->GetSize()));
-  if (selected) chain->RecordCode(UNDO_SELECTED, IdsOf(selected->GetData(), selected->GetData() + selected->GetSize()));
+  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(chain, deselected->GetData(), deselected->GetData() + deselected->GetSize()));
+  if (selected) chain->RecordCode(UNDO_SELECTED, IdsOf(chain, selected->GetData(), selected->GetData() + selected->GetSize()));
 }
 
 void CCellDoc::RecordSelectionStepToSelection(const CObjArray* deselected) {
   if (!edit_ || !edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) return;
   CUndoChain* chain = edit_->GetUndoChain();
-  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(deselected->GetData(), deselected->GetData() + deselected->GetSize()));
+  if (deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(chain, deselected->GetData(), deselected->GetData() + deselected->GetSize()));
   const CSelection& now = std::as_const(*edit_).Selection();
-  chain->RecordCode(UNDO_SELECTED, IdsOf(now.begin(), now.end()));
+  chain->RecordCode(UNDO_SELECTED, IdsOf(chain, now.begin(), now.end()));
 }
 
 void CCellDoc::SelectionEpilogue() {
@@ -310,7 +310,7 @@ CObj* CCellDoc::SelectId(int32_t id) {
   // The step holds the object asked for (not the members of its group), its id taken from the pointer
   // itself: the most frequent selection command builds no array of one for it.
   if (cell->UndoBeginStepWithView(EditViewRect(), 1, 10))
-    cell->GetUndoChain()->RecordCode(UNDO_SELECTED, IdsOf(&o, o ? &o + 1 : &o));
+    cell->GetUndoChain()->RecordCode(UNDO_SELECTED, IdsOf(cell->GetUndoChain(), &o, o ? &o + 1 : &o));
   return o;
 }
 
@@ -342,8 +342,8 @@ int CCellDoc::SelectWindow(const Rect& rect, int add, int include_all) {
     if (edit_ && edit_->UndoBeginStepWithView(EditViewRect(), 1, 10)) {
       CUndoChain* chain = edit_->GetUndoChain();
       const CSelection& now = std::as_const(*edit_).Selection();
-      if (!deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(now.begin(), now.begin() + n));
-      chain->RecordCode(UNDO_SELECTED, IdsOf(now.begin(), now.end()));
+      if (!deselected) chain->RecordCode(UNDO_DESELECTED, IdsOf(chain, now.begin(), now.begin() + n));
+      chain->RecordCode(UNDO_SELECTED, IdsOf(chain, now.begin(), now.end()));
     }
     return 1;
   }

@@ -100,6 +100,35 @@ TEST(UndoChain, AStepAfterADropHoldsOnlyItsOwn) {
   EXPECT_EQ(chain.PopUndo(), nullptr);
 }
 
+TEST(UndoChain, TheIdListsOfADroppedSelectionStepComeBackEmpty) {
+  CUndoChain chain(nullptr);
+  chain.SetLimit(1);
+  ASSERT_EQ(chain.BeginStep(1, 2), 1);
+  auto small = chain.TakeIdList(3);
+  for (int32_t id : {1, 2, 3}) small->Add(id);
+  const CItemArray<int32_t>* kept = small.get();
+  auto big = chain.TakeIdList(5000);
+  for (int32_t id = 0; id < 5000; ++id) big->Add(id);
+  ASSERT_EQ(chain.RecordCode(UNDO_DESELECTED, std::move(small)), 1);
+  ASSERT_EQ(chain.RecordCode(UNDO_SELECTED, std::move(big)), 1);
+  ASSERT_EQ(chain.BeginStep(1, 2), 1);  // drops the step above
+  // The small list is handed out again, empty; the big one was freed, not kept.
+  auto again = chain.TakeIdList(2);
+  EXPECT_EQ(again.get(), kept);
+  EXPECT_EQ(again->GetSize(), 0);
+  auto fresh = chain.TakeIdList(2);
+  EXPECT_EQ(fresh->GetSize(), 0);
+  EXPECT_LT(fresh->GetCapacity(), 5000);
+  again->Add(9);
+  ASSERT_EQ(chain.RecordCode(UNDO_SELECTED, std::move(again)), 1);
+  std::unique_ptr<CUndoStep> step(chain.PopUndo());
+  ASSERT_EQ(step->actions.size(), 1u);
+  ASSERT_NE(step->actions.at(0)->ids, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(step->actions.at(0)->ids->GetData(), step->actions.at(0)->ids->GetData() + 1),
+            std::vector<int32_t>{9});
+  EXPECT_EQ(step->actions.at(0)->ids->GetSize(), 1);
+}
+
 TEST(UndoChain, NewEditClearsRedoAndRedoStepsAreNotCounted) {
   CUndoChain chain(nullptr);
   Steps(chain, 2);
