@@ -176,8 +176,6 @@ namespace {
 // Lists shorter than this go straight to the sweep.
 constexpr int kSeparatedMinimum = 1024;
 
-bool WholeInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v); }
-
 bool CompletesBefore(double ax, double ay, double bx, double by) { return ax < bx || (ax == bx && ay < by); }
 
 }  // namespace

@@ -3,10 +3,53 @@
 // sorts of whole-number coordinates.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// Whether v is a whole number of the 32-bit range, given in *out; a negative zero is 0, as the
+// comparisons take it, and a NaN is no number.
+inline bool WholeInt32(double v, int32_t* out) {
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+  const int32_t i = static_cast<int32_t>(v);
+  if (static_cast<double>(i) != v) return false;
+  *out = i;
+  return true;
+}
+inline bool WholeInt32(double v) {
+  int32_t i;
+  return WholeInt32(v, &i);
+}
+
+// Radix keys of n points whose order is the points' by x, then y, where every point is a whole number
+// of the 32-bit plane: `point_at(i, &x, &y)` gives point i (false refuses the packing), and slot i
+// becomes {key, i}, the key the point's offset from the least x and y over `*bits` bits. False, with
+// the slots unsettled, when a point is refused or not whole.
+template <class Slot, class PointAt>
+bool PackWholePoints(size_t n, const PointAt& point_at, Slot* slots, int* bits) {
+  int64_t xlo = INT64_MAX, xhi = INT64_MIN, ylo = INT64_MAX, yhi = INT64_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    double x, y;
+    int32_t xi, yi;
+    if (!point_at(i, &x, &y) || !WholeInt32(x, &xi) || !WholeInt32(y, &yi)) return false;
+    xlo = std::min<int64_t>(xlo, xi), xhi = std::max<int64_t>(xhi, xi);
+    ylo = std::min<int64_t>(ylo, yi), yhi = std::max<int64_t>(yhi, yi);
+    slots[i] = Slot{uint64_t(uint32_t(xi)) << 32 | uint32_t(yi), i};
+  }
+  if (n == 0) {
+    *bits = 0;
+    return true;
+  }
+  const int ybits = std::bit_width(uint64_t(yhi - ylo));
+  *bits = std::bit_width(uint64_t(xhi - xlo)) + ybits;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t xi = int32_t(uint32_t(slots[i].key >> 32)), yi = int32_t(uint32_t(slots[i].key));
+    slots[i].key = uint64_t(xi - xlo) << ybits | uint64_t(yi - ylo);
+  }
+  return true;
+}
 
 struct KeyedIndex {
   uint64_t key;

@@ -234,27 +234,12 @@ class CSortedLoad {
   bool SortByWholeStarts(const Less& less) {
     const size_t n = count_;
     if (n < 256) return false;
-    int64_t xlo = 0, xhi = 0, ylo = 0, yhi = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double x = keys_[i].x, y = keys_[i].y;
-      if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
-      const int64_t xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
-      if (double(xi) != x || double(yi) != y) return false;  // -0 is 0, as the comparison takes it
-      xlo = i ? std::min(xlo, xi) : xi, xhi = i ? std::max(xhi, xi) : xi;
-      ylo = i ? std::min(ylo, yi) : yi, yhi = i ? std::max(yhi, yi) : yi;
-    }
-    auto width = [](uint64_t range) {
-      int bits = 0;
-      for (; range; range >>= 1) ++bits;
-      return bits;
-    };
-    const int ybits = width(uint64_t(yhi - ylo)), bits = width(uint64_t(xhi - xlo)) + ybits;
-    if (bits > 64) return false;
     CScratch<StartSlot> slots(2 * n);
     CScratch<LoadKey> sorted(n);
     if (!slots.Ok() || !sorted.Ok()) return false;
-    for (size_t i = 0; i < n; ++i)
-      slots[i] = StartSlot{uint64_t(int64_t(keys_[i].x) - xlo) << ybits | uint64_t(int64_t(keys_[i].y) - ylo), i};
+    int bits = 0;
+    const auto start = [this](size_t i, double* x, double* y) { return *x = keys_[i].x, *y = keys_[i].y, true; };
+    if (!PackWholePoints(n, start, slots.begin(), &bits)) return false;
     StartSlot* order = RadixSortRecords(slots.begin(), slots.begin() + n, n, bits);
     SortTiedRuns(order, n, [&](const StartSlot& p, const StartSlot& q) { return less(keys_[p.at], keys_[q.at]); });
     for (size_t i = 0; i < n; ++i) sorted[i] = keys_[order[i].at];
@@ -519,8 +504,9 @@ bool RankHeightsByRadix(const unsigned char* records, const std::vector<uint32_t
   if (n >= (size_t(1) << 32)) return false;
   std::vector<Height> heights(n), spare(n);
   auto key = [](double y, uint32_t* k) {
-    if (!(y >= -2147483648.0 && y <= 2147483647.0) || y != std::trunc(y)) return false;
-    *k = uint32_t(int32_t(y)) ^ 0x80000000u;
+    int32_t whole;
+    if (!WholeInt32(y, &whole)) return false;
+    *k = uint32_t(whole) ^ 0x80000000u;
     return true;
   };
   for (size_t k = 0; k < rest; ++k) {

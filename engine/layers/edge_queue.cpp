@@ -465,27 +465,11 @@ struct EndSlot {
 // Also false for an edge that is a point, runs straight down or has an end that is not finite: the
 // slope comparison does not order those consistently, so only the comparison sort knows their order.
 bool PackIntegerEnds(const EdgeRecord* records, size_t n, EndSlot* slots, int* bits) {
-  int64_t xlo = INT64_MAX, xhi = INT64_MIN, ylo = INT64_MAX, yhi = INT64_MIN;
-  for (size_t i = 0; i < n; ++i) {
+  return PackWholePoints(n, [records](size_t i, double* x, double* y) {
     const EdgeRecord& r = records[i];
-    const double x = r.x1, y = r.y1;
-    if (!(x >= -2147483648.0 && x <= 2147483647.0 && y >= -2147483648.0 && y <= 2147483647.0)) return false;
-    if (!std::isfinite(r.x2) || !std::isfinite(r.y2) || (r.x2 == x && r.y2 <= y)) return false;
-    const int64_t xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
-    if (double(xi) != x || double(yi) != y) return false;  // -0 is 0, as the comparison takes it
-    xlo = std::min(xlo, xi);
-    xhi = std::max(xhi, xi);
-    ylo = std::min(ylo, yi);
-    yhi = std::max(yhi, yi);
-    slots[i] = {uint64_t(xi) << 32 | uint32_t(int32_t(yi)), i};
-  }
-  const int ybits = std::bit_width(uint64_t(yhi - ylo));
-  *bits = std::bit_width(uint64_t(xhi - xlo)) + ybits;
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t xi = int64_t(int32_t(uint32_t(slots[i].key >> 32))), yi = int64_t(int32_t(uint32_t(slots[i].key)));
-    slots[i].key = uint64_t(xi - xlo) << ybits | uint64_t(yi - ylo);
-  }
-  return true;
+    *x = r.x1, *y = r.y1;
+    return std::isfinite(r.x2) && std::isfinite(r.y2) && !(r.x2 == r.x1 && r.y2 <= r.y1);
+  }, slots, bits);
 }
 
 // The geometric order of records whose first ends are whole numbers: the radix sort by (x1, y1) keeps

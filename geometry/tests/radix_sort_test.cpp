@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -43,6 +44,44 @@ TEST(RadixSort, ThenTiedRunsEqualsAStableSortByKeyAndTie) {
       ASSERT_EQ(sorted[i].at, want[i].at) << "n " << c.n << " bits " << c.bits << " at " << i;
     }
   }
+}
+
+// Packed whole points order as the points by x, then y, across the 32-bit plane's ends; a point with a
+// half, a NaN, an infinity or a coordinate past the range, or one the caller refuses, refuses the whole
+// packing; a negative zero is zero.
+TEST(RadixSort, WholePointsPackIntoKeysOfTheirOrder) {
+  struct Slot {
+    uint64_t key;
+    uint64_t at;
+  };
+  std::mt19937 rng(7);
+  std::vector<std::pair<double, double>> points = {{-2147483648.0, 2147483647.0}, {2147483647.0, -2147483648.0},
+                                                   {-0.0, 0.0}, {0.0, -0.0}, {5, 5}};
+  for (int i = 0; i < 500; ++i) points.push_back({double(int32_t(rng())), double(int32_t(rng() % 7) - 3)});
+  const auto at = [&](size_t i, double* x, double* y) { return *x = points[i].first, *y = points[i].second, true; };
+  std::vector<Slot> slots(points.size());
+  int bits = 0;
+  ASSERT_TRUE(PackWholePoints(points.size(), at, slots.data(), &bits));
+  EXPECT_LE(bits, 64);
+  for (size_t i = 0; i < points.size(); ++i) {
+    ASSERT_EQ(slots[i].at, i);
+    ASSERT_LT(slots[i].key >> 1 >> (bits - 1), 1u) << i;  // within its width
+    for (size_t j = 0; j < points.size(); j += 37) {
+      const bool before = points[i].first != points[j].first ? points[i].first < points[j].first
+                                                               : points[i].second < points[j].second;
+      EXPECT_EQ(slots[i].key < slots[j].key, before) << i << " " << j;
+    }
+  }
+  for (double bad : {0.5, -2147483649.0, 2147483648.0, std::nan(""), HUGE_VAL}) {
+    std::vector<std::pair<double, double>> one = {{1, 2}, {bad, 3}};
+    const auto one_at = [&](size_t i, double* x, double* y) { return *x = one[i].first, *y = one[i].second, true; };
+    EXPECT_FALSE(PackWholePoints(one.size(), one_at, slots.data(), &bits)) << bad;
+    std::swap(one[1].first, one[1].second);
+    EXPECT_FALSE(PackWholePoints(one.size(), one_at, slots.data(), &bits)) << bad;
+  }
+  EXPECT_FALSE(PackWholePoints(3, [](size_t i, double* x, double* y) { return *x = 1, *y = 1, i != 2; }, slots.data(), &bits));
+  EXPECT_TRUE(PackWholePoints(0, at, slots.data(), &bits));
+  EXPECT_EQ(bits, 0);
 }
 
 }  // namespace
