@@ -580,14 +580,18 @@ CGrownPolygons::~CGrownPolygons() { FinishOrdering(); }
 
 void CGrownPolygons::Clear() {
   FinishOrdering();
-  platform::PlainVector<GrownBox>().swap(boxes_);
-  platform::PlainVector<char>().swap(rectangle_);
   platform::PlainVector<double>().swap(held_rects_);
   platform::PlainVector<Held>().swap(held_);
-  platform::PlainVector<EdgeRecord>().swap(apart_records_);
-  platform::PlainVector<GrownBox>().swap(apart_rectangles_);
+  DropTables();
+}
+
+void CGrownPolygons::DropTables() {
+  platform::PlainVector<GrownBox>().swap(boxes_);
+  platform::PlainVector<char>().swap(rectangle_);
   std::vector<char>().swap(meets_);
   std::vector<uint32_t>().swap(by_left_);
+  platform::PlainVector<EdgeRecord>().swap(apart_records_);
+  platform::PlainVector<GrownBox>().swap(apart_rectangles_);
   apart_ = held_apart_ = 0;
   known_ = ordering_failed_ = false;
 }
@@ -727,14 +731,7 @@ bool CGrownPolygons::WriteWith(CEdgeBufDiskQ* swept, CEdgeFileWriter* out) {
     }
   }
   ok = ok && (!swept || !swept->Failed());
-  platform::PlainVector<GrownBox>().swap(boxes_);
-  platform::PlainVector<char>().swap(rectangle_);
-  std::vector<char>().swap(meets_);
-  std::vector<uint32_t>().swap(by_left_);
-  platform::PlainVector<EdgeRecord>().swap(apart_records_);
-  platform::PlainVector<GrownBox>().swap(apart_rectangles_);
-  apart_ = held_apart_ = 0;
-  known_ = ordering_failed_ = false;
+  DropTables();
   return ok;
 }
 

@@ -139,6 +139,8 @@ class CGrownPolygons {
   // The boxes by left end and the apart polygons' records in the file order, for the writing.
   void OrderForWriting();
   void FinishOrdering();
+  // Frees the tables of the polygons taken since the last hand-over, and forgets what was known of them.
+  void DropTables();
 
   size_t apart_ = 0;
   size_t held_apart_ = 0;  // the apart polygons' records, counted before they are put in order
