@@ -118,12 +118,14 @@ void ArrayBench(CProject* project, std::mt19937* rng) {
 
 int main(int argc, char** argv) {
   std::string folder;
+  bool made_folder = false;
   if (argc > 1) {
     folder = argv[1];
   } else {
     char pattern[] = "/tmp/cell_bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     folder = pattern;
+    made_folder = true;
   }
   CLayerNameList layers({"metal1", "metal2", "poly", "diff"});
   CProject project;
@@ -180,5 +182,6 @@ int main(int argc, char** argv) {
   ArrayBench(&project, &rng);
   platform::RemoveFolderTree(folder, cell->GetFolderPath());
   SetCurrentProject(nullptr);
+  if (made_folder) platform::RemoveFolderTree("/tmp", folder);
   return saved == kSaveOk && loaded == 1 ? 0 : 1;
 }

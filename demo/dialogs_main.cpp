@@ -549,7 +549,8 @@ int main(int argc, char** argv) {
   if (project_copy.empty()) return 1;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char pattern[] = "/tmp/demo_dialogs_XXXXXX";
-  if (const char* profile = mkdtemp(pattern)) setenv(platform::kProfileDirEnv, profile, 1);
+  const char* profile = mkdtemp(pattern);
+  if (profile) setenv(platform::kProfileDirEnv, profile, 1);
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   int status = 0;
   std::string index;
@@ -557,6 +558,7 @@ int main(int argc, char** argv) {
     CToolHarness h(project_copy, "top", 1000, 700);
     if (!h.IsOpen()) {
       std::fprintf(stderr, "demo_dialogs: the project's top cell does not open\n");
+      if (profile) platform::RemoveFolderTree("/tmp", profile);
       return 1;
     }
     h.Run("ZoomFit", {}, false);
@@ -621,5 +623,6 @@ int main(int argc, char** argv) {
   }
   if (!platform::WriteWholeFile(out + "/index.txt", index)) status = 1;
   std::printf("%s", index.c_str());
+  if (profile) platform::RemoveFolderTree("/tmp", profile);
   return status;
 }

@@ -24,10 +24,12 @@ namespace {
 const std::string& Folder() {
   static const std::string folder = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/layer_map_fuzz-XXXXXX";
+    static const std::string parent = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = parent + "/layer_map_fuzz-XXXXXX";
     FuzzRequire(mkdtemp(pattern.data()) != nullptr, "a private folder can be made");
-    static const std::string root = pattern;
-    std::atexit([] { platform::RemoveFolderTree(root, root); });
+    static const std::string made = pattern;
+    // The remover only deletes below the folder it is given, so it is given the parent.
+    std::atexit([] { platform::RemoveFolderTree(parent, made); });
     return pattern;
   }();
   return folder;
