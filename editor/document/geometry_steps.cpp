@@ -1,5 +1,6 @@
 #include "editor/document/geometry_steps.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -133,6 +134,16 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
   if (!c.keep) step.ReserveRemovals(leaving);
   cell->Selection().Clear();
   CObjArray deselected;
+  // The leaving objects go out through the places one walk of their nodes noted (a run over few of them
+  // notes nothing): taken in the selection's order, each descent of a large selection spread over its
+  // layer would miss the caches. The run ends before the results go in.
+  std::optional<CCell::CDetachRun> run;
+  if (!c.keep) {
+    run.emplace(cell);
+    for (size_t i = 0; i < c.selection.size(); ++i)
+      if (c.leaves[i] == kLeaveReplace && !run->Add(c.selection[i])) break;
+    run->Note();
+  }
   for (size_t i = 0; i < c.selection.size(); ++i) {
     if (!c.leaves[i]) continue;
     CObj* o = c.selection[i];
@@ -148,6 +159,7 @@ int CommitReplace(CCellDoc& doc, CEditStep& step, CReplaceCommit& c) {
     doc.QueueRtDrcObject(id);
     step.Remove(id, true);
   }
+  run.reset();
   step.RecordSelection(UNDO_DESELECTED, deselected);
   const auto keep_selected = [&] {
     for (size_t i = 0; i < c.selection.size(); ++i)

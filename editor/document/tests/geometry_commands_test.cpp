@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "editor/database/circle.h"
 #include "editor/database/label.h"
 #include "editor/database/path.h"
+#include "editor/database/quad_tree.h"
 #include "editor/document/object_area.h"
 #include "editor/document/size_prompts.h"
 #include "editor/document/tests/doc_fixture.h"
@@ -200,6 +203,62 @@ TEST_F(GeometryCommands, HolesUnderAllowHole) {
   top_->RemoveFromSelection(top_->GetObjectAt(0));
   ExpectOneStep([&] { return doc_->BooleanSelectedByLayer(kMerge); });
   EXPECT_DOUBLE_EQ(SelectedArea(), 84.0 + 1.0);
+}
+
+// Every layer tree's shape (slots and splits) with its layer.
+std::vector<int32_t> TreeShapes(const CCell& cell) {
+  std::vector<int32_t> words;
+  for (int layer = 0; layer < 256; ++layer)
+    if (const CQuadTree* t = cell.GetLayerTree(layer)) {
+      words.push_back(layer);
+      t->AppendShape(&words);
+    }
+  return words;
+}
+
+// A merge of thousands of boxes selected in no order of place, its Undo and its Redo leave every tree as
+// the same objects taken out and put in one at a time: the sources in selection order and the results
+// in theirs, the Undo each back newest first, the Redo oldest first. Slots carry over (the walk order
+// a saved file and pick ties follow), also where the results filled the sources' emptied slots.
+TEST_F(GeometryCommands, ABooleanOfAScatteredSelectionFilesAsObjectByObject) {
+  CCell reference;
+  reference.SetName("TOP");
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int32_t> at(0, 400000), side(100, 4000);
+  for (int i = 0; i < 6000; ++i) {
+    const int32_t x = at(random), y = at(random), layer = i % 5 == 0 ? 2 : 1;
+    const Rect r{x, y, x + side(random), y + side(random)};
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) {
+      auto* b = new CBox(r);
+      b->SetKind(kKindBox);
+      b->SetLayer(uint8_t(layer));
+      ASSERT_EQ(cell->AddObject(b, 1), 1);
+    }
+  }
+  // Most objects selected, in an order of their own.
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < 6000; ++id)
+    if (id % 7 != 3) ids.push_back(id);
+  std::shuffle(ids.begin(), ids.end(), random);
+  Reselect(std::vector<int>(ids.begin(), ids.end()));
+  const int32_t first_result = top_->GetObjectSlots();
+  ASSERT_EQ(doc_->BooleanSelectedByLayer(kMerge), 1);
+  std::vector<CObj*> results;
+  for (int32_t id = first_result; id < top_->GetObjectSlots(); ++id) results.push_back(top_->GetObjectAt(id)->Clone());
+  ASSERT_GT(results.size(), 1000u);
+  std::vector<CObj*> sources;
+  for (int32_t id : ids) sources.push_back(reference.DetachObject(id));
+  for (CObj* r : results) ASSERT_EQ(reference.AddObject(r, 0), 1);
+  EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << "after the merge";
+  ASSERT_EQ(doc_->Undo(), 1);
+  for (size_t k = results.size(); k-- > 0;) reference.DetachObject(results[k]->GetId());
+  for (size_t k = ids.size(); k-- > 0;) ASSERT_EQ(reference.AttachObject(ids[k], sources[k]), 1);
+  EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << "after Undo";
+  ASSERT_EQ(doc_->Redo(), 1);
+  for (int32_t id : ids) reference.DetachObject(id);
+  for (CObj* r : results) ASSERT_EQ(reference.AttachObject(r->GetId(), r), 1);
+  EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << "after Redo";
+  for (CObj* o : sources) delete o;
 }
 
 TEST_F(GeometryCommands, RefusalsChangeNothing) {
