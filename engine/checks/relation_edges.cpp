@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/layers/edge_files.h"
@@ -23,6 +24,7 @@
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
 #include "geometry/radix_sort.h"
+#include "platform/base/file_digest.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
@@ -751,10 +753,95 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
   return true;
 }
 
+namespace {
+
+// Edge files a boundary or relation step wrote, with the digests of the files it read (taken before it
+// read them) and of those it wrote (after): a deck runs several checks on the same layers, each step
+// preparing the same files again. Asked for the same outputs from the same inputs while every one of
+// those files still reads as it did, the step has its files ready, the bytes it would write again, and
+// sets the polygon counter as it left it. A few steps are kept, the latest last.
+struct PreparedStep {
+  std::string key;                            // the step, its mode and every path
+  std::vector<platform::FileDigest> digests;  // the inputs' digests, then the outputs'
+  int32_t polygon_counter = 0;
+  int32_t counts[2] = {0, 0};
+};
+constexpr size_t kPreparedKept = 16;
+std::vector<PreparedStep> g_prepared;
+int64_t g_prepared_reused = 0;
+
+bool AllReadable(const std::vector<platform::FileDigest>& d) {
+  return std::all_of(d.begin(), d.end(), [](const platform::FileDigest& f) { return f.readable; });
+}
+
+// One step's files: Ready tells whether the kept ones are ready, taking the inputs' digests for a step
+// that must run; Keep records the step once it has run and succeeded.
+class CPreparedFiles {
+ public:
+  CPreparedFiles(std::string key, std::vector<std::string> paths, size_t inputs)
+      : key_(std::move(key)), paths_(std::move(paths)), inputs_(inputs) {
+    // The reference modes sweep everything, to be compared with the usual paths: they reuse nothing.
+    usable_ = !g_sweep_all && !g_boundary_sweep_all && !CurrentSweep().fullWalk;
+    // Nor does a step that writes over what it reads (or writes one file twice).
+    for (size_t i = 0; i < paths_.size(); ++i)
+      for (size_t j = i + 1; j < paths_.size(); ++j) usable_ = usable_ && paths_[i] != paths_[j];
+  }
+
+  // The kept step when every input and output reads as it did; null otherwise (the stale one dropped).
+  const PreparedStep* Ready() {
+    if (!usable_) return nullptr;
+    auto kept =
+        std::find_if(g_prepared.begin(), g_prepared.end(), [&](const PreparedStep& p) { return p.key == key_; });
+    // With nothing kept only the inputs are read, for the record Keep makes.
+    const size_t read = kept == g_prepared.end() ? inputs_ : paths_.size();
+    inputs_now_ = platform::DigestFiles(std::vector<std::string>(paths_.begin(), paths_.begin() + read));
+    if (kept == g_prepared.end()) return nullptr;
+    if (AllReadable(inputs_now_) && inputs_now_ == kept->digests) return ++g_prepared_reused, &*kept;
+    g_prepared.erase(kept);
+    inputs_now_.resize(inputs_);
+    return nullptr;
+  }
+
+  void Keep(int32_t n, int32_t m) {
+    if (!usable_ || !AllReadable(inputs_now_)) return;
+    PreparedStep p;
+    p.digests = platform::DigestFiles(std::vector<std::string>(paths_.begin() + inputs_, paths_.end()));
+    if (!AllReadable(p.digests)) return;
+    p.digests.insert(p.digests.begin(), inputs_now_.begin(), inputs_now_.end());
+    p.key = std::move(key_);
+    p.polygon_counter = CurrentRun().polygon_counter;
+    p.counts[0] = n;
+    p.counts[1] = m;
+    if (g_prepared.size() >= kPreparedKept) g_prepared.erase(g_prepared.begin());
+    g_prepared.push_back(std::move(p));
+  }
+
+ private:
+  std::string key_;
+  std::vector<std::string> paths_;
+  size_t inputs_;
+  bool usable_ = false;
+  std::vector<platform::FileDigest> inputs_now_;
+};
+
+}  // namespace
+
+int64_t PreparedStepsReused() { return g_prepared_reused; }
+
 bool GenerateBoundaryEdges(const char* input, const char* output) {
   LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output, input);
+  const std::string in = WorkDatFilePath(input), out = WorkDbeFilePath(output);
+  CPreparedFiles files("boundary\n" + in + "\n" + out, {in, out}, 1);
   int32_t n = 0, m = 0;
-  const bool ok = MergeLayerBoundary(input, output, &n, &m);
+  bool ok = true;
+  if (const PreparedStep* p = files.Ready()) {
+    CurrentRun().polygon_counter = p->polygon_counter;
+    n = p->counts[0];
+    m = p->counts[1];
+  } else {
+    ok = MergeLayerBoundary(input, output, &n, &m);
+    if (ok && !CurrentRun().failed) files.Keep(n, m);
+  }
   if (ok) LogRunMessage("   '%d' TO '%d' EDGES", n, m);
   return ok && !CurrentRun().failed;
 }
@@ -1143,7 +1230,18 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
 
 bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode) {
   LogRunMessage(">> GENERATE '%s' AND '%s' EDGES FROM '%s' AND '%s' ...", out_a, out_b, a, b);
-  return ClassifyLayerEdges(a, b, out_a, out_b, mode);
+  std::vector<std::string> paths{WorkDbeFilePath(a), WorkDbeFilePath(b), WorkDbeFilePath(out_a),
+                                 WorkDbeFilePath(out_b)};
+  std::string key = "relation " + std::to_string(mode);
+  for (const std::string& path : paths) key += "\n" + path;
+  CPreparedFiles files(std::move(key), std::move(paths), 2);
+  if (const PreparedStep* p = files.Ready()) {
+    CurrentRun().polygon_counter = p->polygon_counter;
+    return !CurrentRun().failed;
+  }
+  const bool ok = ClassifyLayerEdges(a, b, out_a, out_b, mode);
+  if (ok) files.Keep(0, 0);
+  return ok;
 }
 
 }  // namespace engine

@@ -32,6 +32,11 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
 // would write it. With this on, every polygon goes through the sweep (the reference those must equal).
 void SetRelationSweepAll(bool on);
 
+// A boundary or relation step asked again for the files it wrote, from the same inputs and in the same
+// mode, while every one of those files still reads as it did, has them ready: it writes nothing and
+// logs as it did (the reference modes above reuse nothing). The count of such steps so far.
+int64_t PreparedStepsReused();
+
 // Every non-vertical record to `as_is`; every non-horizontal one turned by (x, y) -> (-y, x), keeping
 // its travel, to `rotated`.
 bool SplitEdgesForRotatedSweep(CEdgeBufDiskQ* input, CEdgeBufDiskQ* as_is, CEdgeBufDiskQ* rotated);

@@ -809,6 +809,64 @@ TEST_F(ChecksTest, LengthAndWidthByLength) {
   EXPECT_EQ(ReadDbe("OUT1").size(), 2u);
 }
 
+// A boundary or relation step asked again for its files hands out those it wrote only while its inputs
+// and outputs read as they did: a change of the same length to an input or an output, a removed output
+// and another mode each make it write again, the bytes of a step that reuses nothing (the reference
+// sweep, into files of other names).
+TEST_F(ChecksTest, PreparedEdgeFilesAreReusedOnlyWhileEveryFileReadsTheSame) {
+  auto file = [](const char* layer) { return ReadFileBytes(WorkDbeFilePath(layer)); };
+  auto relation = [&](int mode, bool expect_reuse, const std::string& what) {
+    const int64_t reused = PreparedStepsReused();
+    ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", mode)) << what;
+    EXPECT_EQ(PreparedStepsReused() - reused, expect_reuse ? 1 : 0) << what;
+    SetRelationSweepAll(true);
+    ASSERT_TRUE(GenerateRelationEdges("A", "B", "XA", "XB", mode)) << what;
+    SetRelationSweepAll(false);
+    EXPECT_FALSE(file("RA").empty()) << what;
+    EXPECT_EQ(file("RA"), file("XA")) << what;
+    EXPECT_EQ(file("RB"), file("XB")) << what;
+  };
+  // A box across B's side, one inside B and one apart from it.
+  WriteBoundary("A", {{0, 0, 100, 100}, {300, 20, 320, 40}, {2000, 0, 2100, 100}});
+  WriteBoundary("B", {{50, -50, 400, 150}});
+  relation(1, false, "first");
+  relation(1, true, "again");
+  // The same lengths: a box moved by one unit, a byte of an output changed in its place.
+  WriteBoundary("A", {{0, 0, 100, 100}, {301, 20, 320, 40}, {2000, 0, 2100, 100}});
+  relation(1, false, "input moved");
+  relation(1, true, "moved, again");
+  {
+    std::fstream f(WorkDbeFilePath("RB"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);
+    f.put('\x55');
+  }
+  relation(1, false, "output changed");
+  ASSERT_TRUE(platform::RemoveFile(WorkDbeFilePath("RA")));
+  relation(1, false, "output removed");
+  relation(2, false, "other mode");
+  relation(2, true, "other mode, again");
+
+  // The boundary step: the count line and the polygon counter as the merge left them.
+  WriteBoxes("C_RAW", {{0, 0, 100, 100}, {50, 50, 150, 150}, {300, 0, 400, 100}});
+  ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+  const std::string merged = file("C");
+  const int32_t counter = Run().polygon_counter;
+  Run().polygon_counter = 0;
+  const int64_t reused = PreparedStepsReused();
+  const size_t logged = Echoed().size();
+  ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+  EXPECT_EQ(PreparedStepsReused() - reused, 1);
+  EXPECT_EQ(file("C"), merged);
+  EXPECT_EQ(Run().polygon_counter, counter);
+  EXPECT_NE(Echoed().find("   '6' TO '12' EDGES", logged), std::string::npos);
+  WriteBoxes("C_RAW", {{0, 0, 100, 100}, {50, 50, 150, 150}, {300, 0, 401, 100}});
+  ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+  EXPECT_EQ(PreparedStepsReused() - reused, 1);
+  EXPECT_NE(file("C"), merged);
+  const std::vector<EdgeRecord> moved = ReadDbe("C");
+  EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [](const EdgeRecord& e) { return e.x1 == 401 || e.x2 == 401; }));
+}
+
 TEST_F(ChecksTest, AMissingLayerFileReadsAsEmptyWithTheFailureMark) {
   EXPECT_FALSE(CheckWidth(Rule("NOPE", nullptr, 3, 0.2)));
   EXPECT_TRUE(ReadDbe("OUT1").empty());
