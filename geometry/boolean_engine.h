@@ -88,12 +88,15 @@ class BooleanEngine {
   // of the swept result, Subtract writes those of p's and drops q's, AndLists drops them all (these
   // three only when every outline has axis-parallel sides). The same edges in another order, for
   // callers that build from the list whatever its order (PolygonBuilder::BuildSeparated).
-  // With `loneApart` and a list given here, the merges (MergeObjects, OrLists) leave clusters of two to
-  // kMaxClusterRectangles rectangles whose boxes meet one another and no other outline's out of the
-  // sweep as well, where no side is slanted: their objects, as the builder makes them of the sweep's
-  // result, and the lone rectangles are appended to the list instead of their edges to the output
-  // (PolygonBuilder::BuildSeparated places the objects). A cluster whose result only the builder's
-  // sweep decides is swept. Null (the default) sweeps every cluster.
+  // With `loneApart` and a list given here, every object-list operation that takes it (MergeObjects,
+  // OrLists, AndLists, Subtract, XorLists) leaves clusters of two to kMaxClusterRectangles rectangles
+  // whose boxes meet one another and no other outline's out of the sweep as well, where no side is
+  // slanted: their objects, as the builder makes them of the sweep's result, and the lone rectangles
+  // kept are appended to the list instead of their edges to the output (PolygonBuilder::BuildSeparated
+  // places the objects). A cluster whose result only the builder's sweep decides is swept. Where sides
+  // of p and q run along one another, AND, MINUS and XOR then give no spike or bridge of no width where
+  // the sweep may (by what else its columns hold): the same regions, the objects of the others and
+  // their order as the sweep's. Null (the default) sweeps every cluster.
   void BuildApartInto(std::vector<ApartObject>* objects) { apart_ = objects; }
   int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);

@@ -381,12 +381,13 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       }
       // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
       const auto cellEnd = [&](size_t c) { return c + 1 < cells ? start[c + 2] : uint32_t(registrations); };
-      // Small clusters are made apart only for the union (elsewhere sides of the operands that run
-      // along one another may leave spikes of no width in the sweep's result, by what else is in its
-      // columns), where no piece is slanted (no crossing is rounded at a column their sides would have
-      // added) and the default post-processing runs.
+      // Small clusters are made apart where no piece is slanted (no crossing is rounded at a column
+      // their sides would have added) and the default post-processing runs. Where sides of the two
+      // operands run along one another, the sweep's result may carry a spike or a bridge of no width by
+      // what else is in its columns (the order of coincident pieces there); a cluster made apart has
+      // none, so its objects bound the same regions with the spike's or bridge's vertices left out.
       static const BoolOutlineList kNone;
-      clusters = apart_ && operation == 2 && (postMode_ == 0 || postMode_ == 4) && AllRectilinear(p, q ? *q : kNone);
+      clusters = apart_ && (postMode_ == 0 || postMode_ == 4) && AllRectilinear(p, q ? *q : kNone);
       // The outlines that meet, joined into clusters (a union-find forest over their indices).
       std::vector<uint32_t>& parent = loneParent_;
       if (clusters) {
@@ -599,6 +600,7 @@ int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   first_.Clear(0);
   second_.Clear(0);
   const int before = output.GetSize();
+  const size_t apartBefore = apart_ ? apart_->size() : 0;
   if (loneApart && AllRectilinear(p, q)) {
     LoadApart(p, &q, output, first_, second_, 3, 3);
   } else {
@@ -616,7 +618,7 @@ int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   }
   first_.Reset();
   second_.Reset();
-  return output.GetSize() > before ? 1 : 0;
+  return output.GetSize() > before || (apart_ && apart_->size() > apartBefore) ? 1 : 0;
 }
 
 namespace {

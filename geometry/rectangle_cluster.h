@@ -25,6 +25,6 @@ constexpr int kMaxClusterRectangles = 8;
 // the regions' objects (layer and group 0) to `out` and returns true, or returns false with `out` as
 // it was when a region is not known without the sweep or count is beyond kMaxClusterRectangles. The
 // exact result: where sides of the two operands run along one another, the sweep's may differ by a
-// spike of no width.
+// spike or a bridge of no width.
 bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, int operation,
                            std::vector<ApartObject>* out);

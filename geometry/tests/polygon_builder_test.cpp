@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -635,14 +636,108 @@ BuiltObject& WithoutStraightVertices(BuiltObject& o) {
   return o;
 }
 
+std::vector<Point> RingOf(const BuiltObject& o) {
+  if (o.kind == kOutlineRectangle)
+    return {{o.box.left, o.box.bottom}, {o.box.right, o.box.bottom}, {o.box.right, o.box.top}, {o.box.left, o.box.top}};
+  std::vector<Point> v(o.points.begin(), o.points.end());
+  if (v.size() > 1 && v.front() == v.back()) v.pop_back();
+  return v;
+}
+
+// The region a rectilinear object bounds, told apart from its outline: the object's parts (cells of the
+// grid of its own vertices, inside where the outline winds round them, joined across sides, not at
+// corners), each as the x spans of its rows with equal rows merged, which no spike, bridge, straight
+// vertex or start of the outline changes. `surplus`: how much longer the outline is than the region's
+// boundary, the length of its parts of no width.
+struct Parts {
+  std::vector<std::string> texts;
+  long long surplus = 0;
+};
+
+Parts PartsOf(const BuiltObject& o) {
+  const std::vector<Point> v = RingOf(o);
+  std::vector<int> xs, ys;
+  for (const Point& p : v) xs.push_back(p.x), ys.push_back(p.y);
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  const int w = int(xs.size()) - 1, h = int(ys.size()) - 1;
+  Parts parts;
+  if (w < 1 || h < 1) return parts;
+  // Winding of each cell: the vertical sides left of it, up +1 and down -1 (counter-clockwise).
+  std::vector<int> wind(size_t(w) * size_t(h), 0);
+  for (size_t k = 0; k < v.size(); ++k) {
+    const Point& a = v[k];
+    const Point& b = v[(k + 1) % v.size()];
+    parts.surplus += std::abs(b.x - a.x) + std::abs(b.y - a.y);
+    if (a.x != b.x) continue;
+    const int i = int(std::lower_bound(xs.begin(), xs.end(), a.x) - xs.begin());
+    const int j0 = int(std::lower_bound(ys.begin(), ys.end(), std::min(a.y, b.y)) - ys.begin());
+    const int j1 = int(std::lower_bound(ys.begin(), ys.end(), std::max(a.y, b.y)) - ys.begin());
+    for (int j = j0; j < j1; ++j)
+      for (int c = i; c < w; ++c) wind[size_t(j) * size_t(w) + size_t(c)] += b.y > a.y ? -1 : 1;
+  }
+  const auto in = [&](int i, int j) { return i >= 0 && j >= 0 && i < w && j < h && wind[size_t(j) * size_t(w) + size_t(i)] != 0; };
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      if (!in(i, j)) continue;
+      if (!in(i - 1, j)) parts.surplus -= ys[size_t(j) + 1] - ys[size_t(j)];
+      if (!in(i + 1, j)) parts.surplus -= ys[size_t(j) + 1] - ys[size_t(j)];
+      if (!in(i, j - 1)) parts.surplus -= xs[size_t(i) + 1] - xs[size_t(i)];
+      if (!in(i, j + 1)) parts.surplus -= xs[size_t(i) + 1] - xs[size_t(i)];
+    }
+  std::vector<int> part(wind.size(), -1);
+  int count = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      if (!in(i, j) || part[size_t(j) * size_t(w) + size_t(i)] >= 0) continue;
+      std::vector<std::pair<int, int>> stack = {{i, j}};
+      part[size_t(j) * size_t(w) + size_t(i)] = count;
+      while (!stack.empty()) {
+        const auto [ci, cj] = stack.back();
+        stack.pop_back();
+        for (const auto& [ni, nj] : {std::pair{ci - 1, cj}, std::pair{ci + 1, cj}, std::pair{ci, cj - 1}, std::pair{ci, cj + 1}})
+          if (in(ni, nj) && part[size_t(nj) * size_t(w) + size_t(ni)] < 0) {
+            part[size_t(nj) * size_t(w) + size_t(ni)] = count;
+            stack.push_back({ni, nj});
+          }
+      }
+      ++count;
+    }
+  for (int c = 0; c < count; ++c) {
+    std::string text = std::to_string(o.layer) + " " + std::to_string(o.group), row, last;
+    int from = 0;
+    for (int j = 0; j <= h; ++j) {
+      row.clear();
+      for (int i = 0; j < h && i < w; ++i) {
+        const bool here = part[size_t(j) * size_t(w) + size_t(i)] == c;
+        const bool before = i > 0 && part[size_t(j) * size_t(w) + size_t(i) - 1] == c;
+        if (here && !before) row += " " + std::to_string(xs[size_t(i)]);
+        if (here && (i + 1 == w || part[size_t(j) * size_t(w) + size_t(i) + 1] != c)) row += "-" + std::to_string(xs[size_t(i) + 1]);
+      }
+      if (j > 0 && row == last) continue;
+      if (j > 0 && !last.empty()) text += " [" + std::to_string(ys[size_t(from)]) + "," + std::to_string(ys[size_t(j)]) + "]" + last;
+      last = row;
+      from = j;
+    }
+    parts.texts.push_back(text);
+  }
+  return parts;
+}
+
 }  // namespace
 
-// Small clusters of rectangles that the merges build apart from the sweep give the full sweep's objects
-// in its order: clusters of one to nine boxes (beyond the cluster limit too) of both operands that
-// overlap, nest, share sides and corners, close rings around a hole and pinch at corners, on a grid
-// (shared columns between clusters, sides along one another) and off it, in lists below and above the
-// separated build's minimum, also where the separated build cannot place them and sweeps them too; the
-// other operations build nothing apart.
+// Small clusters of rectangles built apart from the sweep give the full sweep's objects in its order:
+// clusters of one to nine boxes (beyond the cluster limit too) of both operands that overlap, nest,
+// coincide, share sides and corners, close rings around a hole and pinch at corners, on a grid (shared
+// columns between clusters, sides along one another) and off it, in lists below and above the separated
+// build's minimum, also where the separated build cannot place them and sweeps them too. The merges'
+// objects are the sweep's but for straight vertices. Where the sides of the two operands run along one
+// another, the sweep of AND, MINUS and XOR may leave a spike of no width or not by what else its columns
+// hold, and a spike may move the object's start or its place in the order: their objects bound the
+// sweep's regions, in the order of where those complete, and every object whose sweep left no spike is
+// the sweep's, in its order.
 TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
   std::mt19937 rng(4107);
   size_t madeApart[2] = {0, 0};  // by the merges and by the other operations
@@ -667,6 +762,15 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
           l = bars[k][0], b = bars[k][1], r = bars[k][2], t = bars[k][3];
         } else if (shape == 1 && k < 2) {  // two boxes meeting at a corner
           l = k * 2, b = k * 2, r = l + 2, t = b + 2;
+        } else if (shape == 2 && k < 3) {  // boxes nested in one another, or sharing sides inside
+          l = k, b = k == 2 ? 1 : k, r = 6 - k, t = 6 - (k == 2 ? 1 : k);
+        } else if (shape == 3 && k % 2 == 1) {  // a box repeated, in either operand
+          const std::vector<BoolOutline>& from = rng() % 2 ? q : p;
+          if (!from.empty()) {
+            const BoolOutline last = from.back();
+            (ofQ ? q : p).push_back(last);
+            continue;
+          }
         }
         // Off the grid: each side somewhere within its grid cell.
         const auto line = [&](int v) { return offGrid ? 8 * v + int(rng() % 8) : v; };
@@ -681,6 +785,7 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
       const std::string name = which;
       const bool merge = name == "MergeObjects" || name == "OrLists";
       std::vector<std::string> texts[2];
+      std::vector<BuiltObject> kept[2];
       int results[2] = {0, 0};
       for (const bool apart : {false, true}) {
         BooleanOperator op;
@@ -704,15 +809,43 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
           builder.Build(edges, built, 4, 1);
         EXPECT_TRUE(objects.empty());
         for (BuiltObject& o : built) texts[apart].push_back(ObjectText(WithoutStraightVertices(o)));
+        kept[apart] = std::move(built);
       }
       const std::string trace = "round " + std::to_string(round) + " " + name;
       EXPECT_EQ(results[1], results[0]) << trace;
-      if (!merge) continue;  // their lone rectangles apart are another test's
-      for (size_t i = 0; i < std::min(texts[0].size(), texts[1].size()); ++i)
-        ASSERT_EQ(texts[1][i], texts[0][i]) << trace << " object " << i;
-      ASSERT_EQ(texts[0].size(), texts[1].size()) << trace;
+      if (merge) {
+        for (size_t i = 0; i < std::min(texts[0].size(), texts[1].size()); ++i)
+          ASSERT_EQ(texts[1][i], texts[0][i]) << trace << " object " << i;
+        ASSERT_EQ(texts[0].size(), texts[1].size()) << trace;
+        continue;
+      }
+      // Both runs bound the same parts.
+      std::vector<std::string> all[2];
+      std::vector<Parts> own[2];
+      std::set<std::string> altered;  // parts of an object with a piece of no width or of several parts
+      for (const bool apart : {false, true})
+        for (const BuiltObject& o : kept[apart]) {
+          own[apart].push_back(PartsOf(o));
+          const Parts& made = own[apart].back();
+          EXPECT_GE(made.surplus, 0) << trace;
+          all[apart].insert(all[apart].end(), made.texts.begin(), made.texts.end());
+          if (made.surplus > 0 || made.texts.size() > 1) altered.insert(made.texts.begin(), made.texts.end());
+        }
+      for (const bool apart : {false, true}) std::sort(all[apart].begin(), all[apart].end());
+      ASSERT_EQ(all[0].size(), all[1].size()) << trace;
+      for (size_t i = 0; i < all[0].size(); ++i) ASSERT_EQ(all[1][i], all[0][i]) << trace << " part " << i;
+      // Every other object is the sweep's, in the sweep's order.
+      std::vector<std::string> plain[2];
+      for (const bool apart : {false, true})
+        for (size_t i = 0; i < kept[apart].size(); ++i) {
+          bool any = false;
+          for (const std::string& t : own[apart][i].texts) any = any || altered.count(t);
+          if (!any) plain[apart].push_back(texts[apart][i]);
+        }
+      ASSERT_EQ(plain[1].size(), plain[0].size()) << trace;
+      for (size_t i = 0; i < plain[0].size(); ++i) ASSERT_EQ(plain[1][i], plain[0][i]) << trace << " object " << i;
     }
   }
   EXPECT_GT(madeApart[0], 10000u);
-  EXPECT_EQ(madeApart[1], 0u);
+  EXPECT_GT(madeApart[1], 10000u);
 }
