@@ -10,10 +10,11 @@ using namespace platform;
 
 class FileDigestTest : public platform::testing::TempDirTest {};
 
-// Blocks of the digest are 8 MB: the long file spans three, so a change in any block and one at a
-// block's edge must show, as must a zero byte added (the last stripe is padded with zeros).
+// Blocks of the digest are 8 MB, taken in rounds of 1 KB and stripes of 64 bytes: the long file spans
+// three blocks and ends in part of a round and of a stripe, so a change in any block, at a block's edge
+// and in the last part must show, as must a zero byte added (the last stripe is padded with zeros).
 TEST_F(FileDigestTest, EqualBytesGiveEqualDigestsAndAnyChangeShows) {
-  std::string bytes(size_t(17) << 20, '\0');
+  std::string bytes((size_t(17) << 20) + 1037, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
   const std::string path = WriteTempFile("long.bin", bytes);
   const FileDigest base = DigestFiles({path})[0];
@@ -21,7 +22,8 @@ TEST_F(FileDigestTest, EqualBytesGiveEqualDigestsAndAnyChangeShows) {
   EXPECT_EQ(base.size, bytes.size());
   EXPECT_EQ(DigestFiles({WriteTempFile("copy.bin", bytes)})[0], base);
 
-  for (size_t at : {size_t(0), (size_t(8) << 20) - 1, size_t(8) << 20, size_t(12345678), bytes.size() - 1}) {
+  for (size_t at : {size_t(0), (size_t(8) << 20) - 1, size_t(8) << 20, size_t(12345678), bytes.size() - 40,
+                    bytes.size() - 1}) {
     std::string changed = bytes;
     changed[at] = char(changed[at] ^ 0x40);
     EXPECT_NE(DigestFiles({WriteTempFile("changed.bin", changed)})[0], base) << at;
