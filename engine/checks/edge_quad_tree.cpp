@@ -1,6 +1,7 @@
 #include "engine/checks/edge_quad_tree.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #if defined(__SSE2__)
@@ -101,9 +102,9 @@ void CExtQLQT::Clear() {
   count_ = 0;
   root_ = -1;
   path_depth_ = 0;
-  free_entry_ = -1;
   nodes_.clear();
-  entries_.clear();
+  std::vector<Handed>().swap(handed_);
+  platform::LargeVector<int64_t>().swap(positions_);
   platform::LargeVector<PackedRef>().swap(packed_);
   platform::LargeVector<PackedBox>().swap(packed_boxes_);
   bounds_ = {2147483648.0f, 2147483648.0f, -2147483648.0f, -2147483648.0f};
@@ -133,59 +134,146 @@ bool CExtQLQT::Split(int32_t node) {
   return true;
 }
 
-bool CExtQLQT::InsertIntoLeaf(int32_t node, int32_t item) {
-  const ExtentItem& it = items_[item];
-  const QuadBox& b = nodes_[size_t(node)].box;
-  const int list = (it.minX < b.minX ? 1 : 0) + (it.minY < b.minY ? 2 : 0);
-  int32_t e;
-  if (free_entry_ >= 0) {
-    e = free_entry_;
-    free_entry_ = entries_[size_t(e)].next;
-  } else {
-    try {
-      entries_.push_back(Entry{});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    e = int32_t(entries_.size() - 1);
-  }
+void CExtQLQT::PackLeaf(int32_t node, const int32_t* arrivals, size_t count, const PolygonMarks* unsought) {
   Node& n = nodes_[size_t(node)];
-  entries_[size_t(e)] = Entry{item, n.slot[list]};
-  n.slot[list] = e;
-  ++n.count;
-  if (n.count <= kLeafItems || b.maxX - b.minX <= float(min_cell_) || b.maxY - b.minY <= float(min_cell_)) return true;
-  int32_t lists[4];
-  std::memcpy(lists, n.slot, sizeof lists);
-  // A leaf that cannot be split stays a leaf.
-  if (!Split(node)) return true;
-  for (int l = 0; l < 4; ++l) {
-    for (int32_t i = lists[l]; i >= 0;) {
-      const int32_t next = entries_[size_t(i)].next;
-      const int32_t moved = entries_[size_t(i)].item;
-      entries_[size_t(i)].next = free_entry_;
-      free_entry_ = i;
-      if (!Insert(node, moved)) return false;
-      i = next;
-    }
+  const QuadBox b = n.box;
+  // Each item went in at its list's head: a list holds its items newest first.
+  size_t sizes[5] = {0, 0, 0, 0, 0};  // the four lists and the items left out
+  uint8_t list_of[kLeafItems + 1];
+  const bool tabled = count <= size_t(kLeafItems) + 1;
+  auto list = [&](size_t k) {
+    const BuildItem& it = items_[arrivals[k]];
+    return unsought && unsought->Has(it.polygon) ? 4 : ListOf(it, b);
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const int l = list(k);
+    if (tabled) list_of[k] = uint8_t(l);
+    ++sizes[l];
   }
-  return true;
+  const size_t first = packed_.size();
+  const size_t packed = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+  packed_.resize(first + packed);
+  packed_boxes_.resize(first + packed);
+  size_t at[4] = {first, first + sizes[0], first + sizes[0] + sizes[1], first + sizes[0] + sizes[1] + sizes[2]};
+  for (int l = 0; l < 4; ++l) n.slot[l] = int32_t(at[l]);
+  for (size_t k = count; k-- > 0;) {
+    const int l = tabled ? list_of[k] : list(k);
+    if (l == 4) continue;
+    const int32_t i = arrivals[k];
+    const BuildItem& it = items_[i];
+    packed_[at[l]] = PackedRef{PositionOf(i), it.polygon, it.seq};
+    packed_boxes_[at[l]++] = PackedBox{it.minX, it.minY, -it.maxX, -it.maxY};
+  }
+  // The last list ends this many items after the first begins.
+  n.count = int32_t(packed);
 }
 
-bool CExtQLQT::Insert(int32_t node, int32_t item) {
-  if (nodes_[size_t(node)].count >= 0) return InsertIntoLeaf(node, item);
-  const ExtentItem& it = items_[item];
-  const Node& n = nodes_[size_t(node)];
-  const float cx = nodes_[size_t(n.slot[0])].box.maxX, cy = nodes_[size_t(n.slot[0])].box.maxY;
-  const bool upper = it.maxY > cy || it.minY == cy, lower = it.minY < cy;
-  const bool left = it.minX < cx, right = it.maxX > cx || it.minX == cx;
-  int32_t targets[4];
-  int k = 0;
-  if (lower && left) targets[k++] = n.slot[0];
-  if (lower && right) targets[k++] = n.slot[1];
-  if (upper && right) targets[k++] = n.slot[2];
-  if (upper && left) targets[k++] = n.slot[3];
-  for (int i = 0; i < k; ++i) {
-    if (!Insert(targets[i], item)) return false;
+bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, size_t depth,
+                        const PolygonMarks* unsought) {
+  const int32_t* prefix = arrivals;
+  size_t held = 0;
+  int32_t reordered[kLeafItems + 1];
+  if (nodes_[size_t(node)].count >= 0) {
+    const QuadBox b = nodes_[size_t(node)].box;
+    // A leaf splits when its 101st item comes, unless it is no larger than the smallest cell; a leaf
+    // that cannot be split stays a leaf.
+    if (count <= size_t(kLeafItems) || b.maxX - b.minX <= float(min_cell_) || b.maxY - b.minY <= float(min_cell_) ||
+        !Split(node)) {
+      PackLeaf(node, arrivals, count, unsought);
+      return true;
+    }
+    // The items it held then are handed on list by list, each list from its head (the newest first),
+    // before the later ones in their order.
+    held = size_t(kLeafItems) + 1;
+    uint8_t list_of[kLeafItems + 1];
+    for (size_t i = 0; i < held; ++i) list_of[i] = uint8_t(ListOf(items_[arrivals[i]], b));
+    size_t k = 0;
+    for (int l = 0; l < 4; ++l) {
+      for (size_t i = held; i-- > 0;) {
+        if (list_of[i] == l) reordered[k++] = arrivals[i];
+      }
+    }
+    prefix = reordered;
+  }
+  int32_t children[4];
+  std::memcpy(children, nodes_[size_t(node)].slot, sizeof children);
+  const float cx = nodes_[size_t(children[0])].box.maxX, cy = nodes_[size_t(children[0])].box.maxY;
+  if (handed_.size() <= depth) handed_.resize(depth + 1);
+  Handed& h = handed_[depth];
+  if (h.reached.size() < count) h.reached.resize(count);
+  uint8_t* const reached = h.reached.data();
+  // The children each item reaches, as bits in child order (ties on a split line go upward and
+  // rightward), and how many items reach each set of children.
+  size_t by_set[16] = {};
+  const BuildItem* const items = items_;
+#if defined(__SSE2__)
+  // By the sides reached (bit 0 left, 1 lower, 2 right, 3 upper), the children reached.
+  static constexpr uint8_t kChildren[16] = {0, 0, 0, 1, 0, 0, 2, 3, 0, 8, 0, 9, 4, 12, 6, 15};
+  const __m128 split = _mm_setr_ps(cx, cy, cx, cy);
+  static_assert(offsetof(BuildItem, maxY) == offsetof(BuildItem, minX) + 12, "an item's box is four floats in a row");
+#endif
+  auto mark = [&](size_t i, int32_t item) {
+    const BuildItem& it = items[item];
+#if defined(__SSE2__)
+    // (min x, min y, max x, max y) against the split point: min x < cx is left, min y < cy lower; max x >
+    // cx or min x == cx is right, max y > cy or min y == cy upper.
+    const __m128 v = _mm_loadu_ps(&it.minX);
+    const unsigned below = unsigned(_mm_movemask_ps(_mm_cmplt_ps(v, split)));
+    const unsigned above = unsigned(_mm_movemask_ps(_mm_cmpgt_ps(v, split)));
+    const unsigned on = unsigned(_mm_movemask_ps(_mm_cmpeq_ps(v, split)));
+    const unsigned m = kChildren[(below & 3u) | ((above | on << 2) & 12u)];
+#else
+    const unsigned upper = unsigned(it.maxY > cy) | unsigned(it.minY == cy), lower = unsigned(it.minY < cy);
+    const unsigned left = unsigned(it.minX < cx), right = unsigned(it.maxX > cx) | unsigned(it.minX == cx);
+    const unsigned m = (lower & left) | (lower & right) << 1 | (upper & right) << 2 | (upper & left) << 3;
+#endif
+    reached[i] = uint8_t(m);
+    ++by_set[m];
+  };
+  for (size_t i = 0; i < held; ++i) mark(i, prefix[i]);
+  if (arrivals) {
+    // The items reaching a node deep down lie far apart in the array: each is asked for ahead of its
+    // turn.
+    constexpr size_t kAhead = 16;
+    const size_t ahead = count > kAhead ? count - kAhead : 0;
+    size_t i = held;
+    for (; i < ahead; ++i) {
+      __builtin_prefetch(&items[arrivals[i + kAhead]]);
+      mark(i, arrivals[i]);
+    }
+    for (; i < count; ++i) mark(i, arrivals[i]);
+  } else {
+    for (size_t i = 0; i < count; ++i) mark(i, int32_t(i));
+  }
+  size_t sizes[4] = {0, 0, 0, 0};
+  for (unsigned m = 1; m < 16; ++m) {
+    for (int c = 0; c < 4; ++c) sizes[c] += (m >> c) & 1u ? by_set[m] : 0;
+  }
+  const size_t total = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+  if (h.items.size() < total) h.items.resize(total);
+  // Deeper nodes may add scratch of their own, which moves this entry but not its storage.
+  int32_t* const data = h.items.data();
+  int32_t* put[4] = {data, data + sizes[0], data + sizes[0] + sizes[1], data + sizes[0] + sizes[1] + sizes[2]};
+  auto hand = [&](size_t i, int32_t item) {
+    const unsigned m = reached[i];
+    if ((m & (m - 1)) == 0) {
+      if (m) *put[__builtin_ctz(m)]++ = item;
+      return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      if ((m >> c) & 1u) *put[c]++ = item;
+    }
+  };
+  for (size_t i = 0; i < held; ++i) hand(i, prefix[i]);
+  if (arrivals) {
+    for (size_t i = held; i < count; ++i) hand(i, arrivals[i]);
+  } else {
+    for (size_t i = 0; i < count; ++i) hand(i, int32_t(i));
+  }
+  const int32_t* from = data;
+  for (int c = 0; c < 4; ++c) {
+    if (!FileNode(children[c], from, sizes[c], depth + 1, unsought)) return false;
+    from += sizes[c];
   }
   return true;
 }
@@ -202,32 +290,42 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsough
 
 bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought) {
   const int32_t total = queue->Total();
-  items_bytes_ = sizeof(ExtentItem) * size_t(total > 0 ? total : 1);
+  items_bytes_ = sizeof(BuildItem) * size_t(total > 0 ? total : 1);
   items_ = CheckAllocationFails(CheckAllocation::kQuadTreeItems)
                ? nullptr
-               : static_cast<ExtentItem*>(platform::AllocateLargeArray(items_bytes_));
+               : static_cast<BuildItem*>(platform::AllocateLargeArray(items_bytes_));
   if (!items_) {
     items_bytes_ = 0;
     return false;
   }
   int32_t n = 0;
   double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
-  auto file = [&](const EdgeRecord& r, int64_t position) {
-    ExtentItem& it = items_[n++];
-    it.position = position;
+  size_t sought = 0;
+  if (unsought && unsought->marked.empty()) unsought = nullptr;
+  auto file = [&](const EdgeRecord& r) {
+    BuildItem& it = items_[n++];
     it.seq = r.seq;
     const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
                       : mode == 4              ? (r.flags == 0 || r.flags == 1)
                                                : true;
+    // An item without a box reaches no child of the root: one the mode leaves out, and one of
+    // polygon -1, whose box still counts in the bounds.
+    constexpr float kNoBox = std::numeric_limits<float>::quiet_NaN();
     if (!kept) {
       it.polygon = -1;
+      it.minX = it.minY = it.maxX = it.maxY = kNoBox;
       return;
     }
     it.polygon = r.polygon;
     const QuadBox b = ItemExtent(r);
-    it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
     minX = std::min(minX, double(b.minX)), minY = std::min(minY, double(b.minY));
     maxX = std::max(maxX, double(b.maxX)), maxY = std::max(maxY, double(b.maxY));
+    if (r.polygon == -1) {
+      it.minX = it.minY = it.maxX = it.maxY = kNoBox;
+      return;
+    }
+    it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
+    sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
   };
   // A file queue is read through its mapping, which the queries read their candidates from as well:
   // its pages are then in place for them, and no chunk is copied out of the file first. A record the
@@ -239,75 +337,52 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
       std::memcpy(&r, records + size_t(i) * sizeof(EdgeRecord), sizeof r);
       if (!EdgeRecordIsSound(r)) {
         n = 0;
+        sought = 0;
         minX = minY = 2147483648.0, maxX = maxY = -2147483648.0;
         break;
       }
-      file(r, 4 + int64_t(i) * int64_t(sizeof(EdgeRecord)));
+      file(r);
     }
   }
   int64_t position;
-  if (n == 0) {
-    while (n < total && queue->ReadNextWithPosition(&r, &position)) file(r, position);
+  if (n == 0 && total > 0) {
+    // The positions are kept as the reading hands them out.
+    try {
+      positions_.reserve(size_t(total));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    while (n < total && queue->ReadNextWithPosition(&r, &position)) {
+      positions_.push_back(position);
+      file(r);
+    }
   }
   count_ = n;
   if (n != total || queue->Failed()) return false;
   if (minX > maxX) minX = minY = maxX = maxY = 0;
   bounds_ = {float(minX), float(minY), float(maxX), float(maxY)};
-  try {
-    nodes_.reserve(64);
-    entries_.reserve(size_t(n) + size_t(n) / 2 + 16);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (!NewNode(bounds_, &root_) || !Split(root_)) return false;
   min_cell_ = 10000;
   min_cell_ = std::max(min_cell_, int32_t(std::trunc(maxX - minX)) / 500);
   min_cell_ = std::max(min_cell_, int32_t(std::trunc(maxY - minY)) / 500);
-  // Items follow the file, mostly next to the one before: each goes in from the deepest node that
-  // holds its box strictly inside, where the descent from the root would take it alone.
-  for (int32_t i = 0; i < n; ++i) {
-    const ExtentItem& it = items_[i];
-    if (it.polygon != -1 && !Insert(StartNode(QuadBox{it.minX, it.minY, it.maxX, it.maxY}), i)) return false;
-  }
-  path_depth_ = 0;
-  return PackLeaves(unsought && !unsought->marked.empty() ? unsought : nullptr);
-}
-
-bool CExtQLQT::PackLeaves(const PolygonMarks* unsought) {
-  // Room for every item filed; the lists of a marked polygon's items leave part of it untouched.
-  size_t total = 0;
-  for (const Node& node : nodes_) total += node.count > 0 ? size_t(node.count) : 0;
+  bool filed = false;
   try {
-    packed_.clear();
-    packed_.reserve(total);
-    packed_boxes_.clear();
-    packed_boxes_.reserve(total);
+    nodes_.reserve(64);
+    // Room for the items queried and a few more for those filed in more than one leaf.
+    packed_.reserve(sought + sought / 16 + 64);
+    packed_boxes_.reserve(sought + sought / 16 + 64);
+    handed_.reserve(32);
+    // The root is split before the first item comes; every kept item reaches it, in file order.
+    filed = NewNode(bounds_, &root_) && Split(root_) && FileNode(root_, nullptr, size_t(n), 0, unsought);
   } catch (const std::bad_alloc&) {
-    return false;
+    filed = false;
   }
-  for (Node& node : nodes_) {
-    if (node.count < 0) continue;
-    const size_t first = packed_.size();
-    for (int l = 0; l < 4; ++l) {
-      const int32_t head = node.slot[l];
-      node.slot[l] = int32_t(packed_.size());
-      for (int32_t e = head; e >= 0; e = entries_[size_t(e)].next) {
-        const ExtentItem& it = items_[entries_[size_t(e)].item];
-        if (unsought && unsought->Has(it.polygon)) continue;
-        packed_.push_back(PackedRef{it.position, it.polygon, it.seq});
-        packed_boxes_.push_back(PackedBox{it.minX, it.minY, -it.maxX, -it.maxY});
-      }
-    }
-    // The last list ends this many items after the first begins.
-    node.count = int32_t(packed_.size() - first);
-  }
-  platform::LargeVector<Entry>().swap(entries_);
-  free_entry_ = -1;
+  std::vector<Handed>().swap(handed_);
+  platform::LargeVector<int64_t>().swap(positions_);
   // Queries read only the packed lists.
   platform::FreeLargeArray(items_, items_bytes_);
   items_ = nullptr;
   items_bytes_ = 0;
-  return true;
+  return filed;
 }
 
 int32_t CExtQLQT::Leaves() const {

@@ -8,11 +8,15 @@
 // Boxes are rounded outward when they are made single precision (minima down, maxima up), so a box
 // never shrinks below its edge, however far from the origin; the records read back are tested exactly.
 // Leaves hold up to 100 items and split beyond that, never below the build's smallest cell (10000
-// database units and 1/500 of the layer's extent). The build links each leaf's four lists entry by
-// entry; once it is done, the lists are copied in their order into one array of items, so that a
-// query meets the same items in the same order from memory read in sequence. A query (and during the
-// build an insertion) starts from the deepest node of the previous one's path that still holds its box
-// strictly inside, with the same result as from the root, so one tree answers one query at a time.
+// database units and 1/500 of the layer's extent). The tree is the one that filing the items one by
+// one in the file's order makes: each of a leaf's four lists holds its items newest first, and a leaf
+// that takes its 101st item splits, handing its items on list by list, each list from its head, before
+// the later ones. What reaches a node, in its order, decides that node alone, so the build works the
+// tree top down: the items reaching a node are handed to its children in the order they would reach
+// them, and each leaf's lists are written once, into one array of items, so that a query meets them
+// in their order from memory read in sequence. A query starts from the deepest node of the previous
+// one's path that still holds its box strictly inside, with the same result as from the root, so one
+// tree answers one query at a time.
 
 #include <cstdint>
 #include <vector>
@@ -109,14 +113,20 @@ class CExtQLQT {
   static QuadBox QueryExtent(const EdgeRecord& r, double distance, int side);
 
  private:
+  // An item during the build: its box (not a number where the item is not filed), polygon and number;
+  // its index is its record's in the queue.
+  struct BuildItem {
+    float minX, minY, maxX, maxY;
+    int32_t polygon;
+    int32_t seq;
+  };
+  // The list of a leaf's box that an item goes to: by whether it reaches past the box's left and
+  // lower sides.
+  static int ListOf(const BuildItem& it, const QuadBox& b) { return (it.minX < b.minX ? 1 : 0) + (it.minY < b.minY ? 2 : 0); }
   struct Node {
     int32_t count;  // items of a leaf; -1 once split
     QuadBox box;
-    int32_t slot[4];  // children when split, else the heads of the four lists (-1 empty)
-  };
-  struct Entry {
-    int32_t item;
-    int32_t next;
+    int32_t slot[4];  // children when split, else where the leaf's four lists begin in the packed arrays
   };
   // A packed item's box as one 16-byte row, its maxima negated: the box meets a query's when each of
   // the four values is at most the query's (max x, max y, -min x, -min y), four tests in one compare.
@@ -132,13 +142,16 @@ class CExtQLQT {
 
   bool BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought);
   bool NewNode(const QuadBox& box, int32_t* index);
-  // Copies every leaf's four lists, each in its list order, into one array of items and makes the
-  // leaf's slots their starting offsets there (the lists end where the next begins, the last one
-  // `count` items after the first): a query then scans memory in order instead of chasing entries.
-  bool PackLeaves(const PolygonMarks* unsought);
   bool Split(int32_t node);
-  bool Insert(int32_t node, int32_t item);
-  bool InsertIntoLeaf(int32_t node, int32_t item);
+  // Files the items reaching `node`, in the order they reach it (`arrivals`, indices into items_; null
+  // for the root, which is split before any arrives and which every item reaches in file order, those
+  // without a box reaching none of its children): a leaf's lists are packed, a node that splits hands
+  // each child its items in their order, through the scratch of `depth`.
+  bool FileNode(int32_t node, const int32_t* arrivals, size_t count, size_t depth, const PolygonMarks* unsought);
+  // Writes a leaf's four lists, each newest first, into the packed arrays and makes the leaf's slots
+  // their starting offsets there (the lists end where the next begins, the last one `count` items
+  // after the first).
+  void PackLeaf(int32_t node, const int32_t* arrivals, size_t count, const PolygonMarks* unsought);
   // The deepest node holding `box` strictly inside, found from the last one's path (kept in path_).
   int32_t StartNode(const QuadBox& box) const;
   template <typename Visit>
@@ -149,17 +162,27 @@ class CExtQLQT {
   int32_t count_ = 0;
   int32_t min_cell_ = 10000;
   int32_t root_ = -1;
-  ExtentItem* items_ = nullptr;
+  BuildItem* items_ = nullptr;
   size_t items_bytes_ = 0;
+  // The records' positions in the queue where it was not read through its file's mapping (there, a
+  // record's position follows from its index).
+  platform::LargeVector<int64_t> positions_;
+  int64_t PositionOf(int32_t item) const {
+    return positions_.empty() ? 4 + int64_t(item) * int64_t(sizeof(EdgeRecord)) : positions_[size_t(item)];
+  }
   platform::LargeVector<Node> nodes_;
-  platform::LargeVector<Entry> entries_;
-  int32_t free_entry_ = -1;
+  // The build's scratch for each depth: the children each item reaching a node there reaches, and the
+  // items it hands its children, child by child.
+  struct Handed {
+    platform::LargeVector<uint8_t> reached;
+    platform::LargeVector<int32_t> items;
+  };
+  std::vector<Handed> handed_;
   // The leaves' lists once the build is done, as two arrays in the same order.
   platform::LargeVector<PackedRef> packed_;
   platform::LargeVector<PackedBox> packed_boxes_;
-  // The last search's (or insertion's) path from the root down to the deepest node whose box held its
-  // box strictly inside: the next one, most often nearby, starts from the deepest node on it that
-  // still does.
+  // The last search's path from the root down to the deepest node whose box held its box strictly
+  // inside: the next one, most often nearby, starts from the deepest node on it that still does.
   static constexpr int kPathRoom = 64;
   mutable int32_t path_[kPathRoom];
   mutable int path_depth_ = 0;
