@@ -93,10 +93,12 @@ class BooleanEngine {
   // whose boxes meet one another and no other outline's out of the sweep as well, where no side is
   // slanted: their objects, as the builder makes them of the sweep's result, and the lone rectangles
   // kept are appended to the list instead of their edges to the output (PolygonBuilder::BuildSeparated
-  // places the objects). A cluster whose result only the builder's sweep decides is swept. Where sides
-  // of p and q run along one another, AND, MINUS and XOR then give no spike or bridge of no width where
-  // the sweep may (by what else its columns hold): the same regions, the objects of the others and
-  // their order as the sweep's. Null (the default) sweeps every cluster.
+  // places the objects). A cluster whose result only the builder decides is swept and built on its own
+  // (AND, MINUS and XOR: the builder's objects with the points where its sweep completes them), or
+  // swept with the rest (the merges). Where sides of p and q run along one another, AND, MINUS and XOR
+  // may then give no spike or bridge of no width where the whole sweep gives one (by what else its
+  // columns hold), or the other way round: the same regions, the objects of the others and their order
+  // as the sweep's. Null (the default) sweeps every cluster.
   void BuildApartInto(std::vector<ApartObject>* objects) { apart_ = objects; }
   int MergeObjects(const BoolOutlineList& objects, BoolEdgeList& output, bool loneApart = false);
   int AndAll(const BoolOutlineList& objects, BoolEdgeList& output);
@@ -206,6 +208,14 @@ class BooleanEngine {
   std::vector<uint8_t> loneMet_;
   std::vector<uint32_t> loneParent_, loneClusterSize_, loneClusterStart_, loneClusterItems_;
   std::vector<ApartObject>* apart_ = nullptr;
+  // A cluster whose regions BuildRectangleCluster leaves to the builder is swept and built on its own,
+  // by engines kept for it (made on first use).
+  struct ClusterSweep;
+  struct ClusterSweepDeleter {
+    void operator()(ClusterSweep* sweep) const;
+  };
+  std::unique_ptr<ClusterSweep, ClusterSweepDeleter> clusterSweep_;
+  bool SweepCluster(const BoolOutline* const* members, const uint8_t* second, int count, int operation);
   struct EndEvent {
     double x;
     uint32_t serial;

@@ -9,6 +9,7 @@
 
 #include "geometry/boolean_engine.h"
 #include "geometry/exact_math.h"
+#include "geometry/polygon_builder.h"
 #include "geometry/radix_sort.h"
 #include "geometry/rectangle_cluster.h"
 #include "platform/base/scratch_memory.h"
@@ -321,6 +322,31 @@ bool AllRectilinear(const BoolOutlineList& p, const BoolOutlineList& q) {
 
 }  // namespace
 
+struct BooleanEngine::ClusterSweep {
+  BooleanOperator op;
+  PolygonBuilder builder;
+  BoolEdgeList edges;
+  BoolOutlineList p, q;
+};
+
+void BooleanEngine::ClusterSweepDeleter::operator()(ClusterSweep* sweep) const { delete sweep; }
+
+bool BooleanEngine::SweepCluster(const BoolOutline* const* members, const uint8_t* second, int count, int operation) {
+  if (!clusterSweep_) clusterSweep_.reset(new ClusterSweep);
+  ClusterSweep& s = *clusterSweep_;
+  s.p.clear();
+  s.q.clear();
+  for (int k = 0; k < count; ++k) (second[k] ? s.q : s.p).push_back(members[k]);
+  s.edges.Clear(1);
+  switch (operation) {
+    case 0: s.op.AndLists(s.p, s.q, s.edges); break;
+    case 1: s.op.Subtract(s.p, s.q, s.edges); break;
+    case 2: s.op.OrLists(s.p, s.q, s.edges); break;
+    default: s.op.XorLists(s.p, s.q, s.edges); break;
+  }
+  return s.edges.GetSize() == 0 || s.builder.BuildApart(s.edges, apart_);
+}
+
 size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output,
                                 BoolEdgeList& pList, BoolEdgeList& qList, int keep, int operation) {
   const size_t n = p.size() + (q ? q->size() : 0);
@@ -455,13 +481,18 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         }
         Rect boxes[kMaxClusterRectangles];
         uint8_t second[kMaxClusterRectangles];
+        const BoolOutline* outlines[kMaxClusterRectangles];
         for (size_t at0 = 0; at0 < slots;) {
           const uint32_t count = size[find(members[at0])];
           for (uint32_t k = 0; k < count; ++k) {
             boxes[k] = loneBoxes_[members[at0 + k]];
             second[k] = members[at0 + k] >= p.size();
+            outlines[k] = at(members[at0 + k]);
           }
-          if (BuildRectangleCluster(boxes, second, int(count), operation, apart_))
+          // A cluster whose regions only the builder decides is swept and built on its own, in the
+          // cache, the merges' aside (they stay in the whole sweep).
+          if (BuildRectangleCluster(boxes, second, int(count), operation, apart_) ||
+              (operation != 2 && SweepCluster(outlines, second, int(count), operation)))
             for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k]] = 3;
           at0 += count;
         }

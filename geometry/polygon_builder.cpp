@@ -49,6 +49,26 @@ int PolygonBuilder::Build(BoolEdgeList& edges, std::vector<BuiltObject>& objects
   return 1;
 }
 
+bool PolygonBuilder::BuildApart(BoolEdgeList& edges, std::vector<ApartObject>* out) {
+  std::vector<BuiltObject>& built = sweptObjects_;
+  built.clear();
+  completions_.clear();
+  recordCompletions_ = true;
+  Build(edges, built, 0, 0);
+  recordCompletions_ = false;
+  const bool known = completions_.size() == built.size();
+  if (known)
+    for (size_t k = 0; k < built.size(); ++k) {
+      ApartObject& made = out->emplace_back();
+      made.x = completions_[k].first;
+      made.y = completions_[k].second;
+      made.object = std::move(built[k]);
+    }
+  built.clear();
+  completions_.clear();
+  return known;
+}
+
 namespace {
 
 // Sign of the turn p -> q -> r: +1 left, -1 right, 0 straight (exact for int32 points).

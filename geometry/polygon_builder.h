@@ -41,6 +41,9 @@ class PolygonBuilder : public BooleanEngine {
   // the list and everything is swept.
   int BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>& objects, int layer, int group,
                      std::vector<ApartObject>* apart = nullptr);
+  // Build's objects (layer and group 0) of a few regions' edges appended to `out`, each with the point
+  // where the sweep completes it; false, with `out` as it was, when an object's point is not known.
+  bool BuildApart(BoolEdgeList& edges, std::vector<ApartObject>* out);
   static bool BuildSimple(const Point* points, int count, int layer, int group, BuiltObject* object);
   // Closed loops of edges, vertical sides included, each stored left (or lower) end first with the
   // direction of its traversal; outer boundary first, then its holes, all with the region's loop number

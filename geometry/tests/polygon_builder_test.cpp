@@ -732,7 +732,9 @@ Parts PartsOf(const BuiltObject& o) {
 // clusters of one to nine boxes (beyond the cluster limit too) of both operands that overlap, nest,
 // coincide, share sides and corners, close rings around a hole and pinch at corners, on a grid (shared
 // columns between clusters, sides along one another) and off it, in lists below and above the separated
-// build's minimum, also where the separated build cannot place them and sweeps them too. The merges'
+// build's minimum, also where the separated build cannot place them and sweeps them too, and those
+// whose regions only the builder decides (a hole, a corner), which the merges sweep with the rest and
+// the others sweep and build on their own. The merges'
 // objects are the sweep's but for straight vertices. Where the sides of the two operands run along one
 // another, the sweep of AND, MINUS and XOR may leave a spike of no width or not by what else its columns
 // hold, and a spike may move the object's start or its place in the order: their objects bound the
