@@ -300,12 +300,23 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
   return object;
 }
 
+int CCell::InsertInto(CQuadTree* tree, CObj* object) {
+  if (CAttachAhead* a = attach_ahead_) {
+    const CQuadTree::CDescentAhead::CFound f = a->now_;
+    if (f.node && f.object == object && f.tree == tree && f.box == object->GetBox()) {
+      a->now_ = {};
+      return tree->InsertFrom(object, f.node, f.depth);
+    }
+  }
+  return tree->Insert(object, 0);
+}
+
 int CCell::AttachObject(int index, CObj* object) {
   ++store_changes_;
   if (!object || index < 0 || index > objects_.GetSize()) return 0;
   if (index < objects_.GetSize() && objects_.GetAt(index)) return 0;
   CQuadTree* tree = TreeFor(object, true);
-  if (!tree || !tree->Insert(object, 0)) return 0;
+  if (!tree || !InsertInto(tree, object)) return 0;
   if (index == objects_.GetSize()) {
     if (!objects_.Add(object)) {
       tree->Remove(object);
@@ -367,6 +378,7 @@ void CCell::FreeObjects() {
   next_id_ = 0;
   visible_instances_.Clear();
   detach_places_.reset();
+  ForgetTreesAhead();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
 }
@@ -374,6 +386,7 @@ void CCell::FreeObjects() {
 void CCell::DeleteTrees() {
   ++store_changes_;
   detach_places_.reset();
+  ForgetTreesAhead();
   for (auto& t : trees_) t.reset();
   instance_tree_.reset();
   box_ = kEmptyBox;
@@ -382,6 +395,7 @@ void CCell::DeleteTrees() {
 void CCell::MoveLayerTrees(const int* map) {
   ++store_changes_;
   detach_places_.reset();
+  ForgetTreesAhead();
   CLayerTreeTable moved;
   for (int i = 0; i < 256; ++i)
     if (map[i] >= 0 && map[i] < 256 && trees_[size_t(i)]) moved[size_t(map[i])] = std::move(trees_[size_t(i)]);

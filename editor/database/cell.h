@@ -217,6 +217,28 @@ class CCell {
     bool ordered_ = true;
     bool settled_ = false;  // decided to note nothing
   };
+  // Look-ahead for a run of attaches in no order of place (an undo putting back a million objects, a
+  // turn filing each one far from the last): told each object CQuadTree::CDescentAhead::kDistance
+  // attaches before its own (null where no attach comes), it walks their descents ahead, asking for the
+  // nodes and the slot instead of waiting on each, and the attach starts at the node found. The objects
+  // file exactly as without it. Ends with its scope; FreeObjects, DeleteTrees and MoveLayerTrees make
+  // it forget the trees it was walking.
+  class CAttachAhead {
+   public:
+    explicit CAttachAhead(CCell* cell) : cell_(cell), outer_(cell->attach_ahead_) { cell->attach_ahead_ = this; }
+    ~CAttachAhead() { cell_->attach_ahead_ = outer_; }
+    CAttachAhead(const CAttachAhead&) = delete;
+    CAttachAhead& operator=(const CAttachAhead&) = delete;
+    // The next attach of the run is the one of `object` handed in kDistance calls before this one.
+    void Next(const CObj* object) { now_ = ahead_.Next(object ? cell_->TreeFor(object, false) : nullptr, object); }
+
+   private:
+    friend class CCell;
+    CCell* cell_;
+    CAttachAhead* outer_;
+    CQuadTree::CDescentAhead ahead_;
+    CQuadTree::CDescentAhead::CFound now_;
+  };
   // Puts the object into the empty slot `index` (== count appends), its tree and the selection; grows
   // the box. 0 for a bad index, an occupied slot, or a tree refusal.
   int AttachObject(int index, CObj* object);
@@ -463,6 +485,16 @@ class CCell {
   // The places a CDetachRun noted: per id the index of its node and its slot, packed.
   struct CDetachPlaces;
   std::unique_ptr<CDetachPlaces> detach_places_;
+  CAttachAhead* attach_ahead_ = nullptr;
+  // Insert into the object's tree, from the node a look-ahead found for it when there is one.
+  int InsertInto(CQuadTree* tree, CObj* object);
+  void ForgetTreesAhead() {
+    for (CAttachAhead* a = attach_ahead_; a; a = a->outer_) {
+      a->ahead_.Clear();
+      a->now_ = {};
+    }
+  }
+
   void PointJournal();
   int ReadFile(bool resolve_instances, bool set_loaded);
   // mode 0 no room, 1 the project's (or the view's) room, 2 room keeping `keep`.

@@ -394,6 +394,87 @@ int CQuadTree::Insert(CObj* object, int depth) {
   return 1;
 }
 
+void CQuadTree::CDescentAhead::Clear() {
+  for (CPending& p : pending_) p = CPending();
+}
+
+CQuadTree::CDescentAhead::CFound CQuadTree::CDescentAhead::Next(CQuadTree* tree, const CObj* object) {
+  CPending& fresh = pending_[oldest_];
+  oldest_ = oldest_ + 1 == kDistance ? 0 : oldest_ + 1;
+  const CFound found = fresh;
+  fresh = CPending();
+  if (tree && object) {
+    const Rect& box = object->GetBox();
+    if (box.left < box.right && box.bottom < box.top && RectInsideRect(box, tree->box_)) {
+      // The latest insert's path was just read and is in the caches: the descent starts at its deepest
+      // node that holds the box (a node at depth k of the path), as the insert's own would.
+      // The nodes of the path that hold the box are its first ones (each lies in the one before), so
+      // the last of them is found by halving.
+      int at = 0;
+      if (const CFinger* f = tree->finger_.get())
+        for (int high = f->size - 1; at < high;) {
+          const int mid = (at + high + 1) / 2;
+          if (RectInsideRect(box, f->path[mid]->box_))
+            at = mid;
+          else
+            high = mid - 1;
+        }
+      fresh.object = object;
+      fresh.box = box;
+      fresh.tree = tree;
+      fresh.node = at > 0 ? tree->finger_->path[at] : tree;
+      fresh.depth = at;
+      fresh.done = false;
+    }
+  }
+  for (CPending& p : pending_) {
+    if (p.done) continue;
+    CQuadTree* node = p.node;
+    if (p.at_node) {
+      // The slot the insert will fill (one a little further when others filled it meanwhile).
+      const int free = node->first_free_;
+      if (size_t(free) < node->slots_.size()) __builtin_prefetch(node->slots_.data() + free, 1);
+      p.done = true;
+      continue;
+    }
+    const int c = node->ChildHolding(p.box);
+    if (c >= 0) {
+      CQuadTree* child = node->children_[c];
+      __builtin_prefetch(&child->box_);
+      __builtin_prefetch(&child->children_);
+      p.node = child;
+      ++p.depth;
+      continue;
+    }
+    // The node to place into: its bounds, slot list and counts, then the slot.
+    __builtin_prefetch(&node->extent_, 1);
+    __builtin_prefetch(&node->slots_, 1);
+    __builtin_prefetch(&node->count_, 1);
+    p.at_node = true;
+  }
+  return found;
+}
+
+int CQuadTree::InsertFrom(CObj* object, CQuadTree* node, int depth) {
+  const Rect& box = object->GetBox();
+  // The node lies on the box's descent (the only node of its depth whose region holds a box of positive
+  // size); one that split since is descended from.
+  for (int c = node->ChildHolding(box); c >= 0; c = node->ChildHolding(box)) {
+    node = node->children_[c];
+    ++depth;
+  }
+  // A node's bounds hold its children's: when the found node's hold the box, no bounds on the way grow.
+  // Otherwise the whole descent grows them.
+  if (!RectInsideRect(box, node->extent_)) return Insert(object, 0);
+  try {
+    node->Place(object);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!node->IsSplit() && node->count_ > kSplitCount && depth < kMaxDepth) return node->Split(depth);
+  return 1;
+}
+
 void CQuadTree::ChildBoxes(const Rect& box, Rect out[4]) {
   const int32_t mx = int32_t((int64_t(box.left) + box.right) / 2);
   const int32_t my = int32_t((int64_t(box.bottom) + box.top) / 2);

@@ -111,6 +111,41 @@ class CQuadTree {
   [[gnu::always_inline]] void PrefetchSlot(int32_t slot) const {
     if (size_t(slot) < slots_.size()) __builtin_prefetch(slots_.data() + slot);
   }
+  // Look-ahead for a run of inserts in no order of place (an undo putting back a million objects, a
+  // turn filing each object far from the last): each insert's descent waits on its nodes level by level
+  // and on the slot it fills, missing the caches at the deep ones. Told each object kDistance inserts
+  // before it is inserted, this walks the descents of those still to come a level further at each call,
+  // asking for the next node instead of reading it, and at the end for the node's free slot; the insert
+  // then starts at the node found (InsertFrom). The trees it was handed must outlive it or be forgotten
+  // by Clear.
+  class CDescentAhead {
+   public:
+    static constexpr int kDistance = 12;
+    // What was found for an object handed in kDistance calls before.
+    struct CFound {
+      const CObj* object = nullptr;
+      Rect box;  // the object's box when it was handed in
+      CQuadTree* tree = nullptr;
+      CQuadTree* node = nullptr;  // null: nothing found
+      int depth = 0;
+    };
+    // `object` (null: none) will be inserted into `tree` kDistance calls from now, and the descents
+    // pending step a level; returns what was found for the object handed in kDistance calls ago.
+    CFound Next(CQuadTree* tree, const CObj* object);
+    void Clear();
+
+   private:
+    struct CPending : CFound {
+      bool at_node = false;  // `node` is the one to place into; its slot is asked for next
+      bool done = true;
+    };
+    CPending pending_[kDistance];
+    int oldest_ = 0;
+  };
+  // Insert(object, 0) for an object whose box, of positive width and height, lies in the region of
+  // `node`, a node of this tree at `depth` below it (as CDescentAhead found it): the descent resumes
+  // there and the object files exactly as Insert files it.
+  int InsertFrom(CObj* object, CQuadTree* node, int depth);
   // Moves the object by (dx, dy) (its own Move) and refiles it: slots, bounds and splits end exactly as
   // Remove, the move and Insert leave them. 0 when the moved object is refused (as Insert refuses): it
   // is then moved back and inserted again.

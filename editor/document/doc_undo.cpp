@@ -2,6 +2,7 @@
 // opposite is recorded as one step of the other chain, so the two move back and forth exactly.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -267,7 +268,20 @@ int CCellDoc::ReplayStep(bool undo) {
       }
       detach_run.Note();
     }
+    // Such a step puts its objects back in the order of their ids, in no order of place: the descents
+    // of those a few actions on are asked for ahead.
+    std::optional<CCell::CAttachAhead> attach_ahead;
+    constexpr int kAhead = CQuadTree::CDescentAhead::kDistance;
+    const auto put_back_of = [&](int k) -> const CObj* {
+      const CUndoAction& b = *step->actions[size_t(k)];
+      return b.code == UNDO_REMOVED || b.code == UNDO_CHANGED ? b.copy : nullptr;
+    };
+    if (n >= 2048) {
+      attach_ahead.emplace(cell);
+      for (int k = n - 1; k >= n - kAhead; --k) attach_ahead->Next(put_back_of(k));
+    }
     for (int i = n - 1; i >= 0; --i) {
+      if (attach_ahead) attach_ahead->Next(i >= kAhead ? put_back_of(i - kAhead) : nullptr);
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();
       if (a.code != UNDO_LAYER && a.code != UNDO_LAYERS) settle_layered();

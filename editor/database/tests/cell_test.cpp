@@ -150,6 +150,110 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
   plain.FreeObjects();
 }
 
+// Attaches through a look-ahead leave every tree exactly as plain attaches do: the same detaches and
+// attaches on two equal cells, one handing each object to a look-ahead kDistance attaches before its
+// own, give the same shapes (slots, holes, splits) and boxes. Among them: attaches crowding a corner
+// (leaves found ahead split before the attach), boxes beyond the bounds of the node found (grown on
+// the way down), objects handed in whose box changed before the attach, objects handed in and never
+// attached, attaches nothing was handed in for, boxes of no width on a middle line, and a run whose
+// trees were deleted meanwhile.
+TEST_F(CellTest, AttachAheadLeavesTheTreesAsPlainAttaches) {
+  CCell plain;
+  plain.SetProject(&project_);
+  CCell* cells[2] = {cell_, &plain};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> at(0, 400000), side(10, 3000);
+  std::vector<Rect> boxes;
+  for (int i = 0; i < 8000; ++i) {
+    const int32_t x = at(random), y = at(random);
+    boxes.push_back({x, y, x + side(random), y + side(random)});
+  }
+  for (CCell* c : cells)
+    for (size_t i = 0; i < boxes.size(); ++i) ASSERT_TRUE(c->AddObject(Box(boxes[i], int(i % 4 == 0)), 1));
+  // What each step attaches: the object's id and its new box.
+  struct Step {
+    int32_t id;
+    Rect box;
+  };
+  std::vector<Step> steps;
+  std::mt19937 moved(5);
+  for (int32_t id = 0; id < int32_t(boxes.size()); ++id) {
+    if (id % 7 == 0) continue;
+    Rect b = boxes[size_t(id)];
+    if (id % 3 == 0) {
+      const int32_t x = int32_t(moved() % 3000), y = int32_t(moved() % 3000);  // a crowded corner
+      b = {x, y, x + 40, y + 40};
+    } else if (id % 3 == 1) {
+      const int32_t x = int32_t(moved() % 400000), y = int32_t(moved() % 400000);
+      b = {x, y, x + int32_t(moved() % 20000) + 1, y + int32_t(moved() % 20000) + 1};
+    }
+    if (id % 101 == 0) b = {0, 1000, 0, 2000};  // no width, on the root's middle line
+    steps.push_back({id, b});
+  }
+  std::shuffle(steps.begin(), steps.end(), random);
+  constexpr size_t kAhead = size_t(CQuadTree::CDescentAhead::kDistance);
+  const auto shapes = [](const CCell& c) {
+    std::vector<int32_t> words;
+    for (int layer = 0; layer < 2; ++layer)
+      if (const CQuadTree* t = c.GetLayerTree(layer)) t->AppendShape(&words);
+    return words;
+  };
+  for (int k = 0; k < 2; ++k) {
+    CCell* c = cells[k];
+    std::vector<CObj*> held;
+    for (const Step& s : steps) {
+      CObj* o = c->DetachObject(s.id);
+      ASSERT_NE(o, nullptr);
+      o->SetBox(s.box);
+      held.push_back(o);
+    }
+    CCell::CAttachAhead ahead(c);
+    const auto handed = [&](size_t i) -> const CObj* {
+      if (k != 0 || i >= held.size() || i % 29 == 0) return nullptr;  // nothing handed in for some
+      return i % 31 == 0 ? held[(i + 1) % held.size()] : held[i];   // another object for some
+    };
+    for (size_t i = 0; i < kAhead; ++i) ahead.Next(handed(i));
+    for (size_t i = 0; i < held.size(); ++i) {
+      ahead.Next(handed(i + kAhead));
+      CObj* o = held[i];
+      if (i % 37 == 0) {
+        const Rect& b = o->GetBox();
+        o->SetBox({b.left + 150000, b.bottom + 20, b.right + 150003, b.top + 23});
+      }
+      ASSERT_EQ(c->AttachObject(steps[i].id, o), 1);
+    }
+  }
+  EXPECT_EQ(shapes(*cell_), shapes(plain));
+  EXPECT_EQ(cell_->GetBox(), plain.GetBox());
+  // The bounds the attaches left decide the cell box once the objects along its sides are gone.
+  for (CCell* c : cells) {
+    const Rect box = c->GetBox();
+    for (int32_t id = 0; id < c->GetObjectSlots(); ++id) {
+      const CObj* o = c->GetObjectAt(id);
+      if (!o) continue;
+      const Rect& b = o->GetBox();
+      if (b.left == box.left || b.bottom == box.bottom || b.right == box.right || b.top == box.top) {
+        const Rect gone = b;
+        delete c->DetachObject(id);
+        c->UpdateBox(nullptr, &gone);
+      }
+    }
+  }
+  EXPECT_EQ(cell_->GetBox(), plain.GetBox());
+  // Trees deleted under a run with descents pending: the run forgets them.
+  {
+    CCell::CAttachAhead ahead(cell_);
+    for (int32_t id = 0; id < 2 * int32_t(kAhead); ++id) ahead.Next(cell_->GetObjectAt(id));
+    cell_->DeleteTrees();
+    for (int32_t id = 0; id < int32_t(kAhead); ++id) ahead.Next(nullptr);
+    CBox* late = Box({10, 10, 20, 20});
+    late->SetId(cell_->GetObjectSlots());
+    EXPECT_EQ(cell_->AttachObject(cell_->GetObjectSlots(), late), 1);
+    EXPECT_EQ(cell_->GetLayerTree(0)->GetCount(), 1);
+  }
+  plain.FreeObjects();
+}
+
 TEST_F(CellTest, FolderNamesCountPastNine) {
   EXPECT_EQ(cell_->GetFolder(), "INV._00");
   for (int i = 1; i <= 9; ++i) platform::CreateFolder(TempPath("INV._0" + std::to_string(i)));
