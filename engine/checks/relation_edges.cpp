@@ -755,11 +755,12 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
 
 namespace {
 
-// Edge files a boundary or relation step wrote, with the digests of the files it read (taken before it
-// read them) and of those it wrote (after): a deck runs several checks on the same layers, each step
-// preparing the same files again. Asked for the same outputs from the same inputs while every one of
-// those files still reads as it did, the step has its files ready, the bytes it would write again, and
-// sets the polygon counter as it left it. A few steps are kept, the latest last.
+// Edge files a boundary or relation step wrote, with the digests of the files it read and wrote (taken
+// once it has run: it writes none of its inputs, and nothing else runs meanwhile): a deck runs several
+// checks on the same layers, each step preparing the same files again. Asked for the same outputs from
+// the same inputs while every one of those files still reads as it did, the step has its files ready,
+// the bytes it would write again, and sets the polygon counter as it left it. A few steps are kept, the
+// latest last.
 struct PreparedStep {
   std::string key;                            // the step, its mode and every path
   std::vector<platform::FileDigest> digests;  // the inputs' digests, then the outputs'
@@ -774,12 +775,11 @@ bool AllReadable(const std::vector<platform::FileDigest>& d) {
   return std::all_of(d.begin(), d.end(), [](const platform::FileDigest& f) { return f.readable; });
 }
 
-// One step's files: Ready tells whether the kept ones are ready, taking the inputs' digests for a step
-// that must run; Keep records the step once it has run and succeeded.
+// One step's files: Ready tells whether the kept ones are ready; Keep records the step once it has run
+// and succeeded.
 class CPreparedFiles {
  public:
-  CPreparedFiles(std::string key, std::vector<std::string> paths, size_t inputs)
-      : key_(std::move(key)), paths_(std::move(paths)), inputs_(inputs) {
+  CPreparedFiles(std::string key, std::vector<std::string> paths) : key_(std::move(key)), paths_(std::move(paths)) {
     // The reference modes sweep everything, to be compared with the usual paths: they reuse nothing.
     usable_ = !g_sweep_all && !g_boundary_sweep_all && !CurrentSweep().fullWalk;
     // Nor does a step that writes over what it reads (or writes one file twice).
@@ -792,22 +792,18 @@ class CPreparedFiles {
     if (!usable_) return nullptr;
     auto kept =
         std::find_if(g_prepared.begin(), g_prepared.end(), [&](const PreparedStep& p) { return p.key == key_; });
-    // With nothing kept only the inputs are read, for the record Keep makes.
-    const size_t read = kept == g_prepared.end() ? inputs_ : paths_.size();
-    inputs_now_ = platform::DigestFiles(std::vector<std::string>(paths_.begin(), paths_.begin() + read));
     if (kept == g_prepared.end()) return nullptr;
-    if (AllReadable(inputs_now_) && inputs_now_ == kept->digests) return ++g_prepared_reused, &*kept;
+    const std::vector<platform::FileDigest> now = platform::DigestFiles(paths_);
+    if (AllReadable(now) && now == kept->digests) return ++g_prepared_reused, &*kept;
     g_prepared.erase(kept);
-    inputs_now_.resize(inputs_);
     return nullptr;
   }
 
   void Keep(int32_t n, int32_t m) {
-    if (!usable_ || !AllReadable(inputs_now_)) return;
+    if (!usable_) return;
     PreparedStep p;
-    p.digests = platform::DigestFiles(std::vector<std::string>(paths_.begin() + inputs_, paths_.end()));
+    p.digests = platform::DigestFiles(paths_);
     if (!AllReadable(p.digests)) return;
-    p.digests.insert(p.digests.begin(), inputs_now_.begin(), inputs_now_.end());
     p.key = std::move(key_);
     p.polygon_counter = CurrentRun().polygon_counter;
     p.counts[0] = n;
@@ -819,9 +815,7 @@ class CPreparedFiles {
  private:
   std::string key_;
   std::vector<std::string> paths_;
-  size_t inputs_;
   bool usable_ = false;
-  std::vector<platform::FileDigest> inputs_now_;
 };
 
 }  // namespace
@@ -831,7 +825,7 @@ int64_t PreparedStepsReused() { return g_prepared_reused; }
 bool GenerateBoundaryEdges(const char* input, const char* output) {
   LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output, input);
   const std::string in = WorkDatFilePath(input), out = WorkDbeFilePath(output);
-  CPreparedFiles files("boundary\n" + in + "\n" + out, {in, out}, 1);
+  CPreparedFiles files("boundary\n" + in + "\n" + out, {in, out});
   int32_t n = 0, m = 0;
   bool ok = true;
   if (const PreparedStep* p = files.Ready()) {
@@ -1234,7 +1228,7 @@ bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, cons
                                  WorkDbeFilePath(out_b)};
   std::string key = "relation " + std::to_string(mode);
   for (const std::string& path : paths) key += "\n" + path;
-  CPreparedFiles files(std::move(key), std::move(paths), 2);
+  CPreparedFiles files(std::move(key), std::move(paths));
   if (const PreparedStep* p = files.Ready()) {
     CurrentRun().polygon_counter = p->polygon_counter;
     return !CurrentRun().failed;
