@@ -147,7 +147,7 @@ int CCell::AddObject(CObj* object, int grow_box) {
   if (!numbered) object->SetId(next_id_);
   // The object must be placeable before it enters the store: one outside the trees' region could be
   // neither found nor saved.
-  if (!tree->Insert(object, 0)) {
+  if (!InsertInto(tree, object)) {
     if (!numbered) object->SetId(-1);
     return 0;
   }

@@ -219,9 +219,9 @@ class CCell {
   };
   // Look-ahead for a run of attaches in no order of place (an undo putting back a million objects, a
   // turn filing each one far from the last): told each object CQuadTree::CDescentAhead::kDistance
-  // attaches before its own (null where no attach comes), it walks their descents ahead, asking for the
-  // nodes and the slot instead of waiting on each, and the attach starts at the node found. The objects
-  // file exactly as without it. Ends with its scope; FreeObjects, DeleteTrees and MoveLayerTrees make
+  // attaches (AttachObject or AddObject) before its own (null where no attach comes), it walks their
+  // descents ahead, asking for the nodes and the slot instead of waiting on each, and the attach starts
+  // at the node found. The objects file exactly as without it. Ends with its scope; FreeObjects, DeleteTrees and MoveLayerTrees make
   // it forget the trees it was walking.
   class CAttachAhead {
    public:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "editor/database/bool_adapters.h"
@@ -424,6 +425,13 @@ int CCellDoc::CutByShape(int op, const Rect* rect, const CBoundary* polygon, con
   if (deselected.GetSize() > 0) cell->UndoRecordObjects(UNDO_DESELECTED, &deselected);
   bool unlinked = false;
   if (!keep) {
+    // The selection's objects lie in no order of place: where the leaving ones lie is noted in one walk.
+    CCell::CDetachRun run(cell);
+    for (int idx = 0; idx < work.GetSize(); ++idx) {
+      const Fate f = fates[size_t(idx)];
+      if ((f == kFateRemove || f == kFateReplace) && !run.Add(work.GetAt(idx))) break;
+    }
+    run.Note();
     for (int idx = 0; idx < work.GetSize(); ++idx) {
       const Fate f = fates[size_t(idx)];
       if (f != kFateRemove && f != kFateReplace) continue;
@@ -436,7 +444,16 @@ int CCellDoc::CutByShape(int op, const Rect* rect, const CBoundary* polygon, con
     }
   }
   pieces.insert(pieces.end(), copies.begin(), copies.end());
-  for (CObj* p : pieces) {
+  // The pieces follow their sources' order, in no order of place: their descents are walked ahead.
+  std::optional<CCell::CAttachAhead> ahead;
+  constexpr size_t kAhead = size_t(CQuadTree::CDescentAhead::kDistance);
+  if (pieces.size() >= 2048) {
+    ahead.emplace(cell);
+    for (size_t k = 0; k < kAhead; ++k) ahead->Next(pieces[k]);
+  }
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    CObj* p = pieces[k];
+    if (ahead) ahead->Next(k + kAhead < pieces.size() ? pieces[k + kAhead] : nullptr);
     p->SetId(-1);
     if (!cell->AddObject(p, 1)) {
       delete p;

@@ -150,9 +150,9 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
   plain.FreeObjects();
 }
 
-// Attaches through a look-ahead leave every tree exactly as plain attaches do: the same detaches and
-// attaches on two equal cells, one handing each object to a look-ahead kDistance attaches before its
-// own, give the same shapes (slots, holes, splits) and boxes. Among them: attaches crowding a corner
+// Attaches through a look-ahead leave every tree exactly as plain attaches do: the same detaches,
+// attaches and adds on two equal cells, one handing each object to a look-ahead kDistance attaches
+// before its own, give the same shapes (slots, holes, splits) and boxes. Among them: attaches crowding a corner
 // (leaves found ahead split before the attach), boxes beyond the bounds of the node found (grown on
 // the way down), objects handed in whose box changed before the attach, objects handed in and never
 // attached, attaches nothing was handed in for, boxes of no width on a middle line, and a run whose
@@ -221,6 +221,18 @@ TEST_F(CellTest, AttachAheadLeavesTheTreesAsPlainAttaches) {
         o->SetBox({b.left + 150000, b.bottom + 20, b.right + 150003, b.top + 23});
       }
       ASSERT_EQ(c->AttachObject(steps[i].id, o), 1);
+    }
+    // New objects added through the same run.
+    std::vector<CObj*> fresh;
+    std::mt19937 made(9);
+    for (int i = 0; i < 3000; ++i) {
+      const int32_t x = int32_t(made() % (i % 2 ? 3000 : 400000)), y = int32_t(made() % 400000);
+      fresh.push_back(Box({x, y, x + 50, y + 50}, i % 5 == 0));
+    }
+    for (size_t i = 0; i < kAhead; ++i) ahead.Next(k == 0 ? fresh[i] : nullptr);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ahead.Next(k == 0 && i + kAhead < fresh.size() ? fresh[i + kAhead] : nullptr);
+      ASSERT_EQ(c->AddObject(fresh[i], 1), 1);
     }
   }
   EXPECT_EQ(shapes(*cell_), shapes(plain));
