@@ -494,24 +494,95 @@ std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
   WholeBox extent{};
   double sides = 0;
   WholeBoxGrid grid;
-  if (count < 2 || count > (size_t{1} << 28) || !WholeExtent(boxes, count, &extent, &sides) ||
-      !grid.Plan(extent, sides, count) || !grid.File(boxes, count, 8 * count, 16 * count)) {
+  const auto by_sweep = [&]() {
     platform::PlainVector<GrownBox> grown(count);
     for (size_t k = 0; k < count; ++k) grown[k] = AsGrown(boxes[k]);
     return BoxesMeetingOthers(grown.data(), count, nullptr);
+  };
+  if (count < 2 || count > (size_t{1} << 28) || !WholeExtent(boxes, count, &extent, &sides) ||
+      !grid.Plan(extent, sides, count))
+    return by_sweep();
+  // The grid is walked a column at a time: the boxes are put in order by their first column, and each
+  // column's cells are filled from the boxes that start there and those carried from the columns
+  // before, so the cell tables are one column's rows, which stay in the cache, instead of the whole
+  // grid's. The filings and the pairs within cells are the whole grid's, and bound it as they would.
+  const uint32_t columns = grid.columns, rows = grid.rows;
+  const size_t most_filings = 8 * count, most_pairs = 16 * count;
+  platform::PlainVector<uint32_t> column_first(size_t{columns} + 1, 0);
+  size_t filings = 0;
+  uint32_t widest = 0;  // the most columns a box covers beyond its first
+  for (size_t k = 0; k < count; ++k) {
+    const WholeBox& b = boxes[k];
+    const uint32_t c0 = grid.Column(b.left), c1 = grid.Column(b.right);
+    filings += size_t{c1 - c0 + 1} * (grid.Row(b.top) - grid.Row(b.bottom) + 1);
+    widest = std::max(widest, c1 - c0);
+    ++column_first[size_t{c0} + 1];
   }
-  // The cells in a few runs, one a thread: a box filed in cells of two runs may be marked by both.
+  if (filings > most_filings) return by_sweep();
+  for (size_t c = 0; c < columns; ++c) column_first[c + 1] += column_first[c];
+  platform::PlainVector<uint32_t> by_column(count);
+  {
+    platform::PlainVector<uint32_t> next(column_first.begin(), column_first.end() - 1);
+    for (uint32_t k = 0; k < count; ++k) by_column[next[grid.Column(boxes[k].left)]++] = k;
+  }
+  // The columns in a few runs of about equal box counts, one a thread: a box filed in columns of two
+  // runs may be marked by both.
   std::vector<char> meets(count, 0);
-  const size_t runs = Runs(count), cells = grid.Cells();
+  const size_t runs = std::min<size_t>(Runs(count), columns);
+  std::vector<uint32_t> run_first(runs + 1, columns);
+  for (size_t run = 0, c = 0; run < runs; ++run) {
+    while (c < columns && column_first[c] < count * run / runs) ++c;
+    run_first[run] = static_cast<uint32_t>(c);
+  }
+  std::atomic<size_t> pairs{0};
+  std::atomic<bool> crowded{false};
+  struct Filed {
+    WholeBox box;
+    uint32_t index;
+  };
   platform::ParallelFor(runs, [&](size_t run) {
-    for (size_t cell_index = cells * run / runs; cell_index < cells * (run + 1) / runs; ++cell_index) {
-      const uint32_t* begin = grid.CellBegin(cell_index);
-      const uint32_t* end = grid.CellEnd(cell_index);
-      for (const uint32_t* i = begin; i < end; ++i)
-        for (const uint32_t* j = i + 1; j < end; ++j)
-          if (WholeBoxesMeet(boxes[*i], boxes[*j])) Mark(&meets[*i]), Mark(&meets[*j]);
+    const uint32_t first = run_first[run], end = run_first[run + 1];
+    std::vector<uint32_t> open, next_open, row_end(size_t{rows} + 1);
+    std::vector<Filed> cells;
+    // The boxes of the columns before that reach into this run's first.
+    for (uint32_t c = first > widest ? first - widest : 0; c < first; ++c)
+      for (uint32_t i = column_first[c]; i < column_first[c + 1]; ++i)
+        if (grid.Column(boxes[by_column[i]].right) >= first) open.push_back(by_column[i]);
+    for (uint32_t c = first; c < end && !crowded.load(std::memory_order_relaxed); ++c) {
+      open.insert(open.end(), by_column.data() + column_first[c], by_column.data() + column_first[c + 1]);
+      if (open.empty()) continue;
+      std::fill(row_end.begin(), row_end.end(), 0u);
+      for (uint32_t k : open) {
+        const uint32_t r0 = grid.Row(boxes[k].bottom), r1 = grid.Row(boxes[k].top);
+        for (uint32_t r = r0; r <= r1; ++r) ++row_end[size_t{r} + 1];
+      }
+      size_t column_pairs = 0;
+      for (size_t r = 1; r <= rows; ++r) {
+        const size_t m = row_end[r];
+        column_pairs += m * (m - 1) / 2;
+        row_end[r] += row_end[r - 1];
+      }
+      if (pairs.fetch_add(column_pairs, std::memory_order_relaxed) + column_pairs > most_pairs) {
+        crowded.store(true, std::memory_order_relaxed);
+        break;
+      }
+      cells.resize(row_end[rows]);
+      next_open.clear();
+      // Filing moves each row's start to its end, which is the next row's start.
+      for (uint32_t k : open) {
+        const WholeBox& b = boxes[k];
+        const uint32_t r0 = grid.Row(b.bottom), r1 = grid.Row(b.top);
+        for (uint32_t r = r0; r <= r1; ++r) cells[row_end[r]++] = Filed{b, k};
+        if (grid.Column(b.right) > c) next_open.push_back(k);
+      }
+      for (size_t r = 0, begin = 0; r < rows; begin = row_end[r], ++r)
+        for (size_t i = begin; i < row_end[r]; ++i)
+          for (size_t j = i + 1; j < row_end[r]; ++j)
+            if (WholeBoxesMeet(cells[i].box, cells[j].box)) Mark(&meets[cells[i].index]), Mark(&meets[cells[j].index]);
+      open.swap(next_open);
     }
   });
+  if (crowded) return by_sweep();
   return meets;
 }
 

@@ -219,5 +219,41 @@ TEST(GrownPolygonsTest, WholeBoxesMeetLikeThePairwiseTruth) {
   EXPECT_EQ(WholeBoxesMeetingOthers(boxes.data(), 1), (std::vector<char>{0}));
 }
 
+// Enough boxes for the grid's columns to be cut into runs of their own: boxes wider than a column and
+// taller than a row (a few as wide as many columns, so that boxes reach across the runs' cuts), boxes
+// as thin as lines, on cell edges and in a corner of the extent, against the truth of a scan by left end.
+TEST(GrownPolygonsTest, ManyWholeBoxesMeetLikeAScanByLeftEnd) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int32_t> at(0, 4000000), side(0, 3000), wide(0, 200);
+  std::vector<WholeBox> boxes;
+  for (int k = 0; k < 60000; ++k) {
+    const int32_t x = at(random), y = at(random);
+    const int32_t w = k % 500 == 0 ? 400000 : k % 7 == 0 ? 0 : side(random), h = k % 300 == 0 ? 300000 : side(random);
+    boxes.push_back(WholeBox{x, y, x + w, y + h});
+    if (k % 1000 == 0) boxes.push_back(WholeBox{x + w, y + h, x + w + wide(random), y + h});
+  }
+  boxes.push_back(WholeBox{0, 0, 0, 0});
+  boxes.push_back(WholeBox{4003000, 4003000, 4003000, 4003000});
+  std::vector<uint32_t> by_left(boxes.size());
+  for (uint32_t k = 0; k < by_left.size(); ++k) by_left[k] = k;
+  std::sort(by_left.begin(), by_left.end(), [&](uint32_t a, uint32_t b) { return boxes[a].left < boxes[b].left; });
+  std::vector<char> truly(boxes.size(), 0);
+  for (size_t i = 0; i < by_left.size(); ++i) {
+    const WholeBox& a = boxes[by_left[i]];
+    for (size_t j = i + 1; j < by_left.size() && boxes[by_left[j]].left <= a.right; ++j) {
+      const WholeBox& b = boxes[by_left[j]];
+      if (a.bottom <= b.top && b.bottom <= a.top) truly[by_left[i]] = truly[by_left[j]] = 1;
+    }
+  }
+  const std::vector<char> meets = WholeBoxesMeetingOthers(boxes.data(), boxes.size());
+  ASSERT_EQ(meets.size(), boxes.size());
+  size_t wrong = 0, met = 0;
+  for (size_t k = 0; k < boxes.size(); ++k) wrong += bool(meets[k]) != bool(truly[k]), met += truly[k] != 0;
+  EXPECT_EQ(wrong, 0u);
+  // Both answers are there to be told apart.
+  EXPECT_GT(met, boxes.size() / 10);
+  EXPECT_LT(met, boxes.size() - boxes.size() / 10);
+}
+
 }  // namespace
 }  // namespace engine
