@@ -454,15 +454,25 @@ bool CLayerPieces::Sample(size_t samples, double* width, double* height, GrownBo
 
 bool CLayerPieces::Load() {
   pieces_.clear();
+  rectangle_bottoms_.clear();
+  other_pieces_.clear();
   bool sound = count_ == 0 || file_.Data();
   if (sound) pieces_.resize(count_);
-  // Each half checks the order within itself; the cut between them is checked after.
+  // Each half checks the order within itself and tells its rectangles as if it were the whole layer;
+  // the cut between them is checked after, and a rectangle across it told then.
   const size_t runs = count_ >= (size_t{1} << 16) ? 2 : 1;
   std::vector<char> run_sound(runs, 0);
+  std::vector<platform::PlainVector<uint32_t>> run_bottoms(runs), run_others(runs);
   const auto read = [&](size_t run) {
     const size_t begin = count_ * run / runs, end = count_ * (run + 1) / runs;
     int32_t last_x = std::numeric_limits<int32_t>::min(), last_y = last_x;
     const unsigned char* at = file_.Data() + 4 + sizeof(EdgeRecord) * begin;
+    platform::PlainVector<uint32_t>& bottoms = run_bottoms[run];
+    platform::PlainVector<uint32_t>& others = run_others[run];
+    bottoms.reserve((end - begin) / 2);
+    // The piece before, and whether it is the top side of a rectangle told already.
+    Piece last{};
+    bool last_is_top = false;
     bool ok = true;
     for (size_t k = begin; ok && k < end; ++k, at += sizeof(EdgeRecord)) {
       // Plain: every byte of the record but the direction and the four coordinates is 0.
@@ -505,7 +515,20 @@ bool CLayerPieces::Load() {
       ok = p.x1 > last_x || (p.x1 == last_x && p.y >= last_y);
       last_x = p.x1, last_y = p.y;
       static_cast<Piece&>(pieces_[k]) = p;
+      // The piece before is told now: the bottom of a rectangle with this one, a top told before, or
+      // neither (a top side never starts a rectangle, so the pairs never overlap).
+      if (k > begin) {
+        const bool rectangle = last.dir == 1 && p.dir == 2 && last.x1 == p.x1 && last.x2 == p.x2 && last.y < p.y;
+        if (rectangle) {
+          bottoms.push_back(static_cast<uint32_t>(k - 1));
+        } else if (!last_is_top) {
+          others.push_back(static_cast<uint32_t>(k - 1));
+        }
+        last_is_top = rectangle;
+      }
+      last = p;
     }
+    if (ok && end > begin && !last_is_top) others.push_back(static_cast<uint32_t>(end - 1));
     run_sound[run] = ok;
   };
   if (sound) platform::ParallelFor(runs, read);
@@ -517,9 +540,45 @@ bool CLayerPieces::Load() {
       sound = b.x1 > a.x1 || (b.x1 == a.x1 && b.y >= a.y);
     }
   }
+  if (sound) {
+    size_t bottoms = 0, others = 0;
+    for (size_t run = 0; run < runs; ++run) bottoms += run_bottoms[run].size(), others += run_others[run].size();
+    rectangle_bottoms_.reserve(bottoms + runs);
+    other_pieces_.reserve(others);
+    for (size_t run = 0; run < runs; ++run) {
+      const size_t cut = count_ * run / runs;
+      const platform::PlainVector<uint32_t>& these = run_others[run];
+      size_t from = 0;
+      // A rectangle across the cut: each half told its piece there as a piece of none (the last of the
+      // half before, which no top side ends, and the first of this one).
+      if (run > 0 && cut > 0 && cut < count_ && RectangleAt(cut - 1)) {
+        other_pieces_.pop_back();
+        rectangle_bottoms_.push_back(static_cast<uint32_t>(cut - 1));
+        from = 1;
+      }
+      rectangle_bottoms_.insert(rectangle_bottoms_.end(), run_bottoms[run].begin(), run_bottoms[run].end());
+      other_pieces_.insert(other_pieces_.end(), these.begin() + std::ptrdiff_t(std::min(from, these.size())), these.end());
+    }
+  }
   file_.Close();
-  if (!sound) platform::PlainVector<UnsetPiece>().swap(pieces_);
+  if (!sound) {
+    platform::PlainVector<UnsetPiece>().swap(pieces_);
+    platform::PlainVector<uint32_t>().swap(rectangle_bottoms_);
+    platform::PlainVector<uint32_t>().swap(other_pieces_);
+  }
   return sound;
+}
+
+void CRectilinearRings::LoadPicked(const CLayerPieces& layer, const uint32_t* picked, size_t count) {
+  whole_.clear();
+  pieces_.clear();
+  wide_ = false;
+  plain_ = true;
+  whole_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const CLayerPieces::Piece& p = layer.At(picked[i]);
+    whole_[i] = WholePiece{p.x1, p.x2, p.y, p.dir};
+  }
 }
 
 void CRectilinearRings::LoadPicked(const CLayerPieces& layer, const std::vector<char>& pick) {
@@ -539,14 +598,14 @@ void CRectilinearRings::LoadPicked(const CLayerPieces& layer, const std::vector<
 
 namespace {
 
-// The outlines of the layer's pieces that have `pick` set (in the layer order), as CRectilinearRings
+// The outlines of the layer's pieces with the indices `picked` (in the layer order), as CRectilinearRings
 // pairs their ends: the boxes of all of them appended to `boxes`, the certain polygons' first. With
 // `kept` the outlines are found there, for the caller to read after.
-void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, platform::PlainVector<GrownBox>* boxes,
-                    CRectilinearRings* kept = nullptr) {
+void OutlineBoxesOf(const CLayerPieces& layer, const platform::PlainVector<uint32_t>& picked,
+                    platform::PlainVector<GrownBox>* boxes, CRectilinearRings* kept = nullptr) {
   CRectilinearRings own;
   CRectilinearRings& rings = kept ? *kept : own;
-  rings.LoadPicked(layer, pick);
+  rings.LoadPicked(layer, picked.data(), picked.size());
   if (rings.Records() == 0) return;
   rings.Build();
   double box[4];
@@ -555,6 +614,44 @@ void OutlineBoxesOf(const CLayerPieces& layer, const std::vector<char>& pick, pl
     boxes->push_back(GrownBox{box[0], box[1], box[2], box[3]});
   }
   boxes->insert(boxes->end(), rings.SweptOutlineBoxes().begin(), rings.SweptOutlineBoxes().end());
+}
+
+// For each of the `count` rectangles' boxes, the runs of layers starting at `first` (each run by left
+// end, no box of run i wider than `widest[i]`): whether it meets a box of `set`, where `skip` does not
+// say already that it meets something (those may be told either way). Each set box is compared with the
+// boxes of each run whose left ends lie within its reach, found by halving; where those would be many
+// more than the boxes, a grid of the set answers each box instead.
+std::vector<char> RectanglesMeetingAnyOf(const WholeBox* boxes, const std::vector<size_t>& first, size_t count,
+                                         const std::vector<int64_t>& widest, const WholeBox* set, size_t set_count,
+                                         const std::vector<char>& skip) {
+  const size_t runs = first.size();
+  struct Reach {
+    uint32_t begin, end;
+  };
+  std::vector<Reach> reach(set_count * runs);
+  size_t checks = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    const WholeBox* begin = boxes + first[r];
+    const WholeBox* end = boxes + (r + 1 < runs ? first[r + 1] : count);
+    for (size_t q = 0; q < set_count; ++q) {
+      const int64_t from = int64_t{set[q].left} - widest[r];
+      const WholeBox* low = std::partition_point(begin, end, [from](const WholeBox& b) { return b.left < from; });
+      const WholeBox* high = std::partition_point(low, end, [&](const WholeBox& b) { return b.left <= set[q].right; });
+      reach[q * runs + r] = Reach{uint32_t(low - boxes), uint32_t(high - boxes)};
+      checks += size_t(high - low);
+    }
+  }
+  if (checks > 4 * count + 4096) return WholeBoxesMeetingAnyOf(boxes, count, set, set_count, &skip);
+  std::vector<char> meets(count, 0);
+  for (size_t q = 0; q < set_count; ++q) {
+    const WholeBox& s = set[q];
+    for (size_t r = 0; r < runs; ++r)
+      for (uint32_t j = reach[q * runs + r].begin; j < reach[q * runs + r].end; ++j) {
+        const WholeBox& b = boxes[j];
+        meets[j] |= b.right >= s.left && b.bottom <= s.top && s.bottom <= b.top;
+      }
+  }
+  return meets;
 }
 
 }  // namespace
@@ -580,33 +677,16 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
 
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
                          std::vector<char>* apart, bool polygons_too) {
-  // Per layer and piece: 1 the bottom of a rectangle, 2 its top, 0 any other piece; the rectangles by
-  // their bottom pieces and their boxes, and the boxes of the other pieces' outlines. The layers are
-  // independent: each is taken on a thread of its own.
-  std::vector<std::vector<char>> role(count);
-  std::vector<platform::PlainVector<uint32_t>> rectangles(count);
+  // The rectangles by their bottom pieces (as the layers were loaded) and their boxes, and the boxes of
+  // the other pieces' outlines. The layers are independent: each is taken on a thread of its own.
   std::vector<platform::PlainVector<GrownBox>> outline_boxes(count);
-  platform::ParallelFor(count, [&](size_t i) {
-    const CLayerPieces& layer = *layers[i];
-    role[i].assign(layer.Size(), 0);
-    rectangles[i].reserve(layer.Size() / 2);
-    for (size_t k = 0; k + 1 < layer.Size(); ++k) {
-      if (!layer.RectangleAt(k)) continue;
-      role[i][k] = 1;
-      role[i][k + 1] = 2;
-      rectangles[i].push_back(static_cast<uint32_t>(k));
-      ++k;
-    }
-    std::vector<char> pick(layer.Size());
-    for (size_t k = 0; k < pick.size(); ++k) pick[k] = role[i][k] == 0;
-    OutlineBoxesOf(layer, pick, &outline_boxes[i]);
-  });
+  platform::ParallelFor(count, [&](size_t i) { OutlineBoxesOf(*layers[i], layers[i]->OtherPieces(), &outline_boxes[i]); });
   for (size_t i = 0; i < count; ++i) apart[i].assign(layers[i]->Size(), 0);
   std::vector<size_t> first_box(count, 0);
   size_t rectangle_count = 0, outline_count = 0;
   for (size_t i = 0; i < count; ++i) {
     first_box[i] = rectangle_count;
-    rectangle_count += rectangles[i].size();
+    rectangle_count += layers[i]->RectangleBottoms().size();
     outline_count += outline_boxes[i].size();
   }
   if (rectangle_count == 0) return;
@@ -615,9 +695,17 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
   // box they meet.
   const size_t box_count = rectangle_count + outline_count + fixed_count;
   const std::unique_ptr<WholeBox[]> boxes(new WholeBox[box_count]);
+  // Each layer's rectangles come by left end (the layer order of their bottom pieces); the widest of them.
+  std::vector<int64_t> widest(count, 0);
   platform::ParallelFor(count, [&](size_t i) {
-    for (size_t j = 0; j < rectangles[i].size(); ++j)
-      boxes[first_box[i] + j] = layers[i]->WholeRectangleBox(rectangles[i][j]);
+    const platform::PlainVector<uint32_t>& bottoms = layers[i]->RectangleBottoms();
+    int64_t most = 0;
+    for (size_t j = 0; j < bottoms.size(); ++j) {
+      const WholeBox b = layers[i]->WholeRectangleBox(bottoms[j]);
+      boxes[first_box[i] + j] = b;
+      most = std::max(most, int64_t{b.right} - b.left);
+    }
+    widest[i] = most;
   });
   size_t at = rectangle_count;
   for (size_t i = 0; i < count; ++i)
@@ -626,32 +714,59 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
   std::vector<char> meets = WholeBoxesMeetingOthers(boxes.get(), box_count);
   // The second round: the true outlines of everything but the rectangles apart so far. For the
   // polygons too, each layer's outlines are kept with the layer index of every piece they pair.
-  std::vector<CRectilinearRings> rings(polygons_too ? count : 0);
-  std::vector<platform::PlainVector<uint32_t>> picked(polygons_too ? count : 0);
+  std::vector<CRectilinearRings> rings(count);
+  std::vector<platform::PlainVector<uint32_t>> picked(count);
   platform::ParallelFor(count, [&](size_t i) {
-    std::vector<char> pick(layers[i]->Size());
-    for (size_t k = 0; k < pick.size(); ++k) pick[k] = role[i][k] == 0;
-    for (size_t j = 0; j < rectangles[i].size(); ++j)
-      if (meets[first_box[i] + j]) pick[rectangles[i][j]] = pick[rectangles[i][j] + 1] = 1;
+    // The other pieces and both pieces of every rectangle that meets something, merged in the layer order.
+    const platform::PlainVector<uint32_t>& others = layers[i]->OtherPieces();
+    const platform::PlainVector<uint32_t>& bottoms = layers[i]->RectangleBottoms();
+    const char* met = meets.data() + first_box[i];
+    size_t meeting = 0;
+    for (size_t j = 0; j < bottoms.size(); ++j) meeting += met[j] != 0;
+    platform::PlainVector<uint32_t>& pick = picked[i];
+    pick.resize(others.size() + 2 * meeting);
+    size_t o = 0, at = 0;
+    for (size_t j = 0; j < bottoms.size(); ++j) {
+      if (!met[j]) continue;
+      const uint32_t k = bottoms[j];
+      for (; o < others.size() && others[o] < k; ++o) pick[at++] = others[o];
+      pick[at++] = k;
+      pick[at++] = k + 1;
+    }
+    for (; o < others.size(); ++o) pick[at++] = others[o];
     outline_boxes[i].clear();
-    if (polygons_too)
-      for (size_t k = 0; k < pick.size(); ++k)
-        if (pick[k]) picked[i].push_back(static_cast<uint32_t>(k));
-    OutlineBoxesOf(*layers[i], pick, &outline_boxes[i], polygons_too ? &rings[i] : nullptr);
+    OutlineBoxesOf(*layers[i], pick, &outline_boxes[i], &rings[i]);
   });
-  platform::PlainVector<WholeBox> rest;
-  for (size_t i = 0; i < count; ++i)
-    for (const GrownBox& b : outline_boxes[i]) rest.push_back(WholeBoxAround(b));
-  const std::vector<char> late = WholeBoxesMeetingAnyOf(boxes.get(), rectangle_count, rest.data(), rest.size(), &meets);
-  for (size_t i = 0; i < count; ++i)
-    for (size_t j = 0; j < rectangles[i].size(); ++j)
-      if (!meets[first_box[i] + j] && !late[first_box[i] + j])
-        apart[i][rectangles[i][j]] = apart[i][rectangles[i][j] + 1] = 1;
+  // A rectangle apart so far meets none of the first round's boxes, so of the true outlines only those
+  // may meet it that are not one rectangle of the layer (whose box was among them): `late_set`.
+  platform::PlainVector<WholeBox> rest, late_set;
+  for (size_t i = 0; i < count; ++i) {
+    const CRectilinearRings& found = rings[i];
+    for (size_t k = 0; k < outline_boxes[i].size(); ++k) {
+      rest.push_back(WholeBoxAround(outline_boxes[i][k]));
+      if (k < found.PolygonCount() && found.PolygonPieces(k) == 2) {
+        const uint32_t a = picked[i][found.PolygonPiece(k, 0)], b = picked[i][found.PolygonPiece(k, 1)];
+        if (std::max(a, b) == std::min(a, b) + 1 && layers[i]->RectangleAt(std::min(a, b))) continue;
+      }
+      late_set.push_back(rest.back());
+    }
+  }
+  const std::vector<char> late = RectanglesMeetingAnyOf(boxes.get(), first_box, rectangle_count, widest,
+                                                        late_set.data(), late_set.size(), meets);
+  platform::PlainVector<WholeBox>().swap(late_set);
+  for (size_t i = 0; i < count; ++i) {
+    const platform::PlainVector<uint32_t>& bottoms = layers[i]->RectangleBottoms();
+    for (size_t j = 0; j < bottoms.size(); ++j)
+      if (!meets[first_box[i] + j] && !late[first_box[i] + j]) apart[i][bottoms[j]] = apart[i][bottoms[j] + 1] = 1;
+  }
   if (!polygons_too || rest.empty()) return;
   // The second round's outlines are the true ones, and none meets a rectangle apart by now: a certain
-  // polygon whose box meets no other of them (of either layer) nor a fixed box stands apart.
+  // polygon whose box meets no other of them (of either layer), nor a fixed box, nor a rectangle that
+  // met only those outlines (a polygon of its own, which the second round did not pair), stands apart.
   const size_t outlines = rest.size();
   for (size_t k = 0; k < fixed_count; ++k) rest.push_back(WholeBoxAround(fixed[k]));
+  for (size_t j = 0; j < rectangle_count; ++j)
+    if (!meets[j] && late[j]) rest.push_back(boxes[j]);
   const std::vector<char> near = WholeBoxesMeetingOthers(rest.data(), rest.size());
   for (size_t i = 0, first = 0; i < count && first < outlines; first += outline_boxes[i].size(), ++i)
     for (size_t k = 0; k < rings[i].PolygonCount(); ++k) {

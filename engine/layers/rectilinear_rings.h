@@ -36,6 +36,8 @@ class CRectilinearRings {
   // Takes the pieces of `layer` that have `pick` set, in the layer order (as Load would read their
   // records; the layer holds plain whole-number pieces only).
   void LoadPicked(const CLayerPieces& layer, const std::vector<char>& pick);
+  // The same for the pieces with the `count` indices `picked`, in increasing order.
+  void LoadPicked(const CLayerPieces& layer, const uint32_t* picked, size_t count);
 
   // Pairs the ends and sorts the outlines into the certain ones and the rest. With `widen` > 0 it also
   // tells, of each certain polygon, whether its box widened by `widen` on every side meets the widened
@@ -151,8 +153,12 @@ class CLayerPieces {
   // Reads the mapped layer and lets the mapping go. False when a record is not a plain horizontal
   // piece (direction and ends, every other field 0) with whole 32-bit coordinates, left end first, in the
   // layer order: a queue then reads the layer as it is, with its own refusals. A large layer is read
-  // in two halves on two threads.
+  // in two halves on two threads. The rectangles are told as the pieces are read.
   bool Load();
+  // After Load: the bottom pieces k of the rectangles (RectangleAt(k)), and every piece of none, each in
+  // the layer order. No two rectangles share a piece: a bottom side never is a top side.
+  const platform::PlainVector<uint32_t>& RectangleBottoms() const { return rectangle_bottoms_; }
+  const platform::PlainVector<uint32_t>& OtherPieces() const { return other_pieces_; }
 
   size_t Size() const { return pieces_.size(); }
   const Piece& At(size_t k) const { return pieces_[k]; }
@@ -193,6 +199,7 @@ class CLayerPieces {
   platform::CMappedFile file_;
   size_t count_ = 0;
   platform::PlainVector<UnsetPiece> pieces_;
+  platform::PlainVector<uint32_t> rectangle_bottoms_, other_pieces_;
 };
 
 // Whether so many of the `count` mapped layers' rectangles can stand apart that leaving them out of a

@@ -215,7 +215,8 @@ std::vector<P> LayerOrder(std::vector<P> pieces) {
 
 // Two layers of shapes, each in an x range of its own; the pieces of a shape found apart, without and
 // with the other polygons: lone rectangles always, an L apart only with polygons, and nothing that meets
-// the other layer (a rectangle overlapping a box, an L whose box touches a box at a corner, an L inside a box).
+// the other layer (a rectangle overlapping a box, an L whose box touches a box at a corner, an L inside a
+// box) nor the box of a polygon of its own layer.
 TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
   const auto ell = [](double x) {
     return std::vector<P>{{0, x, x + 20, 1}, {10, x + 10, x + 20, 2}, {20, x, x + 10, 2}};
@@ -232,6 +233,10 @@ TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
       {1, Box(500, 500, 510, 510), true, true},  {1, ell(600), false, true},
       {0, ell(700), false, false},               {1, Box(690, -10, 730, 30), false, false},
       {0, Box(800, 0, 810, 10), false, false},   {0, Box(810, 10, 820, 20), false, false},
+      // A box with a tab on its left side, each of them a bottom side followed by its top side: the
+      // box below the tab meets neither's box, only the box of the polygon they make together.
+      {1, Join({Box(1010, 0, 1030, 30), Box(1000, 20, 1010, 25)}), false, false},
+      {1, Box(1002, 2, 1008, 8), false, false},
   };
   std::vector<P> pieces[2];
   for (const Shape& s : shapes) pieces[s.layer].insert(pieces[s.layer].end(), s.pieces.begin(), s.pieces.end());
@@ -330,6 +335,42 @@ TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
     ASSERT_TRUE(layer.Map(WritePieces("L", broken), broken.size()));
     EXPECT_FALSE(layer.Load()) << at;
     EXPECT_EQ(layer.Size(), 0u);
+  }
+}
+
+// The rectangles Load tells as it reads, in both halves and across the cut between them, against
+// the pairs RectangleAt finds in the loaded layer: shapes of 2 to 4 pieces (a box, a square with a
+// hole whose outer sides look like a box, an L, a bottom side under a longer top side), with the cut
+// moved through every place of their pieces by a few lone pieces ahead of them.
+TEST_F(RectilinearRingsTest, LoadTellsTheRectanglesOfBothHalves) {
+  std::vector<P> shapes;
+  for (int k = 0; shapes.size() < 70000; ++k) {
+    const double x = 100.0 * k;
+    const std::vector<P> shape[] = {Box(x, 0, x + 10, 10),
+                                    Join({Box(x, 0, x + 40, 40), {{10, x + 10, x + 20, 2}, {20, x + 10, x + 20, 1}}}),
+                                    {{0, x, x + 20, 1}, {10, x + 10, x + 20, 2}, {20, x, x + 10, 2}},
+                                    {{0, x, x + 10, 1}, {10, x, x + 20, 2}}};
+    shapes.insert(shapes.end(), shape[k % 4].begin(), shape[k % 4].end());
+  }
+  for (int lone = 0; lone < 24; ++lone) {
+    SCOPED_TRACE(lone);
+    std::vector<P> pieces;
+    for (int k = 0; k < lone; ++k) pieces.push_back(P{0, -100.0 - 10 * (lone - k), -95.0 - 10 * (lone - k), k % 2 + 1});
+    pieces = LayerOrder(Join({pieces, shapes}));
+    CLayerPieces layer;
+    ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
+    ASSERT_TRUE(layer.Load());
+    std::vector<uint32_t> bottoms, others;
+    for (size_t k = 0; k < layer.Size(); ++k) {
+      if (layer.RectangleAt(k)) {
+        bottoms.push_back(uint32_t(k));
+        ++k;
+      } else {
+        others.push_back(uint32_t(k));
+      }
+    }
+    EXPECT_EQ(std::vector<uint32_t>(layer.RectangleBottoms().begin(), layer.RectangleBottoms().end()), bottoms);
+    EXPECT_EQ(std::vector<uint32_t>(layer.OtherPieces().begin(), layer.OtherPieces().end()), others);
   }
 }
 
