@@ -427,6 +427,14 @@ bool PolygonsThatMeetAnother(CEdgeBufDiskQ* first, int32_t min, int32_t max, CEd
          CopyPolygonsNotAlone(second, min2, max2, alone.data() + count, near_second);
 }
 
+// Whether none of the eight marks from `marks` on is 0.
+bool EightMarked(const char* marks) {
+  uint64_t eight;
+  std::memcpy(&eight, marks, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  return ((eight - kOnes) & ~eight & kHighs) == 0;
+}
+
 // The largest layers held in memory to pass over the polygons that stand apart from the other layer.
 constexpr size_t kApartLimit = size_t{1} << 24;
 
@@ -459,19 +467,23 @@ bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const
   std::vector<char> alone[2];
   CLayerPieces* both[2] = {&layers[0], &layers[1]};
   FindApartRectangles(both, 2, nullptr, 0, alone, apart == nullptr);
-  bool any = false;
-  for (int i = 0; i < 2; ++i)
-    for (char a : alone[i]) any |= a != 0;
-  if (!any) return as_they_are();
+  const auto marked = [](char a) { return a != 0; };
+  if (std::none_of(alone[0].begin(), alone[0].end(), marked) && std::none_of(alone[1].begin(), alone[1].end(), marked))
+    return as_they_are();
   *split = true;
   CEdgeBufDiskQ* near[2] = {near_source, near_second};
   for (int i = 0; i < 2; ++i) {
     const CLayerPieces& layer = layers[i];
-    const std::vector<char>& out = alone[i];
-    for (size_t k = 0; k < layer.Size(); ++k) {
+    const char* out = alone[i].data();
+    const size_t n = layer.Size();
+    const bool keep_apart = i == 0 && apart;
+    for (size_t k = 0; k < n; ++k) {
+      // Most pieces stand apart: without their records to keep, eight marked at once are passed over.
+      while (!keep_apart && k + 8 <= n && EightMarked(out + k)) k += 8;
+      if (k == n) break;
       if (!out[k]) {
         if (!near[i]->AddRecord(layer.Record(k))) return false;
-      } else if (i == 0 && apart && !apart->AddRecord(layer.Record(k))) {
+      } else if (keep_apart && !apart->AddRecord(layer.Record(k))) {
         return false;
       }
     }
