@@ -768,8 +768,9 @@ struct PreparedStep {
   int32_t counts[2] = {0, 0};
 };
 constexpr size_t kPreparedKept = 16;
-std::vector<PreparedStep> g_prepared;
-int64_t g_prepared_reused = 0;
+// Kept for the thread the steps run on, as the run they belong to is.
+thread_local std::vector<PreparedStep> g_prepared;
+thread_local int64_t g_prepared_reused = 0;
 
 bool AllReadable(const std::vector<platform::FileDigest>& d) {
   return std::all_of(d.begin(), d.end(), [](const platform::FileDigest& f) { return f.readable; });

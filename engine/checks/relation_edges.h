@@ -34,7 +34,8 @@ void SetRelationSweepAll(bool on);
 
 // A boundary or relation step asked again for the files it wrote, from the same inputs and in the same
 // mode, while every one of those files still reads as it did, has them ready: it writes nothing and
-// logs as it did (the reference modes above reuse nothing). The count of such steps so far.
+// logs as it did (the reference modes above reuse nothing). The count of such steps so far on this
+// thread, whose steps alone it reuses.
 int64_t PreparedStepsReused();
 
 // Every non-vertical record to `as_is`; every non-horizontal one turned by (x, y) -> (-y, x), keeping
