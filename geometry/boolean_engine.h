@@ -206,7 +206,13 @@ class BooleanEngine {
   std::vector<uint32_t> loneCellStart_;
   std::vector<CellItem> loneCellItems_;
   std::vector<uint8_t> loneMet_;
-  std::vector<uint32_t> loneParent_, loneClusterSize_, loneClusterStart_, loneClusterItems_;
+  std::vector<uint32_t> loneParent_, loneClusterSize_, loneClusterStart_;
+  struct ClusterMember {
+    Rect box;
+    uint32_t index;
+    uint32_t count;  // of its cluster's members
+  };
+  std::vector<ClusterMember> loneClusterItems_;
   std::vector<ApartObject>* apart_ = nullptr;
   // A cluster whose regions BuildRectangleCluster leaves to the builder is swept and built on its own,
   // by engines kept for it (made on first use).

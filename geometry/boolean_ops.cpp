@@ -465,7 +465,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
             size[r] = kMaxClusterRectangles + 1;
           else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
         }
-        std::vector<uint32_t>& members = loneClusterItems_;
+        std::vector<ClusterMember>& members = loneClusterItems_;
         std::vector<uint32_t>& first = loneClusterStart_;  // a root's first slot, then its fill
         first.assign(n, 0);
         size_t slots = 0;
@@ -474,26 +474,34 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         members.resize(slots);
         // A region per member at most, and the lone rectangles.
         apart_->reserve(apart_->size() + lone + slots);
+        // Hundreds of thousands of objects fill huge pages far faster than small ones.
+        platform::AdviseHugePages(apart_->data(), apart_->capacity() * sizeof(ApartObject));
+        // Each member's box and its cluster's size go with it, read here in the order of the outlines:
+        // the clusters are then built from their slots alone.
         for (size_t i = 0; i < n; ++i) {
           if (loneMarks_[i] != 1) continue;
           const uint32_t r = find(uint32_t(i));
-          if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles)) members[first[r]++] = uint32_t(i);
+          if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles))
+            members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
         }
         Rect boxes[kMaxClusterRectangles];
         uint8_t second[kMaxClusterRectangles];
         const BoolOutline* outlines[kMaxClusterRectangles];
         for (size_t at0 = 0; at0 < slots;) {
-          const uint32_t count = size[find(members[at0])];
+          const uint32_t count = members[at0].count;
           for (uint32_t k = 0; k < count; ++k) {
-            boxes[k] = loneBoxes_[members[at0 + k]];
-            second[k] = members[at0 + k] >= p.size();
-            outlines[k] = at(members[at0 + k]);
+            boxes[k] = members[at0 + k].box;
+            second[k] = members[at0 + k].index >= p.size();
           }
           // A cluster whose regions only the builder decides is swept and built on its own, in the
           // cache, the merges' aside (they stay in the whole sweep).
-          if (BuildRectangleCluster(boxes, second, int(count), operation, apart_) ||
-              (operation != 2 && SweepCluster(outlines, second, int(count), operation)))
-            for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k]] = 3;
+          bool made = BuildRectangleCluster(boxes, second, int(count), operation, apart_);
+          if (!made && operation != 2) {
+            for (uint32_t k = 0; k < count; ++k) outlines[k] = at(members[at0 + k].index);
+            made = SweepCluster(outlines, second, int(count), operation);
+          }
+          if (made)
+            for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k].index] = 3;
           at0 += count;
         }
       }

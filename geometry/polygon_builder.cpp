@@ -458,6 +458,10 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     };
     if (a < swept) offer(0, completions_[a].first, completions_[a].second);
     if (r < rectangles.size()) offer(1, rectangles[r].x, rectangles[r].y);
+    // The objects made apart are taken in the order of their points, spread over their list: each is
+    // asked for a few ahead.
+    constexpr size_t kAhead = 8;
+    if (m + kAhead < made) __builtin_prefetch(&apartAt(m + kAhead));
     if (m < made) offer(2, apartAt(m).x, apartAt(m).y);
     if (pick < 0) break;
     if (pick == 0) {

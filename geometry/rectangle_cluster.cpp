@@ -24,6 +24,26 @@ int IndexOf(const int32_t* v, int n, int32_t value) { return int(std::lower_boun
 bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, int operation,
                            std::vector<ApartObject>* out) {
   if (count < 1 || count > kMaxClusterRectangles) return false;
+  // Without a box of p, AND and MINUS give nothing, and AND nothing without one of q; AND of one box of
+  // each is where they overlap, a rectangle or nothing (most clusters of AND).
+  int ofQ = 0;
+  for (int k = 0; k < count; ++k) ofQ += second[k] != 0;
+  if ((operation == 0 || operation == 1) && ofQ == count) return true;
+  if (operation == 0 && ofQ == 0) return true;
+  if (operation == 0 && count == 2) {
+    const Rect& a = boxes[0];
+    const Rect& b = boxes[1];
+    const Rect both{std::max(a.left, b.left), std::max(a.bottom, b.bottom), std::min(a.right, b.right),
+                    std::min(a.top, b.top)};
+    if (both.left < both.right && both.bottom < both.top) {
+      ApartObject& made = out->emplace_back();
+      made.x = both.right;
+      made.y = both.top;
+      made.object.kind = kOutlineRectangle;
+      made.object.box = both;
+    }
+    return true;
+  }
   int32_t xs[kMaxLines], ys[kMaxLines];
   for (int k = 0; k < count; ++k) {
     xs[2 * k] = boxes[k].left, xs[2 * k + 1] = boxes[k].right;

@@ -44,7 +44,13 @@ CBoolOutlines::CBoolOutlines(const CObjArray& objects) {
 CBoolOutlines::CBoolOutlines(const std::vector<const CObj*>& objects) {
   views_.reserve(objects.size());
   platform::AdviseHugePages(views_.data(), views_.capacity() * sizeof(BoolOutline));
-  for (const CObj* o : objects) Add(o);
+  // A layer's objects come in the order of its tree, spread over memory: each is asked for a few
+  // objects ahead, so that the reads overlap instead of waiting one by one.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (i + kAhead < objects.size()) __builtin_prefetch(objects[i + kAhead]);
+    Add(objects[i]);
+  }
 }
 
 void CBoolOutlines::Add(const CObj* object) {
