@@ -214,14 +214,14 @@ class BooleanEngine {
   };
   std::vector<ClusterMember> loneClusterItems_;
   std::vector<ApartObject>* apart_ = nullptr;
-  // A cluster whose regions BuildRectangleCluster leaves to the builder is swept and built on its own,
-  // by engines kept for it (made on first use).
+  // A cluster whose regions BuildRectangleCluster leaves to the builder is built on its own from its
+  // result's edges (RectangleClusterEdges), by a builder kept for it (made on first use).
   struct ClusterSweep;
   struct ClusterSweepDeleter {
     void operator()(ClusterSweep* sweep) const;
   };
   std::unique_ptr<ClusterSweep, ClusterSweepDeleter> clusterSweep_;
-  bool SweepCluster(const BoolOutline* const* members, const uint8_t* second, int count, int operation);
+  bool SweepCluster(const Rect* boxes, const uint8_t* second, int count, int operation);
   struct EndEvent {
     double x;
     uint32_t serial;

@@ -323,27 +323,17 @@ bool AllRectilinear(const BoolOutlineList& p, const BoolOutlineList& q) {
 }  // namespace
 
 struct BooleanEngine::ClusterSweep {
-  BooleanOperator op;
   PolygonBuilder builder;
   BoolEdgeList edges;
-  BoolOutlineList p, q;
 };
 
 void BooleanEngine::ClusterSweepDeleter::operator()(ClusterSweep* sweep) const { delete sweep; }
 
-bool BooleanEngine::SweepCluster(const BoolOutline* const* members, const uint8_t* second, int count, int operation) {
+bool BooleanEngine::SweepCluster(const Rect* boxes, const uint8_t* second, int count, int operation) {
   if (!clusterSweep_) clusterSweep_.reset(new ClusterSweep);
   ClusterSweep& s = *clusterSweep_;
-  s.p.clear();
-  s.q.clear();
-  for (int k = 0; k < count; ++k) (second[k] ? s.q : s.p).push_back(members[k]);
   s.edges.Clear(1);
-  switch (operation) {
-    case 0: s.op.AndLists(s.p, s.q, s.edges); break;
-    case 1: s.op.Subtract(s.p, s.q, s.edges); break;
-    case 2: s.op.OrLists(s.p, s.q, s.edges); break;
-    default: s.op.XorLists(s.p, s.q, s.edges); break;
-  }
+  if (!RectangleClusterEdges(boxes, second, count, operation, &s.edges)) return false;
   return s.edges.GetSize() == 0 || s.builder.BuildApart(s.edges, apart_);
 }
 
@@ -486,7 +476,6 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         }
         Rect boxes[kMaxClusterRectangles];
         uint8_t second[kMaxClusterRectangles];
-        const BoolOutline* outlines[kMaxClusterRectangles];
         for (size_t at0 = 0; at0 < slots;) {
           const uint32_t count = members[at0].count;
           for (uint32_t k = 0; k < count; ++k) {
@@ -495,11 +484,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
           }
           // A cluster whose regions only the builder decides is swept and built on its own, in the
           // cache, the merges' aside (they stay in the whole sweep).
-          bool made = BuildRectangleCluster(boxes, second, int(count), operation, apart_);
-          if (!made && operation != 2) {
-            for (uint32_t k = 0; k < count; ++k) outlines[k] = at(members[at0 + k].index);
-            made = SweepCluster(outlines, second, int(count), operation);
-          }
+          const bool made = BuildRectangleCluster(boxes, second, int(count), operation, apart_) ||
+                            (operation != 2 && SweepCluster(boxes, second, int(count), operation));
           if (made)
             for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k].index] = 3;
           at0 += count;

@@ -19,7 +19,68 @@ int Distinct(int32_t* v, int n) {
 
 int IndexOf(const int32_t* v, int n, int32_t value) { return int(std::lower_bound(v, v + n, value) - v); }
 
+// The grid of a cluster's sides and the cells of its result. Cell (i, j) spans xs[i - 1]..xs[i] and
+// ys[j - 1]..ys[j]; the cells of row and column 0 and of the last ones lie outside every rectangle.
+struct ClusterGrid {
+  int32_t xs[kMaxLines], ys[kMaxLines];
+  int nx = 0, ny = 0, w = 0, h = 0;
+  bool cell[kMaxCells * kMaxCells];
+
+  // False when no cell is inside.
+  bool Fill(const Rect* boxes, const uint8_t* second, int count, int operation) {
+    for (int k = 0; k < count; ++k) {
+      xs[2 * k] = boxes[k].left, xs[2 * k + 1] = boxes[k].right;
+      ys[2 * k] = boxes[k].bottom, ys[2 * k + 1] = boxes[k].top;
+    }
+    nx = Distinct(xs, 2 * count), ny = Distinct(ys, 2 * count);
+    w = nx + 1, h = ny + 1;
+    uint8_t in[kMaxCells * kMaxCells] = {};
+    for (int k = 0; k < count; ++k) {
+      const uint8_t bit = second[k] ? 2 : 1;
+      const int i0 = IndexOf(xs, nx, boxes[k].left) + 1, i1 = IndexOf(xs, nx, boxes[k].right);
+      const int j0 = IndexOf(ys, ny, boxes[k].bottom) + 1, j1 = IndexOf(ys, ny, boxes[k].top);
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) in[j * w + i] |= bit;
+    }
+    bool any = false;
+    for (int c = 0; c < w * h; ++c) {
+      const bool a = in[c] & 1, b = in[c] & 2;
+      cell[c] = operation == 0 ? a && b : operation == 1 ? a && !b : operation == 2 ? a || b : a != b;
+      any = any || cell[c];
+    }
+    return any;
+  }
+  bool At(int i, int j) const { return i >= 0 && j >= 0 && i < w && j < h && cell[j * w + i]; }
+};
+
 }  // namespace
+
+bool RectangleClusterEdges(const Rect* boxes, const uint8_t* second, int count, int operation, BoolEdgeList* edges) {
+  if (count < 1 || count > kMaxClusterRectangles) return false;
+  ClusterGrid g;
+  if (!g.Fill(boxes, second, count, operation)) return true;
+  // Along each line between two rows, the runs of sides with the inside above (written left to right)
+  // and with the inside below (right to left).
+  for (int j = 1; j <= g.ny; ++j) {
+    const int32_t y = g.ys[j - 1];
+    for (int i = 1; i < g.w;) {
+      const bool above = g.At(i, j), below = g.At(i, j - 1);
+      if (above == below) {
+        ++i;
+        continue;
+      }
+      int k = i + 1;
+      while (k < g.w && g.At(k, j) == above && g.At(k, j - 1) == below) ++k;
+      const int32_t x0 = g.xs[i - 1], x1 = g.xs[k - 1];
+      if (above)
+        edges->AddEdge(x0, y, x1, y);
+      else
+        edges->AddEdge(x1, y, x0, y);
+      i = k;
+    }
+  }
+  return true;
+}
 
 bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, int operation,
                            std::vector<ApartObject>* out) {
@@ -44,31 +105,12 @@ bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, 
     }
     return true;
   }
-  int32_t xs[kMaxLines], ys[kMaxLines];
-  for (int k = 0; k < count; ++k) {
-    xs[2 * k] = boxes[k].left, xs[2 * k + 1] = boxes[k].right;
-    ys[2 * k] = boxes[k].bottom, ys[2 * k + 1] = boxes[k].top;
-  }
-  const int nx = Distinct(xs, 2 * count), ny = Distinct(ys, 2 * count);
-  // Cell (i, j) spans xs[i - 1]..xs[i] and ys[j - 1]..ys[j]; the cells of row and column 0 and of the
-  // last ones lie outside every rectangle.
-  const int w = nx + 1, h = ny + 1;
-  uint8_t in[kMaxCells * kMaxCells] = {};
-  for (int k = 0; k < count; ++k) {
-    const uint8_t bit = second[k] ? 2 : 1;
-    const int i0 = IndexOf(xs, nx, boxes[k].left) + 1, i1 = IndexOf(xs, nx, boxes[k].right);
-    const int j0 = IndexOf(ys, ny, boxes[k].bottom) + 1, j1 = IndexOf(ys, ny, boxes[k].top);
-    for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i) in[j * w + i] |= bit;
-  }
-  bool cell[kMaxCells * kMaxCells];
-  bool any = false;
-  for (int c = 0; c < w * h; ++c) {
-    const bool a = in[c] & 1, b = in[c] & 2;
-    cell[c] = operation == 0 ? a && b : operation == 1 ? a && !b : operation == 2 ? a || b : a != b;
-    any = any || cell[c];
-  }
-  if (!any) return true;
+  ClusterGrid g;
+  if (!g.Fill(boxes, second, count, operation)) return true;
+  const int32_t* xs = g.xs;
+  const int32_t* ys = g.ys;
+  const int w = g.w, h = g.h;
+  const bool* cell = g.cell;
   const auto at = [&](int i, int j) { return i >= 0 && j >= 0 && i < w && j < h && cell[j * w + i]; };
   // Regions that meet at a corner only (of one region or of two): the builder decides those.
   for (int j = 1; j < h; ++j)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/bool_edge_list.h"
 #include "geometry/bool_outline.h"
 
 // An object made apart from the sweep and where the sweep would have completed it.
@@ -28,3 +29,7 @@ constexpr int kMaxClusterRectangles = 8;
 // spike or a bridge of no width.
 bool BuildRectangleCluster(const Rect* boxes, const uint8_t* second, int count, int operation,
                            std::vector<ApartObject>* out);
+// The same result as the operator lists it for the builder, appended to `edges`: along each line
+// between two rows of the grid of the boxes' sides, each run of sides with the inside above (left to
+// right) or below (right to left). False when count is beyond kMaxClusterRectangles.
+bool RectangleClusterEdges(const Rect* boxes, const uint8_t* second, int count, int operation, BoolEdgeList* edges);
