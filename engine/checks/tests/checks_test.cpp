@@ -394,6 +394,46 @@ TEST_F(ChecksTest, LongReferencePolygonsOfTwoLayerChecksChangeNoError) {
   EXPECT_TRUE(pairs[0] > 0 && pairs[1] > 0 && pairs[2] > 0);
 }
 
+// A damaged record in either relation file fails each two-layer check as the queue's reading refuses
+// it: with the failure mark and the read message, and no error of the records before it in the file
+// (the reading refuses the whole chunk that holds it, so the check measures none of them).
+TEST_F(ChecksTest, TwoLayerChecksRefuseADamagedRelationRecordAsTheirReadingDoes) {
+  // A and B 150 apart, B also across A's right side: each check finds errors on sound files.
+  WriteBoundary("A", {{0, 0, 100, 1000}, {250, 0, 350, 1000}});
+  WriteBoundary("B", {{500, 0, 600, 1000}, {300, 400, 420, 600}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  const std::string good_a = ReadFileBytes(WorkDbeFilePath("RA")), good_b = ReadFileBytes(WorkDbeFilePath("RB"));
+  auto check = [&](int which) {
+    DistanceRule r = Rule("RA", "RB", 3, which == 1 ? 0.1 : 0.3);
+    r.message = "RULE";
+    return which == 0 ? CheckSpacing(r) : which == 1 ? CheckEnclosure(r) : CheckIntersect(r);
+  };
+  for (int which = 0; which < 3; ++which) {
+    Run().failed = false;
+    RecordingWriter sound;
+    InstallCheckErrorWriter(&sound);
+    EXPECT_TRUE(check(which)) << which;
+    InstallCheckErrorWriter(nullptr);
+    EXPECT_GT(sound.edges.size() + size_t(sound.corner_pairs + sound.quads), 0u) << which;
+    for (const char* damaged : {"RA", "RB"}) {
+      std::string bytes = damaged[1] == 'A' ? good_a : good_b;
+      const size_t last = (bytes.size() - 4) / sizeof(EdgeRecord) - 1;
+      bytes[4 + last * sizeof(EdgeRecord) + offsetof(EdgeRecord, dir)] = 3;
+      WriteTempFile(WorkDbeFilePath(damaged).substr(TempDir().size() + 1), bytes);
+      Run().failed = false;
+      const size_t logged = Echoed().size();
+      RecordingWriter writer;
+      InstallCheckErrorWriter(&writer);
+      EXPECT_FALSE(check(which)) << which << damaged;
+      InstallCheckErrorWriter(nullptr);
+      EXPECT_TRUE(Run().failed) << which << damaged;
+      EXPECT_NE(Echoed().find("ERROR> CANNOT READ EDGES FROM DISK...", logged), std::string::npos) << which << damaged;
+      EXPECT_EQ(writer.edges.size() + size_t(writer.corner_pairs + writer.quads), 0u) << which << damaged;
+      WriteTempFile(WorkDbeFilePath(damaged).substr(TempDir().size() + 1), damaged[1] == 'A' ? good_a : good_b);
+    }
+  }
+}
+
 TEST_F(ChecksTest, ExternalSpacingBetweenPolygonsAndCorners) {
   WriteBoundary("A", {{0, 0, 100, 100}, {250, 0, 350, 100}, {0, 500, 100, 600}, {100, 600, 200, 700}});
   ASSERT_TRUE(CheckExternal(Rule("A", nullptr, 3, 0.2)));
