@@ -2,8 +2,10 @@
 // parts outside left where they were; CommitCutAndMove enters a collected cut into the cell as one
 // undo step. The collection is the one the cut-and-move tool previews from.
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "editor/database/cell.h"
 #include "editor/database/label.h"
@@ -130,6 +132,25 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
   cell->UndoBeginStepWithView(EditViewRect(), 1,
                               pieces + int(lists.whole_objects.size() + lists.cut_objects.size()));
   int placed = 0;  // pieces added and whole objects put back
+  // Pieces and moved objects go in in the cut's order, in no order of place: their descents are walked
+  // ahead, each kAhead attaches before its own.
+  std::vector<const CObj*> incoming;
+  constexpr size_t kAhead = size_t(CQuadTree::CDescentAhead::kDistance);
+  std::optional<CCell::CAttachAhead> ahead;
+  if (size_t(pieces) + lists.whole_objects.size() >= 2048) {
+    incoming.reserve(size_t(pieces) + lists.whole_objects.size());
+    for (auto* group : {&lists.fixed_pieces, &lists.moving_pieces})
+      for (const CObjPtr& p : *group) incoming.push_back(p.get());
+    for (const CObj* o : lists.whole_objects)
+      if (o) incoming.push_back(o);
+    ahead.emplace(cell);
+    for (size_t k = 0; k < kAhead; ++k) ahead->Next(k < incoming.size() ? incoming[k] : nullptr);
+  }
+  size_t next_in = kAhead;
+  const auto step_ahead = [&] {
+    if (ahead) ahead->Next(next_in < incoming.size() ? incoming[next_in] : nullptr);
+    ++next_in;
+  };
   for (CObj* o : lists.cut_objects) {
     if (!o) continue;
     grow(o->GetBox());
@@ -139,6 +160,7 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
   lists.cut_objects.clear();
   for (auto* group : {&lists.fixed_pieces, &lists.moving_pieces}) {
     for (CObjPtr& p : *group) {
+      step_ahead();
       CObj* piece = p.release();
       piece->SetId(-1);
       if (!cell->AddObject(piece, 1)) {
@@ -154,6 +176,7 @@ int CCellDoc::CommitCutAndMove(CCutMoveLists& lists, int32_t dx, int32_t dy, con
   }
   for (CObj* o : lists.whole_objects) {
     if (!o) continue;
+    step_ahead();
     grow(o->GetBox());
     const int32_t id = o->GetId();
     if (!cell->AttachObject(id, o)) {
