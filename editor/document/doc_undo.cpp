@@ -416,8 +416,15 @@ int CCellDoc::ReplayStep(bool undo) {
           const bool select = a.code == UNDO_DESELECTED;
           if (with_selection && a.ids && select)
             cell->Selection().Reserve(cell->Selection().GetSize() + a.ids->GetSize(), cell->Objects().GetSize());
-          if (with_selection && a.ids)
-            for (int32_t id : *a.ids) {
+          if (with_selection && a.ids) {
+            // A list of a million ids reaches objects far apart: those a few ahead are asked for.
+            constexpr int kIdsAhead = 16;
+            const int32_t* ids = a.ids->GetData();
+            const int count = a.ids->GetSize();
+            for (int k = 0; k < count; ++k) {
+              if (k + kIdsAhead < count)
+                if (const CObj* next = cell->GetObjectAt(ids[k + kIdsAhead])) __builtin_prefetch(next, 1);
+              const int32_t id = ids[k];
               CObj* o = cell->GetObjectAt(id);
               if (!o) continue;
               o->SetSelected(select ? 1 : 0);
@@ -427,6 +434,7 @@ int CCellDoc::ReplayStep(bool undo) {
                 cell->RemoveFromSelection(o);
               touch(o->GetBox());
             }
+          }
           // The list goes over to the opposite step: this one is spent.
           opposite(select ? UNDO_SELECTED : UNDO_DESELECTED, -1, nullptr, 0, 0, 0, nullptr, std::move(a.ids));
           break;
