@@ -760,7 +760,7 @@ namespace {
 // checks on the same layers, each step preparing the same files again. Asked for the same outputs from
 // the same inputs while every one of those files still reads as it did, the step has its files ready,
 // the bytes it would write again, and sets the polygon counter as it left it. A few steps are kept, the
-// latest last.
+// latest made or asked for last.
 struct PreparedStep {
   std::string key;                            // the step, its mode and every path
   std::vector<platform::FileDigest> digests;  // the inputs' digests, then the outputs'
@@ -795,9 +795,14 @@ class CPreparedFiles {
         std::find_if(g_prepared.begin(), g_prepared.end(), [&](const PreparedStep& p) { return p.key == key_; });
     if (kept == g_prepared.end()) return nullptr;
     const std::vector<platform::FileDigest> now = platform::DigestFiles(paths_);
-    if (AllReadable(now) && now == kept->digests) return ++g_prepared_reused, &*kept;
-    g_prepared.erase(kept);
-    return nullptr;
+    if (!AllReadable(now) || now != kept->digests) {
+      g_prepared.erase(kept);
+      return nullptr;
+    }
+    // The latest last: a step asked for again is the last to be dropped.
+    std::rotate(kept, kept + 1, g_prepared.end());
+    ++g_prepared_reused;
+    return &g_prepared.back();
   }
 
   void Keep(int32_t n, int32_t m) {

@@ -905,6 +905,18 @@ TEST_F(ChecksTest, PreparedEdgeFilesAreReusedOnlyWhileEveryFileReadsTheSame) {
   EXPECT_NE(file("C"), merged);
   const std::vector<EdgeRecord> moved = ReadDbe("C");
   EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [](const EdgeRecord& e) { return e.x1 == 401 || e.x2 == 401; }));
+
+  // A few steps are kept, those made or asked for last: C, asked for again among many others, stays.
+  const int64_t before = PreparedStepsReused();
+  for (int i = 0; i < 40; ++i) {
+    const std::string raw = "M" + std::to_string(i) + "_RAW", layer = "M" + std::to_string(i);
+    WriteBoxes(raw.c_str(), {{0, 0, 10 + i, 10}});
+    ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer.c_str()));
+    if (i % 4 == 3) ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+  }
+  EXPECT_EQ(PreparedStepsReused() - before, 10);
+  ASSERT_TRUE(GenerateBoundaryEdges("M0_RAW", "M0"));
+  EXPECT_EQ(PreparedStepsReused() - before, 10) << "the first of forty steps is dropped";
 }
 
 TEST_F(ChecksTest, AMissingLayerFileReadsAsEmptyWithTheFailureMark) {
