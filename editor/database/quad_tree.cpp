@@ -807,12 +807,32 @@ void CQuadTree::VisitTransformed(const CDbCellView* view, platform::Painter* /*d
 void CQuadTree::SelectInRect(const Rect& rect, CObjArray* collect, CCell* cell, int state) const {
   const CDbSettings* settings = MainSettings();
   if (!settings) return;
+  // The objects met are taken a run at a time and then changed one by one, in the walk's order, each
+  // against the state the ones before it left (a group changes whole): a change marks objects and
+  // fills or empties the cell's selection, never the tree, so the walk meets the same objects either
+  // way. Meanwhile the selection's entries of the whole run are asked for at once, instead of one
+  // wait on the table per object changed.
+  const CSelection* selection = cell ? &std::as_const(*cell).Selection() : nullptr;
+  constexpr size_t kRun = 64;
+  CObj* met[kRun];
+  size_t pending = 0;
+  const auto change = [&] {
+    if (selection)
+      for (size_t k = 0; k < pending; ++k) selection->Prefetch(met[k]->GetId());
+    for (size_t k = 0; k < pending; ++k) {
+      CObj* o = met[k];
+      if ((o->GetSelected() != 0) == (state != 0)) continue;
+      int mode = 1;
+      int distance = kNoDistance;
+      if (o->PickTest(nullptr, rect, settings, &mode, &distance, -1)) ChangeState(o, collect, cell, state);
+    }
+    pending = 0;
+  };
   ForEachNearRect(rect, [&](CObj* o) {
-    if ((o->GetSelected() != 0) == (state != 0)) return;
-    int mode = 1;
-    int distance = kNoDistance;
-    if (o->PickTest(nullptr, rect, settings, &mode, &distance, -1)) ChangeState(o, collect, cell, state);
+    met[pending++] = o;
+    if (pending == kRun) change();
   });
+  change();
 }
 
 void CQuadTree::SelectTouching(const CObj* selecting, CObjArray* collect, CCell* cell, int state) const {

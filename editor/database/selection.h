@@ -23,6 +23,13 @@ class CSelection {
   int Contains(const CObj* object) const;
   // Appends the object; 0 (nothing changed) when it is null, has no id yet, or is held already.
   int Add(CObj* object);
+  // Asks for the memory an Add, Remove or Contains of the object of this id will read (a hint, nothing
+  // changes): a run of them over objects met in a window waits on one read of the table at a time
+  // otherwise. (Inlined where it is called: a call whose only effect is a prefetch counts as free of
+  // effects, and the compiler drops it.)
+  [[gnu::always_inline]] void Prefetch(int32_t id) const {
+    if (id >= 0 && Holds(size_t(id))) __builtin_prefetch(&Where(size_t(id)));
+  }
   // Takes the object out; 0 when it was not held.
   int Remove(const CObj* object);
   // Empties the selection (linear in its size); the objects' selected bytes are the caller's.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "editor/database/box.h"
@@ -13,6 +14,7 @@
 #include "editor/database/group_table.h"
 #include "editor/database/instance.h"
 #include "editor/database/project.h"
+#include "editor/database/quad_tree.h"
 #include "editor/database/tests/db_fakes.h"
 #include "platform/base/testing/test_fixture.h"
 
@@ -305,6 +307,51 @@ TEST_F(CellSelectionTest, RectangleSelectionHitTestsAndCounting) {
   shrink.Set(0, 0.1, 1, 0, 0);  // every box is one pixel: slim, not counted
   EXPECT_EQ(many->CountObjectsInView(&view_, &shrink, 0, &count, &settings_), 0);
   EXPECT_EQ(count, 0);
+}
+
+// A window selects in the trees' walk order, layer by layer, a grouped object bringing its whole group
+// at once and a member met again later adding nothing: hundreds of objects under one window, groups
+// whose members lie before, within and after the runs the window is read in (and on another layer),
+// against the same rule applied to the walk. Deselecting collects in the same order.
+TEST_F(CellSelectionTest, WindowSelectsInWalkOrderWithGroupsAcrossRuns) {
+  std::mt19937 rng(7);
+  std::vector<CObj*> all;
+  for (int i = 0; i < 700; ++i) {
+    const int32_t x = int32_t(rng() % 3000), y = int32_t(rng() % 3000);
+    const int layer = 1 + int(rng() % 2);
+    const int32_t group = i % 7 == 0 ? int32_t(1 + rng() % 40) : 0;
+    all.push_back(AddBox(cell_, layer, {x, y, x + 30, y + 30}, group));
+  }
+  const Rect window{500, 500, 2600, 2400};
+  // The rule over the walk: each object inside the window (the settings include all) and not selected
+  // yet, with its group.
+  std::vector<CObj*> expected;
+  std::set<CObj*> taken;
+  for (int layer = 0; layer < 256; ++layer) {
+    const CQuadTree* tree = cell_->GetLayerTree(layer);
+    if (!tree) continue;
+    tree->ForEachInRect(window, [&](CObj* o) {
+      if (taken.count(o) || !RectInsideRect(o->GetBox(), window)) return;
+      if (!o->GetGroup()) {
+        expected.push_back(o);
+        taken.insert(o);
+        return;
+      }
+      for (int32_t id : *cell_->GroupTable().GetAt(o->GetGroup())) {
+        CObj* member = cell_->GetObjectAt(id);
+        if (member && taken.insert(member).second) expected.push_back(member);
+      }
+    });
+  }
+  ASSERT_GT(expected.size(), 300u);
+  EXPECT_EQ(cell_->SelectInRect(window, 1, nullptr), 1);
+  EXPECT_EQ(std::vector<CObj*>(cell_->Selection().begin(), cell_->Selection().end()), expected);
+  CheckSelection(cell_);
+  CObjArray collect;
+  EXPECT_EQ(cell_->SelectInRect(window, 0, &collect), 1);
+  EXPECT_EQ(std::vector<CObj*>(collect.begin(), collect.end()), expected);
+  EXPECT_EQ(cell_->Selection().GetSize(), 0);
+  CheckSelection(cell_);
 }
 
 TEST_F(CellSelectionTest, TwoAreaCollectionHandsEachShapeOutOnce) {
