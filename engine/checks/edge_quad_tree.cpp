@@ -78,6 +78,37 @@ QuadBox CExtQLQT::ItemExtent(const EdgeRecord& r) {
   return Outward(minX, minY, maxX, maxY);
 }
 
+namespace {
+
+// ItemExtent's box, found in vector registers where every bound converts to single precision and back
+// to itself (rounding outward then changes nothing), else by ItemExtent itself.
+inline QuadBox ItemExtentOf(const EdgeRecord& r) {
+#if defined(__SSE2__)
+  static_assert(offsetof(EdgeRecord, y1) == offsetof(EdgeRecord, x1) + 8 &&
+                    offsetof(EdgeRecord, y2) == offsetof(EdgeRecord, x2) + 8,
+                "an end is two doubles in a row");
+  const __m128d first = _mm_loadu_pd(&r.x1), second = _mm_loadu_pd(&r.x2);
+  // std::min(a, b) is b < a ? b : a, std::max(a, b) is a < b ? b : a: the same zeros.
+  __m128d lo = _mm_min_pd(second, first), hi = _mm_max_pd(second, first);
+  if (static_cast<float>(r.x2) - static_cast<float>(r.x1) == 0) {
+    lo = _mm_sub_pd(lo, _mm_setr_pd(1, 0)), hi = _mm_add_pd(hi, _mm_setr_pd(1, 0));
+  } else if (r.y1 == r.y2) {
+    lo = _mm_sub_pd(lo, _mm_setr_pd(0, 1)), hi = _mm_add_pd(hi, _mm_setr_pd(0, 1));
+  }
+  const __m128 box = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+  const __m128d back_lo = _mm_cvtps_pd(box), back_hi = _mm_cvtps_pd(_mm_movehl_ps(box, box));
+  if ((_mm_movemask_pd(_mm_cmpneq_pd(back_lo, lo)) | _mm_movemask_pd(_mm_cmpneq_pd(back_hi, hi))) != 0)
+    return CExtQLQT::ItemExtent(r);
+  QuadBox b;
+  _mm_storeu_ps(&b.minX, box);
+  return b;
+#else
+  return CExtQLQT::ItemExtent(r);
+#endif
+}
+
+}  // namespace
+
 QuadBox CExtQLQT::QueryExtent(const EdgeRecord& r, double d, int side) {
   const double minX = std::min(r.x1, r.x2), maxX = std::max(r.x1, r.x2);
   const double minY = std::min(r.y1, r.y2), maxY = std::max(r.y1, r.y2);
@@ -123,7 +154,8 @@ bool CExtQLQT::NewNode(const QuadBox& box, int32_t* index) {
 bool CExtQLQT::Split(int32_t node) {
   const QuadBox b = nodes_[size_t(node)].box;
   const float cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
-  const QuadBox quads[4] = {{b.minX, b.minY, cx, cy}, {cx, b.minY, b.maxX, cy}, {cx, cy, b.maxX, b.maxY}, {b.minX, cy, cx, b.maxY}};
+  const QuadBox quads[4] = {
+      {b.minX, b.minY, cx, cy}, {cx, b.minY, b.maxX, cy}, {cx, cy, b.maxX, b.maxY}, {b.minX, cy, cx, b.maxY}};
   int32_t children[4];
   for (int i = 0; i < 4; ++i) {
     if (!NewNode(quads[i], &children[i])) return false;
@@ -317,7 +349,7 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
       return;
     }
     it.polygon = r.polygon;
-    const QuadBox b = ItemExtent(r);
+    const QuadBox b = ItemExtentOf(r);
     minX = std::min(minX, double(b.minX)), minY = std::min(minY, double(b.minY));
     maxX = std::max(maxX, double(b.maxX)), maxY = std::max(maxY, double(b.maxY));
     if (r.polygon == -1) {

@@ -473,13 +473,14 @@ TEST_F(QuadTreeTest, QueriesLimitTheEndExtensionsAsEveryEdgeOfThePolygonWould) {
 // wholly left of or below the search box).
 class OneByOneTree {
  public:
-  OneByOneTree(const std::vector<EdgeRecord>& edges, int mode, const PolygonMarks& unsought)
-      : unsought_(unsought) {
+  OneByOneTree(const std::vector<EdgeRecord>& edges, int mode, const PolygonMarks& unsought) : unsought_(unsought) {
     double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
     std::vector<int> filed;
     for (size_t i = 0; i < edges.size(); ++i) {
       const EdgeRecord& r = edges[i];
-      const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2) : mode == 4 ? (r.flags == 0 || r.flags == 1) : true;
+      const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
+                        : mode == 4              ? (r.flags == 0 || r.flags == 1)
+                                                 : true;
       boxes_.push_back(CExtQLQT::ItemExtent(r));
       polygons_.push_back(r.polygon);
       seqs_.push_back(r.seq);
@@ -523,7 +524,8 @@ class OneByOneTree {
   void Split(int n) {
     const QuadBox b = nodes_[size_t(n)].box;
     const float cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
-    const QuadBox quads[4] = {{b.minX, b.minY, cx, cy}, {cx, b.minY, b.maxX, cy}, {cx, cy, b.maxX, b.maxY}, {b.minX, cy, cx, b.maxY}};
+    const QuadBox quads[4] = {
+        {b.minX, b.minY, cx, cy}, {cx, b.minY, b.maxX, cy}, {cx, cy, b.maxX, b.maxY}, {b.minX, cy, cx, b.maxY}};
     for (int c = 0; c < 4; ++c) {
       nodes_.push_back(NodeOf(quads[c]));
       nodes_[size_t(n)].child[c] = int(nodes_.size() - 1);
@@ -570,7 +572,8 @@ class OneByOneTree {
     for (int l = 0; l < 4; ++l) {
       if (((l & 1) && !(q.minX > node.box.minX)) || ((l & 2) && !(q.minY > node.box.minY))) continue;
       for (int i : node.lists[l]) {
-        if (Meets(boxes_[size_t(i)], q) && !unsought_.Has(polygons_[size_t(i)])) met->push_back({polygons_[size_t(i)], seqs_[size_t(i)]});
+        if (Meets(boxes_[size_t(i)], q) && !unsought_.Has(polygons_[size_t(i)]))
+          met->push_back({polygons_[size_t(i)], seqs_[size_t(i)]});
       }
     }
   }
@@ -586,65 +589,71 @@ TEST_F(QuadTreeTest, TheBuildMakesTheTreeOfFilingItemsOneByOne) {
   // handed on in their lists' order), edges along and across split lines, long edges over many
   // leaves, a pile in one spot deeper than the smallest cell allows, records the mode leaves out and
   // one of polygon -1, some polygons unsought: every query, one over the whole plane among them, meets
-  // the items of the tree filed one by one, in its order.
-  std::mt19937 rng(57);
-  std::vector<EdgeRecord> edges;
-  int32_t seq = 0;
-  const double grid = 1 << 10;  // the splits of bounds 0 to 2^20 fall on multiples of 2^10 down to cells of 2^12
-  auto add = [&](double x1, double y1, double x2, double y2, int32_t polygon) {
-    edges.push_back(Edge(x1, y1, x2, y2, x1 < x2 || y1 < y2 ? 1 : 2, polygon, seq++, uint16_t(rng() % 3)));
-  };
-  add(0, 0, 1000, 0, 0);
-  add(1048576, 1048576, 1048576, 1047000, 0);
-  for (int32_t p = 1; p < 6000; ++p) {
-    const int spread = p % 7 == 0 ? 1000 : 120;
-    const double x = grid * double(rng() % uint32_t(spread)), y = grid * double(rng() % uint32_t(spread));
-    const double w = grid * double(1 + rng() % 3), h = grid * double(1 + rng() % 3);
-    switch (rng() % 5) {
-      case 0: add(x, y, x + w, y + h, p); break;
-      case 1: add(x + w, y, x, y + h, p); break;
-      case 2: add(x, y, x + w, y, p); break;
-      case 3: add(x, y, x, y + h, p); break;
-      default: add(x + 0.5, y + 0.25, x + w - 0.5, y + h, p); break;
+  // the items of the tree filed one by one, in its order. Also all of it moved past 2^25, where most
+  // ends have no float of their own and every box is rounded outward.
+  for (const double far : {0.0, 33554433.0}) {
+    std::mt19937 rng(57);
+    std::vector<EdgeRecord> edges;
+    int32_t seq = 0;
+    // The splits of bounds 0 to 2^20 fall on multiples of 2^10 down to cells of 2^13.
+    const double grid = 1 << 10;
+    auto add = [&](double x1, double y1, double x2, double y2, int32_t polygon) {
+      edges.push_back(Edge(far + x1, far + y1, far + x2, far + y2, x1 < x2 || y1 < y2 ? 1 : 2, polygon, seq++,
+                           uint16_t(rng() % 3)));
+    };
+    add(0, 0, 1000, 0, 0);
+    add(1048576, 1048576, 1048576, 1047000, 0);
+    for (int32_t p = 1; p < 6000; ++p) {
+      const int spread = p % 7 == 0 ? 1000 : 120;
+      const double x = grid * double(rng() % uint32_t(spread)), y = grid * double(rng() % uint32_t(spread));
+      const double w = grid * double(1 + rng() % 3), h = grid * double(1 + rng() % 3);
+      switch (rng() % 5) {
+        case 0: add(x, y, x + w, y + h, p); break;
+        case 1: add(x + w, y, x, y + h, p); break;
+        case 2: add(x, y, x + w, y, p); break;
+        case 3: add(x, y, x, y + h, p); break;
+        default: add(x + 0.5, y + 0.25, x + w - 0.5, y + h, p); break;
+      }
+      if (p % 97 == 0) add(0, y, 1048576, y, p);
+      if (p % 89 == 0) add(x, 0, x, 1048576, p);
     }
-    if (p % 97 == 0) add(0, y, 1048576, y, p);
-    if (p % 89 == 0) add(x, 0, x, 1048576, p);
-  }
-  for (int i = 0; i < 150; ++i) add(300000 + i % 7, 300000, 300010 + i % 5, 300003, 6000 + i);
-  add(5000, 5000, 9000, 5000, -1);
-  PolygonMarks unsought;
-  unsought.lo = 0;
-  for (int32_t p = 0; p < 6200; ++p) unsought.marked.push_back(p % 3 == 1 ? 1 : 0);
-  Load(edges);
-  ASSERT_TRUE(InitCandidateEdges());
-  auto candidates = [&](const CExtQLQT& tree, const EdgeRecord& r, double d) {
-    EXPECT_TRUE(ResetCandidateEdges());
-    int32_t errors = 0;
-    EXPECT_TRUE(tree.Query(&q_, r, d, 1, 0, 0, nullptr, nullptr, nullptr, &errors, nullptr));
-    std::vector<std::pair<int32_t, int32_t>> found;
-    for (int32_t i = 0; i < CandidateEdges().count; ++i)
-      found.push_back({CandidateEdges().storage[i].polygon, CandidateEdges().storage[i].seq});
-    return found;
-  };
-  const PolygonMarks none{}, &some = unsought;
-  for (int mode : {3, 2, 4}) {
-    for (const PolygonMarks* marks : {&none, &some}) {
-      const OneByOneTree want(edges, mode, *marks);
-      CExtQLQT t;
-      ASSERT_TRUE(q_.Rewind(1));
-      ASSERT_TRUE(t.Build(&q_, mode, marks));
-      ASSERT_GT(t.Leaves(), 60);
-      EXPECT_EQ(size_t(t.Leaves()), want.Leaves()) << mode;
-      const EdgeRecord whole = Edge(-10, -10, 1048586, -10, 2, -1, -1);
-      const auto all = candidates(t, whole, 1048600);
-      EXPECT_GT(all.size(), 2000u);
-      EXPECT_EQ(all, want.Visit(CExtQLQT::QueryExtent(whole, 1048600, 1))) << mode;
-      for (int k = 0; k < 200; ++k) {
-        const double x = grid * double(rng() % 130), y = grid * double(rng() % 130);
-        const EdgeRecord r = k % 2 ? Edge(x, y, x + grid * double(1 + rng() % 9), y, 1, -1, -1)
-                                   : Edge(x, y, x, y + grid * double(1 + rng() % 9), 2, -1, -1);
-        const double d = double(rng() % 3000);
-        EXPECT_EQ(candidates(t, r, d), want.Visit(CExtQLQT::QueryExtent(r, d, 1))) << mode << " query " << k;
+    for (int i = 0; i < 150; ++i) add(300000 + i % 7, 300000, 300010 + i % 5, 300003, 6000 + i);
+    add(5000, 5000, 9000, 5000, -1);
+    PolygonMarks unsought;
+    unsought.lo = 0;
+    for (int32_t p = 0; p < 6200; ++p) unsought.marked.push_back(p % 3 == 1 ? 1 : 0);
+    Load(edges);
+    ASSERT_TRUE(InitCandidateEdges());
+    auto candidates = [&](const CExtQLQT& tree, const EdgeRecord& r, double d) {
+      EXPECT_TRUE(ResetCandidateEdges());
+      int32_t errors = 0;
+      EXPECT_TRUE(tree.Query(&q_, r, d, 1, 0, 0, nullptr, nullptr, nullptr, &errors, nullptr));
+      std::vector<std::pair<int32_t, int32_t>> found;
+      for (int32_t i = 0; i < CandidateEdges().count; ++i)
+        found.push_back({CandidateEdges().storage[i].polygon, CandidateEdges().storage[i].seq});
+      return found;
+    };
+    const PolygonMarks none{}, &some = unsought;
+    for (int mode : {3, 2, 4}) {
+      for (const PolygonMarks* marks : {&none, &some}) {
+        const OneByOneTree want(edges, mode, *marks);
+        CExtQLQT t;
+        ASSERT_TRUE(q_.Rewind(1));
+        ASSERT_TRUE(t.Build(&q_, mode, marks));
+        ASSERT_GT(t.Leaves(), 60) << far;
+        EXPECT_EQ(size_t(t.Leaves()), want.Leaves()) << mode;
+        const EdgeRecord whole = Edge(far - 10, far - 10, far + 1048586, far - 10, 2, -1, -1);
+        const auto all = candidates(t, whole, 1048600);
+        EXPECT_GT(all.size(), 2000u);
+        EXPECT_EQ(all, want.Visit(CExtQLQT::QueryExtent(whole, 1048600, 1))) << far << " mode " << mode;
+        for (int k = 0; k < 200; ++k) {
+          const double x = far + grid * double(rng() % 130), y = far + grid * double(rng() % 130);
+          const EdgeRecord r = k % 2 ? Edge(x, y, x + grid * double(1 + rng() % 9), y, 1, -1, -1)
+                                     : Edge(x, y, x, y + grid * double(1 + rng() % 9), 2, -1, -1);
+          const double d = double(rng() % 3000);
+          EXPECT_EQ(candidates(t, r, d), want.Visit(CExtQLQT::QueryExtent(r, d, 1)))
+              << far << " mode " << mode << " query " << k;
+        }
       }
     }
   }
