@@ -15,11 +15,17 @@
 #include "engine/layers/record_pools.h"
 #include "engine/layers/run_context.h"
 #include "engine/layers/transforms.h"
+#include "platform/base/parallel_for.h"
 
 namespace engine {
 namespace {
 
 constexpr int32_t kLeafItems = 100;
+// Builds from this many items on go over several threads (below, the threads would cost more than
+// they save).
+constexpr size_t kThreadedItems = size_t(1) << 16;
+// An item without a box reaches no child of the root.
+constexpr float kNoBox = std::numeric_limits<float>::quiet_NaN();
 bool g_report_corners = false;
 
 float Down(double v) {
@@ -134,40 +140,42 @@ void CExtQLQT::Clear() {
   root_ = -1;
   path_depth_ = 0;
   nodes_.clear();
-  std::vector<Handed>().swap(handed_);
   platform::LargeVector<int64_t>().swap(positions_);
-  platform::LargeVector<PackedRef>().swap(packed_);
-  platform::LargeVector<PackedBox>().swap(packed_boxes_);
+  for (int c = 0; c < 4; ++c) {
+    platform::LargeVector<PackedRef>().swap(packed_[c]);
+    platform::LargeVector<PackedBox>().swap(packed_boxes_[c]);
+  }
   bounds_ = {2147483648.0f, 2147483648.0f, -2147483648.0f, -2147483648.0f};
 }
 
-bool CExtQLQT::NewNode(const QuadBox& box, int32_t* index) {
+bool CExtQLQT::NewNode(Part& part, const QuadBox& box, int32_t* index) {
   try {
-    nodes_.push_back(Node{0, box, {-1, -1, -1, -1}});
+    part.nodes.push_back(Node{0, box, {-1, -1, -1, -1}, 0});
   } catch (const std::bad_alloc&) {
     return false;
   }
-  *index = int32_t(nodes_.size() - 1);
+  *index = int32_t(part.nodes.size() - 1);
   return true;
 }
 
-bool CExtQLQT::Split(int32_t node) {
-  const QuadBox b = nodes_[size_t(node)].box;
+bool CExtQLQT::Split(Part& part, int32_t node) {
+  const QuadBox b = part.nodes[size_t(node)].box;
   const float cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
   const QuadBox quads[4] = {
       {b.minX, b.minY, cx, cy}, {cx, b.minY, b.maxX, cy}, {cx, cy, b.maxX, b.maxY}, {b.minX, cy, cx, b.maxY}};
   int32_t children[4];
   for (int i = 0; i < 4; ++i) {
-    if (!NewNode(quads[i], &children[i])) return false;
+    if (!NewNode(part, quads[i], &children[i])) return false;
   }
-  Node& n = nodes_[size_t(node)];
+  Node& n = part.nodes[size_t(node)];
   n.count = -1;
   std::memcpy(n.slot, children, sizeof children);
   return true;
 }
 
-void CExtQLQT::PackLeaf(int32_t node, const int32_t* arrivals, size_t count, const PolygonMarks* unsought) {
-  Node& n = nodes_[size_t(node)];
+void CExtQLQT::PackLeaf(Part& part, int32_t node, const int32_t* arrivals, size_t count,
+                        const PolygonMarks* unsought) const {
+  Node& n = part.nodes[size_t(node)];
   const QuadBox b = n.box;
   // Each item went in at its list's head: a list holds its items newest first.
   size_t sizes[5] = {0, 0, 0, 0, 0};  // the four lists and the items left out
@@ -182,10 +190,10 @@ void CExtQLQT::PackLeaf(int32_t node, const int32_t* arrivals, size_t count, con
     if (tabled) list_of[k] = uint8_t(l);
     ++sizes[l];
   }
-  const size_t first = packed_.size();
+  const size_t first = part.packed.size();
   const size_t packed = sizes[0] + sizes[1] + sizes[2] + sizes[3];
-  packed_.resize(first + packed);
-  packed_boxes_.resize(first + packed);
+  part.packed.resize(first + packed);
+  part.boxes.resize(first + packed);
   size_t at[4] = {first, first + sizes[0], first + sizes[0] + sizes[1], first + sizes[0] + sizes[1] + sizes[2]};
   for (int l = 0; l < 4; ++l) n.slot[l] = int32_t(at[l]);
   for (size_t k = count; k-- > 0;) {
@@ -193,25 +201,25 @@ void CExtQLQT::PackLeaf(int32_t node, const int32_t* arrivals, size_t count, con
     if (l == 4) continue;
     const int32_t i = arrivals[k];
     const BuildItem& it = items_[i];
-    packed_[at[l]] = PackedRef{PositionOf(i), it.polygon, it.seq};
-    packed_boxes_[at[l]++] = PackedBox{it.minX, it.minY, -it.maxX, -it.maxY};
+    part.packed[at[l]] = PackedRef{PositionOf(i), it.polygon, it.seq};
+    part.boxes[at[l]++] = PackedBox{it.minX, it.minY, -it.maxX, -it.maxY};
   }
   // The last list ends this many items after the first begins.
   n.count = int32_t(packed);
 }
 
-bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, size_t depth,
-                        const PolygonMarks* unsought) {
+bool CExtQLQT::FileNode(Part& part, int32_t node, const int32_t* arrivals, size_t count, size_t depth,
+                        const PolygonMarks* unsought) const {
   const int32_t* prefix = arrivals;
   size_t held = 0;
   int32_t reordered[kLeafItems + 1];
-  if (nodes_[size_t(node)].count >= 0) {
-    const QuadBox b = nodes_[size_t(node)].box;
+  if (part.nodes[size_t(node)].count >= 0) {
+    const QuadBox b = part.nodes[size_t(node)].box;
     // A leaf splits when its 101st item comes, unless it is no larger than the smallest cell; a leaf
     // that cannot be split stays a leaf.
     if (count <= size_t(kLeafItems) || b.maxX - b.minX <= float(min_cell_) || b.maxY - b.minY <= float(min_cell_) ||
-        !Split(node)) {
-      PackLeaf(node, arrivals, count, unsought);
+        !Split(part, node)) {
+      PackLeaf(part, node, arrivals, count, unsought);
       return true;
     }
     // The items it held then are handed on list by list, each list from its head (the newest first),
@@ -228,10 +236,22 @@ bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, siz
     prefix = reordered;
   }
   int32_t children[4];
-  std::memcpy(children, nodes_[size_t(node)].slot, sizeof children);
-  const float cx = nodes_[size_t(children[0])].box.maxX, cy = nodes_[size_t(children[0])].box.maxY;
-  if (handed_.size() <= depth) handed_.resize(depth + 1);
-  Handed& h = handed_[depth];
+  std::memcpy(children, part.nodes[size_t(node)].slot, sizeof children);
+  size_t sizes[4];
+  const int32_t* from = Hand(part, node, arrivals, count, held, prefix, depth, sizes);
+  for (int c = 0; c < 4; ++c) {
+    if (!FileNode(part, children[c], from, sizes[c], depth + 1, unsought)) return false;
+    from += sizes[c];
+  }
+  return true;
+}
+
+const int32_t* CExtQLQT::Hand(Part& part, int32_t node, const int32_t* arrivals, size_t count, size_t held,
+                              const int32_t* prefix, size_t depth, size_t sizes[4]) const {
+  const int32_t child = part.nodes[size_t(node)].slot[0];
+  const float cx = part.nodes[size_t(child)].box.maxX, cy = part.nodes[size_t(child)].box.maxY;
+  if (part.handed.size() <= depth) part.handed.resize(depth + 1);
+  Handed& h = part.handed[depth];
   if (h.reached.size() < count) h.reached.resize(count);
   uint8_t* const reached = h.reached.data();
   // The children each item reaches, as bits in child order (ties on a split line go upward and
@@ -244,7 +264,7 @@ bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, siz
   const __m128 split = _mm_setr_ps(cx, cy, cx, cy);
   static_assert(offsetof(BuildItem, maxY) == offsetof(BuildItem, minX) + 12, "an item's box is four floats in a row");
 #endif
-  auto mark = [&](size_t i, int32_t item) {
+  auto reach = [=](int32_t item) {
     const BuildItem& it = items[item];
 #if defined(__SSE2__)
     // (min x, min y, max x, max y) against the split point: min x < cx is left, min y < cy lower; max x >
@@ -259,25 +279,26 @@ bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, siz
     const unsigned left = unsigned(it.minX < cx), right = unsigned(it.maxX > cx) | unsigned(it.minX == cx);
     const unsigned m = (lower & left) | (lower & right) << 1 | (upper & right) << 2 | (upper & left) << 3;
 #endif
+    return m;
+  };
+  if (!arrivals) return HandAll(h, count, reach, sizes);
+  auto mark = [&](size_t i, int32_t item) {
+    const unsigned m = reach(item);
     reached[i] = uint8_t(m);
     ++by_set[m];
   };
   for (size_t i = 0; i < held; ++i) mark(i, prefix[i]);
-  if (arrivals) {
-    // The items reaching a node deep down lie far apart in the array: each is asked for ahead of its
-    // turn.
-    constexpr size_t kAhead = 16;
-    const size_t ahead = count > kAhead ? count - kAhead : 0;
-    size_t i = held;
-    for (; i < ahead; ++i) {
-      __builtin_prefetch(&items[arrivals[i + kAhead]]);
-      mark(i, arrivals[i]);
-    }
-    for (; i < count; ++i) mark(i, arrivals[i]);
-  } else {
-    for (size_t i = 0; i < count; ++i) mark(i, int32_t(i));
+  // The items reaching a node deep down lie far apart in the array: each is asked for ahead of its
+  // turn.
+  constexpr size_t kAhead = 16;
+  const size_t ahead = count > kAhead ? count - kAhead : 0;
+  size_t i = held;
+  for (; i < ahead; ++i) {
+    __builtin_prefetch(&items[arrivals[i + kAhead]]);
+    mark(i, arrivals[i]);
   }
-  size_t sizes[4] = {0, 0, 0, 0};
+  for (; i < count; ++i) mark(i, arrivals[i]);
+  for (int c = 0; c < 4; ++c) sizes[c] = 0;
   for (unsigned m = 1; m < 16; ++m) {
     for (int c = 0; c < 4; ++c) sizes[c] += (m >> c) & 1u ? by_set[m] : 0;
   }
@@ -296,18 +317,70 @@ bool CExtQLQT::FileNode(int32_t node, const int32_t* arrivals, size_t count, siz
       if ((m >> c) & 1u) *put[c]++ = item;
     }
   };
-  for (size_t i = 0; i < held; ++i) hand(i, prefix[i]);
-  if (arrivals) {
-    for (size_t i = held; i < count; ++i) hand(i, arrivals[i]);
-  } else {
-    for (size_t i = 0; i < count; ++i) hand(i, int32_t(i));
+  for (size_t k = 0; k < held; ++k) hand(k, prefix[k]);
+  for (size_t k = held; k < count; ++k) hand(k, arrivals[k]);
+  return data;
+}
+
+template <typename Reach>
+const int32_t* CExtQLQT::HandAll(Handed& h, size_t count, const Reach& reach, size_t sizes[4]) {
+  // Every item reaches the root, in file order: marked and handed on in runs side by side, each run's
+  // items put in each child's place after the runs' before it.
+  const size_t runs = count >= kThreadedItems ? 4 : 1;
+  if (h.reached.size() < count) h.reached.resize(count);
+  uint8_t* const reached = h.reached.data();
+  size_t by_set[4][16] = {};
+  auto run_range = [count, runs](size_t k, size_t* begin, size_t* end) {
+    *begin = count * k / runs, *end = count * (k + 1) / runs;
+  };
+  platform::ParallelFor(
+      runs,
+      [&](size_t k) {
+        size_t sets[16] = {};
+        size_t begin, end;
+        run_range(k, &begin, &end);
+        for (size_t i = begin; i < end; ++i) {
+          const unsigned m = reach(int32_t(i));
+          reached[i] = uint8_t(m);
+          ++sets[m];
+        }
+        std::memcpy(by_set[k], sets, sizeof sets);
+      },
+      runs);
+  size_t in_child[4][4] = {};  // by run, then child
+  for (size_t k = 0; k < runs; ++k) {
+    for (unsigned m = 1; m < 16; ++m) {
+      for (int c = 0; c < 4; ++c) in_child[k][c] += (m >> c) & 1u ? by_set[k][m] : 0;
+    }
   }
-  const int32_t* from = data;
+  size_t total = 0;
   for (int c = 0; c < 4; ++c) {
-    if (!FileNode(children[c], from, sizes[c], depth + 1, unsought)) return false;
-    from += sizes[c];
+    sizes[c] = 0;
+    for (size_t k = 0; k < runs; ++k) sizes[c] += in_child[k][c];
+    total += sizes[c];
   }
-  return true;
+  if (h.items.size() < total) h.items.resize(total);
+  int32_t* const data = h.items.data();
+  int32_t* put[4][4];
+  size_t at = 0;
+  for (int c = 0; c < 4; ++c) {
+    for (size_t k = 0; k < runs; ++k) put[k][c] = data + at, at += in_child[k][c];
+  }
+  platform::ParallelFor(
+      runs,
+      [&](size_t k) {
+        int32_t* to[4] = {put[k][0], put[k][1], put[k][2], put[k][3]};
+        size_t begin, end;
+        run_range(k, &begin, &end);
+        for (size_t i = begin; i < end; ++i) {
+          const unsigned m = reached[i];
+          for (int c = 0; c < 4; ++c) {
+            if ((m >> c) & 1u) *to[c]++ = int32_t(i);
+          }
+        }
+      },
+      runs);
+  return data;
 }
 
 bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought) {
@@ -320,6 +393,67 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsough
   return false;
 }
 
+bool CExtQLQT::FileMappedItems(const unsigned char* records, int32_t total, int mode, const PolygonMarks* unsought,
+                               double bounds[4], size_t* sought) {
+  // The records in a few runs, each on a thread of its own: each finds its bounds and count, put
+  // together after (the least and greatest of each run's, the sum of the counts).
+  struct Run {
+    double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
+    size_t sought = 0;
+    bool sound = true;
+  };
+  const size_t runs = size_t(total) >= kThreadedItems ? 4 : 1;
+  Run found[4];
+  platform::ParallelFor(
+      runs,
+      [&](size_t k) {
+        // Kept here and handed over at the end: the runs side by side share cache lines.
+        Run run;
+        const size_t begin = size_t(total) * k / runs, end = size_t(total) * (k + 1) / runs;
+        EdgeRecord r;
+        for (size_t i = begin; i < end; ++i) {
+          std::memcpy(&r, records + i * sizeof(EdgeRecord), sizeof r);
+          if (!EdgeRecordIsSound(r)) {
+            run.sound = false;
+            break;
+          }
+          BuildItem& it = items_[i];
+          it.seq = r.seq;
+          const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
+                            : mode == 4              ? (r.flags == 0 || r.flags == 1)
+                                                     : true;
+          // Neither one the mode leaves out nor one of polygon -1 is filed; the latter's box still
+          // counts in the bounds.
+          if (!kept) {
+            it.polygon = -1;
+            it.minX = it.minY = it.maxX = it.maxY = kNoBox;
+            continue;
+          }
+          it.polygon = r.polygon;
+          const QuadBox b = ItemExtentOf(r);
+          run.minX = std::min(run.minX, double(b.minX)), run.minY = std::min(run.minY, double(b.minY));
+          run.maxX = std::max(run.maxX, double(b.maxX)), run.maxY = std::max(run.maxY, double(b.maxY));
+          if (r.polygon == -1) {
+            it.minX = it.minY = it.maxX = it.maxY = kNoBox;
+            continue;
+          }
+          it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
+          run.sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
+        }
+        found[k] = run;
+      },
+      runs);
+  bounds[0] = bounds[1] = 2147483648.0, bounds[2] = bounds[3] = -2147483648.0;
+  *sought = 0;
+  for (size_t k = 0; k < runs; ++k) {
+    if (!found[k].sound) return false;
+    bounds[0] = std::min(bounds[0], found[k].minX), bounds[1] = std::min(bounds[1], found[k].minY);
+    bounds[2] = std::max(bounds[2], found[k].maxX), bounds[3] = std::max(bounds[3], found[k].maxY);
+    *sought += found[k].sought;
+  }
+  return true;
+}
+
 bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought) {
   const int32_t total = queue->Total();
   items_bytes_ = sizeof(BuildItem) * size_t(total > 0 ? total : 1);
@@ -330,67 +464,55 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
     items_bytes_ = 0;
     return false;
   }
-  int32_t n = 0;
-  double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
-  size_t sought = 0;
   if (unsought && unsought->marked.empty()) unsought = nullptr;
-  auto file = [&](const EdgeRecord& r) {
-    BuildItem& it = items_[n++];
-    it.seq = r.seq;
-    const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
-                      : mode == 4              ? (r.flags == 0 || r.flags == 1)
-                                               : true;
-    // An item without a box reaches no child of the root: one the mode leaves out, and one of
-    // polygon -1, whose box still counts in the bounds.
-    constexpr float kNoBox = std::numeric_limits<float>::quiet_NaN();
-    if (!kept) {
-      it.polygon = -1;
-      it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-      return;
-    }
-    it.polygon = r.polygon;
-    const QuadBox b = ItemExtentOf(r);
-    minX = std::min(minX, double(b.minX)), minY = std::min(minY, double(b.minY));
-    maxX = std::max(maxX, double(b.maxX)), maxY = std::max(maxY, double(b.maxY));
-    if (r.polygon == -1) {
-      it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-      return;
-    }
-    it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
-    sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
-  };
+  int32_t n = 0;
+  double bounds[4];
+  size_t sought = 0;
   // A file queue is read through its mapping, which the queries read their candidates from as well:
   // its pages are then in place for them, and no chunk is copied out of the file first. A record the
   // queue's reading would refuse sends the whole build through that reading, which refuses it as
   // before.
-  EdgeRecord r;
   if (const unsigned char* records = queue->MappedRecords()) {
-    for (int32_t i = 0; i < total; ++i) {
-      std::memcpy(&r, records + size_t(i) * sizeof(EdgeRecord), sizeof r);
-      if (!EdgeRecordIsSound(r)) {
-        n = 0;
-        sought = 0;
-        minX = minY = 2147483648.0, maxX = maxY = -2147483648.0;
-        break;
-      }
-      file(r);
-    }
+    if (FileMappedItems(records, total, mode, unsought, bounds, &sought)) n = total;
   }
-  int64_t position;
   if (n == 0 && total > 0) {
+    bounds[0] = bounds[1] = 2147483648.0, bounds[2] = bounds[3] = -2147483648.0;
+    sought = 0;
     // The positions are kept as the reading hands them out.
     try {
       positions_.reserve(size_t(total));
     } catch (const std::bad_alloc&) {
       return false;
     }
+    EdgeRecord r;
+    int64_t position;
     while (n < total && queue->ReadNextWithPosition(&r, &position)) {
       positions_.push_back(position);
-      file(r);
+      BuildItem& it = items_[n++];
+      it.seq = r.seq;
+      const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
+                        : mode == 4              ? (r.flags == 0 || r.flags == 1)
+                                                 : true;
+      if (!kept) {
+        it.polygon = -1;
+        it.minX = it.minY = it.maxX = it.maxY = kNoBox;
+        continue;
+      }
+      it.polygon = r.polygon;
+      const QuadBox b = ItemExtentOf(r);
+      bounds[0] = std::min(bounds[0], double(b.minX)), bounds[1] = std::min(bounds[1], double(b.minY));
+      bounds[2] = std::max(bounds[2], double(b.maxX)), bounds[3] = std::max(bounds[3], double(b.maxY));
+      if (r.polygon == -1) {
+        it.minX = it.minY = it.maxX = it.maxY = kNoBox;
+        continue;
+      }
+      it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
+      sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
     }
   }
   count_ = n;
   if (n != total || queue->Failed()) return false;
+  double minX = bounds[0], minY = bounds[1], maxX = bounds[2], maxY = bounds[3];
   if (minX > maxX) minX = minY = maxX = maxY = 0;
   bounds_ = {float(minX), float(minY), float(maxX), float(maxY)};
   min_cell_ = 10000;
@@ -398,17 +520,69 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
   min_cell_ = std::max(min_cell_, int32_t(std::trunc(maxY - minY)) / 500);
   bool filed = false;
   try {
-    nodes_.reserve(64);
-    // Room for the items queried and a few more for those filed in more than one leaf.
-    packed_.reserve(sought + sought / 16 + 64);
-    packed_boxes_.reserve(sought + sought / 16 + 64);
-    handed_.reserve(32);
-    // The root is split before the first item comes; every kept item reaches it, in file order.
-    filed = NewNode(bounds_, &root_) && Split(root_) && FileNode(root_, nullptr, size_t(n), 0, unsought);
+    // The root is split before the first item comes; every kept item reaches it, in file order. Its
+    // four subtrees are built apart, side by side where the layer is large, each its own part.
+    Part top, parts[4];
+    int32_t children[4];
+    size_t sizes[4];
+    filed = NewNode(top, bounds_, &root_) && Split(top, root_);
+    if (filed) {
+      std::memcpy(children, top.nodes[size_t(root_)].slot, sizeof children);
+      const int32_t* handed = Hand(top, root_, nullptr, size_t(n), 0, nullptr, 0, sizes);
+      const int32_t* from[4] = {handed, handed + sizes[0], handed + sizes[0] + sizes[1],
+                                handed + sizes[0] + sizes[1] + sizes[2]};
+      bool part_filed[4] = {false, false, false, false};
+      const size_t reaching = sizes[0] + sizes[1] + sizes[2] + sizes[3];
+      for (int c = 0; c < 4; ++c) {
+        parts[c].nodes.reserve(64);
+        parts[c].nodes.push_back(top.nodes[size_t(children[c])]);
+        // Room for the items queried among those reaching the quarter, and an eighth more for those
+        // filed in more than one leaf.
+        const double queried = reaching > 0 ? double(sought) / double(reaching) : 0.0;
+        const size_t room = size_t(queried * double(sizes[c])) * 9 / 8 + 64;
+        parts[c].packed.reserve(room);
+        parts[c].boxes.reserve(room);
+      }
+      platform::ParallelFor(
+          4,
+          [&](size_t c) {
+            part_filed[c] = FileNode(parts[c], 0, from[c], sizes[c], 1, unsought);
+            std::vector<Handed>().swap(parts[c].handed);
+          },
+          size_t(n) >= kThreadedItems ? 4 : 1);
+      std::vector<Handed>().swap(top.handed);
+      filed = part_filed[0] && part_filed[1] && part_filed[2] && part_filed[3];
+    }
+    if (filed) {
+      // The parts' nodes after the top's, each part's root in its child's place; a leaf keeps its
+      // offsets in its part's lists, which become the tree's lists of that quarter.
+      size_t node_count = top.nodes.size();
+      for (const Part& part : parts) node_count += part.nodes.size() - 1;
+      nodes_.reserve(node_count);
+      nodes_.assign(top.nodes.begin(), top.nodes.end());
+      for (int c = 0; c < 4; ++c) {
+        Part& part = parts[c];
+        const int32_t base = int32_t(nodes_.size()) - 1;
+        for (size_t k = 0; k < part.nodes.size(); ++k) {
+          Node node = part.nodes[k];
+          if (node.count < 0) {
+            for (int32_t& slot : node.slot) slot += base;
+          } else {
+            node.part = c;
+          }
+          if (k == 0) {
+            nodes_[size_t(children[c])] = node;
+          } else {
+            nodes_.push_back(node);
+          }
+        }
+        packed_[c].swap(part.packed);
+        packed_boxes_[c].swap(part.boxes);
+      }
+    }
   } catch (const std::bad_alloc&) {
     filed = false;
   }
-  std::vector<Handed>().swap(handed_);
   platform::LargeVector<int64_t>().swap(positions_);
   // Queries read only the packed lists.
   platform::FreeLargeArray(items_, items_bytes_);
@@ -475,8 +649,8 @@ bool CExtQLQT::Search(const QuadBox& box, Visit&& visit) const {
       continue;
     }
     const bool past_left = box.minX > n.box.minX, past_bottom = box.minY > n.box.minY;
-    const PackedRef* refs = packed_.data();
-    const PackedBox* boxes = packed_boxes_.data();
+    const PackedRef* refs = packed_[n.part].data();
+    const PackedBox* boxes = packed_boxes_[n.part].data();
     auto item = [&](int32_t k) {
       const PackedRef& r = refs[k];
       const PackedBox& b = boxes[k];

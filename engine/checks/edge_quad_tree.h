@@ -13,8 +13,9 @@
 // that takes its 101st item splits, handing its items on list by list, each list from its head, before
 // the later ones. What reaches a node, in its order, decides that node alone, so the build works the
 // tree top down: the items reaching a node are handed to its children in the order they would reach
-// them, and each leaf's lists are written once, into one array of items, so that a query meets them
-// in their order from memory read in sequence. A query starts from the deepest node of the previous
+// them, and each leaf's lists are written once, into one array of items for each quarter of the root,
+// so that a query meets them in their order from memory read in sequence. The quarters are built side
+// by side, on threads of their own where the layer is large. A query starts from the deepest node of the previous
 // one's path that still holds its box strictly inside, with the same result as from the root, so one
 // tree answers one query at a time.
 
@@ -122,11 +123,14 @@ class CExtQLQT {
   };
   // The list of a leaf's box that an item goes to: by whether it reaches past the box's left and
   // lower sides.
-  static int ListOf(const BuildItem& it, const QuadBox& b) { return (it.minX < b.minX ? 1 : 0) + (it.minY < b.minY ? 2 : 0); }
+  static int ListOf(const BuildItem& it, const QuadBox& b) {
+    return (it.minX < b.minX ? 1 : 0) + (it.minY < b.minY ? 2 : 0);
+  }
   struct Node {
     int32_t count;  // items of a leaf; -1 once split
     QuadBox box;
     int32_t slot[4];  // children when split, else where the leaf's four lists begin in the packed arrays
+    int32_t part;     // a leaf's packed arrays: those of the root's quarter that holds it
   };
   // A packed item's box as one 16-byte row, its maxima negated: the box meets a query's when each of
   // the four values is at most the query's (max x, max y, -min x, -min y), four tests in one compare.
@@ -140,18 +144,47 @@ class CExtQLQT {
     int32_t seq;
   };
 
+  // The scratch of one depth of the build: the children each item reaching a node there reaches, and
+  // the items it hands its children, child by child.
+  struct Handed {
+    platform::LargeVector<uint8_t> reached;
+    platform::LargeVector<int32_t> items;
+  };
+  // A subtree being built: its nodes (its root first) with their children's indices and their lists'
+  // offsets its own, its packed lists and its scratch. The root's four subtrees are built side by side;
+  // once done, their nodes join the tree's and their lists stay as they are.
+  struct Part {
+    platform::LargeVector<Node> nodes;
+    platform::LargeVector<PackedRef> packed;
+    platform::LargeVector<PackedBox> boxes;
+    std::vector<Handed> handed;
+  };
+
   bool BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought);
-  bool NewNode(const QuadBox& box, int32_t* index);
-  bool Split(int32_t node);
-  // Files the items reaching `node`, in the order they reach it (`arrivals`, indices into items_; null
-  // for the root, which is split before any arrives and which every item reaches in file order, those
-  // without a box reaching none of its children): a leaf's lists are packed, a node that splits hands
-  // each child its items in their order, through the scratch of `depth`.
-  bool FileNode(int32_t node, const int32_t* arrivals, size_t count, size_t depth, const PolygonMarks* unsought);
+  // Each item's box, polygon and number from the records of a file read through its mapping, the
+  // layer's bounds and the count of items queried; false (nothing filed) at a record the queue's
+  // reading refuses.
+  bool FileMappedItems(const unsigned char* records, int32_t total, int mode, const PolygonMarks* unsought,
+                       double bounds[4], size_t* sought);
+  static bool NewNode(Part& part, const QuadBox& box, int32_t* index);
+  static bool Split(Part& part, int32_t node);
+  // The children of the split `node` that the items reaching it reach, in the order they reach them
+  // (`arrivals`, indices into items_; null for the root, which is split before any arrives and which
+  // every item reaches in file order, those without a box reaching none of its children), in the
+  // scratch of `depth`, child by child: where they begin there and how many each child has.
+  const int32_t* Hand(Part& part, int32_t node, const int32_t* arrivals, size_t count, size_t held,
+                      const int32_t* prefix, size_t depth, size_t sizes[4]) const;
+  // Hand's hand-on at the root, every item in file order, `reach` telling the children each reaches.
+  template <typename Reach>
+  static const int32_t* HandAll(Handed& h, size_t count, const Reach& reach, size_t sizes[4]);
+  // Files the items reaching `node`, in the order they reach it: a leaf's lists are packed, a node that
+  // splits hands each child its items in their order.
+  bool FileNode(Part& part, int32_t node, const int32_t* arrivals, size_t count, size_t depth,
+                const PolygonMarks* unsought) const;
   // Writes a leaf's four lists, each newest first, into the packed arrays and makes the leaf's slots
   // their starting offsets there (the lists end where the next begins, the last one `count` items
   // after the first).
-  void PackLeaf(int32_t node, const int32_t* arrivals, size_t count, const PolygonMarks* unsought);
+  void PackLeaf(Part& part, int32_t node, const int32_t* arrivals, size_t count, const PolygonMarks* unsought) const;
   // The deepest node holding `box` strictly inside, found from the last one's path (kept in path_).
   int32_t StartNode(const QuadBox& box) const;
   template <typename Visit>
@@ -171,16 +204,10 @@ class CExtQLQT {
     return positions_.empty() ? 4 + int64_t(item) * int64_t(sizeof(EdgeRecord)) : positions_[size_t(item)];
   }
   platform::LargeVector<Node> nodes_;
-  // The build's scratch for each depth: the children each item reaching a node there reaches, and the
-  // items it hands its children, child by child.
-  struct Handed {
-    platform::LargeVector<uint8_t> reached;
-    platform::LargeVector<int32_t> items;
-  };
-  std::vector<Handed> handed_;
-  // The leaves' lists once the build is done, as two arrays in the same order.
-  platform::LargeVector<PackedRef> packed_;
-  platform::LargeVector<PackedBox> packed_boxes_;
+  // The leaves' lists once the build is done, for each quarter of the root as two arrays in the same
+  // order.
+  platform::LargeVector<PackedRef> packed_[4];
+  platform::LargeVector<PackedBox> packed_boxes_[4];
   // The last search's path from the root down to the deepest node whose box held its box strictly
   // inside: the next one, most often nearby, starts from the deepest node on it that still does.
   static constexpr int kPathRoom = 64;
