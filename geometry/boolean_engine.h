@@ -9,7 +9,8 @@
 // Post modes: 0 and 4 collinear merge, 1 undersize clean-up, 2 drop inverted holes, 3 hole detection.
 //
 // Engines are made per operation, share no state with each other and keep nothing between runs that
-// changes a result: a reused engine gives what a fresh one gives. One thread at a time.
+// changes a result: a reused engine gives what a fresh one gives. One thread at a time (a layer boolean
+// of many small clusters builds them on a few threads of its own, with the result of one).
 
 #include <cstdint>
 #include <memory>
@@ -215,13 +216,13 @@ class BooleanEngine {
   std::vector<ClusterMember> loneClusterItems_;
   std::vector<ApartObject>* apart_ = nullptr;
   // A cluster whose regions BuildRectangleCluster leaves to the builder is built on its own from its
-  // result's edges (RectangleClusterEdges), by a builder kept for it (made on first use).
+  // result's edges (RectangleClusterEdges), by builders kept for it (made on first use), one per thread
+  // of a large run's clusters.
   struct ClusterSweep;
   struct ClusterSweepDeleter {
     void operator()(ClusterSweep* sweep) const;
   };
   std::unique_ptr<ClusterSweep, ClusterSweepDeleter> clusterSweep_;
-  bool SweepCluster(const Rect* boxes, const uint8_t* second, int count, int operation);
   struct EndEvent {
     double x;
     uint32_t serial;

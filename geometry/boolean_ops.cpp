@@ -12,6 +12,7 @@
 #include "geometry/polygon_builder.h"
 #include "geometry/radix_sort.h"
 #include "geometry/rectangle_cluster.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/scratch_memory.h"
 
 // ---- outlines to edges ------------------------------------------------------------------------------
@@ -322,20 +323,34 @@ bool AllRectilinear(const BoolOutlineList& p, const BoolOutlineList& q) {
 
 }  // namespace
 
-struct BooleanEngine::ClusterSweep {
+// One thread's share of the clusters: a builder for those only it decides, and the objects made.
+struct ClusterLane {
   PolygonBuilder builder;
   BoolEdgeList edges;
+  std::vector<ApartObject> made;
+};
+
+struct BooleanEngine::ClusterSweep {
+  std::vector<std::unique_ptr<ClusterLane>> lanes;
 };
 
 void BooleanEngine::ClusterSweepDeleter::operator()(ClusterSweep* sweep) const { delete sweep; }
 
-bool BooleanEngine::SweepCluster(const Rect* boxes, const uint8_t* second, int count, int operation) {
-  if (!clusterSweep_) clusterSweep_.reset(new ClusterSweep);
-  ClusterSweep& s = *clusterSweep_;
-  s.edges.Clear(1);
-  if (!RectangleClusterEdges(boxes, second, count, operation, &s.edges)) return false;
-  return s.edges.GetSize() == 0 || s.builder.BuildApart(s.edges, apart_);
+namespace {
+
+// From this many clusters' members on, the clusters are built on a few threads, each a run of them.
+constexpr size_t kClusterSlotsPerLane = 16384;
+constexpr size_t kClusterLanes = 4;
+
+// A cluster that only the builder decides, built from its result's edges into `out`.
+bool BuildClusterWithBuilder(ClusterLane& lane, const Rect* boxes, const uint8_t* second, int count, int operation,
+                             std::vector<ApartObject>* out) {
+  lane.edges.Clear(1);
+  if (!RectangleClusterEdges(boxes, second, count, operation, &lane.edges)) return false;
+  return lane.edges.GetSize() == 0 || lane.builder.BuildApart(lane.edges, out);
 }
+
+}  // namespace
 
 size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output,
                                 BoolEdgeList& pList, BoolEdgeList& qList, int keep, int operation) {
@@ -474,22 +489,42 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
           if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles))
             members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
         }
-        Rect boxes[kMaxClusterRectangles];
-        uint8_t second[kMaxClusterRectangles];
-        for (size_t at0 = 0; at0 < slots;) {
-          const uint32_t count = members[at0].count;
-          for (uint32_t k = 0; k < count; ++k) {
-            boxes[k] = members[at0 + k].box;
-            second[k] = members[at0 + k].index >= p.size();
+        // The clusters in runs, one per lane, each starting at a cluster's first member; each lane's
+        // objects then follow the run before, so the list is the one a single lane makes.
+        const size_t lanes = std::clamp<size_t>(slots / kClusterSlotsPerLane, 1, kClusterLanes);
+        if (!clusterSweep_) clusterSweep_.reset(new ClusterSweep);
+        std::vector<std::unique_ptr<ClusterLane>>& lane = clusterSweep_->lanes;
+        while (lane.size() < lanes) lane.push_back(std::make_unique<ClusterLane>());
+        size_t bounds[kClusterLanes + 1] = {0};
+        for (size_t at0 = 0, l = 1; at0 < slots && l < lanes; at0 += members[at0].count)
+          if (at0 >= slots * l / lanes) bounds[l++] = at0;
+        for (size_t l = 1; l <= lanes; ++l) bounds[l] = std::max(bounds[l], l == lanes ? slots : bounds[l - 1]);
+        platform::ParallelFor(lanes, [&](size_t l) {
+          std::vector<ApartObject>* out = lanes == 1 ? apart_ : &lane[l]->made;
+          if (lanes > 1) out->reserve(bounds[l + 1] - bounds[l]);
+          Rect boxes[kMaxClusterRectangles];
+          uint8_t second[kMaxClusterRectangles];
+          for (size_t at0 = bounds[l]; at0 < bounds[l + 1];) {
+            const uint32_t count = members[at0].count;
+            for (uint32_t k = 0; k < count; ++k) {
+              boxes[k] = members[at0 + k].box;
+              second[k] = members[at0 + k].index >= p.size();
+            }
+            // A cluster whose regions only the builder decides is built on its own, in the cache,
+            // the merges' aside (they stay in the whole sweep).
+            const bool made = BuildRectangleCluster(boxes, second, int(count), operation, out) ||
+                              (operation != 2 && BuildClusterWithBuilder(*lane[l], boxes, second, int(count), operation, out));
+            if (made)
+              for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k].index] = 3;
+            at0 += count;
           }
-          // A cluster whose regions only the builder decides is swept and built on its own, in the
-          // cache, the merges' aside (they stay in the whole sweep).
-          const bool made = BuildRectangleCluster(boxes, second, int(count), operation, apart_) ||
-                            (operation != 2 && SweepCluster(boxes, second, int(count), operation));
-          if (made)
-            for (uint32_t k = 0; k < count; ++k) loneMarks_[members[at0 + k].index] = 3;
-          at0 += count;
-        }
+        }, lanes);
+        if (lanes > 1)
+          for (size_t l = 0; l < lanes; ++l) {
+            std::vector<ApartObject>& made = lane[l]->made;
+            apart_->insert(apart_->end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+            std::vector<ApartObject>().swap(made);
+          }
       }
     }
   }

@@ -746,7 +746,8 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
   for (int round = 0; round < 48; ++round) {
     const int step = round % 2 ? 10 : 1;
     const bool offGrid = round % 4 >= 2;
-    const int clusters = round % 5 == 0 ? 20 : 300 + int(rng() % 700);
+    // Round 7 holds enough clusters for the operations to build them on several threads.
+    const int clusters = round % 5 == 0 ? 20 : round == 7 ? 20000 : 300 + int(rng() % 700);
     const int side = int(std::sqrt(double(clusters))) + 1;
     std::uniform_int_distribution<int> cells(0, 6), count(1, 9), kind(0, 9);
     std::vector<BoolOutline> p, q;
