@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <tuple>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -738,7 +739,13 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
     OutlineBoxesOf(*layers[i], pick, &outline_boxes[i], &rings[i]);
   });
   // A rectangle apart so far meets none of the first round's boxes, so of the true outlines only those
-  // may meet it that are not one rectangle of the layer (whose box was among them): `late_set`.
+  // may meet it that are not one rectangle of the layer nor have the box of a first round's outline:
+  // `late_set`.
+  const auto before = [](const WholeBox& a, const WholeBox& b) {
+    return std::tie(a.left, a.bottom, a.right, a.top) < std::tie(b.left, b.bottom, b.right, b.top);
+  };
+  std::vector<WholeBox> first_round(boxes.get() + rectangle_count, boxes.get() + rectangle_count + outline_count);
+  std::sort(first_round.begin(), first_round.end(), before);
   platform::PlainVector<WholeBox> rest, late_set;
   for (size_t i = 0; i < count; ++i) {
     const CRectilinearRings& found = rings[i];
@@ -748,9 +755,11 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
         const uint32_t a = picked[i][found.PolygonPiece(k, 0)], b = picked[i][found.PolygonPiece(k, 1)];
         if (std::max(a, b) == std::min(a, b) + 1 && layers[i]->RectangleAt(std::min(a, b))) continue;
       }
+      if (std::binary_search(first_round.begin(), first_round.end(), rest.back(), before)) continue;
       late_set.push_back(rest.back());
     }
   }
+  std::vector<WholeBox>().swap(first_round);
   const std::vector<char> late = RectanglesMeetingAnyOf(boxes.get(), first_box, rectangle_count, widest,
                                                         late_set.data(), late_set.size(), meets);
   platform::PlainVector<WholeBox>().swap(late_set);
