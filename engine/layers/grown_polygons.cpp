@@ -490,7 +490,9 @@ WholeBox WholeBoxAround(const GrownBox& b) {
   return WholeBox{down(b.left), down(b.bottom), up(b.right), up(b.top)};
 }
 
-std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
+namespace {
+
+std::vector<char> MeetingByColumns(const WholeBox* boxes, size_t count, const WholeBox* known_extent, double known_sides) {
   WholeBox extent{};
   double sides = 0;
   WholeBoxGrid grid;
@@ -499,9 +501,13 @@ std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
     for (size_t k = 0; k < count; ++k) grown[k] = AsGrown(boxes[k]);
     return BoxesMeetingOthers(grown.data(), count, nullptr);
   };
-  if (count < 2 || count > (size_t{1} << 28) || !WholeExtent(boxes, count, &extent, &sides) ||
-      !grid.Plan(extent, sides, count))
+  if (count < 2 || count > (size_t{1} << 28)) return by_sweep();
+  if (known_extent) {
+    extent = *known_extent, sides = known_sides;
+  } else if (!WholeExtent(boxes, count, &extent, &sides)) {
     return by_sweep();
+  }
+  if (!grid.Plan(extent, sides, count)) return by_sweep();
   // The grid is walked a column at a time: the boxes are put in order by their first column, and each
   // column's cells are filled from the boxes that start there and those carried from the columns
   // before, so the cell tables are one column's rows, which stay in the cache, instead of the whole
@@ -584,6 +590,16 @@ std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
   });
   if (crowded) return by_sweep();
   return meets;
+}
+
+}  // namespace
+
+std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count) {
+  return MeetingByColumns(boxes, count, nullptr, 0);
+}
+
+std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count, const WholeBox& extent, int64_t sides) {
+  return MeetingByColumns(boxes, count, &extent, double(sides));
 }
 
 std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, const WholeBox* set, size_t set_count,

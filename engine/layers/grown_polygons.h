@@ -74,6 +74,9 @@ WholeBox WholeBoxAround(const GrownBox& b);
 // exact wherever the grid takes the boxes; boxes too large or too crowded for it are handed to the
 // GrownBox forms, which answer as they say. Tens of thousands of boxes are compared on a few threads.
 std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count);
+// The same where the caller knows the boxes' extent and the sum of their longer sides, and that no box
+// is turned inside out (a pass over the boxes fewer).
+std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count, const WholeBox& extent, int64_t sides);
 std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, const WholeBox* set, size_t set_count,
                                          const std::vector<char>* skip = nullptr);
 

@@ -696,23 +696,44 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
   // box they meet.
   const size_t box_count = rectangle_count + outline_count + fixed_count;
   const std::unique_ptr<WholeBox[]> boxes(new WholeBox[box_count]);
-  // Each layer's rectangles come by left end (the layer order of their bottom pieces); the widest of them.
-  std::vector<int64_t> widest(count, 0);
+  // Each layer's rectangles come by left end (the layer order of their bottom pieces); the widest of
+  // them, and the extent of all boxes and the sum of their longer sides, which the meeting test needs.
+  std::vector<int64_t> widest(count, 0), sides(count, 0);
+  std::vector<WholeBox> extents(count);
   platform::ParallelFor(count, [&](size_t i) {
     const platform::PlainVector<uint32_t>& bottoms = layers[i]->RectangleBottoms();
-    int64_t most = 0;
+    int64_t most = 0, sum = 0;
+    WholeBox e{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+               std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
     for (size_t j = 0; j < bottoms.size(); ++j) {
       const WholeBox b = layers[i]->WholeRectangleBox(bottoms[j]);
       boxes[first_box[i] + j] = b;
-      most = std::max(most, int64_t{b.right} - b.left);
+      const int64_t w = int64_t{b.right} - b.left, h = int64_t{b.top} - b.bottom;
+      most = std::max(most, w), sum += std::max(w, h);
+      e.left = std::min(e.left, b.left), e.bottom = std::min(e.bottom, b.bottom);
+      e.right = std::max(e.right, b.right), e.top = std::max(e.top, b.top);
     }
-    widest[i] = most;
+    widest[i] = most, sides[i] = sum, extents[i] = e;
   });
   size_t at = rectangle_count;
   for (size_t i = 0; i < count; ++i)
     for (const GrownBox& b : outline_boxes[i]) boxes[at++] = WholeBoxAround(b);
   for (size_t k = 0; k < fixed_count; ++k) boxes[at++] = WholeBoxAround(fixed[k]);
-  std::vector<char> meets = WholeBoxesMeetingOthers(boxes.get(), box_count);
+  // The boxes from outlines, whole or the whole range, are never turned inside out either.
+  int64_t sides_sum = 0;
+  WholeBox extent = extents[0];
+  for (size_t i = 0; i < count; ++i) {
+    sides_sum += sides[i];
+    extent.left = std::min(extent.left, extents[i].left), extent.bottom = std::min(extent.bottom, extents[i].bottom);
+    extent.right = std::max(extent.right, extents[i].right), extent.top = std::max(extent.top, extents[i].top);
+  }
+  for (size_t k = rectangle_count; k < box_count; ++k) {
+    const WholeBox& b = boxes[k];
+    sides_sum += std::max(int64_t{b.right} - b.left, int64_t{b.top} - b.bottom);
+    extent.left = std::min(extent.left, b.left), extent.bottom = std::min(extent.bottom, b.bottom);
+    extent.right = std::max(extent.right, b.right), extent.top = std::max(extent.top, b.top);
+  }
+  std::vector<char> meets = WholeBoxesMeetingOthers(boxes.get(), box_count, extent, sides_sum);
   // The second round: the true outlines of everything but the rectangles apart so far. For the
   // polygons too, each layer's outlines are kept with the layer index of every piece they pair.
   std::vector<CRectilinearRings> rings(count);
