@@ -440,16 +440,14 @@ CQuadTree::CDescentAhead::CFound CQuadTree::CDescentAhead::Next(CQuadTree* tree,
     const int c = node->ChildHolding(p.box);
     if (c >= 0) {
       CQuadTree* child = node->children_[c];
-      __builtin_prefetch(&child->box_);
-      __builtin_prefetch(&child->children_);
+      __builtin_prefetch(&child->box_);  // and the children, the same line
       p.node = child;
       ++p.depth;
       continue;
     }
-    // The node to place into: its bounds, slot list and counts, then the slot.
-    __builtin_prefetch(&node->extent_, 1);
-    __builtin_prefetch(&node->slots_, 1);
+    // The node to place into: its counts, then its slot list and bounds (a line each), then the slot.
     __builtin_prefetch(&node->count_, 1);
+    __builtin_prefetch(&node->slots_, 1);
     p.at_node = true;
   }
   return found;

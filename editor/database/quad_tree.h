@@ -75,7 +75,10 @@ class CSlotIndex {
 // The root region every cell tree starts from.
 inline constexpr Rect kQuadTreeRootBox{-1073741824, -1073741824, 1073741823, 1073741823};
 
-class CQuadTree {
+// A tree node starts a cache line of its own (see the order of its members).
+inline constexpr size_t kNodeAlign = 64;
+
+class alignas(kNodeAlign) CQuadTree {
  public:
   static constexpr int kSplitCount = 200;
   static constexpr int kMaxDepth = 24;
@@ -83,7 +86,7 @@ class CQuadTree {
   CQuadTree() = default;
   explicit CQuadTree(const Rect& box)
       : box_(box), cell_shift_x_(CellShift(box.left, box.right)), cell_shift_y_(CellShift(box.bottom, box.top)) {}
-  virtual ~CQuadTree();
+  ~CQuadTree();
   CQuadTree(const CQuadTree&) = delete;
   CQuadTree& operator=(const CQuadTree&) = delete;
 
@@ -104,10 +107,14 @@ class CQuadTree {
   // WalkSlots handed out), else as RemoveWithBox(object, box) does: the tree ends as a removal through the
   // box leaves it, but a noted place costs neither a descent nor a search of the node's slots.
   void RemoveNoted(CObj* object, const Rect& box, CQuadTree* node, int32_t slot);
-  // Asks for the memory a RemoveNoted at this node will read: the node's slot list, then the slot.
+  // Asks for the memory a RemoveNoted at this node will read: the node's counts and slot list, then
+  // the slot.
   // (Inlined where they are called: a call to a function whose only effect is a prefetch counts as
   // free of effects, and the compiler drops it.)
-  [[gnu::always_inline]] void PrefetchSlots() const { __builtin_prefetch(&slots_); }
+  [[gnu::always_inline]] void PrefetchSlots() const {
+    __builtin_prefetch(&count_);
+    __builtin_prefetch(&slots_);
+  }
   [[gnu::always_inline]] void PrefetchSlot(int32_t slot) const {
     if (size_t(slot) < slots_.size()) __builtin_prefetch(slots_.data() + slot);
   }
@@ -271,10 +278,15 @@ class CQuadTree {
                std::max(extent_.right, box.right), std::max(extent_.top, box.top)};
   }
 
-  // What a window reads of every node it meets stands first, within two cache lines: the region, the
-  // parts of the own objects' bounds, the marker flag and the children.
+  // A node starts a cache line (kNodeAlign). A descent reads the region and the children of every node
+  // on its way, the first line alone; a window also the own objects' bounds and the marker flag, within
+  // the second; an insert or a removal at the node the counts (second line), the slot list and its
+  // indexes (third).
   Rect box_;
-  // The bounds of this node's own objects (own_extent_, below) in three parts: the objects across the
+  CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
+  Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // The bounds of this node's own objects (own_extent_, above) in three parts: the objects across the
   // vertical middle line, those across the horizontal one only, and the others. A split node keeps a row and a column along its middles, whose
   // whole bounds span the node and meet nearly every window in it, while the row and the column
   // themselves stay thin: a window beside both passes the node's own objects by.
@@ -304,18 +316,11 @@ class CQuadTree {
            cell(box.bottom, box_.bottom, cell_shift_y_) << 4 | cell(box.top, box_.bottom, cell_shift_y_);
   }
   void ExtendOwn(const CObj* o);
-  CQuadTree* children_[4] = {nullptr, nullptr, nullptr, nullptr};
-  // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
-  // removal (so always an outer bound), and tightened side by side when an edge search has walked the
-  // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
-  mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  // Bounds of this node's own objects: grown by every object placed here, never shrunk by a removal.
-  Rect own_extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  std::unique_ptr<CFinger> finger_;
-  // The path of the latest removal by Shift: a run of shifts leaves one place for another (an undone move
-  // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
-  // its inserts resume on the other.
-  std::unique_ptr<CFinger> shift_finger_;
+  int count_ = 0;
+  int first_free_ = 0;  // no empty slot below this index
+  // The slot last emptied: objects leave in runs of neighbouring slots (a selection changed in the
+  // order it was placed, or undone in reverse), so the next one is usually beside it.
+  int last_removed_ = 0;
   // A slot: the object, and in the pointer's spare upper bits a coarse mark of where its box lies in
   // the node's region, 16 by 16 cells (the columns and rows of its left, right, bottom and top), so
   // that a window reads only the objects that may meet it without a word more per slot. The top bit
@@ -353,15 +358,21 @@ class CQuadTree {
   // Every object of `held`, its box asked for a few slots ahead.
   template <typename F>
   static void ForEachSlotPrefetched(const std::vector<CSlot>& held, F&& f);
-  int count_ = 0;
-  int first_free_ = 0;  // no empty slot below this index
-  // The slot last emptied: objects leave in runs of neighbouring slots (a selection changed in the
-  // order it was placed, or undone in reverse), so the next one is usually beside it.
-  int last_removed_ = 0;
   // Slot of each object in a node holding many (a node at the depth limit can hold hundreds of
   // thousands), so that removing them one by one stays linear overall.
   void IndexSlots();
   std::unique_ptr<CSlotIndex> slot_of_;
+  struct COwnIndex;
+  mutable std::unique_ptr<COwnIndex> own_index_;  // below
+  // Bounds of the objects of this node and all below it: grown by every insert, never shrunk by a
+  // removal (so always an outer bound), and tightened side by side when an edge search has walked the
+  // subtree. It lets the cell-box search skip regions whose objects were removed or lie far inside.
+  mutable Rect extent_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  std::unique_ptr<CFinger> finger_;
+  // The path of the latest removal by Shift: a run of shifts leaves one place for another (an undone move
+  // of a row of labels goes back from one pile to the row), so its removals keep a path of their own and
+  // its inserts resume on the other.
+  std::unique_ptr<CFinger> shift_finger_;
 
   // A node left with many objects of its own (a row or column along its midlines, which no child can
   // hold, or a leaf at its split count) answers window queries through sorted lists, so a query near
@@ -416,7 +427,6 @@ class CQuadTree {
   // `kNear` a node holding labels or instances hands all of those on too (their boxes may be empty).
   template <bool kNear, typename F>
   void ForEachWindowFrom(const Rect& rect, F& f) const;
-  mutable std::unique_ptr<COwnIndex> own_index_;
 };
 
 #include "editor/database/obj.h"
