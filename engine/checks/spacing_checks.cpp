@@ -20,6 +20,7 @@
 #include "engine/layers/transforms.h"
 #include "engine/layers/work_files.h"
 #include "platform/base/mapped_file.h"
+#include "platform/base/parallel_for.h"
 
 namespace engine {
 namespace {
@@ -259,6 +260,9 @@ struct PolygonBox {
   bool present, rectangle;
 };
 
+// Layers from this many records on have their polygons' boxes read on several threads.
+constexpr size_t kThreadedRecords = size_t(1) << 16;
+
 // Each polygon's box of the boundary edge file `layer` read by `queue`, by number from *lo, and whether
 // it is a rectangle (four records, each a whole side of its box); *far grows to the largest coordinate.
 // The file is read through the queue's mapping, which the tree's build and queries read too.
@@ -291,15 +295,10 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
     std::memcpy(&e, records + i * sizeof(EdgeRecord) + offsetof(EdgeRecord, x1), sizeof e);
     return e;
   };
-  *lo = polygon_of(0);
-  polygons->clear();
-  for (size_t i = 0; i < size_t(n);) {
+  // The box of the run of one polygon's records from i, and whether it is a rectangle (four records,
+  // each a whole side of its box); false where an end is not finite. *next is where the run ends.
+  auto run_box = [&](size_t i, PolygonBox* p, size_t* next) {
     const int32_t number = polygon_of(i);
-    const int64_t k = int64_t(number) - *lo;
-    if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
-    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
-    PolygonBox& p = (*polygons)[size_t(k)];
-    if (p.present) return false;  // the polygon's records do not follow each other
     const Ends first = ends_of(i);
     double x1 = first.x1, y1 = first.y1, x2 = first.x1, y2 = first.y1;
     size_t count = 0, j = i;
@@ -314,7 +313,7 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
       x1 = std::min(x1, std::min(r.x1, r.x2)), x2 = std::max(x2, std::max(r.x1, r.x2));
       y1 = std::min(y1, std::min(r.y1, r.y2)), y2 = std::max(y2, std::max(r.y1, r.y2));
     }
-    p = PolygonBox{x1, y1, x2, y2, true, false};
+    *p = PolygonBox{x1, y1, x2, y2, true, false};
     int bottom = 0, top = 0, left = 0, right = 0;
     if (count == 4) {
       for (const Ends& r : e) {
@@ -326,9 +325,77 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
         if (r.x1 == r.x2 && spans_y && r.x1 == x2) ++right;
       }
     }
-    p.rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && x1 < x2 && y1 < y2;
-    *far = std::max({*far, std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
-    i = j;
+    p->rectangle = bottom == 1 && top == 1 && left == 1 && right == 1 && x1 < x2 && y1 < y2;
+    *next = j;
+    return true;
+  };
+  auto far_of = [](const PolygonBox& p) {
+    return std::max({std::fabs(p.x1), std::fabs(p.y1), std::fabs(p.x2), std::fabs(p.y2)});
+  };
+  *lo = polygon_of(0);
+  polygons->clear();
+  // Where the polygons' numbers rise from run to run, as the boundary and relation steps number them,
+  // no two runs share a number: the runs are read in a few parts of the file side by side, each part
+  // from the start of a run, straight into their places.
+  constexpr size_t kParts = 4;
+  if (size_t(n) >= kThreadedRecords) {
+    size_t begin[kParts + 1];
+    begin[0] = 0, begin[kParts] = size_t(n);
+    for (size_t k = 1; k < kParts; ++k) {
+      size_t b = std::max(begin[k - 1], size_t(n) * k / kParts);
+      while (b > 0 && b < size_t(n) && polygon_of(b) == polygon_of(b - 1)) ++b;
+      begin[k] = b;
+    }
+    bool rising[kParts];
+    platform::ParallelFor(
+        kParts,
+        [&](size_t k) {
+          bool up = true;
+          for (size_t i = begin[k] + 1; up && i < begin[k + 1]; ++i) up = polygon_of(i) >= polygon_of(i - 1);
+          rising[k] = up;
+        },
+        kParts);
+    // Every two records side by side: within a part, and where a part begins.
+    bool all_rising = true;
+    for (size_t k = 0; k < kParts; ++k) {
+      all_rising = all_rising && rising[k];
+      if (k > 0 && begin[k] > 0 && begin[k] < size_t(n))
+        all_rising = all_rising && polygon_of(begin[k]) > polygon_of(begin[k] - 1);
+    }
+    const int64_t last = int64_t(polygon_of(size_t(n) - 1)) - *lo;
+    if (all_rising && last >= 0 && last <= 4 * int64_t(n) + 1024) {
+      polygons->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, false});
+      bool sound[kParts];
+      double farthest[kParts];
+      platform::ParallelFor(
+          kParts,
+          [&](size_t k) {
+            bool ok = true;
+            double f = 0;
+            for (size_t i = begin[k]; ok && i < begin[k + 1];) {
+              PolygonBox& p = (*polygons)[size_t(int64_t(polygon_of(i)) - *lo)];
+              ok = run_box(i, &p, &i);
+              if (ok) f = std::max(f, far_of(p));
+            }
+            sound[k] = ok, farthest[k] = f;
+          },
+          kParts);
+      for (size_t k = 0; k < kParts; ++k) {
+        if (!sound[k]) return false;
+        *far = std::max(*far, farthest[k]);
+      }
+      return true;
+    }
+  }
+  for (size_t i = 0; i < size_t(n);) {
+    const int32_t number = polygon_of(i);
+    const int64_t k = int64_t(number) - *lo;
+    if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
+    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
+    PolygonBox& p = (*polygons)[size_t(k)];
+    if (p.present) return false;  // the polygon's records do not follow each other
+    if (!run_box(i, &p, &i)) return false;
+    *far = std::max(*far, far_of(p));
   }
   return true;
 }

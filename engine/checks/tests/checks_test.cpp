@@ -356,6 +356,34 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
   }
 }
 
+// A layer large enough that its polygons' boxes are read in parts side by side: rectangles, triangles
+// and L shapes, one to a cell of a grid, some cells empty; the one-layer checks that leave quiet
+// polygons out find the errors and write the files of querying every edge.
+TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
+  std::mt19937 rng(20261218);
+  std::vector<int> cells(160 * 160);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = int(i);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  std::vector<Points> polygons;
+  for (int i = 0; i < 17000; ++i) {
+    const int x = cells[size_t(i)] % 160 * 400, y = cells[size_t(i)] / 160 * 400;
+    const int w = 100 + int(rng() % 6) * 50, h = 100 + int(rng() % 6) * 50;
+    switch (rng() % 8) {
+      case 0: polygons.push_back({{x, y}, {x + w, y}, {x, y + h}}); break;
+      case 1: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}); break;
+      default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
+    }
+  }
+  WriteBoundaries("L", polygons);
+  for (const bool width : {true, false}) {
+    DistanceRule r = Rule("L", nullptr, 3, 0.3, 0, 0);
+    r.message = "RULE";
+    SetUseLimitedExtensions(width);
+    ExpectLeftOutQueriesChangeNothing([&] { return width ? CheckWidth(r) : CheckExternal(r); }, {"OUT1"}, false,
+                                      width ? "WIDTH" : "EXT");
+  }
+}
+
 // A two-layer check tells a reference polygon's box from its records as they are read, holding a bounded
 // number of them: staircases of more records than that (one near the other layer at its far end, one
 // far from it) are measured edge by edge, a small polygon after each as before; the errors and the
