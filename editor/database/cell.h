@@ -175,6 +175,14 @@ class CCell {
   int AddObject(CObj* object, int grow_box);
   CObj* GetObjectAt(int index) const { return objects_.GetAt(index); }
   int GetObjectSlots() const { return objects_.GetSize(); }
+  // Asks for the memory a change of the object of slot `index` reads first, its slot and its entry in
+  // the selection (a hint, nothing changes): both lie at random in a large cell, and read in turn each
+  // is a wait of its own. (Inlined where it is called: a call whose only effect is a prefetch counts as
+  // free of effects, and the compiler drops it.)
+  [[gnu::always_inline]] void PrefetchObjectAt(int index) const {
+    if (index >= 0 && index < objects_.GetSize()) __builtin_prefetch(objects_.GetData() + index);
+    selection_.Prefetch(index);
+  }
   int CountObjects() const;
   // Takes the object out of its tree (through `old_box` when given) and its slot; returns it or null.
   CObj* DetachObject(int index, const Rect* old_box = nullptr);

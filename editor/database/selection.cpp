@@ -50,8 +50,15 @@ int CSelection::Remove(const CObj* object) {
 }
 
 void CSelection::Clear() {
-  for (CObj* o : order_)
-    if (o) Where(size_t(o->GetId())) = -1;
+  // The objects and their entries lie at random in a large cell: each object is asked for sixteen
+  // ahead and, its id read, its entry eight ahead.
+  const size_t n = order_.size();
+  CObj* const* held = order_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 16 < n && held[i + 16]) __builtin_prefetch(held[i + 16]);
+    if (i + 8 < n && held[i + 8]) Prefetch(held[i + 8]->GetId());
+    if (CObj* o = held[i]) Where(size_t(o->GetId())) = -1;
+  }
   order_.clear();
   holes_ = 0;
   Bump();

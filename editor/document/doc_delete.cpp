@@ -103,7 +103,13 @@ int CCellDoc::Delete() {
   cell->UndoBeginStepWithView(EditViewRect(), 1, doomed.GetSize());
   Rect area{0, 0, 0, 0}, removed{0, 0, 0, 0};
   bool any = false, any_removed = false, instance = false;
-  for (CObj* o : doomed) {
+  // The objects were read for their ids just now; their slots of the cell lie at random in a large
+  // cell and are asked for a few objects ahead.
+  constexpr int kAhead = 8;
+  for (int k = 0; k < std::min(kAhead, doomed.GetSize()); ++k) cell->PrefetchObjectAt(doomed[k]->GetId());
+  for (int k = 0; k < doomed.GetSize(); ++k) {
+    if (k + kAhead < doomed.GetSize()) cell->PrefetchObjectAt(doomed[k + kAhead]->GetId());
+    CObj* o = doomed[k];
     const int32_t id = o->GetId();
     Grow(&area, &any, ExtentOf(*o));
     InvalidateCircleCentre(o, &area, 0);

@@ -122,7 +122,9 @@ int CCellDoc::RunLayerChange(uint8_t layer) {
   CObj* const* objects = selected.begin();
   const size_t n = size_t(selected.end() - objects);
   for (size_t i = 0; i < n; ++i) {
+    // The objects are asked for eight ahead, and four ahead, their id read, their slots of the cell.
     if (i + 8 < n) __builtin_prefetch(objects[i + 8], 1);
+    if (i + 4 < n) cell->PrefetchObjectAt(objects[i + 4]->GetId());
     CObj* o = objects[i];
     if (changes(o)) {
       if (!begun) {

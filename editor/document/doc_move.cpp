@@ -58,7 +58,13 @@ int CCellDoc::MoveObjects(const MoveDeltas& moves, const char* word, const std::
   const bool shown = ScreenExtentFromFiltered(objects, &old_area, &instances, 0, 1);
   Rect old_union{0, 0, 0, 0};
   SelectionBoundingBox(objects, &old_union);
-  for (const MoveDelta& m : moves) {
+  // The objects were read for their bounds just now; their slots of the cell and their entries in the
+  // selection lie at random in a large cell and are asked for a few objects ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < std::min(kAhead, moves.size()); ++k) cell->PrefetchObjectAt(moves[k].object->GetId());
+  for (size_t k = 0; k < moves.size(); ++k) {
+    if (k + kAhead < moves.size()) cell->PrefetchObjectAt(moves[k + kAhead].object->GetId());
+    const MoveDelta& m = moves[k];
     m.object->SetSelected(0);
     cell->DetachObject(m.object->GetId());
   }

@@ -286,6 +286,7 @@ int CCellDoc::DeselectWindow(const Rect& rect) {
 CObj* CCellDoc::DeselectId(int32_t id) {
   CCell* cell = edit_;
   if (!view_ || !cell || (cell->HasFlags(kCellSwapped) && !cell->Load())) return nullptr;
+  cell->PrefetchObjectAt(id);
   if (id < 0 || id >= cell->GetObjectSlots() || !cell->GetObjectAt(id)) return nullptr;
   CObjArray lost;
   CObj* o = cell->SelectObjectAt(id, 0, &lost);
@@ -299,6 +300,7 @@ CObj* CCellDoc::DeselectId(int32_t id) {
 CObj* CCellDoc::SelectId(int32_t id) {
   CCell* cell = edit_;
   if (!view_ || !cell || (cell->HasFlags(kCellSwapped) && !cell->Load())) return nullptr;
+  cell->PrefetchObjectAt(id);
   if (id < 0 || id >= cell->GetObjectSlots() || !cell->GetObjectAt(id)) return nullptr;
   const int n = std::as_const(*cell).Selection().GetSize();
   CObj* o = cell->SelectObjectAt(id, 1, nullptr);
