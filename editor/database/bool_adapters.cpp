@@ -8,6 +8,7 @@
 #include "editor/database/path.h"
 #include "platform/base/install.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/profile.h"
 
 
@@ -42,15 +43,26 @@ CBoolOutlines::CBoolOutlines(const CObjArray& objects) {
 }
 
 CBoolOutlines::CBoolOutlines(const std::vector<const CObj*>& objects) {
-  views_.reserve(objects.size());
+  const size_t n = objects.size();
+  views_.reserve(n);
   platform::AdviseHugePages(views_.data(), views_.capacity() * sizeof(BoolOutline));
   // A layer's objects come in the order of its tree, spread over memory: each is asked for a few
-  // objects ahead, so that the reads overlap instead of waiting one by one.
+  // objects ahead, so that the reads overlap instead of waiting one by one; a long list is read in a
+  // few runs on threads of their own, each view written in its place.
   constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    if (i + kAhead < objects.size()) __builtin_prefetch(objects[i + kAhead]);
-    Add(objects[i]);
-  }
+  constexpr size_t kPerRun = 1 << 18;
+  const size_t runs = std::clamp<size_t>(n / kPerRun, 1, 4);
+  views_.resize(n);
+  platform::ParallelFor(runs, [&](size_t r) {
+    const size_t from = n * r / runs, to = n * (r + 1) / runs;
+    for (size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) __builtin_prefetch(objects[i + kAhead]);
+      views_[i] = ObjectOutline(objects[i]);
+    }
+  }, runs);
+  present_.resize(n);
+  for (size_t i = 0; i < n; ++i) present_[i] = objects[i] != nullptr;
+  list_.clear();
 }
 
 void CBoolOutlines::Add(const CObj* object) {

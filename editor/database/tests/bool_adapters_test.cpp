@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,33 @@ TEST_F(BoolAdaptersTest, NullEntriesStayNullAndGroupsDecideTheSubtrahend) {
   ASSERT_EQ(withNull.List().size(), 2u);
   EXPECT_EQ(withNull.List()[1], nullptr);
   EXPECT_EQ(op.SubtractLast(withNull.List(), out), 0);
+}
+
+// A list long enough to be read on several threads gives every object's own view in its place, null
+// entries null, as a short one does.
+TEST_F(BoolAdaptersTest, LongListsGiveEachObjectsViewInItsPlace) {
+  std::deque<CBox> boxes;
+  auto triangle = Polygon({{0, 0}, {7, 0}, {0, 7}}, 3);
+  std::vector<const CObj*> objects;
+  for (int i = 0; i < 600000; ++i) {
+    boxes.emplace_back(Rect{i, -i, i + 1 + i % 5, 1 - i});
+    boxes.back().SetGroup(i % 7);
+    objects.push_back(i % 1000 == 997 ? nullptr : i % 1000 == 500 ? static_cast<const CObj*>(triangle.get()) : &boxes.back());
+  }
+  CBoolOutlines outlines(objects);
+  const BoolOutlineList& list = outlines.List();
+  ASSERT_EQ(list.size(), objects.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (!objects[i]) {
+      wrong += list[i] != nullptr;
+      continue;
+    }
+    const BoolOutline expected = ObjectOutline(objects[i]);
+    wrong += !list[i] || list[i]->kind != expected.kind || !(list[i]->box == expected.box) ||
+             list[i]->group != expected.group || list[i]->points != expected.points || list[i]->count != expected.count;
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(BoolAdaptersTest, BuiltObjectsBecomeBoxesAndPolygons) {
