@@ -1,13 +1,18 @@
 #include "engine/checks/relation_edges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "engine/layers/sweep_records.h"
 #include "engine/layers/work_files.h"
 #include "geometry/radix_sort.h"
+#include "platform/base/abort_flag.h"
 #include "platform/base/file_digest.h"
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
@@ -40,7 +46,8 @@ struct RelationOutput {
   bool turned = false;
   bool ok = true;
 };
-RelationOutput g_out;
+// Each sweep's own: the two frames are swept side by side.
+thread_local RelationOutput g_out;
 bool g_sweep_all = false;
 
 // A finished piece as the relation file holds it; one of the turned frame is turned back, left end
@@ -1193,6 +1200,97 @@ bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<Ed
   return true;
 }
 
+// One frame's sweep into its pieces' queues, its two queues freed once swept.
+bool SweepFrame(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, LayerPieces* pieces_a, LayerPieces* pieces_b, bool turned,
+                int32_t mode) {
+  g_out = RelationOutput{turned ? &pieces_a->turned : &pieces_a->own, turned ? &pieces_b->turned : &pieces_b->own,
+                         turned, true};
+  const bool ok = RelationSweep(a, b, mode) && g_out.ok;
+  g_out = RelationOutput{};
+  a->Reset();
+  b->Reset();
+  return ok;
+}
+
+// The own-frame sweep on this thread, the turned one beside it on a thread of its own in a run of its
+// own (its sweep context, record pools, pending-edge heap and output): neither reads what the other
+// writes and each writes its own queues, so the files are those of the two sweeps one after the other.
+// The turned sweep's run shares this run's folders, memory figures and half of the queues' room left;
+// what it logs follows this run's lines, and only where the own-frame sweep succeeded (after a failure
+// of that one the turned sweep would not have run). Without a thread to be had, one after the other
+// here.
+bool SweepBothFrames(CEdgeBufDiskQ* a_own, CEdgeBufDiskQ* b_own, CEdgeBufDiskQ* a_turned, CEdgeBufDiskQ* b_turned,
+                     LayerPieces* pieces_a, LayerPieces* pieces_b, int32_t mode) {
+  CRunContext& run = CurrentRun();
+  std::vector<std::string> lines;
+  std::atomic<bool> abort_seen{false};
+  CRunSetup setup = run.setup;
+  setup.echo = [&lines](std::string_view text) { lines.emplace_back(text); };
+  // Asked on this thread once both sweeps are done: the worker only notes the request.
+  setup.confirm_abort = [&abort_seen] {
+    abort_seen = true;
+    return false;
+  };
+  CRunContext worker(setup);
+  worker.report_dir = run.report_dir;
+  worker.result_dir = run.result_dir;
+  worker.verify_dir = run.verify_dir;
+  worker.work_dir = run.work_dir;
+  worker.failed = run.failed;
+  const bool full_walk = CurrentSweep().fullWalk;
+  // The queues' room left is shared: half of it is held for the worker's queues while both sweep.
+  int64_t held = 0;
+  if (run.queue_ceiling >= 0) {
+    held = std::max<int64_t>(0, run.queue_ceiling - run.queue_bytes) / 2;
+    worker.queue_ceiling = run.queue_ceiling;
+    worker.queue_bytes = run.queue_bytes + held;
+  }
+  const int64_t worker_start = worker.queue_bytes;
+  bool turned_ok = false;
+  std::exception_ptr turned_failure;
+  std::thread beside;
+  try {
+    beside = std::thread([&] {
+      try {
+        CRunScope scope(worker);
+        SetSweepFullWalk(full_walk);
+        turned_ok = SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
+      } catch (...) {
+        turned_failure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode) &&
+           SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
+  }
+  run.queue_bytes += held;
+  bool own_ok = false;
+  {
+    // Joined however the own-frame sweep ends: the worker reads and writes this step's queues.
+    struct Join {
+      std::thread& t;
+      ~Join() {
+        if (t.joinable()) t.join();
+      }
+    } join{beside};
+    own_ok = SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode);
+  }
+  // The worker's queue buffers are this run's from here on (they are freed here).
+  run.queue_bytes += worker.queue_bytes - worker_start - held;
+  if (abort_seen) {
+    platform::RequestAbort();
+    PumpRunDialogMessages();
+  }
+  if (!own_ok) return false;
+  if (turned_failure) std::rethrow_exception(turned_failure);
+  for (const std::string& line : lines) {
+    AppendToRunLog(line);
+    ShowInLogPane(line);
+  }
+  if (worker.failed && !run.failed) MarkRunFailed();
+  return turned_ok;
+}
+
 }  // namespace
 
 void SetRelationSweepAll(bool on) { g_sweep_all = on; }
@@ -1208,15 +1306,7 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
                      FindApartPolygons(a, b, &apart_a, &apart_b);
   bool ok = LoadSweepQueues(a, &a_as_is, &a_turned, apart ? &apart_a : nullptr) &&
             LoadSweepQueues(b, &b_as_is, &b_turned, apart ? &apart_b : nullptr);
-  g_out = RelationOutput{&pieces_a.own, &pieces_b.own, false, true};
-  ok = ok && RelationSweep(&a_as_is, &b_as_is, mode) && g_out.ok;
-  a_as_is.Reset();
-  b_as_is.Reset();
-  g_out = RelationOutput{&pieces_a.turned, &pieces_b.turned, true, true};
-  ok = ok && RelationSweep(&a_turned, &b_turned, mode) && g_out.ok;
-  a_turned.Reset();
-  b_turned.Reset();
-  g_out = RelationOutput{};
+  ok = ok && SweepBothFrames(&a_as_is, &b_as_is, &a_turned, &b_turned, &pieces_a, &pieces_b, mode);
   apart_a.cls = mode == 1 || mode == 2 ? kClassOutside : 0;
   apart_b.cls = mode == 1 || mode == 3 ? kClassOutside : 0;
   ok = ok && WriteByPolygon(&pieces_a, out_a, apart ? &apart_a : nullptr) &&

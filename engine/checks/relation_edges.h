@@ -6,7 +6,7 @@
 // way (the layers abut), 8 on one running the same way (they overlap); 0 where the coincidence-only
 // classifier found no coincident edge. Non-vertical pieces are classified by a sweep in the layers' own
 // frame, vertical ones by a second sweep of the layers turned by 90 degrees, so every edge is written
-// exactly once.
+// exactly once. The two sweeps run side by side, each on a thread of its own.
 
 #include <cstdint>
 

@@ -718,6 +718,36 @@ TEST_F(ChecksTest, RelationEdgesAreGroupedByPolygonInWritingOrder) {
   }
 }
 
+// The two frames are swept side by side, the turned one in a run of its own: the step logs its two lines
+// once and in order, leaves the run's queue memory as it found it (the worker's queues freed here count
+// against this run), and gives the same files with every queue spilling as with none.
+TEST_F(ChecksTest, RelationStepSweepsBothFramesAsOne) {
+  // A's left side cut into some 3,000 vertical pieces by B's boxes across it: the turned sweep's
+  // queues grow well past the ones it reads.
+  std::vector<Box> across;
+  for (int i = 0; i < 1500; ++i) across.push_back({-10, 10 * i, 10, 10 * i + 5});
+  across.push_back({120, 260, 180, 400});
+  WriteBoundary("A", {{0, 0, 100, 16000}, {200, 0, 300, 100}, {400, 0, 500, 300}});
+  WriteBoundary("B", across);
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RA", "RB", 1));
+  for (const uint64_t capacity : {uint64_t(1) << 20, uint64_t(6), uint64_t(1)}) {
+    testing::SetQueueCapacity(Run(), capacity);
+    Run().queue_ceiling = -1;
+    const int64_t bytes = Run().queue_bytes;
+    const size_t logged = Echoed().size();
+    ASSERT_TRUE(GenerateRelationEdges("A", "B", "PA", "PB", 1)) << capacity;
+    EXPECT_EQ(Run().queue_bytes, bytes) << capacity;
+    EXPECT_EQ(Echoed().substr(logged),
+              ">> GENERATE 'PA' AND 'PB' EDGES FROM 'A' AND 'B' ...\n") << capacity;
+    EXPECT_FALSE(Run().failed);
+    for (const auto& [held, spilled] : {std::pair{"RA", "PA"}, std::pair{"RB", "PB"}}) {
+      const std::vector<EdgeRecord> h = ReadDbe(held), s = ReadDbe(spilled);
+      ASSERT_EQ(h.size(), s.size()) << capacity;
+      EXPECT_EQ(std::memcmp(h.data(), s.data(), h.size() * sizeof(EdgeRecord)), 0) << held << " " << capacity;
+    }
+  }
+}
+
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
   // ENCLOSE: A inside B with 50 on the left; INTERSECT: A crossing B by 80; spacing: C 120 from B.
   WriteBoundary("A", {{50, 50, 200, 200}});
