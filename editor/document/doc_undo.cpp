@@ -222,6 +222,40 @@ int CCellDoc::ReplayStep(bool undo) {
       layered_run.clear();
     };
 
+    // A run of objects put back (removals and changes taken back) lets the selected ones into the
+    // selection when the run ends, in the order met (again at the end when one came twice): where
+    // taking each changed object out of the selection and appending the one put back would leave
+    // them, without a hole behind each object, by which the selection's storage outgrows its room
+    // (the undo of a turn of a million selected objects wrote a second million pointers into fresh
+    // pages). The ids are kept: an object taken out again later in the run may be freed meanwhile.
+    platform::KeptVector<int32_t> put_run;
+    auto settle_put = [&] {
+      if (put_run.empty()) return;
+      CSelection& selection = cell->Selection();
+      const size_t count = put_run.size();
+      for (size_t k = 0; k < count; ++k) {
+        if (k + 8 < count)
+          if (const CObj* next = cell->GetObjectAt(put_run[k + 8])) __builtin_prefetch(next);
+        if (CObj* o = cell->GetObjectAt(put_run[k]); o && o->GetSelected() && !selection.Add(o)) {
+          selection.Remove(o);
+          selection.Add(o);
+        }
+      }
+      put_run.clear();
+    };
+    // Puts a removed or changed object back unlisted; a selected one is listed when the run ends.
+    // `left` bounds the objects still to come, for the run's room.
+    const auto put_back_unlisted = [&](int32_t id, CObj* object, size_t left) {
+      const uint8_t selected = object->GetSelected();
+      object->SetSelected(0);
+      const bool ok = PutBack(cell, id, object);
+      object->SetSelected(selected);
+      if (!ok || !selected) return ok;
+      if (put_run.empty()) put_run.reserve(left);
+      put_run.push_back(id);
+      return true;
+    };
+
     // One object's layer change taken back: as UNDO_CHANGED with an old object differing only in layer
     // and selected flag; its place in the selection is settled once the run of layer changes ends.
     // `left` bounds the changes still to come, for the run's room.
@@ -285,12 +319,13 @@ int CCellDoc::ReplayStep(bool undo) {
       CUndoAction& a = *step->actions[size_t(i)];
       if (a.code != UNDO_MOVED) settle_shifted();
       if (a.code != UNDO_LAYER && a.code != UNDO_LAYERS) settle_layered();
+      if (a.code != UNDO_REMOVED && a.code != UNDO_CHANGED) settle_put();
       switch (a.code) {
         case UNDO_REMOVED: {
           if (!a.copy || !placeable(a.copy)) break;
           CObj* object = a.copy;
           if (!with_selection) object->SetSelected(0);
-          if (!PutBack(cell, a.object, object)) break;
+          if (!put_back_unlisted(a.object, object, size_t(i) + 1)) break;
           a.copy = nullptr;
           touch(object->GetBox());
           if (object->GetKind() == kKindInstance) relink.Add(object);
@@ -317,7 +352,9 @@ int CCellDoc::ReplayStep(bool undo) {
           if (current && current->GetKind() == kKindInstance) unlinked = true;
           CObj* object = a.copy;
           if (!with_selection) object->SetSelected(0);
-          if (!PutBack(cell, a.object, object)) {
+          if (!put_back_unlisted(a.object, object, size_t(i) + 1)) {
+            // The object taken out goes back as it was, after those put back before it.
+            settle_put();
             PutBack(cell, a.object, current);
             break;
           }
@@ -447,6 +484,7 @@ int CCellDoc::ReplayStep(bool undo) {
     }
     settle_shifted();
     settle_layered();
+    settle_put();
     if (selection_step && !with_selection) continue;
     break;
   }

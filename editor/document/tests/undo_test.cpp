@@ -290,3 +290,70 @@ TEST_F(DocTest, UndoOfAMoveRefilesAsObjectByObject) {
   refile(false);
   same("after Redo");
 }
+
+// Undo and Redo of a turn of thousands of objects (their descents walked ahead, the selected ones
+// listed when the run of objects put back ends) against the same cell changed object by object (the
+// turned object out and the one before in, each in turn, newest first): the same dump, selection order
+// and slots in every tree. Part of the objects are selected, in an order of their own.
+TEST_F(DocTest, UndoOfATurnPutsBackAsObjectByObject) {
+  CCell reference;
+  reference.SetName("TOP");
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int32_t> at(0, 300000), side(20, 4000);
+  for (int i = 0; i < 6000; ++i) {
+    const int32_t x = at(random), y = at(random);
+    const Rect r{x, y, x + side(random), y + side(random)};
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) {
+      auto* b = new CBox(r);
+      b->SetKind(kKindBox);
+      b->SetLayer(uint8_t(i % 4 == 0));
+      ASSERT_EQ(cell->AddObject(b, 1), 1);
+    }
+  }
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < 6000; ++id)
+    if (id % 5 != 0) ids.push_back(id);
+  std::shuffle(ids.begin(), ids.end(), random);
+  for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
+    for (int32_t id : ids) {
+      cell->GetObjectAt(id)->SetSelected(1);
+      cell->Selection().Add(cell->GetObjectAt(id));
+    }
+  auto same = [&](const char* when) {
+    EXPECT_EQ(DumpCell(*top_, true), DumpCell(reference, true)) << when;
+    EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << when;
+  };
+  ASSERT_EQ(doc_->Rotate(90), 1);
+  // The command: the selection let go, then each object replaced by its turned copy in selection order.
+  std::vector<CObj*> before(6000, nullptr), turned(6000, nullptr);
+  reference.Selection().Clear();
+  for (int32_t id : ids) {
+    before[size_t(id)] = reference.DetachObject(id);
+    CObj* t = top_->GetObjectAt(id)->Clone();
+    t->SetId(id);
+    t->SetSelected(1);
+    turned[size_t(id)] = t;
+    ASSERT_EQ(reference.AttachObject(id, t), 1);
+  }
+  reference.RecomputeBox();
+  same("after the turn");
+  auto replace = [&](bool back) {
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const int32_t id = back ? ids[ids.size() - 1 - k] : ids[k];
+      reference.DetachObject(id);
+      ASSERT_EQ(reference.AttachObject(id, back ? before[size_t(id)] : turned[size_t(id)]), 1);
+    }
+    reference.RecomputeBox();
+  };
+  ASSERT_EQ(doc_->Undo(), 1);
+  replace(true);
+  same("after Undo");
+  ASSERT_EQ(doc_->Redo(), 1);
+  replace(false);
+  same("after Redo");
+  // The reference's objects taken out last are its own to free.
+  ASSERT_EQ(doc_->Undo(), 1);
+  replace(true);
+  same("after a second Undo");
+  for (int32_t id : ids) delete turned[size_t(id)];
+}
