@@ -459,9 +459,10 @@ bool CLayerPieces::Load() {
   other_pieces_.clear();
   bool sound = count_ == 0 || file_.Data();
   if (sound) pieces_.resize(count_);
-  // Each half checks the order within itself and tells its rectangles as if it were the whole layer;
-  // the cut between them is checked after, and a rectangle across it told then.
-  const size_t runs = count_ >= (size_t{1} << 16) ? 2 : 1;
+  // Two parts from 65536 pieces, four from 131072: each checks the order within itself and tells its
+  // rectangles as if it were the whole layer; the cuts between them are checked after, and a rectangle
+  // across one told then.
+  const size_t runs = count_ >= (size_t{1} << 17) ? 4 : count_ >= (size_t{1} << 16) ? 2 : 1;
   std::vector<char> run_sound(runs, 0);
   std::vector<platform::PlainVector<uint32_t>> run_bottoms(runs), run_others(runs);
   const auto read = [&](size_t run) {

@@ -308,69 +308,84 @@ TEST_F(RectilinearRingsTest, OutlineBoxesOnlyOfClosedOutlines) {
   }
 }
 
-// A layer large enough to be read in two halves: read whole in the layer order, refused when the order
-// breaks just at the cut between the halves or anywhere within one.
+// A layer large enough to be read in two halves (65536 pieces or more) or in four (131072 or more):
+// read whole in the layer order, refused when the order breaks just at a cut between the parts or
+// anywhere within one.
 TEST_F(RectilinearRingsTest, LoadChecksTheOrderAcrossItsHalves) {
-  std::vector<P> pieces;
-  for (int k = 0; k < 40000; ++k) {
-    const std::vector<P> b = Box(10.0 * k, 0, 10.0 * k + 5, 5);
-    pieces.insert(pieces.end(), b.begin(), b.end());
-  }
-  const size_t cut = pieces.size() / 2;
-  {
-    CLayerPieces layer;
-    ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
-    ASSERT_TRUE(layer.Load());
-    ASSERT_EQ(layer.Size(), pieces.size());
-    for (const size_t k : {size_t{0}, cut - 1, cut, pieces.size() - 1}) {
-      EXPECT_EQ(layer.At(k).x1, pieces[k].x1) << k;
-      EXPECT_EQ(layer.At(k).y, pieces[k].y) << k;
+  for (const int boxes : {40000, 80000}) {
+    SCOPED_TRACE(boxes);
+    std::vector<P> pieces;
+    for (int k = 0; k < boxes; ++k) {
+      const std::vector<P> b = Box(10.0 * k, 0, 10.0 * k + 5, 5);
+      pieces.insert(pieces.end(), b.begin(), b.end());
     }
-    EXPECT_TRUE(layer.RectangleAt(cut));
-  }
-  for (const size_t at : {cut, cut / 2, cut + cut / 2}) {
-    std::vector<P> broken = pieces;
-    std::swap(broken[at - 1], broken[at]);
-    CLayerPieces layer;
-    ASSERT_TRUE(layer.Map(WritePieces("L", broken), broken.size()));
-    EXPECT_FALSE(layer.Load()) << at;
-    EXPECT_EQ(layer.Size(), 0u);
+    const size_t runs = pieces.size() >= (size_t{1} << 17) ? 4 : 2;
+    std::vector<size_t> cuts;
+    for (size_t run = 1; run < runs; ++run) cuts.push_back(pieces.size() * run / runs);
+    {
+      CLayerPieces layer;
+      ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
+      ASSERT_TRUE(layer.Load());
+      ASSERT_EQ(layer.Size(), pieces.size());
+      for (const size_t cut : cuts) {
+        for (const size_t k : {size_t{0}, cut - 1, cut, pieces.size() - 1}) {
+          EXPECT_EQ(layer.At(k).x1, pieces[k].x1) << k;
+          EXPECT_EQ(layer.At(k).y, pieces[k].y) << k;
+        }
+        EXPECT_TRUE(layer.RectangleAt(cut));
+      }
+    }
+    std::vector<size_t> breaks = cuts;
+    for (const size_t cut : cuts) breaks.push_back(cut - pieces.size() / runs / 2);
+    breaks.push_back(pieces.size() - pieces.size() / runs / 2);
+    for (const size_t at : breaks) {
+      std::vector<P> broken = pieces;
+      std::swap(broken[at - 1], broken[at]);
+      CLayerPieces layer;
+      ASSERT_TRUE(layer.Map(WritePieces("L", broken), broken.size()));
+      EXPECT_FALSE(layer.Load()) << at;
+      EXPECT_EQ(layer.Size(), 0u);
+    }
   }
 }
 
-// The rectangles Load tells as it reads, in both halves and across the cut between them, against
-// the pairs RectangleAt finds in the loaded layer: shapes of 2 to 4 pieces (a box, a square with a
-// hole whose outer sides look like a box, an L, a bottom side under a longer top side), with the cut
+// The rectangles Load tells as it reads, in its two or four parts and across the cuts between them,
+// against the pairs RectangleAt finds in the loaded layer: shapes of 2 to 4 pieces (a box, a square with a
+// hole whose outer sides look like a box, an L, a bottom side under a longer top side), with the cuts
 // moved through every place of their pieces by a few lone pieces ahead of them.
 TEST_F(RectilinearRingsTest, LoadTellsTheRectanglesOfBothHalves) {
-  std::vector<P> shapes;
-  for (int k = 0; shapes.size() < 70000; ++k) {
-    const double x = 100.0 * k;
-    const std::vector<P> shape[] = {Box(x, 0, x + 10, 10),
-                                    Join({Box(x, 0, x + 40, 40), {{10, x + 10, x + 20, 2}, {20, x + 10, x + 20, 1}}}),
-                                    {{0, x, x + 20, 1}, {10, x + 10, x + 20, 2}, {20, x, x + 10, 2}},
-                                    {{0, x, x + 10, 1}, {10, x, x + 20, 2}}};
-    shapes.insert(shapes.end(), shape[k % 4].begin(), shape[k % 4].end());
-  }
-  for (int lone = 0; lone < 24; ++lone) {
-    SCOPED_TRACE(lone);
-    std::vector<P> pieces;
-    for (int k = 0; k < lone; ++k) pieces.push_back(P{0, -100.0 - 10 * (lone - k), -95.0 - 10 * (lone - k), k % 2 + 1});
-    pieces = LayerOrder(Join({pieces, shapes}));
-    CLayerPieces layer;
-    ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
-    ASSERT_TRUE(layer.Load());
-    std::vector<uint32_t> bottoms, others;
-    for (size_t k = 0; k < layer.Size(); ++k) {
-      if (layer.RectangleAt(k)) {
-        bottoms.push_back(uint32_t(k));
-        ++k;
-      } else {
-        others.push_back(uint32_t(k));
-      }
+  for (const size_t size : {size_t{70000}, size_t{140000}}) {
+    SCOPED_TRACE(size);
+    std::vector<P> shapes;
+    for (int k = 0; shapes.size() < size; ++k) {
+      const double x = 100.0 * k;
+      const std::vector<P> shape[] = {Box(x, 0, x + 10, 10),
+                                      Join({Box(x, 0, x + 40, 40), {{10, x + 10, x + 20, 2}, {20, x + 10, x + 20, 1}}}),
+                                      {{0, x, x + 20, 1}, {10, x + 10, x + 20, 2}, {20, x, x + 10, 2}},
+                                      {{0, x, x + 10, 1}, {10, x, x + 20, 2}}};
+      shapes.insert(shapes.end(), shape[k % 4].begin(), shape[k % 4].end());
     }
-    EXPECT_EQ(std::vector<uint32_t>(layer.RectangleBottoms().begin(), layer.RectangleBottoms().end()), bottoms);
-    EXPECT_EQ(std::vector<uint32_t>(layer.OtherPieces().begin(), layer.OtherPieces().end()), others);
+    for (int lone = 0; lone < 24; ++lone) {
+      SCOPED_TRACE(lone);
+      std::vector<P> pieces;
+      for (int k = 0; k < lone; ++k)
+        pieces.push_back(P{0, -100.0 - 10 * (lone - k), -95.0 - 10 * (lone - k), k % 2 + 1});
+      pieces = LayerOrder(Join({pieces, shapes}));
+      CLayerPieces layer;
+      ASSERT_TRUE(layer.Map(WritePieces("L", pieces), pieces.size()));
+      ASSERT_TRUE(layer.Load());
+      std::vector<uint32_t> bottoms, others;
+      for (size_t k = 0; k < layer.Size(); ++k) {
+        if (layer.RectangleAt(k)) {
+          bottoms.push_back(uint32_t(k));
+          ++k;
+        } else {
+          others.push_back(uint32_t(k));
+        }
+      }
+      EXPECT_EQ(std::vector<uint32_t>(layer.RectangleBottoms().begin(), layer.RectangleBottoms().end()), bottoms);
+      EXPECT_EQ(std::vector<uint32_t>(layer.OtherPieces().begin(), layer.OtherPieces().end()), others);
+    }
   }
 }
 
