@@ -184,14 +184,20 @@ void* ResizeBlock(void* block, size_t old_bytes, size_t bytes, bool will_grow) {
       ReleaseLargeBlock(block);
       return p;
     }
-    void* p = mremap(block, mapped, grown, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) return nullptr;
+    void* p = nullptr;
+    {
+      // The move and the register change under one lock: a block moved away frees its old address,
+      // where another thread's new mapping may land and be registered; erasing the old address after
+      // that would drop the other block's entry (it would then be freed as heap memory).
+      LargeBlocks& b = Blocks();
+      std::lock_guard<std::mutex> lock(b.mutex);
+      p = mremap(block, mapped, grown, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) return nullptr;
+      b.live.erase(block);
+      b.live[p] = grown;
+    }
     if (grown < kHugeBytes) platform::FillPages(static_cast<char*>(p) + mapped, grown - mapped);
     else platform::AdviseHugePages(p, grown);
-    LargeBlocks& b = Blocks();
-    std::lock_guard<std::mutex> lock(b.mutex);
-    b.live.erase(block);
-    b.live[p] = grown;
     return p;
   }
   void* p = TakeLargeBlock(bytes, will_grow);

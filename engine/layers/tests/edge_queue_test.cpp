@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/layers/tests/edge_test_support.h"
@@ -370,6 +372,47 @@ TEST_F(EdgeQueueTest, BuffersKeepTheirRecordsThroughEveryKindOfBlock) {
     }
   }
   EXPECT_FALSE(Run().failed);
+}
+
+// Queues of runs on several threads grow their page blocks at once, mapping, moving and giving back
+// blocks of the one shared register side by side: every queue keeps its records, and every block it
+// gives back is one the register knows (a block it forgot would be freed as heap memory).
+TEST_F(EdgeQueueTest, QueuesOfRunsOnSeveralThreadsGrowTheirBlocksSideBySide) {
+  constexpr int kThreads = 4, kRounds = 60;
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &bad] {
+      CRunContext run;
+      CRunScope scope(run);
+      SetQueueCapacity(run, 4000000);
+      for (int round = 0; round < kRounds; ++round) {
+        // Page blocks (64 KiB up to the large pages) that grow through moves, of sizes that differ from
+        // round to round so the kept blocks seldom hold the next size.
+        const int n = 1200 + (round * 7919 + t * 104729) % 34000;
+        CEdgeBufDiskQ q0(20), q1(21), q2(22);
+        CEdgeBufDiskQ* const queues[] = {&q0, &q1, &q2};
+        for (int i = 0; i < n; ++i) {
+          for (int k = 0; k < 3; ++k) {
+            EdgeRecord r{};
+            r.x1 = i, r.y1 = k, r.x2 = i + 1, r.y2 = k, r.dir = 1, r.tag = i;
+            if (!queues[k]->AddRecord(r)) ++bad;
+          }
+        }
+        for (CEdgeBufDiskQ* q : queues) {
+          if (!q->ConcatenateRuns(0)) ++bad;
+          EdgeRecord r;
+          int i = 0;
+          for (; q->ReadNext(&r); ++i) {
+            if (r.tag != i) ++bad;
+          }
+          if (i != n) ++bad;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 TEST_F(EdgeQueueTest, LiveQueuesShareOneCeilingAndSpillBeyondIt) {
