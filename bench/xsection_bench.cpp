@@ -16,13 +16,22 @@
 //   view_zoomed  a paint zoomed in until the stack fills the window's height
 // Output: "case=NAME seconds=S regions=R", each the best of three runs. With --digest it also prints a
 // hash of every step's profile and regions and of every page's visible loops ("digest page N H"), so a
-// change to the simulation can be checked to leave its results as they were.
+// change to the simulation can be checked to leave its results as they were. With --region-digest it
+// prints instead a hash of every step's profile, its regions and every page's visible loops, these as
+// outlines without straight vertices, each from its lowest vertex ("regions step N H", "regions page
+// N H"), with each step's region count and area ("area step N A count C"), and a hash of every page's
+// picture, whole and zoomed in ("picture page N H"): the same material, drawn the same, however the
+// boolean engine placed vertices along straight sides. "--region-digest SEED" draws the top boxes'
+// places, widths and layers and the etches' depths and angles from SEED: the same check over other
+// layouts and walls.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -81,6 +90,54 @@ void AddStep(ProcessStepList& steps, const char* layer, int op, const char* mask
   steps.push_back(std::move(s));
 }
 
+// FNV-1a over 64-bit values.
+struct Digest {
+  uint64_t h = 1469598103934665603ull;
+  void Mix(int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; }
+};
+
+// A closed loop without repeated or straight vertices (a vertex on a straight run between its
+// neighbours), starting at its lowest-leftmost vertex.
+std::vector<Point> Canonical(std::vector<Point> l) {
+  if (l.size() >= 2 && l.front() == l.back()) l.pop_back();
+  bool changed = true;
+  while (changed && l.size() >= 3) {
+    changed = false;
+    std::vector<Point> out;
+    const size_t n = l.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Point& a = out.empty() ? l[(i + n - 1) % n] : out.back();
+      const Point& b = l[i];
+      const Point& c = l[(i + 1) % n];
+      const int64_t cross = (int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x);
+      const int64_t dot = (int64_t(b.x) - a.x) * (int64_t(c.x) - b.x) + (int64_t(b.y) - a.y) * (int64_t(c.y) - b.y);
+      if (b == a || (cross == 0 && dot > 0)) {
+        changed = true;
+        continue;
+      }
+      out.push_back(b);
+    }
+    l = std::move(out);
+  }
+  if (l.empty()) return l;
+  const auto low = std::min_element(l.begin(), l.end(), [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::rotate(l.begin(), low, l.end());
+  l.push_back(l.front());
+  return l;
+}
+
+void MixLoop(Digest& d, const std::vector<Point>& loop) {
+  const std::vector<Point> l = Canonical(loop);
+  d.Mix(int64_t(l.size()));
+  for (const Point& q : l) d.Mix(q.x), d.Mix(q.y);
+}
+
+std::vector<Point> LoopOf(const BuiltObject& r) {
+  if (r.kind != kOutlineRectangle) return r.points;
+  const Rect& b = r.box;
+  return {{b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}, {b.left, b.top}, {b.left, b.bottom}};
+}
+
 #ifdef XSECTION_BENCH_VIEWER
 // The technology's four layers, filled solid in colours of their own.
 class BenchLayers : public CLayerServices {
@@ -116,10 +173,37 @@ class BenchLayers : public CLayerServices {
 // the opening at the last page, its first paint, Previous at once and again half a second later (the
 // pages next to the shown one are looked for while it is shown), a repaint, and a paint zoomed in
 // until the stack fills the window's height. Each is the best of three fresh viewers.
-void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerLookup& tech) {
+void BenchViewer(ProcessStepList& steps, const SectionPlane& plane, const LayerLookup& tech, bool pictures) {
   const std::string root = StartOffscreenBench("xsection_bench");
   platform::ui::TestApplication();
   BenchLayers layers;
+  if (pictures) {
+    for (const auto& s : steps) s->visible_memo = {};
+    CCrossSectionViewDlg viewer(steps, kCutHorizontal, plane.T, nullptr, &layers, tech, nullptr);
+    viewer.Create();
+    viewer.resize(1600, 600);
+    for (int page = 1; page <= viewer.Pages(); ++page) {
+      viewer.GoTo(page, 1);
+      Digest d;
+      for (int zoomed = 0; zoomed < 2; ++zoomed) {
+        if (zoomed)
+          viewer.Section().Init(kCutHorizontal, plane.T, plane.T / 500.0, Rect{(plane.s0 + plane.s1) / 2, -2000, plane.s1, 2000});
+        else
+          viewer.Section().Init(kCutHorizontal, plane.T, double(plane.s1 - plane.s0) / 1600, Rect{plane.s0, -2000, plane.s1, 2000});
+        viewer.Section().SetCentre(800, 300);
+        const QImage image = viewer.Picture(false, false);
+        d.Mix(image.width());
+        d.Mix(image.height());
+        for (int y = 0; y < image.height(); ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+          for (int x = 0; x < image.width(); ++x) d.Mix(row[x]);
+        }
+      }
+      std::printf("picture page %d %016llx\n", page, (unsigned long long)d.h);
+    }
+    if (!root.empty()) std::filesystem::remove_all(root);
+    return;
+  }
   const char* names[] = {"view_open", "view_paint", "view_flip_at_once", "view_flip", "view_repaint", "view_zoomed"};
   double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
   size_t drawn = 0;
@@ -172,6 +256,10 @@ size_t RegionCount(const ProcessStepList& steps) {
 
 int main(int argc, char** argv) {
   const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
+  const bool region_digest = argc > 1 && std::strcmp(argv[1], "--region-digest") == 0;
+  const unsigned seed = region_digest && argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 0;
+  std::mt19937 rng(seed);
+  const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   CLayerNameList names({"poly", "metal1", "diff", "contact"});
   CProject project;
   project.SetLibraryNumber(0);
@@ -181,7 +269,11 @@ int main(int argc, char** argv) {
   AddBox(leaf, 3, {100, -200, 300, 200});
   AddBox(leaf, 1, {0, -300, 400, 300});
   CCell* top = NewCell(project, "top");
-  for (int i = 0; i < 4000; ++i) AddBox(top, i % 3, {i * 1000, -500, i * 1000 + 600, 500});
+  for (int i = 0; i < 4000; ++i) {
+    if (!seed) { AddBox(top, i % 3, {i * 1000, -500, i * 1000 + 600, 500}); continue; }
+    const int x = i * 1000 + draw(-300, 300);
+    AddBox(top, draw(0, 2), {x, -500, x + draw(100, 900), 500});
+  }
   auto* array = new CInstance();
   array->SetKind(kKindInstance);
   array->SetCellName("leaf");
@@ -207,7 +299,8 @@ int main(int argc, char** argv) {
   const char* masks[] = {"diff", "Notpoly", "contact", "Notmetal1", "poly|Notdiff"};
   for (int k = 0; steps.size() < 20; ++k) {
     AddStep(steps, "oxidation", kProcessDeposit, "/", 0.1f);
-    AddStep(steps, "poly", kProcessEtch, masks[k % 5], 0.15f, k % 2 ? 60 : 90);
+    const float angles[] = {90, 60, 45, 75, 80, 30};
+    AddStep(steps, "poly", kProcessEtch, masks[k % 5], seed ? 0.05f * float(draw(1, 6)) : 0.15f, seed ? angles[draw(0, 5)] : (k % 2 ? 60 : 90));
     if (steps.size() < 20) AddStep(steps, "diff", kProcessImplant, masks[(k + 1) % 5], 0.2f);
     if (steps.size() < 20 && k == 2) AddStep(steps, "oxidation", kProcessRelease, "/", 0);
   }
@@ -262,8 +355,36 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (region_digest) {
+    for (size_t k = 0; k < steps.size(); ++k) {
+      Digest d;
+      d.Mix(int64_t(steps[k]->profile.size()));
+      for (const Point& q : steps[k]->profile) d.Mix(q.x), d.Mix(q.y);
+      d.Mix(int64_t(steps[k]->regions.size()));
+      for (const auto& r : steps[k]->regions) MixLoop(d, LoopOf(r));
+      std::printf("regions step %zu %016llx\n", k, (unsigned long long)d.h);
+      __int128 area = 0;
+      for (const auto& r : steps[k]->regions) {
+        const auto l = LoopOf(r);
+        __int128 a2 = 0;
+        for (size_t i = 0; i + 1 < l.size(); ++i) a2 += __int128(l[i].x) * l[i + 1].y - __int128(l[i + 1].x) * l[i].y;
+        area += a2 < 0 ? -a2 : a2;
+      }
+      std::printf("area step %zu %.1f count %zu\n", k, double(area) / 2, steps[k]->regions.size());
+    }
+    for (size_t page = 1; page <= steps.size(); ++page) {
+      ComputeVisibleRegions(steps, page, nullptr);
+      Digest d;
+      for (const auto& s : steps) {
+        d.Mix(int64_t(s->visible_loops.size()));
+        for (const auto& l : s->visible_loops) MixLoop(d, l);
+      }
+      std::printf("regions page %zu %016llx\n", page, (unsigned long long)d.h);
+    }
+  }
+
 #ifdef XSECTION_BENCH_VIEWER
-  BenchViewer(steps, plane, tech);
+  BenchViewer(steps, plane, tech, region_digest);
 #endif
 
   for (int n : {1000, 10000}) {
