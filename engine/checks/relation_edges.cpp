@@ -34,6 +34,7 @@
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
+#include "platform/base/threads.h"
 
 namespace engine {
 namespace {
@@ -588,8 +589,11 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
   }
   // Heights ranked for the winding count below: a rest record's, and each pair's bottom (kept in its
   // lone slot until it is read), as the number of the rest records' distinct heights below it.
-  lone->resize(pairs.size());
-  if (!RankHeightsByRadix(records, pairs, &others, lone)) {
+  // Ranked on a thread of their own while the boxes are made and met below: those read the rest
+  // records' ends and steps, which lie beside the ranks, and neither the ranks nor the lone slots.
+  platform::CBackgroundJob ranking([&] {
+    lone->resize(pairs.size());
+    if (RankHeightsByRadix(records, pairs, &others, lone)) return;
     std::vector<double> heights(others.size());
     for (size_t k = 0; k < others.size(); ++k) heights[k] = others[k].y;
     std::sort(heights.begin(), heights.end());
@@ -599,7 +603,7 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
     for (size_t p = 0; p < pairs.size(); ++p)
       (*lone)[p].number = int32_t(std::lower_bound(heights.begin(), heights.end(), MappedRecord(records, pairs[p]).y1) -
                                   heights.begin());
-  }
+  });
   // The rest records by right end, then height (the left ends are in that order already).
   std::vector<uint32_t> closing(others.size());
   for (size_t k = 0; k < closing.size(); ++k) closing[k] = uint32_t(k);
@@ -641,6 +645,7 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
   }
   const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
   std::vector<GrownBox>().swap(boxes);
+  ranking.Wait();
   // The winding count at each candidate's left end from the rest records below it: the rest records
   // spanning x = left (started at or before it, not ended), summed by height in a Fenwick tree.
   std::vector<int32_t> tree(others.size() + 1, 0);
@@ -666,12 +671,17 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
     (*lone)[found++] = LoneRectangle{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
   }
   lone->resize(found);
+  // The lone rectangles are put in order on a thread of their own while the rest is queued here (its
+  // queue is this thread's, as the run it spills for is).
+  platform::CBackgroundJob ordering([lone] {
+    std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) {
+      return a.right != c.right ? a.right < c.right : a.top < c.top;
+    });
+  });
   for (size_t i = 0; i < n; ++i) {
     if (!alone[i] && !rest->AddRecord(MappedRecord(records, i))) return false;
   }
-  std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) {
-    return a.right != c.right ? a.right < c.right : a.top < c.top;
-  });
+  ordering.Wait();
   return rest->EndWrite(0);
 }
 
