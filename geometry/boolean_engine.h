@@ -223,6 +223,13 @@ class BooleanEngine {
     void operator()(ClusterSweep* sweep) const;
   };
   std::unique_ptr<ClusterSweep, ClusterSweepDeleter> clusterSweep_;
+  // The runs LoadApart reads a long list in, and their lists of outlines that meet.
+  static constexpr size_t kApartRuns = 4;
+  struct PairRuns;
+  struct PairRunsDeleter {
+    void operator()(PairRuns* runs) const;
+  };
+  std::unique_ptr<PairRuns, PairRunsDeleter> pairRuns_;
   struct EndEvent {
     double x;
     uint32_t serial;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geometry/boolean_engine.h"
@@ -336,11 +337,20 @@ struct BooleanEngine::ClusterSweep {
 
 void BooleanEngine::ClusterSweepDeleter::operator()(ClusterSweep* sweep) const { delete sweep; }
 
+// Each run's pairs that meet, kept for the next call.
+struct BooleanEngine::PairRuns {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs[kApartRuns];
+};
+
+void BooleanEngine::PairRunsDeleter::operator()(PairRuns* runs) const { delete runs; }
+
 namespace {
 
 // From this many clusters' members on, the clusters are built on a few threads, each a run of them.
 constexpr size_t kClusterSlotsPerLane = 16384;
 constexpr size_t kClusterLanes = 4;
+// From this many outlines on, their boxes, the grid and the meeting test are made in a few runs.
+constexpr size_t kApartItemsPerRun = size_t(1) << 18;
 
 // A cluster that only the builder decides, built from its result's edges into `out`.
 bool BuildClusterWithBuilder(ClusterLane& lane, const Rect* boxes, const uint8_t* second, int count, int operation,
@@ -359,23 +369,46 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
   // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
   loneBoxes_.resize(n);
   loneMarks_.assign(n, 0);  // 1 takes part, 2 a lone rectangle
+  // A long list is read in a few runs on threads of their own: each outline's box and mark go to its
+  // own slot, and the runs' counts and extents are summed afterwards.
+  const size_t runs = std::clamp<size_t>(n / kApartItemsPerRun, 1, kApartRuns);
+  long long runEdges[kApartRuns][2] = {};
+  size_t runParts[kApartRuns] = {};
+  Rect runAll[kApartRuns];
+  platform::ParallelFor(runs, [&](size_t r) {
+    Rect all = kEmptyBox;
+    long long runP = 0, runQ = 0;  // kept apart from the other runs' until the end
+    size_t count = 0;
+    for (size_t i = n * r / runs, to = n * (r + 1) / runs; i < to; ++i) {
+      const BoolOutline* o = at(i);
+      if (!o || HasZeroArea(*o)) continue;
+      Rect b = o->box;
+      if (o->kind != kOutlineRectangle) {
+        b = kEmptyBox;
+        for (int k = 0; k < o->count; ++k) GrowBox(b, o->points[k].x, o->points[k].y);
+      }
+      loneBoxes_[i] = b;
+      loneMarks_[i] = 1;
+      GrowBox(all, b.left, b.bottom);
+      GrowBox(all, b.right, b.top);
+      (i < p.size() ? runP : runQ) += CountObjectEdges(*o);
+      ++count;
+    }
+    runEdges[r][0] = runP;
+    runEdges[r][1] = runQ;
+    runParts[r] = count;
+    runAll[r] = all;
+  }, runs);
   long long edges[2] = {0, 0};  // of p's and of q's outlines
   size_t parts = 0;
   Rect all = kEmptyBox;
-  for (size_t i = 0; i < n; ++i) {
-    const BoolOutline* o = at(i);
-    if (!o || HasZeroArea(*o)) continue;
-    Rect b = o->box;
-    if (o->kind != kOutlineRectangle) {
-      b = kEmptyBox;
-      for (int k = 0; k < o->count; ++k) GrowBox(b, o->points[k].x, o->points[k].y);
-    }
-    loneBoxes_[i] = b;
-    loneMarks_[i] = 1;
-    GrowBox(all, b.left, b.bottom);
-    GrowBox(all, b.right, b.top);
-    edges[i < p.size() ? 0 : 1] += CountObjectEdges(*o);
-    ++parts;
+  for (size_t r = 0; r < runs; ++r) {
+    edges[0] += runEdges[r][0];
+    edges[1] += runEdges[r][1];
+    parts += runParts[r];
+    if (runParts[r] == 0) continue;
+    GrowBox(all, runAll[r].left, runAll[r].bottom);
+    GrowBox(all, runAll[r].right, runAll[r].top);
   }
   // The boxes in a uniform grid of cells. The cell of a value is a monotone function of it, so boxes
   // that meet share a cell. Boxes over many cells make the test dearer than the sweep it saves.
@@ -390,26 +423,43 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     // Cell c's items end at start[c + 1] once counted; the fill moves that to where they begin.
     std::vector<uint32_t>& start = loneCellStart_;
     start.assign(cells + 1, 0);
+    // With runs, each takes a band of the grid's rows and the parts of every box in it, reading the
+    // boxes in their order as one thread would: every cell is counted and filled by one run alone, its
+    // items in the same order. A band stops counting once it holds more than the whole grid may.
+    const auto band = [&](size_t r, size_t of) { return int(size_t(g) * r / of); };
+    size_t bandRegistrations[kApartRuns] = {};
+    platform::ParallelFor(runs, [&](size_t r) {
+      const int row0 = band(r, runs), row1 = band(r + 1, runs) - 1;
+      size_t registrations = 0;
+      for (size_t i = 0; i < n && registrations <= 4 * parts; ++i) {
+        if (!loneMarks_[i]) continue;
+        const Rect& b = loneBoxes_[i];
+        const int y0 = std::max(cy(b.bottom), row0), y1 = std::min(cy(b.top), row1);
+        if (y0 > y1) continue;
+        const int x0 = cx(b.left), x1 = cx(b.right);
+        registrations += size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) ++start[size_t(y) * size_t(g) + size_t(x) + 1];
+      }
+      bandRegistrations[r] = registrations;
+    }, runs);
     size_t registrations = 0;
-    bool gridded = true;
-    for (size_t i = 0; i < n && gridded; ++i) {
-      if (!loneMarks_[i]) continue;
-      const Rect& b = loneBoxes_[i];
-      registrations += size_t(cx(b.right) - cx(b.left) + 1) * size_t(cy(b.top) - cy(b.bottom) + 1);
-      gridded = registrations <= 4 * parts;
-      for (int y = cy(b.bottom), y1 = cy(b.top); gridded && y <= y1; ++y)
-        for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x) ++start[size_t(y) * size_t(g) + size_t(x) + 1];
-    }
+    for (size_t r = 0; r < runs; ++r) registrations += bandRegistrations[r];
+    const bool gridded = registrations <= 4 * parts;
     if (gridded) {
       for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
       loneCellItems_.resize(registrations);
-      for (size_t i = 0; i < n; ++i) {
-        if (!loneMarks_[i]) continue;
-        const Rect& b = loneBoxes_[i];
-        for (int y = cy(b.bottom), y1 = cy(b.top); y <= y1; ++y)
-          for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x)
-            loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = {b, uint32_t(i)};
-      }
+      platform::ParallelFor(runs, [&](size_t r) {
+        const int row0 = band(r, runs), row1 = band(r + 1, runs) - 1;
+        for (size_t i = 0; i < n; ++i) {
+          if (!loneMarks_[i]) continue;
+          const Rect& b = loneBoxes_[i];
+          const int y0 = std::max(cy(b.bottom), row0), y1 = std::min(cy(b.top), row1);
+          for (int y = y0; y <= y1; ++y)
+            for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x)
+              loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = {b, uint32_t(i)};
+        }
+      }, runs);
       // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
       const auto cellEnd = [&](size_t c) { return c + 1 < cells ? start[c + 2] : uint32_t(registrations); };
       // Small clusters are made apart where no piece is slanted (no crossing is rounded at a column
@@ -430,23 +480,41 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         return i;
       };
       // Outlines that meet share a cell: each cell's pairs are tested, their boxes read in order from the
-      // cell's own list.
+      // cell's own list. With runs, each tests a band of cells and lists the pairs that meet; the lists
+      // are then joined in band order, so the marks and the forest are the ones a single thread leaves.
       std::vector<uint8_t>& met = loneMet_;
       met.assign(n, 0);
-      for (size_t c = 0; c < cells; ++c) {
-        const uint32_t to = cellEnd(c);
-        for (uint32_t k = start[c + 1]; k + 1 < to; ++k) {
-          const Rect& b = loneCellItems_[k].box;
-          for (uint32_t m = k + 1; m < to; ++m) {
-            const Rect& e = loneCellItems_[m].box;
-            if (e.left > b.right || b.left > e.right || e.bottom > b.top || b.bottom > e.top) continue;
-            const uint32_t i = loneCellItems_[k].index, j = loneCellItems_[m].index;
-            met[i] = met[j] = 1;
-            if (!clusters) continue;
-            const uint32_t ri = find(i), rj = find(j);
-            if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+      const auto join = [&](uint32_t i, uint32_t j) {
+        met[i] = met[j] = 1;
+        if (!clusters) return;
+        const uint32_t ri = find(i), rj = find(j);
+        if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+      };
+      const auto test = [&](size_t from, size_t to, const auto& meet) {
+        for (size_t c = from; c < to; ++c) {
+          const uint32_t last = cellEnd(c);
+          for (uint32_t k = start[c + 1]; k + 1 < last; ++k) {
+            const Rect& b = loneCellItems_[k].box;
+            for (uint32_t m = k + 1; m < last; ++m) {
+              const Rect& e = loneCellItems_[m].box;
+              if (e.left > b.right || b.left > e.right || e.bottom > b.top || b.bottom > e.top) continue;
+              meet(loneCellItems_[k].index, loneCellItems_[m].index);
+            }
           }
         }
+      };
+      if (runs == 1) {
+        test(0, cells, join);
+      } else {
+        if (!pairRuns_) pairRuns_.reset(new PairRuns);
+        std::vector<std::pair<uint32_t, uint32_t>>* pairs = pairRuns_->pairs;
+        platform::ParallelFor(runs, [&](size_t r) {
+          pairs[r].clear();
+          test(size_t(band(r, runs)) * size_t(g), size_t(band(r + 1, runs)) * size_t(g),
+               [&](uint32_t i, uint32_t j) { pairs[r].emplace_back(i, j); });
+        }, runs);
+        for (size_t r = 0; r < runs; ++r)
+          for (const auto& [i, j] : pairs[r]) join(i, j);
       }
       for (size_t i = 0; i < n; ++i) {
         if (loneMarks_[i] != 1 || met[i] || at(i)->kind != kOutlineRectangle) continue;

@@ -852,3 +852,66 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
   EXPECT_GT(madeApart[0], 10000u);
   EXPECT_GT(madeApart[1], 10000u);
 }
+
+TEST(PolygonBuilderTest, LongListsApartBuildAsTheirPartsApart) {
+  // Over half a million outlines, enough for the boxes, the grid and the meeting test to be made in
+  // runs (the grid in bands of rows), in clusters of one to four boxes each in a square of its own;
+  // some clusters lie across two bands. Each quarter of the squares' columns alone is short enough
+  // for one run, and the clusters of the quarters are those of the whole.
+  std::mt19937 rng(5309);
+  constexpr int kClusters = 220000, kSpacing = 48;
+  const int side = int(std::sqrt(double(kClusters))) + 1;
+  std::vector<BoolOutline> p, q;
+  std::vector<int> pColumn, qColumn;
+  std::uniform_int_distribution<int> count(1, 4), at(0, 9), size(1, 15);
+  for (int c = 0; c < kClusters; ++c) {
+    // Each square somewhere in its place, so that clusters meet the grid's rows anywhere.
+    const int ox = (c % side) * kSpacing + at(rng), oy = (c / side) * kSpacing + 2 * at(rng);
+    for (int k = count(rng); k > 0; --k) {
+      const int l = ox + at(rng), b = oy + at(rng);
+      const bool ofQ = rng() % 2;
+      (ofQ ? q : p).push_back(Box(l, b, l + size(rng), b + size(rng)));
+      (ofQ ? qColumn : pColumn).push_back(c % side);
+    }
+  }
+  ASSERT_GT(p.size() + q.size(), size_t(1) << 19);
+  const auto run = [](const char* which, const BoolOutlineList& a, const BoolOutlineList& b,
+                      std::vector<std::string>* texts) {
+    const std::string name = which;
+    BooleanOperator op;
+    std::vector<ApartObject> objects;
+    op.BuildApartInto(&objects);
+    BoolEdgeList edges;
+    BoolOutlineList all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    const int result = name == "MergeObjects" ? op.MergeObjects(all, edges, true)
+                       : name == "AndLists"   ? op.AndLists(a, b, edges, true)
+                       : name == "Subtract"   ? op.Subtract(a, b, edges, true)
+                                              : op.XorLists(a, b, edges, true);
+    PolygonBuilder builder;
+    std::vector<BuiltObject> built;
+    builder.BuildSeparated(edges, built, 4, 1, &objects);
+    for (const BuiltObject& o : built) texts->push_back(ObjectText(o));
+    return result;
+  };
+  for (const char* which : {"MergeObjects", "AndLists", "Subtract", "XorLists"}) {
+    BoolOutlineList lp, lq;
+    for (const BoolOutline& o : p) lp.push_back(&o);
+    for (const BoolOutline& o : q) lq.push_back(&o);
+    std::vector<std::string> whole, parts;
+    const int result = run(which, lp, lq, &whole);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      BoolOutlineList sp, sq;
+      for (size_t i = 0; i < p.size(); ++i)
+        if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
+      for (size_t i = 0; i < q.size(); ++i)
+        if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
+      EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(parts.begin(), parts.end());
+    ASSERT_EQ(whole.size(), parts.size()) << which;
+    EXPECT_GT(whole.size(), size_t(kClusters) / 4) << which;
+    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], parts[i]) << which << " object " << i;
+  }
+}
