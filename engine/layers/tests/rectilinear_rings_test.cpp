@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -262,6 +263,71 @@ TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
         EXPECT_EQ(bool(apart[i][k]), polygons ? of->apart_with_polygons : of->apart)
             << "layer " << i << " piece at x " << pieces[i][k].x1 << " y " << pieces[i][k].y << " polygons " << polygons;
       }
+    }
+  }
+}
+
+// The source polygons of their own whose boundary cannot lie within the second layer: each case sits
+// in a cell of its own, the source shape first; `marked` is whether its pieces are left out.
+TEST_F(RectilinearRingsTest, UncoveredSourcePolygons) {
+  const auto ell = [](double x, double y) {
+    return std::vector<P>{{y, x, x + 20, 1}, {y + 10, x + 10, x + 20, 2}, {y + 20, x, x + 10, 2}};
+  };
+  const auto hole = [](double l, double b, double r, double t) { return std::vector<P>{{b, l, r, 2}, {t, l, r, 1}}; };
+  struct Case {
+    const char* name;
+    std::vector<P> source, second;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"held", Box(0, 0, 10, 10), Box(-5, -5, 20, 20), false},
+      {"equal boxes", Box(0, 0, 10, 10), Box(0, 0, 10, 10), false},
+      {"touching an edge", Box(0, 0, 10, 10), Box(10, 0, 20, 10), true},
+      {"over a corner", Box(0, 0, 10, 10), Box(5, 5, 20, 20), true},
+      {"covered by two abutting boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 5, 15), Box(5, -5, 15, 15)}), false},
+      {"covered by two overlapping boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 7, 15), Box(3, -5, 15, 15)}), false},
+      {"two boxes at opposite corners", Box(0, 0, 10, 10), Join({Box(-5, -5, 2, 2), Box(8, 8, 15, 15)}), true},
+      {"an L held", ell(0, 0), Box(-5, -5, 25, 25), false},
+      {"an L over a box", ell(0, 0), Box(15, 5, 30, 30), true},
+      {"a holed source", Join({Box(0, 0, 30, 30), hole(10, 10, 20, 20)}), Box(25, -5, 40, 35), false},
+      {"two sources at a corner", Join({Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), Box(5, -5, 15, 5), false},
+      {"in the hole of a second polygon", Box(0, 0, 10, 10), Join({Box(-10, -10, 20, 20), hole(-5, -5, 15, 15)}),
+       false},
+      {"holding a second box", Box(0, 0, 20, 20), Box(5, 5, 10, 10), true},
+      {"alone", Box(0, 0, 10, 10), {}, true},
+  };
+  std::vector<P> pieces[2];
+  std::vector<const Case*> of;  // the case of each source piece, by its cell
+  const double cell = 100;
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const double dx = cell * double(c % 4), dy = cell * double(c / 4);
+    for (int i = 0; i < 2; ++i)
+      for (P p : i ? cases[c].second : cases[c].source) {
+        p.x1 += dx, p.x2 += dx, p.y += dy;
+        pieces[i].push_back(p);
+      }
+  }
+  std::vector<char> apart[2][2];
+  for (int i = 0; i < 2; ++i) pieces[i] = LayerOrder(pieces[i]);
+  for (const bool uncovered : {false, true}) {
+    CLayerPieces layers[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(layers[i].Map(WritePieces(i ? "B" : "A", pieces[i]), 100));
+      ASSERT_TRUE(layers[i].Load());
+    }
+    CLayerPieces* both[2] = {&layers[0], &layers[1]};
+    FindApartRectangles(both, 2, nullptr, 0, apart[uncovered], true, uncovered);
+  }
+  // The second layer keeps the marks it had; the source gains those of the uncovered cases.
+  EXPECT_EQ(apart[1][1], apart[0][1]);
+  ASSERT_EQ(apart[1][0].size(), pieces[0].size());
+  for (size_t k = 0; k < pieces[0].size(); ++k) {
+    const P& p = pieces[0][k];
+    const size_t c = size_t(std::floor((p.y + 50) / cell)) * 4 + size_t(std::floor((p.x1 + 50) / cell));
+    ASSERT_LT(c, std::size(cases));
+    EXPECT_EQ(bool(apart[1][0][k]), cases[c].marked) << cases[c].name << ": piece at x " << p.x1 << " y " << p.y;
+    if (apart[0][0][k]) {
+      EXPECT_TRUE(apart[1][0][k]) << cases[c].name;
     }
   }
 }
