@@ -417,8 +417,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
   if (parts >= 2) {
     const int g = std::clamp(int(std::sqrt(double(parts))), 1, 1024);
     const double sx = g / (double(all.right) - all.left + 1), sy = g / (double(all.top) - all.bottom + 1);
-    const auto cx = [&](int32_t v) { return std::min(g - 1, int((double(v) - all.left) * sx)); };
-    const auto cy = [&](int32_t v) { return std::min(g - 1, int((double(v) - all.bottom) * sy)); };
+    const auto cx = [g, sx, left = all.left](int32_t v) { return std::min(g - 1, int((double(v) - left) * sx)); };
+    const auto cy = [g, sy, bottom = all.bottom](int32_t v) { return std::min(g - 1, int((double(v) - bottom) * sy)); };
     const size_t cells = size_t(g) * size_t(g);
     // Cell c's items end at start[c + 1] once counted; the fill moves that to where they begin.
     std::vector<uint32_t>& start = loneCellStart_;
@@ -428,18 +428,26 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
     // items in the same order. A band stops counting once it holds more than the whole grid may.
     const auto band = [&](size_t r, size_t of) { return int(size_t(g) * r / of); };
     size_t bandRegistrations[kApartRuns] = {};
+    // Each run works on copies of its own of the cells' functions and the arrays' places, which no
+    // count it stores can change.
     platform::ParallelFor(runs, [&](size_t r) {
+      const auto cellX = cx;
+      const auto cellY = cy;
+      const uint8_t* const marks = loneMarks_.data();
+      const Rect* const boxes = loneBoxes_.data();
+      uint32_t* const counts = start.data() + 1;
+      const size_t width = size_t(g), most = 4 * parts;
       const int row0 = band(r, runs), row1 = band(r + 1, runs) - 1;
       size_t registrations = 0;
-      for (size_t i = 0; i < n && registrations <= 4 * parts; ++i) {
-        if (!loneMarks_[i]) continue;
-        const Rect& b = loneBoxes_[i];
-        const int y0 = std::max(cy(b.bottom), row0), y1 = std::min(cy(b.top), row1);
+      for (size_t i = 0; i < n && registrations <= most; ++i) {
+        if (!marks[i]) continue;
+        const Rect& b = boxes[i];
+        const int y0 = std::max(cellY(b.bottom), row0), y1 = std::min(cellY(b.top), row1);
         if (y0 > y1) continue;
-        const int x0 = cx(b.left), x1 = cx(b.right);
+        const int x0 = cellX(b.left), x1 = cellX(b.right);
         registrations += size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
         for (int y = y0; y <= y1; ++y)
-          for (int x = x0; x <= x1; ++x) ++start[size_t(y) * size_t(g) + size_t(x) + 1];
+          for (int x = x0; x <= x1; ++x) ++counts[size_t(y) * width + size_t(x)];
       }
       bandRegistrations[r] = registrations;
     }, runs);
@@ -450,14 +458,22 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
       loneCellItems_.resize(registrations);
       platform::ParallelFor(runs, [&](size_t r) {
+        const auto cellX = cx;
+      const auto cellY = cy;
+        const uint8_t* const marks = loneMarks_.data();
+        const Rect* const boxes = loneBoxes_.data();
+        uint32_t* const ends = start.data() + 1;
+        CellItem* const items = loneCellItems_.data();
+        const size_t width = size_t(g);
         const int row0 = band(r, runs), row1 = band(r + 1, runs) - 1;
         for (size_t i = 0; i < n; ++i) {
-          if (!loneMarks_[i]) continue;
-          const Rect& b = loneBoxes_[i];
-          const int y0 = std::max(cy(b.bottom), row0), y1 = std::min(cy(b.top), row1);
+          if (!marks[i]) continue;
+          const Rect& b = boxes[i];
+          const int y0 = std::max(cellY(b.bottom), row0), y1 = std::min(cellY(b.top), row1);
+          if (y0 > y1) continue;
+          const int x0 = cellX(b.left), x1 = cellX(b.right);
           for (int y = y0; y <= y1; ++y)
-            for (int x = cx(b.left), x1 = cx(b.right); x <= x1; ++x)
-              loneCellItems_[--start[size_t(y) * size_t(g) + size_t(x) + 1]] = {b, uint32_t(i)};
+            for (int x = x0; x <= x1; ++x) items[--ends[size_t(y) * width + size_t(x)]] = {b, uint32_t(i)};
         }
       }, runs);
       // Now cell c holds [start[c + 1], start of cell c + 1), the last cell up to the registrations.
