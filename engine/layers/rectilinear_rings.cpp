@@ -678,7 +678,7 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
 }
 
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
-                         std::vector<char>* apart, bool polygons_too, bool uncovered_too) {
+                         std::vector<char>* apart, bool polygons_too, LeaveOut leave_out) {
   // The rectangles by their bottom pieces (as the layers were loaded) and their boxes, and the boxes of
   // the other pieces' outlines. The layers are independent: each is taken on a thread of its own.
   std::vector<platform::PlainVector<GrownBox>> outline_boxes(count);
@@ -804,55 +804,66 @@ void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownB
       if (near[first + k]) continue;
       for (size_t j = 0; j < rings[i].PolygonPieces(k); ++j) apart[i][picked[i][rings[i].PolygonPiece(k, j)]] = 1;
     }
-  if (!uncovered_too || count != 2 || fixed_count != 0 || rings[0].PolygonCount() == 0) return;
+  if (leave_out == LeaveOut::kNothingMore || count != 2 || fixed_count != 0 || rings[0].PolygonCount() == 0) return;
   // A certain polygon of the first layer whose box meets no other box of that layer is a ring of its
-  // own. Its boundary, a closed curve, lies within the second layer only if it lies in the closed boxes
-  // of the second layer's outlines that meet its box (an outline cancels out beyond its box); where
-  // those boxes share no point with each other, the curve lies in one of them, and so does its box.
-  std::vector<WholeBox> own(rest.begin(), rest.begin() + outline_boxes[0].size()), second;
+  // own. Where the second layer's boxes that meet its box share no point with each other, only one
+  // outline counts in each of them there (an outline cancels out beyond its box). Its boundary, a
+  // closed curve, lies within the second layer only if it lies in those closed boxes, and so in one
+  // of them, with its box. It holds a polygon of the second layer only if a part of the second layer
+  // lies inside it, apart from its boundary, whose place in one such box is, for a simple outline, all
+  // of the outline: its box then holds that box.
+  std::vector<WholeBox> own(rest.begin(), rest.begin() + outline_boxes[0].size());
   const size_t own_outlines = own.size();
   for (size_t j = 0; j < first_box[1]; ++j)
     if (!meets[j] && late[j]) own.push_back(boxes[j]);
-  second.assign(rest.begin() + outline_boxes[0].size(), rest.begin() + outlines);
+  struct SecondBox {
+    WholeBox box;
+    bool simple;  // the box of a certain polygon or of a rectangle
+  };
+  std::vector<SecondBox> second;
+  for (size_t k = 0; k < outline_boxes[1].size(); ++k)
+    second.push_back({rest[outline_boxes[0].size() + k], k < rings[1].PolygonCount()});
   for (size_t j = first_box[1]; j < rectangle_count; ++j)
-    if (!meets[j] && late[j]) second.push_back(boxes[j]);
+    if (!meets[j] && late[j]) second.push_back({boxes[j], true});
   const std::vector<char> own_near = WholeBoxesMeetingOthers(own.data(), own.size());
-  std::sort(second.begin(), second.end(), [](const WholeBox& a, const WholeBox& b) { return a.left < b.left; });
+  std::sort(second.begin(), second.end(),
+            [](const SecondBox& a, const SecondBox& b) { return a.box.left < b.box.left; });
   int64_t second_widest = 0;
-  for (const WholeBox& b : second) second_widest = std::max(second_widest, int64_t{b.right} - b.left);
+  for (const SecondBox& b : second) second_widest = std::max(second_widest, int64_t{b.box.right} - b.box.left);
   // A second layer of a few wide boxes could make every query scan it whole: past a budget of boxes
   // looked at, none of these polygons is marked (leaving one in the sweep is always right).
   const size_t candidates = std::min(own_outlines, rings[0].PolygonCount());
   size_t budget = 32 * (second.size() + candidates);
-  std::vector<uint32_t> uncovered;
+  std::vector<uint32_t> marked;
   std::vector<WholeBox> met;
   const auto meet = [](const WholeBox& a, const WholeBox& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
   };
+  const auto holds = [](const WholeBox& a, const WholeBox& b) {
+    return a.left <= b.left && b.right <= a.right && a.bottom <= b.bottom && b.top <= a.top;
+  };
+  const bool inside = leave_out == LeaveOut::kUncovered;
   for (size_t k = 0; k < candidates; ++k) {
     if (own_near[k]) continue;
     const WholeBox& p = own[k];
     const int64_t from = int64_t{p.left} - second_widest;
     auto it = std::lower_bound(second.begin(), second.end(), from,
-                               [](const WholeBox& b, int64_t x) { return int64_t{b.left} < x; });
+                               [](const SecondBox& b, int64_t x) { return int64_t{b.box.left} < x; });
     met.clear();
     bool kept = false;
-    for (; it != second.end() && it->left <= p.right; ++it) {
+    for (; it != second.end() && it->box.left <= p.right; ++it) {
       if (budget == 0) return;
       --budget;
-      if (!meet(*it, p)) continue;
-      if (it->left <= p.left && p.right <= it->right && it->bottom <= p.bottom && p.top <= it->top) {
-        kept = true;
-        break;
-      }
+      if (!meet(it->box, p)) continue;
+      kept = inside ? holds(it->box, p) : !it->simple || holds(p, it->box);
       for (const WholeBox& m : met)
-        if (meet(m, *it)) kept = true;
+        if (meet(m, it->box)) kept = true;
       if (kept) break;
-      met.push_back(*it);
+      met.push_back(it->box);
     }
-    if (!kept) uncovered.push_back(static_cast<uint32_t>(k));
+    if (!kept) marked.push_back(static_cast<uint32_t>(k));
   }
-  for (uint32_t k : uncovered)
+  for (uint32_t k : marked)
     for (size_t j = 0; j < rings[0].PolygonPieces(k); ++j) apart[0][picked[0][rings[0].PolygonPiece(k, j)]] = 1;
 }
 

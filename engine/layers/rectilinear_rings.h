@@ -222,11 +222,16 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count);
 //
 // With `polygons_too` every piece of any other polygon whose box meets no other outline's box of the
 // layers nor a fixed box is marked too: the second round's certain outlines are the true polygons.
-// With `uncovered_too` as well (two layers, no fixed boxes) every piece of a certain polygon of the
-// first layer is marked whose box meets no other outline's box of the first layer and lies in no box of
-// an outline of the second, where the second layer's boxes it meets share no point with each other:
-// a ring of its own whose boundary cannot lie within the second layer, which INSIDE asks.
+// With `leave_out` as well (two layers, no fixed boxes) every piece of a certain polygon of the first
+// layer is marked whose box meets no other outline's box of the first layer, where the second layer's
+// boxes it meets share no point with each other and
+// - kUncovered: none of them holds its box: a ring of its own whose boundary cannot lie within the
+//   second layer, which INSIDE asks;
+// - kHoldingNothing: its box holds none of them and each is the box of a certain polygon or of a
+//   rectangle: a ring of its own that holds no polygon of the second layer, which ENCLOSE asks.
+enum class LeaveOut { kNothingMore, kUncovered, kHoldingNothing };
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,
-                         std::vector<char>* apart, bool polygons_too = false, bool uncovered_too = false);
+                         std::vector<char>* apart, bool polygons_too = false,
+                         LeaveOut leave_out = LeaveOut::kNothingMore);
 
 }  // namespace engine

@@ -444,16 +444,15 @@ constexpr size_t kApartLimit = size_t{1} << 24;
 // (may be null) as the sweep would write them. Without `apart` (a relation OUTSIDE is not), every other
 // polygon whose box meets no other outline's box is left out too: a source polygon of its own is
 // selected by none of those relations, and a polygon of the second layer of its own meets no polygon
-// of the source. With `inside` (the relation INSIDE) a source polygon of its own whose box no polygon
-// of the second layer can hold is left out as well (FindApartRectangles' `uncovered_too`): INSIDE never
-// selects it. Everything else goes to `near_source` and `near_second`
+// of the source. With `leave_out` a source polygon of its own that INSIDE (kUncovered) or ENCLOSE
+// (kHoldingNothing) cannot select by the boxes of the second layer is left out as well. Everything else goes to `near_source` and `near_second`
 // in the layers' order. *split false (the queues, which the layers are read beside, left at their
 // start): a layer that is not one of plain rectilinear pieces in the layer order, too large or too
 // crowded a layer, nothing to leave out, or the reference mode that sweeps every polygon; the layers
 // then go to the sweep as they are.
 bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const char* second_name,
                            CEdgeBufDiskQ* second, CEdgeBufDiskQ* near_source, CEdgeBufDiskQ* near_second,
-                           CEdgeBufDiskQ* apart, bool inside, bool* split) {
+                           CEdgeBufDiskQ* apart, LeaveOut leave_out, bool* split) {
   *split = false;
   if (CurrentSweep().fullWalk) return true;
   CLayerPieces layers[2];
@@ -468,7 +467,7 @@ bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const
   if (!loaded[0] || !loaded[1]) return as_they_are();
   std::vector<char> alone[2];
   CLayerPieces* both[2] = {&layers[0], &layers[1]};
-  FindApartRectangles(both, 2, nullptr, 0, alone, apart == nullptr, inside);
+  FindApartRectangles(both, 2, nullptr, 0, alone, apart == nullptr, leave_out);
   const auto marked = [](char a) { return a != 0; };
   if (std::none_of(alone[0].begin(), alone[0].end(), marked) && std::none_of(alone[1].begin(), alone[1].end(), marked))
     return as_they_are();
@@ -549,7 +548,11 @@ bool SelectByRegionRelation(int32_t code, const char* source, const char* second
   // The apart polygons of OUTSIDE go straight to the output queue: its sort puts them among the swept
   // ones, none of which shares a point with them.
   bool split = false;
-  if (!SplitOffApartPolygons(source, &q1, second, &q2, &near1, &near2, code == 2 ? &q3 : nullptr, code == 1, &split))
+  if (!SplitOffApartPolygons(source, &q1, second, &q2, &near1, &near2, code == 2 ? &q3 : nullptr,
+                             code == 1    ? LeaveOut::kUncovered
+                             : code == 32 ? LeaveOut::kHoldingNothing
+                                          : LeaveOut::kNothingMore,
+                             &split))
     return Fail();
   if (split) {
     q1.Reset();

@@ -267,8 +267,9 @@ TEST_F(RectilinearRingsTest, ApartRectanglesAndPolygons) {
   }
 }
 
-// The source polygons of their own whose boundary cannot lie within the second layer: each case sits
-// in a cell of its own, the source shape first; `marked` is whether its pieces are left out.
+// The source polygons of their own whose boundary cannot lie within the second layer, or that cannot
+// hold a polygon of it: each case sits in a cell of its own, the source shape first; `uncovered` and
+// `holding_nothing` are whether its pieces are left out under each.
 TEST_F(RectilinearRingsTest, UncoveredSourcePolygons) {
   const auto ell = [](double x, double y) {
     return std::vector<P>{{y, x, x + 20, 1}, {y + 10, x + 10, x + 20, 2}, {y + 20, x, x + 10, 2}};
@@ -277,24 +278,28 @@ TEST_F(RectilinearRingsTest, UncoveredSourcePolygons) {
   struct Case {
     const char* name;
     std::vector<P> source, second;
-    bool marked;
+    bool uncovered, holding_nothing;
   };
   const Case cases[] = {
-      {"held", Box(0, 0, 10, 10), Box(-5, -5, 20, 20), false},
-      {"equal boxes", Box(0, 0, 10, 10), Box(0, 0, 10, 10), false},
-      {"touching an edge", Box(0, 0, 10, 10), Box(10, 0, 20, 10), true},
-      {"over a corner", Box(0, 0, 10, 10), Box(5, 5, 20, 20), true},
-      {"covered by two abutting boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 5, 15), Box(5, -5, 15, 15)}), false},
-      {"covered by two overlapping boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 7, 15), Box(3, -5, 15, 15)}), false},
-      {"two boxes at opposite corners", Box(0, 0, 10, 10), Join({Box(-5, -5, 2, 2), Box(8, 8, 15, 15)}), true},
-      {"an L held", ell(0, 0), Box(-5, -5, 25, 25), false},
-      {"an L over a box", ell(0, 0), Box(15, 5, 30, 30), true},
-      {"a holed source", Join({Box(0, 0, 30, 30), hole(10, 10, 20, 20)}), Box(25, -5, 40, 35), false},
-      {"two sources at a corner", Join({Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), Box(5, -5, 15, 5), false},
+      {"held", Box(0, 0, 10, 10), Box(-5, -5, 20, 20), false, true},
+      {"equal boxes", Box(0, 0, 10, 10), Box(0, 0, 10, 10), false, false},
+      {"touching an edge", Box(0, 0, 10, 10), Box(10, 0, 20, 10), true, true},
+      {"over a corner", Box(0, 0, 10, 10), Box(5, 5, 20, 20), true, true},
+      {"covered by two abutting boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 5, 15), Box(5, -5, 15, 15)}), false, true},
+      {"covered by two overlapping boxes", Box(0, 0, 10, 10), Join({Box(-5, -5, 7, 15), Box(3, -5, 15, 15)}), false, false},
+      {"two boxes at opposite corners", Box(0, 0, 10, 10), Join({Box(-5, -5, 2, 2), Box(8, 8, 15, 15)}), true, true},
+      {"an L held", ell(0, 0), Box(-5, -5, 25, 25), false, true},
+      {"an L over a box", ell(0, 0), Box(15, 5, 30, 30), true, true},
+      {"a holed source", Join({Box(0, 0, 30, 30), hole(10, 10, 20, 20)}), Box(25, -5, 40, 35), false, false},
+      {"two sources at a corner", Join({Box(0, 0, 10, 10), Box(10, 10, 20, 20)}), Box(5, -5, 15, 5), false, false},
       {"in the hole of a second polygon", Box(0, 0, 10, 10), Join({Box(-10, -10, 20, 20), hole(-5, -5, 15, 15)}),
-       false},
-      {"holding a second box", Box(0, 0, 20, 20), Box(5, 5, 10, 10), true},
-      {"alone", Box(0, 0, 10, 10), {}, true},
+       false, false},
+      {"holding a second box", Box(0, 0, 20, 20), Box(5, 5, 10, 10), true, false},
+      {"an L holding a second box", ell(0, 0), Box(12, 2, 15, 5), true, false},
+      {"a second L over it", Box(0, 0, 10, 10), ell(5, 5), true, true},
+      {"a second polygon of two boxes over it", Box(0, 0, 10, 10), Join({Box(5, 5, 20, 20), Box(10, 10, 30, 30)}),
+       false, false},
+      {"alone", Box(0, 0, 10, 10), {}, true, true},
   };
   std::vector<P> pieces[2];
   std::vector<const Case*> of;  // the case of each source piece, by its cell
@@ -307,27 +312,31 @@ TEST_F(RectilinearRingsTest, UncoveredSourcePolygons) {
         pieces[i].push_back(p);
       }
   }
-  std::vector<char> apart[2][2];
+  std::vector<char> apart[3][2];
   for (int i = 0; i < 2; ++i) pieces[i] = LayerOrder(pieces[i]);
-  for (const bool uncovered : {false, true}) {
+  const LeaveOut modes[] = {LeaveOut::kNothingMore, LeaveOut::kUncovered, LeaveOut::kHoldingNothing};
+  for (int mode = 0; mode < 3; ++mode) {
     CLayerPieces layers[2];
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(layers[i].Map(WritePieces(i ? "B" : "A", pieces[i]), 100));
       ASSERT_TRUE(layers[i].Load());
     }
     CLayerPieces* both[2] = {&layers[0], &layers[1]};
-    FindApartRectangles(both, 2, nullptr, 0, apart[uncovered], true, uncovered);
+    FindApartRectangles(both, 2, nullptr, 0, apart[mode], true, modes[mode]);
   }
-  // The second layer keeps the marks it had; the source gains those of the uncovered cases.
-  EXPECT_EQ(apart[1][1], apart[0][1]);
-  ASSERT_EQ(apart[1][0].size(), pieces[0].size());
-  for (size_t k = 0; k < pieces[0].size(); ++k) {
-    const P& p = pieces[0][k];
-    const size_t c = size_t(std::floor((p.y + 50) / cell)) * 4 + size_t(std::floor((p.x1 + 50) / cell));
-    ASSERT_LT(c, std::size(cases));
-    EXPECT_EQ(bool(apart[1][0][k]), cases[c].marked) << cases[c].name << ": piece at x " << p.x1 << " y " << p.y;
-    if (apart[0][0][k]) {
-      EXPECT_TRUE(apart[1][0][k]) << cases[c].name;
+  // The second layer keeps the marks it had; the source gains those of its cases.
+  for (int mode = 1; mode < 3; ++mode) {
+    EXPECT_EQ(apart[mode][1], apart[0][1]);
+    ASSERT_EQ(apart[mode][0].size(), pieces[0].size());
+    for (size_t k = 0; k < pieces[0].size(); ++k) {
+      const P& p = pieces[0][k];
+      const size_t c = size_t(std::floor((p.y + 50) / cell)) * 4 + size_t(std::floor((p.x1 + 50) / cell));
+      ASSERT_LT(c, std::size(cases));
+      EXPECT_EQ(bool(apart[mode][0][k]), mode == 1 ? cases[c].uncovered : cases[c].holding_nothing)
+          << cases[c].name << ": piece at x " << p.x1 << " y " << p.y << " mode " << mode;
+      if (apart[0][0][k]) {
+        EXPECT_TRUE(apart[mode][0][k]) << cases[c].name;
+      }
     }
   }
 }

@@ -477,9 +477,10 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
 // repeat, lie inside a larger rectangle of either layer, or lie in the hole of a ring (which a U and a
 // bar across its mouth make, the U's outer sides being a bottom and a top of one span).
 // INSIDE leaves out of its sweep the source polygons of their own whose box no box of the second layer
-// holds: the output must be the full walk's on the cases at that edge, each in a cell of its own, with
-// the second layer raw (boxes abutting or overlapping around a source box) and merged.
-TEST_F(SelectOperationsTest, InsidePassesOverUncoveredPolygonsAsTheFullWalkSweepsThem) {
+// holds, ENCLOSE those whose box holds none: the output must be the full walk's on the cases at those
+// edges, each in a cell of its own, with the second layer raw (boxes abutting or overlapping around a
+// source box) and merged.
+TEST_F(SelectOperationsTest, InsideAndEnclosePassOverPolygonsTheyCannotSelectAsTheFullWalkSweepsThem) {
   CurrentDeck().HighestNodeNumber = 0;
   const auto ell = [](int x, int y) {
     return Points{{x * 1000, y * 1000}, {(x + 20) * 1000, y * 1000}, {(x + 20) * 1000, (y + 10) * 1000},
@@ -491,30 +492,35 @@ TEST_F(SelectOperationsTest, InsidePassesOverUncoveredPolygonsAsTheFullWalkSweep
   };
   struct Case {
     std::vector<Points> source, second;
-    int inside;  // source polygons INSIDE the merged second layer
+    int inside, enclose;  // source polygons INSIDE the merged second layer, and ENCLOSING it
   };
   const Case cases[] = {
-      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 20, 20)}, 1},
-      {{Box(0, 0, 10, 10)}, {Box(0, 0, 10, 10)}, 1},
-      {{Box(0, 0, 10, 10)}, {Box(10, 0, 20, 10)}, 0},
-      {{Box(0, 0, 10, 10)}, {Box(5, 5, 20, 20)}, 0},
-      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 5, 15), Box(5, -5, 15, 15)}, 1},
-      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 7, 15), Box(3, -5, 15, 15)}, 1},
-      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 2, 2), Box(8, 8, 15, 15)}, 0},
-      {{ell(0, 0)}, {Box(-5, -5, 25, 25)}, 1},
-      {{ell(0, 0)}, {Box(15, 5, 30, 30)}, 0},
-      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(-5, -5, 40, 35)}, 1},
-      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(25, -5, 40, 35)}, 0},
-      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(-5, -5, 25, 25)}, 1},  // one polygon, met at a corner
-      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(5, -5, 15, 5)}, 0},
-      {{Box(0, 0, 10, 10)}, {Box(-10, -10, 20, 20), hole(-5, -5, 15, 15)}, 0},
-      {{Box(0, 0, 10, 10)}, {Box(-10, -10, 20, 20), hole(-5, -5, 5, 15)}, 0},
-      {{Box(0, 0, 20, 20)}, {Box(5, 5, 10, 10)}, 0},
-      {{Box(0, 0, 10, 10)}, {Box(0, 0, 10, 20), Box(0, 0, 20, 10)}, 1},
-      {{Box(0, 0, 10, 10)}, {}, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 20, 20)}, 1, 0},
+      {{Box(0, 0, 10, 10)}, {Box(0, 0, 10, 10)}, 1, 1},
+      {{Box(0, 0, 10, 10)}, {Box(10, 0, 20, 10)}, 0, 0},
+      {{Box(0, 0, 10, 10)}, {Box(5, 5, 20, 20)}, 0, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 5, 15), Box(5, -5, 15, 15)}, 1, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 7, 15), Box(3, -5, 15, 15)}, 1, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 2, 2), Box(8, 8, 15, 15)}, 0, 0},
+      {{ell(0, 0)}, {Box(-5, -5, 25, 25)}, 1, 0},
+      {{ell(0, 0)}, {Box(15, 5, 30, 30)}, 0, 0},
+      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(-5, -5, 40, 35)}, 1, 0},
+      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(25, -5, 40, 35)}, 0, 0},
+      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(-5, -5, 25, 25)}, 1, 0},  // one polygon, met at a corner
+      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(5, -5, 15, 5)}, 0, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-10, -10, 20, 20), hole(-5, -5, 15, 15)}, 0, 0},
+      {{Box(0, 0, 10, 10)}, {Box(-10, -10, 20, 20), hole(-5, -5, 5, 15)}, 0, 0},
+      {{Box(0, 0, 20, 20)}, {Box(5, 5, 10, 10)}, 0, 1},
+      {{Box(0, 0, 30, 30)}, {Box(5, 5, 10, 10), Box(15, 15, 20, 20), Box(10, 10, 15, 15)}, 0, 1},
+      {{ell(0, 0)}, {Box(12, 2, 15, 5)}, 0, 1},
+      {{Box(0, 0, 20, 20)}, {Box(0, 5, 10, 10)}, 0, 1},
+      {{Box(0, 0, 20, 20)}, {ell(5, 5)}, 0, 0},
+      {{Box(0, 0, 20, 20)}, {Box(5, 5, 10, 10), Box(8, 8, 25, 12)}, 0, 0},
+      {{Box(0, 0, 10, 10)}, {Box(0, 0, 10, 20), Box(0, 0, 20, 10)}, 1, 0},
+      {{Box(0, 0, 10, 10)}, {}, 0, 0},
   };
   std::vector<Points> layers[2];
-  int inside = 0;
+  int inside = 0, enclose = 0;
   for (size_t c = 0; c < std::size(cases); ++c) {
     const int dx = 300000 * int(c % 5), dy = 300000 * int(c / 5);  // sparse enough to be split
     for (int i = 0; i < 2; ++i)
@@ -522,28 +528,29 @@ TEST_F(SelectOperationsTest, InsidePassesOverUncoveredPolygonsAsTheFullWalkSweep
         for (auto& [x, y] : outline) x += dx, y += dy;
         layers[i].push_back(outline);
       }
-    inside += cases[c].inside;
+    inside += cases[c].inside, enclose += cases[c].enclose;
   }
   Layer("RA", layers[0]);
   Layer("RB", layers[1]);
   ASSERT_TRUE(MergeLayer("RA", "A"));
   ASSERT_TRUE(MergeLayer("RB", "B"));
   auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
-  for (const char* source : {"A", "RA"})
-    for (const char* second : {"B", "RB"})
-      for (bool complemented : {false, true})
-        for (bool node : {false, true}) {
-          SCOPED_TRACE(std::string(source) + " " + second + (complemented ? " not" : "") + (node ? " node" : ""));
-          SetSweepFullWalk(true);
-          ASSERT_TRUE(Select(1, source, second, complemented, 0, 0, node));
-          const std::string full = bytes("OUT");
-          SetSweepFullWalk(false);
-          ASSERT_TRUE(Select(1, source, second, complemented, 0, 0, node));
-          ASSERT_TRUE(bytes("OUT") == full);
-          if (!complemented && !node && source[0] == 'A') {
-            EXPECT_EQ(Measure("OUT").polygons, inside);
+  for (int option : {1, 6})
+    for (const char* source : {"A", "RA"})
+      for (const char* second : {"B", "RB"})
+        for (bool complemented : {false, true})
+          for (bool node : {false, true}) {
+            SCOPED_TRACE(std::to_string(option) + " " + source + " " + second + (complemented ? " not" : "") + (node ? " node" : ""));
+            SetSweepFullWalk(true);
+            ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, node));
+            const std::string full = bytes("OUT");
+            SetSweepFullWalk(false);
+            ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, node));
+            ASSERT_TRUE(bytes("OUT") == full);
+            if (!complemented && !node && source[0] == 'A') {
+              EXPECT_EQ(Measure("OUT").polygons, option == 1 ? inside : enclose);
+            }
           }
-        }
   SetSweepFullWalk(false);
   EXPECT_FALSE(Run().failed);
 }
