@@ -186,6 +186,9 @@ struct BoxGrid : GridCells<BoxGrid> {
   uint32_t Row(double y) const { return std::min(static_cast<uint32_t>((y - y0) * per_cell), rows - 1); }
 };
 
+// From this many boxes on, the grid's cells are paired on several threads.
+constexpr size_t kThreadedMeetingBoxes = size_t(1) << 16;
+
 // Exact meetings through a box grid: only boxes of one cell are compared. With `widened`
 // the boxes are filed widened by `d`, and each pair of one cell is tested both ways: widened boxes
 // meet wherever the boxes do, so one filing answers both. False, with nothing marked, when the boxes
@@ -207,18 +210,40 @@ bool MeetingByGrid(const Boxes& boxes, std::vector<char>* meets, double d = 0, s
   }
   BoxGrid grid;
   if (!grid.Plan(GrownBox{x0, y0, x1, y1}, sides, n) || !grid.File(n, filed_box, 8 * n, 16 * n)) return false;
-  for (size_t cell_index = 0; cell_index < grid.Cells(); ++cell_index) {
-    const uint32_t* begin = grid.CellBegin(cell_index);
-    const uint32_t* end = grid.CellEnd(cell_index);
-    for (const uint32_t* i = begin; i < end; ++i)
-      for (const uint32_t* j = i + 1; j < end; ++j) {
-        if (widened) {
-          if (!BoxesMeet(Widened(boxes[*i], d), Widened(boxes[*j], d))) continue;
-          (*widened)[*i] = (*widened)[*j] = 1;
+  // A box filed in several cells may be marked from several parts at once: each mark is a relaxed
+  // store of the same 1, so the marks are the same however the parts interleave.
+  const auto mark = [](std::vector<char>* marks, uint32_t k) {
+    std::atomic_ref<char>((*marks)[k]).store(1, std::memory_order_relaxed);
+  };
+  const auto pair_cells = [&](size_t from, size_t to) {
+    for (size_t cell_index = from; cell_index < to; ++cell_index) {
+      const uint32_t* begin = grid.CellBegin(cell_index);
+      const uint32_t* end = grid.CellEnd(cell_index);
+      for (const uint32_t* i = begin; i < end; ++i)
+        for (const uint32_t* j = i + 1; j < end; ++j) {
+          if (widened) {
+            if (!BoxesMeet(Widened(boxes[*i], d), Widened(boxes[*j], d))) continue;
+            mark(widened, *i), mark(widened, *j);
+          }
+          if (BoxesMeet(boxes[*i], boxes[*j])) mark(meets, *i), mark(meets, *j);
         }
-        if (BoxesMeet(boxes[*i], boxes[*j])) (*meets)[*i] = (*meets)[*j] = 1;
-      }
+    }
+  };
+  const size_t cells = grid.Cells();
+  if (n < kThreadedMeetingBoxes) {
+    pair_cells(0, cells);
+    return true;
   }
+  // Many boxes: the cells are paired in a few runs of about as many filings side by side.
+  constexpr size_t kParts = 4;
+  size_t cut[kParts + 1];
+  cut[0] = 0, cut[kParts] = cells;
+  const uint32_t* ends = grid.ends.data();
+  for (size_t k = 1; k < kParts; ++k) {
+    const uint32_t at = uint32_t(uint64_t(ends[cells - 1]) * k / kParts);
+    cut[k] = std::max(cut[k - 1], size_t(std::lower_bound(ends, ends + cells, at) - ends));
+  }
+  platform::ParallelFor(kParts, [&](size_t k) { pair_cells(cut[k], cut[k + 1]); }, kParts);
   return true;
 }
 

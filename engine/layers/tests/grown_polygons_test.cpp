@@ -219,6 +219,41 @@ TEST(GrownPolygonsTest, WholeBoxesMeetLikeThePairwiseTruth) {
   EXPECT_EQ(WholeBoxesMeetingOthers(boxes.data(), 1), (std::vector<char>{0}));
 }
 
+// Enough boxes for the grid's cells to be paired in runs side by side: spread boxes, some of them
+// long enough to reach across many columns and so across the runs' cuts, both as they are and widened,
+// against the truth of a scan by left end.
+TEST(GrownPolygonsTest, ManyBoxesMeetLikeAScanByLeftEnd) {
+  std::mt19937 random(13);
+  std::vector<GrownBox> boxes = RandomBoxes(random, 4000, 100000);
+  for (size_t k = 0; k < boxes.size(); k += 997) boxes[k].right += 1500 + double(k % 5) / 4;
+  const double d = 0.5;
+  auto scan = [&](double grow) {
+    std::vector<uint32_t> by_left(boxes.size());
+    for (uint32_t k = 0; k < by_left.size(); ++k) by_left[k] = k;
+    std::sort(by_left.begin(), by_left.end(), [&](uint32_t a, uint32_t b) { return boxes[a].left < boxes[b].left; });
+    std::vector<char> truly(boxes.size(), 0);
+    for (size_t i = 0; i < by_left.size(); ++i) {
+      const GrownBox& a = boxes[by_left[i]];
+      for (size_t j = i + 1; j < by_left.size() && boxes[by_left[j]].left - grow <= a.right + grow; ++j) {
+        const GrownBox& b = boxes[by_left[j]];
+        if (a.bottom - grow <= b.top + grow && b.bottom - grow <= a.top + grow) truly[by_left[i]] = truly[by_left[j]] = 1;
+      }
+    }
+    return truly;
+  };
+  const std::vector<char> truly = scan(0), truly_widened = scan(d);
+  EXPECT_EQ(BoxesMeetingOthers(boxes, nullptr), truly);
+  std::vector<char> meets, widened;
+  BoxesMeetingOthersWidened(boxes.data(), boxes.size(), d, &meets, &widened);
+  EXPECT_EQ(meets, truly);
+  EXPECT_EQ(widened, truly_widened);
+  // Both answers are there to be told apart, and the widening tells more.
+  const size_t met = size_t(std::count(truly.begin(), truly.end(), 1));
+  EXPECT_GT(met, boxes.size() / 20);
+  EXPECT_LT(met, boxes.size() - boxes.size() / 10);
+  EXPECT_GT(size_t(std::count(truly_widened.begin(), truly_widened.end(), 1)), met);
+}
+
 // Enough boxes for the grid's columns to be cut into runs of their own: boxes wider than a column and
 // taller than a row (a few as wide as many columns, so that boxes reach across the runs' cuts), boxes
 // as thin as lines, on cell edges and in a corner of the extent, against the truth of a scan by left end.
