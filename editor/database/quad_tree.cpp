@@ -385,13 +385,7 @@ int CQuadTree::Insert(CObj* object, int depth) {
       ++depth;
     }
   }
-  try {
-    node->Place(object);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (!node->IsSplit() && node->count_ > kSplitCount && depth < kMaxDepth) return node->Split(depth);
-  return 1;
+  return node->PlaceAndSplit(object, depth);
 }
 
 void CQuadTree::CDescentAhead::Clear() {
@@ -464,12 +458,16 @@ int CQuadTree::InsertFrom(CObj* object, CQuadTree* node, int depth) {
   // A node's bounds hold its children's: when the found node's hold the box, no bounds on the way grow.
   // Otherwise the whole descent grows them.
   if (!RectInsideRect(box, node->extent_)) return Insert(object, 0);
+  return node->PlaceAndSplit(object, depth);
+}
+
+int CQuadTree::PlaceAndSplit(CObj* object, int depth) {
   try {
-    node->Place(object);
+    Place(object);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (!node->IsSplit() && node->count_ > kSplitCount && depth < kMaxDepth) return node->Split(depth);
+  if (!IsSplit() && count_ > kSplitCount && depth < kMaxDepth) return Split(depth);
   return 1;
 }
 

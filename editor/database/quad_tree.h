@@ -269,6 +269,9 @@ class alignas(kNodeAlign) CQuadTree {
                      std::vector<uint8_t>* placed, Belongs& belongs);
   int Split(int depth);
   void Place(CObj* object);
+  // Places `object` in this node, found at `depth`, and splits the node once it holds too many: what
+  // Insert returns (0 when memory ran out).
+  int PlaceAndSplit(CObj* object, int depth);
   bool RemoveHere(CObj* object);
   // Empties slot i, which holds `object`, with the bookkeeping of a removal.
   void EmptySlot(size_t i, CObj* object);

@@ -47,6 +47,25 @@ class CellTest : public platform::testing::TempDirTest {
   CCell* cell_ = nullptr;
 };
 
+// `count` boxes with corners in [0, range] and sides of 10 to 3000, drawn from `random`.
+std::vector<Rect> RandomBoxes(std::mt19937& random, int count, int32_t range) {
+  std::uniform_int_distribution<int32_t> at(0, range), side(10, 3000);
+  std::vector<Rect> boxes;
+  for (int i = 0; i < count; ++i) {
+    const int32_t x = at(random), y = at(random);
+    boxes.push_back({x, y, x + side(random), y + side(random)});
+  }
+  return boxes;
+}
+
+// The shapes of both layers' trees (slots, holes, splits), for telling two cells' trees apart.
+std::vector<int32_t> TreeShapes(const CCell& c) {
+  std::vector<int32_t> words;
+  for (int layer = 0; layer < 2; ++layer)
+    if (const CQuadTree* t = c.GetLayerTree(layer)) t->AppendShape(&words);
+  return words;
+}
+
 TEST_F(CellTest, IdsAreSlotsAndSlotsStay) {
   CBox* a = Box({0, 0, 10, 10});
   CBox* b = Box({5, 5, 20, 20});
@@ -105,12 +124,7 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
   plain.SetProject(&project_);
   CCell* cells[2] = {cell_, &plain};
   std::mt19937 random(11);
-  std::uniform_int_distribution<int32_t> at(0, 200000), side(10, 3000);
-  std::vector<Rect> boxes;
-  for (int i = 0; i < 6000; ++i) {
-    const int32_t x = at(random), y = at(random);
-    boxes.push_back({x, y, x + side(random), y + side(random)});
-  }
+  std::vector<Rect> boxes = RandomBoxes(random, 6000, 200000);
   // A column across the plane's middle stays in the root, more slots than a place can name.
   for (int i = 0; i < 4500; ++i) boxes.push_back({-5, i * 10, 5, i * 10 + 5});
   for (CCell* c : cells)
@@ -120,12 +134,6 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
     if (id % 5 != 0) order.push_back(id);
   std::shuffle(order.begin(), order.end(), random);
   order.push_back(order.front());  // detached, put back, detached again
-  const auto shapes = [](const CCell& c) {
-    std::vector<int32_t> words;
-    for (int layer = 0; layer < 2; ++layer)
-      if (const CQuadTree* t = c.GetLayerTree(layer)) t->AppendShape(&words);
-    return words;
-  };
   for (int k = 0; k < 2; ++k) {
     CCell* c = cells[k];
     CCell::CDetachRun run(c);
@@ -145,7 +153,7 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
       ASSERT_EQ(c->AttachObject(id, o), 1);
     }
   }
-  EXPECT_EQ(shapes(*cell_), shapes(plain));
+  EXPECT_EQ(TreeShapes(*cell_), TreeShapes(plain));
   EXPECT_EQ(cell_->GetBox(), plain.GetBox());
   plain.FreeObjects();
 }
@@ -162,12 +170,7 @@ TEST_F(CellTest, AttachAheadLeavesTheTreesAsPlainAttaches) {
   plain.SetProject(&project_);
   CCell* cells[2] = {cell_, &plain};
   std::mt19937 random(7);
-  std::uniform_int_distribution<int32_t> at(0, 400000), side(10, 3000);
-  std::vector<Rect> boxes;
-  for (int i = 0; i < 8000; ++i) {
-    const int32_t x = at(random), y = at(random);
-    boxes.push_back({x, y, x + side(random), y + side(random)});
-  }
+  std::vector<Rect> boxes = RandomBoxes(random, 8000, 400000);
   for (CCell* c : cells)
     for (size_t i = 0; i < boxes.size(); ++i) ASSERT_TRUE(c->AddObject(Box(boxes[i], int(i % 4 == 0)), 1));
   // What each step attaches: the object's id and its new box.
@@ -192,12 +195,6 @@ TEST_F(CellTest, AttachAheadLeavesTheTreesAsPlainAttaches) {
   }
   std::shuffle(steps.begin(), steps.end(), random);
   constexpr size_t kAhead = size_t(CQuadTree::CDescentAhead::kDistance);
-  const auto shapes = [](const CCell& c) {
-    std::vector<int32_t> words;
-    for (int layer = 0; layer < 2; ++layer)
-      if (const CQuadTree* t = c.GetLayerTree(layer)) t->AppendShape(&words);
-    return words;
-  };
   for (int k = 0; k < 2; ++k) {
     CCell* c = cells[k];
     std::vector<CObj*> held;
@@ -235,7 +232,7 @@ TEST_F(CellTest, AttachAheadLeavesTheTreesAsPlainAttaches) {
       ASSERT_EQ(c->AddObject(fresh[i], 1), 1);
     }
   }
-  EXPECT_EQ(shapes(*cell_), shapes(plain));
+  EXPECT_EQ(TreeShapes(*cell_), TreeShapes(plain));
   EXPECT_EQ(cell_->GetBox(), plain.GetBox());
   // The bounds the attaches left decide the cell box once the objects along its sides are gone.
   for (CCell* c : cells) {

@@ -205,17 +205,6 @@ TEST_F(GeometryCommands, HolesUnderAllowHole) {
   EXPECT_DOUBLE_EQ(SelectedArea(), 84.0 + 1.0);
 }
 
-// Every layer tree's shape (slots and splits) with its layer.
-std::vector<int32_t> TreeShapes(const CCell& cell) {
-  std::vector<int32_t> words;
-  for (int layer = 0; layer < 256; ++layer)
-    if (const CQuadTree* t = cell.GetLayerTree(layer)) {
-      words.push_back(layer);
-      t->AppendShape(&words);
-    }
-  return words;
-}
-
 // A merge of thousands of boxes selected in no order of place, its Undo and its Redo leave every tree as
 // the same objects taken out and put in one at a time: the sources in selection order and the results
 // in theirs, the Undo each back newest first, the Redo oldest first. Slots carry over (the walk order
@@ -228,12 +217,7 @@ TEST_F(GeometryCommands, ABooleanOfAScatteredSelectionFilesAsObjectByObject) {
   for (int i = 0; i < 6000; ++i) {
     const int32_t x = at(random), y = at(random), layer = i % 5 == 0 ? 2 : 1;
     const Rect r{x, y, x + side(random), y + side(random)};
-    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) {
-      auto* b = new CBox(r);
-      b->SetKind(kKindBox);
-      b->SetLayer(uint8_t(layer));
-      ASSERT_EQ(cell->AddObject(b, 1), 1);
-    }
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) ASSERT_TRUE(AddBoxTo(cell, r, layer));
   }
   // Most objects selected, in an order of their own.
   std::vector<int32_t> ids;

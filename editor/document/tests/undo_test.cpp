@@ -204,36 +204,16 @@ TEST_F(DocTest, ReplacingWithAPolygonUndoesToTheReplacedShape) {
 
 }  // namespace
 
-namespace {
-
-// Every layer tree's shape (slots and splits) and the instance tree's.
-std::vector<int32_t> TreeShapes(const CCell& cell) {
-  std::vector<int32_t> words;
-  for (int layer = 0; layer < 256; ++layer)
-    if (const CQuadTree* t = cell.GetLayerTree(layer)) {
-      words.push_back(layer);
-      t->AppendShape(&words);
-    }
-  return words;
-}
-
-}  // namespace
-
 // Undo and Redo of a move against the same cell refiled object by object (taken out, moved and put
 // back, each in turn): the same dump, selection order and box, and the same slots in every tree.
 // Objects sit in crowded leaves and along the cell's sides, so the box shrinks back on Undo.
 TEST_F(DocTest, UndoOfAMoveRefilesAsObjectByObject) {
   CCell reference;
   reference.SetName("TOP");
-  auto add = [&](CCell* cell, const Rect& r, int layer) {
-    auto* b = new CBox(r);
-    b->SetKind(kKindBox);
-    b->SetLayer(uint8_t(layer));
-    ASSERT_EQ(cell->AddObject(b, 1), 1);
-  };
   for (int i = 0; i < 900; ++i) {
     const int32_t x = (i % 30) * 700 - (i % 7 == 0 ? 10000 : 0), y = (i / 30) * 500;
-    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) add(cell, {x, y, x + 300 + i % 5, y + 200}, i % 3 == 0);
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
+      ASSERT_TRUE(AddBoxTo(cell, {x, y, x + 300 + i % 5, y + 200}, i % 3 == 0));
   }
   // Selected in an order of their own (not the slots'), some left out.
   std::vector<int32_t> ids;
@@ -241,11 +221,7 @@ TEST_F(DocTest, UndoOfAMoveRefilesAsObjectByObject) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::shuffle(ids.begin(), ids.end(), std::mt19937(3));
-  for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
-    for (int32_t id : ids) {
-      cell->GetObjectAt(id)->SetSelected(1);
-      cell->Selection().Add(cell->GetObjectAt(id));
-    }
+  for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) SelectInOrder(cell, ids);
   auto same = [&](const char* when) {
     EXPECT_EQ(DumpCell(*top_, true), DumpCell(reference, true)) << when;
     EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << when;
@@ -303,22 +279,13 @@ TEST_F(DocTest, UndoOfATurnPutsBackAsObjectByObject) {
   for (int i = 0; i < 6000; ++i) {
     const int32_t x = at(random), y = at(random);
     const Rect r{x, y, x + side(random), y + side(random)};
-    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) {
-      auto* b = new CBox(r);
-      b->SetKind(kKindBox);
-      b->SetLayer(uint8_t(i % 4 == 0));
-      ASSERT_EQ(cell->AddObject(b, 1), 1);
-    }
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) ASSERT_TRUE(AddBoxTo(cell, r, i % 4 == 0));
   }
   std::vector<int32_t> ids;
   for (int32_t id = 0; id < 6000; ++id)
     if (id % 5 != 0) ids.push_back(id);
   std::shuffle(ids.begin(), ids.end(), random);
-  for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
-    for (int32_t id : ids) {
-      cell->GetObjectAt(id)->SetSelected(1);
-      cell->Selection().Add(cell->GetObjectAt(id));
-    }
+  for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) SelectInOrder(cell, ids);
   auto same = [&](const char* when) {
     EXPECT_EQ(DumpCell(*top_, true), DumpCell(reference, true)) << when;
     EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << when;
