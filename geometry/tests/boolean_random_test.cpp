@@ -566,3 +566,97 @@ TEST(BooleanRandomTest, CheckerAndClassifierMatchTheFullColumnSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+Shape Closed(std::vector<Point> pts) {
+  Shape s;
+  s.points = std::move(pts);
+  s.points.push_back(s.points.front());
+  return s;
+}
+
+}  // namespace
+
+// Fails: a side along a film's side, crossed off the grid, is misplaced at the rounded crossing: MINUS loses or keeps area.
+TEST(BooleanRandomTest, DISABLED_SidesAlongEachOtherCrossedOffTheGrid) {
+  struct Case {
+    Shapes pieces, films;
+    double px, py;  // a point off every side, and whether the difference holds it
+    bool inside;
+  };
+  const std::vector<Case> cases{
+      // Two triangles less a film along the first one's upper side and a thin triangle crossing it: the
+      // second triangle was lost.
+      {{Closed({{44500, 66}, {44500, 187}, {44250, 399}}), Closed({{44750, 66}, {44750, 187}, {44500, 187}})},
+       {Closed({{44000, 181}, {44250, 399}, {44500, 187}, {44250, 448}, {43750, 443}}), Closed({{43400, 380}, {45600, 420}, {43400, 420}})},
+       44700, 170, true},
+      // Openings along a surface less two films following it and a flat film: the box
+      // 44500..44750 x 187..380, in none of the pieces, was kept.
+      {{Closed({{44250, 278}, {44500, 66}, {44500, 187}, {44250, 399}}), Closed({{44500, 66}, {44750, 66}, {44750, 187}, {44500, 187}}),
+        Closed({{44750, 66}, {45000, 183}, {45000, 328}, {44750, 211}}), Closed({{45000, 183}, {45250, 183}, {45250, 328}, {45000, 328}}),
+        Closed({{45250, 183}, {45500, 201}, {45500, 346}, {45250, 328}})},
+       {Closed({{43500, 367}, {43750, 394}, {44000, 181}, {44250, 399}, {44500, 187}, {44750, 187}, {45000, 304}, {45250, 304}, {45500, 322},
+                {45500, 371}, {45250, 353}, {45000, 353}, {44750, 236}, {44500, 236}, {44250, 448}, {44000, 230}, {43750, 443}, {43500, 416}}),
+        Closed({{43500, 246}, {43750, 273}, {44000, 60}, {44250, 278}, {44500, 66}, {44750, 66}, {45000, 183}, {45250, 183}, {45500, 201},
+                {45500, 280}, {45250, 262}, {45000, 262}, {44750, 145}, {44500, 145}, {44250, 357}, {44000, 139}, {43750, 352}, {43500, 325}}),
+        Closed({{43400, 380}, {45600, 380}, {45600, 420}, {43400, 420}})},
+       44600.5, 300.5, false},
+  };
+  for (Case c : cases) {
+    for (Shapes* list : {&c.pieces, &c.films})
+      for (Shape& s : *list) Finish(s);
+    BoolEdgeList out;
+    RunOp(kSubtract, c.pieces, c.films, false, out);
+    const long double exact = SlabArea(kSubtract, false, c.pieces, c.films);
+    EXPECT_NEAR(ResultArea(out), double(exact), 1e-6 * double(exact)) << Describe(c.pieces, c.films);
+    EXPECT_EQ(ResultWinding(out, c.px, c.py), c.inside ? 1 : 0) << Describe(c.pieces, c.films);
+  }
+}
+
+// Fails for about one surface in twenty: openings less films along their surface and a band, against the slab oracle.
+TEST(BooleanRandomTest, DISABLED_FilmsAlongASurfaceAgainstExactSlabs) {
+  int checked = 0;
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
+    std::mt19937 rng(seed);
+    const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int segments = draw(3, 8);
+    const int w = draw(0, 1) ? 25 : 250, hy = w == 25 ? 30 : 300;
+    std::vector<Point> surface;
+    for (int k = 0; k <= segments; ++k) surface.push_back({k * w, k && draw(0, 1) ? surface.back().y : draw(0, hy)});
+    Shapes pieces;
+    for (int k = 0; k < segments; ++k) {
+      if (draw(0, 3) == 0) continue;
+      const int depth = draw(hy / 6, hy);
+      Point a = surface[size_t(k)], b = surface[size_t(k + 1)];
+      pieces.push_back(Closed({a, b, {b.x, b.y + depth}, {a.x, a.y + depth}}));
+    }
+    if (pieces.empty()) continue;
+    Shapes films;
+    for (int film = 0; film < 2; ++film) {
+      const int above = draw(0, 1) ? 0 : draw(hy / 10, hy / 2), below = above + draw(hy / 15, hy / 3);
+      std::vector<Point> outline;
+      for (const Point& q : surface) outline.push_back({q.x, q.y + above});
+      for (size_t k = surface.size(); k-- > 0;) outline.push_back({surface[k].x, surface[k].y + below});
+      films.push_back(Closed(std::move(outline)));
+    }
+    const int y0 = draw(0, hy + hy / 2), y1 = y0 + draw(1, hy / 4);
+    if (draw(0, 1)) films.push_back(Closed({{-w / 2, y0}, {segments * w + w / 2, y0}, {segments * w + w / 2, y1}, {-w / 2, y1}}));
+    else films.push_back(Closed({{-w / 2, y0}, {segments * w + w / 2, y1}, {-w / 2, y1 + draw(1, 20)}}));
+    for (Shapes* list : {&pieces, &films})
+      for (Shape& s : *list) Finish(s);
+    bool ok = true;
+    for (Shapes* list : {&pieces, &films})
+      for (Shape& s : *list) {
+        PolygonChecker checker;
+        ok = ok && checker.Check({&s.outline}, 0) == 0;
+      }
+    if (!ok) continue;
+    ++checked;
+    BoolEdgeList out;
+    RunOp(kSubtract, pieces, films, false, out);
+    const double exact = double(SlabArea(kSubtract, false, pieces, films));
+    ASSERT_NEAR(ResultArea(out), exact, 1e-9 * std::max(1.0, exact)) << "seed " << seed << " " << Describe(pieces, films);
+  }
+  EXPECT_GT(checked, 900);
+}
