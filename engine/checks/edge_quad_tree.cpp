@@ -393,12 +393,37 @@ bool CExtQLQT::Build(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsough
   return false;
 }
 
+void CExtQLQT::FillItem(const EdgeRecord& r, int mode, const PolygonMarks* unsought, BuildItem* it,
+                        double bounds[4], size_t* sought) {
+  it->seq = r.seq;
+  const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
+                    : mode == 4              ? (r.flags == 0 || r.flags == 1)
+                                             : true;
+  // Neither one the mode leaves out nor one of polygon -1 is filed; the latter's box still counts in
+  // the bounds.
+  if (!kept) {
+    it->polygon = -1;
+    it->minX = it->minY = it->maxX = it->maxY = kNoBox;
+    return;
+  }
+  it->polygon = r.polygon;
+  const QuadBox b = ItemExtentOf(r);
+  bounds[0] = std::min(bounds[0], double(b.minX)), bounds[1] = std::min(bounds[1], double(b.minY));
+  bounds[2] = std::max(bounds[2], double(b.maxX)), bounds[3] = std::max(bounds[3], double(b.maxY));
+  if (r.polygon == -1) {
+    it->minX = it->minY = it->maxX = it->maxY = kNoBox;
+    return;
+  }
+  it->minX = b.minX, it->minY = b.minY, it->maxX = b.maxX, it->maxY = b.maxY;
+  *sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
+}
+
 bool CExtQLQT::FileMappedItems(const unsigned char* records, int32_t total, int mode, const PolygonMarks* unsought,
                                double bounds[4], size_t* sought) {
   // The records in a few runs, each on a thread of its own: each finds its bounds and count, put
   // together after (the least and greatest of each run's, the sum of the counts).
   struct Run {
-    double minX = 2147483648.0, minY = 2147483648.0, maxX = -2147483648.0, maxY = -2147483648.0;
+    double bounds[4] = {2147483648.0, 2147483648.0, -2147483648.0, -2147483648.0};
     size_t sought = 0;
     bool sound = true;
   };
@@ -417,28 +442,7 @@ bool CExtQLQT::FileMappedItems(const unsigned char* records, int32_t total, int 
             run.sound = false;
             break;
           }
-          BuildItem& it = items_[i];
-          it.seq = r.seq;
-          const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
-                            : mode == 4              ? (r.flags == 0 || r.flags == 1)
-                                                     : true;
-          // Neither one the mode leaves out nor one of polygon -1 is filed; the latter's box still
-          // counts in the bounds.
-          if (!kept) {
-            it.polygon = -1;
-            it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-            continue;
-          }
-          it.polygon = r.polygon;
-          const QuadBox b = ItemExtentOf(r);
-          run.minX = std::min(run.minX, double(b.minX)), run.minY = std::min(run.minY, double(b.minY));
-          run.maxX = std::max(run.maxX, double(b.maxX)), run.maxY = std::max(run.maxY, double(b.maxY));
-          if (r.polygon == -1) {
-            it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-            continue;
-          }
-          it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
-          run.sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
+          FillItem(r, mode, unsought, &items_[i], run.bounds, &run.sought);
         }
         found[k] = run;
       },
@@ -447,8 +451,8 @@ bool CExtQLQT::FileMappedItems(const unsigned char* records, int32_t total, int 
   *sought = 0;
   for (size_t k = 0; k < runs; ++k) {
     if (!found[k].sound) return false;
-    bounds[0] = std::min(bounds[0], found[k].minX), bounds[1] = std::min(bounds[1], found[k].minY);
-    bounds[2] = std::max(bounds[2], found[k].maxX), bounds[3] = std::max(bounds[3], found[k].maxY);
+    bounds[0] = std::min(bounds[0], found[k].bounds[0]), bounds[1] = std::min(bounds[1], found[k].bounds[1]);
+    bounds[2] = std::max(bounds[2], found[k].bounds[2]), bounds[3] = std::max(bounds[3], found[k].bounds[3]);
     *sought += found[k].sought;
   }
   return true;
@@ -488,26 +492,7 @@ bool CExtQLQT::BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* uns
     int64_t position;
     while (n < total && queue->ReadNextWithPosition(&r, &position)) {
       positions_.push_back(position);
-      BuildItem& it = items_[n++];
-      it.seq = r.seq;
-      const bool kept = (mode == 2 || mode == 5) ? (r.flags == 0 || r.flags == 2)
-                        : mode == 4              ? (r.flags == 0 || r.flags == 1)
-                                                 : true;
-      if (!kept) {
-        it.polygon = -1;
-        it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-        continue;
-      }
-      it.polygon = r.polygon;
-      const QuadBox b = ItemExtentOf(r);
-      bounds[0] = std::min(bounds[0], double(b.minX)), bounds[1] = std::min(bounds[1], double(b.minY));
-      bounds[2] = std::max(bounds[2], double(b.maxX)), bounds[3] = std::max(bounds[3], double(b.maxY));
-      if (r.polygon == -1) {
-        it.minX = it.minY = it.maxX = it.maxY = kNoBox;
-        continue;
-      }
-      it.minX = b.minX, it.minY = b.minY, it.maxX = b.maxX, it.maxY = b.maxY;
-      sought += unsought && unsought->Has(r.polygon) ? 0 : 1;
+      FillItem(r, mode, unsought, &items_[n++], bounds, &sought);
     }
   }
   count_ = n;

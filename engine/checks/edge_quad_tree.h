@@ -161,6 +161,10 @@ class CExtQLQT {
   };
 
   bool BuildTree(CEdgeBufDiskQ* queue, int mode, const PolygonMarks* unsought);
+  // Fills `it` for the build from record `r`: whether the mode files it, its box (grown into `bounds`,
+  // least x and y then greatest), and whether its polygon is sought (counted in `*sought`).
+  static void FillItem(const EdgeRecord& r, int mode, const PolygonMarks* unsought, BuildItem* it,
+                       double bounds[4], size_t* sought);
   // Each item's box, polygon and number from the records of a file read through its mapping, the
   // layer's bounds and the count of items queried; false (nothing filed) at a record the queue's
   // reading refuses.

@@ -970,7 +970,9 @@ TEST_F(ChecksTest, PreparedEdgeFilesAreReusedOnlyWhileEveryFileReadsTheSame) {
     const std::string raw = "M" + std::to_string(i) + "_RAW", layer = "M" + std::to_string(i);
     WriteBoxes(raw.c_str(), {{0, 0, 10 + i, 10}});
     ASSERT_TRUE(GenerateBoundaryEdges(raw.c_str(), layer.c_str()));
-    if (i % 4 == 3) ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+    if (i % 4 == 3) {
+      ASSERT_TRUE(GenerateBoundaryEdges("C_RAW", "C"));
+    }
   }
   EXPECT_EQ(PreparedStepsReused() - before, 10);
   ASSERT_TRUE(GenerateBoundaryEdges("M0_RAW", "M0"));
