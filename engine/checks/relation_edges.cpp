@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1256,34 +1254,23 @@ bool SweepBothFrames(CEdgeBufDiskQ* a_own, CEdgeBufDiskQ* b_own, CEdgeBufDiskQ* 
     worker.queue_bytes = run.queue_bytes + held;
   }
   const int64_t worker_start = worker.queue_bytes;
-  bool turned_ok = false;
+  bool turned_ok = false, own_ok = false;
   std::exception_ptr turned_failure;
-  std::thread beside;
-  try {
-    beside = std::thread([&] {
-      try {
-        CRunScope scope(worker);
-        SetSweepFullWalk(full_walk);
-        turned_ok = SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
-      } catch (...) {
-        turned_failure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    return SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode) &&
-           SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
-  }
-  run.queue_bytes += held;
-  bool own_ok = false;
   {
-    // Joined however the own-frame sweep ends: the worker reads and writes this step's queues.
-    struct Join {
-      std::thread& t;
-      ~Join() {
-        if (t.joinable()) t.join();
-      }
-    } join{beside};
+    // Waited for however the own-frame sweep ends: the worker reads and writes this step's queues.
+    // Without a thread to be had it sweeps first, in its own run all the same.
+    platform::CBackgroundJob turned([&] {
+      CRunScope scope(worker);
+      SetSweepFullWalk(full_walk);
+      turned_ok = SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
+    });
+    run.queue_bytes += held;
     own_ok = SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode);
+    try {
+      turned.Wait();
+    } catch (...) {
+      turned_failure = std::current_exception();
+    }
   }
   // The worker's queue buffers are this run's from here on (they are freed here).
   run.queue_bytes += worker.queue_bytes - worker_start - held;

@@ -7,8 +7,6 @@
 #include <limits>
 #include <map>
 #include <queue>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "engine/layers/edge_files.h"
@@ -730,11 +728,7 @@ bool CGrownPolygons::SendMeetingTo(CEdgeBufDiskQ* merge) {
   held_apart_ = apart_records_.size();
   // Only the writing reads the boxes by left end and the apart polygons' records in order: both are
   // put in order beside the caller's merge of the rest, which reads neither.
-  try {
-    ordering_ = std::thread([this] { OrderForWriting(); });
-  } catch (const std::system_error&) {
-    OrderForWriting();
-  }
+  ordering_ = std::make_unique<platform::CBackgroundJob>([this] { OrderForWriting(); });
   for (size_t k = 0; k < boxes_.size(); ++k) {
     if (rectangle_[k] != 1) continue;
     if (!meets_[k]) {
@@ -779,7 +773,9 @@ void CGrownPolygons::OrderForWriting() {
 }
 
 void CGrownPolygons::FinishOrdering() {
-  if (ordering_.joinable()) ordering_.join();
+  if (!ordering_) return;
+  ordering_->Wait();
+  ordering_.reset();
 }
 
 // The apart rectangles' records come in the queues' order (x1, then y1, a bottom before a top at one

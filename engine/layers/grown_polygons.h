@@ -9,11 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "engine/layers/edge_record.h"
 #include "platform/base/large_memory.h"
+#include "platform/base/threads.h"
 
 namespace engine {
 
@@ -148,7 +149,7 @@ class CGrownPolygons {
   size_t apart_ = 0;
   size_t held_apart_ = 0;  // the apart polygons' records, counted before they are put in order
   bool known_ = false;
-  std::thread ordering_;
+  std::unique_ptr<platform::CBackgroundJob> ordering_;
   bool ordering_failed_ = false;
 };
 
