@@ -205,22 +205,25 @@ int CCellDoc::ReplayStep(bool undo) {
     // run ends, in the order met (again at the end when one came twice): where a detach and an attach
     // would have left them, without a hole behind each object in the selection's storage, which then
     // outgrows its room (a whole selection undone object by object needs twice its room, fresh pages).
-    layered_run.clear();
-    auto settle_layered = [&] {
-      if (layered_run.empty()) return;
+    // Lists the selected objects of a run of ids in their order (again at the end when one came
+    // twice) and empties the run.
+    auto settle_run = [&](platform::KeptVector<int32_t>& run) {
+      if (run.empty()) return;
       CSelection& selection = cell->Selection();
-      const size_t count = layered_run.size();
+      const size_t count = run.size();
       for (size_t k = 0; k < count; ++k) {
         // Read again a run's length later: a few ahead are asked for.
         if (k + 8 < count)
-          if (const CObj* next = cell->GetObjectAt(layered_run[k + 8])) __builtin_prefetch(next);
-        if (CObj* o = cell->GetObjectAt(layered_run[k]); o && o->GetSelected() && !selection.Add(o)) {
+          if (const CObj* next = cell->GetObjectAt(run[k + 8])) __builtin_prefetch(next);
+        if (CObj* o = cell->GetObjectAt(run[k]); o && o->GetSelected() && !selection.Add(o)) {
           selection.Remove(o);
           selection.Add(o);
         }
       }
-      layered_run.clear();
+      run.clear();
     };
+    layered_run.clear();
+    auto settle_layered = [&] { settle_run(layered_run); };
 
     // A run of objects put back (removals and changes taken back) lets the selected ones into the
     // selection when the run ends, in the order met (again at the end when one came twice): where
@@ -229,20 +232,7 @@ int CCellDoc::ReplayStep(bool undo) {
     // (the undo of a turn of a million selected objects wrote a second million pointers into fresh
     // pages). The ids are kept: an object taken out again later in the run may be freed meanwhile.
     platform::KeptVector<int32_t> put_run;
-    auto settle_put = [&] {
-      if (put_run.empty()) return;
-      CSelection& selection = cell->Selection();
-      const size_t count = put_run.size();
-      for (size_t k = 0; k < count; ++k) {
-        if (k + 8 < count)
-          if (const CObj* next = cell->GetObjectAt(put_run[k + 8])) __builtin_prefetch(next);
-        if (CObj* o = cell->GetObjectAt(put_run[k]); o && o->GetSelected() && !selection.Add(o)) {
-          selection.Remove(o);
-          selection.Add(o);
-        }
-      }
-      put_run.clear();
-    };
+    auto settle_put = [&] { settle_run(put_run); };
     // Puts a removed or changed object back unlisted; a selected one is listed when the run ends.
     // `left` bounds the objects still to come, for the run's room.
     const auto put_back_unlisted = [&](int32_t id, CObj* object, size_t left) {
