@@ -137,9 +137,13 @@ bool Boundary(const char* in, const char* out) {
   if (g_prepared && !g_prepared->insert(out).second) return true;
   return engine::GenerateBoundaryEdges(in, out);
 }
-bool Relation() {
-  return Boundary("A", "AB") && Boundary("B", "BB") && engine::GenerateRelationEdges("AB", "BB", "RA", "RB", 1);
+// Both layers' boundary edges, made side by side where neither is made yet.
+bool Boundaries() {
+  const bool a = !g_prepared || g_prepared->insert("AB").second, b = !g_prepared || g_prepared->insert("BB").second;
+  if (a && b) return engine::GenerateBoundaryEdgesOfBoth("A", "AB", "B", "BB");
+  return (!a || engine::GenerateBoundaryEdges("A", "AB")) && (!b || engine::GenerateBoundaryEdges("B", "BB"));
 }
+bool Relation() { return Boundaries() && engine::GenerateRelationEdges("AB", "BB", "RA", "RB", 1); }
 
 std::vector<Step> Checks() {
   using engine::DistanceRule;

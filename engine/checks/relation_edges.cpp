@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +40,148 @@
 #include "platform/base/threads.h"
 
 namespace engine {
+namespace {
+
+// The second of two parts of a step run beside the first, on a thread of its own in a run of its own
+// (its sweep context, record pools, pending-edge heap and output), so that the two write and log what
+// they would one after the other. The worker's run shares this run's folders and failure mark as they
+// stand and half of the queues' room left; what it logs is held, to follow this run's lines where the
+// first part succeeded (after a failure of that one the second would not have run), and an abort
+// request it meets is put to the run once it is joined.
+//
+// A gated part reads nothing the first writes and nothing it writes can be seen before the first has
+// succeeded: it writes its files beside their places and leaves them to be renamed into them
+// (DeferRename), which Commit does once the first succeeded (the files are removed where it did not),
+// or it calls Gate() before it writes, which waits for Open and tells whether the first succeeded.
+// Without a thread to be had, a gated part does not run (Started() is false: the caller runs it after
+// the first); an ungated one runs at once in its own run.
+class CBesideRun {
+ public:
+  CBesideRun(const std::function<bool(CBesideRun&)>& body, bool gated) : run_(CurrentRun()), worker_(WorkerSetup()) {
+    worker_.report_dir = run_.report_dir;
+    worker_.result_dir = run_.result_dir;
+    worker_.verify_dir = run_.verify_dir;
+    worker_.work_dir = run_.work_dir;
+    worker_.failed = run_.failed;
+    if (run_.queue_ceiling >= 0) {
+      held_ = std::max<int64_t>(0, run_.queue_ceiling - run_.queue_bytes) / 2;
+      worker_.queue_ceiling = run_.queue_ceiling;
+      worker_.queue_bytes = run_.queue_bytes + held_;
+    }
+    worker_start_ = worker_.queue_bytes;
+    run_.queue_bytes += held_;
+    const bool full_walk = CurrentSweep().fullWalk;
+    const std::thread::id caller = std::this_thread::get_id();
+    job_.emplace([this, body, gated, full_walk, caller] {
+      if (gated && std::this_thread::get_id() == caller) return;
+      started_ = true;
+      CRunScope scope(worker_);
+      SetSweepFullWalk(full_walk);
+      result_ = body(*this);
+    });
+  }
+  // However the first part ends, the worker is let through its gate and waited for; files it left
+  // to be renamed and that were not are removed.
+  ~CBesideRun() {
+    Open(false);
+    job_.reset();
+    for (const auto& [temp, path] : renames_) platform::RemoveFile(temp, nullptr);
+  }
+  CBesideRun(const CBesideRun&) = delete;
+  CBesideRun& operator=(const CBesideRun&) = delete;
+
+  bool Started() const { return started_; }
+  CRunContext& Worker() { return worker_; }
+
+  // The first part's outcome, for the gate.
+  void Open(bool first_ok) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (opened_) return;
+    opened_ = true;
+    first_ok_ = first_ok;
+    opened_cv_.notify_all();
+  }
+  // In the worker: waits for the first part; whether it succeeded.
+  bool Gate() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_cv_.wait(lock, [this] { return opened_; });
+    return first_ok_;
+  }
+  // In the worker: the file written at `temp`, complete, is to be renamed to `path`.
+  void DeferRename(std::string temp, std::string path) { renames_.emplace_back(std::move(temp), std::move(path)); }
+
+  // Waits for the worker; its queue buffers are this run's from here on and its abort request is put to
+  // the run. The part's result (false where it did not run).
+  bool Join() {
+    try {
+      job_->Wait();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    run_.queue_bytes += worker_.queue_bytes - worker_start_ - held_;
+    held_ = worker_start_ = worker_.queue_bytes = 0;
+    if (abort_seen_) {
+      abort_seen_ = false;
+      platform::RequestAbort();
+      PumpRunDialogMessages();
+    }
+    return result_;
+  }
+  // Once joined, where the first part succeeded: what the worker threw is thrown here, its lines follow
+  // this run's and its failure mark becomes the run's.
+  void Adopt() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    for (const std::string& line : lines_) {
+      AppendToRunLog(line);
+      ShowInLogPane(line);
+    }
+    lines_.clear();
+    if (worker_.failed && !run_.failed) MarkRunFailed();
+  }
+  // After Adopt: the files left to be renamed, in their order, each after the last was; false after
+  // the message the rename's failure logs, the rest removed.
+  bool Commit() {
+    bool ok = true;
+    for (const auto& [temp, path] : renames_) {
+      std::string error;
+      if (ok && platform::RenameFile(temp, path, &error)) continue;
+      platform::RemoveFile(temp, nullptr);
+      if (ok) LogRunMessage("ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA...", path.c_str());
+      ok = false;
+    }
+    renames_.clear();
+    return ok;
+  }
+
+ private:
+  CRunSetup WorkerSetup() {
+    CRunSetup setup = run_.setup;
+    setup.echo = [this](std::string_view text) { lines_.emplace_back(text); };
+    // Asked on this thread once the worker is joined: the worker only notes the request.
+    setup.confirm_abort = [this] {
+      abort_seen_ = true;
+      return false;
+    };
+    return setup;
+  }
+
+  CRunContext& run_;
+  std::vector<std::string> lines_;
+  std::atomic<bool> abort_seen_{false};
+  CRunContext worker_;
+  int64_t held_ = 0, worker_start_ = 0;
+  std::mutex mutex_;
+  std::condition_variable opened_cv_;
+  bool opened_ = false, first_ok_ = false;
+  bool started_ = false, result_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::pair<std::string, std::string>> renames_;  // (written, place)
+  // Last: joined before the rest goes.
+  std::optional<platform::CBackgroundJob> job_;
+};
+
+}  // namespace
+
 namespace {
 
 // Where the relation sweep writes its finished pieces: the own-frame sweep appends them as they are,
@@ -394,7 +541,8 @@ namespace {
 // A boundary or relation edge file written record by record in its final order, each record's seq its
 // place in the file: what a queue sorting by polygon writes with its numbering when handed its records
 // in polygon order, without the queue holding them. Written beside the layer's file and renamed over it
-// by Close; one never closed is removed.
+// by Close (or, for the second part of a step run beside its first, left to that part's Commit); one
+// never closed is removed.
 class CNumberedEdgeFile {
  public:
   explicit CNumberedEdgeFile(const char* layer) : path_(WorkDbeFilePath(layer)), temp_(path_ + ".numbered") {
@@ -419,11 +567,16 @@ class CNumberedEdgeFile {
     slot.seq = count_++;
     return used_ < kBlock || Flush();
   }
-  // The count, then the rename; false after the message when anything failed.
-  bool Close() {
+  // The count, then the rename (`beside`'s, where there is one); false after the message when anything
+  // failed.
+  bool Close(CBesideRun* beside = nullptr) {
     bool ok = file_ && Flush() && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(&count_, 4, 1, file_) == 1;
     if (file_ && std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
+    if (ok && beside) {
+      beside->DeferRename(temp_, path_);
+      return true;
+    }
     std::string error;
     if (ok && platform::RenameFile(temp_, path_, &error)) return true;
     platform::RemoveFile(temp_, nullptr);
@@ -469,7 +622,8 @@ struct LoneNumbers {
   std::vector<LoneRectangle>* rectangles = nullptr;
   size_t next = 0;
 };
-LoneNumbers g_lone;
+// Each merge's own: two layers may be merged side by side.
+thread_local LoneNumbers g_lone;
 
 // The sweep finishes a ring at the stop of its right end, walking the active pieces upward, and a
 // rectangle alone when its top piece ends. A piece ending at (x, y) is never inside a lone box (its
@@ -685,7 +839,8 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
 
 // The boundary file from the swept rings (`swept`, ended with its numbering) and the lone rectangles,
 // by ring number: what one queue given every outline in ring order writes.
-bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector<LoneRectangle>* lone) {
+bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector<LoneRectangle>* lone,
+                           CBesideRun* beside) {
   // Numbered in their order (by right end, then top) as the sweep came by: most often in order already.
   auto by_number = [](const LoneRectangle& a, const LoneRectangle& c) { return a.number < c.number; };
   if (!std::is_sorted(lone->begin(), lone->end(), by_number)) std::sort(lone->begin(), lone->end(), by_number);
@@ -709,14 +864,20 @@ bool WriteBoundaryWithLone(const char* output, CEdgeBufDiskQ* swept, std::vector
          out.Add(side(b.left, b.bottom, b.left, b.top, 2, b.tag, b.number));
   }
   for (; ok && have; have = swept->ReadNext(&r)) ok = out.Add(r);
-  return ok && !swept->Failed() && out.Close();
+  return ok && !swept->Failed() && out.Close(beside);
 }
 
 }  // namespace
 
 void SetBoundarySweepAll(bool on) { g_boundary_sweep_all = on; }
 
-bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count) {
+namespace {
+
+// MergeLayerBoundary, as the gated part of `beside` where there is one. `numbered` tells whether the
+// merge renumbered the run's polygons (it does not for an empty input).
+bool MergeBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count,
+                   CBesideRun* beside, bool* numbered) {
+  *numbered = false;
   CEdgeBufDiskQ q1(1), q3(3);
   *output_count = 0;
   std::vector<LoneRectangle> lone;
@@ -743,10 +904,11 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
   if (!split) *input_count = ReadEdgeFile(input, &q1);
   if (*input_count == 0) {
     q1.Reset();
-    return WriteEdgeFileDbe(output, nullptr);
+    return (!beside || beside->Gate()) && WriteEdgeFileDbe(output, nullptr);
   }
   q3.SetSortMode(kSortByPolygon);
   ResetPolygonCounter();
+  *numbered = true;
   ResetSweepContext();
   SweepContext& c = CurrentSweep();
   c.queueA = &q1;
@@ -759,13 +921,21 @@ bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_co
   g_lone = LoneNumbers{};
   q1.Reset();
   const bool written = swept && q3.EndWrite(1) &&
-                       (lone.empty() ? WriteEdgeFileDbe(output, &q3) : WriteBoundaryWithLone(output, &q3, &lone));
+                       (lone.empty() ? (!beside || beside->Gate()) && WriteEdgeFileDbe(output, &q3)
+                                     : WriteBoundaryWithLone(output, &q3, &lone, beside));
   if (!written) {
     MarkRunFailed();
     return false;
   }
   *output_count = int32_t(q3.Total() + 4 * lone.size());
   return true;
+}
+
+}  // namespace
+
+bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count) {
+  bool numbered = false;
+  return MergeBoundary(input, output, input_count, output_count, nullptr, &numbered);
 }
 
 namespace {
@@ -803,6 +973,11 @@ class CPreparedFiles {
       for (size_t j = i + 1; j < paths_.size(); ++j) usable_ = usable_ && paths_[i] != paths_[j];
   }
 
+  // Whether anything is kept for the step, fresh or stale (nothing is read).
+  bool Kept() const {
+    return usable_ && std::any_of(g_prepared.begin(), g_prepared.end(),
+                                  [&](const PreparedStep& p) { return p.key == key_; });
+  }
   // The kept step when every input and output reads as it did; null otherwise (the stale one dropped).
   const PreparedStep* Ready() {
     if (!usable_) return nullptr;
@@ -843,10 +1018,18 @@ class CPreparedFiles {
 
 int64_t PreparedStepsReused() { return g_prepared_reused; }
 
+namespace {
+
+CPreparedFiles BoundaryFiles(const std::string& in, const std::string& out) {
+  return CPreparedFiles("boundary\n" + in + "\n" + out, {in, out});
+}
+
+}  // namespace
+
 bool GenerateBoundaryEdges(const char* input, const char* output) {
   LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output, input);
   const std::string in = WorkDatFilePath(input), out = WorkDbeFilePath(output);
-  CPreparedFiles files("boundary\n" + in + "\n" + out, {in, out});
+  CPreparedFiles files = BoundaryFiles(in, out);
   int32_t n = 0, m = 0;
   bool ok = true;
   if (const PreparedStep* p = files.Ready()) {
@@ -859,6 +1042,54 @@ bool GenerateBoundaryEdges(const char* input, const char* output) {
   }
   if (ok) LogRunMessage("   '%d' TO '%d' EDGES", n, m);
   return ok && !CurrentRun().failed;
+}
+
+bool GenerateBoundaryEdgesOfBoth(const char* input_a, const char* output_a, const char* input_b,
+                                 const char* output_b) {
+  LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output_a, input_a);
+  const std::string in_a = WorkDatFilePath(input_a), out_a = WorkDbeFilePath(output_a);
+  const std::string in_b = WorkDatFilePath(input_b), out_b = WorkDbeFilePath(output_b);
+  CPreparedFiles files_a = BoundaryFiles(in_a, out_a), files_b = BoundaryFiles(in_b, out_b);
+  const PreparedStep* ready = files_a.Ready();
+  // Side by side where the second merge reads nothing the first writes, neither writes the other's
+  // file, and nothing is kept for the second: asked for after the first, it would merge all the same
+  // (keeping the first's files drops no step it could have used).
+  const bool beside = !ready && !CurrentRun().failed && !out_a.empty() && !out_b.empty() && out_a != out_b &&
+                      out_a != in_b && out_b != in_a && !files_b.Kept();
+  int32_t n_b = 0, m_b = 0;
+  bool numbered_b = false;
+  std::optional<CBesideRun> second;
+  if (beside) {
+    second.emplace([&](CBesideRun& self) { return MergeBoundary(input_b, output_b, &n_b, &m_b, &self, &numbered_b); },
+                   true);
+  }
+  int32_t n = 0, m = 0;
+  bool ok = true;
+  if (ready) {
+    CurrentRun().polygon_counter = ready->polygon_counter;
+    n = ready->counts[0];
+    m = ready->counts[1];
+  } else {
+    bool numbered = false;
+    ok = MergeBoundary(input_a, output_a, &n, &m, nullptr, &numbered);
+  }
+  const bool first_done = ok && !CurrentRun().failed;
+  if (second) second->Open(first_done);
+  if (!ready && first_done) files_a.Keep(n, m);
+  if (ok) LogRunMessage("   '%d' TO '%d' EDGES", n, m);
+  bool ok_b = second && second->Join();
+  if (!first_done) return false;
+  if (!second || !second->Started()) return GenerateBoundaryEdges(input_b, output_b);
+  LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output_b, input_b);
+  second->Adopt();
+  if (ok_b && !second->Commit()) {
+    MarkRunFailed();
+    ok_b = false;
+  }
+  if (numbered_b) CurrentRun().polygon_counter = second->Worker().polygon_counter;
+  if (ok_b && !CurrentRun().failed) files_b.Keep(n_b, m_b);
+  if (ok_b) LogRunMessage("   '%d' TO '%d' EDGES", n_b, m_b);
+  return ok_b && !CurrentRun().failed;
 }
 
 namespace {
@@ -883,8 +1114,8 @@ bool WriteApartPieces(const ApartPolygons& apart, size_t polygon, std::vector<Ed
 // own-frame sweep's first), numbered; what one queue sorting by polygon would have written. Put in that
 // order here, they go straight to the file; only pieces whose numbers lie too far apart for a counting
 // sort go to such a queue. The polygons the sweep left out (`apart`) take their places among them by
-// number.
-bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
+// number. Written as the gated part of `beside` where there is one.
+bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart, CBesideRun* beside) {
   if (!p->own.ConcatenateRuns(0) || !p->turned.ConcatenateRuns(0)) return false;
   const size_t first = size_t(p->own.Total()), n = first + size_t(p->turned.Total());
   CScratch<int32_t> polygons(n);
@@ -982,7 +1213,8 @@ bool WriteByPolygon(LayerPieces* p, const char* out, ApartPolygons* apart) {
   p->own.Reset();
   p->turned.Reset();
   if (apart) apart->map.Close();
-  return file ? file->Close() : result->EndWrite(1) && WriteEdgeFileDbe(out, result.get());
+  return file ? file->Close(beside)
+              : result->EndWrite(1) && (!beside || beside->Gate()) && WriteEdgeFileDbe(out, result.get());
 }
 
 struct PolygonBox {
@@ -1220,72 +1452,38 @@ bool SweepFrame(CEdgeBufDiskQ* a, CEdgeBufDiskQ* b, LayerPieces* pieces_a, Layer
   return ok;
 }
 
-// The own-frame sweep on this thread, the turned one beside it on a thread of its own in a run of its
-// own (its sweep context, record pools, pending-edge heap and output): neither reads what the other
-// writes and each writes its own queues, so the files are those of the two sweeps one after the other.
-// The turned sweep's run shares this run's folders, memory figures and half of the queues' room left;
-// what it logs follows this run's lines, and only where the own-frame sweep succeeded (after a failure
-// of that one the turned sweep would not have run). Without a thread to be had, one after the other
-// here.
+// The own-frame sweep on this thread, the turned one beside it in a run of its own: neither reads what
+// the other writes and each writes its own queues, so the files are those of the two sweeps one after
+// the other. What the turned sweep logs follows this run's lines, and only where the own-frame sweep
+// succeeded. Without a thread to be had, the turned sweep first, in its own run all the same.
 bool SweepBothFrames(CEdgeBufDiskQ* a_own, CEdgeBufDiskQ* b_own, CEdgeBufDiskQ* a_turned, CEdgeBufDiskQ* b_turned,
                      LayerPieces* pieces_a, LayerPieces* pieces_b, int32_t mode) {
-  CRunContext& run = CurrentRun();
-  std::vector<std::string> lines;
-  std::atomic<bool> abort_seen{false};
-  CRunSetup setup = run.setup;
-  setup.echo = [&lines](std::string_view text) { lines.emplace_back(text); };
-  // Asked on this thread once both sweeps are done: the worker only notes the request.
-  setup.confirm_abort = [&abort_seen] {
-    abort_seen = true;
-    return false;
-  };
-  CRunContext worker(setup);
-  worker.report_dir = run.report_dir;
-  worker.result_dir = run.result_dir;
-  worker.verify_dir = run.verify_dir;
-  worker.work_dir = run.work_dir;
-  worker.failed = run.failed;
-  const bool full_walk = CurrentSweep().fullWalk;
-  // The queues' room left is shared: half of it is held for the worker's queues while both sweep.
-  int64_t held = 0;
-  if (run.queue_ceiling >= 0) {
-    held = std::max<int64_t>(0, run.queue_ceiling - run.queue_bytes) / 2;
-    worker.queue_ceiling = run.queue_ceiling;
-    worker.queue_bytes = run.queue_bytes + held;
-  }
-  const int64_t worker_start = worker.queue_bytes;
-  bool turned_ok = false, own_ok = false;
-  std::exception_ptr turned_failure;
-  {
-    // Waited for however the own-frame sweep ends: the worker reads and writes this step's queues.
-    // Without a thread to be had it sweeps first, in its own run all the same.
-    platform::CBackgroundJob turned([&] {
-      CRunScope scope(worker);
-      SetSweepFullWalk(full_walk);
-      turned_ok = SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode);
-    });
-    run.queue_bytes += held;
-    own_ok = SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode);
-    try {
-      turned.Wait();
-    } catch (...) {
-      turned_failure = std::current_exception();
-    }
-  }
-  // The worker's queue buffers are this run's from here on (they are freed here).
-  run.queue_bytes += worker.queue_bytes - worker_start - held;
-  if (abort_seen) {
-    platform::RequestAbort();
-    PumpRunDialogMessages();
-  }
+  // Waited for however the own-frame sweep ends: the worker reads and writes this step's queues.
+  CBesideRun turned([&](CBesideRun&) { return SweepFrame(a_turned, b_turned, pieces_a, pieces_b, true, mode); }, false);
+  const bool own_ok = SweepFrame(a_own, b_own, pieces_a, pieces_b, false, mode);
+  const bool turned_ok = turned.Join();
   if (!own_ok) return false;
-  if (turned_failure) std::rethrow_exception(turned_failure);
-  for (const std::string& line : lines) {
-    AppendToRunLog(line);
-    ShowInLogPane(line);
-  }
-  if (worker.failed && !run.failed) MarkRunFailed();
+  turned.Adopt();
   return turned_ok;
+}
+
+// WriteByPolygon of A, then, where that succeeded, of B: the second written beside the first in a run of
+// its own (each reads and frees only its own layer's pieces), its file renamed into place once the first
+// is written. Without a thread, or for one file named twice, one after the other here.
+bool WriteBothByPolygon(LayerPieces* pieces_a, const char* out_a, ApartPolygons* apart_a, LayerPieces* pieces_b,
+                        const char* out_b, ApartPolygons* apart_b) {
+  const std::string path_a = WorkDbeFilePath(out_a);
+  if (path_a.empty() || path_a == WorkDbeFilePath(out_b)) {
+    return WriteByPolygon(pieces_a, out_a, apart_a, nullptr) && WriteByPolygon(pieces_b, out_b, apart_b, nullptr);
+  }
+  CBesideRun second([&](CBesideRun& self) { return WriteByPolygon(pieces_b, out_b, apart_b, &self); }, true);
+  const bool ok_a = WriteByPolygon(pieces_a, out_a, apart_a, nullptr);
+  second.Open(ok_a);
+  const bool ok_b = second.Join();
+  if (!ok_a) return false;
+  if (!second.Started()) return WriteByPolygon(pieces_b, out_b, apart_b, nullptr);
+  second.Adopt();
+  return ok_b && second.Commit();
 }
 
 }  // namespace
@@ -1306,8 +1504,8 @@ bool ClassifyLayerEdges(const char* a, const char* b, const char* out_a, const c
   ok = ok && SweepBothFrames(&a_as_is, &b_as_is, &a_turned, &b_turned, &pieces_a, &pieces_b, mode);
   apart_a.cls = mode == 1 || mode == 2 ? kClassOutside : 0;
   apart_b.cls = mode == 1 || mode == 3 ? kClassOutside : 0;
-  ok = ok && WriteByPolygon(&pieces_a, out_a, apart ? &apart_a : nullptr) &&
-       WriteByPolygon(&pieces_b, out_b, apart ? &apart_b : nullptr);
+  ok = ok && WriteBothByPolygon(&pieces_a, out_a, apart ? &apart_a : nullptr, &pieces_b, out_b,
+                                apart ? &apart_b : nullptr);
   if (!ok) {
     LogRunMessage("ERROR> CANNOT GENERATE '%s' AND '%s' EDGES...", out_a, out_b);
     MarkRunFailed();

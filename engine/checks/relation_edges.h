@@ -17,6 +17,11 @@ class CEdgeBufDiskQ;
 // ">> GENERATE '<output>' BOUNDARY EDGES FROM '<input>' ..." and the count line. False after a logged
 // failure (failure mark set).
 bool GenerateBoundaryEdges(const char* input, const char* output);
+// GenerateBoundaryEdges(input_a, output_a), then, where that succeeded, GenerateBoundaryEdges(input_b,
+// output_b): the same files, log lines and polygon counter, the two merges side by side where neither
+// reads or writes what the other writes and the first is not kept ready (each in a run of its own).
+bool GenerateBoundaryEdgesOfBoth(const char* input_a, const char* output_a, const char* input_b,
+                                 const char* output_b);
 // Merges the input layer's edge file into the output's boundary edge file; the two edge counts.
 bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count);
 // The boundary merge writes a rectangle whose box meets nothing else of the layer (and lies outside

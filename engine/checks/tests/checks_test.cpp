@@ -230,6 +230,97 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
   }
 }
 
+// Both layers' boundary steps side by side write, log and number as the two steps one after the other:
+// with lone boxes (written without the sweep) or none, an empty or missing input, and an output that
+// cannot be made where a folder holds its name. A first step that fails leaves the second's file
+// unwritten and its lines unlogged. Asked again, both steps are reused.
+TEST_F(ChecksTest, BoundaryEdgesOfBothLayersAreTheTwoStepsInOrder) {
+  auto box = [](int x1, int y1, int x2, int y2) { return Outline{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}; };
+  const Outline triangle{{{500, 0}, {700, 0}, {500, 200}}};
+  WriteRawOutlines("X_RAW", {box(0, 0, 100, 100), box(50, 50, 150, 150), box(300, 0, 400, 100), triangle});
+  WriteRawOutlines("Y_RAW", {box(-50, 0, 20, 40), box(1000, 0, 1100, 20), box(0, 300, 10, 310)});
+  WriteRawOutlines("T_RAW", {triangle, box(600, 0, 800, 50)});
+  WriteBoxes("E_RAW", {});
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* a;
+    const char* b;
+    int blocked;  // 1: the first output is a folder, 2: the second
+  } cases[] = {
+      {"X_RAW", "Y_RAW", 0},    {"Y_RAW", "X_RAW", 0},    {"X_RAW", "T_RAW", 0}, {"T_RAW", "X_RAW", 0},
+      {"X_RAW", "E_RAW", 0},    {"E_RAW", "Y_RAW", 0},    {"NO_RAW", "Y_RAW", 0}, {"X_RAW", "NO_RAW", 0},
+      {"X_RAW", "Y_RAW", 1},    {"X_RAW", "Y_RAW", 2},    {"X_RAW", "T_RAW", 2}, {"T_RAW", "Y_RAW", 1},
+  };
+  struct Outcome {
+    bool ok, failed;
+    int32_t counter;
+    std::string log;
+    bool has_a, has_b;
+    std::vector<char> a, b;
+    int64_t queue_bytes;
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Outcome got[2];
+    for (const bool beside : {false, true}) {
+      const std::string tag = (beside ? "P" : "S") + std::to_string(n);
+      const std::string oa = tag + "A", ob = tag + "B";
+      if (c.blocked) {
+        ASSERT_TRUE(platform::CreateFolders(WorkDbeFilePath((c.blocked == 1 ? oa : ob).c_str())));
+      }
+      Run().failed = false;
+      Run().polygon_counter = 77;
+      const size_t logged = Echoed().size();
+      const int64_t bytes = Run().queue_bytes;
+      Outcome& o = got[beside];
+      o.ok = beside ? GenerateBoundaryEdgesOfBoth(c.a, oa.c_str(), c.b, ob.c_str())
+                    : GenerateBoundaryEdges(c.a, oa.c_str()) && GenerateBoundaryEdges(c.b, ob.c_str());
+      o.failed = Run().failed;
+      o.counter = Run().polygon_counter;
+      o.queue_bytes = Run().queue_bytes - bytes;
+      o.log = Echoed().substr(logged);
+      for (const auto& [name, general] : {std::pair{oa, std::string("<A>")}, std::pair{ob, std::string("<B>")}}) {
+        for (size_t at; (at = o.log.find(name)) != std::string::npos;) o.log.replace(at, name.size(), general);
+      }
+      o.has_a = platform::FileExists(WorkDbeFilePath(oa.c_str()));
+      o.has_b = platform::FileExists(WorkDbeFilePath(ob.c_str()));
+      if (o.has_a) o.a = Bytes(oa.c_str());
+      if (o.has_b) o.b = Bytes(ob.c_str());
+    }
+    const std::string what = std::string(c.a) + " " + c.b + " " + std::to_string(c.blocked);
+    EXPECT_EQ(got[1].ok, got[0].ok) << what;
+    EXPECT_EQ(got[1].failed, got[0].failed) << what;
+    EXPECT_EQ(got[1].counter, got[0].counter) << what;
+    EXPECT_EQ(got[1].log, got[0].log) << what;
+    EXPECT_EQ(got[1].has_a, got[0].has_a) << what;
+    EXPECT_EQ(got[1].has_b, got[0].has_b) << what;
+    EXPECT_TRUE(got[1].a == got[0].a) << what;
+    EXPECT_TRUE(got[1].b == got[0].b) << what;
+    EXPECT_EQ(got[1].queue_bytes, 0) << what;
+    ++n;
+  }
+  // Nothing is left beside the files of the steps that failed.
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(CurrentWorkDir(), "*.numbered", &entries));
+  EXPECT_TRUE(entries.empty()) << entries[0].name;
+  EXPECT_FALSE(platform::FileExists(WorkDbeFilePath("P6B"))) << "the second step after a failed first";
+  // Asked again, both reused, with the same lines and files.
+  Run().failed = false;
+  std::string lines[2];
+  std::vector<char> files[2][2];
+  for (int round = 0; round < 2; ++round) {
+    const int64_t reused = PreparedStepsReused();
+    const size_t logged = Echoed().size();
+    ASSERT_TRUE(GenerateBoundaryEdgesOfBoth("X_RAW", "QA", "Y_RAW", "QB"));
+    EXPECT_EQ(PreparedStepsReused() - reused, round == 0 ? 0 : 2);
+    lines[round] = Echoed().substr(logged);
+    files[round][0] = Bytes("QA");
+    files[round][1] = Bytes("QB");
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_TRUE(files[1][0] == files[0][0] && files[1][1] == files[0][1]);
+}
+
 TEST_F(ChecksTest, RelationClassesAndModes) {
   // Abutting: the shared edge class 4 in both outputs, every other edge 1.
   WriteBoundary("A", {{0, 0, 100, 100}});
@@ -746,6 +837,27 @@ TEST_F(ChecksTest, RelationStepSweepsBothFramesAsOne) {
       EXPECT_EQ(std::memcmp(h.data(), s.data(), h.size() * sizeof(EdgeRecord)), 0) << held << " " << capacity;
     }
   }
+}
+
+// The two relation files are written side by side, the second renamed into place only once the first
+// is: where the first cannot be made (a folder holds its name), the second's earlier file stays as it
+// was and nothing is left beside it; the lines are those of the first failure alone.
+TEST_F(ChecksTest, RelationFilesStopAtTheFirstThatCannotBeMade) {
+  WriteBoundary("A", {{0, 0, 100, 1000}, {250, 0, 350, 1000}, {5000, 0, 5100, 100}});
+  WriteBoundary("B", {{50, 500, 600, 1600}, {-3000, 0, -2900, 100}});
+  ASSERT_TRUE(GenerateRelationEdges("A", "B", "RG", "RF", 1));
+  const std::vector<char> before = Bytes("RF");
+  ASSERT_TRUE(platform::CreateFolders(WorkDbeFilePath("RE")));
+  const size_t logged = Echoed().size();
+  EXPECT_FALSE(GenerateRelationEdges("B", "A", "RE", "RF", 1));
+  EXPECT_TRUE(Run().failed);
+  EXPECT_EQ(Echoed().substr(logged), ">> GENERATE 'RE' AND 'RF' EDGES FROM 'B' AND 'A' ...\n"
+                                     "ERROR> CANNOT MAKE '" + WorkDbeFilePath("RE") + "' FILE TO WRITE DATA...\n"
+                                     "ERROR> CANNOT GENERATE 'RE' AND 'RF' EDGES...\n");
+  EXPECT_TRUE(Bytes("RF") == before);
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(CurrentWorkDir(), "*.numbered", &entries));
+  EXPECT_TRUE(entries.empty()) << entries[0].name;
 }
 
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
