@@ -1,5 +1,6 @@
 #include "engine/checks/edge_quad_tree.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -27,6 +28,19 @@ constexpr size_t kThreadedItems = size_t(1) << 16;
 // An item without a box reaches no child of the root.
 constexpr float kNoBox = std::numeric_limits<float>::quiet_NaN();
 bool g_report_corners = false;
+
+// The path of this thread's last search, for the tree whose build it belongs to: a tree queried on
+// several threads at once keeps one path for each.
+constexpr int kPathRoom = 64;
+struct SearchPath {
+  uint64_t build = 0;
+  int depth = 0;
+  int32_t nodes[kPathRoom];
+};
+thread_local SearchPath search_path;
+// Every tree and every build of one takes a number of its own, so that a path is never taken for
+// another tree's, nor for an earlier build's of the same tree.
+std::atomic<uint64_t> next_build{1};
 
 float Down(double v) {
   float f = static_cast<float>(v);
@@ -138,7 +152,7 @@ void CExtQLQT::Clear() {
   items_bytes_ = 0;
   count_ = 0;
   root_ = -1;
-  path_depth_ = 0;
+  build_ = next_build.fetch_add(1, std::memory_order_relaxed);
   nodes_.clear();
   platform::LargeVector<int64_t>().swap(positions_);
   for (int c = 0; c < 4; ++c) {
@@ -586,6 +600,10 @@ int32_t CExtQLQT::StartNode(const QuadBox& box) const {
   // An item is filed under every child whose box it reaches, ties on a split line going to one side
   // only; a box strictly inside a node's box is filed under that node alone on the way down, and cannot
   // reach an item filed elsewhere without the item reaching into the node itself.
+  SearchPath& path = search_path;
+  if (path.build != build_) path.build = build_, path.depth = 0;
+  int32_t* const path_ = path.nodes;
+  int& path_depth_ = path.depth;
   if (path_depth_ == 0 || path_[0] != root_) path_[0] = root_, path_depth_ = 1;
   while (path_depth_ > 1 && !StrictlyInside(box, nodes_[size_t(path_[path_depth_ - 1])].box)) --path_depth_;
   for (bool deeper = true; deeper && path_depth_ < kPathRoom;) {

@@ -15,9 +15,9 @@
 // tree top down: the items reaching a node are handed to its children in the order they would reach
 // them, and each leaf's lists are written once, into one array of items for each quarter of the root,
 // so that a query meets them in their order from memory read in sequence. The quarters are built side
-// by side, on threads of their own where the layer is large. A query starts from the deepest node of the previous
-// one's path that still holds its box strictly inside, with the same result as from the root, so one
-// tree answers one query at a time.
+// by side, on threads of their own where the layer is large. A query starts from the deepest node of the
+// previous one's path on its thread that still holds its box strictly inside, with the same result as
+// from the root; the tree is not changed by a query, so several threads may query it at once.
 
 #include <cstdint>
 #include <vector>
@@ -212,11 +212,10 @@ class CExtQLQT {
   // order.
   platform::LargeVector<PackedRef> packed_[4];
   platform::LargeVector<PackedBox> packed_boxes_[4];
-  // The last search's path from the root down to the deepest node whose box held its box strictly
-  // inside: the next one, most often nearby, starts from the deepest node on it that still does.
-  static constexpr int kPathRoom = 64;
-  mutable int32_t path_[kPathRoom];
-  mutable int path_depth_ = 0;
+  // Each thread keeps its last search's path from the root down to the deepest node whose box held
+  // its box strictly inside: the next one, most often nearby, starts from the deepest node on it that
+  // still does. The path is this build's while it carries its number.
+  uint64_t build_ = 0;
 };
 
 // The candidate filter of `kind` for candidate c against record r. *corner is set when the pair is a

@@ -21,10 +21,12 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr int32_t kCandidateRoom = 100;
 
-EdgeList g_candidates;
+// The candidate list and the window extensions are the thread's own: a check may query one tree on
+// several threads at once, each measuring its own references.
+thread_local EdgeList g_candidates;
 PairList g_pairs;
-double g_first_extension = 0;
-double g_second_extension = 0;
+thread_local double g_first_extension = 0;
+thread_local double g_second_extension = 0;
 bool g_use_limited = false;
 
 template <typename T>

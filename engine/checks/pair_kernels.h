@@ -53,7 +53,7 @@ struct RecordList {
 using EdgeList = RecordList<EdgeRecord>;
 using PairList = RecordList<EdgePairRecord>;
 
-// The run's lists.
+// The candidate list of the calling thread (each thread has its own) and the run's pair list.
 EdgeList& CandidateEdges();
 PairList& PairRecords();
 
@@ -74,8 +74,9 @@ bool ResetCandidateEdges();
 bool AppendCandidateEdge(const EdgeRecord& record);
 void FreeCandidateEdges();
 
-// Window extensions: the checks set both to the rule distance before each query; the limiting
-// callbacks shorten them at corners; the window takes them while UseLimitedExtensions is on.
+// Window extensions, the calling thread's own: the checks set both to the rule distance before each
+// query; the limiting callbacks shorten them at corners; the window takes them while
+// UseLimitedExtensions is on (a setting for every thread).
 void SetEndExtensions(double first, double second);
 double FirstEndExtension();
 double SecondEndExtension();

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "engine/checks/check_results.h"
@@ -12,6 +15,7 @@
 #include "engine/checks/pair_kernels.h"
 #include "engine/layers/edge_files.h"
 #include "engine/layers/edge_queue.h"
+#include "engine/layers/engine_helpers.h"
 #include "engine/layers/grown_polygons.h"
 #include "engine/layers/record_pools.h"
 #include "engine/layers/rule_range.h"
@@ -21,6 +25,7 @@
 #include "engine/layers/work_files.h"
 #include "platform/base/mapped_file.h"
 #include "platform/base/parallel_for.h"
+#include "platform/base/threads.h"
 
 namespace engine {
 namespace {
@@ -455,6 +460,48 @@ bool PolygonRunBoxes(CEdgeBufDiskQ* queue, std::vector<GrownBox>* boxes, double*
   return !queue->Failed() && queue->Rewind(1);
 }
 
+// What measuring a run of a one-layer check's references on a thread of its own hands on, in the
+// references' order, for the check's thread to write as its own measuring would have: each corner the
+// queries reported and each reference's pairs, the candidates copied (the thread's candidate list is
+// reset for every reference).
+struct HeldResults {
+  struct Entry {
+    int32_t ref;    // the reference's index in the layer file
+    int32_t pairs;  // its pairs' count; -1 for a corner
+  };
+  std::vector<Entry> entries;
+  std::vector<EdgeRecord> corners;  // two for each corner, in the order handed to the callback
+  std::vector<EdgePairRecord> pairs;
+  std::vector<EdgeRecord> candidates;  // each pair's candidate
+  int32_t current = 0;  // the reference being measured
+  // The reference where a failure stopped the run, held up to the one before it: the check's thread
+  // measures the rest itself, so that the failure is reported as it would have been. -1 when none.
+  int64_t stopped = -1;
+};
+thread_local HeldResults* held_results = nullptr;
+
+// The corner callbacks' stand-ins on such a thread: a corner the callback would write (the same test)
+// is held.
+bool HoldCorner(bool reversed, const EdgeRecord& a, const EdgeRecord& b) {
+  if (reversed ? CornerIsNotAcuteReversed(a, b) : CornerIsNotAcute(a, b)) return true;
+  HeldResults& h = *held_results;
+  h.entries.push_back(HeldResults::Entry{h.current, -1});
+  h.corners.push_back(a);
+  h.corners.push_back(b);
+  return true;
+}
+bool HoldInteriorCorner(CEdgeBufDiskQ*, CEdgeBufDiskQ*, const EdgeRecord& a, const EdgeRecord& b, const char*,
+                        int32_t*) {
+  return HoldCorner(false, a, b);
+}
+bool HoldExteriorCorner(CEdgeBufDiskQ*, CEdgeBufDiskQ*, const EdgeRecord& a, const EdgeRecord& b, const char*,
+                        int32_t*) {
+  return HoldCorner(true, a, b);
+}
+
+// A one-layer check's references are measured in this many runs side by side.
+constexpr size_t kMeasureRuns = 4;
+
 bool Measure(CheckRun& run) {
   const DistanceRule& rule = *run.rule;
   const Plan& p = run.plan;
@@ -489,41 +536,46 @@ bool Measure(CheckRun& run) {
   PairList results;
   InitPairList(&results);
   int64_t n = 0;
+  // A reference edge's query and pairs (into *pairs, on the calling thread's candidate list), its
+  // corners handed to `corner`; false on a failure. Nothing else is written, so that the references
+  // of a one-layer check can be measured on several threads.
+  auto find_pairs = [&](const EdgeRecord& ref, CornerCallback corner, PairList* pairs) {
+    ClearPairList(pairs);
+    if (!ResetCandidateEdges()) return false;
+    if (p.extensions) SetEndExtensions(d1, d1);
+    if (!tree.Query(tree_queue, ref, query_distance, p.side, p.pair_kind, rule.flags, &run.q12, qq, run.message,
+                    &run.errors, corner))
+      return false;
+    const EdgeList& cands = CandidateEdges();
+    if (cands.count == 0) return true;
+    switch (p.kernel) {
+      case Kernel::kPlain:
+        return FindEdgePairs(ref, p.side_a, cands.storage, cands.count, p.side_b, run.kind, d1, d1 * d1, d2, d2 * d2,
+                             rule.flags, pairs);
+      case Kernel::kSpacingCorners:
+        return FindEdgePairsSpacingCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
+                                           run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, pairs);
+      case Kernel::kWidthCorners:
+      default:
+        return FindEdgePairsWidthCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
+                                         run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, pairs);
+    }
+  };
+  // A reference's pairs as errors, regions and intervals.
+  auto write_pairs = [&](const EdgeRecord& ref, const EdgePairRecord* pairs, int32_t count) {
+    if (regions) return EmitErrorRegions(ref, pairs, count, &run.q12, p.region_kind);
+    run.errors += WriteEdgePairErrors(ref, run.message, pairs, count);
+    PairList& mirror = PairRecords();
+    ClearPairList(&mirror);
+    return MergeEdgeErrorIntervals(cand_table, pairs, count) && MirrorPairResults(ref, pairs, count, &mirror) &&
+           MergeEdgeErrorIntervals(ref_table, mirror.storage, mirror.count);
+  };
   // One reference edge: its query, its pairs and their errors; false on a failure.
   auto measure = [&](const EdgeRecord& ref) {
     if ((++n & 0xfff) == 0) PumpRunDialogMessages();
     if (!RefSelected(p.refs, ref) || quiet.Has(ref.polygon)) return true;
-    if (!ResetCandidateEdges()) return false;
-    if (p.extensions) SetEndExtensions(d1, d1);
-    if (!tree.Query(tree_queue, ref, query_distance, p.side, p.pair_kind, rule.flags, &run.q12, qq, run.message,
-                    &run.errors, p.corner))
-      return false;
-    const EdgeList& cands = CandidateEdges();
-    if (cands.count == 0) return true;
-    ClearPairList(&results);
-    bool ok = true;
-    switch (p.kernel) {
-      case Kernel::kPlain:
-        ok = FindEdgePairs(ref, p.side_a, cands.storage, cands.count, p.side_b, run.kind, d1, d1 * d1, d2, d2 * d2,
-                           rule.flags, &results);
-        break;
-      case Kernel::kSpacingCorners:
-        ok = FindEdgePairsSpacingCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
-                                         run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, &results);
-        break;
-      case Kernel::kWidthCorners:
-        ok = FindEdgePairsWidthCorners(tree_queue, tree, ref, p.side_a, cands.storage, cands.count, p.side_b,
-                                       run.kind, d1, d1 * d1, d2, d2 * d2, rule.flags, &results);
-        break;
-    }
-    if (!ok || results.count == 0) return ok;
-    if (regions) return EmitErrorRegions(ref, results.storage, results.count, &run.q12, p.region_kind);
-    run.errors += WriteEdgePairErrors(ref, run.message, results.storage, results.count);
-    PairList& mirror = PairRecords();
-    ClearPairList(&mirror);
-    return MergeEdgeErrorIntervals(cand_table, results.storage, results.count) &&
-           MirrorPairResults(ref, results.storage, results.count, &mirror) &&
-           MergeEdgeErrorIntervals(ref_table, mirror.storage, mirror.count);
+    if (!find_pairs(ref, p.corner, &results)) return false;
+    return results.count == 0 || write_pairs(ref, results.storage, results.count);
   };
   EdgeRecord ref;
   bool ok = true;
@@ -532,17 +584,124 @@ bool Measure(CheckRun& run) {
   // a quiet polygon's records by their polygon number alone.
   const unsigned char* records = !p.two_layer && ref_queue == tree_queue ? ref_queue->MappedRecords() : nullptr;
   if (records) {
-    const int32_t total = ref_queue->Total();
-    for (int32_t i = 0; ok && i < total; ++i) {
-      const unsigned char* at = records + size_t(i) * sizeof(EdgeRecord);
-      int32_t polygon;
-      std::memcpy(&polygon, at + offsetof(EdgeRecord, polygon), sizeof polygon);
-      if (quiet.Has(polygon)) {
-        if ((++n & 0xfff) == 0) PumpRunDialogMessages();
-        continue;
+    const size_t total = size_t(ref_queue->Total());
+    auto measure_from = [&](size_t begin, size_t end) {
+      for (size_t i = begin; ok && i < end; ++i) {
+        const unsigned char* at = records + i * sizeof(EdgeRecord);
+        int32_t polygon;
+        std::memcpy(&polygon, at + offsetof(EdgeRecord, polygon), sizeof polygon);
+        if (quiet.Has(polygon)) {
+          if ((++n & 0xfff) == 0) PumpRunDialogMessages();
+          continue;
+        }
+        std::memcpy(&ref, at, sizeof ref);
+        ok = measure(ref);
       }
-      std::memcpy(&ref, at, sizeof ref);
-      ok = measure(ref);
+    };
+    // A large layer's references are measured in a few runs of the file: the first here as above, each
+    // other on a thread of its own, which finds the queries' corners and the pairs (the tree, the layer's
+    // mapping and the kernels are only read; the candidate lists, window extensions and search paths are
+    // the thread's own) and holds them, in a run of its own for what a failure would report. They are
+    // written here after the first run's, run by run, in the references' order: the errors, the result
+    // queue and the intervals as if every reference had been measured here. A run that stopped at a
+    // failure is measured here from that reference on, so that the failure is met and reported here.
+    const size_t runs = total >= kThreadedRecords && !g_query_every_edge ? kMeasureRuns : 1;
+    if (runs == 1) {
+      measure_from(0, total);
+    } else {
+      CRunContext& owner = CurrentRun();
+      CRunSetup setup = owner.setup;
+      setup.echo = [](std::string_view) {};
+      setup.confirm_abort = [] { return false; };
+      const CornerCallback hold = !p.corner                              ? nullptr
+                                  : p.corner == ReportExteriorCornerPair ? HoldExteriorCorner
+                                                                         : HoldInteriorCorner;
+      // The first run is a little shorter: its thread also writes the others' results.
+      auto cut = [total, runs](size_t k) {
+        return k == 0 ? 0 : k == runs ? total : size_t(uint64_t(total) * (4 * k - 1) / (4 * runs - 1));
+      };
+      std::vector<HeldResults> held(runs);
+      auto hold_run = [&](size_t k) {
+        CRunContext shadow(setup);
+        CRunScope scope(shadow);
+        HeldResults& h = held[k];
+        held_results = &h;
+        PairList pairs;
+        InitPairList(&pairs);
+        const size_t begin = cut(k), end = cut(k + 1);
+        size_t i = begin;
+        try {
+          if (!InitCandidateEdges()) h.stopped = int64_t(i);
+          for (; h.stopped < 0 && i < end; ++i) {
+            const unsigned char* at = records + i * sizeof(EdgeRecord);
+            int32_t polygon;
+            std::memcpy(&polygon, at + offsetof(EdgeRecord, polygon), sizeof polygon);
+            if (quiet.Has(polygon)) continue;
+            EdgeRecord r;
+            std::memcpy(&r, at, sizeof r);
+            if (!RefSelected(p.refs, r)) continue;
+            h.current = int32_t(i);
+            if (!find_pairs(r, hold, &pairs)) {
+              h.stopped = int64_t(i);
+              break;
+            }
+            if (pairs.count > 0) {
+              h.entries.push_back(HeldResults::Entry{int32_t(i), pairs.count});
+              for (int32_t j = 0; j < pairs.count; ++j) {
+                h.pairs.push_back(pairs.storage[j]);
+                h.candidates.push_back(*pairs.storage[j].candidate);
+              }
+            }
+          }
+        } catch (...) {
+          h.stopped = int64_t(i);
+        }
+        if (h.stopped >= 0) {
+          // What the failed reference held is dropped with the rest after it.
+          size_t kept = 0, pairs_kept = 0, corners_kept = 0;
+          for (; kept < h.entries.size() && h.entries[kept].ref < h.stopped; ++kept) {
+            if (h.entries[kept].pairs < 0) corners_kept += 2;
+            else pairs_kept += size_t(h.entries[kept].pairs);
+          }
+          h.entries.resize(kept), h.corners.resize(std::min(corners_kept, h.corners.size()));
+          h.pairs.resize(std::min(pairs_kept, h.pairs.size()));
+          h.candidates.resize(std::min(pairs_kept, h.candidates.size()));
+        }
+        FreePairList(&pairs);
+        FreeCandidateEdges();
+        held_results = nullptr;
+      };
+      // Waited for however the measuring here ends (their destructors wait), before what they use goes.
+      std::vector<std::unique_ptr<platform::CBackgroundJob>> jobs;
+      for (size_t k = 1; k < runs; ++k)
+        jobs.push_back(std::make_unique<platform::CBackgroundJob>([&hold_run, k] { hold_run(k); }));
+      measure_from(0, cut(1));
+      for (size_t k = 1; k < runs; ++k) {
+        jobs[k - 1]->Wait();
+        if (!ok) continue;
+        HeldResults& h = held[k];
+        size_t corner = 0, pair = 0;
+        for (const HeldResults::Entry& e : h.entries) {
+          if ((++n & 0xfff) == 0) PumpRunDialogMessages();
+          if (e.pairs < 0) {
+            ok = p.corner(&run.q12, qq, h.corners[corner], h.corners[corner + 1], run.message, &run.errors);
+            corner += 2;
+          } else {
+            EdgeRecord r;
+            std::memcpy(&r, records + size_t(e.ref) * sizeof(EdgeRecord), sizeof r);
+            // The pairs point at their candidates' copies, as they pointed into the candidate list.
+            EdgePairRecord* pairs = h.pairs.data() + pair;
+            for (int32_t j = 0; j < e.pairs; ++j) pairs[j].candidate = &h.candidates[pair + size_t(j)];
+            ok = write_pairs(r, pairs, e.pairs);
+            pair += size_t(e.pairs);
+          }
+          if (!ok) break;
+        }
+        if (ok && h.stopped >= 0) {
+          measure_from(size_t(h.stopped), total);
+          break;
+        }
+      }
     }
   } else if (!probe) {
     while (ok && ref_queue->ReadNext(&ref)) ok = measure(ref);

@@ -41,10 +41,19 @@ class RecordingWriter : public CCheckErrorWriter {
  public:
   int32_t WriteCheckEdgeError(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char*) override {
     edges.emplace_back(x1, y1, x2, y2);
+    trace.push_back({1, x1, y1, x2, y2});
     return 1;
   }
-  int32_t WriteCheckEdgePairError(const int32_t*, const char*) override { return ++corner_pairs, 1; }
-  int32_t WriteCheckQuadError(const int32_t*, int, int, const char*) override { return ++quads, 1; }
+  int32_t WriteCheckEdgePairError(const int32_t* v, const char*) override {
+    trace.push_back({2});
+    trace.back().insert(trace.back().end(), v, v + 8);
+    return ++corner_pairs, 1;
+  }
+  int32_t WriteCheckQuadError(const int32_t* v, int a, int b, const char*) override {
+    trace.push_back({3, a, b});
+    trace.back().insert(trace.back().end(), v, v + 16);
+    return ++quads, 1;
+  }
   int32_t WritePolygonErrorFromQueue(int32_t n, CEdgeBufDiskQ* from, CEdgeBufDiskQ* to, const char*, int32_t) override {
     ++polygons;
     return CopyPolygonFromQueue(n, from, to) ? 1 : 0;
@@ -55,6 +64,8 @@ class RecordingWriter : public CCheckErrorWriter {
   }
   void WriteReportRuleTotals() override { ++totals; }
   std::vector<Seg> edges;
+  // Every edge, corner pair and quad error with its numbers, in the order written.
+  std::vector<std::vector<int32_t>> trace;
   int corner_pairs = 0, quads = 0, polygons = 0, totals = 0;
   std::vector<std::string> headers;
 };
@@ -472,6 +483,63 @@ TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
     SetUseLimitedExtensions(width);
     ExpectLeftOutQueriesChangeNothing([&] { return width ? CheckWidth(r) : CheckExternal(r); }, {"OUT1"}, false,
                                       width ? "WIDTH" : "EXT");
+  }
+}
+
+// A layer large enough that its references are measured in runs side by side, each run's pairs and
+// corners found on a thread of its own and written in the references' order: polygons narrower than
+// the distance in places, with acute corners, near each other, spread over the whole file. WIDTH (with
+// and without limited extensions, and as regions), EXT and EXT[H] write every error in the order and the
+// files of measuring every reference in one run.
+TEST_F(ChecksTest, ReferencesMeasuredInRunsSideBySideWriteTheErrorsOfOneRun) {
+  std::mt19937 rng(20261219);
+  std::vector<int> cells(150 * 150);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = int(i);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  std::vector<Points> polygons;
+  for (int i = 0; i < 20000; ++i) {
+    const int x = cells[size_t(i)] % 150 * 400, y = cells[size_t(i)] / 150 * 400;
+    const int w = 150 + int(rng() % 5) * 50, h = 150 + int(rng() % 5) * 50;
+    switch (rng() % 4) {
+      case 0: polygons.push_back({{x, y}, {x + w, y}, {x, y + h}}); break;
+      case 1: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}); break;
+      default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
+    }
+  }
+  WriteBoundaries("L", polygons);
+  ASSERT_GE(ReadDbe("L").size(), size_t(1) << 16);
+  struct Case {
+    bool width;
+    uint32_t flags;
+    bool limited;
+    const char* what;
+  };
+  for (const Case& c : {Case{true, 0, true, "WIDTH"}, Case{true, 0, false, "WIDTH unlimited"},
+                        Case{true, 0x10000, false, "WIDTH R"}, Case{false, 0, false, "EXT"},
+                        Case{false, 0x100, true, "EXT[H]"}}) {
+    DistanceRule r = Rule("L", nullptr, 3, 0.3, 0, c.flags);
+    r.options = c.flags & 0x100 ? "H" : c.flags ? "R" : "";
+    r.message = "RULE";
+    SetUseLimitedExtensions(c.limited);
+    RecordingWriter one, runs;
+    std::vector<char> want, got;
+    for (RecordingWriter* w : {&one, &runs}) {
+      InstallCheckErrorWriter(w);
+      SetQueryEveryEdge(w == &one);
+      const bool ok = c.width ? CheckWidth(r) : CheckExternal(r);
+      SetQueryEveryEdge(false);
+      InstallCheckErrorWriter(nullptr);
+      ASSERT_TRUE(ok) << c.what;
+      (w == &one ? want : got) = Bytes("OUT1");
+    }
+    // Regions go to the file alone.
+    if (!(c.flags & 0x10000)) {
+      EXPECT_GT(one.trace.size(), size_t(c.width ? 1000 : 100)) << c.what;
+    }
+    EXPECT_GT(want.size(), size_t(1000) * sizeof(EdgeRecord)) << c.what;
+    EXPECT_TRUE(runs.trace == one.trace) << c.what << ": " << runs.trace.size() << " errors, " << one.trace.size()
+                                         << " in one run";
+    EXPECT_TRUE(got == want) << c.what;
   }
 }
 
