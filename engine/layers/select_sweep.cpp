@@ -1,5 +1,6 @@
 #include "engine/layers/select_sweep.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "engine/layers/edge_rings.h"
@@ -462,27 +463,33 @@ void EmitSelectedSecondLayerRing(EdgeRingRecord* piece) {
   ReleaseRing(root);
 }
 
-CRelationPairTable::~CRelationPairTable() {
-  if (!heads_.empty()) FreeListNode8Buckets(heads_.data(), int(heads_.size()));
+CRelationPairTable::~CRelationPairTable() { Release(); }
+
+void CRelationPairTable::Release() {
+  for (uint32_t i : listed_) FreeListNode8Buckets(heads_ + i, 1);
+  std::vector<uint32_t>().swap(listed_);
+  std::free(heads_);
+  heads_ = nullptr;
+  size_ = 0;
 }
 
 bool CRelationPairTable::Allocate(int32_t min, int32_t max) {
-  if (!heads_.empty()) FreeListNode8Buckets(heads_.data(), int(heads_.size()));
-  heads_.clear();
+  Release();
   min_ = min;
   if (max < min) return true;
-  try {
-    heads_.assign(size_t(int64_t(max) - min + 1), ListNode8{0, nullptr});
-  } catch (const std::bad_alloc&) {
+  const size_t size = size_t(int64_t(max) - min + 1);
+  heads_ = static_cast<ListNode8*>(std::calloc(size, sizeof(ListNode8)));
+  if (!heads_) {
     LogRunMessage("ERROR> NOT ENOUGH MEMORY...");
     MarkRunFailed();
     return false;
   }
+  size_ = size;
   return true;
 }
 
 void CRelationPairTable::Add(int32_t source, int32_t second) {
-  if (source < min_ || int64_t(source) - min_ >= int64_t(heads_.size())) return;
+  if (source < min_ || int64_t(source) - min_ >= int64_t(size_)) return;
   ListNode8& head = heads_[size_t(source - min_)];
   for (const ListNode8* n = head.next; n; n = n->next)
     if (n->value == second) return;
@@ -491,6 +498,7 @@ void CRelationPairTable::Add(int32_t source, int32_t second) {
     MarkRunFailed();
     return;
   }
+  if (!head.next) listed_.push_back(static_cast<uint32_t>(source - min_));
   node->value = second;
   node->next = head.next;
   head.next = node;
@@ -498,7 +506,7 @@ void CRelationPairTable::Add(int32_t source, int32_t second) {
 }
 
 int32_t CRelationPairTable::Count(int32_t source) const {
-  if (source < min_ || int64_t(source) - min_ >= int64_t(heads_.size())) return 0;
+  if (source < min_ || int64_t(source) - min_ >= int64_t(size_)) return 0;
   return heads_[size_t(source - min_)].value;
 }
 

@@ -44,11 +44,16 @@ class CRelationPairTable {
   // A source number outside [min, max] is ignored; a second number counts once per source.
   void Add(int32_t source, int32_t second);
   int32_t Count(int32_t source) const;
-  bool Allocated() const { return !heads_.empty(); }
+  bool Allocated() const { return size_ != 0; }
 
  private:
+  void Release();
   int32_t min_ = 0;
-  std::vector<ListNode8> heads_;  // value: the count
+  size_t size_ = 0;
+  // Zero-filled by the system and written only where a source meets something, so that a table of
+  // many sources of which few meet anything costs no page faults for the rest. value: the count.
+  ListNode8* heads_ = nullptr;
+  std::vector<uint32_t> listed_;  // the heads with a list
 };
 
 // One selection sweep of `first` against `second` (may be null for code 128) into `out`: the first
