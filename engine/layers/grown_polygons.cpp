@@ -660,6 +660,64 @@ std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, co
   return meets;
 }
 
+struct CWholeBoxSetIndex::Grid : WholeBoxGrid {};
+
+CWholeBoxSetIndex::CWholeBoxSetIndex(const WholeBox* set, size_t count) : set_(set), count_(count) {
+  double sides = 0;
+  if (count == 0 || !WholeExtent(set, count, &extent_, &sides)) return;
+  grid_ = new Grid;
+  if (!grid_->Plan(extent_, sides, count) || !grid_->File(set, count, 8 * count + 64, SIZE_MAX)) {
+    delete grid_;
+    grid_ = nullptr;
+  }
+}
+
+CWholeBoxSetIndex::~CWholeBoxSetIndex() { delete grid_; }
+
+// Each pair is met in one cell: the one of the lower left corner of the two boxes' common part, which
+// both are filed in (it lies within the set's box, and so within the extent).
+template <typename Met>
+void CWholeBoxSetIndex::Visit(const WholeBox& b, Met&& met) const {
+  if (!WholeBoxesMeet(b, extent_)) return;
+  const WholeBoxGrid& grid = *grid_;
+  const uint32_t c0 = grid.Column(std::max(b.left, extent_.left)), c1 = grid.Column(std::min(b.right, extent_.right));
+  const uint32_t r0 = grid.Row(std::max(b.bottom, extent_.bottom)), r1 = grid.Row(std::min(b.top, extent_.top));
+  for (uint32_t c = c0; c <= c1; ++c)
+    for (uint32_t r = r0; r <= r1; ++r) {
+      const size_t cell_index = size_t{c} * grid.rows + r;
+      for (const uint32_t* i = grid.CellBegin(cell_index); i < grid.CellEnd(cell_index); ++i) {
+        const WholeBox& o = set_[*i];
+        if (WholeBoxesMeet(b, o) && grid.Column(std::max(b.left, o.left)) == c &&
+            grid.Row(std::max(b.bottom, o.bottom)) == r && !met(*i))
+          return;
+      }
+    }
+}
+
+std::vector<uint8_t> CWholeBoxSetIndex::Counts(const WholeBox* boxes, size_t count, uint8_t most,
+                                                const std::vector<char>* skip) const {
+  std::vector<uint8_t> counts(count, 0);
+  if (!grid_ || most == 0) return counts;
+  const size_t runs = Runs(count);
+  platform::ParallelFor(runs, [&](size_t run) {
+    for (size_t q = count * run / runs; q < count * (run + 1) / runs; ++q) {
+      if (skip && (*skip)[q]) continue;
+      uint8_t met = 0;
+      Visit(boxes[q], [&](uint32_t) { return ++met < most; });
+      counts[q] = met;
+    }
+  });
+  return counts;
+}
+
+void CWholeBoxSetIndex::MarkMet(const WholeBox& box, std::vector<char>* marks) const {
+  if (!grid_) return;
+  Visit(box, [marks](uint32_t k) {
+    (*marks)[k] = 1;
+    return true;
+  });
+}
+
 void CGrownPolygons::Reserve(size_t count) {
   boxes_.reserve(count);
   rectangle_.reserve(count);

@@ -81,6 +81,34 @@ std::vector<char> WholeBoxesMeetingOthers(const WholeBox* boxes, size_t count, c
 std::vector<char> WholeBoxesMeetingAnyOf(const WholeBox* boxes, size_t count, const WholeBox* set, size_t set_count,
                                          const std::vector<char>* skip = nullptr);
 
+// Whole boxes of a set filed on a grid once, then asked how many of them a box shares a point with, or
+// which. Nothing is answered (Filed false) when the set is empty or its boxes are turned inside out,
+// too large or too crowded for the grid. The set's boxes must outlive it.
+class CWholeBoxSetIndex {
+ public:
+  CWholeBoxSetIndex(const WholeBox* set, size_t count);
+  ~CWholeBoxSetIndex();
+  CWholeBoxSetIndex(const CWholeBoxSetIndex&) = delete;
+  CWholeBoxSetIndex& operator=(const CWholeBoxSetIndex&) = delete;
+  bool Filed() const { return grid_ != nullptr; }
+  // For every one of the `count` boxes but those marked in `skip` (may be null; they answer 0), how
+  // many set boxes it shares a point with, up to `most` (more answer `most`); a few threads share them.
+  std::vector<uint8_t> Counts(const WholeBox* boxes, size_t count, uint8_t most,
+                              const std::vector<char>* skip = nullptr) const;
+  // Marks (`marks`, one a set box) every set box that shares a point with `box`.
+  void MarkMet(const WholeBox& box, std::vector<char>* marks) const;
+
+ private:
+  struct Grid;
+  // Calls met(k) once for every set box k that shares a point with `b`, until it returns false.
+  template <typename Met>
+  void Visit(const WholeBox& b, Met&& met) const;
+  const WholeBox* set_;
+  size_t count_;
+  WholeBox extent_{};
+  Grid* grid_ = nullptr;
+};
+
 // BoxesMeetingOthers for the boxes as they are (`meets`) and for every box widened by `d` on every
 // side (`widened`), in one pass.
 void BoxesMeetingOthersWidened(const GrownBox* boxes, size_t count, double d, std::vector<char>* meets,

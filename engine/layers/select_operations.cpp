@@ -1,9 +1,12 @@
 #include "engine/layers/select_operations.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -21,7 +24,9 @@
 #include "engine/layers/text_files.h"
 #include "engine/layers/work_files.h"
 #include "geometry/radix_sort.h"
+#include "platform/base/abort_flag.h"
 #include "platform/base/parallel_for.h"
+#include "platform/base/threads.h"
 #include "platform/base/text.h"
 
 namespace engine {
@@ -125,38 +130,57 @@ void FindLoneRectangles(const std::string& path, LoneRectangles* lone) {
   lone->found = true;
 }
 
+// The finishing place of a polygon in the numbering sweep: its right end, then the height of its top
+// piece ending there.
+struct Finish {
+  int64_t x, y;
+  bool operator<(const Finish& o) const { return x != o.x ? x < o.x : y < o.y; }
+};
+
+// The places the numbers in the sweep's order come from: the swept polygons', by number (from 1, which
+// is their order), and the lone rectangles', as their bottom pieces come in the layer order.
+struct SweepPlaces {
+  std::vector<Finish> swept, lone;
+};
+
 // A layer numbered by its rectangles (NumberByRectangles) before it is written: its swept records with
-// their final numbers in the layer order, and its lone rectangles' bottom pieces with theirs.
+// their numbers in the layer order, its lone rectangles' bottom pieces with theirs, and its places.
 struct RectangleNumbering {
   platform::LargeVector<EdgeRecord> numbered;
   std::vector<uint32_t> lone_bottom;
   std::vector<int32_t> lone_number;
+  SweepPlaces places;
 };
+
+// How NumberByRectangles numbers a layer: with numbers that only tell the polygons apart (the lone
+// rectangles after the swept polygons, in the layer order), or so for now with the sweep's order
+// checked and its places kept, for SweepOrderNumbers to give the numbers in that order.
+enum class Numbers { kApart, kSweepOrderLater };
 
 // RenumberLayer for a stored layer, when FindLoneRectangles found its lone rectangles (`layer`): they
 // are numbered without the sweep, where the sweep would have finished them, and only the rest is swept.
 // The sweep finishes a polygon at the stop of its right end, and the polygons of one stop bottom to top,
 // each where its top piece ending there is passed: the rectangles are numbered in that order among the
-// swept polygons, which keep their order. With `any_order` (numbers that only tell the polygons apart)
-// the lone rectangles follow the swept ones in the layer order. *taken false (nothing numbered): the
-// layer is no such layer, or the swept polygons do not come in that order (then RenumberLayer numbers
-// the whole layer). The numbers' range is *min ... *max as the written layer holds them (every record
-// but a point); `boxes` (may be null) gets the least whole box around each numbered polygon's records,
-// number 1 first. WriteNumberedLayer writes the records.
+// swept polygons, which keep their order (`how`, Numbers). *taken false (nothing numbered): the layer
+// is no such layer, or the swept polygons do not come in that order (then RenumberLayer numbers the
+// whole layer), or, numbered for that order later, a number holds no record the layer keeps. The
+// numbers' range is *min ... *max as the written layer holds them (every record but a point); `boxes`
+// (may be null) gets the least whole box around each numbered polygon's records, number 1 first.
+// WriteNumberedLayer writes the records.
 bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, int32_t* min, int32_t* max,
-                        bool* taken, bool any_order, platform::PlainVector<WholeBox>* boxes) {
+                        bool* taken, Numbers how, platform::PlainVector<WholeBox>* boxes) {
   *taken = false;
   if (CurrentSweep().fullWalk || !layer.found) return true;
   const CLayerPieces& pieces = layer.pieces;
   const std::vector<char>& apart = layer.apart;
-  // The finishing place of a polygon: its right end, then the height of its top piece ending there.
-  struct Finish {
-    int64_t x, y;
-    bool operator<(const Finish& o) const { return x != o.x ? x < o.x : y < o.y; }
-  };
-  std::vector<Finish> lone;  // the lone rectangles' places, by their bottom pieces in the layer order
+  // The lone rectangles' places, by their bottom pieces in the layer order, for the sweep's order.
+  const bool sweep_order = how == Numbers::kSweepOrderLater;
+  std::vector<Finish>& lone = out->places.lone;
+  lone.clear();
+  if (sweep_order) lone.reserve(pieces.RectangleBottoms().size());
   std::vector<uint32_t>& lone_bottom = out->lone_bottom;
   lone_bottom.clear();
+  lone_bottom.reserve(pieces.RectangleBottoms().size());
   CEdgeBufDiskQ rest(14), swept(15);
   rest.SetSortOnSpill(false);
   swept.SetSortOnSpill(false);
@@ -164,7 +188,7 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
     if (!apart[k]) {
       if (!rest.AddRecord(pieces.Record(k))) return false;
     } else if (pieces.At(k).dir == 1) {
-      lone.push_back(Finish{pieces.At(k).x2, pieces.At(k + 1).y});
+      if (sweep_order) lone.push_back(Finish{pieces.At(k).x2, pieces.At(k + 1).y});
       lone_bottom.push_back(static_cast<uint32_t>(k));
     }
   }
@@ -175,7 +199,8 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
   rest.Reset();
   if (!swept.ConcatenateRuns(0)) return false;
   const int32_t swept_count = CurrentRun().polygon_counter;
-  std::vector<Finish> place(size_t(swept_count) + 1, Finish{std::numeric_limits<int64_t>::min(), 0});
+  std::vector<Finish>& place = out->places.swept;
+  place.assign(size_t(swept_count) + 1, Finish{std::numeric_limits<int64_t>::min(), 0});
   EdgeRecord r;
   while (swept.ReadNext(&r)) {
     if (r.polygon < 1 || r.polygon > swept_count) return true;
@@ -184,44 +209,13 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
     if (f.x < end.x || (f.x == end.x && f.y < end.y)) f = end;
   }
   if (swept.Failed() || !swept.Rewind(1)) return false;
-  for (int32_t p = 2; p <= swept_count && !any_order; ++p)
+  for (int32_t p = 2; p <= swept_count && how != Numbers::kApart; ++p)
     if (!(place[size_t(p - 1)] < place[size_t(p)])) return true;
-  // The lone rectangles by place, and the final numbers of both kinds in one pass.
-  std::vector<uint32_t> by_place(lone.size());
-  if (any_order) {
-    for (size_t j = 0; j < lone.size(); ++j) by_place[j] = static_cast<uint32_t>(j);
-  } else {
-    // The places are whole 32-bit numbers: one radix sort by both, as offsets from their least values
-    // over the bits their spreads take. Two lone rectangles never share a corner, so no places tie.
-    int64_t x0 = std::numeric_limits<int64_t>::max(), y0 = x0, x1 = std::numeric_limits<int64_t>::min(), y1 = x1;
-    for (const Finish& f : lone) {
-      x0 = std::min(x0, f.x), x1 = std::max(x1, f.x);
-      y0 = std::min(y0, f.y), y1 = std::max(y1, f.y);
-    }
-    const auto bits = [](uint64_t spread) {
-      int b = 0;
-      while (b < 64 && (spread >> b) != 0) ++b;
-      return b;
-    };
-    const int y_bits = lone.empty() ? 0 : bits(uint64_t(y1 - y0));
-    const int x_bits = lone.empty() ? 0 : bits(uint64_t(x1 - x0));
-    std::vector<KeyedIndex> keys(lone.size()), spare(lone.size());
-    for (size_t j = 0; j < lone.size(); ++j)
-      keys[j] = KeyedIndex{uint64_t(lone[j].x - x0) << y_bits | uint64_t(lone[j].y - y0), static_cast<uint32_t>(j)};
-    const KeyedIndex* sorted = RadixSortKeyed(keys.data(), spare.data(), keys.size(), x_bits + y_bits);
-    for (size_t j = 0; j < lone.size(); ++j) by_place[j] = sorted[j].index;
-  }
-  std::vector<int32_t> swept_number(size_t(swept_count) + 1, 0);
+  // The swept polygons keep their numbers and the lone rectangles follow them in the layer order.
   std::vector<int32_t>& lone_number = out->lone_number;
-  lone_number.assign(lone.size(), 0);
-  int32_t number = 0;
-  size_t j = 0;
-  for (int32_t p = 1; p <= swept_count; ++p) {
-    while (!any_order && j < by_place.size() && lone[by_place[j]] < place[size_t(p)])
-      lone_number[by_place[j++]] = ++number;
-    swept_number[size_t(p)] = ++number;
-  }
-  while (j < by_place.size()) lone_number[by_place[j++]] = ++number;
+  lone_number.resize(lone_bottom.size());
+  for (size_t j = 0; j < lone_bottom.size(); ++j) lone_number[j] = swept_count + static_cast<int32_t>(j) + 1;
+  const int32_t number = swept_count + static_cast<int32_t>(lone_bottom.size());
   // The swept records put in the layer order (a stable sort, as the queue's), to be merged with the lone
   // rectangles' pieces, which are in it already: the layer is written in order without a sort of its own.
   platform::LargeVector<EdgeRecord>& numbered = out->numbered;
@@ -232,7 +226,7 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
     e.dir = r.dir;
     e.x1 = r.x1, e.y1 = r.y1, e.x2 = r.x2, e.y2 = r.y2;
     e.tag = r.tag;
-    e.polygon = swept_number[size_t(r.polygon)];
+    e.polygon = r.polygon;
     numbered.push_back(e);
   }
   if (swept.Failed()) return false;
@@ -267,11 +261,89 @@ bool NumberByRectangles(const LoneRectangles& layer, RectangleNumbering* out, in
       w.right = std::max({w.right, a.x2, b.x2}), w.top = std::max({w.top, a.y, b.y});
     }
   }
+  // In the sweep's order every number but those without a record the layer keeps would be another:
+  // the range is the same only where every number has one.
+  if (how == Numbers::kSweepOrderLater) {
+    if (!boxes) return true;
+    for (int32_t p = 1; p <= swept_count; ++p)
+      if ((*boxes)[size_t(p - 1)].left > (*boxes)[size_t(p - 1)].right) return true;
+  }
   CurrentRun().polygon_counter = number;
   *taken = true;
   *min = low <= high ? low : 1;
   *max = low <= high ? high : 0;
   return true;
+}
+
+// The order of the places, as indices: one radix sort by both whole 32-bit numbers, as offsets from
+// their least values over the bits their spreads take.
+std::vector<uint32_t> OrderOfPlaces(const std::vector<Finish>& places) {
+  std::vector<uint32_t> order(places.size());
+  if (places.empty()) return order;
+  int64_t x0 = std::numeric_limits<int64_t>::max(), y0 = x0, x1 = std::numeric_limits<int64_t>::min(), y1 = x1;
+  for (const Finish& f : places) {
+    x0 = std::min(x0, f.x), x1 = std::max(x1, f.x);
+    y0 = std::min(y0, f.y), y1 = std::max(y1, f.y);
+  }
+  const int y_bits = std::bit_width(uint64_t(y1 - y0)), x_bits = std::bit_width(uint64_t(x1 - x0));
+  std::vector<KeyedIndex> keys(places.size()), spare(places.size());
+  for (size_t j = 0; j < places.size(); ++j)
+    keys[j] = KeyedIndex{uint64_t(places[j].x - x0) << y_bits | uint64_t(places[j].y - y0), static_cast<uint32_t>(j)};
+  const KeyedIndex* sorted = RadixSortKeyed(keys.data(), spare.data(), keys.size(), x_bits + y_bits);
+  for (size_t j = 0; j < places.size(); ++j) order[j] = sorted[j].index;
+  return order;
+}
+
+// The numbers in the sweep's order of the polygons of a layer numbered for that order later, by
+// their numbers for now, `now` (in rising order, within 1 ... the polygon count): each polygon's number
+// is one more than the count of polygons whose places come before its own. Two lone rectangles never
+// share a corner, nor a lone rectangle and a swept polygon, so no places tie.
+std::vector<int32_t> SweepOrderNumbers(const SweepPlaces& places, const std::vector<int32_t>& now) {
+  const std::vector<Finish>&swept = places.swept, &lone = places.lone;
+  const int32_t swept_count = static_cast<int32_t>(swept.size()) - 1;
+  const auto place = [&](int32_t n) { return n <= swept_count ? swept[size_t(n)] : lone[size_t(n - swept_count - 1)]; };
+  std::vector<int32_t> numbers(now.size(), 0);
+  if (now.empty()) return numbers;
+  std::vector<Finish> asked(now.size());
+  for (size_t i = 0; i < now.size(); ++i) asked[i] = place(now[i]);
+  const std::vector<uint32_t> by_place = OrderOfPlaces(asked);
+  for (size_t i = 0; i < now.size(); ++i) asked[i] = place(now[by_place[i]]);
+  // The lone rectangles before each asked place: each counts for the first asked place after its own
+  // and, through the sums, for every later one. Many asked places take the lone rectangles in order.
+  std::vector<uint32_t> before(now.size() + 1, 0);
+  if (now.size() * 8 < lone.size()) {
+    // The places are whole 32-bit numbers: keys of their order, and a search without branches.
+    const auto key = [](const Finish& f) { return uint64_t(f.x + 0x80000000LL) << 32 | uint64_t(f.y + 0x80000000LL); };
+    std::vector<uint64_t> keys(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) keys[i] = key(asked[i]);
+    const uint64_t* const first = keys.data();
+    for (const Finish& f : lone) {
+      const uint64_t k = key(f);
+      const uint64_t* at = first;
+      for (size_t n = keys.size(); n > 1;) {
+        const size_t half = n / 2;
+        at = at[half] <= k ? at + half : at;
+        n -= half;
+      }
+      ++before[size_t(at - first) + (*at <= k)];
+    }
+  } else {
+    size_t at = 0;
+    for (uint32_t k : OrderOfPlaces(lone)) {
+      while (at < asked.size() && !(lone[k] < asked[at])) ++at;
+      ++before[at];
+    }
+  }
+  uint32_t lone_before = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    lone_before += before[i];
+    const int32_t n = now[by_place[i]];
+    // The swept polygons come in the order of their places.
+    const auto first_after = std::lower_bound(swept.begin() + 1, swept.end(), asked[i]);
+    const int32_t swept_before = n <= swept_count ? n - 1 : static_cast<int32_t>(first_after - swept.begin() - 1);
+    numbers[by_place[i]] = swept_before + static_cast<int32_t>(lone_before) + 1;
+  }
+  return numbers;
 }
 
 // The records of a layer numbered by NumberByRectangles (`pieces` its pieces) into `out` in the layer
@@ -300,6 +372,73 @@ bool WriteNumberedLayer(const CLayerPieces& pieces, const RectangleNumbering& la
   for (; next < numbered.size(); ++next)
     if (!add(numbered[next])) return false;
   return true;
+}
+
+// NumberByRectangles of both layers of a count range (`layers[0]` the source, numbered in the sweep's
+// order; `layers[1]` the second layer, in any order), the second on a thread of its own in a run of its
+// own (its sweep context, record pools and counters): neither reads what the other writes, so each
+// numbering is the one it would be after the other. The other run shares this run's folders, memory
+// figures and half of the queues' room left; what it logs follows this run's lines, and only where the
+// source's numbering succeeded (after a failure of that one the second would not have been numbered).
+// *second_counter gets the polygon counter as the second numbering leaves it. Without a thread to be
+// had, one after the other here.
+bool NumberBothByRectangles(const LoneRectangles* layers, RectangleNumbering* out, int32_t min[2], int32_t max[2],
+                            bool taken[2], platform::PlainVector<WholeBox>* boxes, int32_t* second_counter) {
+  CRunContext& run = CurrentRun();
+  std::vector<std::string> lines;
+  std::atomic<bool> abort_seen{false};
+  CRunSetup setup = run.setup;
+  setup.echo = [&lines](std::string_view text) { lines.emplace_back(text); };
+  // Asked on this thread once both are numbered: the worker only notes the request.
+  setup.confirm_abort = [&abort_seen] {
+    abort_seen = true;
+    return false;
+  };
+  CRunContext worker(setup);
+  worker.report_dir = run.report_dir;
+  worker.result_dir = run.result_dir;
+  worker.verify_dir = run.verify_dir;
+  worker.work_dir = run.work_dir;
+  worker.failed = run.failed;
+  const bool full_walk = CurrentSweep().fullWalk;
+  int64_t held = 0;
+  if (run.queue_ceiling >= 0) {
+    held = std::max<int64_t>(0, run.queue_ceiling - run.queue_bytes) / 2;
+    worker.queue_ceiling = run.queue_ceiling;
+    worker.queue_bytes = run.queue_bytes + held;
+  }
+  const int64_t worker_start = worker.queue_bytes;
+  bool second_ok = false, source_ok = false;
+  std::exception_ptr second_failure;
+  {
+    platform::CBackgroundJob second([&] {
+      CRunScope scope(worker);
+      SetSweepFullWalk(full_walk);
+      second_ok = NumberByRectangles(layers[1], &out[1], &min[1], &max[1], &taken[1], Numbers::kApart, &boxes[1]);
+    });
+    run.queue_bytes += held;
+    source_ok =
+        NumberByRectangles(layers[0], &out[0], &min[0], &max[0], &taken[0], Numbers::kSweepOrderLater, &boxes[0]);
+    try {
+      second.Wait();
+    } catch (...) {
+      second_failure = std::current_exception();
+    }
+  }
+  run.queue_bytes += worker.queue_bytes - worker_start - held;
+  if (abort_seen) {
+    platform::RequestAbort();
+    PumpRunDialogMessages();
+  }
+  if (!source_ok) return false;
+  if (second_failure) std::rethrow_exception(second_failure);
+  for (const std::string& line : lines) {
+    AppendToRunLog(line);
+    ShowInLogPane(line);
+  }
+  if (worker.failed && !run.failed) MarkRunFailed();
+  *second_counter = worker.polygon_counter;
+  return second_ok;
 }
 
 // The largest second layer whose pieces are held in memory to number its polygons without the sweep.
@@ -382,6 +521,53 @@ bool MarkPolygonsAlone(platform::PlainVector<WholeBox>* whole, std::vector<char>
   platform::PlainVector<WholeBox>().swap(*whole);
   bool any = false;
   for (char& a : *alone) any |= (a = !a);
+  return any;
+}
+
+// The polygons of two layers numbered by their rectangles (the boxes of numbers 1, 2, ... in `boxes`,
+// the first `swept` numbers the swept polygons, the rest lone rectangles) that the counting sweep of a
+// range from `low` (1 or more) need not see, marked in `left_out` (one mark a number). Only a polygon
+// whose box meets no other box of its own layer, a ring of its own there, is left out:
+// - of the source, one whose box meets fewer than `low` boxes of the second layer: it meets fewer of
+//   its polygons, so its count stays below the range;
+// - of the second layer, one whose box meets no box of a source polygon the sweep sees.
+// Each shares no point with anything the sweep still sees of its own layer, nor, of the second layer,
+// of the source; so what the sweep finds of the rest, their rings, relations and pairs, stays as it
+// was. False when nothing is left out, or when a box is empty (a number without records).
+bool MarkPolygonsNotCounted(const platform::PlainVector<WholeBox>* boxes, const int32_t* swept, int32_t low,
+                            std::vector<char>* left_out) {
+  for (int i = 0; i < 2; ++i)
+    for (const WholeBox& b : boxes[i])
+      if (!(b.left <= b.right && b.bottom <= b.top)) return false;
+  // Kept whatever they meet: the swept polygons whose boxes meet another's (a lone rectangle's box
+  // meets no other box of its layer).
+  std::vector<char> kept[2];
+  for (int i = 0; i < 2; ++i) {
+    kept[i].assign(boxes[i].size(), 0);
+    const std::vector<char> meets = WholeBoxesMeetingOthers(boxes[i].data(), size_t(swept[i]));
+    std::copy(meets.begin(), meets.end(), kept[i].begin());
+  }
+  const CWholeBoxSetIndex second(boxes[1].data(), boxes[1].size());
+  if (!second.Filed()) return false;
+  const uint8_t most = static_cast<uint8_t>(std::min(low, 255));
+  const std::vector<uint8_t> counts = second.Counts(boxes[0].data(), boxes[0].size(), most, &kept[0]);
+  bool any = false;
+  std::vector<char> met(boxes[1].size(), 0);
+  for (size_t k = 0; k < boxes[0].size(); ++k) {
+    if (kept[0][k] || counts[k] >= most) {
+      second.MarkMet(boxes[0][k], &met);
+      kept[0][k] = 1;
+    }
+    any |= !kept[0][k];
+  }
+  for (size_t k = 0; k < boxes[1].size(); ++k) {
+    kept[1][k] |= met[k];
+    any |= !kept[1][k];
+  }
+  for (int i = 0; i < 2; ++i) {
+    left_out[i].resize(kept[i].size());
+    for (size_t k = 0; k < kept[i].size(); ++k) left_out[i][k] = !kept[i][k];
+  }
   return any;
 }
 
@@ -625,17 +811,30 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   const std::string paths[2] = {WorkDatFilePath(source), WorkDatFilePath(second)};
   if (!CurrentSweep().fullWalk)
     platform::ParallelFor(candidates == &q2 ? 2 : 1, [&](size_t i) { FindLoneRectangles(paths[i], &lone[i]); });
-  bool numbered = false;
+  bool numbered = false, numbered_apart = false;
   RectangleNumbering numbering[2];
-  if (!NumberByRectangles(lone[0], &numbering[0], &min, &max, &numbered, false, &numbered_boxes[0])) return Fail();
+  // Both layers numbered by their rectangles: side by side.
+  int32_t second_counter = 0;
+  const bool both_by_rectangles = candidates == &q2 && lone[0].found && lone[1].found && !CurrentSweep().fullWalk;
+  if (both_by_rectangles) {
+    int32_t mins[2] = {min, min2}, maxs[2] = {max, max2};
+    bool taken[2] = {false, false};
+    if (!NumberBothByRectangles(lone, numbering, mins, maxs, taken, numbered_boxes, &second_counter)) return Fail();
+    min = mins[0], max = maxs[0], min2 = mins[1], max2 = maxs[1];
+    numbered = taken[0], numbered_apart = taken[1];
+  } else if (!NumberByRectangles(lone[0], &numbering[0], &min, &max, &numbered, Numbers::kSweepOrderLater,
+                                 &numbered_boxes[0])) {
+    return Fail();
+  }
   if (numbered) {
     q1.Reset();
   } else if (!RenumberLayer(&q1, "6TEMP1", &min, &max)) {
     return Fail();
   }
-  bool numbered_apart = false;
-  if (candidates == &q2 &&
-      !NumberByRectangles(lone[1], &numbering[1], &min2, &max2, &numbered_apart, true, &numbered_boxes[1]))
+  // The counter as the second layer's numbering, which comes after the source's, leaves it.
+  if (both_by_rectangles) CurrentRun().polygon_counter = second_counter;
+  if (candidates == &q2 && !both_by_rectangles &&
+      !NumberByRectangles(lone[1], &numbering[1], &min2, &max2, &numbered_apart, Numbers::kApart, &numbered_boxes[1]))
     return Fail();
   if (numbered_apart) {
     q2.Reset();
@@ -657,16 +856,14 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   if (numbered && numbered_apart && !CurrentSweep().fullWalk && min == 1 && numbered_boxes[0].size() == size_t(max) &&
       min2 == 1 && numbered_boxes[1].size() == size_t(max2)) {
     decided = true;
-    platform::PlainVector<WholeBox> whole;
-    whole.reserve(size_t(max) + size_t(max2));
-    for (const platform::PlainVector<WholeBox>& boxes : numbered_boxes)
-      whole.insert(whole.end(), boxes.begin(), boxes.end());
-    std::vector<char> alone;
-    if (MarkPolygonsAlone(&whole, &alone)) {
+    const int32_t swept[2] = {static_cast<int32_t>(numbering[0].places.swept.size()) - 1,
+                              static_cast<int32_t>(numbering[1].places.swept.size()) - 1};
+    std::vector<char> left_out[2];
+    if (MarkPolygonsNotCounted(numbered_boxes, swept, low, left_out)) {
       filtered = true;
-      if (!WriteNumberedLayer(lone[0].pieces, numbering[0], alone.data(), &near1) || !near1.ConcatenateRuns(0) ||
-          !WriteNumberedLayer(lone[1].pieces, numbering[1], alone.data() + size_t(max), &near2) ||
-          !near2.ConcatenateRuns(0))
+      if (!WriteNumberedLayer(lone[0].pieces, numbering[0], left_out[0].data(), &near1) ||
+          !near1.ConcatenateRuns(0) ||
+          !WriteNumberedLayer(lone[1].pieces, numbering[1], left_out[1].data(), &near2) || !near2.ConcatenateRuns(0))
         return Fail();
     }
   }
@@ -676,6 +873,7 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
     q->SetTrackIdRange(true);
     if (!WriteNumberedLayer(lone[i].pieces, numbering[i], nullptr, q) || !q->EndWrite(0)) return Fail();
   }
+  SweepPlaces source_places = std::move(numbering[0].places);
   for (RectangleNumbering& n : numbering) n = RectangleNumbering();
   if (!numbered) ReadEdgeFile("6TEMP1", &q1);
   if (!numbered_apart) ReadEdgeFile("6TEMP2", &q2);
@@ -699,11 +897,26 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   near1.Reset();
   near2.Reset();
   if (!swept || !q4.ConcatenateRuns(0)) return Fail();
+  // A source numbered for the sweep's order later: the numbers in that order of those kept.
+  std::vector<int32_t> kept, in_order;
   EdgeRecord r;
+  if (numbered) {
+    while (q4.ReadNext(&r)) {
+      if (r.polygon < min || r.polygon > max) continue;
+      const int32_t n = pairs.Count(r.polygon);
+      if (n >= low && n <= high) kept.push_back(r.polygon);
+    }
+    if (q4.Failed() || !q4.Rewind(1)) return Fail();
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    in_order = SweepOrderNumbers(source_places, kept);
+  }
   while (q4.ReadNext(&r)) {
     if (r.polygon < min || r.polygon > max) continue;
     const int32_t n = pairs.Count(r.polygon);
-    if (n >= low && n <= high && !q3.AddRecord(r)) return Fail();
+    if (n < low || n > high) continue;
+    if (numbered) r.polygon = in_order[size_t(std::lower_bound(kept.begin(), kept.end(), r.polygon) - kept.begin())];
+    if (!q3.AddRecord(r)) return Fail();
   }
   q4.Reset();
   if (q4.Failed() || !q3.EndWrite(0)) return Fail();

@@ -471,6 +471,93 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
   EXPECT_FALSE(Run().failed);
 }
 
+// Layers thin enough to be numbered by their rectangles leave out of the counting sweep the source
+// polygons of their own whose box meets fewer second-layer boxes than the range's lower bound, and the
+// second layer's polygons of their own that meet no box of a swept source polygon; the source's
+// numbers in the sweep's order are given to the output only. The result must be the full walk's: the
+// cases each in a cell of their own over a thin field of scattered boxes, against every lower bound.
+TEST_F(SelectOperationsTest, CountRangesLeaveOutWhatCannotCountAsTheFullWalkSweepsThem) {
+  const auto ell = [](int x, int y) {
+    return Points{{x * 1000, y * 1000}, {(x + 20) * 1000, y * 1000}, {(x + 20) * 1000, (y + 10) * 1000},
+                  {(x + 10) * 1000, (y + 10) * 1000}, {(x + 10) * 1000, (y + 20) * 1000}, {x * 1000, (y + 20) * 1000}};
+  };
+  // Clockwise: a hole in the outline drawn before it.
+  const auto hole = [](int l, int b, int r, int t) {
+    return Points{{l * 1000, b * 1000}, {l * 1000, t * 1000}, {r * 1000, t * 1000}, {r * 1000, b * 1000}};
+  };
+  struct Case {
+    std::vector<Points> source, second;
+  };
+  const Case cases[] = {
+      {{Box(0, 0, 10, 10)}, {}},
+      {{Box(0, 0, 10, 10)}, {Box(5, 5, 15, 15)}},
+      {{Box(0, 0, 10, 10)}, {Box(-5, 2, 2, 4), Box(8, 6, 15, 8)}},
+      // Met at a side, at a corner and across a side.
+      {{Box(0, 0, 10, 10)}, {Box(10, 0, 12, 3), Box(10, 10, 12, 12), Box(-2, 4, 0, 6)}},
+      {{Box(0, 0, 10, 10)}, {Box(1, 1, 2, 2), Box(3, 3, 4, 4), Box(5, 5, 6, 6), Box(7, 7, 8, 8)}},
+      {{ell(0, 0)}, {Box(15, 5, 25, 8), Box(2, 15, 4, 25)}},
+      {{ell(0, 0)}, {Box(15, 12, 25, 18)}},  // in the L's box, apart from it
+      // Source polygons met at a corner: one ring of the sweep.
+      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(2, 2, 4, 4), Box(6, -2, 8, 2), Box(15, 15, 25, 17)}},
+      {{Box(0, 0, 10, 10), Box(10, 10, 20, 20)}, {Box(10, 2, 12, 4), Box(14, 14, 16, 16)}},
+      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(12, 12, 18, 18), Box(25, 5, 35, 8)}},
+      {{Box(0, 0, 30, 30), hole(10, 10, 20, 20)}, {Box(12, 12, 18, 18)}},
+      // A second-layer polygon meeting a source polygon of one count and one of two.
+      {{Box(0, 0, 10, 10), Box(11, 0, 20, 10)}, {Box(8, 0, 12, 3), Box(15, 8, 17, 12)}},
+      {{Box(0, 0, 10, 10), Box(11, 0, 20, 10)}, {{{9000, 5000}, {30000, 5000}, {30000, 20000}, {9000, 20000}}}},
+      {{Box(0, 0, 10, 10)}, {Box(0, 0, 10, 10), Box(10, 10, 14, 14)}},
+      {{Box(0, 0, 10, 10)}, {Box(-5, -5, 15, 15), Box(15, 0, 18, 4)}},
+      // Second-layer polygons met at a corner, and an L round a source box's corner.
+      {{Box(0, 0, 10, 10)}, {Box(5, 5, 12, 12), Box(12, 12, 20, 20), Box(-3, -3, 1, 1)}},
+      {{Box(0, 0, 10, 10)}, {ell(8, 8), Box(-4, 0, -1, 3)}},
+      {{Box(0, 0, 10, 10), Box(40, 0, 50, 10)}, {Box(10, 0, 40, 2), Box(9, 8, 11, 12), Box(39, 8, 41, 12)}},
+  };
+  std::mt19937 rng(29);
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Points> a, b;
+    int x = 0;
+    for (const Case& c : cases) {
+      const auto moved = [x](const Points& p) {
+        Points q = p;
+        for (auto& v : q) v.first += x * 1000;
+        return q;
+      };
+      for (const Points& p : c.source) a.push_back(moved(p));
+      for (const Points& p : c.second) b.push_back(moved(p));
+      x += 100;
+    }
+    // The field: small boxes scattered thinly, a few meeting each other or the cases.
+    std::uniform_int_distribution<int> at_x(-50, x), at_y(-50, 2000), side(1, 4);
+    for (int k = 0; k < 800; ++k) {
+      const int l = at_x(rng), bottom = at_y(rng);
+      (k % 2 ? a : b).push_back(Box(l, bottom, l + side(rng), bottom + side(rng)));
+    }
+    Layer("RA", a);
+    Layer("RB", b);
+    ASSERT_TRUE(MergeLayer("RA", "A"));
+    ASSERT_TRUE(MergeLayer("RB", "B"));
+    for (int option : {3, 7})
+      for (auto [low, high] : {std::pair{1, 1}, std::pair{1, 9}, std::pair{2, 2}, std::pair{2, 3}, std::pair{3, 9},
+                               std::pair{4, 4}})
+        for (bool complemented : {false, true}) {
+          SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(option) + " [" +
+                       std::to_string(low) + ":" + std::to_string(high) + "]" + (complemented ? " not" : ""));
+          SetSweepFullWalk(true);
+          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round == 2));
+          const std::string full = bytes("OUT");
+          SetSweepFullWalk(false);
+          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round == 2));
+          ASSERT_TRUE(bytes("OUT") == full);
+          if (!complemented) selected += Measure("OUT").polygons;
+        }
+  }
+  SetSweepFullWalk(false);
+  EXPECT_GT(selected, 100);
+  EXPECT_FALSE(Run().failed);
+}
+
 // The relations pass over the rectangles whose box meets no other outline's box (those with a count in
 // numbering the source too); the result must be the full walk's, which sweeps every polygon. Raw and merged layers of rectangles spread
 // thinly enough to be passed over, with clusters among them that touch at corners, share sides, overlap,
