@@ -144,7 +144,7 @@ class CBesideRun {
     bool ok = true;
     for (const auto& [temp, path] : renames_) {
       std::string error;
-      if (ok && platform::RenameFile(temp, path, &error)) continue;
+      if (ok && platform::ReplaceFile(temp, path, &error)) continue;
       platform::RemoveFile(temp, nullptr);
       if (ok) LogRunMessage("ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA...", path.c_str());
       ok = false;
@@ -578,7 +578,7 @@ class CNumberedEdgeFile {
       return true;
     }
     std::string error;
-    if (ok && platform::RenameFile(temp_, path_, &error)) return true;
+    if (ok && platform::ReplaceFile(temp_, path_, &error)) return true;
     platform::RemoveFile(temp_, nullptr);
     LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",
                   path_.c_str());

@@ -115,7 +115,7 @@ bool CEdgeFileWriter::Close() {
   if (file_ && std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   std::string error;
-  const bool renamed = ok && platform::RenameFile(temp_, path_, &error);
+  const bool renamed = ok && platform::ReplaceFile(temp_, path_, &error);
   if (renamed) return true;
   platform::RemoveFile(temp_, nullptr);
   LogRunMessage(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...",

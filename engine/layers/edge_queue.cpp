@@ -1159,7 +1159,7 @@ bool CEdgeBufDiskQ::WriteTo(const std::string& path) {
   }
   if (std::fclose(out) != 0) ok = false;
   std::string error;
-  if (!ok || !platform::RenameFile(temp, path, &error)) {
+  if (!ok || !platform::ReplaceFile(temp, path, &error)) {
     platform::RemoveFile(temp, nullptr);
     Fail(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);
     return false;
@@ -1178,7 +1178,7 @@ bool CEdgeBufDiskQ::EndWriteTo(const std::string& path) {
   bool ok = WriteCount(out, total_) && (sort_on_spill_ ? SortBuffer(out) : WriteAll(out, buffer_, size_));
   if (std::fclose(out) != 0) ok = false;
   std::string error;
-  if (!ok || !platform::RenameFile(temp, path, &error)) {
+  if (!ok || !platform::ReplaceFile(temp, path, &error)) {
     platform::RemoveFile(temp, nullptr);
     if (!failed_)
       Fail(ok ? "ERROR> CANNOT MAKE '%s' FILE TO WRITE DATA..." : "ERROR> CANNOT OPEN '%s' FILE TO WRITE DATA...", path);

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -355,6 +358,98 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
   if (rename(from.c_str(), to.c_str()) != 0)
     return SetError(error, "Cannot rename to '" + to + "'", from, errno);
   return true;
+}
+
+namespace {
+
+// The files ReplaceFile set aside, removed one after another on a thread started at the first. Freeing
+// a large file's blocks takes about a millisecond a megabyte, which the writer need not wait for.
+class CReplacedFiles {
+ public:
+  ~CReplacedFiles() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    gone_ = true;
+  }
+  // False (nothing taken) where no thread can be had.
+  bool Add(std::string path) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) return false;
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Loop(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    pending_.push_back(std::move(path));
+    changed_.notify_all();
+    return true;
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return pending_.empty() && !busy_; });
+  }
+  // Set once the process's instance is destroyed: later replacements rename plainly.
+  static bool Gone() { return gone_; }
+
+ private:
+  // Every pending name is removed before the thread ends.
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      const std::string path = std::move(pending_.front());
+      pending_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      unlink(path.c_str());
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> pending_;
+  bool busy_ = false, stop_ = false;
+  std::thread thread_;
+  static inline std::atomic<bool> gone_{false};
+};
+
+CReplacedFiles& ReplacedFiles() {
+  static CReplacedFiles files;
+  return files;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error) {
+  constexpr off_t kSetAsideBytes = off_t(1) << 20;
+  struct stat st;
+  if (CReplacedFiles::Gone() || lstat(to.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      st.st_size < kSetAsideBytes)
+    return RenameFile(from, to, error);
+  static std::atomic<uint64_t> serial{0};
+  const std::string aside = to + ".replaced." + std::to_string(getpid()) + "." + std::to_string(++serial);
+  if (link(to.c_str(), aside.c_str()) != 0) return RenameFile(from, to, error);
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    unlink(aside.c_str());
+    return SetError(error, "Cannot rename to '" + to + "'", from, err);
+  }
+  if (!ReplacedFiles().Add(aside)) unlink(aside.c_str());
+  return true;
+}
+
+void WaitForReplacedFiles() {
+  if (!CReplacedFiles::Gone()) ReplacedFiles().Wait();
 }
 
 bool MoveFile(const std::string& from, const std::string& to, std::string* error) {

@@ -56,6 +56,14 @@ bool RemoveFile(const std::string& path, std::string* error = nullptr);  // miss
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 // rename(2): atomic within one file system; replaces an existing target file.
 bool RenameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+// RenameFile for work files written over large ones: the same outcome, but a replaced regular file of
+// 1 MB or more with no other name takes a second name for the moment of the rename, so that the rename
+// frees none of its blocks, and that name is removed on a thread of the process's own, which frees
+// them there. Until then (or WaitForReplacedFiles) the old bytes are still on disk beside `to`, under
+// `to` + ".replaced." and a number. Where the second name cannot be made, RenameFile.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Returns once every file ReplaceFile set aside so far is removed (also done as the process ends).
+void WaitForReplacedFiles();
 // Like RenameFile, and across file systems by copy and delete.
 bool MoveFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 // Copies the bytes and the permission bits; the target is written atomically. Fails when the target

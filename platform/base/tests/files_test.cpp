@@ -157,6 +157,64 @@ TEST_F(FilesTest, CopyMoveRenameKeepBytesAndRights) {
   EXPECT_FALSE(RemoveFile(TempPath("d.tec")));
 }
 
+// Replacing gives what renaming gives, whatever the replaced file: a large one of one name, set aside
+// and removed on the process's thread (gone once waited for), a large one with a second name (which
+// keeps the old bytes), a small one and none; refused over a folder or from a missing source, with the
+// target and the source left as they were and nothing set aside.
+TEST_F(FilesTest, ReplaceFileEndsAsRenameFile) {
+  const std::string big_old(3 << 20, 'o'), big_new(2 << 20, 'n');
+  const struct {
+    const char* name;
+    std::string old_bytes;  // empty: no target
+    bool second_name, folder, no_source;
+  } cases[] = {
+      {"large", big_old, false, false, false},   {"linked", big_old, true, false, false},
+      {"small", "old", false, false, false},     {"missing", "", false, false, false},
+      {"folder", "", false, true, false},        {"unsourced", big_old, false, false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string to = TempPath(c.name), from = TempPath(std::string(c.name) + ".new");
+    if (!c.no_source) WriteTempFile(std::string(c.name) + ".new", big_new);
+    if (!c.old_bytes.empty()) WriteTempFile(c.name, c.old_bytes);
+    if (c.second_name) {
+      ASSERT_EQ(link(to.c_str(), (to + ".other").c_str()), 0);
+    }
+    if (c.folder) {
+      ASSERT_TRUE(CreateFolders(to + "/inside"));
+    }
+    std::string error;
+    const bool replaced = ReplaceFile(from, to, &error);
+    WaitForReplacedFiles();
+    const bool refused = c.folder || c.no_source;
+    EXPECT_EQ(replaced, !refused) << c.name;
+    if (refused) {
+      EXPECT_NE(error.find(c.name), std::string::npos) << error;
+      if (c.folder) {
+        EXPECT_EQ(GetPathKind(to + "/inside"), PathKind::kFolder);
+        EXPECT_EQ(ReadFileBytes(from), big_new);
+      } else {
+        EXPECT_EQ(ReadFileBytes(to), big_old);
+      }
+    } else {
+      EXPECT_EQ(ReadFileBytes(to), big_new) << c.name;
+      EXPECT_FALSE(FileExists(from)) << c.name;
+    }
+    if (c.second_name) {
+      EXPECT_EQ(ReadFileBytes(to + ".other"), big_old);
+    }
+    EXPECT_TRUE(Names(TempDir(), (std::string(c.name) + ".replaced.*").c_str()).empty()) << c.name;
+  }
+  // Many at once, each set aside and gone once waited for.
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "many" + std::to_string(i);
+    WriteTempFile(name, big_old);
+    ASSERT_TRUE(ReplaceFile(WriteTempFile(name + ".new", "x"), TempPath(name)));
+  }
+  WaitForReplacedFiles();
+  EXPECT_TRUE(Names(TempDir(), "*.replaced.*").empty());
+  EXPECT_EQ(ReadFileBytes(TempPath("many19")), "x");
+}
+
 TEST_F(FilesTest, InfoReportsSizeAndNanosecondTimes) {
   std::string f = WriteTempFile("t", "12345");
   ASSERT_TRUE(SetFileTime(f, 1500000000123456789LL));
