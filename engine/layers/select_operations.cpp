@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/layers/deck_settings.h"
@@ -374,16 +375,19 @@ bool WriteNumberedLayer(const CLayerPieces& pieces, const RectangleNumbering& la
   return true;
 }
 
-// NumberByRectangles of both layers of a count range (`layers[0]` the source, numbered in the sweep's
-// order; `layers[1]` the second layer, in any order), the second on a thread of its own in a run of its
-// own (its sweep context, record pools and counters): neither reads what the other writes, so each
-// numbering is the one it would be after the other. The other run shares this run's folders, memory
-// figures and half of the queues' room left; what it logs follows this run's lines, and only where the
-// source's numbering succeeded (after a failure of that one the second would not have been numbered).
+// FindLoneRectangles and NumberByRectangles of both layers of a count range (`layers[0]` the source at
+// `paths[0]`, numbered for the sweep's order later; `layers[1]` the second layer, numbered apart), each
+// layer's one after the other, the second's on a thread of its own in a run of its own (its sweep
+// context, record pools and counters), which also files the second layer's boxes on a grid
+// (*second_index) where it is numbered: neither reads what the other writes, so each numbering is the
+// one it would be after the other. The other run shares this run's folders, memory figures and half
+// of the queues' room left; what it logs follows this run's lines, and only where the source's
+// numbering succeeded (after a failure of that one the second would not have been numbered).
 // *second_counter gets the polygon counter as the second numbering leaves it. Without a thread to be
 // had, one after the other here.
-bool NumberBothByRectangles(const LoneRectangles* layers, RectangleNumbering* out, int32_t min[2], int32_t max[2],
-                            bool taken[2], platform::PlainVector<WholeBox>* boxes, int32_t* second_counter) {
+bool NumberBothByRectangles(const std::string* paths, LoneRectangles* layers, RectangleNumbering* out, int32_t min[2],
+                            int32_t max[2], bool taken[2], platform::PlainVector<WholeBox>* boxes,
+                            int32_t* second_counter, std::unique_ptr<CWholeBoxSetIndex>* second_index) {
   CRunContext& run = CurrentRun();
   std::vector<std::string> lines;
   std::atomic<bool> abort_seen{false};
@@ -414,9 +418,12 @@ bool NumberBothByRectangles(const LoneRectangles* layers, RectangleNumbering* ou
     platform::CBackgroundJob second([&] {
       CRunScope scope(worker);
       SetSweepFullWalk(full_walk);
+      FindLoneRectangles(paths[1], &layers[1]);
       second_ok = NumberByRectangles(layers[1], &out[1], &min[1], &max[1], &taken[1], Numbers::kApart, &boxes[1]);
+      if (second_ok && taken[1]) *second_index = std::make_unique<CWholeBoxSetIndex>(boxes[1].data(), boxes[1].size());
     });
     run.queue_bytes += held;
+    FindLoneRectangles(paths[0], &layers[0]);
     source_ok =
         NumberByRectangles(layers[0], &out[0], &min[0], &max[0], &taken[0], Numbers::kSweepOrderLater, &boxes[0]);
     try {
@@ -526,7 +533,8 @@ bool MarkPolygonsAlone(platform::PlainVector<WholeBox>* whole, std::vector<char>
 
 // The polygons of two layers numbered by their rectangles (the boxes of numbers 1, 2, ... in `boxes`,
 // the first `swept` numbers the swept polygons, the rest lone rectangles) that the counting sweep of a
-// range from `low` (1 or more) need not see, marked in `left_out` (one mark a number). Only a polygon
+// range from `low` (1 or more) need not see, marked in `left_out` (one mark a number); `second_index`
+// (may be null) the second layer's boxes filed already. Only a polygon
 // whose box meets no other box of its own layer, a ring of its own there, is left out:
 // - of the source, one whose box meets fewer than `low` boxes of the second layer: it meets fewer of
 //   its polygons, so its count stays below the range;
@@ -535,7 +543,7 @@ bool MarkPolygonsAlone(platform::PlainVector<WholeBox>* whole, std::vector<char>
 // of the source; so what the sweep finds of the rest, their rings, relations and pairs, stays as it
 // was. False when nothing is left out, or when a box is empty (a number without records).
 bool MarkPolygonsNotCounted(const platform::PlainVector<WholeBox>* boxes, const int32_t* swept, int32_t low,
-                            std::vector<char>* left_out) {
+                            const CWholeBoxSetIndex* second_index, std::vector<char>* left_out) {
   for (int i = 0; i < 2; ++i)
     for (const WholeBox& b : boxes[i])
       if (!(b.left <= b.right && b.bottom <= b.top)) return false;
@@ -547,7 +555,12 @@ bool MarkPolygonsNotCounted(const platform::PlainVector<WholeBox>* boxes, const 
     const std::vector<char> meets = WholeBoxesMeetingOthers(boxes[i].data(), size_t(swept[i]));
     std::copy(meets.begin(), meets.end(), kept[i].begin());
   }
-  const CWholeBoxSetIndex second(boxes[1].data(), boxes[1].size());
+  std::unique_ptr<CWholeBoxSetIndex> own_index;
+  if (!second_index) {
+    own_index = std::make_unique<CWholeBoxSetIndex>(boxes[1].data(), boxes[1].size());
+    second_index = own_index.get();
+  }
+  const CWholeBoxSetIndex& second = *second_index;
   if (!second.Filed()) return false;
   const uint8_t most = static_cast<uint8_t>(std::min(low, 255));
   const std::vector<uint8_t> counts = second.Counts(boxes[0].data(), boxes[0].size(), most, &kept[0]);
@@ -809,22 +822,25 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
   platform::PlainVector<WholeBox> numbered_boxes[2];
   LoneRectangles lone[2];
   const std::string paths[2] = {WorkDatFilePath(source), WorkDatFilePath(second)};
-  if (!CurrentSweep().fullWalk)
-    platform::ParallelFor(candidates == &q2 ? 2 : 1, [&](size_t i) { FindLoneRectangles(paths[i], &lone[i]); });
   bool numbered = false, numbered_apart = false;
   RectangleNumbering numbering[2];
-  // Both layers numbered by their rectangles: side by side.
+  // Both layers found and numbered by their rectangles side by side.
   int32_t second_counter = 0;
-  const bool both_by_rectangles = candidates == &q2 && lone[0].found && lone[1].found && !CurrentSweep().fullWalk;
+  std::unique_ptr<CWholeBoxSetIndex> second_index;
+  const bool both_by_rectangles = candidates == &q2 && !CurrentSweep().fullWalk;
   if (both_by_rectangles) {
     int32_t mins[2] = {min, min2}, maxs[2] = {max, max2};
     bool taken[2] = {false, false};
-    if (!NumberBothByRectangles(lone, numbering, mins, maxs, taken, numbered_boxes, &second_counter)) return Fail();
+    if (!NumberBothByRectangles(paths, lone, numbering, mins, maxs, taken, numbered_boxes, &second_counter,
+                                &second_index))
+      return Fail();
     min = mins[0], max = maxs[0], min2 = mins[1], max2 = maxs[1];
     numbered = taken[0], numbered_apart = taken[1];
-  } else if (!NumberByRectangles(lone[0], &numbering[0], &min, &max, &numbered, Numbers::kSweepOrderLater,
-                                 &numbered_boxes[0])) {
-    return Fail();
+  } else {
+    if (!CurrentSweep().fullWalk) FindLoneRectangles(paths[0], &lone[0]);
+    if (!NumberByRectangles(lone[0], &numbering[0], &min, &max, &numbered, Numbers::kSweepOrderLater,
+                            &numbered_boxes[0]))
+      return Fail();
   }
   if (numbered) {
     q1.Reset();
@@ -832,7 +848,7 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
     return Fail();
   }
   // The counter as the second layer's numbering, which comes after the source's, leaves it.
-  if (both_by_rectangles) CurrentRun().polygon_counter = second_counter;
+  if (both_by_rectangles && lone[1].found) CurrentRun().polygon_counter = second_counter;
   if (candidates == &q2 && !both_by_rectangles &&
       !NumberByRectangles(lone[1], &numbering[1], &min2, &max2, &numbered_apart, Numbers::kApart, &numbered_boxes[1]))
     return Fail();
@@ -859,7 +875,7 @@ bool SelectByContactRelation(int32_t code, const char* source, const char* secon
     const int32_t swept[2] = {static_cast<int32_t>(numbering[0].places.swept.size()) - 1,
                               static_cast<int32_t>(numbering[1].places.swept.size()) - 1};
     std::vector<char> left_out[2];
-    if (MarkPolygonsNotCounted(numbered_boxes, swept, low, left_out)) {
+    if (MarkPolygonsNotCounted(numbered_boxes, swept, low, second_index.get(), left_out)) {
       filtered = true;
       if (!WriteNumberedLayer(lone[0].pieces, numbering[0], left_out[0].data(), &near1) ||
           !near1.ConcatenateRuns(0) ||
