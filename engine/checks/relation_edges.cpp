@@ -37,6 +37,7 @@
 #include "platform/base/files.h"
 #include "platform/base/large_memory.h"
 #include "platform/base/mapped_file.h"
+#include "platform/base/parallel_for.h"
 #include "platform/base/threads.h"
 
 namespace engine {
@@ -608,6 +609,10 @@ namespace {
 
 bool g_boundary_sweep_all = false;
 
+// A layer file of this many records or more is split in a few parts side by side.
+constexpr size_t kSplitThreadedRecords = size_t(1) << 16;
+constexpr size_t kSplitParts = 4;
+
 // A rectangle of the layer that the boundary merge writes without sweeping it, with the ring number
 // the sweep would have given it.
 struct LoneRectangle {
@@ -699,6 +704,51 @@ bool RankHeightsByRadix(const unsigned char* records, const std::vector<uint32_t
   return true;
 }
 
+// Lone rectangles by right end, then top. No two share a top right corner (each box meets no other),
+// so every sort gives the one order: by radix where every corner is a whole number of 32 bits,
+// permuted in place (the rectangles come by left end, most of them near their places), else by
+// comparison. `scratch` has room for twice as many keyed indices as there are rectangles.
+struct CornerSlot {
+  CornerSlot() = default;
+  CornerSlot(uint64_t k, size_t i) : key(k), index(uint32_t(i)) {}
+  uint64_t key;
+  uint32_t index;
+};
+void SortByTopRightCorner(std::vector<LoneRectangle>* lone, CornerSlot* scratch) {
+  std::vector<LoneRectangle>& r = *lone;
+  const size_t n = r.size();
+  if (n < 2) return;
+  int bits = 0;
+  CornerSlot* const slots = n < (size_t(1) << 32) ? scratch : nullptr;
+  auto corner = [&r](size_t i, double* x, double* y) {
+    *x = r[i].right, *y = r[i].top;
+    return true;
+  };
+  if (!slots || !PackWholePoints(n, corner, slots, &bits)) {
+    std::sort(r.begin(), r.end(), [](const LoneRectangle& a, const LoneRectangle& c) {
+      return a.right != c.right ? a.right < c.right : a.top < c.top;
+    });
+    return;
+  }
+  CornerSlot* sorted = RadixSortRecords(slots, slots + n, n, bits);
+  // Place k takes the rectangle sorted[k] names: each cycle of the permutation is followed once, every
+  // place marked as it is filled.
+  for (size_t k = 0; k < n; ++k) {
+    if (sorted[k].index == k) continue;
+    const LoneRectangle first = r[k];
+    for (size_t j = k;;) {
+      const size_t from = sorted[j].index;
+      sorted[j].index = uint32_t(j);
+      if (from == k) {
+        r[j] = first;
+        break;
+      }
+      r[j] = r[from];
+      j = from;
+    }
+  }
+}
+
 // A layer's edge file splits into rectangles the merge would write alone and the records it must sweep
 // (`rest`, ended for reading) when every record is a sound horizontal edge, left end first, and the
 // file is in sweep order; false (nothing split) otherwise.
@@ -714,30 +764,76 @@ bool RankHeightsByRadix(const unsigned char* records, const std::vector<uint32_t
 bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<LoneRectangle>* lone,
                          CEdgeBufDiskQ* rest) {
   auto negative_zero = [](double v) { return v == 0 && std::signbit(v); };
+  // Whether records b and t, one after the other, make a rectangle.
+  auto pair_of = [&negative_zero](const EdgeRecord& b, const EdgeRecord& t) {
+    return b.x1 == t.x1 && b.x2 == t.x2 && b.y1 < t.y1 && b.dir == 1 && t.dir == 2 && b.tag == t.tag &&
+           !negative_zero(b.x1) && !negative_zero(b.x2) && !negative_zero(b.y1) && !negative_zero(t.y1);
+  };
+  // The records from `begin` (one that the scan from the first reaches as the first of a rectangle or
+  // as a rest record) to `end` told apart as that scan tells them; false at a record that is not sound
+  // or out of order.
+  auto scan = [&](size_t begin, size_t end, std::vector<uint32_t>* pairs, std::vector<RestEdge>* others) {
+    EdgeRecord b = MappedRecord(records, begin), prev = begin > 0 ? MappedRecord(records, begin - 1) : EdgeRecord{};
+    for (size_t i = begin; i < end;) {
+      const EdgeRecord t = i + 1 < n ? MappedRecord(records, i + 1) : b;
+      for (const EdgeRecord* e : {static_cast<const EdgeRecord*>(&b), &t}) {
+        if ((e->dir != 1 && e->dir != 2) || !std::isfinite(e->x1) || !std::isfinite(e->y1) || !std::isfinite(e->x2) ||
+            !std::isfinite(e->y2) || e->y1 != e->y2 || !(e->x1 < e->x2))
+          return false;
+      }
+      if ((i > 0 && EdgeRecordLess(kSortGeometric, b, prev)) || (i + 1 < n && EdgeRecordLess(kSortGeometric, t, b)))
+        return false;
+      if (i + 1 < n && pair_of(b, t)) {
+        pairs->push_back(uint32_t(i));
+        prev = t;
+        i += 2;
+        if (i < n) b = MappedRecord(records, i);
+        continue;
+      }
+      others->push_back(RestEdge{b.x1, b.x2, b.y1, b.dir == 1 ? 1 : -1, 0});
+      prev = b;
+      b = t;
+      ++i;
+    }
+    return true;
+  };
   std::vector<uint32_t> pairs;  // the first record of each rectangle
   std::vector<RestEdge> others;
-  EdgeRecord b = MappedRecord(records, 0), prev{};
-  for (size_t i = 0; i < n;) {
-    const EdgeRecord t = i + 1 < n ? MappedRecord(records, i + 1) : b;
-    for (const EdgeRecord* e : {static_cast<const EdgeRecord*>(&b), &t}) {
-      if ((e->dir != 1 && e->dir != 2) || !std::isfinite(e->x1) || !std::isfinite(e->y1) || !std::isfinite(e->x2) ||
-          !std::isfinite(e->y2) || e->y1 != e->y2 || !(e->x1 < e->x2))
-        return false;
+  // A large file is scanned in a few parts side by side, each from a record that cannot make a
+  // rectangle with the one before it: the scan from the first reaches that record as the first of a
+  // rectangle or as a rest record, whatever came before, so each part tells its records as that scan.
+  const size_t parts = n >= kSplitThreadedRecords ? kSplitParts : 1;
+  size_t cut[kSplitParts + 1] = {0};
+  cut[parts] = n;
+  for (size_t k = 1; k < parts; ++k) {
+    size_t c = std::max(cut[k - 1], n * k / parts);
+    while (c > 0 && c < n && pair_of(MappedRecord(records, c - 1), MappedRecord(records, c))) ++c;
+    cut[k] = c;
+  }
+  if (parts == 1) {
+    if (!scan(0, n, &pairs, &others)) return false;
+  } else {
+    std::vector<uint32_t> part_pairs[kSplitParts];
+    std::vector<RestEdge> part_others[kSplitParts];
+    bool sound[kSplitParts];
+    platform::ParallelFor(
+        parts,
+        [&](size_t k) {
+          sound[k] = cut[k] == cut[k + 1] || scan(cut[k], cut[k + 1], &part_pairs[k], &part_others[k]);
+        },
+        parts);
+    size_t pair_count = 0, other_count = 0;
+    for (size_t k = 0; k < parts; ++k) {
+      if (!sound[k]) return false;
+      pair_count += part_pairs[k].size(), other_count += part_others[k].size();
     }
-    if ((i > 0 && EdgeRecordLess(kSortGeometric, b, prev)) || (i + 1 < n && EdgeRecordLess(kSortGeometric, t, b)))
-      return false;
-    if (i + 1 < n && b.x1 == t.x1 && b.x2 == t.x2 && b.y1 < t.y1 && b.dir == 1 && t.dir == 2 && b.tag == t.tag &&
-        !negative_zero(b.x1) && !negative_zero(b.x2) && !negative_zero(b.y1) && !negative_zero(t.y1)) {
-      pairs.push_back(uint32_t(i));
-      prev = t;
-      i += 2;
-      if (i < n) b = MappedRecord(records, i);
-      continue;
+    pairs = std::move(part_pairs[0]);
+    others = std::move(part_others[0]);
+    pairs.reserve(pair_count), others.reserve(other_count);
+    for (size_t k = 1; k < parts; ++k) {
+      pairs.insert(pairs.end(), part_pairs[k].begin(), part_pairs[k].end());
+      others.insert(others.end(), part_others[k].begin(), part_others[k].end());
     }
-    others.push_back(RestEdge{b.x1, b.x2, b.y1, b.dir == 1 ? 1 : -1, 0});
-    prev = b;
-    b = t;
-    ++i;
   }
   // Heights ranked for the winding count below: a rest record's, and each pair's bottom (kept in its
   // lone slot until it is read), as the number of the rest records' distinct heights below it.
@@ -762,13 +858,30 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
   std::sort(closing.begin(), closing.end(), [&others](uint32_t a, uint32_t c) {
     return others[a].x2 != others[c].x2 ? others[a].x2 < others[c].x2 : others[a].y < others[c].y;
   });
-  std::vector<GrownBox> boxes;
-  boxes.reserve(pairs.size() + 2 * others.size());
-  for (uint32_t i : pairs) {
-    const EdgeRecord e = MappedRecord(records, i);
-    boxes.push_back(GrownBox{e.x1, e.y1, e.x2, MappedRecord(records, i + 1).y1});
-  }
-  for (const RestEdge& e : others) boxes.push_back(GrownBox{e.x1, e.y, e.x2, e.y});
+  // The rectangles' boxes, the rest records' and the vertical stretches', at most two for each rest
+  // record (each takes at least one of the records' ends).
+  // Their room (in memory touched once) is the lone rectangles' sort's scratch below: the lone ones
+  // are some of the rectangles, and two keyed indices take the room of a box.
+  struct BoxRoom {
+    explicit BoxRoom(size_t count) : bytes(new unsigned char[count * sizeof(GrownBox)]) {}
+    GrownBox* Boxes() { return reinterpret_cast<GrownBox*>(bytes.get()); }
+    CornerSlot* Keyed() { return reinterpret_cast<CornerSlot*>(bytes.get()); }
+    GrownBox& operator[](size_t i) { return Boxes()[i]; }
+    std::unique_ptr<unsigned char[]> bytes;
+  } boxes(pairs.size() + 3 * others.size());
+  static_assert(2 * sizeof(CornerSlot) <= sizeof(GrownBox) && alignof(CornerSlot) <= alignof(GrownBox),
+                "two keyed indices fit in a box's room");
+  size_t box_count = pairs.size();
+  platform::ParallelFor(
+      parts,
+      [&](size_t k) {
+        for (size_t p = pairs.size() * k / parts, end = pairs.size() * (k + 1) / parts; p < end; ++p) {
+          const EdgeRecord e = MappedRecord(records, pairs[p]);
+          boxes[p] = GrownBox{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1};
+        }
+      },
+      parts);
+  for (const RestEdge& e : others) boxes[box_count++] = GrownBox{e.x1, e.y, e.x2, e.y};
   // At one x the winding changes across the line between two heights where the steps of the ends below
   // (+ where a record starts, - where one ends) sum to anything but 0: there the rest's boundary runs
   // vertically. Both kinds of ends come by x, then y.
@@ -791,45 +904,81 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
         if (!more_s && !more_c) return false;  // records that close no outline: the change runs on upward
         const double next = std::min(more_s ? others[s].y : std::numeric_limits<double>::infinity(),
                                      more_c ? others[closing[c]].y : std::numeric_limits<double>::infinity());
-        boxes.push_back(GrownBox{x, y, x, next});
+        boxes[box_count++] = GrownBox{x, y, x, next};
       }
     }
   }
-  const std::vector<char> meets = BoxesMeetingOthers(boxes, nullptr);
-  std::vector<GrownBox>().swap(boxes);
+  const std::vector<char> meets = BoxesMeetingOthers(boxes.Boxes(), box_count, nullptr);
   ranking.Wait();
   // The winding count at each candidate's left end from the rest records below it: the rest records
-  // spanning x = left (started at or before it, not ended), summed by height in a Fenwick tree.
-  std::vector<int32_t> tree(others.size() + 1, 0);
-  auto add = [&tree](uint32_t at, int v) {
-    for (size_t k = size_t(at) + 1; k < tree.size(); k += k & (~k + 1)) tree[k] += v;
-  };
-  auto below = [&tree](size_t count) {
-    int32_t sum = 0;
-    for (size_t k = count; k > 0; k -= k & (~k + 1)) sum += tree[k];
-    return sum;
-  };
+  // spanning x = left (started at or before it, not ended), summed by height in a Fenwick tree. The
+  // rectangles are taken in a few runs side by side; the tree at a run's first candidate holds what
+  // the records started and ended by its left end add (a Fenwick tree is the sum of its adds, so it is
+  // made at once from their sums by height), and each run goes on as the whole would from there.
   std::vector<uint8_t> alone(n, 0);
-  size_t started = 0, closed = 0, found = 0;
-  for (size_t p = 0; p < pairs.size(); ++p) {
-    if (meets[p]) continue;
-    const EdgeRecord e = MappedRecord(records, pairs[p]);
-    for (; started < others.size() && others[started].x1 <= e.x1; ++started)
-      add(others[started].height, others[started].step);
-    for (; closed < closing.size() && others[closing[closed]].x2 <= e.x1; ++closed)
-      add(others[closing[closed]].height, -others[closing[closed]].step);
-    if (below(size_t((*lone)[p].number)) != 0) continue;
-    alone[pairs[p]] = alone[pairs[p] + 1] = 1;
-    (*lone)[found++] = LoneRectangle{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
+  std::vector<LoneRectangle> part_lone[kSplitParts];
+  size_t part_found[kSplitParts] = {0};
+  platform::ParallelFor(
+      parts,
+      [&](size_t k) {
+        const size_t first = pairs.size() * k / parts, last = pairs.size() * (k + 1) / parts;
+        size_t p = first;
+        while (p < last && meets[p]) ++p;
+        if (p == last) return;
+        std::vector<int32_t> tree(others.size() + 1, 0);
+        const double x = MappedRecord(records, pairs[p]).x1;
+        size_t started = 0, closed = 0;
+        if (k > 0) {
+          started = size_t(std::partition_point(others.begin(), others.end(),
+                                                [x](const RestEdge& e) { return e.x1 <= x; }) -
+                           others.begin());
+          closed = size_t(std::partition_point(closing.begin(), closing.end(),
+                                               [x, &others](uint32_t c) { return others[c].x2 <= x; }) -
+                          closing.begin());
+          for (size_t s = 0; s < started; ++s) tree[size_t(others[s].height) + 1] += others[s].step;
+          for (size_t c = 0; c < closed; ++c) tree[size_t(others[closing[c]].height) + 1] -= others[closing[c]].step;
+          for (size_t i = 1; i < tree.size(); ++i) {
+            const size_t up = i + (i & (~i + 1));
+            if (up < tree.size()) tree[up] += tree[i];
+          }
+        }
+        auto add = [&tree](uint32_t at, int v) {
+          for (size_t i = size_t(at) + 1; i < tree.size(); i += i & (~i + 1)) tree[i] += v;
+        };
+        auto below = [&tree](size_t count) {
+          int32_t sum = 0;
+          for (size_t i = count; i > 0; i -= i & (~i + 1)) sum += tree[i];
+          return sum;
+        };
+        // The first run's lone rectangles take their places in `lone` at once: they lie before the
+        // slots of every rank it reads still and every later run's. The others' follow when all are done.
+        size_t found = 0;
+        for (; p < last; ++p) {
+          if (meets[p]) continue;
+          const EdgeRecord e = MappedRecord(records, pairs[p]);
+          for (; started < others.size() && others[started].x1 <= e.x1; ++started)
+            add(others[started].height, others[started].step);
+          for (; closed < closing.size() && others[closing[closed]].x2 <= e.x1; ++closed)
+            add(others[closing[closed]].height, -others[closing[closed]].step);
+          if (below(size_t((*lone)[p].number)) != 0) continue;
+          alone[pairs[p]] = alone[pairs[p] + 1] = 1;
+          const LoneRectangle r{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
+          if (k == 0) (*lone)[found++] = r;
+          else part_lone[k].push_back(r);
+          if (k > 0 && part_lone[k].size() == 1) part_lone[k].reserve(last - p);
+        }
+        part_found[k] = k == 0 ? found : part_lone[k].size();
+      },
+      parts);
+  size_t found = part_found[0];
+  for (size_t k = 1; k < parts; ++k) {
+    std::copy(part_lone[k].begin(), part_lone[k].end(), lone->begin() + ptrdiff_t(found));
+    found += part_found[k];
   }
   lone->resize(found);
   // The lone rectangles are put in order on a thread of their own while the rest is queued here (its
   // queue is this thread's, as the run it spills for is).
-  platform::CBackgroundJob ordering([lone] {
-    std::sort(lone->begin(), lone->end(), [](const LoneRectangle& a, const LoneRectangle& c) {
-      return a.right != c.right ? a.right < c.right : a.top < c.top;
-    });
-  });
+  platform::CBackgroundJob ordering([lone, &boxes] { SortByTopRightCorner(lone, boxes.Keyed()); });
   for (size_t i = 0; i < n; ++i) {
     if (!alone[i] && !rest->AddRecord(MappedRecord(records, i))) return false;
   }

@@ -241,6 +241,45 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
   }
 }
 
+// A layer large enough that its rectangles are told apart, met and counted in parts side by side, and
+// its lone ones sorted by radix: 40,000 scattered boxes, some overlapping, and wide L shapes reaching
+// across every part with boxes inside them (counted 1 there: swept with the L) and in their notches;
+// whole heights and heights moved by half a unit. Byte for byte what the sweep of every record writes.
+TEST_F(ChecksTest, BoundaryEdgesOfALargeLayerInPartsEqualTheSweepOfEveryRecord) {
+  auto box = [](int x1, int y1, int x2, int y2) { return Outline{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}; };
+  std::mt19937 rng(20261221);
+  std::vector<Outline> shapes;
+  for (int band = 0; band < 4; ++band) {
+    const int y = 5000 * band + 1000;
+    shapes.push_back(Outline{{{100, y}, {19900, y}, {19900, y + 1000}, {10000, y + 1000}, {10000, y + 3000}, {100, y + 3000}}});
+  }
+  for (int i = 0; i < 40000; ++i) {
+    const int x = int(rng() % 20000), y = int(rng() % 20000);
+    shapes.push_back(box(x, y, x + 5 + int(rng() % 20), y + 5 + int(rng() % 20)));
+  }
+  for (const double shift : {0.0, 0.5}) {
+    WriteRawOutlines("L_RAW", shapes);
+    if (shift != 0) {
+      CEdgeBufDiskQ q(1);
+      for (EdgeRecord e : ReadDat("L_RAW")) {
+        e.y1 += shift, e.y2 += shift;
+        ASSERT_TRUE(q.AddRecord(e));
+      }
+      ASSERT_TRUE(q.EndWrite(0));
+      ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
+    }
+    SetBoundarySweepAll(true);
+    int32_t in_all = 0, out_all = 0, in = 0, out = 0;
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
+    SetBoundarySweepAll(false);
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
+    EXPECT_GE(in, 1 << 16);
+    EXPECT_EQ(in, in_all) << "shift " << shift;
+    EXPECT_EQ(out, out_all) << "shift " << shift;
+    EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "shift " << shift;
+  }
+}
+
 // Both layers' boundary steps side by side write, log and number as the two steps one after the other:
 // with lone boxes (written without the sweep) or none, an empty or missing input, and an output that
 // cannot be made where a folder holds its name. A first step that fails leaves the second's file
