@@ -501,7 +501,7 @@ int CQuadTree::Split(int depth) {
   }
   for (int i = 0; i < 4; ++i) children_[i] = made[i];
   // Objects that fit one child move down; the rest keep their slots here, in their order.
-  std::vector<CSlot> keep;
+  SlotList keep;
   keep.reserve(slots_.size());
   for (CObj* o : slots_) {
     if (!o) continue;
@@ -757,7 +757,7 @@ void CQuadTree::DrawTransformed(const CDbCellView* view, platform::Painter* dc, 
   while (top > 0) {
     const CQuadTree* node = stack[--top];
     if (!no_cull && RectsApart(node->box_, region)) continue;
-    const std::vector<CSlot>& slots = node->slots_;
+    const SlotList& slots = node->slots_;
     const size_t n = slots.size();
     for (size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) {

@@ -26,6 +26,7 @@
 
 #include "editor/database/item_array.h"
 #include "geometry/geo_types.h"
+#include "platform/base/small_blocks.h"
 
 class CObj;
 class CCell;
@@ -89,6 +90,20 @@ class alignas(kNodeAlign) CQuadTree {
   ~CQuadTree();
   CQuadTree(const CQuadTree&) = delete;
   CQuadTree& operator=(const CQuadTree&) = delete;
+  // Nodes come from the small blocks in huge pages, beside their slot lists: a window or a descent
+  // reads a node or two at every level and the slots of the last, and from the heap each lay on a small
+  // page of its own among the program's other allocations, so a walk over a big cell missed the
+  // address translation caches at nearly every step.
+  static void* operator new(size_t bytes, std::align_val_t) {
+    if (void* p = platform::AllocateSmallBlock(bytes)) return p;
+    throw std::bad_alloc();
+  }
+  static void* operator new(size_t bytes, std::align_val_t, const std::nothrow_t&) noexcept {
+    return platform::AllocateSmallBlock(bytes);
+  }
+  static void operator delete(void* p, size_t bytes, std::align_val_t) noexcept {
+    platform::FreeSmallBlock(p, bytes);
+  }
 
   const Rect& GetBox() const { return box_; }
   uint8_t IsSplit() const { return children_[0] != nullptr; }
@@ -357,10 +372,12 @@ class alignas(kNodeAlign) CQuadTree {
     uint64_t bits_ = 0;
   };
   static_assert(sizeof(CSlot) == sizeof(CObj*), "a slot is one pointer word");
-  std::vector<CSlot> slots_;  // this node's own objects; null for an emptied slot
+  // The nodes and their slot lists lie together in huge pages (see operator new).
+  using SlotList = platform::SmallBlockVector<CSlot>;
+  SlotList slots_;  // this node's own objects; null for an emptied slot
   // Every object of `held`, its box asked for a few slots ahead.
   template <typename F>
-  static void ForEachSlotPrefetched(const std::vector<CSlot>& held, F&& f);
+  static void ForEachSlotPrefetched(const SlotList& held, F&& f);
   // Slot of each object in a node holding many (a node at the depth limit can hold hundreds of
   // thousands), so that removing them one by one stays linear overall.
   void IndexSlots();
@@ -437,7 +454,7 @@ class alignas(kNodeAlign) CQuadTree {
 // The objects of a node lie scattered in memory: a scan of many asks for each one's box a few slots
 // ahead, so the box tests do not wait on one memory read after another.
 template <typename F>
-void CQuadTree::ForEachSlotPrefetched(const std::vector<CSlot>& held, F&& f) {
+void CQuadTree::ForEachSlotPrefetched(const SlotList& held, F&& f) {
   constexpr size_t kAhead = 8;
   const size_t n = held.size();
   const CSlot* s = held.data();
