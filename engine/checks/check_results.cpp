@@ -1,8 +1,10 @@
 #include "engine/checks/check_results.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "engine/checks/check_faults.h"
 #include "engine/layers/edge_files.h"
@@ -14,6 +16,7 @@
 #include "engine/layers/run_messages.h"
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/transforms.h"
+#include "platform/base/parallel_for.h"
 
 namespace engine {
 
@@ -137,18 +140,52 @@ bool MirrorPairResults(const EdgeRecord& ref, const EdgePairRecord* results, int
 bool EmitEdgeErrorParts(CEdgeBufDiskQ* queue, const CEdgeIntervalTable& table, CEdgeBufDiskQ* out) {
   EdgeRecord e;
   bool ok = true;
-  while (ok && queue->ReadNext(&e)) {
-    table.ForEach(e.seq, [&](double t0, double t1) {
+  auto emit = [&](const EdgeRecord& edge) {
+    table.ForEach(edge.seq, [&](double t0, double t1) {
       if (!ok) return;
       double x1, y1, x2, y2;
-      PointOnEdgeAtParameter(e, t0, &x1, &y1);
-      PointOnEdgeAtParameter(e, t1, &x2, &y2);
+      PointOnEdgeAtParameter(edge, t0, &x1, &y1);
+      PointOnEdgeAtParameter(edge, t1, &x2, &y2);
       EdgeRecord p{};
-      p.dir = e.dir, p.tag = e.tag, p.polygon = e.polygon, p.seq = e.seq;
+      p.dir = edge.dir, p.tag = edge.tag, p.polygon = edge.polygon, p.seq = edge.seq;
       p.x1 = RoundHalfAway(x1), p.y1 = RoundHalfAway(y1), p.x2 = RoundHalfAway(x2), p.y2 = RoundHalfAway(y2);
       ok = out->AddRecord(p);
     });
+  };
+  // A file queue read through its mapping: the records with intervals are found first, in parts of
+  // the file side by side where it is large, every record tested as the queue's reading tests it; only
+  // when every one is sound are they emitted, in file order. Otherwise the queue's reading meets the
+  // record it refuses as before.
+  if (const unsigned char* records = queue->MappedRecords()) {
+    const size_t total = size_t(queue->Total());
+    const size_t parts = total >= (size_t(1) << 16) ? 4 : 1;
+    std::vector<uint32_t> found[4];
+    bool sound[4] = {true, true, true, true};
+    platform::ParallelFor(
+        parts,
+        [&](size_t k) {
+          for (size_t i = total * k / parts, end = total * (k + 1) / parts; i < end; ++i) {
+            EdgeRecord r;
+            std::memcpy(&r, records + i * sizeof(EdgeRecord), sizeof r);
+            if (!EdgeRecordIsSound(r)) {
+              sound[k] = false;
+              return;
+            }
+            if (table.Any(r.seq)) found[k].push_back(uint32_t(i));
+          }
+        },
+        parts);
+    if (sound[0] && sound[1] && sound[2] && sound[3]) {
+      for (size_t k = 0; ok && k < parts; ++k) {
+        for (size_t j = 0; ok && j < found[k].size(); ++j) {
+          std::memcpy(&e, records + size_t(found[k][j]) * sizeof(EdgeRecord), sizeof e);
+          emit(e);
+        }
+      }
+      return ok;
+    }
   }
+  while (ok && queue->ReadNext(&e)) emit(e);
   return ok && !queue->Failed();
 }
 

@@ -26,6 +26,8 @@ class CEdgeIntervalTable {
   // Merges [s, e] into the edge's union; false after the out-of-memory report, or for a seq outside the
   // table (the failure mark is then set).
   bool Merge(int32_t seq, double s, double e);
+  // Whether the edge has an interval.
+  bool Any(int32_t seq) const { return seq >= 0 && size_t(seq) < heads_.size() && heads_[size_t(seq)] >= 0; }
   // The edge's intervals in order.
   template <typename F>
   void ForEach(int32_t seq, F&& f) const {

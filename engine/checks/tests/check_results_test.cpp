@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@ using testing::Edge;
 using Intervals = std::vector<std::pair<double, double>>;
 
 class CheckResultsTest : public testing::RunTest {};
+class CheckResultsFileTest : public testing::CheckTest {};
 
 Intervals Of(const CEdgeIntervalTable& t, int32_t seq) {
   Intervals out;
@@ -68,6 +72,63 @@ TEST_F(CheckResultsTest, ErrorPartsAreTheUnionsAsRecords) {
   EXPECT_EQ(got[1].x2, 667);  // rounded half away from zero
   EXPECT_EQ(got[1].polygon, 4);
   EXPECT_EQ(got[1].flags, 0);
+}
+
+// A layer file large enough that its records with intervals are found in parts side by side through
+// its mapping: the parts of every record in file order (two records of one number each take the
+// number's parts), as from the same records held in memory; a record that is not sound fails the
+// reading as before.
+TEST_F(CheckResultsFileTest, ErrorPartsOfAMappedLayerFileAreThoseOfItsRecordsInOrder) {
+  constexpr int32_t kRecords = 70000;
+  std::vector<EdgeRecord> records;
+  for (int32_t i = 0; i < kRecords; ++i)
+    records.push_back(Edge(i, 2 * i, i + 100, 2 * i, 1 + i % 2, i / 4, i % 3 == 0 ? i : (i * 7) % kRecords));
+  auto write = [&](const char* layer) {
+    std::FILE* f = std::fopen(WorkDbeFilePath(layer).c_str(), "wb");
+    ASSERT_TRUE(f);
+    const int32_t n = int32_t(records.size());
+    ASSERT_EQ(std::fwrite(&n, 4, 1, f), 1u);
+    ASSERT_EQ(std::fwrite(records.data(), sizeof(EdgeRecord), records.size(), f), records.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  };
+  CEdgeIntervalTable t;
+  ASSERT_TRUE(t.Init(kRecords));
+  for (int32_t seq = 0; seq < kRecords; seq += 97) {
+    ASSERT_TRUE(t.Merge(seq, 0.25, 0.5));
+    if (seq % 3 == 0) {
+      ASSERT_TRUE(t.Merge(seq, 0.75, 1));
+    }
+  }
+  auto parts = [&](CEdgeBufDiskQ* q, bool* ok) {
+    CEdgeBufDiskQ out(12);
+    *ok = EmitEdgeErrorParts(q, t, &out);
+    std::vector<EdgeRecord> got;
+    EXPECT_TRUE(out.ConcatenateRuns(0));
+    for (EdgeRecord r; out.ReadNext(&r);) got.push_back(r);
+    return got;
+  };
+  CEdgeBufDiskQ held(1);
+  for (const EdgeRecord& r : records) ASSERT_TRUE(held.AddRecord(r));
+  ASSERT_TRUE(held.ConcatenateRuns(0));
+  bool ok = false;
+  const std::vector<EdgeRecord> want = parts(&held, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_GT(want.size(), 1000u);
+  write("MAPPED");
+  CEdgeBufDiskQ file(1);
+  ASSERT_EQ(ReadEdgeFileDbe("MAPPED", &file), kRecords);
+  ASSERT_TRUE(file.MappedRecords());
+  const std::vector<EdgeRecord> got = parts(&file, &ok);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(EdgeRecord)), 0);
+  records[kRecords - 10].x2 = std::numeric_limits<double>::quiet_NaN();
+  write("DAMAGED");
+  CEdgeBufDiskQ damaged(1);
+  ASSERT_EQ(ReadEdgeFileDbe("DAMAGED", &damaged), kRecords);
+  parts(&damaged, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(damaged.Failed());
 }
 
 TEST_F(CheckResultsTest, MarkersAndRegionEdges) {
