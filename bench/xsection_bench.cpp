@@ -23,7 +23,9 @@
 // picture, whole and zoomed in ("picture page N H"): the same material, drawn the same, however the
 // boolean engine placed vertices along straight sides. "--region-digest SEED" draws the top boxes'
 // places, widths and layers and the etches' depths and angles from SEED: the same check over other
-// layouts and walls.
+// layouts and walls. "--split-check [SEED]" gives every implant's operands, as its step got them, to
+// the single subtraction and to the one split over columns, and where their regions differ tells by the
+// exact windings of the operands which is right ("split-check step ..."), then its verdict.
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +47,7 @@
 #include "editor/database/transform.h"
 #include "editor/verification/xsection/cut_line.h"
 #include "editor/verification/xsection/process_simulation.h"
+#include "editor/verification/xsection/tests/exact_regions.h"
 #ifdef XSECTION_BENCH_VIEWER
 #include "bench/offscreen_bench.h"
 #include "editor/frame/drawing/layer_services.h"
@@ -257,7 +260,8 @@ size_t RegionCount(const ProcessStepList& steps) {
 int main(int argc, char** argv) {
   const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
   const bool region_digest = argc > 1 && std::strcmp(argv[1], "--region-digest") == 0;
-  const unsigned seed = region_digest && argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 0;
+  const bool split_check = argc > 1 && std::strcmp(argv[1], "--split-check") == 0;
+  const unsigned seed = (region_digest || split_check) && argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 0;
   std::mt19937 rng(seed);
   const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   CLayerNameList names({"poly", "metal1", "diff", "contact"});
@@ -353,6 +357,28 @@ int main(int argc, char** argv) {
       for (const auto& s : steps) { mix(int64_t(s->visible_loops.size())); for (const auto& l : s->visible_loops) pts(l); }
       std::printf("digest page %zu %016llx\n", page, (unsigned long long)h);
     }
+  }
+
+  if (split_check) {
+    // Each implant's operands as its step got them: the single call and the split against the exact
+    // windings, where they differ.
+    bool split_wrong = false, whole_wrong = false;
+    for (size_t k = 1; k < steps.size(); ++k) {
+      std::vector<BuiltObject> taken;
+      std::vector<BoolOutline> blocking;
+      if (!ImplantOperands(steps, k, tech, taken, blocking)) continue;
+      const exact_regions::Verdict v =
+          exact_regions::Judge(taken, blocking, MergedLessByColumns(taken, blocking, 1), MergedLessByColumns(taken, blocking, 16));
+      std::printf("split-check step %zu taken %zu blocking %zu differing %zu whole-right %.1Lf (widest %.2Lf) split-right %.1Lf "
+                  "(widest %.2Lf) both-wrong %.1Lf (widest %.2Lf)\n",
+                  k, taken.size(), blocking.size(), v.differing, v.first_right, v.widest_first_right, v.second_right,
+                  v.widest_second_right, v.both_wrong, v.widest_both_wrong);
+      split_wrong = split_wrong || v.widest_first_right >= 1;
+      whole_wrong = whole_wrong || v.widest_second_right >= 1;
+    }
+    std::printf("split-check %s\n", split_wrong ? "the split is wrong where the single call is right"
+                                      : whole_wrong ? "the split is right where the single call is wrong"
+                                                    : "the same regions");
   }
 
   if (region_digest) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "geometry/boolean_engine.h"
@@ -384,6 +385,20 @@ bool BlocksImplant(const ProcessStep& s, const std::vector<MaskTerm>& terms) {
   return blocks;
 }
 
+// Views of the regions of the films before steps[index] that keep the implant `step` out.
+std::vector<BoolOutline> BlockingFilms(const ProcessStep& step, const ProcessStepList& steps, size_t index,
+                                       const LayerLookup& is_layer, const std::function<void(size_t)>& ready) {
+  const std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
+  std::vector<BoolOutline> blocking;
+  for (size_t k = 1; k < index && k < steps.size(); ++k) {
+    const ProcessStep& s = *steps[k];
+    if (!BlocksImplant(s, terms)) continue;
+    if (ready) ready(k);
+    for (const BuiltObject& o : s.regions) blocking.push_back(View(o));
+  }
+  return blocking;
+}
+
 // The implant's material: what an etch of its depth would take, less the films before it that block it.
 // `ready(k)` returns once steps[k]'s regions are complete.
 std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessStep& step, const ProcessStepList& steps,
@@ -396,19 +411,10 @@ std::vector<BuiltObject> ImplantRegions(const ProcessStep& prev, const ProcessSt
   // cuts a piece off, and when it does the subtraction is run again with the pieces.
   std::vector<BuiltObject> rest, loose;
   platform::CBackgroundJob split([&] { SplitRest(below, removed, rest, loose); });
-  const std::vector<MaskTerm> terms = SplitMaskTerms(step.mask, is_layer);
-  std::vector<BoolOutline> blocking;  // views of the films' own regions
-  for (size_t k = 1; k < index && k < steps.size(); ++k) {
-    const ProcessStep& s = *steps[k];
-    if (!BlocksImplant(s, terms)) continue;
-    if (ready) ready(k);
-    for (const BuiltObject& o : s.regions) blocking.push_back(View(o));
-  }
-  const auto implanted = [&](const std::vector<BuiltObject>& taken) {
-    std::vector<BuiltObject> regions = taken.size() > 1 ? Union(taken) : taken;
-    if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking, blocking.size());
-    return regions;
-  };
+  const std::vector<BoolOutline> blocking = BlockingFilms(step, steps, index, is_layer, ready);
+  // One call: split over columns of the cut, the regions differ from its wherever the engine's
+  // subtraction goes wrong, which depends on what else a call holds (xsection_bench --split-check).
+  const auto implanted = [&](const std::vector<BuiltObject>& taken) { return MergedLessByColumns(taken, blocking, 1); };
   std::vector<BuiltObject> regions = implanted(removed);
   split.Wait();
   if (!loose.empty()) {
@@ -437,6 +443,171 @@ void DepositSurface(const ProcessStep& prev, ProcessStep& step, std::vector<Buil
 }
 
 }  // namespace
+
+namespace {
+
+// Outlines with more points than this are cut at a column's edges; smaller ones go whole to every
+// column they meet.
+constexpr int32_t kCutOutlinePoints = 64;
+
+// Whether the outline's edges crossing x = s (strictly between their ends) cross it at whole
+// coordinates, so that cutting it there moves no side.
+bool CrossesAtWholePoints(const BoolOutline& o, int64_t s) {
+  for (int32_t i = 0; i + 1 < o.count; ++i) {
+    const Point &a = o.points[i], &b = o.points[i + 1];
+    if (!((a.x < s && s < b.x) || (b.x < s && s < a.x))) continue;
+    if (a.y == b.y) continue;
+    const __int128 num = __int128(s - a.x) * (int64_t(b.y) - a.y);
+    if (num % (int64_t(b.x) - a.x) != 0) return false;
+  }
+  return true;
+}
+
+// The closed point list `in` kept where x >= s (`right`) or x <= s, as one closed list; the part's
+// pieces are joined along x = s by runs of no width. Every crossing is at whole coordinates.
+void KeepSide(const std::vector<Point>& in, int64_t s, bool right, std::vector<Point>& out) {
+  out.clear();
+  const size_t n = in.size() >= 2 && in.front() == in.back() ? in.size() - 1 : in.size();
+  const auto inside = [&](const Point& p) { return right ? p.x >= s : p.x <= s; };
+  const auto push = [&](const Point& p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = in[i];
+    const Point& b = in[(i + 1) % n];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia != ib) {
+      const __int128 num = __int128(s - a.x) * (int64_t(b.y) - a.y);
+      push({int32_t(s), int32_t(a.y + int64_t(num / (int64_t(b.x) - a.x)))});
+    }
+    if (ib) push(b);
+  }
+  while (out.size() > 1 && out.back() == out.front()) out.pop_back();
+  if (!out.empty()) out.push_back(out.front());
+}
+
+}  // namespace
+
+std::vector<BuiltObject> MergedLessByColumns(const std::vector<BuiltObject>& taken, const std::vector<BoolOutline>& blocking,
+                                             size_t parts) {
+  const auto whole = [&] {
+    std::vector<BuiltObject> regions = taken.size() > 1 ? Union(taken) : taken;
+    if (!regions.empty() && !blocking.empty()) regions = Minus(regions, blocking, blocking.size());
+    return regions;
+  };
+  const size_t n = taken.size();
+  if (parts < 2 || n < 2 * parts || blocking.empty()) return whole();
+  // The objects by their left end; a gap follows position i when every object up to it ends before
+  // the next begins, with room for a column edge strictly between.
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return taken[a].box.left < taken[b].box.left; });
+  std::vector<int64_t> reach(n);  // the rightmost end of the objects up to each position
+  for (size_t i = 0; i < n; ++i) reach[i] = std::max<int64_t>(i ? reach[i - 1] : INT64_MIN, taken[order[i]].box.right);
+  struct Candidate {
+    size_t after;  // the last position left of the edge
+    int64_t s;
+    bool whole_points = true;
+  };
+  std::vector<Candidate> candidates;
+  for (size_t j = 1; j < parts; ++j) {
+    size_t tried = 0;
+    for (size_t i = std::max<size_t>(j * n / parts, 1) - 1; i + 1 < n && tried < 4; ++i) {
+      const int64_t next = taken[order[i + 1]].box.left;
+      if (reach[i] + 1 >= next) continue;
+      if (candidates.empty() || candidates.back().after < i) candidates.push_back({i, (reach[i] + next) / 2});
+      ++tried;
+    }
+  }
+  // A column edge is kept only where every long outline crossing it does so at whole coordinates.
+  for (const BoolOutline& o : blocking) {
+    if (o.kind == kOutlineRectangle || o.count <= kCutOutlinePoints) continue;
+    for (Candidate& c : candidates)
+      if (c.whole_points && o.box.left < c.s && c.s < o.box.right) c.whole_points = CrossesAtWholePoints(o, c.s);
+  }
+  // Every column holds two objects at least: the engine merges no single outline.
+  std::vector<Candidate> edges;
+  for (size_t j = 1, k = 0; j < parts; ++j) {
+    const size_t start = edges.empty() ? 0 : edges.back().after + 1;
+    while (k < candidates.size() && (!candidates[k].whole_points || candidates[k].after + 1 < j * n / parts ||
+                                     candidates[k].after < start + 1 || candidates[k].after + 3 > n))
+      ++k;
+    if (k < candidates.size()) edges.push_back(candidates[k++]);
+  }
+  if (edges.empty()) return whole();
+  const size_t columns = edges.size() + 1;
+  std::vector<std::vector<BuiltObject>> out(columns);
+  platform::ParallelFor(columns, [&](size_t c) {
+    const size_t from = c == 0 ? 0 : edges[c - 1].after + 1;
+    const size_t to = c + 1 == columns ? n : edges[c].after + 1;
+    std::vector<size_t> members(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to));
+    std::sort(members.begin(), members.end());
+    std::vector<BuiltObject> objects;
+    objects.reserve(members.size());
+    for (size_t m : members) objects.push_back(taken[m]);
+    std::vector<BuiltObject> regions = Union(objects);
+    if (regions.empty()) return;
+    const bool cut_left = c > 0, cut_right = c + 1 < columns;
+    const int64_t sl = cut_left ? edges[c - 1].s : INT64_MIN, sr = cut_right ? edges[c].s : INT64_MAX;
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (size_t m : members) lo = std::min<int64_t>(lo, taken[m].box.left), hi = std::max<int64_t>(hi, taken[m].box.right);
+    // The blocking outlines meeting the column's objects, in their order; long ones reaching past an
+    // edge are cut there (what lies beyond holds none of the column's objects).
+    std::vector<BoolOutline> meeting;
+    std::vector<std::vector<Point>> cut_points;
+    std::vector<size_t> cut_index;
+    std::vector<Point> whole_list, half;
+    for (const BoolOutline& o : blocking) {
+      if (o.box.right < lo || o.box.left > hi) continue;
+      const bool past_left = o.box.left < sl, past_right = o.box.right > sr;
+      if (o.kind == kOutlineRectangle || o.count <= kCutOutlinePoints || (!past_left && !past_right)) {
+        meeting.push_back(o);
+        continue;
+      }
+      whole_list.assign(o.points, o.points + o.count);
+      if (past_left) {
+        KeepSide(whole_list, sl, true, half);
+        whole_list.swap(half);
+      }
+      if (past_right) {
+        KeepSide(whole_list, sr, false, half);
+        whole_list.swap(half);
+      }
+      if (whole_list.size() < 4) continue;
+      BoolOutline piece;
+      piece.kind = kOutlinePolygon;
+      piece.box = kEmptyBox;
+      for (const Point& q : whole_list) GrowBox(piece.box, q.x, q.y);
+      cut_index.push_back(meeting.size());
+      meeting.push_back(piece);
+      cut_points.push_back(std::move(whole_list));
+      whole_list = {};
+    }
+    for (size_t i = 0; i < cut_index.size(); ++i) {
+      meeting[cut_index[i]].points = cut_points[i].data();
+      meeting[cut_index[i]].count = int32_t(cut_points[i].size());
+    }
+    out[c] = meeting.empty() ? std::move(regions) : Minus(regions, meeting, meeting.size());
+  });
+  std::vector<BuiltObject> regions;
+  for (std::vector<BuiltObject>& part : out) Append(regions, std::move(part));
+  return regions;
+}
+
+bool ImplantOperands(const ProcessStepList& steps, size_t index, const LayerLookup& is_layer, std::vector<BuiltObject>& taken,
+                     std::vector<BoolOutline>& blocking) {
+  taken.clear();
+  blocking.clear();
+  if (index == 0 || index >= steps.size() || steps[index]->operation != kProcessImplant) return false;
+  const ProcessStep &prev = *steps[index - 1], &step = *steps[index];
+  BuiltObject below;
+  if (!EtchTaken(prev, step, taken, below)) return false;
+  std::vector<BuiltObject> rest, loose;
+  SplitRest(below, taken, rest, loose);
+  Append(taken, std::move(loose));
+  blocking = BlockingFilms(step, steps, index, is_layer, nullptr);
+  return true;
+}
 
 bool DrawsRegions(const ProcessStepList& steps, size_t index) {
   if (index == 0) return index < steps.size();

@@ -74,5 +74,18 @@ void AppendUpperChain(const BuiltObject& region, std::vector<Point>& profile);
 void SplitAndMergeRegions(std::vector<BuiltObject>& regions);
 // The material under a profile: the profile, then down to kInfiniteDepth at both ends.
 BuiltObject BelowProfileRegion(const std::vector<Point>& profile);
+// The union of `taken` (as it is when it holds one object) less the outlines `blocking`, the engine's
+// calls split over up to `parts` columns of s, side by side: a column holds the objects of `taken`
+// between two gaps of s that none of them crosses, and only the blocking outlines meeting it, a long
+// one cut at the column's edges (where it crosses them at whole coordinates). Where the engine
+// subtracts right, the same regions, in the same order, as the single call (`parts` 1 or nothing to
+// split), drawn alike but for vertices along straight sides.
+// The operands Simulate gives MergedLessByColumns for the implant steps[index] (the steps before it
+// simulated): what an etch of its depth takes, with the pieces that cuts off the bulk, and views of
+// the regions of the films that keep it out. False when steps[index] is no implant or takes nothing.
+bool ImplantOperands(const ProcessStepList& steps, size_t index, const LayerLookup& is_layer, std::vector<BuiltObject>& taken,
+                     std::vector<BoolOutline>& blocking);
+std::vector<BuiltObject> MergedLessByColumns(const std::vector<BuiltObject>& taken, const std::vector<BoolOutline>& blocking,
+                                             size_t parts);
 // Whether a region reaches the bulk (its lowest point at kInfiniteDepth).
 inline bool IsAttached(const BuiltObject& region) { return region.box.top >= kInfiniteDepth; }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <thread>
 #include <utility>
 
+#include "editor/verification/xsection/tests/exact_regions.h"
 #include "geometry/boolean_engine.h"
 #include "platform/base/text.h"
 
@@ -151,6 +154,7 @@ BuiltObject Outline(std::vector<Point> pts) {
   o.kind = kOutlinePolygon;
   pts.push_back(pts.front());
   o.points = std::move(pts);
+  o.box = kEmptyBox;
   for (const Point& q : o.points) GrowBox(o.box, q.x, q.y);
   return o;
 }
@@ -393,6 +397,116 @@ TEST_F(SimulationTest, PagesEqualPagesComputedFromNothingWhateverCameBefore) {
     const Page from_nothing = page(c.pages.back(), true);
     EXPECT_EQ(shown, from_nothing) << c.what;
     EXPECT_EQ(own_shown, from_nothing) << c.what << " (a record of its own)";
+  }
+}
+
+// The exact judge: of two answers to boxes and a slanted piece less a film crossing them off the grid,
+// the engine's and the same with one region lost or one kept too many, it finds the lost region's
+// area on the side of the answer that holds it, and no difference between answers drawn alike.
+TEST(ColumnSplit, TheExactJudgeFindsWhichAnswerHoldsTheRegions) {
+  const std::vector<BuiltObject> taken{Outline({{0, 0}, {100, 0}, {100, 50}, {0, 50}}), Outline({{200, 0}, {300, 0}, {300, 80}, {200, 80}}),
+                                       Outline({{400, 10}, {500, 40}, {500, 90}, {400, 60}})};
+  const BuiltObject film = Outline({{-10, 20}, {510, 27}, {510, 33}, {-10, 26}});
+  const std::vector<BoolOutline> blocking{{film.kind, film.box, film.points.data(), int32_t(film.points.size())}};
+  const std::vector<BuiltObject> right = MergedLessByColumns(taken, blocking, 1);
+  ASSERT_EQ(right.size(), 6u);
+  EXPECT_EQ(exact_regions::Judge(taken, blocking, right, right).differing, 0u);
+  std::vector<BuiltObject> lost = right;
+  lost.erase(lost.begin() + 2);
+  const long double area = [&] {
+    const std::vector<Point> l = exact_regions::LoopOf(right[2]);
+    long double a2 = 0;
+    for (size_t i = 0; i + 1 < l.size(); ++i) a2 += (long double)l[i].x * l[i + 1].y - (long double)l[i + 1].x * l[i].y;
+    return std::fabs(a2) / 2;
+  }();
+  for (bool swapped : {false, true}) {
+    const exact_regions::Verdict v = swapped ? exact_regions::Judge(taken, blocking, lost, right) : exact_regions::Judge(taken, blocking, right, lost);
+    EXPECT_NEAR(double(swapped ? v.second_right : v.first_right), double(area), 50) << swapped;  // within the rounding of its vertices
+    EXPECT_GE(swapped ? v.widest_second_right : v.widest_first_right, 1) << swapped;
+    EXPECT_LT(swapped ? v.widest_first_right : v.widest_second_right, 1) << swapped;  // the lost region's rounding
+  }
+  // A region kept that the film covers: the other answer is right there.
+  std::vector<BuiltObject> kept = right;
+  kept.push_back(Outline({{220, 24}, {280, 24}, {280, 28}, {220, 28}}));
+  const exact_regions::Verdict v = exact_regions::Judge(taken, blocking, right, kept);
+  EXPECT_NEAR(double(v.first_right), 240, 1e-9);
+  EXPECT_EQ(v.second_right, 0);
+  EXPECT_LT(v.widest_both_wrong, 1);
+}
+
+// The material under openings along a surface (a piece per segment, some openings reaching deeper
+// than others, some side by side with no gap) less films that follow the same surface over the whole
+// stretch - long outlines whose sides run along the pieces' sides, flat over some gaps (where a column
+// edge can cut them) and slanted over others: split over columns, the regions are the single call's,
+// drawn alike but for vertices along straight sides; where they are not, the exact windings of the
+// inputs show the split's to be the right ones (but for the rounding of crossings to the grid).
+TEST(ColumnSplit, SplitCallsGiveTheRegionsOfTheWholeCall) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int segments = draw(150, 600);
+    std::vector<Point> surface;
+    for (int k = 0; k <= segments; ++k) surface.push_back({k * 250, k && draw(0, 1) ? surface.back().y : draw(0, 300)});
+    std::vector<BuiltObject> taken;
+    for (int k = 0; k < segments;) {
+      const int width = draw(1, 4), depth = draw(50, 250);
+      for (int j = k; j < k + width && j < segments; ++j) {
+        Point a = surface[size_t(j)], b = surface[size_t(j + 1)];
+        // On a flat segment an opening may begin or end inside it.
+        if (a.y == b.y && j == k) a.x += draw(0, 200);
+        if (a.y == b.y && (j + 1 == k + width || j + 1 == segments)) b.x = std::max(a.x + 10, b.x - draw(0, 200));
+        taken.push_back(Outline({a, b, {b.x, b.y + depth}, {a.x, a.y + depth}}));
+      }
+      k += width + draw(0, 2);  // the next opening after a gap of up to two segments, or none
+    }
+    std::vector<BuiltObject> films;
+    for (int film = 0; film < 3; ++film) {
+      const int above = draw(0, 1) ? 0 : draw(30, 150), below = above + (draw(0, 2) ? draw(20, 100) : 50);
+      std::vector<Point> outline;
+      for (const Point& q : surface) outline.push_back({q.x, q.y + above});
+      for (size_t k = surface.size(); k-- > 0;) outline.push_back({surface[k].x, surface[k].y + below});
+      films.push_back(Outline(std::move(outline)));
+    }
+    std::vector<BoolOutline> blocking;
+    for (const BuiltObject& o : films) blocking.push_back({o.kind, o.box, o.points.data(), int32_t(o.points.size())});
+    const std::vector<BuiltObject> whole = MergedLessByColumns(taken, blocking, 1);
+    ASSERT_FALSE(whole.empty());
+    for (size_t parts : {2, 7, 16}) {
+      const exact_regions::Verdict v = exact_regions::Judge(taken, blocking, whole, MergedLessByColumns(taken, blocking, parts));
+      EXPECT_LT(v.widest_first_right, 1) << "seed " << seed << ", " << parts << " parts: the single call is right over "
+                                         << double(v.first_right) << ", the split over " << double(v.second_right);
+    }
+  }
+}
+
+// The boolean engine's fault that keeps the column split from giving the single call's regions: five
+// pieces less two films and a flat film (a rectangle) crossing their slanted sides; the difference
+// holds the box 44500..44750 x 187..380, which lies in none of the pieces. Which part comes out wrong
+// depends on what else a call holds.
+TEST(ColumnSplit, DISABLED_TheEngineTakesNothingOutsideThePieces) {
+  const std::vector<BuiltObject> pieces{
+      Outline({{44250, 278}, {44500, 66}, {44500, 187}, {44250, 399}}), Outline({{44500, 66}, {44750, 66}, {44750, 187}, {44500, 187}}),
+      Outline({{44750, 66}, {45000, 183}, {45000, 328}, {44750, 211}}), Outline({{45000, 183}, {45250, 183}, {45250, 328}, {45000, 328}}),
+      Outline({{45250, 183}, {45500, 201}, {45500, 346}, {45250, 328}})};
+  std::vector<BuiltObject> films{
+      Outline({{43500, 367}, {43750, 394}, {44000, 181}, {44250, 399}, {44500, 187}, {44750, 187}, {45000, 304}, {45250, 304}, {45500, 322},
+               {45500, 371}, {45250, 353}, {45000, 353}, {44750, 236}, {44500, 236}, {44250, 448}, {44000, 230}, {43750, 443}, {43500, 416}}),
+      Outline({{43500, 246}, {43750, 273}, {44000, 60}, {44250, 278}, {44500, 66}, {44750, 66}, {45000, 183}, {45250, 183}, {45500, 201},
+               {45500, 280}, {45250, 262}, {45000, 262}, {44750, 145}, {44500, 145}, {44250, 357}, {44000, 139}, {43750, 352}, {43500, 325}})};
+  BuiltObject flat;
+  flat.kind = kOutlineRectangle;
+  flat.box = Rect{43400, 380, 45600, 420};
+  films.push_back(flat);
+  std::vector<BoolOutline> blocking;
+  for (const BuiltObject& o : films) blocking.push_back({o.kind, o.box, o.points.data(), int32_t(o.points.size())});
+  // (44600.5, 300.5), inside the box, by the crossings of a ray to the right.
+  for (const BuiltObject& o : MergedLessByColumns(pieces, blocking, 1)) {
+    bool inside = false;
+    for (size_t i = 0, j = o.points.size() - 1; i < o.points.size(); j = i++) {
+      const Point &a = o.points[i], &b = o.points[j];
+      if ((a.y > 300.5) != (b.y > 300.5) && 44600.5 < a.x + (b.x - a.x) * (300.5 - a.y) / double(b.y - a.y)) inside = !inside;
+    }
+    EXPECT_FALSE(inside) << Canon(o);
   }
 }
 
