@@ -198,7 +198,10 @@ class BooleanEngine {
   // rectangles and clusters' members built apart.
   size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output, BoolEdgeList& pList,
                    BoolEdgeList& qList, int keep, int operation);
-  std::vector<uint8_t> loneMarks_;  // 1 takes part, 2 a lone rectangle, 3 built apart in its cluster
+  // 1 takes part, kMarkBox takes part and is a rectangle of positive width and height (the only
+  // outline the lone and cluster paths take), 2 a lone rectangle, 3 built apart in its cluster.
+  static constexpr uint8_t kMarkBox = 4;
+  std::vector<uint8_t> loneMarks_;
   std::vector<Rect> loneBoxes_;
   struct CellItem {
     Rect box;

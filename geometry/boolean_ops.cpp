@@ -368,7 +368,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
   const auto at = [&](size_t i) { return i < p.size() ? p[i] : (*q)[i - p.size()]; };
   // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
   loneBoxes_.resize(n);
-  loneMarks_.assign(n, 0);  // 1 takes part, 2 a lone rectangle
+  loneMarks_.assign(n, 0);  // as loneMarks_ says
   // A long list is read in a few runs on threads of their own: each outline's box and mark go to its
   // own slot, and the runs' counts and extents are summed afterwards.
   const size_t runs = std::clamp<size_t>(n / kApartItemsPerRun, 1, kApartRuns);
@@ -388,7 +388,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         for (int k = 0; k < o->count; ++k) GrowBox(b, o->points[k].x, o->points[k].y);
       }
       loneBoxes_[i] = b;
-      loneMarks_[i] = 1;
+      // Told here, with the outline at hand: the passes below read the marks alone.
+      loneMarks_[i] = o->kind == kOutlineRectangle && b.left < b.right && b.bottom < b.top ? kMarkBox : 1;
       GrowBox(all, b.left, b.bottom);
       GrowBox(all, b.right, b.top);
       (i < p.size() ? runP : runQ) += CountObjectEdges(*o);
@@ -532,31 +533,31 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         for (size_t r = 0; r < runs; ++r)
           for (const auto& [i, j] : pairs[r]) join(i, j);
       }
+      // The lone rectangles (only a counter-clockwise box) and, with clusters, in the same pass each
+      // other member's count in its root's slot (clusters of two to kMaxClusterRectangles rectangles
+      // with area); the members are then listed by cluster.
+      std::vector<uint32_t>& size = loneClusterSize_;
+      if (clusters) size.assign(n, 0);
       for (size_t i = 0; i < n; ++i) {
-        if (loneMarks_[i] != 1 || met[i] || at(i)->kind != kOutlineRectangle) continue;
-        const Rect& b = loneBoxes_[i];
-        if (!(b.left < b.right && b.bottom < b.top)) continue;  // only a counter-clockwise box
-        loneMarks_[i] = 2;
-        ++lone;
+        const uint8_t mark = loneMarks_[i];
+        if (mark != 1 && mark != kMarkBox) continue;
+        if (mark == kMarkBox && !met[i]) {
+          loneMarks_[i] = 2;
+          ++lone;
+          continue;
+        }
+        if (!clusters) continue;
+        const uint32_t r = find(uint32_t(i));
+        // A member the cluster path cannot take makes its cluster too large.
+        if (mark != kMarkBox)
+          size[r] = kMaxClusterRectangles + 1;
+        else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
       }
       if (clusters) {
-        // Clusters of two to kMaxClusterRectangles rectangles with area: each member's count in its
-        // root's slot, then the members listed by cluster.
-        std::vector<uint32_t>& size = loneClusterSize_;
-        size.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-          if (loneMarks_[i] != 1) continue;
-          const BoolOutline* o = at(i);
-          const Rect& b = loneBoxes_[i];
-          const uint32_t r = find(uint32_t(i));
-          // A member the cluster path cannot take makes its cluster too large.
-          if (o->kind != kOutlineRectangle || !(b.left < b.right && b.bottom < b.top))
-            size[r] = kMaxClusterRectangles + 1;
-          else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
-        }
         std::vector<ClusterMember>& members = loneClusterItems_;
-        std::vector<uint32_t>& first = loneClusterStart_;  // a root's first slot, then its fill
-        first.assign(n, 0);
+        // A root's first slot, then its fill; only the roots of the clusters taken are set and read.
+        std::vector<uint32_t>& first = loneClusterStart_;
+        first.resize(n);
         size_t slots = 0;
         for (size_t i = 0; i < n; ++i)
           if (size[i] >= 2 && size[i] <= uint32_t(kMaxClusterRectangles)) first[i] = uint32_t(slots), slots += size[i];
@@ -568,7 +569,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         // Each member's box and its cluster's size go with it, read here in the order of the outlines:
         // the clusters are then built from their slots alone.
         for (size_t i = 0; i < n; ++i) {
-          if (loneMarks_[i] != 1) continue;
+          if (loneMarks_[i] != 1 && loneMarks_[i] != kMarkBox) continue;
           const uint32_t r = find(uint32_t(i));
           if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles))
             members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
@@ -643,7 +644,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       }
       output.AddEdge(b.left, b.bottom, b.right, b.bottom);
       output.AddEdge(b.right, b.top, b.left, b.top);
-    } else if (loneMarks_[i] == 1) {
+    } else if (loneMarks_[i] == 1 || loneMarks_[i] == kMarkBox) {
       AddObjectEdges(ofP ? pList : qList, *at(i));
     }
   }
