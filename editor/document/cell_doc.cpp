@@ -39,6 +39,34 @@ PolygonChecker& ReusedChecker() {
 }
 
 namespace {
+struct ThreadBuildLists {
+  std::vector<ApartObject> apart;
+  std::vector<BuiltObject> built;
+  bool taken = false;
+};
+ThreadBuildLists& BuildLists() {
+  thread_local ThreadBuildLists lists;
+  return lists;
+}
+}  // namespace
+
+KeptBuildLists::KeptBuildLists() {
+  ThreadBuildLists& lists = BuildLists();
+  if (lists.taken) return;
+  lists.taken = taken_ = true;
+  apart_ = &lists.apart;
+  built_ = &lists.built;
+  apart_->clear();
+  built_->clear();
+}
+
+KeptBuildLists::~KeptBuildLists() {
+  apart_->clear();
+  built_->clear();
+  if (taken_) BuildLists().taken = false;
+}
+
+namespace {
 CDocFrame* g_frame = nullptr;
 
 int64_t TwiceArea(const std::vector<Point>& pts) {

@@ -124,8 +124,9 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
   BooleanOperator& engine = ReusedOperator();
   PolygonBuilder& builder = ReusedBuilder();
   BoolEdgeList edges;
-  std::vector<BuiltObject> built;
-  std::vector<ApartObject> apart;  // emptied by each build
+  KeptBuildLists lists;
+  std::vector<BuiltObject>& built = lists.Built();
+  std::vector<ApartObject>& apart = lists.Apart();  // emptied by each build
   for (int layer = 0; layer < 256; ++layer) {
     const CQuadTree* ta = a->GetLayerTree(layer);
     const CQuadTree* tb = b->GetLayerTree(layer);

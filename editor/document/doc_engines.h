@@ -22,6 +22,29 @@ inline void ReserveBuilt(std::vector<BuiltObject>& built, const BoolEdgeList& ed
   platform::AdviseHugePages(built.data(), built.capacity() * sizeof(BuiltObject));
 }
 
+// The lists a layer or cell boolean builds its objects into, kept per thread with their room from run
+// to run: a run over millions of shapes then fills memory the run before left in place instead of
+// waiting for the system to clear fresh pages (hundreds of megabytes at 10^6 shapes a layer). Both are
+// empty when the scope starts and emptied again, their room kept, when it ends; a scope opened while
+// the thread's lists are taken gets lists of its own.
+class KeptBuildLists {
+ public:
+  KeptBuildLists();
+  ~KeptBuildLists();
+  KeptBuildLists(const KeptBuildLists&) = delete;
+  KeptBuildLists& operator=(const KeptBuildLists&) = delete;
+
+  std::vector<ApartObject>& Apart() { return *apart_; }
+  std::vector<BuiltObject>& Built() { return *built_; }
+
+ private:
+  bool taken_ = false;  // the thread's lists
+  std::vector<ApartObject> own_apart_;
+  std::vector<BuiltObject> own_built_;
+  std::vector<ApartObject>* apart_ = &own_apart_;
+  std::vector<BuiltObject>* built_ = &own_built_;
+};
+
 // The objects the operator builds apart from its sweep while the scope lasts (small clusters of
 // rectangles in the merges) go to `objects`, for PolygonBuilder::BuildSeparated to place among the rest.
 class ApartScope {

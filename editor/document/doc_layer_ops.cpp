@@ -33,7 +33,8 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
     CCellOperation::GatherLayer(&b, cell->GetLayerTree(args.layer_b), &taken);
 
   BooleanOperator& engine = ReusedOperator();
-  std::vector<ApartObject> apart;
+  KeptBuildLists lists;
+  std::vector<ApartObject>& apart = lists.Apart();
   ApartScope building(engine, &apart);
   BoolEdgeList edges;
   edges.ReserveHint(int(4 * (a.size() + b.size())));
@@ -52,7 +53,7 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
     result = false;
   }
   if (!result) return false;
-  std::vector<BuiltObject> built;
+  std::vector<BuiltObject>& built = lists.Built();
   ReserveBuilt(built, edges, apart.size());
   ReusedBuilder().BuildSeparated(edges, built, args.output, 0, &apart);
 

@@ -9,6 +9,7 @@
 #include "editor/database/box.h"
 #include "editor/database/label.h"
 #include "editor/database/quad_tree.h"
+#include "editor/document/doc_engines.h"
 #include "editor/document/tests/doc_fixture.h"
 
 namespace {
@@ -125,6 +126,45 @@ TEST_F(LayerOps, OneLayerAgainstItselfAndTheEmptyResults) {
     EXPECT_EQ(Layer(3).second, 0);
     return done;
   });
+}
+
+// The lists the operation builds into are the thread's, kept from run to run: each run starts on empty
+// lists, whatever the run before left, and a scope opened inside another gets lists of its own.
+TEST_F(LayerOps, RunsAgainOnTheKeptListsBuildAlike) {
+  for (int i = 0; i < 6; ++i) {
+    const int32_t x = i * 10000;
+    Box(1, x, 0, x + 2000, 1000);           // with layer 2's box, a cluster
+    Box(2, x + 1000, 500, x + 3000, 2000);
+    Box(1, x, 5000, x + 1000, 6000);        // lone
+    Box(2, x + 5000, 5000, x + 6000, 6000);
+  }
+  // The objects in their order, without the ids (a run after an undo numbers its objects afresh).
+  const auto objects = [&] {
+    std::string text;
+    for (CObj* o : top_->Objects())
+      if (o) text += std::to_string(o->GetLayer()) + ToText(o->GetBox()) + "\n";
+    return text;
+  };
+  for (const char* op : {"AND", "OR", "MINUS", "XOR"}) {
+    ASSERT_TRUE(Run(1, 1, op, 2, 1, 3)) << op;
+    const std::string after = objects();
+    ASSERT_EQ(doc_->Undo(), 1);
+    EXPECT_FALSE(Run(7, 0, "OR", 8, 0, 9));  // a refusal between the runs
+    ASSERT_TRUE(Run(1, 1, op, 2, 1, 3)) << op;
+    EXPECT_EQ(objects(), after) << op;
+    ASSERT_EQ(doc_->Undo(), 1);
+  }
+  KeptBuildLists outer;
+  outer.Apart().emplace_back();
+  outer.Built().emplace_back();
+  {
+    KeptBuildLists inner;
+    EXPECT_NE(&inner.Apart(), &outer.Apart());
+    EXPECT_NE(&inner.Built(), &outer.Built());
+    EXPECT_TRUE(inner.Apart().empty() && inner.Built().empty());
+  }
+  EXPECT_EQ(outer.Apart().size(), 1u);
+  EXPECT_EQ(outer.Built().size(), 1u);
 }
 
 }  // namespace
