@@ -1,6 +1,7 @@
 #include "geometry/polygon_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -374,26 +375,40 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
   const KeyedIndex* order = nullptr;
   platform::ScratchLease orderScratch(2 * made * sizeof(KeyedIndex));
   bool sound = made == 0 || (orderScratch.Data() && made < UINT32_MAX);
+  // The points' offsets from the least x and y, packed as x over y: a sorted object's point is read
+  // back from its key, without a read of the object far away in the list.
+  int64_t x0 = 0, y0 = 0;
+  int yBits = 0;
   if (made && sound) {
-    double x0 = (*apart)[0].x, y0 = (*apart)[0].y, x1 = x0, y1 = y0;
-    for (const ApartObject& o : *apart) {
-      sound = sound && WholeInt32(o.x) && WholeInt32(o.y);
-      x0 = std::min(x0, o.x), x1 = std::max(x1, o.x), y0 = std::min(y0, o.y), y1 = std::max(y1, o.y);
+    // One read of the list: each point, whole, packed as it is into its slot, then made an offset.
+    KeyedIndex* slots = static_cast<KeyedIndex*>(orderScratch.Data());
+    int64_t x1 = INT64_MIN, y1 = INT64_MIN;
+    x0 = INT64_MAX, y0 = INT64_MAX;
+    for (size_t k = 0; k < made && sound; ++k) {
+      const ApartObject& o = (*apart)[k];
+      int32_t x, y;
+      sound = WholeInt32(o.x, &x) && WholeInt32(o.y, &y);
+      if (!sound) break;
+      x0 = std::min<int64_t>(x0, x), x1 = std::max<int64_t>(x1, x), y0 = std::min<int64_t>(y0, y), y1 = std::max<int64_t>(y1, y);
+      slots[k] = {uint64_t(uint32_t(x)) << 32 | uint32_t(y), uint32_t(k)};
     }
-    int xBits = 0, yBits = 0;
-    while (xBits < 33 && (uint64_t(int64_t(x1) - int64_t(x0)) >> xBits) != 0) ++xBits;
-    while (yBits < 33 && (uint64_t(int64_t(y1) - int64_t(y0)) >> yBits) != 0) ++yBits;
     if (sound) {
-      KeyedIndex* slots = static_cast<KeyedIndex*>(orderScratch.Data());
+      const int xBits = std::bit_width(uint64_t(x1 - x0));
+      yBits = std::bit_width(uint64_t(y1 - y0));
       for (size_t k = 0; k < made; ++k) {
-        const uint64_t kx = uint64_t(int64_t((*apart)[k].x) - int64_t(x0));
-        const uint64_t ky = uint64_t(int64_t((*apart)[k].y) - int64_t(y0));
-        slots[k] = {(kx << yBits) | ky, uint32_t(k)};
+        const int64_t x = int32_t(uint32_t(slots[k].key >> 32)), y = int32_t(uint32_t(slots[k].key));
+        slots[k].key = uint64_t(x - x0) << yBits | uint64_t(y - y0);
       }
       order = RadixSortKeyed(slots, slots + made, made, xBits + yBits);
     }
   }
   const auto apartAt = [&](size_t k) -> ApartObject& { return (*apart)[order[k].index]; };
+  // The completion point of the k-th object made apart in order, as its key holds it (the same whole
+  // numbers as its x and y).
+  const uint64_t yMask = (uint64_t(1) << yBits) - 1;
+  const auto apartPoint = [&](size_t k) {
+    return std::pair<double, double>(double(x0 + int64_t(order[k].key >> yBits)), double(y0 + int64_t(order[k].key & yMask)));
+  };
   // The sweep completes its regions column by column and, within a column, from the bottom up; a lone
   // rectangle completes where its top ends. Places in doubt (an order of the sweep's own objects that
   // does not follow, or two objects completing at one point) take the whole sweep.
@@ -411,9 +426,9 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     const auto apartMeets = [&](size_t count, const auto& point) {
       for (size_t a = 0, b = 0; sound && a < count && b < made;) {
         const auto [x, y] = point(a);
-        const ApartObject& o = apartAt(b);
-        if (x == o.x && y == o.y) sound = false;
-        else if (CompletesBefore(x, y, o.x, o.y)) ++a;
+        const auto [ox, oy] = apartPoint(b);
+        if (x == ox && y == oy) sound = false;
+        else if (CompletesBefore(x, y, ox, oy)) ++a;
         else ++b;
       }
     };
@@ -462,7 +477,10 @@ int PolygonBuilder::BuildSeparated(BoolEdgeList& edges, std::vector<BuiltObject>
     // asked for a few ahead.
     constexpr size_t kAhead = 8;
     if (m + kAhead < made) __builtin_prefetch(&apartAt(m + kAhead));
-    if (m < made) offer(2, apartAt(m).x, apartAt(m).y);
+    if (m < made) {
+      const auto [x, y] = apartPoint(m);
+      offer(2, x, y);
+    }
     if (pick < 0) break;
     if (pick == 0) {
       objects.push_back(std::move(sweptObjects[a++]));

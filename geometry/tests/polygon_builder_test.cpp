@@ -853,6 +853,45 @@ TEST(PolygonBuilderTest, RectangleClustersApartBuildAsTheFullSweep) {
   EXPECT_GT(madeApart[1], 10000u);
 }
 
+// The objects made apart are ordered by their points packed as offsets from the least x and y, and
+// read back from those keys: places across the plane (below zero, both ends of the range, one column
+// or row shared by far-apart groups) come in the full merge's order.
+TEST(PolygonBuilderTest, ObjectsApartAcrossThePlaneBuildAsTheFullMerge) {
+  const int places[] = {-1000000000, -999999000, -70000, 0, 3000, 999990000};
+  std::vector<BoolOutline> outlines;
+  for (const int x : places)
+    for (const int y : places) {
+      outlines.push_back(Box(x, y, x + 40, y + 30));                  // lone
+      outlines.push_back(Box(x + 100, y, x + 160, y + 50));           // a cluster of two
+      outlines.push_back(Box(x + 140, y + 20, x + 200, y + 90));
+      outlines.push_back(Box(x + 300, y + 500, x + 340, y + 560));    // lone, completing above
+      outlines.push_back(Box(x + 400, y, x + 500, y + 100));          // a ring of four bars
+      outlines.push_back(Box(x + 400, y + 400, x + 500, y + 500));
+      outlines.push_back(Box(x + 400, y + 100, x + 420, y + 400));
+      outlines.push_back(Box(x + 480, y + 100, x + 500, y + 400));
+      outlines.push_back(Box(x + 450, y - 300, x + 500, y - 250));    // lone, in the ring's last column
+    }
+  BoolOutlineList all;
+  for (const BoolOutline& o : outlines) all.push_back(&o);
+  std::vector<std::string> texts[2];
+  for (const bool apart : {false, true}) {
+    BooleanOperator op;
+    std::vector<ApartObject> objects;
+    if (apart) op.BuildApartInto(&objects);
+    BoolEdgeList edges;
+    ASSERT_EQ(op.MergeObjects(all, edges, apart), 1);
+    if (apart) {
+      ASSERT_EQ(objects.size(), 4 * std::size(places) * std::size(places));  // the rings are swept
+    }
+    PolygonBuilder builder;
+    std::vector<BuiltObject> built;
+    builder.BuildSeparated(edges, built, 0, 0, apart ? &objects : nullptr);
+    for (BuiltObject& o : built) texts[apart].push_back(ObjectText(WithoutStraightVertices(o)));
+  }
+  ASSERT_EQ(texts[0].size(), 5 * std::size(places) * std::size(places));
+  EXPECT_EQ(texts[1], texts[0]);
+}
+
 TEST(PolygonBuilderTest, LongListsApartBuildAsTheirPartsApart) {
   // Over half a million outlines, enough for the boxes, the grid and the meeting test to be made in
   // runs (the grid in bands of rows), in clusters of one to four boxes each in a square of its own;
