@@ -195,9 +195,10 @@ class BooleanEngine {
   // of q's when it has bit 2, the others dropped; the edges of the other outlines with area loaded into
   // pList (p's) and qList (q's, which may be pList). With a list to build apart into, the clusters
   // too, combined by `operation` (as BuildRectangleCluster takes it). Returns the number of lone
-  // rectangles and clusters' members built apart.
+  // rectangles and clusters' members built apart. `rectilinear`: the caller has found every outline
+  // of both lists rectilinear already.
   size_t LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output, BoolEdgeList& pList,
-                   BoolEdgeList& qList, int keep, int operation);
+                   BoolEdgeList& qList, int keep, int operation, bool rectilinear = false);
   // 1 takes part, kMarkBox takes part and is a rectangle of positive width and height (the only
   // outline the lone and cluster paths take), 2 a lone rectangle, 3 built apart in its cluster.
   static constexpr uint8_t kMarkBox = 4;

@@ -363,7 +363,7 @@ bool BuildClusterWithBuilder(ClusterLane& lane, const Rect* boxes, const uint8_t
 }  // namespace
 
 size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList* q, BoolEdgeList& output,
-                                BoolEdgeList& pList, BoolEdgeList& qList, int keep, int operation) {
+                                BoolEdgeList& pList, BoolEdgeList& qList, int keep, int operation, bool rectilinear) {
   const size_t n = p.size() + (q ? q->size() : 0);
   const auto at = [&](size_t i) { return i < p.size() ? p[i] : (*q)[i - p.size()]; };
   // The outlines that take part (those with area, as AddAreaEdges reads them) by their closed boxes.
@@ -485,7 +485,7 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       // what else is in its columns (the order of coincident pieces there); a cluster made apart has
       // none, so its objects bound the same regions with the spike's or bridge's vertices left out.
       static const BoolOutlineList kNone;
-      clusters = apart_ && (postMode_ == 0 || postMode_ == 4) && AllRectilinear(p, q ? *q : kNone);
+      clusters = apart_ && (postMode_ == 0 || postMode_ == 4) && (rectilinear || AllRectilinear(p, q ? *q : kNone));
       // The outlines that meet, joined into clusters (a union-find forest over their indices).
       std::vector<uint32_t>& parent = loneParent_;
       if (clusters) {
@@ -701,7 +701,7 @@ int BooleanEngine::AndLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   first_.Clear(0);
   second_.Clear(0);
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, first_, second_, 0, 0);
+    LoadApart(p, &q, output, first_, second_, 0, 0, true);
   } else {
     AddAreaEdges(first_, p);
     AddAreaEdges(second_, q);
@@ -747,7 +747,7 @@ int BooleanEngine::XorLists(const BoolOutlineList& p, const BoolOutlineList& q, 
   const int before = output.GetSize();
   const size_t apartBefore = apart_ ? apart_->size() : 0;
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, first_, second_, 3, 3);
+    LoadApart(p, &q, output, first_, second_, 3, 3, true);
   } else {
     AddAreaEdges(first_, p);
     AddAreaEdges(second_, q);
@@ -811,7 +811,7 @@ int BooleanEngine::Subtract(const BoolOutlineList& p, const BoolOutlineList& q, 
   second_.Clear(0);
   // The subtrahend runs as the first operand, turned round.
   if (loneApart && AllRectilinear(p, q)) {
-    LoadApart(p, &q, output, second_, first_, 1, 1);
+    LoadApart(p, &q, output, second_, first_, 1, 1, true);
   } else {
     AddAreaEdges(first_, q);
     AddAreaEdges(second_, p);
