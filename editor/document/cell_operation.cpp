@@ -18,16 +18,28 @@
 
 int CCellOperation::GatherLayer(std::vector<const CObj*>* list, const CQuadTree* tree, std::vector<uint8_t>* taken) {
   if (!list || !tree || !taken) return 0;
-  tree->ForEach([&](const CObj* o) {
-    if (o->GetKind() == kKindText || o->GetKind() == kKindInstance || o->GetId() < 0) return;
+  // The tree's objects in walk order first, read from its slots alone, then each one's kind and id,
+  // asked for a few objects ahead: objects lie in memory in the order they were made, not in the
+  // tree's, and a walk reading each where it lies waits on one miss after another.
+  const size_t from = list->size();
+  tree->ForEach([&](const CObj* o) { list->push_back(o); });
+  constexpr size_t kAhead = 16;
+  const size_t to = list->size();
+  const CObj** objects = list->data();
+  size_t kept = from;
+  for (size_t i = from; i < to; ++i) {
+    if (i + kAhead < to) __builtin_prefetch(objects[i + kAhead]);
+    const CObj* o = objects[i];
+    if (o->GetKind() == kKindText || o->GetKind() == kKindInstance || o->GetId() < 0) continue;
     const size_t id = size_t(o->GetId());
     if (id / 8 >= taken->size()) taken->resize(id / 8 + 1, 0);
     uint8_t& byte = (*taken)[id / 8];
     const uint8_t bit = uint8_t(1u << (id % 8));
-    if (byte & bit) return;
+    if (byte & bit) continue;
     byte |= bit;
-    list->push_back(o);
-  });
+    objects[kept++] = o;
+  }
+  list->resize(kept);
   return 1;
 }
 
