@@ -575,7 +575,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
             members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
         }
         // The clusters in runs, one per lane, each starting at a cluster's first member; each lane's
-        // objects then follow the run before, so the list is the one a single lane makes.
+        // objects then follow the run before, so the list is the one a single lane makes. The first
+        // lane writes to the list itself.
         const size_t lanes = std::clamp<size_t>(slots / kClusterSlotsPerLane, 1, kClusterLanes);
         if (!clusterSweep_) clusterSweep_.reset(new ClusterSweep);
         std::vector<std::unique_ptr<ClusterLane>>& lane = clusterSweep_->lanes;
@@ -585,8 +586,8 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
           if (at0 >= slots * l / lanes) bounds[l++] = at0;
         for (size_t l = 1; l <= lanes; ++l) bounds[l] = std::max(bounds[l], l == lanes ? slots : bounds[l - 1]);
         platform::ParallelFor(lanes, [&](size_t l) {
-          std::vector<ApartObject>* out = lanes == 1 ? apart_ : &lane[l]->made;
-          if (lanes > 1) out->reserve(bounds[l + 1] - bounds[l]);
+          std::vector<ApartObject>* out = l == 0 ? apart_ : &lane[l]->made;
+          if (l > 0) out->reserve(bounds[l + 1] - bounds[l]);
           Rect boxes[kMaxClusterRectangles];
           uint8_t second[kMaxClusterRectangles];
           for (size_t at0 = bounds[l]; at0 < bounds[l + 1];) {
@@ -604,12 +605,11 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
             at0 += count;
           }
         }, lanes);
-        if (lanes > 1)
-          for (size_t l = 0; l < lanes; ++l) {
-            std::vector<ApartObject>& made = lane[l]->made;
-            apart_->insert(apart_->end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-            std::vector<ApartObject>().swap(made);
-          }
+        for (size_t l = 1; l < lanes; ++l) {
+          std::vector<ApartObject>& made = lane[l]->made;
+          apart_->insert(apart_->end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+          std::vector<ApartObject>().swap(made);
+        }
       }
     }
   }
