@@ -1374,10 +1374,11 @@ struct PolygonBox {
 // Each polygon's closed box and whether all its edges run horizontally or vertically, by polygon
 // number from out->lo, with each polygon's run of records, read from the boundary file's mapping (kept
 // in `out`); false (nothing found) where the file cannot be mapped, its numbers lie too far apart for a
-// table or a polygon's records do not follow each other.
-bool ReadPolygonBoxes(const char* layer, ApartPolygons* out, std::vector<PolygonBox>* boxes) {
+// table or a polygon's records do not follow each other. Reads nothing of the run: two layers' files
+// may be read side by side.
+bool ReadPolygonBoxes(const std::string& path, ApartPolygons* out, std::vector<PolygonBox>* boxes) {
   platform::CMappedFile& map = out->map;
-  out->path = WorkDbeFilePath(layer);
+  out->path = path;
   if (!map.Open(out->path) || map.Size() < 4) return false;
   out->bytes = map.Size();
   int32_t n = 0;
@@ -1514,7 +1515,15 @@ bool EdgesMeetAtEndsOnly(const ApartPolygons& p, size_t polygon, const PolygonBo
 // that cannot be mapped, numbers too far apart, a damaged record): then every polygon is swept.
 bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, ApartPolygons* apart_b) {
   std::vector<PolygonBox> boxes_a, boxes_b;
-  if (!ReadPolygonBoxes(a, apart_a, &boxes_a) || !ReadPolygonBoxes(b, apart_b, &boxes_b)) return false;
+  // Each layer's boxes from its own file, side by side (without a thread, one after the other).
+  const std::string path_a = WorkDbeFilePath(a), path_b = WorkDbeFilePath(b);
+  bool read_b = false;
+  {
+    platform::CBackgroundJob second([&] { read_b = ReadPolygonBoxes(path_b, apart_b, &boxes_b); });
+    const bool read_a = ReadPolygonBoxes(path_a, apart_a, &boxes_a);
+    second.Wait();
+    if (!read_a || !read_b) return false;
+  }
   // Both layers' boxes in one list: a polygon is apart when its box meets no other box of the list.
   std::vector<GrownBox> all;
   all.reserve(boxes_a.size() + boxes_b.size());
@@ -1527,16 +1536,22 @@ bool FindApartPolygons(const char* a, const char* b, ApartPolygons* apart_a, Apa
     }
   }
   const std::vector<char> meets = BoxesMeetingOthers(all, nullptr);
-  size_t at = 0;
-  auto mark = [&](const std::vector<PolygonBox>& own, ApartPolygons* out) {
+  // `at`: the place of the layer's first present box in the list.
+  auto mark = [&meets](const std::vector<PolygonBox>& own, ApartPolygons* out, size_t at) {
     out->apart.assign(own.size(), 0);
     for (size_t i = 0; i < own.size(); ++i) {
       if (!own[i].present) continue;
       out->apart[i] = !meets[at++] && own[i].rectilinear && EdgesMeetAtEndsOnly(*out, i, own[i]);
     }
   };
-  mark(boxes_a, apart_a);
-  mark(boxes_b, apart_b);
+  {
+    // Each layer marked side by side, reading its own mapping.
+    const size_t first_b =
+        size_t(std::count_if(boxes_a.begin(), boxes_a.end(), [](const PolygonBox& p) { return p.present; }));
+    platform::CBackgroundJob second([&] { mark(boxes_b, apart_b, first_b); });
+    mark(boxes_a, apart_a, 0);
+    second.Wait();
+  }
   // Unmapped while the sweep runs; mapped again to write their pieces.
   apart_a->map.Close();
   apart_b->map.Close();
