@@ -261,6 +261,10 @@ bool RefSelected(RefFilter f, const EdgeRecord& e) {
 using QuietPolygons = PolygonMarks;
 
 struct PolygonBox {
+  // Made without a value: the parts that read a large layer's boxes fill every place themselves.
+  PolygonBox() {}
+  PolygonBox(double left, double bottom, double right, double top, bool is_present, bool is_rectangle)
+      : x1(left), y1(bottom), x2(right), y2(top), present(is_present), rectangle(is_rectangle) {}
   double x1, y1, x2, y2;
   bool present, rectangle;
 };
@@ -318,7 +322,7 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
       x1 = std::min(x1, std::min(r.x1, r.x2)), x2 = std::max(x2, std::max(r.x1, r.x2));
       y1 = std::min(y1, std::min(r.y1, r.y2)), y2 = std::max(y2, std::max(r.y1, r.y2));
     }
-    *p = PolygonBox{x1, y1, x2, y2, true, false};
+    *p = PolygonBox(x1, y1, x2, y2, true, false);
     int bottom = 0, top = 0, left = 0, right = 0;
     if (count == 4) {
       for (const Ends& r : e) {
@@ -341,7 +345,10 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
   polygons->clear();
   // Where the polygons' numbers rise from run to run, as the boundary and relation steps number them,
   // no two runs share a number: the runs are read in a few parts of the file side by side, each part
-  // from the start of a run, straight into their places.
+  // from the start of a run, straight into their places. Each part owns the places from its first
+  // number to the next part's and fills every one (those of numbers it does not hold as absent); one
+  // that meets a number outside them, or not above the one before, leaves the file to be read one run
+  // after another.
   constexpr size_t kParts = 4;
   if (size_t(n) >= kThreadedRecords) {
     size_t begin[kParts + 1];
@@ -351,52 +358,59 @@ bool ReadPolygonBoxes(CEdgeBufDiskQ* queue, const char* layer, int32_t* lo, std:
       while (b > 0 && b < size_t(n) && polygon_of(b) == polygon_of(b - 1)) ++b;
       begin[k] = b;
     }
-    bool rising[kParts];
-    platform::ParallelFor(
-        kParts,
-        [&](size_t k) {
-          bool up = true;
-          for (size_t i = begin[k] + 1; up && i < begin[k + 1]; ++i) up = polygon_of(i) >= polygon_of(i - 1);
-          rising[k] = up;
-        },
-        kParts);
-    // Every two records side by side: within a part, and where a part begins.
-    bool all_rising = true;
-    for (size_t k = 0; k < kParts; ++k) {
-      all_rising = all_rising && rising[k];
-      if (k > 0 && begin[k] > 0 && begin[k] < size_t(n))
-        all_rising = all_rising && polygon_of(begin[k]) > polygon_of(begin[k] - 1);
-    }
     const int64_t last = int64_t(polygon_of(size_t(n) - 1)) - *lo;
-    if (all_rising && last >= 0 && last <= 4 * int64_t(n) + 1024) {
-      polygons->resize(size_t(last) + 1, PolygonBox{0, 0, 0, 0, false, false});
-      bool sound[kParts];
+    // The places each part owns: from its first number's to the next part's.
+    int64_t first_place[kParts + 1];
+    first_place[0] = 0, first_place[kParts] = last + 1;
+    for (size_t k = 1; k < kParts; ++k)
+      first_place[k] = begin[k] < size_t(n) ? int64_t(polygon_of(begin[k])) - *lo : last + 1;
+    bool ordered = last >= 0 && last <= 4 * int64_t(n) + 1024;
+    for (size_t k = 0; k < kParts; ++k) ordered = ordered && first_place[k] <= first_place[k + 1];
+    if (ordered) {
+      polygons->resize(size_t(last) + 1);
+      bool sound[kParts], rising[kParts];
       double farthest[kParts];
       platform::ParallelFor(
           kParts,
           [&](size_t k) {
-            bool ok = true;
+            bool ok = true, up = true;
             double f = 0;
-            for (size_t i = begin[k]; ok && i < begin[k + 1];) {
-              PolygonBox& p = (*polygons)[size_t(int64_t(polygon_of(i)) - *lo)];
+            int64_t next = first_place[k];
+            for (size_t i = begin[k]; ok && up && i < begin[k + 1];) {
+              const int64_t place = int64_t(polygon_of(i)) - *lo;
+              up = place >= next && place < first_place[k + 1];
+              if (!up) break;
+              for (; next < place; ++next) (*polygons)[size_t(next)] = PolygonBox(0, 0, 0, 0, false, false);
+              PolygonBox& p = (*polygons)[size_t(place)];
               ok = run_box(i, &p, &i);
+              next = place + 1;
               if (ok) f = std::max(f, far_of(p));
             }
-            sound[k] = ok, farthest[k] = f;
+            if (ok && up)
+              for (; next < first_place[k + 1]; ++next) (*polygons)[size_t(next)] = PolygonBox(0, 0, 0, 0, false, false);
+            sound[k] = ok, rising[k] = up, farthest[k] = f;
           },
           kParts);
+      bool all_rising = true;
+      double f = *far;
       for (size_t k = 0; k < kParts; ++k) {
         if (!sound[k]) return false;
-        *far = std::max(*far, farthest[k]);
+        all_rising = all_rising && rising[k];
+        f = std::max(f, farthest[k]);
       }
-      return true;
+      if (all_rising) {
+        *far = f;
+        return true;
+      }
+      // A number out of order: the file is read one run after another below.
+      polygons->clear();
     }
   }
   for (size_t i = 0; i < size_t(n);) {
     const int32_t number = polygon_of(i);
     const int64_t k = int64_t(number) - *lo;
     if (k < 0 || k > 4 * int64_t(n) + 1024) return false;
-    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox{0, 0, 0, 0, false, false});
+    if (size_t(k) >= polygons->size()) polygons->resize(size_t(k) + 1, PolygonBox(0, 0, 0, 0, false, false));
     PolygonBox& p = (*polygons)[size_t(k)];
     if (p.present) return false;  // the polygon's records do not follow each other
     if (!run_box(i, &p, &i)) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -516,12 +517,35 @@ TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
     }
   }
   WriteBoundaries("L", polygons);
-  for (const bool width : {true, false}) {
-    DistanceRule r = Rule("L", nullptr, 3, 0.3, 0, 0);
-    r.message = "RULE";
-    SetUseLimitedExtensions(width);
-    ExpectLeftOutQueriesChangeNothing([&] { return width ? CheckWidth(r) : CheckExternal(r); }, {"OUT1"}, false,
-                                      width ? "WIDTH" : "EXT");
+  // The layer also with every other number left out, and with a polygon of the last part moved to the
+  // front (its number then out of order: the boxes are read one run after another).
+  const std::vector<EdgeRecord> records = ReadDbe("L");
+  auto write = [this](const char* layer, const std::vector<EdgeRecord>& r) {
+    std::FILE* f = std::fopen(WorkDbeFilePath(layer).c_str(), "wb");
+    ASSERT_TRUE(f);
+    const int32_t n = int32_t(r.size());
+    ASSERT_EQ(std::fwrite(&n, 4, 1, f), 1u);
+    ASSERT_EQ(std::fwrite(r.data(), sizeof(EdgeRecord), r.size(), f), r.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  };
+  std::vector<EdgeRecord> gaps = records, moved;
+  for (EdgeRecord& e : gaps) e.polygon *= 2;
+  write("GAPS", gaps);
+  const int32_t last = records.back().polygon;
+  for (const EdgeRecord& e : records)
+    if (e.polygon == last) moved.push_back(e);
+  for (const EdgeRecord& e : records)
+    if (e.polygon != last) moved.push_back(e);
+  for (size_t i = 0; i < moved.size(); ++i) moved[i].seq = int32_t(i);
+  write("MOVED", moved);
+  for (const char* layer : {"L", "GAPS", "MOVED"}) {
+    for (const bool width : {true, false}) {
+      DistanceRule r = Rule(layer, nullptr, 3, 0.3, 0, 0);
+      r.message = "RULE";
+      SetUseLimitedExtensions(width);
+      ExpectLeftOutQueriesChangeNothing([&] { return width ? CheckWidth(r) : CheckExternal(r); }, {"OUT1"}, false,
+                                        std::string(layer) + (width ? " WIDTH" : " EXT"));
+    }
   }
 }
 
