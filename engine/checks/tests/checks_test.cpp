@@ -991,6 +991,29 @@ TEST_F(ChecksTest, RelationFilesStopAtTheFirstThatCannotBeMade) {
   EXPECT_TRUE(entries.empty()) << entries[0].name;
 }
 
+// A damaged record in B's boundary file fails the relation step with the read message once, as one in
+// both files does (B is not read after A failed), then the step's own failure line.
+TEST_F(ChecksTest, RelationStepLoadsTheSecondLayerOnlyAfterTheFirst) {
+  auto damage = [this](const char* layer) {
+    std::fstream f(WorkDbeFilePath(layer), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.put(3);
+  };
+  for (const bool both : {false, true}) {
+    Run().failed = false;
+    WriteBoundary("A", {{0, 0, 100, 100}, {1000, 0, 1100, 100}});
+    WriteBoundary("B", {{50, 0, 150, 100}, {5000, 0, 5100, 100}});
+    damage("B");
+    if (both) damage("A");
+    const size_t logged = Echoed().size();
+    EXPECT_FALSE(GenerateRelationEdges("A", "B", "RA", "RB", 1)) << both;
+    EXPECT_TRUE(Run().failed);
+    EXPECT_EQ(Echoed().substr(logged), ">> GENERATE 'RA' AND 'RB' EDGES FROM 'A' AND 'B' ...\n"
+                                       "ERROR> CANNOT READ EDGES FROM DISK...\n"
+                                       "ERROR> CANNOT GENERATE 'RA' AND 'RB' EDGES...\n") << both;
+  }
+}
+
 TEST_F(ChecksTest, TwoLayerChecksOnTheirRelationEdges) {
   // ENCLOSE: A inside B with 50 on the left; INTERSECT: A crossing B by 80; spacing: C 120 from B.
   WriteBoundary("A", {{50, 50, 200, 200}});
