@@ -42,7 +42,16 @@ CBoolOutlines::CBoolOutlines(const CObjArray& objects) {
   for (int i = 0; i < objects.GetSize(); ++i) Add(objects.GetAt(i));
 }
 
-CBoolOutlines::CBoolOutlines(const std::vector<const CObj*>& objects) {
+CBoolOutlines::CBoolOutlines(const std::vector<const CObj*>& objects) { Assign(objects); }
+
+void CBoolOutlines::Clear() {
+  views_.clear();
+  present_.clear();
+  list_.clear();
+}
+
+void CBoolOutlines::Assign(const std::vector<const CObj*>& objects) {
+  Clear();
   const size_t n = objects.size();
   views_.reserve(n);
   platform::AdviseHugePages(views_.data(), views_.capacity() * sizeof(BoolOutline));

@@ -28,6 +28,11 @@ class CBoolOutlines {
   CBoolOutlines(const CBoolOutlines&) = delete;
   CBoolOutlines& operator=(const CBoolOutlines&) = delete;
 
+  // The views of `objects` in place of those held, in the room the lists have: a list kept from run to
+  // run fills memory that is there already.
+  void Assign(const std::vector<const CObj*>& objects);
+  // No views, the room kept.
+  void Clear();
   void Add(const CObj* object);
   const BoolOutlineList& List();
   int GetSize() const { return static_cast<int>(views_.size()); }

@@ -42,6 +42,7 @@ namespace {
 struct ThreadBuildLists {
   std::vector<ApartObject> apart;
   std::vector<BuiltObject> built;
+  CBoolOutlines outlines[2];
   bool taken = false;
 };
 ThreadBuildLists& BuildLists() {
@@ -56,13 +57,16 @@ KeptBuildLists::KeptBuildLists() {
   lists.taken = taken_ = true;
   apart_ = &lists.apart;
   built_ = &lists.built;
+  outlines_ = lists.outlines;
   apart_->clear();
   built_->clear();
+  for (int k = 0; k < 2; ++k) outlines_[k].Clear();
 }
 
 KeptBuildLists::~KeptBuildLists() {
   apart_->clear();
   built_->clear();
+  for (int k = 0; k < 2; ++k) outlines_[k].Clear();
   if (taken_) BuildLists().taken = false;
 }
 

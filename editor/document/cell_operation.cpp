@@ -150,7 +150,10 @@ int CCellOperation::Compute(const CCell* a, const CCell* b, CCell* out, const st
     if (la.empty() && lb.empty()) continue;
     edges.Clear(1);
     edges.ReserveHint(int(4 * (la.size() + lb.size())));
-    CBoolOutlines oa(la), ob(lb);
+    CBoolOutlines& oa = lists.Outlines(0);
+    CBoolOutlines& ob = lists.Outlines(1);
+    oa.Assign(la);
+    ob.Assign(lb);
     ApartScope building(engine, &apart);
     if (operation == "AND") {
       engine.AndLists(oa.List(), ob.List(), edges, true);  // built by BuildSeparated

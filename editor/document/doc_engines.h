@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "editor/database/bool_adapters.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/polygon_builder.h"
 #include "geometry/polygon_checker.h"
@@ -22,11 +23,12 @@ inline void ReserveBuilt(std::vector<BuiltObject>& built, const BoolEdgeList& ed
   platform::AdviseHugePages(built.data(), built.capacity() * sizeof(BuiltObject));
 }
 
-// The lists a layer or cell boolean builds its objects into, kept per thread with their room from run
-// to run: a run over millions of shapes then fills memory the run before left in place instead of
-// waiting for the system to clear fresh pages (hundreds of megabytes at 10^6 shapes a layer). Both are
-// empty when the scope starts and emptied again, their room kept, when it ends; a scope opened while
-// the thread's lists are taken gets lists of its own.
+// The lists a layer or cell boolean reads its two operands' outlines into and builds its objects into,
+// kept per thread with their room from run to run: a run over millions of shapes then fills memory the
+// run before left in place instead of waiting for the system to clear fresh pages (hundreds of
+// megabytes at 10^6 shapes a layer, the outlines' marked for huge pages, which the system may first
+// have to gather). All are empty when the scope starts and emptied again, their room kept, when it
+// ends; a scope opened while the thread's lists are taken gets lists of its own.
 class KeptBuildLists {
  public:
   KeptBuildLists();
@@ -36,6 +38,8 @@ class KeptBuildLists {
 
   std::vector<ApartObject>& Apart() { return *apart_; }
   std::vector<BuiltObject>& Built() { return *built_; }
+  // The outlines of operand 0 or 1.
+  CBoolOutlines& Outlines(int operand) { return outlines_[operand != 0]; }
 
  private:
   bool taken_ = false;  // the thread's lists
@@ -43,6 +47,8 @@ class KeptBuildLists {
   std::vector<BuiltObject> own_built_;
   std::vector<ApartObject>* apart_ = &own_apart_;
   std::vector<BuiltObject>* built_ = &own_built_;
+  CBoolOutlines own_outlines_[2];
+  CBoolOutlines* outlines_ = own_outlines_;
 };
 
 // The objects the operator builds apart from its sweep while the scope lasts (small clusters of

@@ -38,7 +38,10 @@ bool CCellDoc::LayerOperation(const LayerOperationArgs& args) {
   ApartScope building(engine, &apart);
   BoolEdgeList edges;
   edges.ReserveHint(int(4 * (a.size() + b.size())));
-  CBoolOutlines la(a), lb(b);
+  CBoolOutlines& la = lists.Outlines(0);
+  CBoolOutlines& lb = lists.Outlines(1);
+  la.Assign(a);
+  lb.Assign(b);
   const std::string op = platform::ToUpperAscii(args.operation);
   bool result = true;
   if (op == "AND") {

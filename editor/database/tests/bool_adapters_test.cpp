@@ -123,6 +123,35 @@ TEST_F(BoolAdaptersTest, NullEntriesStayNullAndGroupsDecideTheSubtrahend) {
   EXPECT_EQ(op.SubtractLast(withNull.List(), out), 0);
 }
 
+// A list assigned again holds the new objects' views alone, whatever it held before: a list of the
+// same length (whose views the old list would still have matched), a shorter one, and none.
+TEST_F(BoolAdaptersTest, OutlinesAssignedAgainHoldTheNewObjectsAlone) {
+  CBox a(Rect{0, 0, 30, 10}), b(Rect{0, 0, 10, 10}), c(Rect{20, 0, 30, 10});
+  c.SetGroup(4);
+  CBoolOutlines outlines(std::vector<const CObj*>{&a, &b, &c});
+  ASSERT_EQ(outlines.List().size(), 3u);
+  const struct {
+    std::vector<const CObj*> objects;
+  } cases[] = {{{&c, nullptr, &a}}, {{&b}}, {{}}, {{&a, &b, &c}}};
+  for (const auto& k : cases) {
+    outlines.Assign(k.objects);
+    const BoolOutlineList& list = outlines.List();
+    ASSERT_EQ(list.size(), k.objects.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!k.objects[i]) {
+        EXPECT_EQ(list[i], nullptr);
+        continue;
+      }
+      ASSERT_NE(list[i], nullptr);
+      EXPECT_EQ(list[i]->box, k.objects[i]->GetBox());
+      EXPECT_EQ(list[i]->group, k.objects[i]->GetGroup());
+    }
+  }
+  outlines.Clear();
+  EXPECT_EQ(outlines.GetSize(), 0);
+  EXPECT_TRUE(outlines.List().empty());
+}
+
 // A list long enough to be read on several threads gives every object's own view in its place, null
 // entries null, as a short one does.
 TEST_F(BoolAdaptersTest, LongListsGiveEachObjectsViewInItsPlace) {
