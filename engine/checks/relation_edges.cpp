@@ -860,14 +860,19 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
   });
   // The rectangles' boxes, the rest records' and the vertical stretches', at most two for each rest
   // record (each takes at least one of the records' ends).
-  // Their room (in memory touched once) is the lone rectangles' sort's scratch below: the lone ones
-  // are some of the rectangles, and two keyed indices take the room of a box.
+  // Their room (in memory touched once) then holds the winding counts' trees and the lone rectangles'
+  // sort's scratch below: the lone ones are some of the rectangles, and two keyed indices take the
+  // room of a box.
   struct BoxRoom {
-    explicit BoxRoom(size_t count) : bytes(new unsigned char[count * sizeof(GrownBox)]) {}
+    explicit BoxRoom(size_t count)
+        : bytes(new unsigned char[count * sizeof(GrownBox)]), size(count * sizeof(GrownBox)) {}
     GrownBox* Boxes() { return reinterpret_cast<GrownBox*>(bytes.get()); }
     CornerSlot* Keyed() { return reinterpret_cast<CornerSlot*>(bytes.get()); }
+    int32_t* Trees() { return reinterpret_cast<int32_t*>(bytes.get()); }
+    size_t Bytes() const { return size; }
     GrownBox& operator[](size_t i) { return Boxes()[i]; }
     std::unique_ptr<unsigned char[]> bytes;
+    size_t size;
   } boxes(pairs.size() + 3 * others.size());
   static_assert(2 * sizeof(CornerSlot) <= sizeof(GrownBox) && alignof(CornerSlot) <= alignof(GrownBox),
                 "two keyed indices fit in a box's room");
@@ -916,8 +921,15 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
   // the records started and ended by its left end add (a Fenwick tree is the sum of its adds, so it is
   // made at once from their sums by height), and each run goes on as the whole would from there.
   std::vector<uint8_t> alone(n, 0);
-  std::vector<LoneRectangle> part_lone[kSplitParts];
   size_t part_found[kSplitParts] = {0};
+  // The runs' trees lie in the boxes' room, which the boxes no longer need (memory touched already).
+  const size_t tree_size = others.size() + 1;
+  std::vector<int32_t> own_trees;
+  int32_t* trees = boxes.Trees();
+  if (boxes.Bytes() < parts * tree_size * sizeof(int32_t)) {
+    own_trees.resize(parts * tree_size);
+    trees = own_trees.data();
+  }
   platform::ParallelFor(
       parts,
       [&](size_t k) {
@@ -925,7 +937,8 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
         size_t p = first;
         while (p < last && meets[p]) ++p;
         if (p == last) return;
-        std::vector<int32_t> tree(others.size() + 1, 0);
+        int32_t* const tree = trees + k * tree_size;
+        std::fill(tree, tree + tree_size, 0);
         const double x = MappedRecord(records, pairs[p]).x1;
         size_t started = 0, closed = 0;
         if (k > 0) {
@@ -937,21 +950,22 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
                           closing.begin());
           for (size_t s = 0; s < started; ++s) tree[size_t(others[s].height) + 1] += others[s].step;
           for (size_t c = 0; c < closed; ++c) tree[size_t(others[closing[c]].height) + 1] -= others[closing[c]].step;
-          for (size_t i = 1; i < tree.size(); ++i) {
+          for (size_t i = 1; i < tree_size; ++i) {
             const size_t up = i + (i & (~i + 1));
-            if (up < tree.size()) tree[up] += tree[i];
+            if (up < tree_size) tree[up] += tree[i];
           }
         }
-        auto add = [&tree](uint32_t at, int v) {
-          for (size_t i = size_t(at) + 1; i < tree.size(); i += i & (~i + 1)) tree[i] += v;
+        auto add = [tree, tree_size](uint32_t at, int v) {
+          for (size_t i = size_t(at) + 1; i < tree_size; i += i & (~i + 1)) tree[i] += v;
         };
-        auto below = [&tree](size_t count) {
+        auto below = [tree](size_t count) {
           int32_t sum = 0;
           for (size_t i = count; i > 0; i -= i & (~i + 1)) sum += tree[i];
           return sum;
         };
-        // The first run's lone rectangles take their places in `lone` at once: they lie before the
-        // slots of every rank it reads still and every later run's. The others' follow when all are done.
+        // A run's lone rectangles take the slots of its own rectangles from its first on, each at or
+        // before the slot of the rank it was read from (read already), and move down to their places
+        // once every run is done; the first run's are in their places at once.
         size_t found = 0;
         for (; p < last; ++p) {
           if (meets[p]) continue;
@@ -962,17 +976,15 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
             add(others[closing[closed]].height, -others[closing[closed]].step);
           if (below(size_t((*lone)[p].number)) != 0) continue;
           alone[pairs[p]] = alone[pairs[p] + 1] = 1;
-          const LoneRectangle r{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
-          if (k == 0) (*lone)[found++] = r;
-          else part_lone[k].push_back(r);
-          if (k > 0 && part_lone[k].size() == 1) part_lone[k].reserve(last - p);
+          (*lone)[first + found++] = LoneRectangle{e.x1, e.y1, e.x2, MappedRecord(records, pairs[p] + 1).y1, e.tag, 0};
         }
-        part_found[k] = k == 0 ? found : part_lone[k].size();
+        part_found[k] = found;
       },
       parts);
   size_t found = part_found[0];
   for (size_t k = 1; k < parts; ++k) {
-    std::copy(part_lone[k].begin(), part_lone[k].end(), lone->begin() + ptrdiff_t(found));
+    const auto from = lone->begin() + ptrdiff_t(pairs.size() * k / parts);
+    std::copy(from, from + ptrdiff_t(part_found[k]), lone->begin() + ptrdiff_t(found));
     found += part_found[k];
   }
   lone->resize(found);
