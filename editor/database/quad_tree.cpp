@@ -322,11 +322,11 @@ void CQuadTree::IndexRemoved(const CObj* o, int32_t slot) {
 }
 
 uint8_t CQuadTree::CellShift(int32_t low, int32_t high) {
-  // Of a power of two units each, the largest whose 16 do not pass the region's size, the 16th also
+  // Of a power of two units each, the largest whose 32 do not pass the region's size, the 32nd also
   // taking what is left (a node's region is a power of two and the shared middle line). Any rule does
   // that keeps the order of the coordinates, the window's cells taken by the same.
   const uint64_t span = uint64_t(int64_t(high) - low) + 1;
-  return uint8_t(std::max(0, int(std::bit_width(span)) - 5));
+  return uint8_t(std::max(0, int(std::bit_width(span)) - 6));
 }
 
 void CQuadTree::Place(CObj* object) {

@@ -325,13 +325,13 @@ class alignas(kNodeAlign) CQuadTree {
   uint8_t cell_shift_x_ = 0, cell_shift_y_ = 0;
   static uint8_t CellShift(int32_t low, int32_t high);
   // The columns of `box`'s left and right and the rows of its bottom and top in this node's region,
-  // four bits each from the top; a side beyond the region counts in the first or last one.
+  // five bits each from the top; a side beyond the region counts in the first or last one.
   uint32_t CellsOf(const Rect& box) const {
     const auto cell = [](int32_t v, int32_t low, uint8_t shift) {
-      return uint32_t(std::clamp<int64_t>((int64_t(v) - low) >> shift, 0, 15));
+      return uint32_t(std::clamp<int64_t>((int64_t(v) - low) >> shift, 0, 31));
     };
-    return cell(box.left, box_.left, cell_shift_x_) << 12 | cell(box.right, box_.left, cell_shift_x_) << 8 |
-           cell(box.bottom, box_.bottom, cell_shift_y_) << 4 | cell(box.top, box_.bottom, cell_shift_y_);
+    return cell(box.left, box_.left, cell_shift_x_) << 15 | cell(box.right, box_.left, cell_shift_x_) << 10 |
+           cell(box.bottom, box_.bottom, cell_shift_y_) << 5 | cell(box.top, box_.bottom, cell_shift_y_);
   }
   void ExtendOwn(const CObj* o);
   int count_ = 0;
@@ -339,36 +339,58 @@ class alignas(kNodeAlign) CQuadTree {
   // The slot last emptied: objects leave in runs of neighbouring slots (a selection changed in the
   // order it was placed, or undone in reverse), so the next one is usually beside it.
   int last_removed_ = 0;
-  // A slot: the object, and in the pointer's spare upper bits a coarse mark of where its box lies in
-  // the node's region, 16 by 16 cells (the columns and rows of its left, right, bottom and top), so
-  // that a window reads only the objects that may meet it without a word more per slot. The top bit
-  // says a mark is there: a heap pointer leaves the upper bits clear (user addresses stay below 2^47
-  // on the 64-bit systems this builds for, and never reach the top bit); one that does not is kept
-  // plain and unmarked, which every window reads.
+  // A slot: the object, and in the pointer's spare bits a coarse mark of where its box lies in the
+  // node's region, 32 by 32 cells (the columns and rows of its left, right, bottom and top), so that a
+  // window reads only the objects that may meet it without a word more per slot. The mark's upper
+  // sixteen bits lie above the address, its lower four in the low bits an object's 16-byte alignment
+  // leaves clear, and the top bit says a mark is there: a heap pointer leaves the upper bits clear
+  // (user addresses stay below 2^47 on the 64-bit systems this builds for, and never reach the top
+  // bit); one that does not, or is not so aligned, is kept plain and unmarked, which every window reads.
   class CSlot {
    public:
     CSlot() = default;
     // `cells` of the object's box as the node's CellsOf gives them.
     CSlot(CObj* object, uint32_t cells) : bits_(reinterpret_cast<uint64_t>(object)) {
-      if (object && (bits_ >> kMarkShift) == 0) bits_ |= uint64_t(1) << 63 | uint64_t(cells) << kMarkShift;
+      if (object && (bits_ >> kMarkShift) == 0 && (bits_ & kLowBits) == 0)
+        bits_ |= uint64_t(1) << 63 | uint64_t(cells >> 4) << kMarkShift | (cells & kLowBits);
     }
     static CSlot Empty() { return {}; }
     CObj* Object() const {
       return reinterpret_cast<CObj*>(int64_t(bits_) < 0 ? bits_ & kPointerBits : bits_);
     }
     operator CObj*() const { return Object(); }
-    // False when the box marked lies apart from the window's cells, `cells` as CellsOf gives them.
-    bool MayMeet(uint32_t cells) const {
-      if (int64_t(bits_) >= 0) return true;
-      const uint32_t mark = uint32_t(bits_ >> kMarkShift) & 0xFFFF;
-      // Left and bottom cells against the window's right and top ones, and the other way round.
-      return (mark >> 12) <= ((cells >> 8) & 15) && ((cells >> 12)) <= ((mark >> 8) & 15) &&
-             ((mark >> 4) & 15) <= (cells & 15) && ((cells >> 4) & 15) <= (mark & 15);
+    // A window's cells (CellsOf) set out for telling marks apart (Meets).
+    class CWindow {
+     public:
+      explicit CWindow(uint32_t cells)
+          : upper_((cells & 31) << 8 | ((cells >> 10) & 31) << 24),
+            lower_(((cells >> 5) & 31) | ((cells >> 15) & 31) << 16) {}
+
+     private:
+      friend class CSlot;
+      uint32_t upper_;  // the window's top and right, in the bytes its marks' bottom and left go against
+      uint32_t lower_;  // the window's bottom and left, in the bytes its marks' top and right go against
+    };
+    // 1 for a slot whose object may meet the window (an unmarked one may), 0 for an empty slot or one
+    // whose box marked lies apart from the window's cells: without a branch, so that a scan over
+    // objects that meet the window at random mispredicts nothing.
+    uint32_t Meets(const CWindow& window) const {
+      const uint32_t mark = uint32_t((bits_ >> (kMarkShift - 4)) & 0xFFFF0) | uint32_t(bits_ & kLowBits);
+      // The mark's top, bottom, right and left (five bits each from the bottom) in bytes 0 to 3.
+      const uint32_t sides = (mark & 0x1F) | (mark & 0x3E0) << 3 | (mark & 0x7C00) << 6 | (mark & 0xF8000) << 9;
+      // Byte by byte: the mark's top against the window's bottom, the window's top against the mark's
+      // bottom, the mark's right against the window's left and the window's right against the mark's
+      // left, each at least the other where its guard bit survives the subtraction.
+      const uint32_t upper = (sides & 0x00FF00FF) | window.upper_;
+      const uint32_t lower = (sides & 0xFF00FF00) | window.lower_;
+      const uint32_t marked_meets = (((upper | 0x80808080u) - lower) & 0x80808080u) == 0x80808080u;
+      return int64_t(bits_) < 0 ? marked_meets : uint32_t(bits_ != 0);
     }
 
    private:
     static constexpr int kMarkShift = 47;
-    static constexpr uint64_t kPointerBits = (uint64_t(1) << kMarkShift) - 1;
+    static constexpr uint64_t kLowBits = 15;
+    static constexpr uint64_t kPointerBits = ((uint64_t(1) << kMarkShift) - 1) & ~kLowBits;
     uint64_t bits_ = 0;
   };
   static_assert(sizeof(CSlot) == sizeof(CObj*), "a slot is one pointer word");
@@ -482,33 +504,40 @@ void CQuadTree::ForEachOwnMeeting(const Rect& rect, Test&& test, F&& f) const {
   // a slot (a grouped member deselected along), never fill one, and a slot emptied since it was met
   // is passed by.
   const auto marked_scan = [&] {
-    const uint32_t cells = CellsOf(rect);
-    constexpr size_t kBatch = 16;
-    uint32_t met[kBatch];
-    size_t pending = 0;
-    const auto flush = [&] {
-      for (size_t k = 0; k < pending; ++k) {
-        CObj* o = slots_[met[k]].Object();
-        if (o && test(o)) f(o);
-      }
-      pending = 0;
-    };
+    const CSlot::CWindow window(CellsOf(rect));
     const CSlot* held = slots_.data();
     const size_t n = slots_.size();
     // The slots are asked for at once too: a small node's list is a few lines, each a wait of its own
     // when read in turn.
     constexpr size_t kPerLine = 64 / sizeof(CSlot);
     for (size_t i = 0; i < n; i += kPerLine) __builtin_prefetch(held + i);
-    for (size_t i = 0; i < n; ++i) {
-      const CSlot slot = held[i];
-      if (!slot.MayMeet(cells)) continue;
-      CObj* o = slot.Object();
-      if (!o) continue;
-      __builtin_prefetch(&o->GetBox());
-      met[pending++] = uint32_t(i);
-      if (pending == kBatch) flush();
+    // A run of slots is told apart at a time and the boxes of those that may meet asked for, then the
+    // run before it is handed on, its boxes meanwhile on their way.
+    constexpr size_t kRun = 32;
+    uint32_t met[2][kRun];
+    size_t pending[2] = {0, 0};
+    const auto hand_on = [&](const uint32_t* list, size_t count) {
+      for (size_t k = 0; k < count; ++k) {
+        CObj* o = slots_[list[k]].Object();
+        if (o && test(o)) f(o);
+      }
+    };
+    int run = 0;
+    for (size_t start = 0; start < n; start += kRun) {
+      const size_t end = std::min(n, start + kRun);
+      uint32_t* list = met[run];
+      size_t count = 0;
+      for (size_t i = start; i < end; ++i) {
+        list[count] = uint32_t(i);
+        count += held[i].Meets(window);
+      }
+      for (size_t k = 0; k < count; ++k) __builtin_prefetch(&held[list[k]].Object()->GetBox());
+      run ^= 1;
+      hand_on(met[run], pending[run]);
+      pending[run ^ 1] = count;
     }
-    flush();
+    run ^= 1;
+    hand_on(met[run], pending[run]);
   };
   const COwnIndex* index = CrowdedIndex();
   if (!index) return own_markers_ ? scan() : marked_scan();

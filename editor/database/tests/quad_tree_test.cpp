@@ -236,6 +236,16 @@ TEST(QuadTree, SmallNodesAnswerWindowsAsAScanWouldThroughEveryChange) {
       expect_scan(t, {r.left, r.bottom, r.left + (r.right - r.left) * 4, r.top}, what);
     }
     expect_scan(t, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, what);
+    // Windows that touch an object's side, its corner or its box alone, and ones a unit beside it:
+    // the objects a window meets by a closed edge lie in the cells the window's edge lies in.
+    for (size_t k = 0; k < in.size(); k += 17) {
+      const Rect o = in[k]->GetBox();
+      for (const Rect& w : {Rect{o.left - 700, o.bottom, o.left, o.top}, Rect{o.right, o.bottom, o.right + 700, o.top},
+                            Rect{o.left, o.top, o.right, o.top + 700}, Rect{o.left, o.bottom - 700, o.right, o.bottom},
+                            Rect{o.left, o.bottom, o.left, o.bottom}, Rect{o.right, o.top, o.right, o.top}, o,
+                            Rect{o.left - 700, o.bottom, o.left - 1, o.top}, Rect{o.right + 1, o.top + 1, o.right + 9, o.top + 9}})
+        expect_scan(t, w, what);
+    }
   };
   for (int round = 0; round < 40; ++round) {
     // Enough inserts to split leaves now and then; a few objects on the root's midlines stay there.
