@@ -276,21 +276,30 @@ void CCell::CDetachRun::Note() {
   cell_->detach_places_ = std::move(made);
 }
 
+bool CCell::NotedPlace(int index, CQuadTree** node, int32_t* slot) {
+  CDetachPlaces* p = detach_places_.get();
+  if (!p || size_t(int64_t(index) - p->first) >= p->size) return false;
+  if (p->next < p->order.size() && p->order[p->next] == index) {
+    ++p->next;
+    p->Ahead();
+  }
+  const uint32_t place = p->places[size_t(int64_t(index) - p->first)];
+  const size_t at = place == CDetachPlaces::kNone ? ~size_t(0) : size_t(place >> CDetachPlaces::kSlotBits);
+  *node = at < p->nodes.size() ? p->nodes[at] : nullptr;
+  *slot = int32_t(place & ((1u << CDetachPlaces::kSlotBits) - 1));
+  return true;
+}
+
 CObj* CCell::DetachObject(int index, const Rect* old_box) {
   ++store_changes_;
   CObj* object = objects_.GetAt(index);
   if (!object) return nullptr;
   if (CQuadTree* tree = TreeFor(object, false)) {
-    if (CDetachPlaces* p = detach_places_.get(); p && size_t(int64_t(index) - p->first) < p->size) {
-      if (p->next < p->order.size() && p->order[p->next] == index) {
-        ++p->next;
-        p->Ahead();
-      }
-      const uint32_t place = p->places[size_t(int64_t(index) - p->first)];
-      const size_t node = place == CDetachPlaces::kNone ? ~size_t(0) : size_t(place >> CDetachPlaces::kSlotBits);
-      tree->RemoveNoted(object, old_box ? *old_box : object->GetBox(), node < p->nodes.size() ? p->nodes[node] : nullptr,
-                        int32_t(place & ((1u << CDetachPlaces::kSlotBits) - 1)));
-    } else if (old_box)
+    CQuadTree* node = nullptr;
+    int32_t slot = -1;
+    if (NotedPlace(index, &node, &slot))
+      tree->RemoveNoted(object, old_box ? *old_box : object->GetBox(), node, slot);
+    else if (old_box)
       tree->RemoveWithBox(object, *old_box);
     else
       tree->Remove(object);
@@ -358,7 +367,9 @@ int CCell::ShiftObject(int index, int32_t dx, int32_t dy) {
   CObj* object = objects_.GetAt(index);
   CQuadTree* tree = object ? TreeFor(object, true) : nullptr;
   if (!tree) return 0;
-  const int ok = tree->Shift(object, dx, dy);
+  CQuadTree* node = nullptr;
+  int32_t slot = -1;
+  const int ok = NotedPlace(index, &node, &slot) ? tree->ShiftNoted(object, dx, dy, node, slot) : tree->Shift(object, dx, dy);
   const Rect& b = object->GetBox();
   box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
           std::max(box_.top, b.top)};

@@ -493,6 +493,9 @@ class CCell {
   // The places a CDetachRun noted: per id the index of its node and its slot, packed.
   struct CDetachPlaces;
   std::unique_ptr<CDetachPlaces> detach_places_;
+  // Where a detach run noted the object of slot `index` (a null node or a stale slot when it noted
+  // none there); false when no run covers the id.
+  bool NotedPlace(int index, CQuadTree** node, int32_t* slot);
   CAttachAhead* attach_ahead_ = nullptr;
   // Insert into the object's tree, from the node a look-ahead found for it when there is one.
   int InsertInto(CQuadTree* tree, CObj* object);

@@ -600,6 +600,27 @@ int CQuadTree::Shift(CObj* object, int32_t dx, int32_t dy) {
   return 0;
 }
 
+int CQuadTree::ShiftNoted(CObj* object, int32_t dx, int32_t dy, CQuadTree* node, int32_t slot) {
+  if (!object || !node || slot < 0 || size_t(slot) >= node->slots_.size() || node->slots_[size_t(slot)] != object)
+    return Shift(object, dx, dy);
+  // The object comes back to the node with the count it has now: a leaf past the split count (one
+  // whose split ran out of memory) would split at the insert, at a depth this node does not know.
+  const bool may_split = !node->IsSplit() && node->count_ > kSplitCount;
+  if (node->slot_of_) node->slot_of_->Take(object);
+  node->EmptySlot(size_t(slot), object);
+  object->Move(dx, dy);
+  const Rect& box = object->GetBox();
+  // A box of positive size lies in the region of one node of each depth at most, so a descent through
+  // it passes every node above this one and ends here when it lies in this node's region and no child
+  // holds it; within this node's bounds it grows none on the way (they hold their children's).
+  const bool here = !may_split && box.left < box.right && box.bottom < box.top && RectInsideRect(box, node->box_) &&
+                    node->ChildHolding(box) < 0 && RectInsideRect(box, node->extent_);
+  if (here ? node->PlaceAndSplit(object, kMaxDepth) : Insert(object, 0)) return 1;
+  object->Move(-dx, -dy);
+  Insert(object, 0);
+  return 0;
+}
+
 void CQuadTree::Query(const Rect& rect, CObjArray* list, int kind_mask, CIdMarks* marks) const {
   ForEachInRect(rect, [&](CObj* o) {
     if (!(o->GetKind() & kind_mask) || o->GetSelected()) return;

@@ -172,6 +172,11 @@ class alignas(kNodeAlign) CQuadTree {
   // Remove, the move and Insert leave them. 0 when the moved object is refused (as Insert refuses): it
   // is then moved back and inserted again.
   int Shift(CObj* object, int32_t dx, int32_t dy);
+  // Shift for an object noted at slot `slot` of `node` (a node of this tree that WalkSlots handed out),
+  // as RemoveNoted takes it out: the tree ends exactly as Shift leaves it. The moved object goes back
+  // into the same node without a descent when a descent through its new box would end there and grow no
+  // bounds on its way; an object that left its noted slot since is shifted as Shift does.
+  int ShiftNoted(CObj* object, int32_t dx, int32_t dy, CQuadTree* node, int32_t slot);
 
   // Objects whose kind is in `kind_mask`, whose box overlaps `rect`, that are not selected and not yet
   // marked (when `marks` is given; they are marked), appended to `list` in walk order.

@@ -281,13 +281,15 @@ int CCellDoc::ReplayStep(bool undo) {
       opposite(UNDO_LAYERS, id, nullptr, layer, flag, 0, nullptr);
     };
 
-    // A step that takes many objects out of the trees (the undo of a turn, a cut or a paste) notes
-    // where they lie in one walk, so that each detach goes without a descent.
+    // A step that takes many objects out of the trees (the undo of a turn, a cut or a paste) or refiles
+    // them (the moves of a cut taken back) notes where they lie in one walk, so that each detach or move
+    // goes without a descent to its object.
     CCell::CDetachRun detach_run(cell);
     if (n >= 2048) {
       for (int i = n - 1; i >= 0; --i) {
         const CUndoAction& a = *step->actions[size_t(i)];
-        if ((a.code == UNDO_ADDED || (a.code == UNDO_CHANGED && a.copy)) && !detach_run.Add(cell->GetObjectAt(a.object)))
+        if ((a.code == UNDO_ADDED || (a.code == UNDO_CHANGED && a.copy) || a.code == UNDO_MOVED) &&
+            !detach_run.Add(cell->GetObjectAt(a.object)))
           break;
       }
       detach_run.Note();

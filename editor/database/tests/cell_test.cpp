@@ -158,6 +158,75 @@ TEST_F(CellTest, DetachRunsLeaveTheTreesAsPlainDetaches) {
   plain.FreeObjects();
 }
 
+// Moves through noted places (a detach run over the objects, then ShiftObject) leave every tree exactly
+// as plain moves do: the same moves on two equal cells, one inside a run, give the same shapes (slots,
+// holes, splits) and boxes. Among them: short moves that stay in their node, in a node with holes below
+// the object's slot and in a crowded root column; moves across middle lines and far away; moves into a
+// corner whose leaves split under noted objects; boxes of no width; an object moved twice; and a move
+// off the plane, refused and moved back.
+TEST_F(CellTest, MovesThroughNotedPlacesLeaveTheTreesAsPlainMoves) {
+  CCell plain;
+  plain.SetProject(&project_);
+  CCell* cells[2] = {cell_, &plain};
+  std::mt19937 random(23);
+  std::vector<Rect> boxes = RandomBoxes(random, 7000, 300000);
+  // A column across the plane's middle stays in the root, more slots than a place can name.
+  for (int i = 0; i < 4500; ++i) boxes.push_back({-5, i * 10, 5, i * 10 + 5});
+  for (int i = 0; i < 40; ++i) boxes.push_back({1000 + i, 0, 1000 + i, 50});  // no width
+  for (CCell* c : cells)
+    for (size_t i = 0; i < boxes.size(); ++i) ASSERT_TRUE(c->AddObject(Box(boxes[i], int(i % 3 == 0)), 1));
+  // Holes in the nodes below the slots of objects that move.
+  for (CCell* c : cells)
+    for (int32_t id = 0; id < 7000; id += 11) delete c->DetachObject(id);
+  struct Move {
+    int32_t id, dx, dy;
+  };
+  std::vector<Move> moves;
+  std::mt19937 far(5);
+  for (int32_t id = 0; id < int32_t(boxes.size()); ++id) {
+    if (id < 7000 && id % 11 == 0) continue;
+    switch (id % 6) {
+      case 0: moves.push_back({id, int32_t(far() % 3000) - boxes[size_t(id)].left, int32_t(far() % 3000) - boxes[size_t(id)].bottom}); break;  // the corner
+      case 1: moves.push_back({id, int32_t(far() % 300000) - 150000, int32_t(far() % 300000) - 150000}); break;
+      default: moves.push_back({id, int32_t(far() % 7) - 3, int32_t(far() % 7) - 3}); break;  // stays
+    }
+  }
+  std::shuffle(moves.begin(), moves.end(), random);
+  moves.push_back({moves.front().id, 2, 1});                // moved twice
+  moves.push_back({moves[1].id, 2100000000, 0});            // off the plane: refused
+  for (int k = 0; k < 2; ++k) {
+    CCell* c = cells[k];
+    CCell::CDetachRun run(c);
+    if (k == 0) {
+      for (const Move& m : moves) run.Add(c->GetObjectAt(m.id));
+      run.Note();
+    }
+    for (size_t i = 0; i + 1 < moves.size(); ++i) ASSERT_EQ(c->ShiftObject(moves[i].id, moves[i].dx, moves[i].dy), 1);
+    const Rect before = c->GetObjectAt(moves.back().id)->GetBox();
+    EXPECT_EQ(c->ShiftObject(moves.back().id, moves.back().dx, moves.back().dy), 0);
+    EXPECT_EQ(c->GetObjectAt(moves.back().id)->GetBox(), before);
+  }
+  EXPECT_EQ(TreeShapes(*cell_), TreeShapes(plain));
+  EXPECT_EQ(cell_->GetBox(), plain.GetBox());
+  // The bounds the moves left decide the cell box as the objects along its sides go, layer by layer.
+  for (int round = 0; round < 20; ++round) {
+    for (CCell* c : cells) {
+      const Rect box = c->GetBox();
+      for (int32_t id = 0; id < c->GetObjectSlots(); ++id) {
+        const CObj* o = c->GetObjectAt(id);
+        if (!o) continue;
+        const Rect b = o->GetBox();
+        if (b.left == box.left || b.bottom == box.bottom || b.right == box.right || b.top == box.top) {
+          delete c->DetachObject(id);
+          c->UpdateBox(nullptr, &b);
+        }
+      }
+    }
+    ASSERT_EQ(cell_->GetBox(), plain.GetBox()) << "round " << round;
+  }
+  plain.FreeObjects();
+}
+
 // Attaches through a look-ahead leave every tree exactly as plain attaches do: the same detaches,
 // attaches and adds on two equal cells, one handing each object to a look-ahead kDistance attaches
 // before its own, give the same shapes (slots, holes, splits) and boxes. Among them: attaches crowding a corner

@@ -206,65 +206,90 @@ TEST_F(DocTest, ReplacingWithAPolygonUndoesToTheReplacedShape) {
 
 // Undo and Redo of a move against the same cell refiled object by object (taken out, moved and put
 // back, each in turn): the same dump, selection order and box, and the same slots in every tree.
-// Objects sit in crowded leaves and along the cell's sides, so the box shrinks back on Undo.
+// Objects sit in crowded leaves and along the cell's sides, so the box shrinks back on Undo. A second
+// cell of thousands of boxes in no order of place, moved a little (most stay in their nodes), takes
+// the undo's run of moves through noted places.
 TEST_F(DocTest, UndoOfAMoveRefilesAsObjectByObject) {
-  CCell reference;
-  reference.SetName("TOP");
+  std::vector<Rect> grid, scattered;
   for (int i = 0; i < 900; ++i) {
     const int32_t x = (i % 30) * 700 - (i % 7 == 0 ? 10000 : 0), y = (i / 30) * 500;
-    for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
-      ASSERT_TRUE(AddBoxTo(cell, {x, y, x + 300 + i % 5, y + 200}, i % 3 == 0));
+    grid.push_back({x, y, x + 300 + i % 5, y + 200});
   }
-  // Selected in an order of their own (not the slots'), some left out.
-  std::vector<int32_t> ids;
-  for (int i = 0; i < 900; i += 1 + i % 2) ids.push_back((i * 37) % 900);
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::shuffle(ids.begin(), ids.end(), std::mt19937(3));
-  for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) SelectInOrder(cell, ids);
-  auto same = [&](const char* when) {
-    EXPECT_EQ(DumpCell(*top_, true), DumpCell(reference, true)) << when;
-    EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << when;
-  };
-  const int32_t dx = -25000, dy = 3;
-  // The command: every object out, then each moved and back in, in selection order.
-  ASSERT_EQ(doc_->Move(dx, dy, 1), 1);
-  {
-    Rect old_union = reference.GetObjectAt(ids[0])->GetBox(), new_union;
-    for (int32_t id : ids) {
-      RectExpand(old_union, reference.GetObjectAt(id)->GetBox());
-      reference.GetObjectAt(id)->SetSelected(0);
-    }
-    std::vector<CObj*> out;
-    for (int32_t id : ids) out.push_back(reference.DetachObject(id));
-    new_union = Rect{out[0]->GetBox().left + dx, out[0]->GetBox().bottom + dy, out[0]->GetBox().right + dx,
-                     out[0]->GetBox().top + dy};
-    for (CObj* o : out) {
-      o->Move(dx, dy);
-      ASSERT_EQ(reference.AttachObject(o->GetId(), o), 1);
-      o->SetSelected(1);
-      reference.Selection().Add(o);
-      RectExpand(new_union, o->GetBox());
-    }
-    reference.UpdateBox(&new_union, &old_union);
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int32_t> at(0, 300000), side(20, 4000);
+  for (int i = 0; i < 6000; ++i) {
+    const int32_t x = at(random), y = at(random);
+    scattered.push_back({x, y, x + side(random), y + side(random)});
   }
-  same("after the move");
-  // Undo goes back over the moves newest first, Redo over the opposite records the other way round.
-  auto refile = [&](bool back) {
-    for (size_t k = 0; k < ids.size(); ++k) {
-      const int32_t id = back ? ids[ids.size() - 1 - k] : ids[k];
-      CObj* o = reference.DetachObject(id);
-      o->Move(back ? -dx : dx, back ? -dy : dy);
-      ASSERT_EQ(reference.AttachObject(id, o), 1);
+  const struct {
+    const std::vector<Rect>* boxes;
+    int32_t dx, dy;
+  } cases[] = {{&grid, -25000, 3}, {&scattered, 700, -40}};
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.boxes->size());
+    doc_->DeselectAllObjects(0);
+    top_->FreeObjects();
+    top_->RecomputeBox();
+    top_->RenewUndoChain();
+    const int count = int(run.boxes->size());
+    CCell reference;
+    reference.SetName("TOP");
+    for (int i = 0; i < count; ++i)
+      for (CCell* cell : {top_, static_cast<CCell*>(&reference)})
+        ASSERT_TRUE(AddBoxTo(cell, (*run.boxes)[size_t(i)], i % 3 == 0));
+    // Selected in an order of their own (not the slots'), some left out.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < count; i += 1 + i % 2) ids.push_back(int32_t((int64_t(i) * 37) % count));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(3));
+    for (CCell* cell : {top_, static_cast<CCell*>(&reference)}) SelectInOrder(cell, ids);
+    auto same = [&](const char* when) {
+      EXPECT_EQ(DumpCell(*top_, true), DumpCell(reference, true)) << when;
+      EXPECT_EQ(TreeShapes(*top_), TreeShapes(reference)) << when;
+      EXPECT_EQ(top_->GetBox(), reference.GetBox()) << when;
+    };
+    const int32_t dx = run.dx, dy = run.dy;
+    // The command: every object out, then each moved and back in, in selection order.
+    ASSERT_EQ(doc_->Move(dx, dy, 1), 1);
+    {
+      Rect old_union = reference.GetObjectAt(ids[0])->GetBox(), new_union;
+      for (int32_t id : ids) {
+        RectExpand(old_union, reference.GetObjectAt(id)->GetBox());
+        reference.GetObjectAt(id)->SetSelected(0);
+      }
+      std::vector<CObj*> out;
+      for (int32_t id : ids) out.push_back(reference.DetachObject(id));
+      new_union = Rect{out[0]->GetBox().left + dx, out[0]->GetBox().bottom + dy, out[0]->GetBox().right + dx,
+                       out[0]->GetBox().top + dy};
+      for (CObj* o : out) {
+        o->Move(dx, dy);
+        ASSERT_EQ(reference.AttachObject(o->GetId(), o), 1);
+        o->SetSelected(1);
+        reference.Selection().Add(o);
+        RectExpand(new_union, o->GetBox());
+      }
+      reference.UpdateBox(&new_union, &old_union);
     }
-    reference.RecomputeBox();
-  };
-  ASSERT_EQ(doc_->Undo(), 1);
-  refile(true);
-  same("after Undo");
-  ASSERT_EQ(doc_->Redo(), 1);
-  refile(false);
-  same("after Redo");
+    same("after the move");
+    // Undo goes back over the moves newest first, Redo over the opposite records the other way round.
+    auto refile = [&](bool back) {
+      for (size_t k = 0; k < ids.size(); ++k) {
+        const int32_t id = back ? ids[ids.size() - 1 - k] : ids[k];
+        CObj* o = reference.DetachObject(id);
+        o->Move(back ? -dx : dx, back ? -dy : dy);
+        ASSERT_EQ(reference.AttachObject(id, o), 1);
+      }
+      reference.RecomputeBox();
+    };
+    ASSERT_EQ(doc_->Undo(), 1);
+    refile(true);
+    same("after Undo");
+    ASSERT_EQ(doc_->Redo(), 1);
+    refile(false);
+    same("after Redo");
+    reference.FreeObjects();
+  }
 }
 
 // Undo and Redo of a turn of thousands of objects (their descents walked ahead, the selected ones
