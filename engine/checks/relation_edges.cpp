@@ -819,6 +819,10 @@ bool SplitLoneRectangles(const unsigned char* records, size_t n, std::vector<Lon
     platform::ParallelFor(
         parts,
         [&](size_t k) {
+          // Room for as many as the part could hold, taken from the system untouched, so that no
+          // list grows by copying: the first part's for the whole file, as the others join it.
+          const size_t records = k == 0 ? n : cut[k + 1] - cut[k];
+          part_pairs[k].reserve(records / 2 + 1), part_others[k].reserve(records);
           sound[k] = cut[k] == cut[k + 1] || scan(cut[k], cut[k + 1], &part_pairs[k], &part_others[k]);
         },
         parts);
