@@ -200,7 +200,8 @@ void FreeIn(void* p) {
 void* AllocateSmallBlock(size_t bytes) noexcept {
   if (bytes == 0) bytes = 1;
 #ifdef SMALL_BLOCKS_USE_HEAP
-  return std::malloc(bytes);
+  // Aligned as the pieces are (a tree node asks for its cache line).
+  return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
 #else
   if (bytes > kSmallBlockMax) return AllocateLargeArray(bytes);
   return AllocateIn(ClassOf(bytes));
