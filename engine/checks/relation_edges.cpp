@@ -1210,7 +1210,7 @@ bool GenerateBoundaryEdges(const char* input, const char* output) {
 }
 
 bool GenerateBoundaryEdgesOfBoth(const char* input_a, const char* output_a, const char* input_b,
-                                 const char* output_b) {
+                                 const char* output_b, bool second_after_failure) {
   LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output_a, input_a);
   const std::string in_a = WorkDatFilePath(input_a), out_a = WorkDbeFilePath(output_a);
   const std::string in_b = WorkDatFilePath(input_b), out_b = WorkDbeFilePath(output_b);
@@ -1243,7 +1243,14 @@ bool GenerateBoundaryEdgesOfBoth(const char* input_a, const char* output_a, cons
   if (!ready && first_done) files_a.Keep(n, m);
   if (ok) LogRunMessage("   '%d' TO '%d' EDGES", n, m);
   bool ok_b = second && second->Join();
-  if (!first_done) return false;
+  if (!first_done) {
+    if (!second_after_failure) return false;
+    // The merge beside ran in a run that had not failed, and its file and lines wait for a first
+    // that succeeded: dropped (its file removed) for the step the loop would have run next.
+    second.reset();
+    GenerateBoundaryEdges(input_b, output_b);
+    return false;
+  }
   if (!second || !second->Started()) return GenerateBoundaryEdges(input_b, output_b);
   LogRunMessage(">> GENERATE '%s' BOUNDARY EDGES FROM '%s' ...", output_b, input_b);
   second->Adopt();

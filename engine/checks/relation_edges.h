@@ -20,8 +20,11 @@ bool GenerateBoundaryEdges(const char* input, const char* output);
 // GenerateBoundaryEdges(input_a, output_a), then, where that succeeded, GenerateBoundaryEdges(input_b,
 // output_b): the same files, log lines and polygon counter, the two merges side by side where neither
 // reads or writes what the other writes and the first is not kept ready (each in a run of its own).
+// With `second_after_failure` the second step runs after a failed first (or in a run failed before)
+// as well, as a check step's payloads do one after the other: a merge made beside the first is then
+// dropped and the second step run after it.
 bool GenerateBoundaryEdgesOfBoth(const char* input_a, const char* output_a, const char* input_b,
-                                 const char* output_b);
+                                 const char* output_b, bool second_after_failure = false);
 // Merges the input layer's edge file into the output's boundary edge file; the two edge counts.
 bool MergeLayerBoundary(const char* input, const char* output, int32_t* input_count, int32_t* output_count);
 // The boundary merge writes a rectangle whose box meets nothing else of the layer (and lies outside

@@ -68,7 +68,8 @@
   X(CopyWorkDatFile, (const char* from, const char* to), (from, to))                                      \
   X(CopyLayerFile, (const char* from, const char* to), (from, to))
 
-// Design-rule checks.
+// Design-rule checks. Two GenerateBoundaryEdges in one, GenerateBoundaryEdgesOfBoth, is the interface's
+// own, made of two of these calls unless a set of operations does it otherwise.
 #define SUITE_RUN_CHECK_OPERATIONS(X)                                                                       \
   X(UseLimitedExtensions, (int32_t on), (on))                                                               \
   X(EmptyPairRecords, (), ())                                                                               \

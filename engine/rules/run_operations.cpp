@@ -165,6 +165,11 @@ bool CEngineOperations::GenerateRelationEdges(const char* a, const char* b, cons
 
 bool CEngineOperations::GenerateBoundaryEdges(const char* a, const char* b) { return engine::GenerateBoundaryEdges(a, b); }
 
+bool CEngineOperations::GenerateBoundaryEdgesOfBoth(const char* a, const char* out_a, const char* b,
+                                                    const char* out_b) {
+  return engine::GenerateBoundaryEdgesOfBoth(a, out_a, b, out_b, true);
+}
+
 bool CEngineOperations::CheckEnclosure(int32_t flags, const char* a, const char* b, int32_t range, double low,
                                        double high, const char* out1, const char* out2, const char*,
                                        const char* message) {

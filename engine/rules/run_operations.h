@@ -35,6 +35,15 @@ class CRunOperations {
   }
   SUITE_RUN_OPERATIONS(SUITE_DECLARE_RUN_OPERATION)
 #undef SUITE_DECLARE_RUN_OPERATION
+
+  // Two boundary payloads of a check step that follow one another: what GenerateBoundaryEdges(a, out_a)
+  // and then GenerateBoundaryEdges(b, out_b) do, the second also after a failed first. The engine makes
+  // the two merges side by side where it can.
+  virtual bool GenerateBoundaryEdgesOfBoth(const char* a, const char* out_a, const char* b, const char* out_b) {
+    const bool first = GenerateBoundaryEdges(a, out_a);
+    const bool second = GenerateBoundaryEdges(b, out_b);
+    return first && second;
+  }
 };
 
 // The engine's own operations: what is built is called, every other operation reports itself as not built.
@@ -97,6 +106,7 @@ class CEngineOperations : public CRunOperations {
   bool ReleasePairRecords() override;
   bool GenerateRelationEdges(const char* a, const char* b, const char* out_a, const char* out_b, int32_t mode) override;
   bool GenerateBoundaryEdges(const char* a, const char* b) override;
+  bool GenerateBoundaryEdgesOfBoth(const char* a, const char* out_a, const char* b, const char* out_b) override;
   bool CheckEnclosure(int32_t flags, const char* a, const char* b, int32_t range, double low, double high,
                       const char* out1, const char* out2, const char* ignored, const char* message) override;
   bool CheckExternal(int32_t flags, const char* a, int32_t range, double low, double high, const char* out1,

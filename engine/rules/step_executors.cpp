@@ -439,7 +439,10 @@ void ExecuteDrcStep(const StepPayload* first) {
   Banner(49);
   CRunOperations& ops = Ops();
   ops.UseLimitedExtensions(0);
-  ForEachPayload(first, [&ops](const StepPayload& p) {
+  // A boundary payload followed by another makes both boundary files in one operation (side by side
+  // where the engine can); the second payload then only has its pair records and scratch handled.
+  const StepPayload* made = nullptr;
+  ForEachPayload(first, [&ops, &made](const StepPayload& p) {
     ops.EmptyPairRecords();
     const int32_t flags = I(p, 1);
     const char* a = C(p, 2);
@@ -473,7 +476,15 @@ void ExecuteDrcStep(const StepPayload* first) {
         }
         break;
       case 8: ops.WriteOutputLayerEdges(C(p, 1), C(p, 2), C(p, 3), Short(I(p, 4)), Short(I(p, 5))); break;
-      case 16: ops.GenerateBoundaryEdges(C(p, 1), C(p, 2)); break;
+      case 16:
+        if (&p == made) break;
+        if (p.next && Subtype(*p.next) == 16) {
+          made = p.next;
+          ops.GenerateBoundaryEdgesOfBoth(C(p, 1), C(p, 2), C(*p.next, 1), C(*p.next, 2));
+        } else {
+          ops.GenerateBoundaryEdges(C(p, 1), C(p, 2));
+        }
+        break;
       default: break;
     }
     FreeScratchArrays();

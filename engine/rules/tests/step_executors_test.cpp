@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "engine/layers/edge_files.h"
+#include "engine/layers/edge_queue.h"
+#include "engine/layers/work_files.h"
+#include "engine/rules/run_operations.h"
 #include "engine/rules/step_list.h"
 #include "engine/rules/testing/recording_operations.h"
 #include "engine/rules/tests/rule_test_support.h"
+#include "platform/base/files.h"
 
 namespace engine {
 namespace {
@@ -105,6 +115,16 @@ TEST(StepExecutors, PayloadsBecomeTheirOperationCalls) {
         "ReleasePairRecords", "EmptyPairRecords", "UseLimitedExtensions 1", "CheckExternal 256 M1 3 1 0 8M1 M1 -",
         "UseLimitedExtensions 0", "ReleasePairRecords", "EmptyPairRecords", "WriteOutputLayerEdges 8M1 8M2 GR 4 2",
         "ReleasePairRecords"}},
+      // Boundary payloads that follow one another go to the operation for both, which by default makes the
+      // two calls in order; each payload keeps its pair records. A third one after them is a pair's first.
+      {49,
+       {{16, {"A", "A"}}, {16, {"B", "B"}}, {16, {"C", "C"}}, {7, {int32_t{0}, "C", "", int32_t{3}, 1.0, 0.0, "8C", "C"}},
+        {16, {"D", "D"}}, {16, {"E", "E"}}},
+       {"UseLimitedExtensions 0", "EmptyPairRecords", "GenerateBoundaryEdges A A", "GenerateBoundaryEdges B B",
+        "ReleasePairRecords", "EmptyPairRecords", "ReleasePairRecords", "EmptyPairRecords", "GenerateBoundaryEdges C C",
+        "ReleasePairRecords", "EmptyPairRecords", "UseLimitedExtensions 1", "CheckWidth 0 C 3 1 0 8C C -",
+        "UseLimitedExtensions 0", "ReleasePairRecords", "EmptyPairRecords", "GenerateBoundaryEdges D D",
+        "GenerateBoundaryEdges E E", "ReleasePairRecords", "EmptyPairRecords", "ReleasePairRecords"}},
       {23, {{128, {"ZEN", int32_t{2}, "N1", "N2", "", "", "R"}}, {64, {"X"}}},
        {"BuildElementNetwork ZEN 2 N1 N2 - - R"}},
   };
@@ -116,6 +136,127 @@ TEST(StepExecutors, PayloadsBecomeTheirOperationCalls) {
     EXPECT_EQ(recording->calls, row.calls) << "type " << row.type;
     EXPECT_NE(scope.Joined().find(StepBanner(row.type)), std::string::npos) << row.type;
   }
+}
+
+// The engine's operations, the pair of boundary payloads made one after the other as the interface's
+// default does; and counting the pairs handed to the engine's own operation.
+class COneByOneOperations : public CEngineOperations {
+ public:
+  bool GenerateBoundaryEdgesOfBoth(const char* a, const char* out_a, const char* b, const char* out_b) override {
+    return CRunOperations::GenerateBoundaryEdgesOfBoth(a, out_a, b, out_b);
+  }
+};
+class CCountingOperations : public CEngineOperations {
+ public:
+  int pairs = 0;
+  bool GenerateBoundaryEdgesOfBoth(const char* a, const char* out_a, const char* b, const char* out_b) override {
+    ++pairs;
+    return CEngineOperations::GenerateBoundaryEdgesOfBoth(a, out_a, b, out_b);
+  }
+};
+
+void WriteBoxes(const char* layer, const std::vector<std::vector<int32_t>>& boxes) {
+  CEdgeBufDiskQ q(1);
+  for (const std::vector<int32_t>& b : boxes) {
+    const int32_t xs[] = {b[0], b[2], b[2], b[0], b[0]}, ys[] = {b[1], b[1], b[3], b[3], b[1]};
+    ASSERT_TRUE(q.AddPointListEdges(5, xs, ys, 2, 0, 0));
+  }
+  ASSERT_TRUE(q.EndWrite(0));
+  ASSERT_TRUE(WriteEdgeFile(layer, &q));
+}
+
+// A check step's boundary payloads through the executor, the pairs made by the engine's operation for
+// both against the payloads one by one: the same lines, files, polygon counter and failure mark with both
+// merges fine, either failing (its output a folder), an input missing or empty, one output twice, either
+// step kept ready from a step before, and in a run that had failed before. The second payload runs also
+// after a failed first, as it does one by one.
+TEST(StepExecutors, BoundaryPayloadPairsMakeWhatThePayloadsMakeOneByOne) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> before, payloads;  // (input, output) of each payload
+    const char* blocked;  // an output made a folder
+    bool failed_before;
+  } cases[] = {
+      {{}, {{"X", "QA"}, {"Y", "QB"}}, "", false},
+      {{}, {{"Y", "QA"}, {"X", "QB"}}, "", false},
+      {{}, {{"X", "QA"}, {"Y", "QB"}}, "QA", false},
+      {{}, {{"X", "QA"}, {"Y", "QB"}}, "QB", false},
+      {{}, {{"NONE", "QA"}, {"Y", "QB"}}, "", false},
+      {{}, {{"X", "QA"}, {"NONE", "QB"}}, "", false},
+      {{}, {{"EMPTY", "QA"}, {"Y", "QB"}}, "", false},
+      {{}, {{"X", "QA"}, {"EMPTY", "QB"}}, "", false},
+      {{}, {{"X", "QA"}, {"Y", "QA"}}, "", false},
+      {{}, {{"X", "QA"}, {"X", "QA"}}, "", false},
+      {{}, {{"X", "QA"}, {"QA", "QB"}}, "", false},
+      {{{"X", "QA"}}, {{"X", "QA"}, {"Y", "QB"}}, "", false},
+      {{{"Y", "QB"}}, {{"X", "QA"}, {"Y", "QB"}}, "", false},
+      {{{"X", "QA"}, {"Y", "QB"}}, {{"X", "QA"}, {"Y", "QB"}}, "", false},
+      {{}, {{"X", "QA"}, {"Y", "QB"}, {"Y", "QC"}}, "", false},
+      {{}, {{"X", "QA"}, {"Y", "QB"}}, "", true},
+      {{}, {{"NONE", "QA"}, {"Y", "QB"}}, "", true},
+  };
+  struct Outcome {
+    std::string log;
+    bool failed = false;
+    int32_t counter = 0;
+    std::map<std::string, std::string> files;  // every file of the folder
+  };
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("boundary_pairs_" + std::to_string(getpid()));
+  int n = 0;
+  for (const auto& c : cases) {
+    Outcome got[2];
+    for (const bool pairs : {false, true}) {
+      RuleStateScope scope;
+      const std::filesystem::path work = root / ((pairs ? "P" : "S") + std::to_string(n));
+      std::filesystem::create_directories(work);
+      scope.Run().work_dir = scope.Run().verify_dir = work.string();
+      WriteBoxes("X", {{0, 0, 100, 100}, {50, 50, 150, 150}, {300, 0, 400, 100}, {310, 10, 320, 20}});
+      WriteBoxes("Y", {{-50, 0, 20, 40}, {1000, 0, 1100, 20}, {0, 300, 10, 310}, {0, 305, 5, 400}});
+      WriteBoxes("EMPTY", {});
+      if (::testing::Test::HasFatalFailure()) return;
+      std::vector<PayloadSpec> before, specs;
+      for (const auto& [in, out] : c.before) before.push_back({16, {in, out}});
+      for (const auto& [in, out] : c.payloads) specs.push_back({16, {in, out}});
+      auto counting = std::make_shared<CCountingOperations>();
+      std::shared_ptr<CRunOperations> ops = counting;
+      if (!pairs) ops = std::make_shared<COneByOneOperations>();
+      InstallRunOperations(ops);
+      if (!before.empty()) {
+        ASSERT_TRUE(ExecuteStepOfType(49, Chain(before)));
+        counting->pairs = 0;
+      }
+      if (*c.blocked) {
+        ASSERT_TRUE(platform::CreateFolders(WorkDbeFilePath(c.blocked)));
+      }
+      scope.Run().failed = c.failed_before;
+      scope.Run().polygon_counter = 77;
+      scope.ClearLog();
+      ASSERT_TRUE(ExecuteStepOfType(49, Chain(specs)));
+      if (pairs) {
+        EXPECT_EQ(counting->pairs, 1) << n;
+      }
+      Outcome& o = got[pairs];
+      for (std::string line : scope.Lines()) {
+        for (size_t at; (at = line.find(work.string())) != std::string::npos;) line.replace(at, work.string().size(), "<work>");
+        o.log += line + "\n";
+      }
+      o.failed = scope.Run().failed;
+      o.counter = scope.Run().polygon_counter;
+      for (const auto& entry : std::filesystem::directory_iterator(work)) {
+        std::string bytes;
+        if (entry.is_regular_file()) {
+          ASSERT_TRUE(platform::ReadWholeFile(entry.path().string(), &bytes));
+        }
+        o.files[entry.path().filename().string()] = entry.is_regular_file() ? bytes : "<folder>";
+      }
+    }
+    EXPECT_EQ(got[1].log, got[0].log) << "case " << n;
+    EXPECT_EQ(got[1].failed, got[0].failed) << "case " << n;
+    EXPECT_EQ(got[1].counter, got[0].counter) << "case " << n;
+    EXPECT_TRUE(got[1].files == got[0].files) << "case " << n;
+    ++n;
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
