@@ -297,7 +297,7 @@ CObj* CCell::DetachObject(int index, const Rect* old_box) {
   if (CQuadTree* tree = TreeFor(object, false)) {
     CQuadTree* node = nullptr;
     int32_t slot = -1;
-    if (NotedPlace(index, &node, &slot))
+    if (detach_places_ && NotedPlace(index, &node, &slot))
       tree->RemoveNoted(object, old_box ? *old_box : object->GetBox(), node, slot);
     else if (old_box)
       tree->RemoveWithBox(object, *old_box);
@@ -369,7 +369,7 @@ int CCell::ShiftObject(int index, int32_t dx, int32_t dy) {
   if (!tree) return 0;
   CQuadTree* node = nullptr;
   int32_t slot = -1;
-  const int ok = NotedPlace(index, &node, &slot) ? tree->ShiftNoted(object, dx, dy, node, slot) : tree->Shift(object, dx, dy);
+  const int ok = detach_places_ && NotedPlace(index, &node, &slot) ? tree->ShiftNoted(object, dx, dy, node, slot) : tree->Shift(object, dx, dy);
   const Rect& b = object->GetBox();
   box_ = {std::min(box_.left, b.left), std::min(box_.bottom, b.bottom), std::max(box_.right, b.right),
           std::max(box_.top, b.top)};
