@@ -220,6 +220,15 @@ std::string Scratch(const char* what) {
   return scratch;
 }
 
+// Removes a scratch folder when its run ends, on every way out (a run that fails midway leaves none).
+struct CScratchRemoval {
+  std::string folder;
+  ~CScratchRemoval() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
 // Serves the endpoint until the script host `pid` ends; its exit status. `first_call` (when given)
 // receives the time of the first answered call.
 int ServeUntilEnd(CAutomationServer& server, int pid, std::chrono::steady_clock::time_point* first_call) {
@@ -254,6 +263,7 @@ int StartHost(const std::string& script, const std::string& name, int* pid) {
 int Automation(long n) {
   const std::string scratch = Scratch("automation");
   if (scratch.empty()) return 1;
+  const CScratchRemoval removal{scratch};
   long errors = 0;
   int result = 0;
   {
@@ -305,14 +315,13 @@ int Automation(long n) {
     std::printf("automation start_ms=%.2f calls=%ld seconds=%.3f macro_seconds=%.3f ratio=%.2f objects=%ld errors=%ld\n",
                 starts[starts.size() / 2], n, seconds, macro_seconds, seconds / macro_seconds, objects, errors);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
   return result;
 }
 
 int Options(long n) {
   const std::string scratch = Scratch("options");
   if (scratch.empty()) return 1;
+  const CScratchRemoval removal{scratch};
   long errors = 0;
   int result = 0;
   {
@@ -342,8 +351,6 @@ int Options(long n) {
                 seconds * 1e3 / double(n), failed, errors, written ? "OK" : "NOT WRITTEN");
     result = failed == 0 && written ? 0 : 1;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
   return result;
 }
 
@@ -393,6 +400,7 @@ std::vector<std::string> EditMix(long n, long objects, int side) {
 int Replay(long n, long objects) {
   const std::string scratch = Scratch("replay");
   if (scratch.empty()) return 1;
+  const CScratchRemoval removal{scratch};
   int result = 0;
   long errors = 0;
   {
@@ -462,8 +470,6 @@ int Replay(long n, long objects) {
                 kept.size(), errors, identical ? "yes" : "no");
     result = identical ? 0 : 1;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
   return result;
 }
 
