@@ -658,7 +658,7 @@ std::vector<char> RectanglesMeetingAnyOf(const WholeBox* boxes, const std::vecto
 
 }  // namespace
 
-bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
+bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count, double most) {
   if (count == 0) return false;
   double width_sum = 0, height_sum = 0, boxes = 0;
   GrownBox all{};
@@ -674,7 +674,7 @@ bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count) {
   // Two boxes meet when their centres are closer than the sum of their half sides in x and in y.
   if (count == 1) width_sum *= 2, height_sum *= 2;
   const double area = (all.right - all.left) * (all.top - all.bottom);
-  return area > 0 && boxes * width_sum * height_sum / area <= 0.1;
+  return area > 0 && boxes * width_sum * height_sum / area <= most;
 }
 
 void FindApartRectangles(CLayerPieces* const* layers, size_t count, const GrownBox* fixed, size_t fixed_count,

@@ -204,8 +204,11 @@ class CLayerPieces {
 
 // Whether so many of the `count` mapped layers' rectangles can stand apart that leaving them out of a
 // sweep pays for finding them: the expected count of boxes that meet one box (boxes of the sampled mean
-// sides spread evenly over the layers' common extent) must stay small.
-bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count);
+// sides spread evenly over the layers' common extent) must not pass `most`. Where that count is m, about
+// e^-m of the boxes meet none. The default suits a sweep that costs little more per polygon than
+// finding the apart ones; a dearer sweep gains from a larger bound.
+inline constexpr double kFewMeetings = 0.1;
+bool FewMeetingsExpected(const CLayerPieces* const* layers, size_t count, double most = kFewMeetings);
 
 // For every piece of each of the `count` loaded layers (`apart[i]` for layers[i]) whether it is a side
 // of a rectangle whose closed box shares no point with the box of any other outline of the layers nor

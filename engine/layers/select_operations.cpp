@@ -114,6 +114,13 @@ bool RenumberLayer(CEdgeBufDiskQ* source, const char* name, int32_t* min, int32_
 // The largest layer held in memory to number its lone rectangles without the sweep.
 constexpr size_t kNumberedRectanglesLimit = size_t{1} << 24;
 
+// How many boxes may be expected to meet one box where the polygons apart are still worth finding for
+// a selection: its sweeps (the numbering and the counting sweep, or the relation sweep of both layers)
+// cost several times more per polygon than the search. Measured on 10^6 random boxes a layer: at about
+// 0.25 a layer (about 0.5 for two) the count range takes 0.4-0.55 of its time without the search and
+// the relations 0.6-0.7; at about 1 for two layers the relations gain nothing.
+constexpr double kSelectionMeetings = 0.6;
+
 // A stored layer's pieces and its lone rectangles (FindApartRectangles), when it is an uncrowded layer of
 // plain whole-number pieces in the layer order (`found`); read from its file, so a queue of it stays
 // at its start. The layers' own work, which two layers may do on a thread each.
@@ -126,7 +133,9 @@ struct LoneRectangles {
 void FindLoneRectangles(const std::string& path, LoneRectangles* lone) {
   CLayerPieces* one = &lone->pieces;
   const CLayerPieces* mapped = one;
-  if (!one->Map(path, kNumberedRectanglesLimit) || !FewMeetingsExpected(&mapped, 1) || !one->Load()) return;
+  if (!one->Map(path, kNumberedRectanglesLimit) || !FewMeetingsExpected(&mapped, 1, kSelectionMeetings) ||
+      !one->Load())
+    return;
   FindApartRectangles(&one, 1, nullptr, 0, &lone->apart);
   lone->found = true;
 }
@@ -660,7 +669,7 @@ bool SplitOffApartPolygons(const char* source_name, CEdgeBufDiskQ* source, const
   for (int i = 0; i < 2; ++i)
     if (!layers[i].Map(WorkDatFilePath(names[i]), kApartLimit)) return as_they_are();
   const CLayerPieces* mapped[2] = {&layers[0], &layers[1]};
-  if (!FewMeetingsExpected(mapped, 2)) return as_they_are();
+  if (!FewMeetingsExpected(mapped, 2, kSelectionMeetings)) return as_they_are();
   bool loaded[2] = {false, false};
   platform::ParallelFor(2, [&](size_t i) { loaded[i] = layers[i].Load(); });
   if (!loaded[0] || !loaded[1]) return as_they_are();

@@ -15,6 +15,7 @@
 #include "engine/layers/layer_booleans.h"
 #include "engine/layers/layer_measure.h"
 #include "engine/layers/layer_table.h"
+#include "engine/layers/rectilinear_rings.h"
 #include "engine/layers/select_sweep.h"
 #include "engine/layers/sweep_engine.h"
 #include "engine/layers/tests/edge_test_support.h"
@@ -703,6 +704,60 @@ TEST_F(SelectOperationsTest, RelationsPassOverApartRectanglesAsTheFullWalkSweeps
   }
   SetSweepFullWalk(false);
   EXPECT_GT(selected, 3000);
+  EXPECT_FALSE(Run().failed);
+}
+
+// Layers crowded past the bound that suits a cheap sweep (a few boxes in ten meet another), but not
+// past the one the selections take: their apart polygons are searched for before the relation sweep and
+// before the numbering of a count range, and the output must be the full walk's.
+TEST_F(SelectOperationsTest, CrowdedLayersGiveWhatTheFullWalkGives) {
+  std::mt19937 rng(2531);
+  const auto scattered = [&](int count, int field) {
+    std::uniform_int_distribution<int> at(0, field), side(1, 3);
+    std::vector<Points> out;
+    for (int k = 0; k < count; ++k) {
+      const int x = at(rng), y = at(rng);
+      out.push_back(Box(x, y, x + side(rng), y + side(rng)));
+    }
+    return out;
+  };
+  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
+  int64_t selected = 0;
+  for (int round = 0; round < 4; ++round) {
+    Layer("RA", scattered(200, 130));
+    Layer("RB", scattered(200, 130));
+    ASSERT_TRUE(MergeLayer("RA", "A"));
+    ASSERT_TRUE(MergeLayer("RB", "B"));
+    {
+      CLayerPieces layers[2];
+      ASSERT_TRUE(layers[0].Map(WorkDatFilePath("A"), 1 << 20) && layers[1].Map(WorkDatFilePath("B"), 1 << 20));
+      const CLayerPieces* both[2] = {&layers[0], &layers[1]};
+      ASSERT_FALSE(FewMeetingsExpected(both, 2) || FewMeetingsExpected(both, 1) || FewMeetingsExpected(both + 1, 1));
+      ASSERT_TRUE(FewMeetingsExpected(both, 2, 0.6) && FewMeetingsExpected(both, 1, 0.6) &&
+                  FewMeetingsExpected(both + 1, 1, 0.6));
+    }
+    struct Form {
+      int option, low, high;
+    };
+    std::vector<Form> forms;
+    for (int option = 1; option <= 7; ++option) forms.push_back({option, 0, 0});
+    for (int option : {3, 4, 6, 7})
+      for (auto [low, high] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 9}}) forms.push_back({option, low, high});
+    for (const Form& f : forms)
+      for (bool complemented : {false, true}) {
+        SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(f.option) + " [" +
+                     std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (complemented ? " not" : ""));
+        SetSweepFullWalk(true);
+        ASSERT_TRUE(Select(f.option, "A", "B", complemented, f.low, f.high, round == 3));
+        const std::string full = bytes("OUT");
+        SetSweepFullWalk(false);
+        ASSERT_TRUE(Select(f.option, "A", "B", complemented, f.low, f.high, round == 3));
+        ASSERT_TRUE(bytes("OUT") == full);
+        if (!complemented) selected += Measure("OUT").polygons;
+      }
+  }
+  SetSweepFullWalk(false);
+  EXPECT_GT(selected, 1000);
   EXPECT_FALSE(Run().failed);
 }
 
