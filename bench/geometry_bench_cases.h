@@ -114,10 +114,11 @@ inline LayerFigures Figures(const CCell* cell, int layer) {
 
 inline void Line(const std::string& op, long long n, double seconds, double undo, const LayerFigures& f, bool ok,
           const char* engine = "editor") {
-  // A tenth of a millisecond: a 10^5 case of 10 ms in whole milliseconds gave its 10^6 ratio to 10%.
+  // Microseconds: some 10^5 Undos take under a millisecond, where tenths of one gave their 10^6 ratio
+  // to a quarter.
   char undo_text[32] = "-";
-  if (undo >= 0) std::snprintf(undo_text, sizeof undo_text, "%.4f", undo);
-  std::printf("engine=%s op=%s n=%lld seconds=%.4f undo_seconds=%s polygons=%d area=%.6f peak_rss_kb=%ld%s\n", engine,
+  if (undo >= 0) std::snprintf(undo_text, sizeof undo_text, "%.6f", undo);
+  std::printf("engine=%s op=%s n=%lld seconds=%.6f undo_seconds=%s polygons=%d area=%.6f peak_rss_kb=%ld%s\n", engine,
               op.c_str(), n, seconds, undo_text, f.polygons, f.area, PeakRssKb(), ok ? "" : " FAILED");
   std::fflush(stdout);
 }
