@@ -199,6 +199,28 @@ inline std::vector<Point> Drawn(const BuiltObject& o) {
   return p;
 }
 
+// The part's width across its sides, at most its slab's width.
+inline long double PartWidth(long double xa, long double xb, const Edge& lower, const Edge& upper) {
+  const auto slope = [](const Edge& e) { return std::fabs((long double)(e.by - e.ay) / (long double)(e.bx - e.ax)); };
+  const long double m = std::max(slope(lower), slope(upper));
+  const long double ha = HeightAt(upper, xa) - HeightAt(lower, xa), hb = HeightAt(upper, xb) - HeightAt(lower, xb);
+  return std::min(std::max(ha, hb) / std::sqrt(1 + m * m), xb - xa);
+}
+
+// The widest part of [x0, x1] where `answer` and the exact "taken merged, less blocking" disagree.
+inline long double WidestMisplaced(const std::vector<BuiltObject>& taken, const std::vector<BoolOutline>& blocking,
+                                   const std::vector<BuiltObject>& answer, int64_t x0, int64_t x1) {
+  Plane plane;
+  for (const BuiltObject& o : taken) plane.Add(0, LoopOf(o));
+  for (const BoolOutline& o : blocking) plane.Add(1, LoopOf(o));
+  for (const BuiltObject& o : answer) plane.Add(2, LoopOf(o));
+  long double widest = 0;
+  plane.Walk(x0, x1, [&](const Windings& w, long double xa, long double xb, const Edge& lower, const Edge& upper) {
+    if ((w[2] != 0) != (w[0] != 0 && w[1] == 0)) widest = std::max(widest, PartWidth(xa, xb, lower, upper));
+  });
+  return widest;
+}
+
 // Where two answers to "taken merged, less blocking" differ, which holds the exact answer: the area of
 // the parts where each one agrees with it and the other does not, with the widest such part (across its
 // sides, at most its slab's width: a crossing rounded to the grid leaves parts narrower than 1).
@@ -249,10 +271,7 @@ inline Verdict Judge(const std::vector<BuiltObject>& taken, const std::vector<Bo
       const bool exact = w[0] != 0 && w[1] == 0, a = w[2] != 0, b = w[3] != 0;
       if (a == exact && b == exact) return;
       const long double ha = HeightAt(upper, xa) - HeightAt(lower, xa), hb = HeightAt(upper, xb) - HeightAt(lower, xb);
-      // The part's width across its sides, at most its slab's.
-      const auto slope = [](const Edge& e) { return std::fabs((long double)(e.by - e.ay) / (long double)(e.bx - e.ax)); };
-      const long double m = std::max(slope(lower), slope(upper));
-      const long double area = (xb - xa) * (ha + hb) / 2, width = std::min(std::max(ha, hb) / std::sqrt(1 + m * m), xb - xa);
+      const long double area = (xb - xa) * (ha + hb) / 2, width = PartWidth(xa, xb, lower, upper);
       if (a != b && a == exact) {
         v.first_right += area;
         v.widest_first_right = std::max(v.widest_first_right, width);

@@ -509,6 +509,46 @@ TEST(ColumnSplit, TheEngineTakesNothingOutsideThePieces) {
   }
 }
 
+// Two pieces less a flat film and five films along a surface, from a seeded cross-section's last
+// implant: the films' sides join the difference at points where other sides cross, and the engine
+// misplaces an area of about 22,800 beside them (without the piece 2,000 to the left, a smaller one:
+// what goes wrong depends on what else a call holds; xsection_bench --split-check 10 shows the implant's
+// split and single call differing there).
+TEST(ColumnSplit, DISABLED_TheEngineMisplacesNoAreaWhereSidesJoinAtACrossing) {
+  const std::vector<BuiltObject> taken{
+      Outline({{3976184, 600}, {3976288, 600}, {3976288, 800}, {3976184, 800}}),
+      Outline({{3978100, 300}, {3978119, 300}, {3978178, 634}, {3978292, 700}, {3978300, 700}, {3978300, 900},
+               {3978305, 900}, {3978305, 800}, {3978419, 734}, {3978439, 623}, {3978458, 612}, {3978458, 511},
+               {3978478, 400}, {3978478, 600}, {3978895, 600}, {3978905, 606}, {3978954, 884}, {3979044, 936},
+               {3979133, 884}, {3979182, 606}, {3979192, 600}, {3980078, 600}, {3980078, 800}, {3979192, 800},
+               {3979182, 806}, {3979133, 1084}, {3979044, 1136}, {3978954, 1084}, {3978905, 806}, {3978895, 800},
+               {3978478, 800}, {3978478, 600}, {3978458, 711}, {3978458, 812}, {3978439, 823}, {3978419, 934},
+               {3978305, 1000}, {3978305, 1100}, {3978300, 1100}, {3978300, 900}, {3978292, 900}, {3978178, 834},
+               {3978119, 500}, {3978100, 500}})};
+  std::vector<BuiltObject> films{
+      Outline({{3978895, 400}, {3979044, 486}, {3979192, 400}, {3980198, 400}, {3980198, 500}, {3979192, 500},
+               {3979044, 586}, {3978895, 500}, {3978478, 500}, {3978305, 600}, {3978292, 600}, {3978119, 500},
+               {3978058, 500}, {3978058, 400}, {3978119, 400}, {3978292, 500}, {3978305, 500}, {3978478, 400}}),
+      Outline({{3979192, 500}, {3980043, 500}, {3980078, 300}, {3980138, 300}, {3980138, 400}, {3980078, 400},
+               {3980043, 600}, {3979192, 600}, {3979044, 686}, {3978895, 600}, {3978478, 600}, {3978305, 700},
+               {3978292, 700}, {3978119, 600}, {3978118, 600}, {3978118, 500}, {3978119, 500}, {3978292, 600},
+               {3978305, 600}, {3978478, 500}, {3978895, 500}, {3979044, 586}}),
+      Outline({{3979044, 586}, {3979192, 500}, {3980138, 500}, {3980138, 600}, {3979192, 600}, {3979044, 686},
+               {3978895, 600}, {3978478, 600}, {3978400, 645}, {3978305, 700}, {3978292, 700}, {3978119, 600},
+               {3978118, 600}, {3978118, 500}, {3978119, 500}, {3978292, 600}, {3978305, 600}, {3978400, 545},
+               {3978478, 500}, {3978895, 500}}),
+      Outline({{3978100, 500}, {3978100, 600}, {3978058, 600}, {3978058, 500}}),
+      Outline({{3978100, 300}, {3978119, 300}, {3978292, 400}, {3978300, 400}, {3978300, 500}, {3978292, 500},
+               {3978119, 400}, {3978100, 400}})};
+  BuiltObject flat;
+  flat.kind = kOutlineRectangle;
+  flat.box = Rect{-1000, 500, 4001000, 600};
+  films.insert(films.begin(), flat);
+  std::vector<BoolOutline> blocking;
+  for (const BuiltObject& o : films) blocking.push_back({o.kind, o.box, o.points.data(), int32_t(o.points.size())});
+  EXPECT_LT(exact_regions::WidestMisplaced(taken, blocking, MergedLessByColumns(taken, blocking, 1), 3976000, 3980300), 1);
+}
+
 TEST(ShadowTest, OverhangsFromEitherSideAreHidden) {
   // A mushroom: ground at 100, stem 4..6 up to 50, cap 2..8 from 50 up to 40.
   const std::vector<Point> mushroom{{0, 100}, {4, 100}, {4, 50}, {2, 50}, {2, 40}, {8, 40},
