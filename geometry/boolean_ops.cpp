@@ -337,9 +337,20 @@ struct BooleanEngine::ClusterSweep {
 
 void BooleanEngine::ClusterSweepDeleter::operator()(ClusterSweep* sweep) const { delete sweep; }
 
-// Each run's pairs that meet, kept for the next call.
+namespace {
+
+// From this many outlines a part on, the lone rectangles are told and the clusters' members counted
+// and listed in a few parts of the outlines at once.
+constexpr size_t kMemberItemsPerPart = size_t(1) << 17;
+constexpr size_t kMemberParts = 4;
+
+}  // namespace
+
+// Each run's pairs that meet, and each part's clusters' members (an outline and its root) by the
+// part that owns the root, kept for the next call.
 struct BooleanEngine::PairRuns {
   std::vector<std::pair<uint32_t, uint32_t>> pairs[kApartRuns];
+  std::vector<std::pair<uint32_t, uint32_t>> members[kMemberParts][kMemberParts];
 };
 
 void BooleanEngine::PairRunsDeleter::operator()(PairRuns* runs) const { delete runs; }
@@ -538,6 +549,9 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
       // with area); the members are then listed by cluster.
       std::vector<uint32_t>& size = loneClusterSize_;
       if (clusters) size.assign(n, 0);
+      // A long list in a few parts of the outlines at once (see below); one part as follows.
+      const size_t memberParts = std::clamp<size_t>(n / kMemberItemsPerPart, 1, kMemberParts);
+      if (memberParts == 1)
       for (size_t i = 0; i < n; ++i) {
         const uint8_t mark = loneMarks_[i];
         if (mark != 1 && mark != kMarkBox) continue;
@@ -553,14 +567,54 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
           size[r] = kMaxClusterRectangles + 1;
         else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
       }
+      // In parts: each part of the outlines tells its own lone rectangles and lists each other member
+      // with its root (the forest is only read) by the part that owns the root, a block of indices
+      // in every few. Each part then counts and lists the members of its own roots, reading the parts'
+      // lists in their order: every count and every cluster's list is made by one thread in the order
+      // of the outlines, as one thread makes it.
+      std::vector<std::pair<uint32_t, uint32_t>>(*memberRuns)[kMemberParts] = nullptr;
+      if (memberParts > 1) {
+        if (!pairRuns_) pairRuns_.reset(new PairRuns);
+        memberRuns = pairRuns_->members;
+        size_t partLone[kMemberParts] = {};
+        platform::ParallelFor(memberParts, [&](size_t k) {
+          for (size_t o = 0; o < memberParts; ++o) memberRuns[k][o].clear();
+          size_t found = 0;
+          for (size_t i = n * k / memberParts, to = n * (k + 1) / memberParts; i < to; ++i) {
+            const uint8_t mark = loneMarks_[i];
+            if (mark != 1 && mark != kMarkBox) continue;
+            if (mark == kMarkBox && !met[i]) {
+              loneMarks_[i] = 2;
+              ++found;
+              continue;
+            }
+            if (!clusters) continue;
+            uint32_t r = uint32_t(i);
+            while (parent[r] != r) r = parent[r];
+            memberRuns[k][(r >> 12) % memberParts].emplace_back(uint32_t(i), r);
+          }
+          partLone[k] = found;
+        }, memberParts);
+        for (size_t k = 0; k < memberParts; ++k) lone += partLone[k];
+        if (clusters)
+          platform::ParallelFor(memberParts, [&](size_t o) {
+            for (size_t k = 0; k < memberParts; ++k)
+              for (const auto& [i, r] : memberRuns[k][o]) {
+                if (loneMarks_[i] != kMarkBox)
+                  size[r] = kMaxClusterRectangles + 1;
+                else if (size[r] <= uint32_t(kMaxClusterRectangles)) ++size[r];
+              }
+          }, memberParts);
+      }
       if (clusters) {
         std::vector<ClusterMember>& members = loneClusterItems_;
         // A root's first slot, then its fill; only the roots of the clusters taken are set and read.
         std::vector<uint32_t>& first = loneClusterStart_;
         first.resize(n);
+        const auto taken = [&](uint32_t c) { return c >= 2 && c <= uint32_t(kMaxClusterRectangles); };
         size_t slots = 0;
         for (size_t i = 0; i < n; ++i)
-          if (size[i] >= 2 && size[i] <= uint32_t(kMaxClusterRectangles)) first[i] = uint32_t(slots), slots += size[i];
+          if (taken(size[i])) first[i] = uint32_t(slots), slots += size[i];
         members.resize(slots);
         // A region per member at most, and the lone rectangles.
         apart_->reserve(apart_->size() + lone + slots);
@@ -568,11 +622,18 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         platform::AdviseHugePages(apart_->data(), apart_->capacity() * sizeof(ApartObject));
         // Each member's box and its cluster's size go with it, read here in the order of the outlines:
         // the clusters are then built from their slots alone.
-        for (size_t i = 0; i < n; ++i) {
-          if (loneMarks_[i] != 1 && loneMarks_[i] != kMarkBox) continue;
-          const uint32_t r = find(uint32_t(i));
-          if (size[r] >= 2 && size[r] <= uint32_t(kMaxClusterRectangles))
-            members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
+        if (memberParts == 1) {
+          for (size_t i = 0; i < n; ++i) {
+            if (loneMarks_[i] != 1 && loneMarks_[i] != kMarkBox) continue;
+            const uint32_t r = find(uint32_t(i));
+            if (taken(size[r])) members[first[r]++] = {loneBoxes_[i], uint32_t(i), size[r]};
+          }
+        } else {
+          platform::ParallelFor(memberParts, [&](size_t o) {
+            for (size_t k = 0; k < memberParts; ++k)
+              for (const auto& [i, r] : memberRuns[k][o])
+                if (taken(size[r])) members[first[r]++] = {loneBoxes_[i], i, size[r]};
+          }, memberParts);
         }
         // The clusters in runs, one per lane, each starting at a cluster's first member; each lane's
         // objects then follow the run before, so the list is the one a single lane makes. The first

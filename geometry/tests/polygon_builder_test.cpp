@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -945,6 +946,92 @@ TEST(PolygonBuilderTest, LongListsApartBuildAsTheirPartsApart) {
         if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
       for (size_t i = 0; i < q.size(); ++i)
         if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
+      EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(parts.begin(), parts.end());
+    ASSERT_EQ(whole.size(), parts.size()) << which;
+    EXPECT_GT(whole.size(), size_t(kClusters) / 4) << which;
+    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], parts[i]) << which << " object " << i;
+  }
+}
+
+TEST(PolygonBuilderTest, LongListsApartWithClustersAcrossTheListBuildAsTheirPartsApart) {
+  // Over a quarter of a million outlines, enough to be gathered in parts, whose clusters' members lie
+  // far apart in the list: each round lists one more member of every cluster that has one, so that a
+  // cluster's members fall in different parts of the list. Clusters of two and three boxes are made
+  // apart; chains of nine boxes and pairs met by a rectilinear polygon are too large or not all boxes
+  // and go to the sweep; some boxes are alone. Each quarter of the squares' columns alone is short
+  // enough to be gathered in one part.
+  std::mt19937 rng(7411);
+  constexpr int kClusters = 120000, kSpacing = 64;
+  const int side = int(std::sqrt(double(kClusters))) + 1;
+  std::uniform_int_distribution<int> at(0, 9);
+  std::vector<std::vector<BoolOutline>> members(kClusters);
+  std::vector<std::array<Point, 6>> rings;
+  rings.reserve(kClusters);
+  for (int c = 0; c < kClusters; ++c) {
+    const int ox = (c % side) * kSpacing + at(rng), oy = (c / side) * kSpacing + at(rng);
+    const int kind = c % 16 < 10 ? 0 : c % 16 < 13 ? 1 : c % 16 - 11;
+    const int chain = kind == 0 ? 2 : kind == 1 ? 3 : kind == 2 ? 9 : kind == 3 ? 2 : 1;
+    for (int k = 0; k < chain; ++k)
+      members[c].push_back(kind == 3 ? Box(ox + 8 * k, oy, ox + 10 + 10 * k, oy + 10 - 4 * k)
+                                     : Box(ox + 3 * k, oy + k, ox + 3 * k + 5, oy + k + 5));
+    if (kind == 3) {
+      rings.push_back({Point{ox + 15, oy + 4}, Point{ox + 30, oy + 4}, Point{ox + 30, oy + 20},
+                       Point{ox + 25, oy + 20}, Point{ox + 25, oy + 9}, Point{ox + 15, oy + 9}});
+      BoolOutline o;
+      o.kind = kOutlinePolygon;
+      o.points = rings.back().data();
+      o.count = 6;
+      o.box = {ox + 15, oy + 4, ox + 30, oy + 20};
+      members[c].insert(members[c].begin() + 1, o);
+    }
+  }
+  std::vector<BoolOutline> p, q;
+  std::vector<int> pColumn, qColumn;
+  p.reserve(size_t(kClusters) * 4);
+  q.reserve(size_t(kClusters) * 4);
+  for (size_t round = 0; round < 10; ++round)
+    for (int c = 0; c < kClusters; ++c)
+      if (round < members[c].size()) {
+        const bool ofQ = (round + size_t(c)) % 2;
+        (ofQ ? q : p).push_back(members[c][round]);
+        (ofQ ? qColumn : pColumn).push_back(c % side);
+      }
+  ASSERT_GT(p.size() + q.size(), size_t(1) << 18);
+  const auto run = [](const std::string& name, const BoolOutlineList& a, const BoolOutlineList& b,
+                      std::vector<std::string>* texts) {
+    BooleanOperator op;
+    std::vector<ApartObject> objects;
+    op.BuildApartInto(&objects);
+    BoolEdgeList edges;
+    BoolOutlineList all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    const int result = name == "MergeObjects" ? op.MergeObjects(all, edges, true)
+                       : name == "OrLists"    ? op.OrLists(a, b, edges, true)
+                       : name == "AndLists"   ? op.AndLists(a, b, edges, true)
+                       : name == "Subtract"   ? op.Subtract(a, b, edges, true)
+                                              : op.XorLists(a, b, edges, true);
+    PolygonBuilder builder;
+    std::vector<BuiltObject> built;
+    builder.BuildSeparated(edges, built, 4, 1, &objects);
+    for (BuiltObject& o : built) texts->push_back(ObjectText(WithoutStraightVertices(o)));
+    return result;
+  };
+  for (const char* which : {"MergeObjects", "OrLists", "AndLists", "Subtract", "XorLists"}) {
+    BoolOutlineList lp, lq;
+    for (const BoolOutline& o : p) lp.push_back(&o);
+    for (const BoolOutline& o : q) lq.push_back(&o);
+    std::vector<std::string> whole, parts;
+    const int result = run(which, lp, lq, &whole);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      BoolOutlineList sp, sq;
+      for (size_t i = 0; i < p.size(); ++i)
+        if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
+      for (size_t i = 0; i < q.size(); ++i)
+        if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
+      ASSERT_LT(sp.size() + sq.size(), size_t(1) << 18);
       EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
     }
     std::sort(whole.begin(), whole.end());
