@@ -777,10 +777,14 @@ int CCell::UndoRecordLayerChange(int32_t id, int32_t old_layer, int32_t was_sele
 }
 int CCell::UndoRecordObjects(int code, const CObjArray* objects) {
   if (!objects) return 0;
-  CItemArray<int32_t> ids;
+  CUndoChain* chain = GetUndoChain();
+  if (!chain->UndoTop()) return 0;  // no step to take the list
+  // One list sized at once and handed to the step as it is, a kept one of a dropped step when there is
+  // one: a list grown id by id and then copied for the step cost a few allocations at every selection.
+  std::unique_ptr<CItemArray<int32_t>> ids = chain->TakeIdList(objects->GetSize());
   for (CObj* o : *objects)
-    if (o) ids.Add(o->GetId());
-  return GetUndoChain()->RecordCode(code, &ids);
+    if (o) ids->Add(o->GetId());
+  return chain->RecordCode(code, std::move(ids));
 }
 
 namespace {

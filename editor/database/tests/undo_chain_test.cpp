@@ -173,6 +173,43 @@ TEST(UndoChain, SuspensionGathersOneStepAndEndsOnEveryWayOut) {
   EXPECT_EQ(chain.UndoTop()->view, Rect{});  // the view it began with
 }
 
+// A cell records a list of objects as their ids in the list's order, empty entries passed by, into a
+// list of its own per step; nothing without a step, and no list for a code that does not keep one.
+TEST(UndoChain, ACellRecordsTheIdsOfAnObjectList) {
+  CCell cell;
+  cell.GetUndoChain()->SetLimit(1);
+  CObjArray objects;
+  for (int i = 0; i < 5; ++i) {
+    auto* box = new CBox(Rect{i, 0, i + 1, 1});
+    cell.AddObject(box, 1);
+    objects.Add(box);
+  }
+  CObjArray listed;
+  for (int k : {3, -1, 0, 4, 4, -1}) listed.Add(k < 0 ? nullptr : objects.GetAt(k));
+  EXPECT_EQ(cell.UndoRecordObjects(UNDO_SELECTED, &listed), 0);  // no step open
+  EXPECT_EQ(cell.UndoRecordObjects(UNDO_SELECTED, nullptr), 0);
+  const std::vector<int32_t> ids{objects.GetAt(3)->GetId(), objects.GetAt(0)->GetId(), objects.GetAt(4)->GetId(),
+                                 objects.GetAt(4)->GetId()};
+  for (int round = 0; round < 3; ++round) {  // the later rounds take the lists of the dropped steps
+    SCOPED_TRACE(round);
+    ASSERT_EQ(cell.UndoBeginStep(1, 3), 1);
+    ASSERT_EQ(cell.UndoRecordObjects(UNDO_DESELECTED, &listed), 1);
+    ASSERT_EQ(cell.UndoRecordObjects(UNDO_SELECTED, &listed), 1);
+    ASSERT_EQ(cell.UndoRecordObjects(UNDO_ADDED, &listed), 1);
+    const auto& a = cell.GetUndoChain()->UndoTop()->actions;
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_NE(a[0]->ids, nullptr);
+    ASSERT_NE(a[1]->ids, nullptr);
+    EXPECT_NE(a[0]->ids.get(), a[1]->ids.get());
+    for (int k = 0; k < 2; ++k)
+      EXPECT_EQ(std::vector<int32_t>(a[k]->ids->begin(), a[k]->ids->end()), ids);
+    EXPECT_EQ(a[0]->code, UNDO_DESELECTED);
+    EXPECT_EQ(a[1]->code, UNDO_SELECTED);
+    EXPECT_EQ(a[2]->code, UNDO_ADDED);
+    EXPECT_EQ(a[2]->ids, nullptr);
+  }
+}
+
 TEST(UndoChain, RecordersCheckTheirPreconditions) {
   CUndoChain chain(nullptr);
   CItemArray<int32_t> ids;
