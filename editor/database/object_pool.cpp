@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
 #include "platform/base/large_memory.h"
+#include "platform/base/threads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OBJECT_POOL_USE_HEAP 1
@@ -49,26 +51,8 @@ struct Block {
   uint64_t free_bits[kMaxSlots / 64];
 };
 
-class SpinLock {
- public:
-  void lock() noexcept {
-    while (held_.exchange(true, std::memory_order_acquire))
-      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-  void unlock() noexcept { held_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> held_{false};
-};
-
-struct Guard {
-  explicit Guard(SpinLock& l) : lock(l) { lock.lock(); }
-  ~Guard() { lock.unlock(); }
-  SpinLock& lock;
-};
-
 struct Pool {
-  SpinLock lock;
+  platform::CSpinLock lock;
   Block* open = nullptr;  // blocks with a free slot, the one to fill first in front
   Block* all = nullptr;
   uint64_t blocks = 0;
@@ -146,7 +130,7 @@ void TouchPages(Block* b, uint32_t slot, int delta) {
 }
 
 void* AllocateIn(Pool* pool, size_t slot_bytes) {
-  Guard guard(pool->lock);
+  const std::lock_guard<platform::CSpinLock> guard(pool->lock);
   Block* b = pool->open;
   if (!b && !(b = NewBlock(pool, slot_bytes))) return nullptr;
   uint32_t slot;
@@ -190,7 +174,7 @@ void Free(void* p, size_t size) noexcept {
   if (size > kLargestPooled) return std::free(p);
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockBytes - 1));
   Pool* pool = b->pool;
-  Guard guard(pool->lock);
+  const std::lock_guard<platform::CSpinLock> guard(pool->lock);
   const uint32_t slot = uint32_t((static_cast<char*>(p) - reinterpret_cast<char*>(b) - b->first_offset) / b->slot_bytes);
   b->free_bits[slot / 64] |= uint64_t(1) << (slot % 64);
   if (slot / 64 < b->hint) b->hint = slot / 64;
@@ -210,7 +194,7 @@ void ReleaseFreePages() noexcept {
 #ifndef OBJECT_POOL_USE_HEAP
   const size_t shift = PageShift();
   for (Pool& pool : g_pools) {
-    Guard guard(pool.lock);
+    const std::lock_guard<platform::CSpinLock> guard(pool.lock);
     for (Block* b = pool.all; b;) {
       Block* next = b->all_next;
       if (b->live == 0) {
@@ -255,7 +239,7 @@ Stats GetStats() noexcept {
   Stats s;
 #ifndef OBJECT_POOL_USE_HEAP
   for (Pool& pool : g_pools) {
-    Guard guard(pool.lock);
+    const std::lock_guard<platform::CSpinLock> guard(pool.lock);
     s.blocks += pool.blocks;
     s.live_objects += pool.live;
     for (Block* b = pool.all; b; b = b->all_next)

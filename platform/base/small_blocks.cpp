@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/large_memory.h"
+#include "platform/base/threads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SMALL_BLOCKS_USE_HEAP 1
@@ -41,24 +43,6 @@ size_t ClassOf(size_t bytes) {
   return c;
 }
 
-class SpinLock {
- public:
-  void lock() noexcept {
-    while (held_.exchange(true, std::memory_order_acquire))
-      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-  void unlock() noexcept { held_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> held_{false};
-};
-
-struct Guard {
-  explicit Guard(SpinLock& l) : lock(l) { lock.lock(); }
-  ~Guard() { lock.unlock(); }
-  SpinLock& lock;
-};
-
 // A span in use: its pieces from `base` on. Freed pieces form a list through their own first words;
 // pieces from `bump` on were never handed out.
 struct Span {
@@ -86,7 +70,7 @@ constexpr size_t kHeadBytes = (sizeof(Block) + 63) / 64 * 64;
 static_assert(kHeadBytes + kSmallBlockMax <= kSpanBytes, "span 0 holds a piece of every size");
 
 struct Heap {
-  SpinLock lock;
+  CSpinLock lock;
   Span* open[kClasses] = {};  // per size, the spans with a free piece, the one to fill first in front
   Block* blocks = nullptr;    // the blocks with a free span
   uint64_t block_count = 0;
@@ -163,7 +147,7 @@ void ReleaseSpan(Block* b, uint32_t index) {
 }
 
 void* AllocateIn(size_t c) {
-  Guard guard(g_heap.lock);
+  const std::lock_guard<CSpinLock> guard(g_heap.lock);
   Span* s = g_heap.open[c];
   if (!s && !(s = TakeSpan(c))) return nullptr;
   void* p;
@@ -183,7 +167,7 @@ void FreeIn(void* p) {
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockBytes - 1));
   const uint32_t index = uint32_t((reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(b)) >> kSpanShift);
   Span* s = &b->spans[index];
-  Guard guard(g_heap.lock);
+  const std::lock_guard<CSpinLock> guard(g_heap.lock);
   *static_cast<void**>(p) = s->free;
   s->free = p;
   --g_heap.live;
@@ -222,7 +206,7 @@ void FreeSmallBlock(void* p, size_t bytes) noexcept {
 SmallBlockStats GetSmallBlockStats() noexcept {
   SmallBlockStats s;
 #ifndef SMALL_BLOCKS_USE_HEAP
-  Guard guard(g_heap.lock);
+  const std::lock_guard<CSpinLock> guard(g_heap.lock);
   s.large_blocks = g_heap.block_count;
   s.live = g_heap.live;
 #endif

@@ -15,6 +15,21 @@
 
 namespace platform {
 
+// A lock held for a few instructions, where a mutex's sleep and wake-up on contention would cost more
+// than the work it guards: a waiter looks again, yielding the processor between looks. BasicLockable,
+// so std::lock_guard takes it.
+class CSpinLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 // An event like the system's: Set wakes waiters; a manual-reset event stays set until Reset, an auto-reset
 // event lets exactly one waiter through and resets itself.
 class CEvent {
