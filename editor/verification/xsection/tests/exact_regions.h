@@ -177,6 +177,18 @@ inline std::vector<Point> LoopOf(const BoolOutline& o) {
   return {{b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}, {b.left, b.top}};
 }
 
+// Drops every vertex in line with its two neighbours (straight runs and zero-width spikes alike), while
+// more than three are left.
+inline void EraseInLine(std::vector<Point>& p) {
+  for (size_t i = 0; p.size() > 3 && i < p.size();) {
+    const Point &a = p[(i + p.size() - 1) % p.size()], &b = p[i], &c = p[(i + 1) % p.size()];
+    if ((int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) == (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x))
+      p.erase(p.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
+}
+
 // An outline as drawn: counter-clockwise from its least vertex, without vertices along straight runs.
 inline std::vector<Point> Drawn(const BuiltObject& o) {
   std::vector<Point> p = LoopOf(o);
@@ -187,13 +199,7 @@ inline std::vector<Point> Drawn(const BuiltObject& o) {
     a2 += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
   }
   if (a2 < 0) std::reverse(p.begin(), p.end());
-  for (size_t i = 0; p.size() > 3 && i < p.size();) {
-    const Point &a = p[(i + p.size() - 1) % p.size()], &b = p[i], &c = p[(i + 1) % p.size()];
-    if ((int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) == (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x))
-      p.erase(p.begin() + std::ptrdiff_t(i));
-    else
-      ++i;
-  }
+  EraseInLine(p);
   const auto least = std::min_element(p.begin(), p.end(), [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   std::rotate(p.begin(), least, p.end());
   return p;

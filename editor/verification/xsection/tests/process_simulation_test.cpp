@@ -26,13 +26,7 @@ std::string Canon(const BuiltObject& o) {
   auto least = std::min_element(p.begin(), p.end(), [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   std::rotate(p.begin(), least, p.end());
   // Vertices on a straight run are no corners.
-  for (size_t i = 0; p.size() > 3 && i < p.size();) {
-    const Point &a = p[(i + p.size() - 1) % p.size()], &b = p[i], &c = p[(i + 1) % p.size()];
-    if ((int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) == (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x))
-      p.erase(p.begin() + std::ptrdiff_t(i));
-    else
-      ++i;
-  }
+  exact_regions::EraseInLine(p);
   std::string s = "P(";
   for (size_t i = 0; i < p.size(); ++i) s += platform::StrFormat("%s%d,%d", i ? ";" : "", p[i].x, p[i].y);
   return s + ")";
