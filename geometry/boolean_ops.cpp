@@ -343,6 +343,8 @@ namespace {
 // and listed in a few parts of the outlines at once.
 constexpr size_t kMemberItemsPerPart = size_t(1) << 17;
 constexpr size_t kMemberParts = 4;
+// The most of the objects made apart that is asked for in huge pages.
+constexpr size_t kApartHugeBytes = size_t(32) << 20;
 
 }  // namespace
 
@@ -618,8 +620,9 @@ size_t BooleanEngine::LoadApart(const BoolOutlineList& p, const BoolOutlineList*
         members.resize(slots);
         // A region per member at most, and the lone rectangles.
         apart_->reserve(apart_->size() + lone + slots);
-        // Hundreds of thousands of objects fill huge pages far faster than small ones.
-        platform::AdviseHugePages(apart_->data(), apart_->capacity() * sizeof(ApartObject));
+        // Hundreds of thousands of objects fill huge pages far faster than small ones; past a few
+        // tens of megabytes the system may first have to compact memory for them, which costs far more.
+        platform::AdviseHugePages(apart_->data(), std::min(apart_->capacity() * sizeof(ApartObject), kApartHugeBytes));
         // Each member's box and its cluster's size go with it, read here in the order of the outlines:
         // the clusters are then built from their slots alone.
         if (memberParts == 1) {
