@@ -76,22 +76,32 @@ double SourceHeight(const SweepEdge* e, double x) { return LineHeightAt(e->sx1, 
   return VertexAt(e, x, &y) ? y : SourceHeight(e, x);
 }
 
+// Whether a vertex lies off the whole-number grid: a cut at a rounded crossing.
+bool OffGrid(double x, double y) { return x != std::trunc(x) || y != std::trunc(y); }
+
 // Sign of height(p) - height(q) at column x, given both heights as computed there. Clearly different
-// heights decide at once; near ties go to the vertices and source lines: a vertex against the other's
-// line, two vertices by their heights, two interior points exactly on the grid.
+// heights decide at once; near ties go to the vertices and source lines: two vertices by their heights,
+// a vertex on the grid against the other's line by the exact side test, two interior points exactly
+// on the grid. A vertex off the grid within the roundings of the other's line is on it: the rounded
+// crossing stands for a point of its own line and the line it crossed, and any line through that
+// point (a side along either) meets it there, on whichever side the rounding put it. Its side would
+// set a piece above the crossing's rest that its own rest, placed by slope, goes below.
 int HeightSign(const SweepEdge* p, const SweepEdge* q, double x, double py, double qy) {
   // Heights of int32-range lines are within 1e-5 of the truth; horizontal lines give theirs exactly.
   double d = py - qy;
   if (d > 1e-3 || (p->sy1 == p->sy2 && q->sy1 == q->sy2)) return d > 0 ? 1 : (d < 0 ? -1 : 0);
   if (d < -1e-3) return -1;
-  double tolerance = 4e-15 * (std::fabs(py) + std::fabs(qy) + std::fabs(p->sy1) + std::fabs(q->sy1));
+  // The roundings of the heights, and of a rounded crossing's column, which moves its height along a
+  // steep line by the slope times that rounding.
+  double tolerance = 4e-15 * (std::fabs(py) + std::fabs(qy) + std::fabs(p->sy1) + std::fabs(q->sy1)) +
+                     1e-15 * std::fabs(x) * (std::fabs(p->slope) + std::fabs(q->slope));
   if (py - qy > tolerance) return 1;
   if (qy - py > tolerance) return -1;
-  double pv, qv;
+  double pv = 0, qv = 0;
   bool pVertex = VertexAt(p, x, &pv), qVertex = VertexAt(q, x, &qv);
   if (pVertex && qVertex) return pv > qv ? 1 : (pv < qv ? -1 : 0);
-  if (pVertex) return SideOfSource(q, x, pv);
-  if (qVertex) return -SideOfSource(p, x, qv);
+  if (pVertex) return OffGrid(x, pv) ? 0 : SideOfSource(q, x, pv);
+  if (qVertex) return OffGrid(x, qv) ? 0 : -SideOfSource(p, x, qv);
   int s = CompareLineHeightsAt(p->sx1, p->sy1, p->sx2, p->sy2, q->sx1, q->sy1, q->sx2, q->sy2, x);
   if (s != 2) return s;
   return py > qy ? 1 : (py < qy ? -1 : 0);
@@ -236,7 +246,7 @@ int BooleanEngine::Rank(SweepNode* n) const {
   return r;
 }
 
-void BooleanEngine::RemoveNode(SweepNode* n) {
+[[gnu::always_inline]] inline void BooleanEngine::UnlinkNode(SweepNode* n) {
   while (n->left && n->right) {
     SweepNode* c = n->left->priority > n->right->priority ? n->left : n->right;
     RotateUp(c);
@@ -248,7 +258,17 @@ void BooleanEngine::RemoveNode(SweepNode* n) {
   for (SweepNode* a = p; a; a = a->parent) --a->size;
   if (n->prev) n->prev->next = n->next; else bottom_ = n->next;
   if (n->next) n->next->prev = n->prev; else top_ = n->prev;
+}
+
+void BooleanEngine::RemoveNode(SweepNode* n) {
+  UnlinkNode(n);
   FreeNode(n);
+}
+
+void BooleanEngine::DetachNode(SweepNode* n) {
+  UnlinkNode(n);
+  n->left = n->right = nullptr;
+  n->size = 1;
 }
 
 // Places a gathered node before the first active node that lies above it, never before the node
@@ -258,8 +278,81 @@ void BooleanEngine::InsertGathered(SweepNode* node, SweepNode* afterNode) {
   // before it: the next active node lies above it. That is where the search below ends too.
   if (afterNode && (!afterNode->next || Order(afterNode->next->edge, node->edge, curX_) == 1)) {
     InsertAfter(node, afterNode);
-    return;
+  } else {
+    SearchInsert(node, afterNode);
   }
+  if (repeatedColumn_) SettleAmongTied(node, afterNode);
+}
+
+// Among the pieces at one point of the column the tie rules are no order: a piece ending there goes
+// below a piece starting there or above it by their directions alone, while starting pieces go by
+// slope, so an end can have to lie above one start and below another that lies below the first; and
+// pieces passing through the point are ordered as they come from the left, where those that cross
+// there still lie the other way round (they are cut there and come back as starts in a repeated
+// column). The search then ends on whichever side of a piece that the nodes it meets decide. What
+// must hold is the order of the pieces that go on right of the column from the point, by which the
+// windings there are counted; ends and passing pieces only pair the boundary's pieces at the point
+// or wait for their cut. So a gathered node is compared with the pieces at its point that started
+// there in an earlier sweep of the column, each placed so before it, and when one of them lies on its
+// wrong side it is placed again: above the last of them below it, then over the ends that lie below
+// it by the tie rules (never below the node gathered before it in this sweep, which the sorted order
+// of the gathering puts there).
+void BooleanEngine::SettleAmongTied(SweepNode* node, SweepNode* afterNode) {
+  SweepEdge* e = node->edge;
+  const double x = curX_;
+  const double y = ColumnY(e);
+  auto tied = [&](SweepNode* m) { return HeightSign(m->edge, e, x, ColumnY(m->edge), y) == 0; };
+  auto settled = [&](SweepNode* m) { return !m->edge->startsHere && m->edge->x1 == x && m->edge->x2 > x; };
+  SweepNode* groupBottom = node;
+  bool misplaced = false;
+  for (SweepNode* m = node->prev; m && m != afterNode && tied(m); m = m->prev) {
+    groupBottom = m;
+    misplaced = misplaced || (settled(m) && Order(m->edge, e, x) == 1);
+  }
+  for (SweepNode* m = node->next; m && !misplaced && tied(m); m = m->next) {
+    misplaced = settled(m) && Order(m->edge, e, x) == 2;
+  }
+  if (!misplaced) return;
+  SweepNode* place = groupBottom == node ? node->prev : groupBottom->prev;
+  SweepNode* first = groupBottom == node ? node->next : groupBottom;
+  DetachNode(node);
+  bool endsBelow = true;
+  for (SweepNode* m = first; m && tied(m); m = m->next) {
+    if (settled(m)) {
+      if (Order(m->edge, e, x) == 1) break;
+      place = m;
+      endsBelow = true;
+    } else if (endsBelow && m->edge->x2 <= x && Order(m->edge, e, x) == 2) {
+      place = m;
+    } else {
+      endsBelow = false;
+    }
+  }
+  if (place) {
+    InsertAfter(node, place);
+  } else {
+    InsertFirst(node);
+  }
+}
+
+void BooleanEngine::InsertFirst(SweepNode* node) {
+  SweepNode* parent = root_;
+  while (parent && parent->left) parent = parent->left;
+  node->parent = parent;
+  if (parent) {
+    parent->left = node;
+  } else {
+    root_ = node;
+  }
+  for (SweepNode* a = parent; a; a = a->parent) ++a->size;
+  node->prev = nullptr;
+  node->next = bottom_;
+  if (bottom_) bottom_->prev = node; else top_ = node;
+  bottom_ = node;
+  while (node->parent && node->priority > node->parent->priority) RotateUp(node);
+}
+
+void BooleanEngine::SearchInsert(SweepNode* node, SweepNode* afterNode) {
   int afterRank = afterNode ? Rank(afterNode) : -1;
   SweepNode* cur = root_;
   SweepNode* parent = nullptr;
@@ -610,6 +703,7 @@ void BooleanEngine::AbandonRun() {
 
 void BooleanEngine::Run() {
   random_ = 0x9E3779B9u;
+  runFirstColumn_ = columnCounter_;
   root_ = bottom_ = top_ = nullptr;
   ends_.clear();
   heap_.Clear();
@@ -732,6 +826,8 @@ int BooleanEngine::Order(SweepEdge* p, SweepEdge* q, double x) {
 }
 
 void BooleanEngine::ProcessColumn(double x, bool gather) {
+  // Only a repeated sweep of a column holds pieces started at its points before (see SettleAmongTied).
+  repeatedColumn_ = x == curX_ && columnCounter_ != runFirstColumn_;
   curX_ = x;
   const uint32_t column = ++columnCounter_;
   touched_.clear();

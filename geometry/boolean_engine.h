@@ -261,6 +261,10 @@ class BooleanEngine {
   bool CoincidentAbove(SweepNode* node, double x);
   void InsertGathered(SweepNode* node, SweepNode* afterNode);
   void InsertAfter(SweepNode* node, SweepNode* after);  // as the next node after `after`
+  void InsertFirst(SweepNode* node);                     // as the bottom node
+  // The treap search of InsertGathered.
+  void SearchInsert(SweepNode* node, SweepNode* afterNode);
+  void SettleAmongTied(SweepNode* node, SweepNode* afterNode);
   void TestCrossing(SweepEdge* p, SweepEdge* q, double x);
   void SplitAt(SweepEdge* p, SweepEdge* q, double x, double cx, double cy);
   double NextEndX();
@@ -270,6 +274,9 @@ class BooleanEngine {
   void FreeNode(SweepNode* n);
   int Rank(SweepNode* n) const;
   void RemoveNode(SweepNode* n);
+  // Takes the node out of the treap and the list without freeing it.
+  void DetachNode(SweepNode* n);
+  void UnlinkNode(SweepNode* n);  // RemoveNode's and DetachNode's common part
   void RotateUp(SweepNode* n);
   // Puts `to` where `from` hung below `parent` (the root when parent is null).
   void ReplaceChild(SweepNode* parent, SweepNode* from, SweepNode* to);
@@ -284,6 +291,8 @@ class BooleanEngine {
   uint32_t serialCounter_ = 0;
   uint32_t random_ = 1;
   uint32_t columnCounter_ = 0;
+  uint32_t runFirstColumn_ = 0;  // columnCounter_ when the run began
+  bool repeatedColumn_ = false;  // the column being swept was swept before in this run
   std::vector<SweepEdge*> gathered_;
   void AbandonRun();
   void FreeRecordNames();  // of every pooled record, in use or free

@@ -578,8 +578,8 @@ Shape Closed(std::vector<Point> pts) {
 
 }  // namespace
 
-// Fails: a side along a film's side, crossed off the grid, is misplaced at the rounded crossing: MINUS loses or keeps area.
-TEST(BooleanRandomTest, DISABLED_SidesAlongEachOtherCrossedOffTheGrid) {
+// A side along a film's side, crossed off the grid: at the rounded crossing it must keep its place, or MINUS loses or keeps area.
+TEST(BooleanRandomTest, SidesAlongEachOtherCrossedOffTheGrid) {
   struct Case {
     Shapes pieces, films;
     double px, py;  // a point off every side, and whether the difference holds it
@@ -614,8 +614,11 @@ TEST(BooleanRandomTest, DISABLED_SidesAlongEachOtherCrossedOffTheGrid) {
   }
 }
 
-// Fails for about one surface in twenty: openings less films along their surface and a band, against the slab oracle.
-TEST(BooleanRandomTest, DISABLED_FilmsAlongASurfaceAgainstExactSlabs) {
+namespace {
+
+// Openings less films along their surface and a band, the surface starting at x = origin, against the
+// slab oracle for 1000 seeds.
+void CheckFilmsAlongASurface(int origin) {
   int checked = 0;
   for (unsigned seed = 1; seed <= 1000; ++seed) {
     std::mt19937 rng(seed);
@@ -623,7 +626,7 @@ TEST(BooleanRandomTest, DISABLED_FilmsAlongASurfaceAgainstExactSlabs) {
     const int segments = draw(3, 8);
     const int w = draw(0, 1) ? 25 : 250, hy = w == 25 ? 30 : 300;
     std::vector<Point> surface;
-    for (int k = 0; k <= segments; ++k) surface.push_back({k * w, k && draw(0, 1) ? surface.back().y : draw(0, hy)});
+    for (int k = 0; k <= segments; ++k) surface.push_back({origin + k * w, k && draw(0, 1) ? surface.back().y : draw(0, hy)});
     Shapes pieces;
     for (int k = 0; k < segments; ++k) {
       if (draw(0, 3) == 0) continue;
@@ -641,8 +644,9 @@ TEST(BooleanRandomTest, DISABLED_FilmsAlongASurfaceAgainstExactSlabs) {
       films.push_back(Closed(std::move(outline)));
     }
     const int y0 = draw(0, hy + hy / 2), y1 = y0 + draw(1, hy / 4);
-    if (draw(0, 1)) films.push_back(Closed({{-w / 2, y0}, {segments * w + w / 2, y0}, {segments * w + w / 2, y1}, {-w / 2, y1}}));
-    else films.push_back(Closed({{-w / 2, y0}, {segments * w + w / 2, y1}, {-w / 2, y1 + draw(1, 20)}}));
+    const int left = origin - w / 2, right = origin + segments * w + w / 2;
+    if (draw(0, 1)) films.push_back(Closed({{left, y0}, {right, y0}, {right, y1}, {left, y1}}));
+    else films.push_back(Closed({{left, y0}, {right, y1}, {left, y1 + draw(1, 20)}}));
     for (Shapes* list : {&pieces, &films})
       for (Shape& s : *list) Finish(s);
     bool ok = true;
@@ -660,3 +664,13 @@ TEST(BooleanRandomTest, DISABLED_FilmsAlongASurfaceAgainstExactSlabs) {
   }
   EXPECT_GT(checked, 900);
 }
+
+}  // namespace
+
+// Openings less films along their surface and a band, against the slab oracle (about one surface in twenty went wrong where
+// sides along one another were crossed off the grid).
+TEST(BooleanRandomTest, FilmsAlongASurfaceAgainstExactSlabs) { CheckFilmsAlongASurface(0); }
+
+// The same surfaces three million units from the origin, where a rounded crossing's column moves its height along a steep
+// side by more than the rounding of the heights.
+TEST(BooleanRandomTest, FilmsAlongASurfaceFarFromTheOriginAgainstExactSlabs) { CheckFilmsAlongASurface(3045000); }
