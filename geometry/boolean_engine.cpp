@@ -967,10 +967,14 @@ void BooleanEngine::ProcessColumn(double x, bool gather) {
 // other cuts the other there; a proper crossing cuts both at the one rounded crossing point.
 void BooleanEngine::TestCrossing(SweepEdge* p, SweepEdge* q, double x) {
   if (!p || !q) return;
-  if ((p->x1 == q->x1 && p->y1 == q->y1) || (p->x2 == q->x2 && p->y2 == q->y2)) return;
+  // Pieces of crossing lines that share an end meet nowhere else; pieces of one line that share an end
+  // still overlap, and the longer is cut where the shorter starts (a side running back along itself,
+  // cut at a rounded crossing, else passes that point whole and later leaves it at its own rounding).
+  const bool sharedEnd = (p->x1 == q->x1 && p->y1 == q->y1) || (p->x2 == q->x2 && p->y2 == q->y2);
   if (p->sy1 == p->sy2 && q->sy1 == q->sy2 && p->sy1 != q->sy1) return;  // two horizontals apart
   double pdx = p->sx2 - p->sx1, pdy = p->sy2 - p->sy1, qdx = q->sx2 - q->sx1, qdy = q->sy2 - q->sy1;
   if (SignOfCross(pdx, pdy, qdx, qdy) == 0) {
+    if (sharedEnd && pdy == 0) return;
     // Parallel: only overlapping pieces of one line meet, and each is cut where the other starts.
     if (SideOfSource(p, q->sx1, q->sy1) != 0) return;
     if (q->x1 < p->x1 && p->x1 < q->x2) {
@@ -980,6 +984,7 @@ void BooleanEngine::TestCrossing(SweepEdge* p, SweepEdge* q, double x) {
     }
     return;
   }
+  if (sharedEnd) return;
   double end = std::min(p->x2, q->x2);
   if (end < x) return;
   int atColumn = HeightSign(p, q, x, ColumnY(p), ColumnY(q));

@@ -303,8 +303,9 @@ TEST(Chopping, OutlinesCrossingThemselvesKeepEveryLobe) {
 
 // A figure eight whose one lobe is wound the other way holds a hole, which the split joins to the lobe's
 // bottom, on the plane's lowest rows as well as higher up: both lobes come back. Where the builder cannot
-// join a hole (this outline crossing itself many times leaves one unjoined), the split fails, and no
-// pieces come back (the writer keeps the boundary whole) rather than the pieces of some lobes alone.
+// join a hole (this outline, running back along its own sides where others cross them between grid
+// points, leaves one unjoined), the split fails, and no pieces come back (the writer keeps the boundary
+// whole) rather than the pieces of some lobes alone.
 TEST(Chopping, AFailedSplitGivesNoPiecesRatherThanALobeShort) {
   const auto figure = [](int y0) {
     const std::vector<Point> lobes{{0, 0},    {100, 0},  {100, 100}, {100, 200}, {200, 200}, {200, 100},
@@ -320,10 +321,56 @@ TEST(Chopping, AFailedSplitGivesNoPiecesRatherThanALobeShort) {
     EXPECT_EQ(AbsoluteAreaOf(pieces), 2 * (100 * 100 - 40 * 40 + 100 * 100)) << y0;
     for (const auto& p : pieces) EXPECT_LE(p.size(), 9u) << y0;
   }
+  const std::vector<Point> tangle{{7, 7},  {3, 7},  {0, -6}, {-7, 3}, {0, -6}, {-2, -1}, {-7, 0},
+                                  {7, 0},  {-7, 0}, {-1, -5}, {0, 2},  {1, 1},  {0, 2},   {2, -2}};
+  EXPECT_TRUE(ChopPolygons(tangle, 8).empty());
+}
+
+// Winding number of the closed outline round (x, y).
+int WindingAt(const std::vector<Point>& p, double x, double y) {
+  int w = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Point& a = p[i];
+    const Point& b = p[(i + 1) % p.size()];
+    if (a.x == b.x || (a.x <= x) == (b.x <= x)) continue;
+    if (a.y + (x - a.x) * double(b.y - a.y) / (b.x - a.x) > y) w += b.x > a.x ? 1 : -1;
+  }
+  return w;
+}
+
+double DistanceToSide(const std::vector<Point>& p, double x, double y) {
+  double d = 1e300;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Point& a = p[i];
+    const Point& b = p[(i + 1) % p.size()];
+    if (a == b) continue;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    d = std::min(d, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+  }
+  return d;
+}
+
+// An outline crossing itself many times, twice running back along its own sides where others cross
+// them between grid points: the split builds, and the pieces cover, once, every point the outline winds
+// round (and no other) farther from its sides than a crossing's rounding onto the grid moves them.
+TEST(Chopping, AnOutlineRunningBackAlongItselfSplitsIntoItsWindings) {
   const std::vector<Point> tangle{{6, 0},  {6, -2},  {0, -2}, {-3, 3}, {-6, 0},  {-6, -2},  {-6, -5}, {4, 7},
                                   {7, 9},  {11, 7},  {0, -9}, {10, -3}, {7, 2},  {19, 1},   {15, -4}, {11, -9},
                                   {3, -3}, {11, -9}, {16, -12}, {23, -3}, {14, 5}, {6, -5}, {6, 0}};
-  EXPECT_TRUE(ChopPolygons(tangle, 8).empty());
+  const auto pieces = ChopPolygons(tangle, 8);
+  ASSERT_FALSE(pieces.empty());
+  int checked = 0;
+  for (double x = -6.9; x < 23; x += 0.25) {
+    for (double y = -11.9; y < 9; y += 0.25) {
+      if (DistanceToSide(tangle, x, y) <= std::sqrt(0.5)) continue;
+      int covering = 0;
+      for (const auto& p : pieces) covering += WindingAt(p, x, y) != 0;
+      EXPECT_EQ(covering, WindingAt(tangle, x, y) != 0 ? 1 : 0) << x << ", " << y;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
