@@ -473,11 +473,10 @@ TEST(ColumnSplit, SplitCallsGiveTheRegionsOfTheWholeCall) {
   }
 }
 
-// The boolean engine's fault that keeps the column split from giving the single call's regions: five
-// pieces less two films and a flat film (a rectangle) crossing their slanted sides; the difference
-// holds the box 44500..44750 x 187..380, which lies in none of the pieces. Which part comes out wrong
-// depends on what else a call holds.
-TEST(ColumnSplit, DISABLED_TheEngineTakesNothingOutsideThePieces) {
+// Five pieces less two films along their surface and a flat film (a rectangle) crossing their slanted
+// sides off the grid: the difference must not hold the box 44500..44750 x 187..380, which lies in none
+// of the pieces (the engine once kept it where a piece's slanted side ran along a film's side).
+TEST(ColumnSplit, TheEngineTakesNothingOutsideThePieces) {
   const std::vector<BuiltObject> pieces{
       Outline({{44250, 278}, {44500, 66}, {44500, 187}, {44250, 399}}), Outline({{44500, 66}, {44750, 66}, {44750, 187}, {44500, 187}}),
       Outline({{44750, 66}, {45000, 183}, {45000, 328}, {44750, 211}}), Outline({{45000, 183}, {45250, 183}, {45250, 328}, {45000, 328}}),
