@@ -498,24 +498,33 @@ TEST_F(ChecksTest, QueriesLeftOutOfTheChecksChangeNoError) {
   }
 }
 
-// A layer large enough that its polygons' boxes are read in parts side by side: rectangles, triangles
-// and L shapes, one to a cell of a grid, some cells empty; the one-layer checks that leave quiet
-// polygons out find the errors and write the files of querying every edge.
-TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
-  std::mt19937 rng(20261218);
-  std::vector<int> cells(160 * 160);
+// `count` polygons, one to a cell of a `grid` by `grid` grid of 400-unit cells in random order: sides of
+// `least` plus 0 to `sizes` - 1 steps of 50; one in `kinds` a triangle, one an L shape, the rest
+// rectangles.
+std::vector<std::vector<std::pair<int, int>>> PolygonsInGridCells(uint32_t seed, int grid, int count, int least, int sizes,
+                                                                 int kinds) {
+  std::mt19937 rng(seed);
+  std::vector<int> cells(size_t(grid) * size_t(grid));
   for (size_t i = 0; i < cells.size(); ++i) cells[i] = int(i);
   std::shuffle(cells.begin(), cells.end(), rng);
-  std::vector<Points> polygons;
-  for (int i = 0; i < 17000; ++i) {
-    const int x = cells[size_t(i)] % 160 * 400, y = cells[size_t(i)] / 160 * 400;
-    const int w = 100 + int(rng() % 6) * 50, h = 100 + int(rng() % 6) * 50;
-    switch (rng() % 8) {
+  std::vector<std::vector<std::pair<int, int>>> polygons;
+  for (int i = 0; i < count; ++i) {
+    const int x = cells[size_t(i)] % grid * 400, y = cells[size_t(i)] / grid * 400;
+    const int w = least + int(rng() % uint32_t(sizes)) * 50, h = least + int(rng() % uint32_t(sizes)) * 50;
+    switch (rng() % uint32_t(kinds)) {
       case 0: polygons.push_back({{x, y}, {x + w, y}, {x, y + h}}); break;
       case 1: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}); break;
       default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
     }
   }
+  return polygons;
+}
+
+// A layer large enough that its polygons' boxes are read in parts side by side: rectangles, triangles
+// and L shapes, one to a cell of a grid, some cells empty; the one-layer checks that leave quiet
+// polygons out find the errors and write the files of querying every edge.
+TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
+  const std::vector<Points> polygons = PolygonsInGridCells(20261218, 160, 17000, 100, 6, 8);
   WriteBoundaries("L", polygons);
   // The layer also with every other number left out, and with a polygon of the last part moved to the
   // front (its number then out of order: the boxes are read one run after another).
@@ -555,20 +564,7 @@ TEST_F(ChecksTest, QueriesLeftOutOfALargeLayerChangeNoError) {
 // and without limited extensions, and as regions), EXT and EXT[H] write every error in the order and the
 // files of measuring every reference in one run.
 TEST_F(ChecksTest, ReferencesMeasuredInRunsSideBySideWriteTheErrorsOfOneRun) {
-  std::mt19937 rng(20261219);
-  std::vector<int> cells(150 * 150);
-  for (size_t i = 0; i < cells.size(); ++i) cells[i] = int(i);
-  std::shuffle(cells.begin(), cells.end(), rng);
-  std::vector<Points> polygons;
-  for (int i = 0; i < 20000; ++i) {
-    const int x = cells[size_t(i)] % 150 * 400, y = cells[size_t(i)] / 150 * 400;
-    const int w = 150 + int(rng() % 5) * 50, h = 150 + int(rng() % 5) * 50;
-    switch (rng() % 4) {
-      case 0: polygons.push_back({{x, y}, {x + w, y}, {x, y + h}}); break;
-      case 1: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}); break;
-      default: polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}); break;
-    }
-  }
+  const std::vector<Points> polygons = PolygonsInGridCells(20261219, 150, 20000, 150, 5, 4);
   WriteBoundaries("L", polygons);
   ASSERT_GE(ReadDbe("L").size(), size_t(1) << 16);
   struct Case {
