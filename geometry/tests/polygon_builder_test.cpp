@@ -893,6 +893,58 @@ TEST(PolygonBuilderTest, ObjectsApartAcrossThePlaneBuildAsTheFullMerge) {
   EXPECT_EQ(texts[1], texts[0]);
 }
 
+// Each named operation on the whole lists `p` and `q` (each outline in a column of `side`, as `pColumn`
+// and `qColumn` say) builds, with the objects made apart, the objects that its four quarters of columns
+// build apart, at least `least` of them, and gives their result. `plain`: compared without straight
+// vertices; `quarter_limit`: a quarter's lists must be shorter together (0: no bound).
+void ExpectListsBuildAsTheirQuarters(const std::vector<BoolOutline>& p, const std::vector<int>& pColumn,
+                                     const std::vector<BoolOutline>& q, const std::vector<int>& qColumn, int side,
+                                     size_t least, std::initializer_list<const char*> operations, bool plain,
+                                     size_t quarter_limit) {
+  const auto run = [plain](const std::string& name, const BoolOutlineList& a, const BoolOutlineList& b,
+                           std::vector<std::string>* texts) {
+    BooleanOperator op;
+    std::vector<ApartObject> objects;
+    op.BuildApartInto(&objects);
+    BoolEdgeList edges;
+    BoolOutlineList all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    const int result = name == "MergeObjects" ? op.MergeObjects(all, edges, true)
+                       : name == "OrLists"    ? op.OrLists(a, b, edges, true)
+                       : name == "AndLists"   ? op.AndLists(a, b, edges, true)
+                       : name == "Subtract"   ? op.Subtract(a, b, edges, true)
+                                              : op.XorLists(a, b, edges, true);
+    PolygonBuilder builder;
+    std::vector<BuiltObject> built;
+    builder.BuildSeparated(edges, built, 4, 1, &objects);
+    for (BuiltObject& o : built) texts->push_back(ObjectText(plain ? WithoutStraightVertices(o) : o));
+    return result;
+  };
+  for (const char* which : operations) {
+    BoolOutlineList lp, lq;
+    for (const BoolOutline& o : p) lp.push_back(&o);
+    for (const BoolOutline& o : q) lq.push_back(&o);
+    std::vector<std::string> whole, parts;
+    const int result = run(which, lp, lq, &whole);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      BoolOutlineList sp, sq;
+      for (size_t i = 0; i < p.size(); ++i)
+        if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
+      for (size_t i = 0; i < q.size(); ++i)
+        if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
+      if (quarter_limit) {
+        ASSERT_LT(sp.size() + sq.size(), quarter_limit);
+      }
+      EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(parts.begin(), parts.end());
+    ASSERT_EQ(whole.size(), parts.size()) << which;
+    EXPECT_GT(whole.size(), least) << which;
+    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], parts[i]) << which << " object " << i;
+  }
+}
+
 TEST(PolygonBuilderTest, LongListsApartBuildAsTheirPartsApart) {
   // Over half a million outlines, enough for the boxes, the grid and the meeting test to be made in
   // runs (the grid in bands of rows), in clusters of one to four boxes each in a square of its own;
@@ -915,45 +967,8 @@ TEST(PolygonBuilderTest, LongListsApartBuildAsTheirPartsApart) {
     }
   }
   ASSERT_GT(p.size() + q.size(), size_t(1) << 19);
-  const auto run = [](const char* which, const BoolOutlineList& a, const BoolOutlineList& b,
-                      std::vector<std::string>* texts) {
-    const std::string name = which;
-    BooleanOperator op;
-    std::vector<ApartObject> objects;
-    op.BuildApartInto(&objects);
-    BoolEdgeList edges;
-    BoolOutlineList all = a;
-    all.insert(all.end(), b.begin(), b.end());
-    const int result = name == "MergeObjects" ? op.MergeObjects(all, edges, true)
-                       : name == "AndLists"   ? op.AndLists(a, b, edges, true)
-                       : name == "Subtract"   ? op.Subtract(a, b, edges, true)
-                                              : op.XorLists(a, b, edges, true);
-    PolygonBuilder builder;
-    std::vector<BuiltObject> built;
-    builder.BuildSeparated(edges, built, 4, 1, &objects);
-    for (const BuiltObject& o : built) texts->push_back(ObjectText(o));
-    return result;
-  };
-  for (const char* which : {"MergeObjects", "AndLists", "Subtract", "XorLists"}) {
-    BoolOutlineList lp, lq;
-    for (const BoolOutline& o : p) lp.push_back(&o);
-    for (const BoolOutline& o : q) lq.push_back(&o);
-    std::vector<std::string> whole, parts;
-    const int result = run(which, lp, lq, &whole);
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      BoolOutlineList sp, sq;
-      for (size_t i = 0; i < p.size(); ++i)
-        if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
-      for (size_t i = 0; i < q.size(); ++i)
-        if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
-      EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
-    }
-    std::sort(whole.begin(), whole.end());
-    std::sort(parts.begin(), parts.end());
-    ASSERT_EQ(whole.size(), parts.size()) << which;
-    EXPECT_GT(whole.size(), size_t(kClusters) / 4) << which;
-    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], parts[i]) << which << " object " << i;
-  }
+  ExpectListsBuildAsTheirQuarters(p, pColumn, q, qColumn, side, size_t(kClusters) / 4,
+                                  {"MergeObjects", "AndLists", "Subtract", "XorLists"}, false, 0);
 }
 
 TEST(PolygonBuilderTest, LongListsApartWithClustersAcrossTheListBuildAsTheirPartsApart) {
@@ -1000,44 +1015,6 @@ TEST(PolygonBuilderTest, LongListsApartWithClustersAcrossTheListBuildAsTheirPart
         (ofQ ? qColumn : pColumn).push_back(c % side);
       }
   ASSERT_GT(p.size() + q.size(), size_t(1) << 18);
-  const auto run = [](const std::string& name, const BoolOutlineList& a, const BoolOutlineList& b,
-                      std::vector<std::string>* texts) {
-    BooleanOperator op;
-    std::vector<ApartObject> objects;
-    op.BuildApartInto(&objects);
-    BoolEdgeList edges;
-    BoolOutlineList all = a;
-    all.insert(all.end(), b.begin(), b.end());
-    const int result = name == "MergeObjects" ? op.MergeObjects(all, edges, true)
-                       : name == "OrLists"    ? op.OrLists(a, b, edges, true)
-                       : name == "AndLists"   ? op.AndLists(a, b, edges, true)
-                       : name == "Subtract"   ? op.Subtract(a, b, edges, true)
-                                              : op.XorLists(a, b, edges, true);
-    PolygonBuilder builder;
-    std::vector<BuiltObject> built;
-    builder.BuildSeparated(edges, built, 4, 1, &objects);
-    for (BuiltObject& o : built) texts->push_back(ObjectText(WithoutStraightVertices(o)));
-    return result;
-  };
-  for (const char* which : {"MergeObjects", "OrLists", "AndLists", "Subtract", "XorLists"}) {
-    BoolOutlineList lp, lq;
-    for (const BoolOutline& o : p) lp.push_back(&o);
-    for (const BoolOutline& o : q) lq.push_back(&o);
-    std::vector<std::string> whole, parts;
-    const int result = run(which, lp, lq, &whole);
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      BoolOutlineList sp, sq;
-      for (size_t i = 0; i < p.size(); ++i)
-        if (pColumn[i] * 4 / side == quarter) sp.push_back(&p[i]);
-      for (size_t i = 0; i < q.size(); ++i)
-        if (qColumn[i] * 4 / side == quarter) sq.push_back(&q[i]);
-      ASSERT_LT(sp.size() + sq.size(), size_t(1) << 18);
-      EXPECT_EQ(run(which, sp, sq, &parts), result) << which << " quarter " << quarter;
-    }
-    std::sort(whole.begin(), whole.end());
-    std::sort(parts.begin(), parts.end());
-    ASSERT_EQ(whole.size(), parts.size()) << which;
-    EXPECT_GT(whole.size(), size_t(kClusters) / 4) << which;
-    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], parts[i]) << which << " object " << i;
-  }
+  ExpectListsBuildAsTheirQuarters(p, pColumn, q, qColumn, side, size_t(kClusters) / 4,
+                                  {"MergeObjects", "OrLists", "AndLists", "Subtract", "XorLists"}, true, size_t(1) << 18);
 }
