@@ -133,6 +133,31 @@ class ChecksTest : public testing::CheckTest {
     ASSERT_TRUE(q.EndWrite(0));
     ASSERT_TRUE(WriteEdgeFile(raw.c_str(), &q));
   }
+  // Writes `outlines` as the raw layer "L_RAW" with their heights moved by `shift`, and merges its
+  // boundary into "L" and, sweeping every record, into "FULL": the counts and the bytes must agree.
+  // `in` (when given) takes the merge's input count.
+  void ExpectBoundaryAsEveryRecordSwept(const std::vector<Outline>& outlines, double shift, const std::string& what,
+                                        int32_t* in = nullptr) {
+    WriteRawOutlines("L_RAW", outlines);
+    if (shift != 0) {
+      CEdgeBufDiskQ q(1);
+      for (EdgeRecord e : ReadDat("L_RAW")) {
+        e.y1 += shift, e.y2 += shift;
+        ASSERT_TRUE(q.AddRecord(e));
+      }
+      ASSERT_TRUE(q.EndWrite(0));
+      ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
+    }
+    SetBoundarySweepAll(true);
+    int32_t in_all = 0, out_all = 0, in_parts = 0, out = 0;
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
+    SetBoundarySweepAll(false);
+    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in_parts, &out));
+    if (in) *in = in_parts;
+    EXPECT_EQ(in_parts, in_all) << what;
+    EXPECT_EQ(out, out_all) << what;
+    EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << what;
+  }
   // The polygons merged into `layer`'s boundary file, through its raw file.
   void WriteBoundaries(const char* layer, const std::vector<Points>& polygons) {
     const std::string raw = std::string(layer) + "_RAW";
@@ -220,24 +245,7 @@ TEST_F(ChecksTest, BoundaryEdgesOfLoneRectanglesEqualTheSweepOfEveryRecord) {
   const double shifts[] = {0, 0.5, -50, -2147483000.0, 3e9};
   for (size_t n = 0; n < cases.size(); ++n) {
     for (const double shift : shifts) {
-      WriteRawOutlines("L_RAW", cases[n]);
-      if (shift != 0) {
-        CEdgeBufDiskQ q(1);
-        for (EdgeRecord e : ReadDat("L_RAW")) {
-          e.y1 += shift, e.y2 += shift;
-          ASSERT_TRUE(q.AddRecord(e));
-        }
-        ASSERT_TRUE(q.EndWrite(0));
-        ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
-      }
-      SetBoundarySweepAll(true);
-      int32_t in_all = 0, out_all = 0, in = 0, out = 0;
-      ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
-      SetBoundarySweepAll(false);
-      ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
-      EXPECT_EQ(in, in_all) << "case " << n << " shift " << shift;
-      EXPECT_EQ(out, out_all) << "case " << n << " shift " << shift;
-      EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "case " << n << " shift " << shift;
+      ExpectBoundaryAsEveryRecordSwept(cases[n], shift, "case " + std::to_string(n) + " shift " + std::to_string(shift));
     }
   }
 }
@@ -259,25 +267,9 @@ TEST_F(ChecksTest, BoundaryEdgesOfALargeLayerInPartsEqualTheSweepOfEveryRecord) 
     shapes.push_back(box(x, y, x + 5 + int(rng() % 20), y + 5 + int(rng() % 20)));
   }
   for (const double shift : {0.0, 0.5}) {
-    WriteRawOutlines("L_RAW", shapes);
-    if (shift != 0) {
-      CEdgeBufDiskQ q(1);
-      for (EdgeRecord e : ReadDat("L_RAW")) {
-        e.y1 += shift, e.y2 += shift;
-        ASSERT_TRUE(q.AddRecord(e));
-      }
-      ASSERT_TRUE(q.EndWrite(0));
-      ASSERT_TRUE(WriteEdgeFile("L_RAW", &q));
-    }
-    SetBoundarySweepAll(true);
-    int32_t in_all = 0, out_all = 0, in = 0, out = 0;
-    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "FULL", &in_all, &out_all));
-    SetBoundarySweepAll(false);
-    ASSERT_TRUE(MergeLayerBoundary("L_RAW", "L", &in, &out));
+    int32_t in = 0;
+    ExpectBoundaryAsEveryRecordSwept(shapes, shift, "shift " + std::to_string(shift), &in);
     EXPECT_GE(in, 1 << 16);
-    EXPECT_EQ(in, in_all) << "shift " << shift;
-    EXPECT_EQ(out, out_all) << "shift " << shift;
-    EXPECT_TRUE(Bytes("L") == Bytes("FULL")) << "shift " << shift;
   }
 }
 
