@@ -71,6 +71,17 @@ class SelectOperationsTest : public testing::RunTest {
   }
 
   bool Has(const std::string& text) const { return Echoed().find(text) != std::string::npos; }
+
+  // The selection into "OUT" walking every active edge, then as it runs: the two outputs byte for byte.
+  void ExpectSelectAsTheFullWalk(int option, const char* source, const char* second, bool complemented, int low,
+                                 int high, bool node) {
+    SetSweepFullWalk(true);
+    ASSERT_TRUE(Select(option, source, second, complemented, low, high, node));
+    const std::string full = testing::FileBytes(WorkDatFilePath("OUT"));
+    SetSweepFullWalk(false);
+    ASSERT_TRUE(Select(option, source, second, complemented, low, high, node));
+    ASSERT_TRUE(testing::FileBytes(WorkDatFilePath("OUT")) == full);
+  }
 };
 
 TEST_F(SelectOperationsTest, RelationTable) {
@@ -393,12 +404,7 @@ TEST_F(SelectOperationsTest, TouchedStretchesWriteWhatTheFullWalkWrites) {
       SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(f.option) + " [" +
                    std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (f.complemented ? " not" : "") +
                    (f.node ? " node" : ""));
-      SetSweepFullWalk(true);
-      ASSERT_TRUE(Select(f.option, "A", f.option == 8 ? "" : "B", f.complemented, f.low, f.high, f.node));
-      const std::string full = bytes("OUT");
-      SetSweepFullWalk(false);
-      ASSERT_TRUE(Select(f.option, "A", f.option == 8 ? "" : "B", f.complemented, f.low, f.high, f.node));
-      ASSERT_TRUE(bytes("OUT") == full);
+      ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(f.option, "A", f.option == 8 ? "" : "B", f.complemented, f.low, f.high, f.node));
       selected += Measure("OUT").polygons;
     }
     for (bool unjoined : {false, true}) {
@@ -444,7 +450,6 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
     }
     return out;
   };
-  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
   int64_t selected = 0;
   for (int round = 0; round < 8; ++round) {
     const int field = round % 2 ? 40 : 80;
@@ -457,12 +462,7 @@ TEST_F(SelectOperationsTest, CountRangesPassOverLonePolygonsAsTheFullWalkSweepsT
         for (bool complemented : {false, true}) {
           SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(option) + " [" +
                        std::to_string(low) + ":" + std::to_string(high) + "]" + (complemented ? " not" : ""));
-          SetSweepFullWalk(true);
-          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round % 4 == 3));
-          const std::string full = bytes("OUT");
-          SetSweepFullWalk(false);
-          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round % 4 == 3));
-          ASSERT_TRUE(bytes("OUT") == full);
+          ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(option, "A", "B", complemented, low, high, round % 4 == 3));
           if (!complemented) selected += Measure("OUT").polygons;
         }
   }
@@ -514,7 +514,6 @@ TEST_F(SelectOperationsTest, CountRangesLeaveOutWhatCannotCountAsTheFullWalkSwee
       {{Box(0, 0, 10, 10), Box(40, 0, 50, 10)}, {Box(10, 0, 40, 2), Box(9, 8, 11, 12), Box(39, 8, 41, 12)}},
   };
   std::mt19937 rng(29);
-  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
   int64_t selected = 0;
   for (int round = 0; round < 3; ++round) {
     std::vector<Points> a, b;
@@ -545,12 +544,7 @@ TEST_F(SelectOperationsTest, CountRangesLeaveOutWhatCannotCountAsTheFullWalkSwee
         for (bool complemented : {false, true}) {
           SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(option) + " [" +
                        std::to_string(low) + ":" + std::to_string(high) + "]" + (complemented ? " not" : ""));
-          SetSweepFullWalk(true);
-          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round == 2));
-          const std::string full = bytes("OUT");
-          SetSweepFullWalk(false);
-          ASSERT_TRUE(Select(option, "A", "B", complemented, low, high, round == 2));
-          ASSERT_TRUE(bytes("OUT") == full);
+          ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(option, "A", "B", complemented, low, high, round == 2));
           if (!complemented) selected += Measure("OUT").polygons;
         }
   }
@@ -622,19 +616,13 @@ TEST_F(SelectOperationsTest, InsideAndEnclosePassOverPolygonsTheyCannotSelectAsT
   Layer("RB", layers[1]);
   ASSERT_TRUE(MergeLayer("RA", "A"));
   ASSERT_TRUE(MergeLayer("RB", "B"));
-  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
   for (int option : {1, 6})
     for (const char* source : {"A", "RA"})
       for (const char* second : {"B", "RB"})
         for (bool complemented : {false, true})
           for (bool node : {false, true}) {
             SCOPED_TRACE(std::to_string(option) + " " + source + " " + second + (complemented ? " not" : "") + (node ? " node" : ""));
-            SetSweepFullWalk(true);
-            ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, node));
-            const std::string full = bytes("OUT");
-            SetSweepFullWalk(false);
-            ASSERT_TRUE(Select(option, source, second, complemented, 0, 0, node));
-            ASSERT_TRUE(bytes("OUT") == full);
+            ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(option, source, second, complemented, 0, 0, node));
             if (!complemented && !node && source[0] == 'A') {
               EXPECT_EQ(Measure("OUT").polygons, option == 1 ? inside : enclose);
             }
@@ -671,7 +659,6 @@ TEST_F(SelectOperationsTest, RelationsPassOverApartRectanglesAsTheFullWalkSweeps
     out.push_back(Box(u + 4, v + 4, u + 6, v + 6));
     return out;
   };
-  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
   int64_t selected = 0;
   for (int round = 0; round < 8; ++round) {
     const int field = round % 2 ? 250 : 400;
@@ -693,12 +680,7 @@ TEST_F(SelectOperationsTest, RelationsPassOverApartRectanglesAsTheFullWalkSweeps
           SCOPED_TRACE("round " + std::to_string(round) + " " + source + " option " + std::to_string(f.option) +
                        " [" + std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (complemented ? " not" : ""));
           const char* second = f.option % 2 ? "B" : "RB";
-          SetSweepFullWalk(true);
-          ASSERT_TRUE(Select(f.option, source, second, complemented, f.low, f.high, round % 4 == 3));
-          const std::string full = bytes("OUT");
-          SetSweepFullWalk(false);
-          ASSERT_TRUE(Select(f.option, source, second, complemented, f.low, f.high, round % 4 == 3));
-          ASSERT_TRUE(bytes("OUT") == full);
+          ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(f.option, source, second, complemented, f.low, f.high, round % 4 == 3));
           if (!complemented) selected += Measure("OUT").polygons;
         }
   }
@@ -721,7 +703,6 @@ TEST_F(SelectOperationsTest, CrowdedLayersGiveWhatTheFullWalkGives) {
     }
     return out;
   };
-  auto bytes = [](const char* name) { return testing::FileBytes(WorkDatFilePath(name)); };
   int64_t selected = 0;
   for (int round = 0; round < 4; ++round) {
     Layer("RA", scattered(200, 130));
@@ -747,12 +728,7 @@ TEST_F(SelectOperationsTest, CrowdedLayersGiveWhatTheFullWalkGives) {
       for (bool complemented : {false, true}) {
         SCOPED_TRACE("round " + std::to_string(round) + " option " + std::to_string(f.option) + " [" +
                      std::to_string(f.low) + ":" + std::to_string(f.high) + "]" + (complemented ? " not" : ""));
-        SetSweepFullWalk(true);
-        ASSERT_TRUE(Select(f.option, "A", "B", complemented, f.low, f.high, round == 3));
-        const std::string full = bytes("OUT");
-        SetSweepFullWalk(false);
-        ASSERT_TRUE(Select(f.option, "A", "B", complemented, f.low, f.high, round == 3));
-        ASSERT_TRUE(bytes("OUT") == full);
+        ASSERT_NO_FATAL_FAILURE(ExpectSelectAsTheFullWalk(f.option, "A", "B", complemented, f.low, f.high, round == 3));
         if (!complemented) selected += Measure("OUT").polygons;
       }
   }
